@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what building, testing and running Kestrimund needs on Debian 12 (as root).
+# Only missing packages are installed, so a second run costs a second.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+PKGS=(
+  cmake ninja-build pkg-config g++ ccache libgtest-dev googletest libbenchmark-dev
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc libqt6sql6-ibase
+  libqscintilla2-qt6-dev libzip-dev zlib1g-dev libsodium-dev libgif-dev libcups2-dev
+  unixodbc unixodbc-dev odbc-postgresql libsqliteodbc odbc-mariadb firebird-dev
+  fonts-liberation2 fonts-dejavu-core fonts-wine xvfb poppler-utils qpdf sqlite3 locales
+  python3 postgresql mariadb-server firebird3.0-server
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# Locale-independence tests run under a comma-decimal locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen >/dev/null
+fi

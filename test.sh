@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with the sanitizers, starts PostgreSQL, MariaDB and Firebird
+# on loopback with throwaway data, runs every test and stops the servers again.
+#   BUILD=dir            build folder (default: build-test)
+#   KM_SERVERS_ENV=file  use servers that are already running (the file servers.sh wrote)
+#   KM_SKIP_INSTALL=1    do not check packages
+#   any arguments are passed on to ctest (for example -R Calc)
+set -euo pipefail
+SRC=$(cd "$(dirname "$0")" && pwd)
+BUILD=${BUILD:-$SRC/build-test}
+t() { echo "[$(date +%T)] $*"; }
+
+if [ -z "${KM_SKIP_INSTALL:-}" ]; then
+  t "packages"; bash "$SRC/scripts/install-deps.sh"
+fi
+
+export CCACHE_BASEDIR="$SRC" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+JOBS=$(nproc)
+t "configure"
+cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+      -DKM_SANITIZE=ON >/dev/null
+t "build"
+cmake --build "$BUILD" -j "$JOBS"
+
+if [ -n "${KM_SERVERS_ENV:-}" ]; then
+  # shellcheck disable=SC1090
+  source "$KM_SERVERS_ENV"
+else
+  # Server data must be reachable by the service users, so not below /root.
+  export RUN_DIR=$(mktemp -d /tmp/kmsrv.XXXXXX); chmod 755 "$RUN_DIR"
+  cleanup() { bash "$SRC/scripts/db/servers.sh" stop || true; rm -rf "$RUN_DIR"; }
+  trap cleanup EXIT
+  t "servers"; bash "$SRC/scripts/db/servers.sh" start
+  # shellcheck disable=SC1091
+  source "$RUN_DIR/servers.env"
+fi
+
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/kmxdg.XXXXXX)}
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+t "ctest"
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
+t "done"

@@ -1,0 +1,176 @@
+#include "kmTestSupport.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUuid>
+
+namespace kmtest {
+
+QString SourceDir() { return QStringLiteral(KM_TEST_SOURCE_DIR); }
+
+QString FixturePath(const QString& relative)
+{
+    return QDir(SourceDir()).filePath(QStringLiteral("tests/fixtures/") + relative);
+}
+
+ScratchDir::ScratchDir() : FDir(QDir::tempPath() + QStringLiteral("/kmtest-XXXXXX")) {}
+
+ProcessResult RunProcess(const QString& program, const QStringList& args,
+                         const QByteArray& input, int timeoutMs)
+{
+    ProcessResult r;
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return r;
+    r.started = true;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+ProcessResult RunPython(const QString& script, const QStringList& args, const QByteArray& input)
+{
+    QStringList all{QStringLiteral("-c"), script};
+    all += args;
+    return RunProcess(QStringLiteral("/usr/bin/python3"), all, input);
+}
+
+bool HaveProgram(const QString& program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+const char* ServerName(Server s)
+{
+    switch (s) {
+    case Server::PostgreSQL: return "PostgreSQL";
+    case Server::MariaDB: return "MariaDB";
+    case Server::Firebird: return "Firebird";
+    case Server::OdbcSQLite: return "ODBC SQLite";
+    case Server::OdbcPostgreSQL: return "ODBC PostgreSQL";
+    case Server::OdbcMariaDB: return "ODBC MariaDB";
+    }
+    return "?";
+}
+
+static const char* EnvName(Server s)
+{
+    switch (s) {
+    case Server::PostgreSQL: return "KM_TEST_PG_URL";
+    case Server::MariaDB: return "KM_TEST_MYSQL_URL";
+    case Server::Firebird: return "KM_TEST_FB_URL";
+    case Server::OdbcSQLite: return "KM_TEST_ODBC_SQLITE_URL";
+    case Server::OdbcPostgreSQL: return "KM_TEST_ODBC_PG_URL";
+    case Server::OdbcMariaDB: return "KM_TEST_ODBC_MARIADB_URL";
+    }
+    return "";
+}
+
+ServerInfo GetServerInfo(Server s)
+{
+    ServerInfo info;
+    info.envName = QString::fromLatin1(EnvName(s));
+    const QString text = qEnvironmentVariable(EnvName(s));
+    if (text.isEmpty())
+        return info;
+    const QUrl url(text);
+    const QString scheme = url.scheme();
+    info.configured = true;
+    info.host = url.host();
+    info.port = url.port(0);
+    info.user = url.userName();
+    info.password = url.password();
+    if (scheme == QLatin1String("psql")) {
+        info.qtDriver = QStringLiteral("QPSQL");
+        info.database = url.path().mid(1);
+    } else if (scheme == QLatin1String("mysql")) {
+        info.qtDriver = QStringLiteral("QMYSQL");
+        info.database = url.path().mid(1);
+    } else if (scheme == QLatin1String("ibase")) {
+        info.qtDriver = QStringLiteral("QIBASE");
+        info.database = url.path();  // absolute file path on the server
+    } else if (scheme == QLatin1String("odbc")) {
+        info.qtDriver = QStringLiteral("QODBC");
+        info.database = url.path().mid(1);
+    } else {
+        info.configured = false;
+    }
+    return info;
+}
+
+bool ServersRequired()
+{
+    return !qEnvironmentVariable("CI").isEmpty() || !qEnvironmentVariable("KM_REQUIRE_SERVERS").isEmpty();
+}
+
+QString UniqueName(const QString& prefix)
+{
+    static QAtomicInt counter;
+    return QStringLiteral("%1_%2_%3")
+        .arg(prefix)
+        .arg(QCoreApplication::applicationPid())
+        .arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+ServerConnection::ServerConnection(Server s) : FInfo(GetServerInfo(s))
+{
+    if (!FInfo.configured)
+        return;
+    FName = UniqueName(QStringLiteral("kmtest_conn"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(FInfo.qtDriver, FName);
+    if (!FInfo.host.isEmpty())
+        db.setHostName(FInfo.host);
+    if (FInfo.port)
+        db.setPort(FInfo.port);
+    db.setDatabaseName(FInfo.database);
+    if (!FInfo.user.isEmpty())
+        db.setUserName(FInfo.user);
+    if (!FInfo.password.isEmpty())
+        db.setPassword(FInfo.password);
+    if (!db.open())
+        FError = db.lastError().text();
+}
+
+ServerConnection::~ServerConnection()
+{
+    if (FName.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(FName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(FName);
+}
+
+bool ServerConnection::isOpen() const
+{
+    return !FName.isEmpty() && QSqlDatabase::database(FName, false).isOpen();
+}
+
+QSqlDatabase ServerConnection::db() const { return QSqlDatabase::database(FName, false); }
+
+QString ServerConnection::exec(const QString& sql)
+{
+    QSqlQuery q(db());
+    if (!q.exec(sql))
+        return q.lastError().text();
+    return {};
+}
+
+} // namespace kmtest
