@@ -273,38 +273,29 @@ QString MaskParamValue(const QString& S, QChar DelimiterChar, bool CaseSensitive
 
     QStringList out;
     const qsizetype n = items.size();
+    // Writes the masked option when the value item exists and answers the last item it
+    // covers; without a value writes "name=" and answers NoValueEnd.
+    auto maskFrom = [&](qsizetype ValueItem, qsizetype Offset, qsizetype NoValueEnd) {
+        if (ValueItem < n) {
+            out << masked;
+            return OptionValueEnd(items, ValueItem, Offset);
+        }
+        out << ParamName + u'=';
+        return NoValueEnd;
+    };
     for (qsizetype k = 0; k < n; ++k) {
         const QString item = key(items.at(k));
-        if (item.startsWith(nameEq) && item.size() > nameEq.size()) {
-            out << masked;                                    // name=value
-            k = OptionValueEnd(items, k, nameEq.size());
-        } else if (item == nameEq) {
-            const qsizetype v = NextNonEmpty(items, k + 1);   // name= value
-            if (v < n) {
-                out << masked;
-                k = OptionValueEnd(items, v, 0);
-            } else {
-                out << ParamName + u'=';
-            }
-        } else if (item == name && NextNonEmpty(items, k + 1) < n
-                   && items.at(NextNonEmpty(items, k + 1)).startsWith(u'=')) {
-            const qsizetype eq = NextNonEmpty(items, k + 1);
-            if (items.at(eq).size() > 1) {                     // name =value
-                out << masked;
-                k = OptionValueEnd(items, eq, 1);
-            } else {
-                const qsizetype v = NextNonEmpty(items, eq + 1); // name = value
-                if (v < n) {
-                    out << masked;
-                    k = OptionValueEnd(items, v, 0);
-                } else {
-                    out << ParamName + u'=';
-                    k = eq;
-                }
-            }
-        } else {
+        qsizetype eq = -1;
+        if (item.startsWith(nameEq) && item.size() > nameEq.size())
+            k = maskFrom(k, nameEq.size(), k);                        // name=value
+        else if (item == nameEq)
+            k = maskFrom(NextNonEmpty(items, k + 1), 0, k);           // name= value
+        else if (item == name && (eq = NextNonEmpty(items, k + 1)) < n
+                 && items.at(eq).startsWith(u'='))
+            k = items.at(eq).size() > 1 ? maskFrom(eq, 1, eq)         // name =value
+                                        : maskFrom(NextNonEmpty(items, eq + 1), 0, eq);  // name = value
+        else
             out << items.at(k);
-        }
     }
     return out.join(u' ');
 }
