@@ -187,7 +187,7 @@ QString BytesToHexStr(const QByteArray& Bytes)
 
 QByteArray HexStrToBytes(const QString& Text)
 {
-    const QString s = Text.toLower();
+    const QString s = AsciiLowerCase(Text);
     if (!s.startsWith(QLatin1String("0x")))
         return QByteArray();
     const qsizetype digits = s.size() - 2;
