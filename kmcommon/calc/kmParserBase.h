@@ -52,6 +52,14 @@ QString kmDecodeAnsiBytes(const char* Bytes, int Count);
 
 class TkmCustomParser {
 public:
+    // The token types every tokenizer shares; each adds its own, and a single character is a
+    // token whose type is the value of its first byte.
+    static constexpr char16_t tkEnd = 0;
+    static constexpr char16_t tkSymbol = 1;
+    static constexpr char16_t tkString = 2;
+    static constexpr char16_t tkInteger = 3;
+    static constexpr char16_t tkFloat = 4;
+
     TkmCustomParser(const TkmCustomParser&) = delete;
     TkmCustomParser& operator=(const TkmCustomParser&) = delete;
     // Moves the stream back to the first byte of the current token, so that a caller can read
@@ -122,6 +130,18 @@ protected:
 
     // Keeps the blanks before the next token and sets the token start behind them.
     void SkipBlanks();
+    // The first step of every NextToken: skips the blanks, clears the float suffix and returns
+    // the token's first byte, -1 at the end of the text.
+    int BeginToken()
+    {
+        SkipBlanks();
+        FFloatType = 0;
+        return Cur();
+    }
+    // Reads the token that starts with byte C at the cursor when it is an identifier (tkSymbol),
+    // a number with an optional sign (tkInteger, tkFloat) or a character outside ASCII (a
+    // single-character token unless it is a letter); false for any other byte.
+    bool ScanWordOrNumber(int C, char16_t& T);
     // Scanners for the token kinds the tokenizers share; each starts at the cursor.
     void ScanIdentifier();              // letters, "_", digits, UTF-8 letters and marks
     char16_t ScanNumber();               // 3 integer or 4 float, with an optional sign

@@ -9,6 +9,12 @@
 #include <memory>
 #include <vector>
 
+// Texts in failure messages as text.
+static void PrintTo(const QString& S, std::ostream* Os)
+{
+    *Os << '"' << S.toStdString() << '"';
+}
+
 namespace {
 
 struct Tok {
