@@ -3,9 +3,9 @@
 // component-text tokenizer, the markup scanner, the SQL tokenizer and the alias file reader.
 //
 // A tokenizer is created on a stream (not owned) and reads it forward in fills of a fixed size.
-// Each call of NextToken skips and keeps the blanks before the next token (bytes 1 to 32), reads
-// one token and returns its type code; the token's text, blanks, number value and position are
-// then available until the next call. A token or a run of blanks that crosses the end of a fill
+// Each call of NextToken skips and keeps the blanks before the next token (bytes 1 to 32; a zero
+// byte inside the text counts as a blank), reads one token and returns its type code; the
+// token's text, blanks, number value and position are then available until the next call. A token or a run of blanks that crosses the end of a fill
 // is kept whole: the bytes of the current blanks and token stay in the buffer while the next
 // fill is read behind them, and the buffer grows when one token is larger than a fill. So the
 // blanks and texts of all tokens, followed by the blanks before the end, give back the text
@@ -18,6 +18,11 @@
 //
 // Errors are EkmParserError exceptions whose message ends with " on line " and the line of the
 // current token.
+//
+// A tokenizer derives from TkmCustomParser, calls ReadEncoding() in its constructor (and reads its
+// first token there when its callers expect one) and implements NextToken: BeginToken(), then
+// the shared scanners or its own loops over the cursor (Cur, PeekAt, Ensure, FSourcePtr), then
+// FToken. The cursor may move anywhere from FTokenPtr on; fills never drop those bytes.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
