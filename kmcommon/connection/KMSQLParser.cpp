@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QSet>
 
+#include <array>
+
 TKMSQLParser::TKMSQLParser(QIODevice* Stream, qint32 BufferSize)
     : TKMTextTokenizer(Stream, BufferSize)
 {
@@ -206,7 +208,7 @@ public:
                         else
                             Tok.BlanksBeforeToken = B;
                     }
-                    Result.append(Tok);
+                    Result.append(std::move(Tok));
                 }
                 FPending.clear();
             } else {
@@ -233,6 +235,31 @@ private:
     QString FFirstWord;
     QSet<QString> FSeen;
     QLocale FLocale;
+};
+
+// The texts of recent short ASCII tokens: keywords and names repeat throughout a script, and a
+// text found here is shared instead of allocated again.
+class TTokenTextCache {
+public:
+    QString Text(const TKMTextTokenizer& Parser)
+    {
+        const QByteArrayView B = Parser.TokenBytes();
+        if (B.size() < 2 || B.size() > 32)
+            return Parser.TokenString();
+        size_t H = 0;
+        for (const char C : B) {
+            if (uchar(C) >= 0x80)
+                return Parser.TokenString();
+            H = H * 31 + uchar(C);
+        }
+        QString& Slot = FSlots[H % FSlots.size()];
+        if (Slot != QLatin1StringView(B.data(), B.size()))
+            Slot = Parser.TokenString();
+        return Slot;
+    }
+
+private:
+    std::array<QString, 1024> FSlots;
 };
 
 bool EqualAsciiLower(const QString& A, const QString& B)
@@ -263,15 +290,18 @@ TSQLTokens TokenizeSQL(const QString& SQL, TDBDrv Drv, char16_t TokenTypeFilter,
     TKMSQLParser Parser(&Stream, BufferSize);
     Parser.SetDBDrv(Drv);
     TSQLTokenCollector Collector(Drv, TokenTypeFilter, UniqueOnly, IncludeComments, KeepBlanks);
-    if (!KeepBlanks && !IncludeComments && TokenTypeFilter == 0)
-        Collector.Result.reserve(SQL.size() / 6 + 1);
+    // Scripts average five or six characters a token; beyond the first million tokens the
+    // array grows by reallocation, which moves its pages without copying them.
+    if (TokenTypeFilter == 0)
+        Collector.Result.reserve(qMin<qsizetype>(SQL.size() / 6 + 1, 1 << 20));
+    TTokenTextCache Texts;
     char16_t T = Parser.NextToken();
-    Collector.Add(T, Parser.TokenString(), Parser.TokenBlanks());
+    Collector.Add(T, Texts.Text(Parser), Parser.TokenBlanks());
     while (T != SQLTok::EndOfText) {
         T = Parser.NextToken();
         if (T == SQLTok::EndOfText)
             break;
-        Collector.Add(T, Parser.TokenString(), Parser.TokenBlanks());
+        Collector.Add(T, Texts.Text(Parser), Parser.TokenBlanks());
         if (MaxCount > 0 && Collector.Result.size() >= MaxCount)
             break;
     }

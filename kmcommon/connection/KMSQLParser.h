@@ -29,6 +29,7 @@ struct TSQLToken {
     char16_t TokenType = 0;
     QString AddData;            // a parameter's type named in a following "ParamType" comment
 };
+Q_DECLARE_TYPEINFO(TSQLToken, Q_RELOCATABLE_TYPE);
 using TSQLTokens = QList<TSQLToken>;
 
 class TKMSQLParser : public TKMTextTokenizer {

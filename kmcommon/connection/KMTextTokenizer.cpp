@@ -149,6 +149,12 @@ qint32 TKMTextTokenizer::DecodeChar(qint64 Pos, qint32& Len)
         }
         Cp = (Cp << 6) | (D & 0x3F);
     }
+    // Overlong forms, surrogates and code points beyond U+10FFFF are no characters.
+    static constexpr qint32 Least[] = {0, 0x80, 0x800, 0x10000};
+    if (Cp < Least[Need] || (Cp >= 0xD800 && Cp <= 0xDFFF) || Cp > 0x10FFFF) {
+        Len = 1;
+        return -1;
+    }
     Len = Need + 1;
     return Cp;
 }
@@ -156,13 +162,13 @@ qint32 TKMTextTokenizer::DecodeChar(qint64 Pos, qint32& Len)
 bool TKMTextTokenizer::IsUnicodeIdentStart(qint64 Pos, qint32& Len)
 {
     const qint32 Cp = DecodeChar(Pos, Len);
-    return Cp >= 0x80 && Cp <= 0x10FFFF && IsLetterCategory(QChar::category(char32_t(Cp)));
+    return Cp >= 0x80 && IsLetterCategory(QChar::category(char32_t(Cp)));
 }
 
 bool TKMTextTokenizer::IsUnicodeIdentChar(qint64 Pos, qint32& Len)
 {
     const qint32 Cp = DecodeChar(Pos, Len);
-    if (Cp < 0x80 || Cp > 0x10FFFF)
+    if (Cp < 0x80)
         return false;
     const QChar::Category Cat = QChar::category(char32_t(Cp));
     return IsLetterCategory(Cat) || IsIdentPartCategory(Cat);

@@ -8,6 +8,7 @@
 // token being read (and the blanks before it) are always kept, and the buffer grows when one
 // token is longer than it, so any line length works and no token is ever cut at a refill.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -45,6 +46,11 @@ public:
     char16_t NextToken();
 
     QString TokenString() const;      // the current token's text, decoded
+    // The current token's bytes as read; valid until the next token is read.
+    QByteArrayView TokenBytes() const
+    {
+        return QByteArrayView(FBuffer.data() + (FTokenPtr - FOrigin), FSourcePtr - FTokenPtr);
+    }
     QString TokenBlanks() const;      // the blank text before the current token
     qint64 TokenInt() const;          // raises for a text that is not an integer
     double TokenFloat() const;        // without the suffix letter; "." as decimal separator

@@ -293,7 +293,8 @@ TEST(SQLParser, EncodingsAndInvalidCharacters)
     EXPECT_EQ(ErrorOf([] { TStreamParser P(QByteArray("\xFE\xFF\0a", 4)); }),
               "ANSI or UTF8 encoding expected on line 1");
     // In UTF-8 text a byte that starts no character stops the reading, with the line.
-    for (const char* Bad : {"\x80", "\xC1\x81", "\xE2\x82", "\xF8\x88\x80\x80\x80", "\xC3("}) {
+    for (const char* Bad : {"\x80", "\xC1\x81", "\xE2\x82", "\xF8\x88\x80\x80\x80", "\xC3(",
+                            "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
         TStreamParser P(QByteArray("\xEF\xBB\xBF" "a\n\nb ") + Bad);
         EXPECT_EQ(P.Parser->NextToken(), 1);
         EXPECT_EQ(P.Parser->NextToken(), 1);
