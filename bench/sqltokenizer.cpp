@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <benchmark/benchmark.h>
+#include <map>
 
 namespace {
 
@@ -46,23 +47,18 @@ QString GeneratedScript(qsizetype Bytes)
     return S;
 }
 
-const QString& Dump(qsizetype MB)
+// The generated texts, made once per size.
+const QString& Cached(QString (*Generate)(qsizetype), qsizetype MB)
 {
-    static QString Cache[2];
-    QString& S = Cache[MB > 10 ? 1 : 0];
+    static std::map<std::pair<QString (*)(qsizetype), qsizetype>, QString> Texts;
+    QString& S = Texts[{Generate, MB}];
     if (S.isEmpty())
-        S = GeneratedDump(MB * 1024 * 1024);
+        S = Generate(MB * 1024 * 1024);
     return S;
 }
 
-const QString& Script(qsizetype MB)
-{
-    static QString Cache[2];
-    QString& S = Cache[MB > 1 ? 1 : 0];
-    if (S.isEmpty())
-        S = GeneratedScript(MB * 1024 * 1024);
-    return S;
-}
+const QString& Dump(qsizetype MB) { return Cached(GeneratedDump, MB); }
+const QString& Script(qsizetype MB) { return Cached(GeneratedScript, MB); }
 
 void BM_TokenizeSQL(benchmark::State& State)
 {

@@ -121,18 +121,7 @@ char16_t TKMSQLParser::ReadToken()
         }
         break;
     default:
-        if ((C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_' || C == '$') {
-            End = ScanIdentifier(P + 1);
-            Type = SQLTok::Symbol;
-        } else if (C >= 0x80) {
-            qint32 Len;
-            if (IsUnicodeIdentStart(P, Len)) {
-                End = ScanIdentifier(P + Len);
-                Type = SQLTok::Symbol;
-            } else {
-                End = SingleCharEnd(P);
-            }
-        }
+        End = ScanSymbolOrChar(P, Type);
     }
     FSourcePtr = End;
     return Type;
@@ -262,23 +251,6 @@ private:
     std::array<QString, 1024> FSlots;
 };
 
-bool EqualAsciiLower(const QString& A, const QString& B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (qsizetype I = 0; I < A.size(); ++I) {
-        char16_t X = A[I].unicode();
-        char16_t Y = B[I].unicode();
-        if (X >= 'A' && X <= 'Z')
-            X = char16_t(X + 32);
-        if (Y >= 'A' && Y <= 'Z')
-            Y = char16_t(Y + 32);
-        if (X != Y)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 TSQLTokens TokenizeSQL(const QString& SQL, TDBDrv Drv, char16_t TokenTypeFilter, bool UniqueOnly,
@@ -333,7 +305,7 @@ bool SQLTokensContain(const QString& Phrase, const TSQLTokens& Tokens, TDBDrv Dr
     if (P.isEmpty())
         return false;
     const auto Matches = [&P](const TSQLToken& T, qsizetype I) {
-        return T.TokenType == P[I].TokenType && EqualAsciiLower(T.TokenString, P[I].TokenString);
+        return T.TokenType == P[I].TokenType && SameTextIgnoringAsciiCase(T.TokenString, P[I].TokenString);
     };
     qsizetype Index = 0;
     for (const TSQLToken& T : Tokens) {

@@ -60,6 +60,23 @@ bool IsIdentPartCategory(QChar::Category Cat)
 
 } // namespace
 
+bool SameTextIgnoringAsciiCase(QStringView A, QStringView B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (qsizetype I = 0; I < A.size(); ++I) {
+        char16_t X = A[I].unicode();
+        char16_t Y = B[I].unicode();
+        if (X >= 'a' && X <= 'z')
+            X = char16_t(X - 32);
+        if (Y >= 'a' && Y <= 'z')
+            Y = char16_t(Y - 32);
+        if (X != Y)
+            return false;
+    }
+    return true;
+}
+
 TKMTextTokenizer::TKMTextTokenizer(QIODevice* Stream, qint32 BufferSize)
     : FStream(Stream), FBufEnd(qMax<qint32>(1, BufferSize))
 {
@@ -221,6 +238,24 @@ qint64 TKMTextTokenizer::ScanNumber(qint64 Pos, char16_t& Type, bool DoubleMinus
     return Pos;
 }
 
+qint64 TKMTextTokenizer::ScanSymbolOrChar(qint64 Pos, char16_t& Type)
+{
+    const int C = Peek(Pos);
+    Type = char16_t(C);
+    if (IsAsciiLetter(C) || C == '_' || C == '$') {
+        Type = 1;
+        return ScanIdentifier(Pos + 1);
+    }
+    if (C < 0x80)
+        return Pos + 1;
+    qint32 Len;
+    if (IsUnicodeIdentStart(Pos, Len)) {
+        Type = 1;
+        return ScanIdentifier(Pos + Len);
+    }
+    return SingleCharEnd(Pos);
+}
+
 qint64 TKMTextTokenizer::SingleCharEnd(qint64 Pos)
 {
     if (Peek(Pos) < 0x80)
@@ -354,22 +389,7 @@ QString TKMTextTokenizer::TokenWideString() const
 
 bool TKMTextTokenizer::TokenSymbolIs(const QString& S) const
 {
-    if (FToken != 1)
-        return false;
-    const QString T = TokenString();
-    if (T.size() != S.size())
-        return false;
-    for (qsizetype I = 0; I < T.size(); ++I) {
-        char16_t A = T[I].unicode();
-        char16_t B = S[I].unicode();
-        if (A >= 'a' && A <= 'z')
-            A = char16_t(A - 32);
-        if (B >= 'a' && B <= 'z')
-            B = char16_t(B - 32);
-        if (A != B)
-            return false;
-    }
-    return true;
+    return FToken == 1 && SameTextIgnoringAsciiCase(TokenString(), S);
 }
 
 void TKMTextTokenizer::CheckToken(char16_t T) const

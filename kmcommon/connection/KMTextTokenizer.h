@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <exception>
 #include <vector>
 
@@ -27,6 +28,10 @@ private:
     QString FMessage;
     QByteArray FWhat;
 };
+
+// Whether A and B are the same text when ASCII letters are compared without regard to case
+// (other characters must be equal).
+bool SameTextIgnoringAsciiCase(QStringView A, QStringView B);
 
 // How many bytes a tokenizer reads from its stream at a time unless told otherwise.
 constexpr qint32 DefaultTokenizerBufferSize = 16384;
@@ -103,6 +108,9 @@ protected:
     // The end of a number starting at Pos (its first byte taken already at Pos - 1); sets the
     // type (3 or 4) and FFloatType. A "--" ends the number when DoubleMinusEnds is set.
     qint64 ScanNumber(qint64 Pos, char16_t& Type, bool DoubleMinusEnds);
+    // The end of a token at Pos that has no rule of its own in the tokenizer: an identifier
+    // (Type 1) when an identifier starts there, else a single character (Type its first byte).
+    qint64 ScanSymbolOrChar(qint64 Pos, char16_t& Type);
     // The end of a single-character token at Pos: all bytes of its character. Invalid UTF-8
     // raises "Invalid UTF8 Character" in UTF-8 text and is one byte in 8-bit text.
     qint64 SingleCharEnd(qint64 Pos);

@@ -12,35 +12,29 @@ TkmTnsNamesParser::TkmTnsNamesParser(QIODevice* Stream, qint32 BufferSize)
 char16_t TkmTnsNamesParser::ReadToken()
 {
     const qint64 P = FTokenPtr;
-    const int C = Peek(P);
-    if (C < 0)
+    char16_t Type = 0;
+    switch (Peek(P)) {
+    case -1:
         return 0;
-    char16_t Type = char16_t(C);
-    qint64 End = P + 1;
-    if ((C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_' || C == '$') {
-        End = ScanIdentifier(P + 1);
-        Type = 1;
-    } else if (C >= '0' && C <= '9') {
-        End = ScanNumber(P + 1, Type, false);
-    } else if (C == '#') {
-        End = ScanToLineEnd(P + 1);
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+        FSourcePtr = ScanNumber(P + 1, Type, false);
+        break;
+    case '#':
+        FSourcePtr = ScanToLineEnd(P + 1);
         Type = 6;
-    } else if (C == '\'') {
-        End = ScanQuoted(P, '\'', false, true);
+        break;
+    case '\'':
+        FSourcePtr = ScanQuoted(P, '\'', false, true);
         Type = 2;
-    } else if (C == '"') {
-        End = ScanPast(P + 1, '"');
+        break;
+    case '"':
+        FSourcePtr = ScanPast(P + 1, '"');
         Type = 2;
-    } else if (C >= 0x80) {
-        qint32 Len;
-        if (IsUnicodeIdentStart(P, Len)) {
-            End = ScanIdentifier(P + Len);
-            Type = 1;
-        } else {
-            End = SingleCharEnd(P);
-        }
+        break;
+    default:
+        FSourcePtr = ScanSymbolOrChar(P, Type);
     }
-    FSourcePtr = End;
     return Type;
 }
 
