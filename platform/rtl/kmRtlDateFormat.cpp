@@ -30,6 +30,30 @@ bool StartsWithNoCase(QStringView text, qsizetype pos, QLatin1String what)
         && text.mid(pos, what.size()).compare(what, Qt::CaseInsensitive) == 0;
 }
 
+bool IsAmPmAt(QStringView format, qsizetype i)
+{
+    return StartsWithNoCase(format, i, QLatin1String("am/pm")) || StartsWithNoCase(format, i, QLatin1String("a/p"))
+        || StartsWithNoCase(format, i, QLatin1String("ampm"));
+}
+
+// Whether an am/pm token stands in [From, To), outside quotes.
+bool HasAmPmBetween(QStringView format, qsizetype from, qsizetype to)
+{
+    QChar quote;
+    for (qsizetype i = from; i < to; ++i) {
+        const QChar c = format.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (IsAmPmAt(format, i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether an am/pm token follows an h token before the next h (quoted text skipped; the search
 // ends at the first "a" outside quotes).
 bool Uses12HourClock(QStringView format, qsizetype from)
@@ -45,9 +69,7 @@ bool Uses12HourClock(QStringView format, qsizetype from)
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             quote = c;
         } else if (c == QLatin1Char('a') || c == QLatin1Char('A')) {
-            return StartsWithNoCase(format, i, QLatin1String("am/pm"))
-                || StartsWithNoCase(format, i, QLatin1String("a/p"))
-                || StartsWithNoCase(format, i, QLatin1String("ampm"));
+            return IsAmPmAt(format, i);
         } else if (c == QLatin1Char('h') || c == QLatin1Char('H')) {
             return false;
         }
@@ -61,7 +83,7 @@ void AppendFormat(QString& out, QStringView format, const TDateParts& p, const T
     if (level > 2)
         return;   // a format that names itself (ShortDateFormat holding "ddddd") stops here
     char16_t lastToken = ' ';
-    bool use12Hour = false;
+    qsizetype hourScope = 0;   // where the text that belongs to the current hour token starts
     const qsizetype n = format.size();
     qsizetype i = 0;
     while (i < n) {
@@ -123,8 +145,12 @@ void AppendFormat(QString& out, QStringView format, const TDateParts& p, const T
             out += QStringLiteral("A.D.");
             break;
         case 'H': {
+            const qsizetype start = i;
             const int c = count();
-            use12Hour = Uses12HourClock(format, i);
+            // The 12-hour clock applies when an am/pm token follows before the next hour, or
+            // precedes it since the previous one ("ampm h:nn" in Korean or Chinese formats).
+            const bool use12Hour = Uses12HourClock(format, i) || HasAmPmBetween(format, hourScope, start);
+            hourScope = i;
             int hour = p.Hour;
             if (use12Hour) {
                 hour %= 12;

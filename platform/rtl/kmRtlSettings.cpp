@@ -214,6 +214,24 @@ void ApplyLocaleCurrency(TFormatSettings& fs, const QLocale& locale)
             fs.NegCurrFormat = quint8(i);
 }
 
+// A long time format made from the short one by adding the seconds after the minutes, for
+// locales whose own long format carries words ("H時mm分ss秒") that texts could not be read back
+// from.
+QString LongTimeFromShort(const QString& shortTime)
+{
+    if (shortTime.contains(QLatin1Char('s')))
+        return shortTime;
+    const qsizetype n = shortTime.indexOf(QLatin1Char('n'));
+    if (n < 0 || shortTime.contains(QLatin1Char('"')))
+        return QStringLiteral("hh:nn:ss");
+    qsizetype end = n;
+    while (end < shortTime.size() && shortTime.at(end) == QLatin1Char('n'))
+        ++end;
+    QString out = shortTime;
+    out.insert(end, QStringLiteral(":ss"));
+    return out;
+}
+
 TFormatSettings MakeInvariant()
 {
     TFormatSettings fs;
@@ -257,6 +275,9 @@ const TFormatSettings& TFormatSettings::Invariant()
 
 TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
 {
+    // The C (POSIX) locale is the culture-independent one.
+    if (locale.language() == QLocale::C)
+        return Invariant();
     TFormatSettings fs = MakeInvariant();
     const QString point = locale.decimalPoint();
     const QString group = locale.groupSeparator();
@@ -282,6 +303,8 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
     fs.LongDateFormat = ConvertPattern(longDate, QChar(), QChar());
     fs.ShortTimeFormat = ConvertPattern(shortTime, QChar(), timeSep);
     fs.LongTimeFormat = ConvertPattern(longTime, QChar(), timeSep);
+    if (fs.LongTimeFormat.contains(QLatin1Char('"')))
+        fs.LongTimeFormat = LongTimeFromShort(fs.ShortTimeFormat);
     if (!locale.amText().isEmpty())
         fs.TimeAMString = locale.amText();
     if (!locale.pmText().isEmpty())

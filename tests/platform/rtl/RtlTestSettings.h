@@ -3,6 +3,8 @@
 // German-like set built by hand (so that the expectations do not depend on locale data).
 #include "kmRtlSettings.h"
 
+#include <gtest/gtest.h>
+
 inline TFormatSettings GermanTestSettings()
 {
     TFormatSettings fs = TFormatSettings::Invariant();
