@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <map>
 #include <memory>
@@ -232,6 +233,16 @@ int ReadCodePageSetting(const char* key, int fallback)
     return FindCodePage(value) ? value : fallback;
 }
 
+int CachedCodePage(std::atomic<int>& cache, const char* key, int fallback)
+{
+    int cp = cache.load();
+    if (cp == 0) {
+        cp = ReadCodePageSetting(key, fallback);
+        cache.store(cp);
+    }
+    return cp;
+}
+
 bool StartsWith(const QByteArray& buffer, const char* mark, int length)
 {
     return buffer.size() >= length && std::memcmp(buffer.constData(), mark, size_t(length)) == 0;
@@ -424,25 +435,9 @@ QByteArray WriteTextToBytes(const QString& text, const TEncoding* encoding, bool
     return out;
 }
 
-int AnsiCodePage()
-{
-    int cp = GAnsiCodePage.load();
-    if (cp == 0) {
-        cp = ReadCodePageSetting("AnsiCodePage", DefaultAnsiCodePage);
-        GAnsiCodePage.store(cp);
-    }
-    return cp;
-}
+int AnsiCodePage() { return CachedCodePage(GAnsiCodePage, "AnsiCodePage", DefaultAnsiCodePage); }
 
-int OemCodePage()
-{
-    int cp = GOemCodePage.load();
-    if (cp == 0) {
-        cp = ReadCodePageSetting("OemCodePage", DefaultOemCodePage);
-        GOemCodePage.store(cp);
-    }
-    return cp;
-}
+int OemCodePage() { return CachedCodePage(GOemCodePage, "OemCodePage", DefaultOemCodePage); }
 
 void ReloadCodePageSettings()
 {

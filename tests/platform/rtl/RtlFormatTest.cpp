@@ -1,5 +1,5 @@
 // Format: specifiers, widths, precisions, argument indexes and errors.
-#include "RtlTestSettings.h"
+#include "RtlTestSupport.h"
 #include "kmRtlFormat.h"
 
 #include <functional>
