@@ -1,6 +1,5 @@
 #include "kmRtlCodecs.h"
 
-#include <QHash>
 #include <QMutex>
 #include <QSettings>
 #include <QStringDecoder>
@@ -13,6 +12,7 @@
 #include <iconv.h>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -89,8 +89,9 @@ public:
             }
         }
         // Encoding: the first byte that gives a character wins.
+        FEncode.assign(0x10000, NoByte);
         for (int b = 255; b >= 0; --b)
-            FEncode.insert(FDecode[b], uchar(b));
+            FEncode[FDecode[b]] = quint16(b);
     }
 
     bool Valid() const { return FValid; }
@@ -100,18 +101,18 @@ public:
     {
         if (!FSingleByte)
             return EncodeIconv(text);
-        QByteArray out;
-        out.reserve(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-                out += '?';   // one mark for the whole character
-                ++i;
-                continue;
-            }
-            const auto it = FEncode.constFind(c);
-            out += it == FEncode.constEnd() ? '?' : char(*it);
+        QByteArray out(text.size(), Qt::Uninitialized);
+        char* d = out.data();
+        const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = src[i];
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
+                ++i;   // one mark for the whole character
+            const quint16 b = FEncode[c];
+            *d++ = b == NoByte ? '?' : char(b);
         }
+        out.truncate(d - out.constData());
         return out;
     }
 
@@ -190,8 +191,9 @@ private:
     QByteArray FName;
     bool FValid = false;
     bool FSingleByte = true;
+    static constexpr quint16 NoByte = 0xFFFF;
     std::array<char16_t, 256> FDecode{};
-    QHash<char16_t, uchar> FEncode;
+    std::vector<quint16> FEncode;   // byte of each 16-bit character, NoByte when unmapped
 };
 
 QMutex& CacheMutex()
