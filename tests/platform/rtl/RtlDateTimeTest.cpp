@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-TEST(DateEncodeTable, DayNumbersOfThePlatform)
+TEST(DateEncodeTable, DayNumbersSince30December1899)
 {
     const struct {
         int Y, M, D;

@@ -19,7 +19,7 @@ struct TMaskCase {
     const char* Expected;
 };
 
-// The platform's documented mask examples, the masks the report designer offers, and the
+// The classic mask examples, the masks the report designer offers, and the
 // cases around them: rounding ties, negative zero, sections, literals, exponents, extremes.
 const TMaskCase MaskCases[] = {
     {"", 1234, "1234"}, {"", -1234, "-1234"}, {"", 0.5, "0.5"}, {"", 0, "0"},
@@ -141,7 +141,7 @@ TEST(FloatToStrTable, FormsOfFloatToStrF)
                   QString::fromUtf8(c.Expected)) << c.Expected;
 }
 
-TEST(StrToFloatTable, AcceptsThePlatformSyntaxOnly)
+TEST(StrToFloatTable, AcceptsTheNumberSyntaxOnly)
 {
     const TFormatSettings& inv = TFormatSettings::Invariant();
     const TFormatSettings de = GermanTestSettings();

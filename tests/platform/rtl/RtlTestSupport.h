@@ -38,7 +38,7 @@ inline TFormatSettings GermanTestSettings()
 // gtest prints QStrings as text.
 #include <QString>
 #include <ostream>
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Runs a Python check over Input: Body reads sys.stdin (and sys.argv) and counts the cases it
 // disagrees with in `bad`, printing the first few; the check passes when `bad` stays 0.
