@@ -49,9 +49,12 @@
 //   QByteArray                      written unless empty, as binary data {...}
 //   pointer to a TCollection        always written (an empty collection as "<>")
 //   pointer to a TKMPersistent      its properties under "Name." (nothing when all are default)
-//   pointer to a TKMComponent       the name of the component it refers to, resolved after
-//                                   reading; a sub-component (SetSubComponent) is written like a
-//                                   nested persistent
+//   pointer to a TKMComponent       a writable property: the name of the component it refers
+//                                   to, resolved after reading; a read-only property that holds
+//                                   a sub-component of its own (SetSubComponent): like a nested
+//                                   persistent
+// Properties without a setter are not written, except object properties (their objects are
+// filled in place when reading).
 // Any other type of a stored property makes writing fail with EWriteError; mark such properties
 // STORED false. Enumerations and sets are written by member identifier; an enumeration declared
 // in a namespace with Q_NAMESPACE + Q_ENUM_NS and brought to global scope by `using` works too.

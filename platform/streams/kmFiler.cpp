@@ -208,6 +208,10 @@ void TWriter::WriteProperty(QObject* Instance, const TKMPropInfo& Info, const QS
         throw EWriteError(QStringLiteral("Property %1 of class %2 has a type that cannot be stored (%3)")
                               .arg(Info.Name, QString::fromLatin1(Instance->metaObject()->className()),
                                    QString::fromLatin1(Info.Property.typeName())));
+    // A value that could not be set again when reading is not written; object properties
+    // are filled in place and need no setter.
+    if (Info.Kind != TKMPropKind::Object && !Info.Property.isWritable())
+        return;
     if (IsDefaultPropValue(Instance, Info))
         return;
     const QString Name = Prefix + Info.Name;
@@ -282,8 +286,10 @@ void TWriter::WriteProperty(QObject* Instance, const TKMPropInfo& Info, const QS
             WriteStr(Name);
             WriteCollection(Collection);
         } else if (auto* Component = qobject_cast<TKMComponent*>(Value)) {
-            if (Component->IsSubComponent() && Component->Owner() == Instance) {
-                WritePropertiesWithPrefix(Component, Name + QLatin1Char('.'));
+            if (!Info.Property.isWritable()) {
+                // A read-only property publishes a sub-component of its own.
+                if (Component->IsSubComponent() && Component->Owner() == Instance)
+                    WritePropertiesWithPrefix(Component, Name + QLatin1Char('.'));
             } else {
                 WriteStr(Name);
                 WriteIdent(ReferenceName(Component));
@@ -1199,6 +1205,9 @@ void TReader::ReadPropertyPath(QObject* Instance, const QString& Path)
         const TKMPropInfo* Info = GetPropInfo(Target, Parts.at(I));
         if (Info && Info->Kind == TKMPropKind::StringList && I + 2 == Parts.size()
             && Parts.last().compare(QLatin1String("Strings"), Qt::CaseInsensitive) == 0) {
+            if (!Info->Property.isWritable())
+                PropertyError(TReadErrorKind::InvalidPropertyValue,
+                              QStringLiteral("Property %1 is read-only").arg(Info->Name));
             QStringList Lines;
             ReadListBegin();
             while (!EndOfList())
@@ -1243,6 +1252,8 @@ void TReader::ReadPropertyPath(QObject* Instance, const QString& Path)
 void TReader::ReadPropertyValue(QObject* Instance, const TKMPropInfo& Info)
 {
     const TValueType T = NextValue();
+    if (Info.Kind != TKMPropKind::Object && !Info.Property.isWritable())
+        PropertyError(TReadErrorKind::InvalidPropertyValue, QStringLiteral("Property %1 is read-only").arg(Info.Name));
     try {
         switch (Info.Kind) {
         case TKMPropKind::Integer:
