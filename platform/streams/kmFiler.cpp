@@ -712,9 +712,21 @@ bool TReader::EndOfList() const
 void TReader::ReadListBegin()
 {
     CheckValue(vaList);
+    // Lists read by DefineProperties callbacks count towards the nesting limit too.
+    Enter();
+    ++FOpenLists;
 }
 
 void TReader::ReadListEnd()
+{
+    CheckValue(vaNull);
+    if (FOpenLists > 0) {
+        --FOpenLists;
+        Leave();
+    }
+}
+
+void TReader::ReadEndMarker()
 {
     CheckValue(vaNull);
 }
@@ -938,7 +950,7 @@ void TReader::SkipValue()
     case vaList:
         while (!EndOfList())
             SkipValue();
-        ReadListEnd();
+        ReadEndMarker();
         return;
     case vaInt8:
         Take(1);
@@ -992,9 +1004,9 @@ void TReader::SkipValue()
                 ReadStr();
                 SkipValue();
             }
-            ReadListEnd();
+            ReadEndMarker();
         }
-        ReadListEnd();
+        ReadEndMarker();
         return;
     }
 }
@@ -1020,10 +1032,10 @@ void TReader::SkipComponentBody()
         ReadStr();
         SkipValue();
     }
-    ReadListEnd();
+    ReadEndMarker();
     while (!EndOfList())
         SkipComponent();
-    ReadListEnd();
+    ReadEndMarker();
 }
 
 bool TReader::HandleError(EReadError& Error)
@@ -1055,6 +1067,8 @@ TKMComponent* TReader::ReadTop(TKMComponent* Instance, QObject* Owner, bool With
     FFixups.clear();
     FLoaded.clear();
     FRoot = nullptr;
+    FNesting = 0;
+    FOpenLists = 0;
     ++FTopLevel;
     TKMComponent* Result = nullptr;
     try {
@@ -1062,6 +1076,9 @@ TKMComponent* TReader::ReadTop(TKMComponent* Instance, QObject* Owner, bool With
         if (Result)
             FinishReading();
     } catch (...) {
+        // A root created here is freed when resolving references or Loaded fails.
+        if (Result && Result != Instance)
+            delete Result;
         --FTopLevel;
         for (const QPointer<TKMComponent>& C : FLoaded)
             if (C)
@@ -1158,13 +1175,13 @@ TKMComponent* TReader::ReadComponentImage(TKMComponent* Instance, QObject* Owner
 void TReader::ReadData(TKMComponent* Instance)
 {
     ReadProperties(Instance);
-    ReadListEnd();
+    ReadEndMarker();
     TKMComponent* ChildOwner = Instance->GetChildOwner();
     if (!ChildOwner)
         ChildOwner = Instance;
     while (!EndOfList())
         ReadComponentImage(nullptr, ChildOwner, Instance);
-    ReadListEnd();
+    ReadEndMarker();
 }
 
 void TReader::ReadProperties(QObject* Instance)
@@ -1182,6 +1199,8 @@ void TReader::ReadProperty(QObject* Instance)
     const qint64 SavedOffset = FPropOffset;
     FPropPath = FPathPrefix + Path;
     FPropOffset = Start;
+    const int SavedNesting = FNesting;
+    const int SavedOpenLists = FOpenLists;
     try {
         ReadPropertyPath(Instance, Path);
     } catch (EReadError& E) {
@@ -1191,6 +1210,9 @@ void TReader::ReadProperty(QObject* Instance)
             FPropOffset = SavedOffset;
             throw;
         }
+        // Lists that the failed read left open are closed by skipping the whole value.
+        FNesting = SavedNesting;
+        FOpenLists = SavedOpenLists;
         FPos = ValueStart;
         SkipValue();
     }
@@ -1374,7 +1396,7 @@ void TReader::ReadCollection(TCollection* Collection)
             ReadProperties(Item);
             ReadListEnd();
         }
-        ReadListEnd();
+        ReadEndMarker();
     } catch (...) {
         FPathPrefix = SavedPrefix;
         Collection->EndUpdate();

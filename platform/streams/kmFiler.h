@@ -192,7 +192,11 @@ public:
     TValueType ReadValue();
     void CheckValue(TValueType Expected);
     bool EndOfList() const;
+    // A list value: ReadListBegin, the values while !EndOfList(), ReadListEnd. Lists opened
+    // here count towards the nesting limit.
     void ReadListBegin();
+    // Reads an end marker (a 0 byte): the end of a list begun with ReadListBegin, or of a
+    // property list or component list.
     void ReadListEnd();
     qint32 ReadInteger();
     qint64 ReadInt64();
@@ -240,6 +244,7 @@ private:
     [[noreturn]] void StreamError(const QString& Message) const;
     void Enter();
     void Leave() { --FNesting; }
+    void ReadEndMarker();
     void Need(qsizetype Count) const;
     quint8 ReadByte();
     const char* Take(qsizetype Count);
@@ -251,6 +256,7 @@ private:
     qsizetype FSize;
     qsizetype FPos;
     int FNesting = 0;
+    int FOpenLists = 0;
     int FTopLevel = 0;
     // Context of messages: the component whose properties are read and the path to the
     // current property.

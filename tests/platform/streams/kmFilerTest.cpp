@@ -266,6 +266,10 @@ TEST(BinaryReader, FailedReadFreesWhatItCreated)
         "object S: TStreamSample\r\n  object C1: TSampleChild\r\n    Bogus = 1\r\n  end\r\nend\r\n"));
     EXPECT_THROW(ReadComponent(Binary, nullptr, &Owner), EReadError);
     EXPECT_EQ(Owner.ComponentCount(), 0);
+    // Also when the error comes after the whole image was read: a reference that names nothing.
+    EXPECT_THROW(ReadComponent(ObjectTextToBinary(Sample(QStringLiteral("  Buddy = Nowhere\r\n"))), nullptr, &Owner),
+                 EReadError);
+    EXPECT_EQ(Owner.ComponentCount(), 0);
     // Reading into a given component keeps it, with what was read before the error.
     TStreamSample S;
     EXPECT_THROW(ReadComponent(Binary, &S), EReadError);
