@@ -156,8 +156,13 @@ void TKMComponent::SetName(const QString& NewName)
         return;
     if (!NewName.isEmpty() && !IsValidComponentName(NewName))
         throw EComponentError(QStringLiteral("'%1' is not a valid component name").arg(NewName));
-    if (FOwner)
+    if (FOwner) {
         FOwner->ValidateRename(this, FName, NewName);
+        if (!FName.isEmpty())
+            FOwner->FComponentNames.remove(FName.toCaseFolded());
+        if (!NewName.isEmpty())
+            FOwner->FComponentNames.insert(NewName.toCaseFolded(), this);
+    }
     FName = NewName;
     setObjectName(NewName);
 }
@@ -199,10 +204,7 @@ TKMComponent* TKMComponent::FindComponent(const QString& AName) const
 {
     if (AName.isEmpty())
         return nullptr;
-    for (TKMComponent* C : FComponents)
-        if (C->FName.compare(AName, Qt::CaseInsensitive) == 0)
-            return C;
-    return nullptr;
+    return FComponentNames.value(AName.toCaseFolded(), nullptr);
 }
 
 void TKMComponent::InsertComponent(TKMComponent* AComponent)
@@ -213,6 +215,8 @@ void TKMComponent::InsertComponent(TKMComponent* AComponent)
     if (AComponent->FOwner)
         AComponent->FOwner->RemoveComponent(AComponent);
     FComponents.append(AComponent);
+    if (!AComponent->FName.isEmpty())
+        FComponentNames.insert(AComponent->FName.toCaseFolded(), AComponent);
     AComponent->FOwner = this;
     AComponent->setParent(this);
 }
@@ -221,7 +225,12 @@ void TKMComponent::RemoveComponent(TKMComponent* AComponent)
 {
     if (!AComponent || AComponent->FOwner != this)
         return;
-    FComponents.removeOne(AComponent);
+    // Owners free their components from the last one, so search from the end.
+    const qsizetype Index = FComponents.lastIndexOf(AComponent);
+    if (Index >= 0)
+        FComponents.removeAt(Index);
+    if (!AComponent->FName.isEmpty())
+        FComponentNames.remove(AComponent->FName.toCaseFolded());
     AComponent->FOwner = nullptr;
     AComponent->setParent(nullptr);
 }

@@ -65,6 +65,7 @@
 #include "kmStreamErrors.h"
 
 #include <QFlags>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -238,6 +239,8 @@ private:
     qint64 FTag = 0;
     TKMComponent* FOwner = nullptr;
     QList<TKMComponent*> FComponents;
+    // Case-folded name -> owned component, so that name checks stay fast for large owners.
+    QHash<QString, TKMComponent*> FComponentNames;
     TComponentState FComponentState;
     bool FSubComponent = false;
 };
