@@ -25,6 +25,18 @@ TClassRegistry& Registry()
     return R;
 }
 
+// Moves Item to Index (kept in range); true when it moved.
+template <class T>
+bool MoveInList(QList<T*>& List, T* Item, int Index)
+{
+    const qsizetype Cur = List.indexOf(Item);
+    const qsizetype Target = qBound(qsizetype(0), qsizetype(Index), List.size() - 1);
+    if (Cur < 0 || Cur == Target)
+        return false;
+    List.move(Cur, Target);
+    return true;
+}
+
 } // namespace
 
 void RegisterClass(TPersistentClass AClass)
@@ -191,13 +203,8 @@ int TKMComponent::ComponentIndex() const
 
 void TKMComponent::SetComponentIndex(int Value)
 {
-    if (!FOwner)
-        return;
-    QList<TKMComponent*>& List = FOwner->FComponents;
-    const qsizetype Cur = List.indexOf(this);
-    const qsizetype Target = qBound(qsizetype(0), qsizetype(Value), List.size() - 1);
-    if (Cur >= 0 && Cur != Target)
-        List.move(Cur, Target);
+    if (FOwner)
+        MoveInList(FOwner->FComponents, this, Value);
 }
 
 TKMComponent* TKMComponent::FindComponent(const QString& AName) const
@@ -483,15 +490,8 @@ int TCollectionItem::Index() const
 
 void TCollectionItem::SetIndex(int Value)
 {
-    if (!FCollection)
-        return;
-    QList<TCollectionItem*>& List = FCollection->FItems;
-    const qsizetype Cur = List.indexOf(this);
-    const qsizetype Target = qBound(qsizetype(0), qsizetype(Value), List.size() - 1);
-    if (Cur >= 0 && Cur != Target) {
-        List.move(Cur, Target);
+    if (FCollection && MoveInList(FCollection->FItems, this, Value))
         Changed(true);
-    }
 }
 
 QString TCollectionItem::GetDisplayName() const

@@ -60,6 +60,10 @@
 // in a namespace with Q_NAMESPACE + Q_ENUM_NS and brought to global scope by `using` works too.
 // A set is a QFlags type registered with Q_FLAG/Q_FLAG_NS whose members are single bits.
 //
+// The class registry and collections create objects through the constructor: components take
+// (QObject* AOwner) or (TKMComponent* AOwner), collection items (TCollection* Collection),
+// plain persistents () or (QObject* Parent); each with a default of nullptr.
+//
 // Custom stored data (binary blobs, values of another type, lists) is declared by overriding
 // DefineProperties (see TFiler in kmFiler.h); it is written after the published properties.
 #include "kmStreamErrors.h"

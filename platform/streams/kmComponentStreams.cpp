@@ -2,7 +2,6 @@
 
 #include "kmStreamText.h"
 
-#include <QBuffer>
 #include <algorithm>
 
 namespace {
@@ -16,29 +15,15 @@ void WriteAll(QIODevice& Stream, const QByteArray& Bytes)
 TKMComponent* ReadFromDevice(QIODevice& Stream, TKMComponent* Component, QObject* Owner,
                              const TReadErrorHandler& OnError, bool WithSignature)
 {
-    const qint64 Start = Stream.pos();
-    QByteArray Data;
-    qsizetype Offset = 0;
-    // A buffer is read in place; other devices are read to their end once.
-    if (auto* B = qobject_cast<QBuffer*>(&Stream)) {
-        Data = B->data();
-        Offset = qsizetype(Start);
-    } else {
-        Data = Stream.readAll();
-    }
-    TReader Reader(Data, Offset);
+    TReader Reader(Stream);
     Reader.OnError = OnError;
-    auto Seek = [&] {
-        if (!Stream.isSequential())
-            Stream.seek(Start + (Reader.Position() - Offset));
-    };
     try {
         TKMComponent* Result = WithSignature ? Reader.ReadRootComponent(Component, Owner)
                                              : Reader.ReadComponent(Component, Owner);
-        Seek();
+        Reader.SeekDevice();
         return Result;
     } catch (...) {
-        Seek();
+        Reader.SeekDevice();
         throw;
     }
 }

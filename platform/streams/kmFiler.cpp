@@ -2,6 +2,7 @@
 
 #include "kmTypInfo.h"
 
+#include <QBuffer>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <cmath>
@@ -215,95 +216,93 @@ void TWriter::WriteProperty(QObject* Instance, const TKMPropInfo& Info, const QS
     if (IsDefaultPropValue(Instance, Info))
         return;
     const QString Name = Prefix + Info.Name;
-    switch (Info.Kind) {
-    case TKMPropKind::Integer:
-    case TKMPropKind::Int64:
-        WriteStr(Name);
-        WriteInteger(GetOrdProp(Instance, Info));
-        break;
-    case TKMPropKind::Cardinal:
-        // Unsigned 32-bit values are stored as the signed value of the same bits.
-        WriteStr(Name);
-        WriteInteger(qint32(quint32(GetOrdProp(Instance, Info))));
-        break;
-    case TKMPropKind::Boolean:
-        WriteStr(Name);
-        WriteBoolean(GetOrdProp(Instance, Info) != 0);
-        break;
-    case TKMPropKind::Char:
-        WriteStr(Name);
-        WriteChar(QChar(char16_t(GetOrdProp(Instance, Info))));
-        break;
-    case TKMPropKind::Enumeration: {
-        const qint64 V = GetOrdProp(Instance, Info);
-        const QString Ident = GetEnumName(Info, V);
-        if (Ident.isEmpty())
-            throw EWriteError(QStringLiteral("Property %1 holds %2, which is no member of %3")
-                                  .arg(Name).arg(V).arg(QString::fromLatin1(Info.Enum.name())));
-        WriteStr(Name);
-        WriteIdent(Ident);
-        break;
-    }
-    case TKMPropKind::Set:
-        WriteStr(Name);
-        WriteSet(SetToIdents(Info, GetOrdProp(Instance, Info)));
-        break;
-    case TKMPropKind::Float:
-        WriteStr(Name);
-        WriteFloat(Info.Property.read(Instance).toDouble());
-        break;
-    case TKMPropKind::Single:
-        WriteStr(Name);
-        WriteSingle(Info.Property.read(Instance).toFloat());
-        break;
-    case TKMPropKind::Date:
-        WriteStr(Name);
-        WriteDate(Info.Property.read(Instance).toDouble());
-        break;
-    case TKMPropKind::Currency:
-        WriteStr(Name);
-        WriteCurrency(GetOrdProp(Instance, Info));
-        break;
-    case TKMPropKind::String:
-        WriteStr(Name);
-        WriteString(Info.Property.read(Instance).toString());
-        break;
-    case TKMPropKind::StringList: {
+    if (Info.Kind == TKMPropKind::StringList) {
         WriteStr(Name + QStringLiteral(".Strings"));
         WriteListBegin();
         for (const QString& S : Info.Property.read(Instance).toStringList())
             WriteString(S);
         WriteListEnd();
-        break;
+        return;
     }
+    if (Info.Kind == TKMPropKind::Object) {
+        WriteObjectProperty(Instance, Info, Name);
+        return;
+    }
+    QString Ident;
+    if (Info.Kind == TKMPropKind::Enumeration) {
+        const qint64 V = GetOrdProp(Instance, Info);
+        Ident = GetEnumName(Info, V);
+        if (Ident.isEmpty())
+            throw EWriteError(QStringLiteral("Property %1 holds %2, which is no member of %3")
+                                  .arg(Name).arg(V).arg(QString::fromLatin1(Info.Enum.name())));
+    }
+    WriteStr(Name);
+    switch (Info.Kind) {
+    case TKMPropKind::Integer:
+    case TKMPropKind::Int64:
+        WriteInteger(GetOrdProp(Instance, Info));
+        break;
+    case TKMPropKind::Cardinal:
+        // Unsigned 32-bit values are stored as the signed value of the same bits.
+        WriteInteger(qint32(quint32(GetOrdProp(Instance, Info))));
+        break;
+    case TKMPropKind::Boolean:
+        WriteBoolean(GetOrdProp(Instance, Info) != 0);
+        break;
+    case TKMPropKind::Char:
+        WriteChar(QChar(char16_t(GetOrdProp(Instance, Info))));
+        break;
+    case TKMPropKind::Enumeration:
+        WriteIdent(Ident);
+        break;
+    case TKMPropKind::Set:
+        WriteSet(SetToIdents(Info, GetOrdProp(Instance, Info)));
+        break;
+    case TKMPropKind::Float:
+        WriteFloat(Info.Property.read(Instance).toDouble());
+        break;
+    case TKMPropKind::Single:
+        WriteSingle(Info.Property.read(Instance).toFloat());
+        break;
+    case TKMPropKind::Date:
+        WriteDate(Info.Property.read(Instance).toDouble());
+        break;
+    case TKMPropKind::Currency:
+        WriteCurrency(GetOrdProp(Instance, Info));
+        break;
+    case TKMPropKind::String:
+        WriteString(Info.Property.read(Instance).toString());
+        break;
     case TKMPropKind::Binary:
-        WriteStr(Name);
         WriteBinary(Info.Property.read(Instance).toByteArray());
         break;
-    case TKMPropKind::Object: {
-        QObject* Value = GetObjectProp(Instance, Info);
-        if (auto* Collection = qobject_cast<TCollection*>(Value)) {
-            WriteStr(Name);
-            WriteCollection(Collection);
-        } else if (auto* Component = qobject_cast<TKMComponent*>(Value)) {
-            if (!Info.Property.isWritable()) {
-                // A read-only property publishes a sub-component of its own.
-                if (Component->IsSubComponent() && Component->Owner() == Instance)
-                    WritePropertiesWithPrefix(Component, Name + QLatin1Char('.'));
-            } else {
-                WriteStr(Name);
-                WriteIdent(ReferenceName(Component));
-            }
-        } else if (auto* Persistent = qobject_cast<TKMPersistent*>(Value)) {
-            WritePropertiesWithPrefix(Persistent, Name + QLatin1Char('.'));
-        } else {
-            throw EWriteError(QStringLiteral("Property %1 of class %2 refers to an object that cannot be stored")
-                                  .arg(Info.Name, QString::fromLatin1(Instance->metaObject()->className())));
-        }
-        break;
-    }
+    case TKMPropKind::StringList:
+    case TKMPropKind::Object:
     case TKMPropKind::Unsupported:
         break;
+    }
+}
+
+void TWriter::WriteObjectProperty(QObject* Instance, const TKMPropInfo& Info, const QString& Name)
+{
+    QObject* Value = GetObjectProp(Instance, Info);
+    if (auto* Collection = qobject_cast<TCollection*>(Value)) {
+        WriteStr(Name);
+        WriteCollection(Collection);
+    } else if (auto* Component = qobject_cast<TKMComponent*>(Value)) {
+        if (!Info.Property.isWritable()) {
+            // A read-only property publishes a sub-component of its own.
+            if (Component->IsSubComponent() && Component->Owner() == Instance)
+                WritePropertiesWithPrefix(Component, Name + QLatin1Char('.'));
+        } else {
+            WriteStr(Name);
+            WriteIdent(ReferenceName(Component));
+        }
+    } else if (auto* Persistent = qobject_cast<TKMPersistent*>(Value)) {
+        WritePropertiesWithPrefix(Persistent, Name + QLatin1Char('.'));
+    } else {
+        throw EWriteError(QStringLiteral("Property %1 of class %2 refers to an object that cannot be stored")
+                              .arg(Info.Name, QString::fromLatin1(Instance->metaObject()->className())));
     }
 }
 
@@ -391,23 +390,14 @@ void TWriter::WriteInt32Raw(qint32 Value)
 
 void TWriter::WriteInteger(qint64 Value)
 {
-    unsigned char B[8];
-    if (Value >= -128 && Value <= 127) {
-        WriteValue(vaInt8);
-        B[0] = static_cast<unsigned char>(qint8(Value));
-        WriteRaw(B, 1);
-    } else if (Value >= -32768 && Value <= 32767) {
-        WriteValue(vaInt16);
-        qToLittleEndian<qint16>(qint16(Value), B);
-        WriteRaw(B, 2);
-    } else if (Value >= std::numeric_limits<qint32>::min() && Value <= std::numeric_limits<qint32>::max()) {
-        WriteValue(vaInt32);
-        WriteInt32Raw(qint32(Value));
-    } else {
-        WriteValue(vaInt64);
-        qToLittleEndian<qint64>(Value, B);
-        WriteRaw(B, 8);
-    }
+    if (Value >= -128 && Value <= 127)
+        WriteFixed(vaInt8, qint8(Value));
+    else if (Value >= -32768 && Value <= 32767)
+        WriteFixed(vaInt16, qint16(Value));
+    else if (Value >= std::numeric_limits<qint32>::min() && Value <= std::numeric_limits<qint32>::max())
+        WriteFixed(vaInt32, qint32(Value));
+    else
+        WriteFixed(vaInt64, Value);
 }
 
 void TWriter::WriteBoolean(bool Value)
@@ -490,6 +480,15 @@ void TWriter::WriteIdent(const QString& Value)
     }
 }
 
+template <class T>
+void TWriter::WriteFixed(TValueType Type, T Value)
+{
+    unsigned char B[sizeof(T)];
+    qToLittleEndian<T>(Value, B);
+    WriteValue(Type);
+    WriteRaw(B, qsizetype(sizeof(T)));
+}
+
 void TWriter::WriteFloat(long double Value)
 {
     unsigned char B[10];
@@ -500,34 +499,22 @@ void TWriter::WriteFloat(long double Value)
 
 void TWriter::WriteDouble(double Value)
 {
-    unsigned char B[8];
-    qToLittleEndian<double>(Value, B);
-    WriteValue(vaDouble);
-    WriteRaw(B, 8);
+    WriteFixed(vaDouble, Value);
 }
 
 void TWriter::WriteSingle(float Value)
 {
-    unsigned char B[4];
-    qToLittleEndian<float>(Value, B);
-    WriteValue(vaSingle);
-    WriteRaw(B, 4);
+    WriteFixed(vaSingle, Value);
 }
 
 void TWriter::WriteCurrency(qint64 Raw)
 {
-    unsigned char B[8];
-    qToLittleEndian<qint64>(Raw, B);
-    WriteValue(vaCurrency);
-    WriteRaw(B, 8);
+    WriteFixed(vaCurrency, Raw);
 }
 
 void TWriter::WriteDate(double Value)
 {
-    unsigned char B[8];
-    qToLittleEndian<double>(Value, B);
-    WriteValue(vaDate);
-    WriteRaw(B, 8);
+    WriteFixed(vaDate, Value);
 }
 
 void TWriter::WriteSet(const QStringList& Idents)
@@ -586,6 +573,36 @@ void TWriter::DefineBinaryProperty(const QString& Name, const TBinaryReadProc& R
 TReader::TReader(const QByteArray& Data, qsizetype Position)
     : FData(Data), FBytes(FData.constData()), FSize(FData.size()), FPos(qBound<qsizetype>(0, Position, FData.size()))
 {
+}
+
+namespace {
+// The bytes of a device from its position on: a buffer's own data (no copy), else the rest of
+// the device read at once.
+QByteArray DeviceBytes(QIODevice& Stream, qsizetype& Position)
+{
+    if (auto* B = qobject_cast<QBuffer*>(&Stream)) {
+        Position = qsizetype(B->pos());
+        return B->data();
+    }
+    Position = 0;
+    return Stream.readAll();
+}
+} // namespace
+
+TReader::TReader(QIODevice& Stream) : TReader(QByteArray())
+{
+    FDevice = &Stream;
+    FDeviceStart = Stream.pos();
+    FData = DeviceBytes(Stream, FDeviceOffset);
+    FBytes = FData.constData();
+    FSize = FData.size();
+    FPos = FDeviceOffset;
+}
+
+void TReader::SeekDevice() const
+{
+    if (FDevice && !FDevice->isSequential())
+        FDevice->seek(FDeviceStart + (FPos - FDeviceOffset));
 }
 
 TReader::~TReader() = default;

@@ -30,6 +30,7 @@
 #include "kmStreamErrors.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -141,11 +142,14 @@ private:
     void WriteComponentImage(TKMComponent* Component);
     void WritePropertiesWithPrefix(QObject* Instance, const QString& Prefix);
     void WriteProperty(QObject* Instance, const TKMPropInfo& Info, const QString& Prefix);
+    void WriteObjectProperty(QObject* Instance, const TKMPropInfo& Info, const QString& Name);
     QString ReferenceName(TKMComponent* Target) const;
     void Enter();
     void Leave() { --FNesting; }
     void WriteRaw(const void* Data, qsizetype Size) { FBuffer.append(static_cast<const char*>(Data), Size); }
     void WriteInt32Raw(qint32 Value);
+    template <class T>
+    void WriteFixed(TValueType Type, T Value);
 
     QByteArray& FBuffer;
     QString FPropPrefix;  // "Font." while the properties of a nested object are written
@@ -156,7 +160,12 @@ class TReader : public TFiler {
 public:
     // Reads Data from Position on; Data is shared, not copied.
     explicit TReader(const QByteArray& Data, qsizetype Position = 0);
+    // Reads a device from its current position: a QBuffer in place, any other device by
+    // reading the rest of it at once. SeekDevice() then moves the device to just after what
+    // has been read (devices that can seek).
+    explicit TReader(QIODevice& Stream);
     ~TReader() override;
+    void SeekDevice() const;
 
     qsizetype Position() const { return FPos; }
     void SetPosition(qsizetype Value);
@@ -251,6 +260,9 @@ private:
     qint32 ReadInt32Raw();
     QString DecodeBytes(const char* Data, qsizetype Size) const;
 
+    QIODevice* FDevice = nullptr;
+    qint64 FDeviceStart = 0;
+    qsizetype FDeviceOffset = 0;
     QByteArray FData;
     const char* FBytes;
     qsizetype FSize;

@@ -2,7 +2,6 @@
 
 #include "kmFiler.h"
 
-#include <QBuffer>
 #include <QStringDecoder>
 #include <charconv>
 #include <cmath>
@@ -563,8 +562,8 @@ private:
             ExpectChar(']');
         }
         W.WritePrefix(Flags, ChildPos);
-        W.WriteStr(ClassName);
-        W.WriteStr(Name);
+        W.WriteStr(CheckShort(ClassName));
+        W.WriteStr(CheckShort(Name));
         while (!IsSymbol("end") && !IsSymbol("object") && !IsSymbol("inherited") && !IsSymbol("inline")) {
             if (Token == TToken::Eof)
                 Error(QStringLiteral("'end' expected"));
@@ -588,12 +587,21 @@ private:
             Next();
             Name += QLatin1Char('.') + ExpectIdent();
         }
-        W.WriteStr(Name);
+        W.WriteStr(CheckShort(Name));
         ExpectChar('=');
-        ConvertValue();
+        ConvertValue(false);
     }
 
-    void ConvertValue()
+    // Names are stored as short strings: longer ones cannot be kept.
+    QString CheckShort(const QString& Name) const
+    {
+        if (Name.toUtf8().size() > 255)
+            Error(QStringLiteral("Identifier too long"));
+        return Name;
+    }
+
+    // InList: a list element, where Null would read as the end of the list.
+    void ConvertValue(bool InList)
     {
         Enter();
         switch (Token) {
@@ -625,12 +633,14 @@ private:
                 Next();
                 break;
             }
+            if (InList && IsSymbol("Null"))
+                Error(QStringLiteral("Null cannot stand in a list"));
             QString Ident = ExpectIdent();
             while (IsChar('.')) {
                 Next();
                 Ident += QLatin1Char('.') + ExpectIdent();
             }
-            W.WriteIdent(Ident);
+            W.WriteIdent(CheckShort(Ident));
             break;
         }
         case TToken::Char:
@@ -701,6 +711,8 @@ private:
             }
         }
         Next();
+        for (const QString& Ident : Idents)
+            CheckShort(Ident);
         W.WriteSet(Idents);
     }
 
@@ -711,7 +723,7 @@ private:
         while (!IsChar(')')) {
             if (Token == TToken::Eof)
                 Error(QStringLiteral("')' expected"));
-            ConvertValue();
+            ConvertValue(true);
         }
         Next();
         W.WriteListEnd();
@@ -804,19 +816,9 @@ QString ObjectBinaryToText(const QByteArray& Binary)
 
 void ObjectBinaryToText(QIODevice& Input, QIODevice& Output)
 {
-    const qint64 Start = Input.pos();
-    QByteArray Data;
-    qsizetype Offset = 0;
-    if (auto* B = qobject_cast<QBuffer*>(&Input)) {
-        Data = B->data();
-        Offset = qsizetype(Start);
-    } else {
-        Data = Input.readAll();
-    }
-    TReader R(Data, Offset);
+    TReader R(Input);
     const QString Text = TBinaryToText(R).Convert();
-    if (!Input.isSequential())
-        Input.seek(Start + (R.Position() - Offset));
+    R.SeekDevice();
     Output.write(Text.toUtf8());
 }
 

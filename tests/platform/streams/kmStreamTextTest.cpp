@@ -6,6 +6,8 @@
 
 #include <QBuffer>
 #include <QStringEncoder>
+#include <QLocale>
+#include <clocale>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -154,6 +156,10 @@ TEST(TextForm, FloatsUseShortestExactDigits)
     EXPECT_EQ(SingleToText(-3.0f).toStdString(), "-3");
 
     // Each text reads back to the same bits, also under a comma-decimal locale.
+    const QByteArray OldLocale = setlocale(LC_ALL, nullptr);
+    setlocale(LC_ALL, "de_DE.UTF-8");
+    const QLocale OldDefault;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QString Text = QStringLiteral(
         "object S: TStreamSample\r\n  Ratio = 0.10000000000000000555\r\n  Scale = 0.1s\r\n"
         "  Created = 45000.5d\r\n  Price = -15000c\r\n  ExtendedValue = 1E-4000\r\n"
@@ -167,6 +173,9 @@ TEST(TextForm, FloatsUseShortestExactDigits)
     EXPECT_EQ(S.ExtendedValue, 1e-4000L);
     EXPECT_EQ(S.DoubleValue, 2.5e-310);
     EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(Text)), Text);
+    EXPECT_EQ(ExtendedToText(-2.25L).toStdString(), "-2.250000000000000000");
+    QLocale::setDefault(OldDefault);
+    setlocale(LC_ALL, OldLocale.constData());
 }
 
 TEST(TextForm, ParserAcceptsOtherWritersLayouts)
@@ -219,7 +228,16 @@ TEST(TextForm, SyntaxErrorsGiveTheLine)
         {"object S: TStreamSample\r\n  Lines.Strings = (\r\n    'x'\r\n", "')' expected on line 4"},
         {"object S: TStreamSample\r\n  Flag = True\r\n", "'end' expected on line 3"},
         {"object S: TStreamSample\r\n  Flag = ;\r\nend\r\n", "Invalid property value on line 2"},
+        {"object S: TStreamSample\r\n  Mixed = (\r\n    1\r\n    Null\r\n    2)\r\nend\r\n",
+         "Null cannot stand in a list on line 4"},
     };
+    const std::string LongName = "object S: TStreamSample\r\n  " + std::string(256, 'N') + " = 1\r\nend\r\n";
+    try {
+        ObjectTextToBinary(QString::fromStdString(LongName));
+        ADD_FAILURE() << "no error for a long name";
+    } catch (const EParserError& E) {
+        EXPECT_EQ(E.Message().toStdString(), "Identifier too long on line 2");
+    }
     for (const auto& C : Cases) {
         try {
             ObjectTextToBinary(QString::fromUtf8(C.Text));
