@@ -8,7 +8,7 @@
 //     Font.Name = 'Arial'
 //     Ratio = 0.500000000000000000           vaExtended: at least 18 decimals
 //     Scale = 1.5s                           vaSingle: "s"; vaDouble "f"; vaDate "d";
-//     Price = 15000c                         vaCurrency: the stored value * 10000, "c"
+//     Price = 15000c                         vaCurrency: the value times 10000 (1.5), "c"
 //     Lines.Strings = (
 //       'first'
 //       'second')
@@ -18,9 +18,9 @@
 //       item
 //         Name = 'ID'
 //       end>
-//     Hint =
+//     Hint =                                 (a blank after "="; the text starts on the next
 //       'a text longer than 64 characters is split into lines of 64 characters joine' +
-//       'd by plus signs'
+//       'd by plus signs'                      line, in lines of 64 characters)
 //     object Child1: TKMLabelSample
 //     end
 //   end

@@ -38,6 +38,28 @@ public:
     void SetWhere(const QPoint&) {}
 };
 
+// Enumeration and set declared inside the class itself.
+class TClassEnumSample : public TKMComponent {
+    Q_OBJECT
+public:
+    enum TLayout { tlTop, tlCenter, tlBottom };
+    Q_ENUM(TLayout)
+    enum TAnchor { akLeft = 1, akTop = 2, akRight = 4 };
+    Q_DECLARE_FLAGS(TAnchors, TAnchor)
+    Q_FLAG(TAnchors)
+private:
+    Q_PROPERTY(TLayout Layout MEMBER Layout)
+    KM_DEFAULT(Layout, tlTop)
+    Q_PROPERTY(TAnchors Anchors READ GetAnchors WRITE SetAnchors)
+    KM_DEFAULT(Anchors, [akLeft, akTop])
+public:
+    using TKMComponent::TKMComponent;
+    TLayout Layout = tlTop;
+    TAnchors Anchors = TAnchors(akLeft | akTop);
+    TAnchors GetAnchors() const { return Anchors; }
+    void SetAnchors(TAnchors V) { Anchors = V; }
+};
+
 // A derived class that publishes an inherited property again, not stored.
 class TDerivedSample : public TSampleFont {
     Q_OBJECT
@@ -115,6 +137,21 @@ TEST(TypInfo, NamespaceEnumerationThroughUsingStreamsByName)
     EXPECT_EQ(SetToIdents(*Style, ssBold | ssStrikeOut), (QStringList{"ssBold", "ssStrikeOut"}));
     EXPECT_EQ(IdentsToSet(*Style, {"ssItalic", "SSBOLD"}), std::optional<qint64>(ssBold | ssItalic));
     EXPECT_EQ(IdentsToSet(*Style, {"ssNone"}), std::nullopt);
+}
+
+TEST(TypInfo, ClassEnumerationsStreamByName)
+{
+    TClassEnumSample C;
+    C.SetName(QStringLiteral("C"));
+    EXPECT_EQ(ComponentToDfmText(&C), QStringLiteral("object C: TClassEnumSample\r\nend\r\n"));
+    C.Layout = TClassEnumSample::tlBottom;
+    C.Anchors = TClassEnumSample::akRight;
+    const QString Text = ComponentToDfmText(&C);
+    EXPECT_EQ(Text, QStringLiteral("object C: TClassEnumSample\r\n  Layout = tlBottom\r\n  Anchors = [akRight]\r\nend\r\n"));
+    TClassEnumSample Back;
+    DfmTextToComponent(Text, &Back);
+    EXPECT_EQ(Back.Layout, TClassEnumSample::tlBottom);
+    EXPECT_EQ(Back.Anchors, TClassEnumSample::TAnchors(TClassEnumSample::akRight));
 }
 
 TEST(TypInfo, OrdinalAccessChecksTheTypeRange)
