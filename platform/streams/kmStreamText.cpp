@@ -92,9 +92,6 @@ public:
 
     QString Convert()
     {
-        // The text is about one and a half times the binary; growing it step by step costs
-        // more than the conversion.
-        Out.reserve(R.Size() * 2);
         R.ReadSignature();
         ConvertObject(0);
         return Out;
