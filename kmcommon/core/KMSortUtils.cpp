@@ -101,14 +101,7 @@ public:
 
     QString Text(const QString& Cell, TSortStyle Style) const
     {
-        if (Style != ssAlphaNoCase)
-            return Cell;
-        QString s = Cell;
-        for (QChar& c : s) {
-            if (c >= u'a' && c <= u'z')
-                c = QChar(c.unicode() - 32);
-        }
-        return s;
+        return Style == ssAlphaNoCase ? AsciiUpperCase(Cell) : Cell;
     }
 
     QCollatorSortKey Collated(const QString& Cell, TSortStyle Style) const

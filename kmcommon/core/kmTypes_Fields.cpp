@@ -77,7 +77,9 @@ QString TrimControl(const QString& S)
     return S.mid(b, e - b);
 }
 
-QString AsciiLower(const QString& S)
+} // namespace
+
+QString AsciiLowerCase(const QString& S)
 {
     QString r = S;
     for (QChar& c : r) {
@@ -87,12 +89,14 @@ QString AsciiLower(const QString& S)
     return r;
 }
 
-} // namespace
-
-bool kmTypesFieldsDetail::SameAsciiText(const char* Identifier, const QString& Text)
+QString AsciiUpperCase(const QString& S)
 {
-    const QString id = QString::fromLatin1(Identifier);
-    return id.size() == Text.size() && AsciiLower(id) == AsciiLower(Text);
+    QString r = S;
+    for (QChar& c : r) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    }
+    return r;
 }
 
 QString FieldTypeToStr(TFieldType Value)
@@ -141,7 +145,7 @@ bool IsBinaryFieldType(TFieldType Value)
 
 TFieldMappingsTargetBuilding StrToFieldMappingsTargetBuilding(const QString& Text)
 {
-    const QString s = AsciiLower(Text);
+    const QString s = AsciiLowerCase(Text);
     if (s == QLatin1String("lower"))
         return fmbLower;
     if (s == QLatin1String("upper"))
@@ -153,7 +157,7 @@ TFieldMappingsTargetBuilding StrToFieldMappingsTargetBuilding(const QString& Tex
 
 TCellNoteStyle StrToCellNoteStyle(const QString& Text)
 {
-    const QString s = AsciiLower(Text);
+    const QString s = AsciiLowerCase(Text);
     if (s == QLatin1String("neutral"))
         return cnsNeutral;
     if (s == QLatin1String("warning"))
@@ -183,7 +187,7 @@ QString BytesToHexStr(const QByteArray& Bytes)
 
 QByteArray HexStrToBytes(const QString& Text)
 {
-    const QString s = Text.toLower();
+    const QString s = AsciiLowerCase(Text);
     if (!s.startsWith(QLatin1String("0x")))
         return QByteArray();
     const qsizetype digits = s.size() - 2;

@@ -181,6 +181,11 @@ private:
     QByteArray FWhat;
 };
 
+// S with only the ASCII letters changed in case (stored keys and identifiers compare this way,
+// whatever the user's locale).
+QString AsciiLowerCase(const QString& S);
+QString AsciiUpperCase(const QString& S);
+
 // Field type names and the SQL/catalog type names accepted for them.
 QString FieldTypeToStr(TFieldType Value);
 TFieldType StrToFieldType(const QString& Text);
@@ -198,10 +203,6 @@ QString BytesToHexStr(const QByteArray& Bytes);
 QByteArray HexStrToBytes(const QString& Text);
 // Inserts Value at Index (0..length); a larger index raises EAssertionFailed and leaves A as it is.
 void IntArrayInsert(TIntArray& A, quint32 Index, qint32 Value);
-
-namespace kmTypesFieldsDetail {
-bool SameAsciiText(const char* Identifier, const QString& Text);
-}
 
 // Conversion between the members of a registered enumeration and their identifiers.
 // Only enumerations known to the meta-object system (Q_ENUM / Q_ENUM_NS) can be converted;
@@ -225,8 +226,9 @@ public:
     static std::optional<T> StrToEnum(const QString& Text)
     {
         const QMetaEnum me = MetaEnum<T>();
+        const QString wanted = AsciiLowerCase(Text);
         for (int i = 0; i < me.keyCount(); ++i) {
-            if (kmTypesFieldsDetail::SameAsciiText(me.key(i), Text))
+            if (AsciiLowerCase(QString::fromLatin1(me.key(i))) == wanted)
                 return static_cast<T>(me.value(i));
         }
         return std::nullopt;
