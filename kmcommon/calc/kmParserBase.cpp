@@ -313,6 +313,28 @@ TkmCustomParser::TkmCharKind TkmCustomParser::CharKindAt(int Offset, int& Length
     }
 }
 
+bool TkmCustomParser::ScanWordOrNumber(int C, char16_t& T)
+{
+    if (C >= 0x80) {
+        int Len;
+        if (CharKindAt(0, Len, true) == ckLetter) {
+            ScanIdentifier();
+            T = tkSymbol;
+        } else {
+            FSourcePtr += Len;
+            T = static_cast<char16_t>(C);
+        }
+    } else if (IsAsciiIdentStart(C)) {
+        ScanIdentifier();
+        T = tkSymbol;
+    } else if (IsDigit(C) || C == '+' || C == '-') {
+        T = ScanNumber();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void TkmCustomParser::ScanIdentifier()
 {
     for (;;) {
@@ -461,10 +483,8 @@ QString TkmCustomParser::TokenBlanks() const
     const int N = FTokenPtr - FBlanksPtr;
     if (N <= 0)
         return QString();
-    if (N == 1)
-        return AsciiString(static_cast<unsigned char>(FBuf[FBlanksPtr]));
     // Blanks are bytes 0 to 32.
-    return QString::fromLatin1(FBuf + FBlanksPtr, N);
+    return Decode(FBlanksPtr, FTokenPtr);
 }
 
 qint64 TkmCustomParser::TokenInt() const

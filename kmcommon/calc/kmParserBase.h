@@ -3,9 +3,9 @@
 // component-text tokenizer, the markup scanner, the SQL tokenizer and the alias file reader.
 //
 // A tokenizer is created on a stream (not owned) and reads it forward in fills of a fixed size.
-// Each call of NextToken skips and keeps the blanks before the next token (bytes 1 to 32), reads
-// one token and returns its type code; the token's text, blanks, number value and position are
-// then available until the next call. A token or a run of blanks that crosses the end of a fill
+// Each call of NextToken skips and keeps the blanks before the next token (bytes 1 to 32; a zero
+// byte inside the text counts as a blank), reads one token and returns its type code; the
+// token's text, blanks, number value and position are then available until the next call. A token or a run of blanks that crosses the end of a fill
 // is kept whole: the bytes of the current blanks and token stay in the buffer while the next
 // fill is read behind them, and the buffer grows when one token is larger than a fill. So the
 // blanks and texts of all tokens, followed by the blanks before the end, give back the text
@@ -18,6 +18,11 @@
 //
 // Errors are EkmParserError exceptions whose message ends with " on line " and the line of the
 // current token.
+//
+// A tokenizer derives from TkmCustomParser, calls ReadEncoding() in its constructor (and reads its
+// first token there when its callers expect one) and implements NextToken: BeginToken(), then
+// the shared scanners or its own loops over the cursor (Cur, PeekAt, Ensure, FSourcePtr), then
+// FToken. The cursor may move anywhere from FTokenPtr on; fills never drop those bytes.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -52,6 +57,14 @@ QString kmDecodeAnsiBytes(const char* Bytes, int Count);
 
 class TkmCustomParser {
 public:
+    // The token types every tokenizer shares; each adds its own, and a single character is a
+    // token whose type is the value of its first byte.
+    static constexpr char16_t tkEnd = 0;
+    static constexpr char16_t tkSymbol = 1;
+    static constexpr char16_t tkString = 2;
+    static constexpr char16_t tkInteger = 3;
+    static constexpr char16_t tkFloat = 4;
+
     TkmCustomParser(const TkmCustomParser&) = delete;
     TkmCustomParser& operator=(const TkmCustomParser&) = delete;
     // Moves the stream back to the first byte of the current token, so that a caller can read
@@ -122,6 +135,18 @@ protected:
 
     // Keeps the blanks before the next token and sets the token start behind them.
     void SkipBlanks();
+    // The first step of every NextToken: skips the blanks, clears the float suffix and returns
+    // the token's first byte, -1 at the end of the text.
+    int BeginToken()
+    {
+        SkipBlanks();
+        FFloatType = 0;
+        return Cur();
+    }
+    // Reads the token that starts with byte C at the cursor when it is an identifier (tkSymbol),
+    // a number with an optional sign (tkInteger, tkFloat) or a character outside ASCII (a
+    // single-character token unless it is a letter); false for any other byte.
+    bool ScanWordOrNumber(int C, char16_t& T);
     // Scanners for the token kinds the tokenizers share; each starts at the cursor.
     void ScanIdentifier();              // letters, "_", digits, UTF-8 letters and marks
     char16_t ScanNumber();               // 3 integer or 4 float, with an optional sign

@@ -115,6 +115,16 @@ private:
     int FLine = 1;
 };
 
+// All tokens with blanks and comments, strings as written, and the blanks after the last one.
+TPascalTokens TokenizeAsWritten(const QString& Text, QString& EndBlanks)
+{
+    TTokenizeOptions O;
+    O.KeepBlanks = true;
+    O.IncludeComments = true;
+    O.DecodeWideStrings = false;
+    return Tokenize(Text, O, &EndBlanks);
+}
+
 QString EscapeBlanks(const QString& Blanks)
 {
     QString S = Blanks;
@@ -135,26 +145,12 @@ TkmPascalParser::TkmPascalParser(QIODevice* Stream, int BufferSize)
 
 char16_t TkmPascalParser::NextToken()
 {
-    SkipBlanks();
-    FFloatType = 0;
-    const int C = Cur();
-    char16_t T;
+    const int C = BeginToken();
+    char16_t T = tkEnd;
     if (C < 0) {
         T = tkEnd;
-    } else if (C >= 0x80) {
-        int Len;
-        if (CharKindAt(0, Len, true) == ckLetter) {
-            ScanIdentifier();
-            T = tkSymbol;
-        } else {
-            FSourcePtr += Len;
-            T = static_cast<char16_t>(C);
-        }
-    } else if (IsAsciiIdentStart(C)) {
-        ScanIdentifier();
-        T = tkSymbol;
-    } else if (IsDigit(C) || C == '+' || C == '-') {
-        T = ScanNumber();
+    } else if (ScanWordOrNumber(C, T)) {
+        // identifier, number or a character outside ASCII
     } else {
         switch (C) {
         case '$':
@@ -454,12 +450,8 @@ namespace kmPascalParser {
 
 QString EscapeLineBreaks(const QString& Text)
 {
-    TTokenizeOptions O;
-    O.KeepBlanks = true;
-    O.IncludeComments = true;
-    O.DecodeWideStrings = false;
     QString EndBlanks;
-    const TPascalTokens Tokens = Tokenize(Text, O, &EndBlanks);
+    const TPascalTokens Tokens = TokenizeAsWritten(Text, EndBlanks);
     QString Result;
     Result.reserve(Text.size() + 16);
     for (const TPascalToken& Token : Tokens) {
@@ -484,12 +476,8 @@ QString EscapeLineBreaks(const QString& Text)
 
 QString UnescapeLineBreaks(const QString& Text)
 {
-    TTokenizeOptions O;
-    O.KeepBlanks = true;
-    O.IncludeComments = true;
-    O.DecodeWideStrings = false;
     QString EndBlanks;
-    const TPascalTokens Tokens = Tokenize(Text, O, &EndBlanks);
+    const TPascalTokens Tokens = TokenizeAsWritten(Text, EndBlanks);
     QString Result;
     Result.reserve(Text.size());
     for (qsizetype I = 0; I < Tokens.size(); ++I) {

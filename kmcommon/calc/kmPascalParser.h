@@ -17,6 +17,8 @@ struct TPascalToken {
     char16_t TokenType = 0;
     qint32 TokenPos = 0;     // 0-based character position of the token in the text
 };
+// Moved in memory as a whole when the array grows.
+Q_DECLARE_TYPEINFO(TPascalToken, Q_RELOCATABLE_TYPE);
 using TPascalTokens = QList<TPascalToken>;
 
 // Token types: besides these, a single character is a token whose type is the value of its
@@ -31,11 +33,6 @@ using TPascalTokens = QList<TPascalToken>;
 //   7 escape: a backslash followed by n, r or t
 class TkmPascalParser : public TkmCustomParser {
 public:
-    static constexpr char16_t tkEnd = 0;
-    static constexpr char16_t tkSymbol = 1;
-    static constexpr char16_t tkString = 2;
-    static constexpr char16_t tkInteger = 3;
-    static constexpr char16_t tkFloat = 4;
     static constexpr char16_t tkWideString = 5;
     static constexpr char16_t tkComment = 6;
     static constexpr char16_t tkEscape = 7;
@@ -72,6 +69,7 @@ struct TDfmObject {
     QString ComponentName;
     QString ClassName;
 };
+Q_DECLARE_TYPEINFO(TDfmObject, Q_RELOCATABLE_TYPE);
 using TDfmObjects = QList<TDfmObject>;
 
 // The object blocks of component text at one nesting level (0: every object block; 1: the

@@ -91,10 +91,8 @@ TkmHTMLParser::TkmHTMLParser(QIODevice* Stream, bool ParseDetails, int BufferSiz
 
 char16_t TkmHTMLParser::NextToken()
 {
-    SkipBlanks();
-    FFloatType = 0;
-    const int C = Cur();
-    char16_t T;
+    const int C = BeginToken();
+    char16_t T = tkEnd;
     if (C < 0) {
         T = tkEnd;
     } else if (C == '<') {
@@ -103,20 +101,8 @@ char16_t TkmHTMLParser::NextToken()
         ++FSourcePtr;
         ScanTo('<');
         T = tkText;
-    } else if (C >= 0x80) {
-        int Len;
-        if (CharKindAt(0, Len, true) == ckLetter) {
-            ScanIdentifier();
-            T = tkSymbol;
-        } else {
-            FSourcePtr += Len;
-            T = static_cast<char16_t>(C);
-        }
-    } else if (IsAsciiIdentStart(C)) {
-        ScanIdentifier();
-        T = tkSymbol;
-    } else if (IsDigit(C) || C == '-' || C == '+') {
-        T = ScanNumber();
+    } else if (ScanWordOrNumber(C, T)) {
+        // identifier, number or a character outside ASCII
     } else if (C == '"') {
         T = ScanString();
     } else {

@@ -32,6 +32,8 @@ struct THTMLToken {
     char16_t TokenType = 0;
     QString BlanksBeforeToken;   // empty unless blanks are kept
 };
+// Moved in memory as a whole when the array grows.
+Q_DECLARE_TYPEINFO(THTMLToken, Q_RELOCATABLE_TYPE);
 using THTMLTokens = QList<THTMLToken>;
 using THTMLTokensMatrix = QList<THTMLTokens>;
 
@@ -41,11 +43,6 @@ using TkmTextEncoding = std::optional<QStringConverter::Encoding>;
 
 class TkmHTMLParser : public TkmCustomParser {
 public:
-    static constexpr char16_t tkEnd = 0;
-    static constexpr char16_t tkSymbol = 1;
-    static constexpr char16_t tkString = 2;
-    static constexpr char16_t tkInteger = 3;
-    static constexpr char16_t tkFloat = 4;
     static constexpr char16_t tkComment = 6;
     static constexpr char16_t tkTag = 7;
     static constexpr char16_t tkText = 8;

@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// Texts in failure messages as text.
+static void PrintTo(const QString& S, std::ostream* Os)
+{
+    *Os << '"' << S.toStdString() << '"';
+}
+
 TEST(SplitDfmObjects, BlocksWithLinesNamesAndClasses)
 {
     struct Block {

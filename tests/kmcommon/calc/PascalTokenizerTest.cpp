@@ -9,6 +9,12 @@
 #include <memory>
 #include <vector>
 
+// Texts in failure messages as text.
+static void PrintTo(const QString& S, std::ostream* Os)
+{
+    *Os << '"' << S.toStdString() << '"';
+}
+
 namespace {
 
 struct Tok {
@@ -325,6 +331,7 @@ QString RichSample()
         "  Hex = $1F; Sign = - 5; Cmp = a<>b; Esc = \\n\\x\n"
         "  Émoji = '😀'#128512; Nbsp = a\u00A0b\t\t\n"
         "  Wide = 'ж'#1078'ж'\n"
+        "  Memo = 'first line'#13#10 +\r\n    'second ''line'''#13#10 +\r\n    'third'\r\n"
         "end\r\n   \t");
 }
 
