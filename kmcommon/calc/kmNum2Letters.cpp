@@ -1,6 +1,6 @@
 #include "kmNum2Letters.h"
 
-#include "kmCalcRtlShim.h"
+#include "kmRtl.h"
 
 #include <QStringList>
 #include <cmath>
@@ -71,7 +71,7 @@ TNumWordsAmount SplitAmount(double AbsValue, int Dimension)
     constexpr double Limit = 18446744073709551616.0;
     if (!std::isfinite(AbsValue) || AbsValue < 0 || AbsValue >= Limit)
         throw EConvertError(QStringLiteral("%1 is out of the range of amounts that can be written in words")
-                                .arg(FloatToStrInvariant(AbsValue)));
+                                .arg(FloatToStr(AbsValue, TFormatSettings::Invariant())));
     TNumWordsAmount a;
     // The integer part of a double is exact, and so is the difference to it; only the
     // fraction is rounded, with the number formatting's rounding.
@@ -82,13 +82,13 @@ TNumWordsAmount SplitAmount(double AbsValue, int Dimension)
     const double frac = AbsValue - whole;
     QString mask = QStringLiteral("0.");
     mask += QString(Dimension, QLatin1Char('0'));
-    const QString text = FormatFloatInvariant(mask, frac);  // "0.56", "1.00" or "0"
+    const QString text = FormatFloat(mask, frac, TFormatSettings::Invariant());  // "0.56", "1.00" or "0"
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     if (text.startsWith(QLatin1Char('1'))) {
         // The fraction rounded up to a whole unit.
         if (a.Whole == ~quint64(0))
             throw EConvertError(QStringLiteral("%1 is out of the range of amounts that can be written in words")
-                                    .arg(FloatToStrInvariant(AbsValue)));
+                                    .arg(FloatToStr(AbsValue, TFormatSettings::Invariant())));
         ++a.Whole;
     }
     a.FracDigits = dot < 0 ? QString() : text.mid(dot + 1);

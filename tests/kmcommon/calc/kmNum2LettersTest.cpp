@@ -2,7 +2,7 @@
 #include "kmNum2Letters_eng.h"
 #include "kmNum2Letters_ukr.h"
 
-#include "kmCalcRtlShim.h"
+#include "kmRtl.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
