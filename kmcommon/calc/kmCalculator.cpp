@@ -6,6 +6,7 @@
 #include "kmPascalParser.h"
 #include "kmRtl.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -39,14 +40,41 @@ bool IsBlankText(const QString& S)
     return true;
 }
 
-// The number as its text would give it back: 15 significant digits.
+// The number as its text would give it back: 15 significant digits (rounded on the exact
+// binary value, without allocating).
 double Round15(double X)
 {
-    if (std::isfinite(X) && std::fabs(X) < 1e15 && X == std::trunc(X))
+    if (!std::isfinite(X) || (std::fabs(X) < 1e15 && X == std::trunc(X)))
         return X;
-    if (!std::isfinite(X))
-        return X;
-    return DecimalToDouble(DecimalFromDouble(X, 15));
+    char buf[40];
+    const auto w = std::to_chars(buf, buf + sizeof buf, X, std::chars_format::scientific, 14);
+    double r = X;
+    std::from_chars(buf, w.ptr, r);
+    return r;
+}
+
+// Plain decimal texts ("-12", "17.5") are read directly; anything else goes through the
+// run-time conversion. Both give the nearest double.
+bool ParsePlainDecimal(const QString& Text, double& Out)
+{
+    const qsizetype n = Text.size();
+    if (n == 0 || n > 32)
+        return false;
+    char buf[32];
+    bool digit = false, dot = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = Text.at(i).unicode();
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (c == u'.' && !dot && i > 0 && buf[i - 1] >= '0' && buf[i - 1] <= '9')
+            dot = true;
+        else if (!(c == u'-' && i == 0))
+            return false;
+        buf[i] = char(c);
+    }
+    if (!digit || buf[n - 1] == '.')
+        return false;
+    return std::from_chars(buf, buf + n, Out).ec == std::errc();
 }
 
 TCalcOp OperatorOp(const QString& Op)
@@ -496,7 +524,7 @@ bool TCalcEvaluator::ToNumber(const TCalcValue& V, double& Out, QString& ErrMsg)
     }
     if (V.NumState == 0 && !V.IsString()) {
         double d = 0;
-        if (TryStrToFloat(V.Text, d, FCalc.FEvalSettings)) {
+        if (ParsePlainDecimal(V.Text, d) || TryStrToFloat(V.Text, d, FCalc.FEvalSettings)) {
             V.Num = d;
             V.NumState = 1;
             Out = d;
@@ -557,11 +585,7 @@ bool TCalcEvaluator::Run(const TCalcProgram& Program, bool& Cancel, QString& Err
 
 bool TCalcEvaluator::CallFunction(const TCalcInstr& I, bool& Cancel, QString& ErrMsg)
 {
-    qint32 count = I.ParamCount;
-    if (I.External) {
-        TFunctionParamDefs defs;
-        count = FCalc.GetFunctionParamCount(I.Text, defs);
-    }
+    const qint32 count = I.External ? FCalc.ExternalParamCount(I.Text) : I.ParamCount;
     if (count < 0 || qint64(FStack.size()) < count) {
         ErrMsg = CalcErrFmt("CalcErr-00005: Too few parameters in '%1' function.", I.Text);
         return false;
@@ -791,11 +815,7 @@ QString TCalcEvaluator::PostfixToInfix(const TCalcProgram& Program, QString& Err
             items.push_back(I.Text);
             break;
         case TCalcOp::Function: {
-            qint32 count = I.ParamCount;
-            if (I.External) {
-                TFunctionParamDefs defs;
-                count = FCalc.GetFunctionParamCount(I.Text, defs);
-            }
+            const qint32 count = I.External ? FCalc.ExternalParamCount(I.Text) : I.ParamCount;
             if (count < 0 || qint64(items.size()) < count) {
                 ErrMsg = CalcErrFmt("CalcErr-00005: Too few parameters in '%1' function.", I.Text);
                 return QString();
@@ -952,6 +972,16 @@ TKmCompiledExpression TKmCalculator::CompiledFor(const QString& Expression)
         FCache.insert(Expression, p);
     }
     return p;
+}
+
+qint32 TKmCalculator::ExternalParamCount(const QString& FunctionName)
+{
+    qint32 count = 0;
+    if (OnGetFunctionParamCount) {
+        TFunctionParamDefs defs;
+        OnGetFunctionParamCount(this, FunctionName, count, defs);
+    }
+    return count;
 }
 
 TKmCompiledExpression TKmCalculator::Compile(const QString& Expression)

@@ -203,6 +203,8 @@ private:
     QString PartialParse(const QString& sText, bool& Cancel, QChar& ResultType);
     TKmCompiledExpression CompiledFor(const QString& Expression);
     void NamesChanged();
+    // The parameter count of a name known to be external.
+    qint32 ExternalParamCount(const QString& FunctionName);
     // The decimal separator that number results are shown with.
     QString WithUserDecimalSeparator(const QString& Value) const;
 
