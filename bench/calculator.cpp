@@ -40,10 +40,12 @@ void BM_ParseOnceEvaluateMany(benchmark::State& State)
 }
 BENCHMARK(BM_ParseOnceEvaluateMany)->Iterations(1000000)->Unit(benchmark::kNanosecond);
 
-// Parse with its cache of converted expressions: what the report engine calls per record.
-void BM_ParseCached(benchmark::State& State)
+// Parse as the report engine calls it per record: with its cache of converted expressions
+// (Cache true), or converting the text every time.
+void BM_Parse(benchmark::State& State, bool Cache)
 {
     TKmCalculator calc;
+    calc.SetCacheExpressions(Cache);
     RecordSource src;
     src.Attach(calc);
     for (auto _ : State) {
@@ -53,22 +55,8 @@ void BM_ParseCached(benchmark::State& State)
         benchmark::DoNotOptimize(calc.Parse(Expression, false, cancel, type));
     }
 }
-BENCHMARK(BM_ParseCached)->Iterations(1000000)->Unit(benchmark::kNanosecond);
-
-void BM_ParseAndEvaluateEachTime(benchmark::State& State)
-{
-    TKmCalculator calc;
-    calc.SetCacheExpressions(false);
-    RecordSource src;
-    src.Attach(calc);
-    for (auto _ : State) {
-        ++src.Record;
-        bool cancel = false;
-        QChar type;
-        benchmark::DoNotOptimize(calc.Parse(Expression, false, cancel, type));
-    }
-}
-BENCHMARK(BM_ParseAndEvaluateEachTime)->Iterations(1000000)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(BM_Parse, Cached, true)->Iterations(1000000)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(BM_Parse, ConvertedEachTime, false)->Iterations(1000000)->Unit(benchmark::kNanosecond);
 
 } // namespace
 

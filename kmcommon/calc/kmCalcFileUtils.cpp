@@ -1,11 +1,11 @@
 #include "kmCalcFileUtils.h"
 
 #include "kmRtl.h"
+#include "kmRtlCodecs.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace {
 
@@ -69,20 +69,7 @@ QString ReadTextFile(const QString& FileName)
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
         throw ERtlError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    QStringConverter::Encoding enc = QStringConverter::Utf8;
-    qsizetype skip = 0;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        skip = 3;
-    } else if (bytes.startsWith("\xFF\xFE")) {
-        enc = QStringConverter::Utf16LE;
-        skip = 2;
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        enc = QStringConverter::Utf16BE;
-        skip = 2;
-    }
-    QStringDecoder decoder(enc);
-    return decoder(bytes.mid(skip));
+    return ReadTextFromBytes(f.readAll());
 }
 
 } // namespace kmCalcFiles

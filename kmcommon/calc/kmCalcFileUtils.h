@@ -15,7 +15,8 @@ double FileLastAccessTime(const QString& FileName);
 qint64 FileSize(const QString& FileName);
 // Program files here carry no version resource: always empty.
 QString FileVersionStr(const QString& FileName);
-// The text of a file, decoded by its byte-order mark (UTF-8, UTF-16 LE or BE), else as UTF-8.
+// The text of a file, decoded by its byte-order mark (UTF-8, UTF-16 LE or BE), else as the
+// system's text (UTF-8).
 // A file that cannot be read raises the run-time error with the reason.
 QString ReadTextFile(const QString& FileName);
 } // namespace kmCalcFiles

@@ -31,15 +31,6 @@ QString CalcErrFmt(const char* Message, const QString& Arg)
     return QString::fromLatin1(Message).arg(Arg);
 }
 
-// Blanks as the tokenizer and the run-time library's trimming see them: characters up to 32.
-bool IsBlankText(const QString& S)
-{
-    for (QChar c : S)
-        if (c.unicode() > 32)
-            return false;
-    return true;
-}
-
 // The number as its text would give it back: 15 significant digits (rounded on the exact
 // binary value, without allocating).
 double Round15(double X)
@@ -213,6 +204,29 @@ bool kmCalculator::IsNumeric(const QString& Text, bool AllowFloat)
         return true;
     double d = 0;
     return AllowFloat && TryStrToFloat(t, d, TFormatSettings::Invariant());
+}
+
+bool IsBlankText(const QString& S)
+{
+    return LeadingBlanks(S) == S.size();
+}
+
+qsizetype LeadingBlanks(const QString& S)
+{
+    qsizetype i = 0;
+    while (i < S.size() && S.at(i).unicode() <= 32)
+        ++i;
+    return i;
+}
+
+QString TrimBlanks(const QString& S, bool Left, bool Right)
+{
+    const qsizetype b = Left ? LeadingBlanks(S) : 0;
+    qsizetype e = S.size();
+    if (Right)
+        while (e > b && S.at(e - 1).unicode() <= 32)
+            --e;
+    return S.mid(b, e - b);
 }
 
 QString DecodeStringLiteral(const QString& Written)

@@ -64,6 +64,11 @@ struct TCalcProgram {
     std::vector<TCalcInstr> Code;
 };
 
+// Blanks as the tokenizer and the run-time library's trimming see them: characters up to 32.
+bool IsBlankText(const QString& S);
+qsizetype LeadingBlanks(const QString& S);
+QString TrimBlanks(const QString& S, bool Left = true, bool Right = true);
+
 // Converts Text to postfix form with the given function names (comma-terminated).
 void InfixToPostfix(const QString& Text, const QString& AllFunctions, const QString& ExternalFunctions,
                     bool CaseSensitive, TCalcProgram& Program);

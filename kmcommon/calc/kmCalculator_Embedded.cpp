@@ -45,24 +45,6 @@ std::vector<TEmbeddedToken> HtmlTokens(const QString& Text)
     return r;
 }
 
-// Characters up to the blank count as blanks, as in the tokenizer.
-qsizetype LeadingBlanks(const QString& S)
-{
-    qsizetype i = 0;
-    while (i < S.size() && S.at(i).unicode() <= 32)
-        ++i;
-    return i;
-}
-
-QString TrimBlanks(const QString& S)
-{
-    const qsizetype b = LeadingBlanks(S);
-    qsizetype e = S.size();
-    while (e > b && S.at(e - 1).unicode() <= 32)
-        --e;
-    return S.mid(b, e - b);
-}
-
 } // namespace
 
 bool TKmCalculator::FindEmbeddedExpression(const QString& Text, qint32& InnerStart, qint32& StartPos,
@@ -182,10 +164,7 @@ bool TKmCalculator::ListFunctionParams(const QString& sText, const QString& sFun
         auto sourceEnd = [&](qsizetype k) -> qsizetype {
             if (k + 1 < all.size())
                 return all[k + 1].TokenPos - all[k + 1].BlanksBeforeToken.size();
-            qsizetype e = Text.size();
-            while (e > 0 && Text.at(e - 1).unicode() <= 32)
-                --e;
-            return e;
+            return TrimBlanks(Text, false, true).size();   // the text's end without trailing blanks
         };
         auto sourceOf = [&](qsizetype k) {
             const qsizetype e = sourceEnd(k);

@@ -71,19 +71,6 @@ const QHash<QString, QList<TDefEntry>>& BuiltInDefs()
     return defs;
 }
 
-// Characters up to the blank are trimmed, as the run-time library's trimming does.
-QString TrimBlanks(const QString& S, bool Left, bool Right)
-{
-    qsizetype b = 0, e = S.size();
-    if (Left)
-        while (b < e && S.at(b).unicode() <= 32)
-            ++b;
-    if (Right)
-        while (e > b && S.at(e - 1).unicode() <= 32)
-            --e;
-    return S.mid(b, e - b);
-}
-
 bool IsPathDelimiter(QChar C)
 {
     return C == QLatin1Char('/') || C == QLatin1Char('\\');
