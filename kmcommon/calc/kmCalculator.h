@@ -198,6 +198,17 @@ private:
     friend class TCalcEvaluator;
     friend struct TCalcBuiltIns;
 
+    // An embedded expression found in a text: 0-based positions of the whole marked text and of
+    // the expression inside it.
+    struct TEmbeddedMatch {
+        qsizetype Start = 0;
+        qsizetype Length = 0;
+        qsizetype InnerStart = 0;
+        QString InnerText;
+    };
+    // The embedded expressions of Text in order, each search starting behind the previous one.
+    std::vector<TEmbeddedMatch> EmbeddedExpressions(const QString& Text, bool FirstOnly) const;
+
     QString EvaluateExpression(const QString& Text, bool& Cancel, QChar& ResultType);
     QString EvaluateProgram(const TCalcProgram& Program, bool& Cancel, QChar& ResultType);
     QString PartialParse(const QString& sText, bool& Cancel, QChar& ResultType);

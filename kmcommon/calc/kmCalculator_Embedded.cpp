@@ -29,7 +29,7 @@ std::vector<TEmbeddedToken> ExportTokens(const QString& Text)
     return r;
 }
 
-// Tokens of a markup text; positions count the blanks and texts of all tokens, comments too.
+// Tokens of a markup text with their positions; comments are kept so that nothing is skipped.
 std::vector<TEmbeddedToken> HtmlTokens(const QString& Text)
 {
     std::vector<TEmbeddedToken> r;
@@ -38,35 +38,44 @@ std::vector<TEmbeddedToken> HtmlTokens(const QString& Text)
     r.reserve(size_t(tokens.size()));
     qsizetype pos = 0;
     for (const THTMLToken& t : tokens) {
-        pos += t.BlanksBeforeToken.size();
-        r.push_back({t.TokenString, pos, t.TokenType == TkmHTMLParser::tkComment});
-        pos += t.TokenString.size();
+        // Tokens stand in the text in order, each after its blanks; should the scanner have
+        // changed a token's text, it is looked for from the current place instead.
+        qsizetype at = pos + t.BlanksBeforeToken.size();
+        if (QStringView(Text).mid(at, t.TokenString.size()) != t.TokenString) {
+            const qsizetype found = Text.indexOf(t.TokenString, pos);
+            if (found >= 0)
+                at = found;
+        }
+        r.push_back({t.TokenString, at, t.TokenType == TkmHTMLParser::tkComment});
+        pos = at + t.TokenString.size();
     }
     return r;
 }
 
 } // namespace
 
-bool TKmCalculator::FindEmbeddedExpression(const QString& Text, qint32& InnerStart, qint32& StartPos,
-                                           QString& InnerText, QString& WholeText)
+std::vector<TKmCalculator::TEmbeddedMatch> TKmCalculator::EmbeddedExpressions(const QString& Text,
+                                                                              bool FirstOnly) const
 {
-    StartPos = 1;
-    InnerStart = 1;
-    InnerText.clear();
-    WholeText.clear();
+    std::vector<TEmbeddedMatch> matches;
     if (FCalcType == ctKmReport) {
-        const qsizetype a = Text.indexOf(QLatin1String("<<<"));
-        const qsizetype b = Text.indexOf(QLatin1String(">>>"));
-        if (a < 0 || a >= b)
-            return false;   // none, or a ">>>" before the first "<<<"
-        WholeText = Text.mid(a, b + 3 - a);
-        InnerText = WholeText.mid(3, WholeText.size() - 6);
-        StartPos = qint32(a + 1);
-        InnerStart = qint32(a + 4);
-        return true;
+        // Each search starts behind the previous expression; a ">>>" before the next "<<<"
+        // ends the search.
+        qsizetype pos = 0;
+        for (;;) {
+            const qsizetype a = Text.indexOf(QLatin1String("<<<"), pos);
+            const qsizetype b = Text.indexOf(QLatin1String(">>>"), pos);
+            if (a < 0 || a >= b)
+                break;
+            matches.push_back({a, b + 3 - a, a + 3, Text.mid(a + 3, b - a - 3)});
+            if (FirstOnly)
+                break;
+            pos = b + 3;
+        }
+        return matches;
     }
     if ((FCalcType != ctKmHtml && FCalcType != ctKmExport) || FGlobalFunctionName.isEmpty())
-        return false;
+        return matches;
     const std::vector<TEmbeddedToken> tokens = FCalcType == ctKmHtml ? HtmlTokens(Text) : ExportTokens(Text);
     // Index of the next token that is no comment, or -1.
     auto nextToken = [&tokens](size_t from) -> qsizetype {
@@ -86,7 +95,7 @@ bool TKmCalculator::FindEmbeddedExpression(const QString& Text, qint32& InnerSta
                 const qsizetype next = nextToken(k + 1);
                 // The name without a call ends the search.
                 if (next < 0 || tokens[size_t(next)].Text != QLatin1String("("))
-                    return false;
+                    break;
                 name = qsizetype(k);
             }
             continue;
@@ -95,41 +104,56 @@ bool TKmCalculator::FindEmbeddedExpression(const QString& Text, qint32& InnerSta
         if (t.Text == QLatin1String("(")) {
             if (++depth == 1)
                 open = qsizetype(k);
-        } else if (t.Text == QLatin1String(")")) {
-            if (--depth == 0) {
-                const qsizetype start = tokens[size_t(name)].Pos;
-                const qsizetype innerFrom = tokens[size_t(open)].Pos + 1;
-                const QString raw = Text.mid(innerFrom, t.Pos - innerFrom);
-                WholeText = Text.mid(start, t.Pos + 1 - start);
-                InnerText = TrimBlanks(raw);
-                StartPos = qint32(start + 1);
-                InnerStart = qint32(innerFrom + LeadingBlanks(raw) + 1);
-                return true;
-            }
+        } else if (t.Text == QLatin1String(")") && --depth == 0) {
+            const qsizetype start = tokens[size_t(name)].Pos;
+            const qsizetype innerFrom = tokens[size_t(open)].Pos + 1;
+            const QString raw = Text.mid(innerFrom, t.Pos - innerFrom);
+            matches.push_back({start, t.Pos + 1 - start, innerFrom + LeadingBlanks(raw), TrimBlanks(raw)});
+            if (FirstOnly)
+                break;
+            name = open = -1;
         }
     }
-    return false;   // no call, or one that is not closed
+    return matches;   // a call that is not closed is not found
+}
+
+bool TKmCalculator::FindEmbeddedExpression(const QString& Text, qint32& InnerStart, qint32& StartPos,
+                                           QString& InnerText, QString& WholeText)
+{
+    StartPos = 1;
+    InnerStart = 1;
+    InnerText.clear();
+    WholeText.clear();
+    const std::vector<TEmbeddedMatch> m = EmbeddedExpressions(Text, true);
+    if (m.empty())
+        return false;
+    StartPos = qint32(m[0].Start + 1);
+    InnerStart = qint32(m[0].InnerStart + 1);
+    InnerText = m[0].InnerText;
+    WholeText = Text.mid(m[0].Start, m[0].Length);
+    return true;
 }
 
 QString TKmCalculator::PartialParse(const QString& sText, bool& Cancel, QChar& ResultType)
 {
-    QString s = sText;
-    // The scan moves on behind every value put in, so values (which may hold data such as
-    // field contents) are never read as expressions themselves, and the loop always ends.
+    // The expressions are found once in the text as given and replaced in order, so values
+    // (which may hold data such as field contents) are never read as expressions themselves.
+    const std::vector<TEmbeddedMatch> matches = EmbeddedExpressions(sText, false);
+    if (matches.empty())
+        return sText;
+    QString s;
+    s.reserve(sText.size());
     qsizetype pos = 0;
     // Equal expressions of one text are evaluated once.
     QHash<QString, QString> done;
-    for (;;) {
-        qint32 innerStart = 0, startPos = 0;
-        QString inner, whole;
-        if (!FindEmbeddedExpression(pos == 0 ? s : s.mid(pos), innerStart, startPos, inner, whole))
-            break;
+    for (const TEmbeddedMatch& m : matches) {
+        const QString whole = sText.mid(m.Start, m.Length);
         QString value;
         const auto it = done.constFind(whole);
         if (it != done.constEnd()) {
             value = it.value();
         } else {
-            value = EvaluateExpression(inner, Cancel, ResultType);
+            value = EvaluateExpression(m.InnerText, Cancel, ResultType);
             if (value.contains(QLatin1String("CalcErr-")) || value.contains(QLatin1String("Calculation error")))
                 return value;
             if (ResultType.unicode() == TCalcValueKind::Number)
@@ -141,10 +165,11 @@ QString TKmCalculator::PartialParse(const QString& sText, bool& Cancel, QChar& R
             }
             done.insert(whole, value);
         }
-        const qsizetype at = pos + startPos - 1;
-        s.replace(at, whole.size(), value);
-        pos = at + value.size();
+        s += QStringView(sText).mid(pos, m.Start - pos);
+        s += value;
+        pos = m.Start + m.Length;
     }
+    s += QStringView(sText).mid(pos);
     return s;
 }
 
@@ -244,16 +269,8 @@ bool TKmCalculator::ListFunctionParams(const QString& sText, const QString& sFun
                 ? sText.contains(QLatin1String("<<<")) && sText.contains(QLatin1String(">>>"))
                 : !FGlobalFunctionName.isEmpty() && sText.toLower().contains(FGlobalFunctionName.toLower()));
     if (embedded) {
-        qint32 base = 1;
-        QString rest = sText;
-        qint32 innerStart = 0, startPos = 0;
-        QString inner, whole;
-        while (FindEmbeddedExpression(rest, innerStart, startPos, inner, whole)) {
-            base += innerStart - 1;
-            listOne(inner, base);
-            base += startPos + qint32(whole.size()) - innerStart;
-            rest = rest.mid(startPos - 1 + whole.size());
-        }
+        for (const TEmbeddedMatch& m : EmbeddedExpressions(sText, false))
+            listOne(m.InnerText, qint32(m.InnerStart + 1));
     } else {
         listOne(sText, 1);
     }

@@ -42,6 +42,7 @@ TEST(CalcEmbedded, PartialParseTable)
         {ctKmExport, "kst_expr(1 + 1", "kst_expr(1 + 1"},
         {ctKmExport, "'kst_expr(1)' kst_expr(2)", "'kst_expr(1)' 2"},
         {ctKmHtml, "<p class=\"x\">kst_expr(1+2)</p><!-- kst_expr(9) --> kst_expr('<b>')", "<p class=\"x\">3</p><!-- kst_expr(9) --> <b>"},
+        {ctKmHtml, "<td>\r\nÄ&amp; kst_expr( 'é' + 'x' )\r\n</td> < kst_expr(2)", "<td>\r\nÄ&amp; éx\r\n</td> < 2"},
         {ctSimple, "<<<1+1>>>", "<<<1+1>>>"},
     };
     for (const auto& c : cases) {
