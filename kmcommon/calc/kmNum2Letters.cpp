@@ -95,27 +95,23 @@ TNumWordsAmount SplitAmount(double AbsValue, int Dimension)
     return a;
 }
 
-quint64 SubunitsValue(const QString& FracDigits, int TargetDimension)
+QString SubunitsDigits(const QString& FracDigits, int Dimension)
 {
-    QString digits = FracDigits;
-    if (digits.size() < TargetDimension)
-        digits += QString(TargetDimension - digits.size(), QLatin1Char('0'));
-    // Leading zeros do not count towards the 64-bit limit.
-    qsizetype first = 0;
-    while (first < digits.size() && digits.at(first) == QLatin1Char('0'))
-        ++first;
-    const QString significant = digits.mid(first);
-    bool ok = true;
-    const quint64 value = significant.isEmpty() ? 0 : significant.toULongLong(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("Subunits %1 are out of the range that can be written in words")
-                                .arg(FracDigits));
-    return value;
+    return FracDigits.size() >= Dimension ? FracDigits : FracDigits + QString(Dimension - FracDigits.size(), QLatin1Char('0'));
 }
 
-QString ZeroPadded(quint64 N, int Width)
+quint64 SubunitsValue(const QString& Digits)
 {
-    return QString::number(N).rightJustified(Width, QLatin1Char('0'));
+    // Leading zeros do not count towards the 64-bit limit.
+    qsizetype first = 0;
+    while (first < Digits.size() && Digits.at(first) == QLatin1Char('0'))
+        ++first;
+    bool ok = true;
+    const quint64 value = first == Digits.size() ? 0 : Digits.mid(first).toULongLong(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("Subunits %1 are out of the range that can be written in words")
+                                .arg(Digits));
+    return value;
 }
 
 } // namespace kmNumWords

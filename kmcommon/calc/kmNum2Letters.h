@@ -39,11 +39,10 @@ inline int SplitDimension(const TNumWordsOptions& O)
     return O.CurrencyCode.isEmpty() ? O.Dimension : qMin(O.Dimension, 2);
 }
 
-// The subunit digits as a whole number counted at TargetDimension places (not fewer than the
-// digits given: zeros are appended). Raises the conversion error when it does not fit in 64 bits.
-quint64 SubunitsValue(const QString& FracDigits, int TargetDimension);
-
-// Decimal digits of N filled with leading zeros to at least Width characters.
-QString ZeroPadded(quint64 N, int Width);
+// The subunit digits counted at Dimension places (not fewer than the digits given: zeros are
+// appended).
+QString SubunitsDigits(const QString& FracDigits, int Dimension);
+// Those digits as a whole number; raises the conversion error when it does not fit in 64 bits.
+quint64 SubunitsValue(const QString& Digits);
 
 } // namespace kmNumWords

@@ -81,13 +81,13 @@ QString NumberToWordsEng(double Value, const QString& Options)
         o.Dimension = 2;
     }
     if ((!a.FracIsZero() || o.ShowZeroSubunits) && (o.ProcessSubunits || o.Dimension > 0)) {
-        const quint64 s = SubunitsValue(a.FracDigits, o.Dimension);
+        const QString digits = SubunitsDigits(a.FracDigits, o.Dimension);
         if (o.ProcessSubunits)
-            text += o.Separator + WholeWords(s);
+            text += o.Separator + WholeWords(SubunitsValue(digits));
         else if (o.Dimension > 0)
-            text += o.Separator + ZeroPadded(s, o.Dimension);
+            text += o.Separator + digits;
         if (hasCurrency)
-            text += QLatin1Char(' ') + SubunitsNameEng(s, o.CurrencyCode);
+            text += QLatin1Char(' ') + SubunitsNameEng(SubunitsValue(digits), o.CurrencyCode);
     }
     if (Value < 0)
         text.prepend(QLatin1String("minus "));

@@ -167,15 +167,15 @@ QString NumberToWordsUkr(double Value, const QString& Options)
         text += QLatin1Char(' ') + WholePartNameUkr(a.Whole);
     }
     if ((!a.FracIsZero() || o.ShowZeroSubunits) && (o.ProcessSubunits || o.Dimension > 0)) {
-        const quint64 s = SubunitsValue(a.FracDigits, o.Dimension);
+        const QString digits = SubunitsDigits(a.FracDigits, o.Dimension);
         if (o.ProcessSubunits)
-            text += o.Separator + IntToWordsUkr(s, kind).trimmed();
+            text += o.Separator + IntToWordsUkr(SubunitsValue(digits), kind).trimmed();
         else if (o.Dimension > 0)
-            text += o.Separator + ZeroPadded(s, o.Dimension);
+            text += o.Separator + digits;
         if (hasCurrency)
-            text += QLatin1Char(' ') + CurrencyNameUkr(s, kind, true, o.SubUnitsShortened);
-        else if (fraction)
-            text += QLatin1Char(' ') + FractionNameUkr(s, o.Dimension);
+            text += QLatin1Char(' ') + CurrencyNameUkr(SubunitsValue(digits), kind, true, o.SubUnitsShortened);
+        else if (fraction && o.Dimension <= 6)
+            text += QLatin1Char(' ') + FractionNameUkr(SubunitsValue(digits), o.Dimension);
     }
     if (Value < 0)
         text.prepend(QStringLiteral("мінус "));

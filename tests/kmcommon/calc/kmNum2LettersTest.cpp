@@ -34,6 +34,7 @@ const WordsCase EnglishCases[] = {
     {1.234, "SubunitsDimension=3|CurrencyCode=usd", "one dollar 23 cents"},
     {3.14159, "SubunitsDimension=4", "three 1416"},
     {2.5, "SubunitsDimension=0", "three"},
+    {0.5, "SubunitsDimension=25", "zero 5000000000000000000000000"},
     {2.5, "SubunitsDimension=-3", "three"},
     {0.125, "", "zero 13"},
     {1000000, "", "one million"},
@@ -65,6 +66,7 @@ const WordsCase UkrainianCases[] = {
     {14.22, "CurrencyCode=uah|ProcessSubunits=true|UnitsSubunitsSeparator=, ", "чотирнадцять гривень, двадцять дві копійки"},
     {1000000, "CurrencyCode=uah", "один мільйон гривень"},
     {3.25, "Type=fraction", "три цілих 25 сотих"},
+    {1.5, "Type=fraction|SubunitsDimension=8", "одна ціла 50000000"},
     {7.125, "Type= Fraction |SubunitsDimension=3|ProcessSubunits=true", "сім цілих сто двадцять п`ять тисячних"},
     // The thousands are feminine whatever the currency.
     {1001, "CurrencyCode=usd", "одна тисяча один долар"},
@@ -105,6 +107,7 @@ TEST(NumberToWords, AmountsBeyondSixtyFourBitsAndBadDimensionsRaise)
     }
     EXPECT_THROW(NumberToWordsEng(1.5, QStringLiteral("SubunitsDimension=x")), EConvertError);
     EXPECT_THROW(NumberToWordsUkr(1.5, QStringLiteral("SubunitsDimension=1.5")), EConvertError);
+    EXPECT_THROW(NumberToWordsEng(0.5, QStringLiteral("SubunitsDimension=25|ProcessSubunits=true")), EConvertError);
 }
 
 TEST(NumberToWords, WordsOfEveryNumberBelowAThousandReadBack)
