@@ -440,6 +440,22 @@ bool ParseDateTime(const QString& text, TDateTime& value, const TFormatSettings&
     return ParseTime(text, value, fs);
 }
 
+using TParser = bool (*)(const QString&, TDateTime&, const TFormatSettings&);
+
+TDateTime ParseOrRaise(TParser parse, const char* message, const QString& text, const TFormatSettings& fs)
+{
+    TDateTime value = 0;
+    if (!parse(text, value, fs))
+        RaiseConvertError(message, text);
+    return value;
+}
+
+TDateTime ParseOrDefault(TParser parse, const QString& text, TDateTime defaultValue, const TFormatSettings& fs)
+{
+    TDateTime value = 0;
+    return parse(text, value, fs) ? value : defaultValue;
+}
+
 } // namespace
 
 QString FormatDateTime(const QString& format, TDateTime value)
@@ -482,62 +498,45 @@ QString DateTimeToStr(TDateTime value, const TFormatSettings& fs)
 TDateTime StrToDate(const QString& text) { return StrToDate(text, UserFormatSettings()); }
 TDateTime StrToDate(const QString& text, const TFormatSettings& fs)
 {
-    TDateTime value = 0;
-    if (!ParseDate(text, value, fs))
-        RaiseConvertError(kmRtlMessages::InvalidDate, text);
-    return value;
+    return ParseOrRaise(ParseDate, kmRtlMessages::InvalidDate, text, fs);
 }
-bool TryStrToDate(const QString& text, TDateTime& value)
-{
-    return ParseDate(text, value, UserFormatSettings());
-}
+bool TryStrToDate(const QString& text, TDateTime& value) { return ParseDate(text, value, UserFormatSettings()); }
 bool TryStrToDate(const QString& text, TDateTime& value, const TFormatSettings& fs)
 {
     return ParseDate(text, value, fs);
 }
 TDateTime StrToDateDef(const QString& text, TDateTime defaultValue)
 {
-    return StrToDateDef(text, defaultValue, UserFormatSettings());
+    return ParseOrDefault(ParseDate, text, defaultValue, UserFormatSettings());
 }
 TDateTime StrToDateDef(const QString& text, TDateTime defaultValue, const TFormatSettings& fs)
 {
-    TDateTime value = 0;
-    return ParseDate(text, value, fs) ? value : defaultValue;
+    return ParseOrDefault(ParseDate, text, defaultValue, fs);
 }
 
 TDateTime StrToTime(const QString& text) { return StrToTime(text, UserFormatSettings()); }
 TDateTime StrToTime(const QString& text, const TFormatSettings& fs)
 {
-    TDateTime value = 0;
-    if (!ParseTime(text, value, fs))
-        RaiseConvertError(kmRtlMessages::InvalidTime, text);
-    return value;
+    return ParseOrRaise(ParseTime, kmRtlMessages::InvalidTime, text, fs);
 }
-bool TryStrToTime(const QString& text, TDateTime& value)
-{
-    return ParseTime(text, value, UserFormatSettings());
-}
+bool TryStrToTime(const QString& text, TDateTime& value) { return ParseTime(text, value, UserFormatSettings()); }
 bool TryStrToTime(const QString& text, TDateTime& value, const TFormatSettings& fs)
 {
     return ParseTime(text, value, fs);
 }
 TDateTime StrToTimeDef(const QString& text, TDateTime defaultValue)
 {
-    return StrToTimeDef(text, defaultValue, UserFormatSettings());
+    return ParseOrDefault(ParseTime, text, defaultValue, UserFormatSettings());
 }
 TDateTime StrToTimeDef(const QString& text, TDateTime defaultValue, const TFormatSettings& fs)
 {
-    TDateTime value = 0;
-    return ParseTime(text, value, fs) ? value : defaultValue;
+    return ParseOrDefault(ParseTime, text, defaultValue, fs);
 }
 
 TDateTime StrToDateTime(const QString& text) { return StrToDateTime(text, UserFormatSettings()); }
 TDateTime StrToDateTime(const QString& text, const TFormatSettings& fs)
 {
-    TDateTime value = 0;
-    if (!ParseDateTime(text, value, fs))
-        RaiseConvertError(kmRtlMessages::InvalidDateTime, text);
-    return value;
+    return ParseOrRaise(ParseDateTime, kmRtlMessages::InvalidDateTime, text, fs);
 }
 bool TryStrToDateTime(const QString& text, TDateTime& value)
 {
@@ -549,10 +548,9 @@ bool TryStrToDateTime(const QString& text, TDateTime& value, const TFormatSettin
 }
 TDateTime StrToDateTimeDef(const QString& text, TDateTime defaultValue)
 {
-    return StrToDateTimeDef(text, defaultValue, UserFormatSettings());
+    return ParseOrDefault(ParseDateTime, text, defaultValue, UserFormatSettings());
 }
 TDateTime StrToDateTimeDef(const QString& text, TDateTime defaultValue, const TFormatSettings& fs)
 {
-    TDateTime value = 0;
-    return ParseDateTime(text, value, fs) ? value : defaultValue;
+    return ParseOrDefault(ParseDateTime, text, defaultValue, fs);
 }

@@ -123,6 +123,20 @@ bool ParseInt(QStringView s, int bits, qint64& result)
     return true;
 }
 
+// Rounds the 15-digit decimal value at 10^Digit.
+double RoundDecimalPlace(double value, int digit, bool halfEven)
+{
+    if (!std::isfinite(value))
+        return value;
+    TFloatRec rec = DecimalFromDouble(value, ShownDigits);
+    const int keep = rec.Exponent - qBound(-37, digit, 37);
+    if (halfEven)
+        RoundDecimalHalfEven(rec, keep);
+    else
+        RoundDecimal(rec, keep);
+    return DecimalToDouble(rec);
+}
+
 QString HexDigits(quint64 value, int digits)
 {
     QString s = QString::number(value, 16).toUpper();
@@ -260,20 +274,6 @@ double Int(double value) { return std::trunc(value); }
 
 double Frac(double value) { return value - std::trunc(value); }
 
-double RoundTo(double value, int digit)
-{
-    if (!std::isfinite(value))
-        return value;
-    TFloatRec rec = DecimalFromDouble(value, ShownDigits);
-    RoundDecimalHalfEven(rec, rec.Exponent - qBound(-37, digit, 37));
-    return DecimalToDouble(rec);
-}
+double RoundTo(double value, int digit) { return RoundDecimalPlace(value, digit, true); }
 
-double SimpleRoundTo(double value, int digit)
-{
-    if (!std::isfinite(value))
-        return value;
-    TFloatRec rec = DecimalFromDouble(value, ShownDigits);
-    RoundDecimal(rec, rec.Exponent - qBound(-37, digit, 37));
-    return DecimalToDouble(rec);
-}
+double SimpleRoundTo(double value, int digit) { return RoundDecimalPlace(value, digit, false); }

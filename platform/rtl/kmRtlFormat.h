@@ -1,5 +1,5 @@
 #pragma once
-// Format: printf-like texts with the platform's specifiers.
+// Format: printf-like texts with these specifiers:
 //   "%" [index ":"] ["-"] [width] ["." precision] type, "%%" for a percent sign.
 //   d  integer (precision: minimum digits)        u  integer as unsigned
 //   x  integer in upper-case hexadecimal (precision: minimum digits; negatives in 32/64 bits)
@@ -38,6 +38,7 @@ public:
     TVarRec(QStringView v) : FType(vtString), FString(v.toString()) {}
     TVarRec(QLatin1String v) : FType(vtString), FString(v) {}
     TVarRec(const char* v) : FType(vtString), FString(QString::fromUtf8(v)) {}
+    TVarRec(const char16_t* v) : FType(vtString), FString(QString::fromUtf16(v)) {}
     TVarRec(QChar v) : FType(vtString), FString(v) {}
     TVarRec(char v) : FType(vtString), FString(QChar::fromLatin1(v)) {}
     TVarRec(bool v) : FType(vtBoolean), FInt(v) {}

@@ -1,6 +1,5 @@
 #include "kmRtlCodecs.h"
 
-#include <QHash>
 #include <QMutex>
 #include <QSettings>
 #include <QStringDecoder>
@@ -9,9 +8,11 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -88,8 +89,9 @@ public:
             }
         }
         // Encoding: the first byte that gives a character wins.
+        FEncode.assign(0x10000, NoByte);
         for (int b = 255; b >= 0; --b)
-            FEncode.insert(FDecode[b], uchar(b));
+            FEncode[FDecode[b]] = quint16(b);
     }
 
     bool Valid() const { return FValid; }
@@ -99,18 +101,18 @@ public:
     {
         if (!FSingleByte)
             return EncodeIconv(text);
-        QByteArray out;
-        out.reserve(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-                out += '?';   // one mark for the whole character
-                ++i;
-                continue;
-            }
-            const auto it = FEncode.constFind(c);
-            out += it == FEncode.constEnd() ? '?' : char(*it);
+        QByteArray out(text.size(), Qt::Uninitialized);
+        char* d = out.data();
+        const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = src[i];
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
+                ++i;   // one mark for the whole character
+            const quint16 b = FEncode[c];
+            *d++ = b == NoByte ? '?' : char(b);
         }
+        out.truncate(d - out.constData());
         return out;
     }
 
@@ -189,8 +191,9 @@ private:
     QByteArray FName;
     bool FValid = false;
     bool FSingleByte = true;
+    static constexpr quint16 NoByte = 0xFFFF;
     std::array<char16_t, 256> FDecode{};
-    QHash<char16_t, uchar> FEncode;
+    std::vector<quint16> FEncode;   // byte of each 16-bit character, NoByte when unmapped
 };
 
 QMutex& CacheMutex()
@@ -230,6 +233,16 @@ int ReadCodePageSetting(const char* key, int fallback)
     if (!ok || value <= 0 || value == CpUtf8 || value == CpUtf16LE || value == CpUtf16BE)
         return fallback;
     return FindCodePage(value) ? value : fallback;
+}
+
+int CachedCodePage(std::atomic<int>& cache, const char* key, int fallback)
+{
+    int cp = cache.load();
+    if (cp == 0) {
+        cp = ReadCodePageSetting(key, fallback);
+        cache.store(cp);
+    }
+    return cp;
 }
 
 bool StartsWith(const QByteArray& buffer, const char* mark, int length)
@@ -424,25 +437,9 @@ QByteArray WriteTextToBytes(const QString& text, const TEncoding* encoding, bool
     return out;
 }
 
-int AnsiCodePage()
-{
-    int cp = GAnsiCodePage.load();
-    if (cp == 0) {
-        cp = ReadCodePageSetting("AnsiCodePage", DefaultAnsiCodePage);
-        GAnsiCodePage.store(cp);
-    }
-    return cp;
-}
+int AnsiCodePage() { return CachedCodePage(GAnsiCodePage, "AnsiCodePage", DefaultAnsiCodePage); }
 
-int OemCodePage()
-{
-    int cp = GOemCodePage.load();
-    if (cp == 0) {
-        cp = ReadCodePageSetting("OemCodePage", DefaultOemCodePage);
-        GOemCodePage.store(cp);
-    }
-    return cp;
-}
+int OemCodePage() { return CachedCodePage(GOemCodePage, "OemCodePage", DefaultOemCodePage); }
 
 void ReloadCodePageSettings()
 {

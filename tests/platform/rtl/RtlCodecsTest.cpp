@@ -1,6 +1,6 @@
 // Text encodings: byte-order marks, UTF-8/UTF-16 round trips, code pages through iconv checked
 // against Python's codecs, the code page settings.
-#include "RtlTestSettings.h"
+#include "RtlTestSupport.h"
 #include "kmRtlCodecs.h"
 #include "kmTestSupport.h"
 
@@ -155,8 +155,7 @@ TEST(CodePageCrossCheck, WholeTablesAgreeWithPython)
         const QString decoded = DecodeCodePage(everyByte, cp);
         ASSERT_EQ(decoded.size(), 256);
         const QByteArray input = encoded.toHex() + "\n" + decoded.toUtf8().toHex() + "\n";
-        const auto r = kmtest::RunPython(QStringLiteral(
-            "import sys\n"
+        ExpectPythonAgrees(QStringLiteral(
             "cp = sys.argv[1]\n"
             "enc = bytes.fromhex(sys.stdin.readline().strip())\n"
             "dec = bytes.fromhex(sys.stdin.readline().strip()).decode('utf-8')\n"
@@ -165,7 +164,6 @@ TEST(CodePageCrossCheck, WholeTablesAgreeWithPython)
             "for b in range(256):\n"
             "    try: bytes([b]).decode(cp)\n"
             "    except UnicodeDecodeError: undefined.append(b)\n"
-            "bad = 0\n"
             "for b in range(256):\n"
             "    want = chr(b) if b in undefined else bytes([b]).decode(cp)\n"
             "    if dec[b] != want:\n"
@@ -175,10 +173,7 @@ TEST(CodePageCrossCheck, WholeTablesAgreeWithPython)
             "    else: want = ch.encode(cp, errors='replace')[0]\n"
             "    if enc[i] != want:\n"
             "        bad += 1\n"
-            "        if bad < 10: print('encode', hex(ord(ch)), enc[i], want)\n"
-            "print('bad', bad)\n"), {QStringLiteral("cp%1").arg(cp)}, input);
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.out.endsWith("bad 0\n")) << "code page " << cp << ": " << r.out.toStdString();
+            "        if bad < 10: print('encode', hex(ord(ch)), enc[i], want)\n"), input, {QStringLiteral("cp%1").arg(cp)});
     }
 }
 

@@ -1,5 +1,5 @@
 // Currency: exact four-decimal arithmetic, its rounding, range and texts.
-#include "RtlTestSettings.h"
+#include "RtlTestSupport.h"
 #include "kmRtlCurrency.h"
 
 #include <limits>

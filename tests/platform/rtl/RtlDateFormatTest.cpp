@@ -1,5 +1,5 @@
 // Date and time texts: FormatDateTime tokens, the date and time readers, locale settings.
-#include "RtlTestSettings.h"
+#include "RtlTestSupport.h"
 #include "kmRtlDateFormat.h"
 #include "kmRtlFloat.h"
 

@@ -1,5 +1,5 @@
 // TDateTime: day numbers, encoding and decoding, date arithmetic, Qt conversions.
-#include "RtlTestSettings.h"
+#include "RtlTestSupport.h"
 #include "kmRtlDateTime.h"
 #include "kmTestSupport.h"
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-TEST(DateEncodeTable, DayNumbersOfThePlatform)
+TEST(DateEncodeTable, DayNumbersSince30December1899)
 {
     const struct {
         int Y, M, D;
@@ -173,18 +173,13 @@ TEST(DateCrossCheck, DayNumbersAgreeWithPython)
         ASSERT_EQ(back, v);
         input += QStringLiteral("%1 %2 %3 %4 %5\n").arg(qint64(v)).arg(y).arg(m).arg(d).arg(DayOfWeek(v)).toUtf8();
     }
-    const auto r = kmtest::RunPython(QStringLiteral(
-        "import sys\n"
+    ExpectPythonAgrees(QStringLiteral(
         "from datetime import date\n"
         "base = date(1899, 12, 30).toordinal()\n"
-        "bad = 0\n"
         "for line in sys.stdin:\n"
         "    v, y, m, d, dow = map(int, line.split())\n"
         "    dt = date.fromordinal(v + base)\n"
         "    if (dt.year, dt.month, dt.day, dt.isoweekday() % 7 + 1) != (y, m, d, dow):\n"
         "        bad += 1\n"
-        "        if bad < 10: print('mismatch', v, dt, y, m, d, dow)\n"
-        "print('bad', bad)\n"), {}, input);
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith("bad 0\n")) << r.out.toStdString();
+        "        if bad < 10: print('mismatch', v, dt, y, m, d, dow)\n"), input);
 }

@@ -1,5 +1,5 @@
 // Number conversions: masks, general and fixed forms, text to number, rounding.
-#include "RtlTestSettings.h"
+#include "RtlTestSupport.h"
 #include "kmRtlFloat.h"
 #include "kmTestSupport.h"
 
@@ -19,7 +19,7 @@ struct TMaskCase {
     const char* Expected;
 };
 
-// The platform's documented mask examples, the masks the report designer offers, and the
+// The classic mask examples, the masks the report designer offers, and the
 // cases around them: rounding ties, negative zero, sections, literals, exponents, extremes.
 const TMaskCase MaskCases[] = {
     {"", 1234, "1234"}, {"", -1234, "-1234"}, {"", 0.5, "0.5"}, {"", 0, "0"},
@@ -141,7 +141,7 @@ TEST(FloatToStrTable, FormsOfFloatToStrF)
                   QString::fromUtf8(c.Expected)) << c.Expected;
 }
 
-TEST(StrToFloatTable, AcceptsThePlatformSyntaxOnly)
+TEST(StrToFloatTable, AcceptsTheNumberSyntaxOnly)
 {
     const TFormatSettings& inv = TFormatSettings::Invariant();
     const TFormatSettings de = GermanTestSettings();
@@ -302,20 +302,15 @@ TEST(FloatConversionCrossCheck, FloatToStrHoldsThe15DigitValueThatPythonComputes
     QByteArray input;
     for (double v : values)
         input += (HexFloat(v) + QLatin1Char('\t') + FloatToStr(v, TFormatSettings::Invariant()) + QLatin1Char('\n')).toUtf8();
-    const auto r = kmtest::RunPython(QStringLiteral(
-        "import sys\n"
+    ExpectPythonAgrees(QStringLiteral(
         "from decimal import Decimal, Context, ROUND_HALF_UP\n"
         "ctx = Context(prec=15, rounding=ROUND_HALF_UP)\n"
-        "bad = 0\n"
         "for line in sys.stdin:\n"
         "    h, ours = line.rstrip('\\n').split('\\t')\n"
         "    want = ctx.plus(Decimal(float.fromhex(h)))\n"
         "    if Decimal(ours) != want or len(ours.replace('-', '').replace('.', '').split('E')[0].lstrip('0')) > 15:\n"
         "        bad += 1\n"
-        "        if bad < 10: print('mismatch', h, ours, want)\n"
-        "print('bad', bad)\n"), {}, input);
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith("bad 0\n")) << r.out.toStdString();
+        "        if bad < 10: print('mismatch', h, ours, want)\n"), input);
 }
 
 TEST(FloatConversionCrossCheck, MasksRoundTheDecimalValueHalfUpAsPythonDecimalDoes)
@@ -329,13 +324,11 @@ TEST(FloatConversionCrossCheck, MasksRoundTheDecimalValueHalfUpAsPythonDecimalDo
         input += (HexFloat(v) + QLatin1Char('\t') + FormatFloat(QStringLiteral("0.00"), v, fs) + QLatin1Char('\t')
                   + FormatFloat(QStringLiteral("#,##0.000"), v, fs) + QLatin1Char('\n')).toUtf8();
     }
-    const auto r = kmtest::RunPython(QStringLiteral(
-        "import sys\n"
+    ExpectPythonAgrees(QStringLiteral(
         "from decimal import Decimal, Context, ROUND_HALF_UP\n"
         "ctx = Context(prec=15, rounding=ROUND_HALF_UP)\n"
         "def fix(s):\n"
         "    return s[1:] if s.startswith('-') and set(s[1:]) <= set('0.,') else s\n"
-        "bad = 0\n"
         "for line in sys.stdin:\n"
         "    h, two, three = line.rstrip('\\n').split('\\t')\n"
         "    d = ctx.plus(Decimal(float.fromhex(h)))\n"
@@ -343,10 +336,7 @@ TEST(FloatConversionCrossCheck, MasksRoundTheDecimalValueHalfUpAsPythonDecimalDo
         "    e3 = fix(format(d.quantize(Decimal('0.001'), rounding=ROUND_HALF_UP), ',f'))\n"
         "    if (two, three) != (e2, e3):\n"
         "        bad += 1\n"
-        "        if bad < 10: print('mismatch', d, two, e2, three, e3)\n"
-        "print('bad', bad)\n"), {}, input);
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith("bad 0\n")) << r.out.toStdString();
+        "        if bad < 10: print('mismatch', d, two, e2, three, e3)\n"), input);
 }
 
 TEST(FloatConversionCrossCheck, StrToFloatReadsTheNearestDoubleAsPythonDoes)
@@ -373,16 +363,12 @@ TEST(FloatConversionCrossCheck, StrToFloatReadsTheNearestDoubleAsPythonDoes)
         const bool ok = TryStrToFloat(s, v, TFormatSettings::Invariant());
         input += (s + QLatin1Char('\t') + (ok ? HexFloat(v) : QStringLiteral("none")) + QLatin1Char('\n')).toUtf8();
     }
-    const auto r = kmtest::RunPython(QStringLiteral(
-        "import sys, math\n"
-        "bad = 0\n"
+    ExpectPythonAgrees(QStringLiteral(
+        "import math\n"
         "for line in sys.stdin:\n"
         "    s, h = line.rstrip('\\n').split('\\t')\n"
         "    x = float(s)\n"
         "    if (h == 'none') != math.isinf(x) or (h != 'none' and float.fromhex(h) != x):\n"
         "        bad += 1\n"
-        "        if bad < 10: print('mismatch', s, h, x.hex())\n"
-        "print('bad', bad)\n"), {}, input);
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith("bad 0\n")) << r.out.toStdString();
+        "        if bad < 10: print('mismatch', s, h, x.hex())\n"), input);
 }

@@ -1,5 +1,5 @@
 // Format: specifiers, widths, precisions, argument indexes and errors.
-#include "RtlTestSettings.h"
+#include "RtlTestSupport.h"
 #include "kmRtlFormat.h"
 
 #include <functional>
@@ -49,6 +49,7 @@ TEST(FormatTable, Specifiers)
         {Format(QStringLiteral("%5s|%-5s|"), {"ab", "cd"}, inv), "   ab|cd   |"},
         {Format(QStringLiteral("%s%s"), {QChar(u'ä'), 'x'}, inv), "äx"},
         {Format(QStringLiteral("%s"), {"Grüße €"}, inv), "Grüße €"},
+        {Format(QStringLiteral("%s"), {u"Grüße"}, inv), "Grüße"},
         {Format(QStringLiteral("100%% %s"), {"sure"}, inv), "100% sure"},
         // Argument indexes; later specifiers go on after the indexed one.
         {Format(QStringLiteral("%1:s %0:s"), {"a", "b"}, inv), "b a"},

@@ -1,7 +1,8 @@
 #pragma once
-// Format settings that the tables of the conversion tests share: the invariant ones and a
-// German-like set built by hand (so that the expectations do not depend on locale data).
+// Helpers of the conversion tests: a German-like set of format settings built by hand (so that
+// the expectations do not depend on locale data), and cross-checks run by Python.
 #include "kmRtlSettings.h"
+#include "kmTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,4 +38,14 @@ inline TFormatSettings GermanTestSettings()
 // gtest prints QStrings as text.
 #include <QString>
 #include <ostream>
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+// Runs a Python check over Input: Body reads sys.stdin (and sys.argv) and counts the cases it
+// disagrees with in `bad`, printing the first few; the check passes when `bad` stays 0.
+inline void ExpectPythonAgrees(const QString& body, const QByteArray& input, const QStringList& args = {})
+{
+    const QString script = QStringLiteral("import sys\nbad = 0\n") + body + QStringLiteral("print('bad', bad)\n");
+    const auto r = kmtest::RunPython(script, args, input);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("bad 0\n")) << args.join(QLatin1Char(' ')).toStdString() << "\n" << r.out.toStdString();
+}
