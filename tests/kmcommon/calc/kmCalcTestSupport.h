@@ -21,6 +21,14 @@ inline Outcome Eval(TKmCalculator& Calc, const QString& Text, bool Partial = fal
     return o;
 }
 
+// Invariant settings with "," as decimal separator: a user whose numbers are written 2,5.
+inline TFormatSettings CommaSettings()
+{
+    TFormatSettings fs = TFormatSettings::Invariant();
+    fs.DecimalSeparator = QLatin1Char(',');
+    return fs;
+}
+
 // An external function of the fixture: its value and type, or a deferral.
 struct External {
     QString Value;

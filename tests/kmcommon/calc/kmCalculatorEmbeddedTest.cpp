@@ -118,9 +118,7 @@ TEST(CalcEmbedded, DeferredExpressionsStayInTheText)
 TEST(CalcEmbedded, NumberValuesTakeTheUsersDecimalSeparator)
 {
     TKmCalculator calc;
-    TFormatSettings fs = TFormatSettings::Invariant();
-    fs.DecimalSeparator = QLatin1Char(',');
-    calc.SetFormatSettings(fs);
+    calc.SetFormatSettings(calctest::CommaSettings());
     const calctest::Outcome o = Eval(calc, QStringLiteral("Price: <<<2.5>>>, <<<1.25 * 2>>>, <<<'1.5'>>>"), true);
     EXPECT_EQ(o.Text, QStringLiteral("Price: 2,5, 2,5, 1.5"));
     EXPECT_EQ(o.ResultType.unicode(), 2);

@@ -111,8 +111,7 @@ TEST(CalcExpressions, SimpleTypeReturnsTextUnchanged)
 TEST(CalcExpressions, NumberResultsShowTheUsersDecimalSeparator)
 {
     TKmCalculator calc;
-    TFormatSettings fs = TFormatSettings::Invariant();
-    fs.DecimalSeparator = QLatin1Char(',');
+    TFormatSettings fs = calctest::CommaSettings();
     fs.ThousandSeparator = QLatin1Char(' ');
     calc.SetFormatSettings(fs);
     EXPECT_EQ(Eval(calc, QStringLiteral("1.5 + 1")).Text, QStringLiteral("2,5"));
@@ -213,9 +212,7 @@ TEST(CalcExpressions, DeferredFunctionComesBackAsExpressionText)
 TEST(CalcExpressions, ArithmeticFaultsRaiseAndLeaveTheCalculatorUsable)
 {
     TKmCalculator calc;
-    TFormatSettings fs = TFormatSettings::Invariant();
-    fs.DecimalSeparator = QLatin1Char(',');
-    calc.SetFormatSettings(fs);
+    calc.SetFormatSettings(calctest::CommaSettings());
     const struct {
         const char* expr;
         const char* message;
