@@ -3,6 +3,7 @@
 // of stored passwords and locks, recognising what a stream holds, starting a program and
 // waiting for it, composing a mail, the clipboard, physical memory, elapsed times and a few
 // numeric helpers.
+#include "kmComponentStreams.h"
 #include "kmException.h"
 
 #include <QByteArray>
@@ -75,6 +76,10 @@ enum TStreamContentKind : quint8 {
 // Streams of fewer than 10 bytes, errors and anything else give sckUnknown. The position is
 // the same afterwards.
 TStreamContentKind DetectStreamContent(QIODevice* Stream);
+// A component to and from its text form ("object ... end"): ComponentToDfmText and
+// DfmTextToComponent of the component streamer (kmComponentStreams.h), available through this
+// unit.
+
 // The whole content of the stream from its first byte, two upper-case hexadecimal digits per
 // byte; the position is the same afterwards.
 QString StreamToHex(QIODevice* Stream);
