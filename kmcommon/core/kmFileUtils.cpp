@@ -472,16 +472,8 @@ void SearchFiles(const QString& RootDir, const QString& Dir, const QString& Mask
                  bool IncludeReadOnly, bool IncludeHidden, bool IncludeSystem, bool Recursive,
                  bool FullPaths, bool SortKeys, TFileSearchKind Kind, QStringList& List)
 {
-    TSearch s;
-    s.Masks = SplitMasks(Masks);
-    s.IncludeReadOnly = IncludeReadOnly;
-    s.IncludeHidden = IncludeHidden;
-    s.IncludeSystem = IncludeSystem;
-    s.Recursive = Recursive;
-    s.FullPaths = FullPaths;
-    s.SortKeys = SortKeys;
-    s.Kind = Kind;
-    s.List = &List;
+    TSearch s{SplitMasks(Masks), IncludeReadOnly, IncludeHidden, IncludeSystem, Recursive,
+              FullPaths, SortKeys, Kind, &List, nullptr, {}};
     RunSearch(s, RootDir, Dir);
 }
 
@@ -489,14 +481,7 @@ void SearchFiles(const QString& RootDir, const QString& Dir, const QString& Mask
                  bool IncludeReadOnly, bool IncludeHidden, bool IncludeSystem, bool Recursive,
                  bool FullPaths, TFileSearchKind Kind, TStringMatrix& Matrix)
 {
-    TSearch s;
-    s.Masks = SplitMasks(Masks);
-    s.IncludeReadOnly = IncludeReadOnly;
-    s.IncludeHidden = IncludeHidden;
-    s.IncludeSystem = IncludeSystem;
-    s.Recursive = Recursive;
-    s.FullPaths = FullPaths;
-    s.Kind = Kind;
-    s.Matrix = &Matrix;
+    TSearch s{SplitMasks(Masks), IncludeReadOnly, IncludeHidden, IncludeSystem, Recursive,
+              FullPaths, false, Kind, nullptr, &Matrix, {}};
     RunSearch(s, RootDir, Dir);
 }
