@@ -158,7 +158,7 @@ QByteArray BinaryHeader(const QByteArray& className = "TkmReport")
     return Int32(4020) + Int32(qint32(className.size())) + className + Int32(20) + QByteArray(20, ' ');
 }
 
-// The start of a prepared report: end of part 1, the mark, the packed version, the time as a
+// The start of a prepared report: end of the first header part, the mark, the packed version, the time as a
 // single, and the first string (UTF-16 with its count).
 QByteArray StaticHeader(const QByteArray& mark = "TkmReportStatic")
 {
