@@ -9,6 +9,7 @@ PKGS=(
   libqscintilla2-qt6-dev libzip-dev zlib1g-dev libsodium-dev libgif-dev libcups2-dev
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc odbc-mariadb firebird-dev
   fonts-liberation2 fonts-dejavu-core fonts-wine xvfb poppler-utils qpdf sqlite3 locales
+  cups printer-driver-cups-pdf
   python3 fp-compiler fp-units-rtl postgresql mariadb-server firebird3.0-server
 )
 missing=()
