@@ -244,37 +244,32 @@ QString TKMConnection::QtDriverName() const
 
 QString TKMConnection::OdbcConnectionString() const
 {
-    QString S;
+    // QODBC takes a text with "DRIVER=" or "SERVER=" as a whole connection string and puts
+    // "DSN=" in front of anything else; it appends UID and PWD itself (see Open).
     const bool Direct = FDbEngine == dbtADO || OdbcDriverWords(FDBDrv).isEmpty();
     if (Direct) {
-        // A data source name, or a whole connection string given by the caller.
-        if (FDatabase.contains(u'='))
-            S = FDatabase;
-        else
-            S = QStringLiteral("DSN=") + OdbcValue(FDatabase);
-    } else {
-        QString Driver = FOdbcDriver;
-        if (Driver.isEmpty()) {
-            const QStringList Words = OdbcDriverWords(FDBDrv);
-            Driver = FindInstalledOdbcDriver(Words);
-            if (Driver.isEmpty())
-                throw EDatabaseError(QStringLiteral("No ODBC driver for %1 is installed (looked for a driver named like: %2)")
-                                         .arg(DBDrvDisplayName(FDBDrv), Words.join(QLatin1String(", "))));
-        }
-        S = QStringLiteral("DRIVER={%1}").arg(QString(Driver).replace(u'}', QLatin1String("}}")));
-        if (!FServer.isEmpty())
-            S += QStringLiteral(";SERVER=") + OdbcValue(FServer);
-        if (FPort > 0)
-            S += QStringLiteral(";PORT=%1").arg(FPort);
-        if (!FDatabase.isEmpty())
-            S += (FDBDrv == ddACCESS ? QStringLiteral(";DBQ=") : QStringLiteral(";DATABASE=")) + OdbcValue(FDatabase);
+        static const QRegularExpression Whole(QStringLiteral("(DRIVER|SERVER)\\s*="), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression DsnPrefix(QStringLiteral("^\\s*DSN\\s*="), QRegularExpression::CaseInsensitiveOption);
+        if (Whole.match(FDatabase).hasMatch())
+            return FDatabase;
+        QString S = FDatabase;
+        return S.remove(DsnPrefix);
     }
-    static const QRegularExpression HasUid(QStringLiteral("(^|;)\\s*UID\\s*="), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression HasPwd(QStringLiteral("(^|;)\\s*PWD\\s*="), QRegularExpression::CaseInsensitiveOption);
-    if (!FUserName.isEmpty() && !HasUid.match(S).hasMatch())
-        S += QStringLiteral(";UID=") + OdbcValue(FUserName);
-    if (!FPassword.isEmpty() && !HasPwd.match(S).hasMatch())
-        S += QStringLiteral(";PWD=") + OdbcValue(FPassword);
+    QString Driver = FOdbcDriver;
+    if (Driver.isEmpty()) {
+        const QStringList Words = OdbcDriverWords(FDBDrv);
+        Driver = FindInstalledOdbcDriver(Words);
+        if (Driver.isEmpty())
+            throw EDatabaseError(QStringLiteral("No ODBC driver for %1 is installed (looked for a driver named like: %2)")
+                                     .arg(DBDrvDisplayName(FDBDrv), Words.join(QLatin1String(", "))));
+    }
+    QString S = QStringLiteral("DRIVER={%1}").arg(QString(Driver).replace(u'}', QLatin1String("}}")));
+    if (!FServer.isEmpty())
+        S += QStringLiteral(";SERVER=") + OdbcValue(FServer);
+    if (FPort > 0)
+        S += QStringLiteral(";PORT=%1").arg(FPort);
+    if (!FDatabase.isEmpty())
+        S += (FDBDrv == ddACCESS ? QStringLiteral(";DBQ=") : QStringLiteral(";DATABASE=")) + OdbcValue(FDatabase);
     return S;
 }
 
@@ -328,6 +323,9 @@ void TKMConnection::Open()
         QSqlDatabase Db = QSqlDatabase::addDatabase(Driver, FConnectionName);
         if (Driver == QODBC) {
             Db.setDatabaseName(OdbcConnectionString());
+            // QODBC appends these as UID= and PWD= without quoting them.
+            Db.setUserName(FUserName.isEmpty() ? QString() : OdbcValue(FUserName));
+            Db.setPassword(FPassword.isEmpty() ? QString() : OdbcValue(FPassword));
         } else {
             if (!FServer.isEmpty())
                 Db.setHostName(FServer);
@@ -337,7 +335,12 @@ void TKMConnection::Open()
             Db.setUserName(FUserName);
             Db.setPassword(FPassword);
         }
-        Db.setConnectOptions(FOptions);
+        QString Options = FOptions;
+        // MySQL counts changed rows unless told to count matched ones; writing a record back
+        // checks that its statement matched exactly one.
+        if (Driver == QLatin1String("QMYSQL") && !Options.contains(QLatin1String("CLIENT_FOUND_ROWS"), Qt::CaseInsensitive))
+            Options = Options.isEmpty() ? QStringLiteral("CLIENT_FOUND_ROWS") : Options + QStringLiteral(";CLIENT_FOUND_ROWS");
+        Db.setConnectOptions(Options);
         if (!Db.open())
             Failure = Db.lastError();
     }

@@ -91,8 +91,9 @@ public:
     // driver cannot tell). Statements with values go through a TKMQuery and its parameters.
     qint64 ExecSQL(const QString& SQL);
 
-    // The Qt driver and connection string this connection uses; raises EDatabaseError when the
-    // kind of database cannot be reached here (no Qt driver, no matching ODBC driver).
+    // The Qt driver this connection uses, and for QODBC the database name it hands to Qt (a
+    // data source name, or a connection string without the login); both raise EDatabaseError
+    // when the kind of database cannot be reached here (no Qt driver, no matching ODBC driver).
     QString QtDriverName() const;
     QString OdbcConnectionString() const;
     QString ConnectionName() const { return FConnectionName; }

@@ -14,30 +14,31 @@ constexpr int RowCount = 10000;
 
 // name alternates its case with the parity of id and repeats every 47 ids; amount has cents;
 // d walks over 1000 days.
-QString FillSQL(Backend B, const QString& T)
+QStringList FillSQL(Backend B, const QString& T)
 {
     switch (B) {
     case Backend::PostgreSQL:
     case Backend::OdbcPostgreSQL:
-        return QStringLiteral("INSERT INTO %1 SELECT g, CASE WHEN g %% 2 = 0 THEN 'item' ELSE 'ITEM' END || '-' || (g %% 47), "
+        return {QStringLiteral("INSERT INTO %1 SELECT g, CASE WHEN g %% 2 = 0 THEN 'item' ELSE 'ITEM' END || '-' || (g %% 47), "
                               "(g * 37) %% 1000 + 0.25 * (g %% 4), DATE '2020-01-01' + (g %% 1000) "
-                              "FROM generate_series(1, %2) g").arg(T).arg(RowCount).replace(QLatin1String("%%"), QLatin1String("%"));
+                              "FROM generate_series(1, %2) g").arg(T).arg(RowCount).replace(QLatin1String("%%"), QLatin1String("%"))};
     case Backend::MariaDB:
-        return QStringLiteral("INSERT INTO %1 WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < %2) "
+        return {QStringLiteral("SET SESSION max_recursive_iterations = 100000"),
+                QStringLiteral("INSERT INTO %1 WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < %2) "
                               "SELECT g, CONCAT(CASE WHEN MOD(g, 2) = 0 THEN 'item' ELSE 'ITEM' END, '-', MOD(g, 47)), "
                               "MOD(g * 37, 1000) + 0.25 * MOD(g, 4), DATE_ADD('2020-01-01', INTERVAL MOD(g, 1000) DAY) FROM s")
-            .arg(T).arg(RowCount);
+            .arg(T).arg(RowCount)};
     case Backend::Firebird:
-        return QStringLiteral("EXECUTE BLOCK AS DECLARE g INTEGER = 1; BEGIN WHILE (g <= %2) DO BEGIN "
+        return {QStringLiteral("EXECUTE BLOCK AS DECLARE g INTEGER = 1; BEGIN WHILE (g <= %2) DO BEGIN "
                               "INSERT INTO %1 VALUES (:g, CASE WHEN MOD(:g, 2) = 0 THEN 'item' ELSE 'ITEM' END || '-' || MOD(:g, 47), "
                               "MOD(:g * 37, 1000) + 0.25 * MOD(:g, 4), DATEADD(MOD(:g, 1000) DAY TO DATE '2020-01-01')); "
-                              "g = g + 1; END END").arg(T).arg(RowCount);
+                              "g = g + 1; END END").arg(T).arg(RowCount)};
     case Backend::SQLite:
     case Backend::OdbcSQLite:
-        return QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < %2) "
+        return {QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < %2) "
                               "INSERT INTO %1 SELECT g, CASE WHEN g % 2 = 0 THEN 'item' ELSE 'ITEM' END || '-' || (g % 47), "
                               "(g * 37) % 1000 + 0.25 * (g % 4), date('2020-01-01', '+' || (g % 1000) || ' days') FROM s")
-            .arg(T).arg(RowCount);
+            .arg(T).arg(RowCount)};
     }
     return {};
 }

@@ -222,11 +222,12 @@ QString Target::cli(const QString& SQL) const
     return Out.trimmed();
 }
 
-void Target::exec(const QString& SQL) const
+void Target::exec(const QStringList& SQL) const
 {
     std::unique_ptr<TKMConnection> C = connect();
     C->Open();
-    C->ExecSQL(SQL);
+    for (const QString& S : SQL)
+        C->ExecSQL(S);
     C->Close();
 }
 

@@ -29,8 +29,9 @@ public:
     // Runs SQL through the server's own command-line client and returns its output, one row a
     // line, values separated by "|". Fails the test when the client reports an error.
     QString cli(const QString& SQL) const;
-    // A plain statement through a separate Qt connection (fixture set-up).
-    void exec(const QString& SQL) const;
+    // Statements run one after the other on a connection of their own (fixture set-up).
+    void exec(const QString& SQL) const { exec(QStringList{SQL}); }
+    void exec(const QStringList& SQL) const;
     const kmtest::ServerInfo& info() const { return FInfo; }
     QString sqliteFile() const { return FSQLiteFile; }
 
