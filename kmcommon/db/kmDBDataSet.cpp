@@ -889,6 +889,7 @@ void TKMQuery::Rescan()
 QString TKMQuery::ExpandedSQL(QVariantList* Binds)
 {
     const TDBDrv Drv = DBDrv();
+    const QString QtDriver = Connection() ? Connection()->QtDriverName() : QString();
     QString WithMacros;
     for (const TSQLPiece& P : ScanSQL(FSQL, Drv)) {
         if (P.PieceKind == TSQLPiece::IsMacro) {
@@ -906,9 +907,14 @@ QString TKMQuery::ExpandedSQL(QVariantList* Binds)
         TParam* Param = FParams.FindParam(P.Name);
         if (!Param)
             Param = &FParams.Add(P.Name);  // a parameter that a macro brought in
-        Out += u'?';
-        if (Binds)
-            Binds->append(Param->BindValue());
+        if (!Binds) {
+            Out += u'?';
+            continue;
+        }
+        const QVariant V = Param->BindValue();
+        const TStoreKind K = StoreKindOf(Param->DataType());
+        Out += PlaceholderFor(QtDriver, V, K == TStoreKind::Decimal || K == TStoreKind::Currency);
+        Binds->append(V);
     }
     return Out;
 }

@@ -210,6 +210,7 @@ private:
     void PostEdit();
     void PostInsert();
     QString KeyCondition(const char* Row, QVariantList& Binds) const;
+    QString Placeholder(int Col, const QVariant& Bind) const;
     QVariantList ExecWrite(const QString& SQL, const QVariantList& Binds, bool ExpectOneRow, int ReturnCount);
     void RereadInserted();
     void PlaceRow(quint32 Base, int PreferredPos);

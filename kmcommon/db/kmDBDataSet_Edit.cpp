@@ -210,6 +210,12 @@ void TDataSet::LoadUpdateInfo()
     U.Loaded = true;
 }
 
+QString TDataSet::Placeholder(int Col, const QVariant& Bind) const
+{
+    const TStoreKind K = d->Cols[size_t(Col)].Kind;
+    return PlaceholderFor(FConnection->QtDriverName(), Bind, K == TStoreKind::Decimal || K == TStoreKind::Currency);
+}
+
 QString TDataSet::KeyCondition(const char* Row, QVariantList& Binds) const
 {
     const TUpdateInfo& U = d->Update;
@@ -222,8 +228,8 @@ QString TDataSet::KeyCondition(const char* Row, QVariantList& Binds) const
         if (C.Null)
             Parts << Ref + QStringLiteral(" IS NULL");
         else {
-            Parts << Ref + QStringLiteral(" = ?");
             Binds << CellToVariant(C);
+            Parts << Ref + QStringLiteral(" = ") + Placeholder(Col, Binds.back());
         }
     }
     return Parts.join(QStringLiteral(" AND "));
@@ -411,8 +417,8 @@ void TDataSet::PostEdit()
         const QVariant Old = CellToVariant(TCell::FromRow(d->Layout, d->EditOldRow, int(i)));
         if (Old.isNull() == d->EditValues[i].isNull() && Old == d->EditValues[i])
             continue;  // unchanged values are not written
-        Sets << QuoteSQLName(U.Columns[i], Drv) + QStringLiteral(" = ?");
         Binds << BindOf(d->Cols[i].Kind, d->EditValues[i]);
+        Sets << QuoteSQLName(U.Columns[i], Drv) + QStringLiteral(" = ") + Placeholder(int(i), Binds.back());
     }
     if (Sets.isEmpty())
         return;
@@ -438,17 +444,19 @@ void TDataSet::PostInsert()
     const TUpdateInfo& U = d->Update;
     const TDBDrv Drv = DBDrv();
     QStringList Cols;
+    QStringList Marks;
     QVariantList Binds;
     for (size_t i = 0; i < d->Cols.size(); ++i) {
         if (!d->Assigned[i] || U.Columns[i].isEmpty())
             continue;
         Cols << QuoteSQLName(U.Columns[i], Drv);
         Binds << BindOf(d->Cols[i].Kind, d->EditValues[i]);
+        Marks << Placeholder(int(i), Binds.back());
     }
     QString SQL;
     if (!Cols.isEmpty())
         SQL = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(U.TableRef, Cols.join(QStringLiteral(", ")), QStringList(Cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+                  .arg(U.TableRef, Cols.join(QStringLiteral(", ")), Marks.join(QStringLiteral(", ")));
     else if (Drv == ddMYSQL)
         SQL = QStringLiteral("INSERT INTO %1 () VALUES ()").arg(U.TableRef);
     else

@@ -402,6 +402,18 @@ static QStringList NamesOf(const QString& SQL, TDBDrv Drv, TSQLPiece::Kind K)
 QStringList SQLParamNames(const QString& SQL, TDBDrv Drv) { return NamesOf(SQL, Drv, TSQLPiece::IsParam); }
 QStringList SQLMacroNames(const QString& SQL, TDBDrv Drv) { return NamesOf(SQL, Drv, TSQLPiece::IsMacro); }
 
+QString PlaceholderFor(const QString& QtDriver, const QVariant& BindValue, bool Decimal)
+{
+    if (Decimal && QtDriver == QLatin1String("QIBASE") && BindValue.metaType().id() == QMetaType::QString && !BindValue.isNull()) {
+        int Digits = 0;
+        for (QChar C : BindValue.toString())
+            Digits += C.isDigit() ? 1 : 0;
+        if (Digits > 15)
+            return QStringLiteral("CAST(? AS VARCHAR(64))");
+    }
+    return QStringLiteral("?");
+}
+
 QString QuoteSQLString(const QString& S, TDBDrv Drv)
 {
     QString R = S;

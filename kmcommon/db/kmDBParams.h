@@ -169,6 +169,11 @@ std::vector<TSQLPiece> ScanSQL(const QString& SQL, TDBDrv Drv);
 QStringList SQLParamNames(const QString& SQL, TDBDrv Drv);
 QStringList SQLMacroNames(const QString& SQL, TDBDrv Drv);
 
+// The placeholder for one bound value. The InterBase driver passes decimal values through a
+// double, which keeps only 15 digits; a decimal with more digits is therefore sent as text
+// that the server converts exactly.
+QString PlaceholderFor(const QString& QtDriver, const QVariant& BindValue, bool Decimal);
+
 // A string literal for the database kind: single quotes, inner single quotes doubled (and
 // backslashes doubled for MySQL, which reads them as escapes).
 QString QuoteSQLString(const QString& S, TDBDrv Drv);
