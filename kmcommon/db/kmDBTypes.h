@@ -7,21 +7,7 @@
 #include <QString>
 #include <exception>
 
-#if __has_include("kmTypes_Fields.h")
 #include "kmTypes_Fields.h"
-#else
-// The column data types in their stored order (ordinals are stored and compared); the shared
-// declaration in the core types replaces this one as soon as it is part of the tree.
-enum TFieldType : quint8 {
-    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
-    ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
-    ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
-    ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
-    ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar, ftWideMemo,
-    ftOraTimeStamp, ftOraInterval, ftLongWord, ftShortint, ftByte, ftExtended, ftConnection,
-    ftParams, ftStream, ftTimeStampOffset, ftObject, ftSingle
-};
-#endif
 
 // An error of the database layer. Message is the whole text shown to the user: what failed,
 // followed by the server's (or driver's) own text; ServerMessage holds that text alone and
