@@ -69,24 +69,6 @@ const char* const ParamNames[ConnectionParameterCount] = {
     "ScriptSeparator", "Temporary", "UnknownFormat", "DataSource",
 };
 
-QString AsciiUpper(const QString& S)
-{
-    QString R = S;
-    for (QChar& c : R)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return R;
-}
-
-QString AsciiLower(const QString& S)
-{
-    QString R = S;
-    for (QChar& c : R)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return R;
-}
-
 bool InSet(TDBDrv Drv, std::initializer_list<TDBDrv> Set)
 {
     for (TDBDrv d : Set)
@@ -101,7 +83,7 @@ bool InRange(TDBDrv Drv, TDBDrv Lo, TDBDrv Hi) { return Drv >= Lo && Drv <= Hi; 
 
 TDBDrv StrToDBDrv(const QString& S)
 {
-    QString Key = AsciiUpper(S.trimmed());
+    QString Key = AsciiUpperCase(S.trimmed());
     Key.remove(QLatin1Char(' '));
     Key.remove(QLatin1Char('-'));
     if (Key.isEmpty())
@@ -134,7 +116,7 @@ QString DBDrvDisplayName(TDBDrv Drv)
 
 TDBDrv FileExtToDBDrv(const QString& Ext)
 {
-    const QString E = AsciiLower(Ext);
+    const QString E = AsciiLowerCase(Ext);
     if (E.isEmpty())
         return ddUnknown;
     for (int i = 0; i < DBDrvCount; ++i)
@@ -174,7 +156,7 @@ void ExtractDbKindTag(QString& DatabaseName, TDbKind& Kind)
         {"<ODBCDSN>", dntAlias},        {"<CONSTR>", dntConString}, {"<CONSTRING>", dntConString},
         {"<CONNECTIONSTRING>", dntConString}, {"<FILE>", dntFile},
     };
-    const QString Upper = AsciiUpper(DatabaseName);
+    const QString Upper = AsciiUpperCase(DatabaseName);
     for (const auto& T : Tags) {
         const QLatin1String Tag(T.Tag);
         if (Upper.startsWith(Tag)) {
@@ -199,7 +181,7 @@ QString DbEngineToStr(TDbEngine DBE)
 
 TDbEngine StrToDbEngine(const QString& S)
 {
-    const QString U = AsciiUpper(S);
+    const QString U = AsciiUpperCase(S);
     if (U == QLatin1String("ADO"))
         return dbtADO;
     if (U == QLatin1String("FIREDAC") || U == QLatin1String("FD"))

@@ -114,3 +114,6 @@ TQuoteStyle DBDrvQuoteStyle(TDBDrv Drv, bool DoubleQuoteFiles = false);
 TIdentifierCase DBDrvIdentifierCase(TDBDrv Drv);
 // The longest column name the target accepts; Params holds name=value lines or is null.
 int MaxFieldNameLength(TDBDrv Drv, const QStringList* Params = nullptr);
+
+// The second half of the unit: field types and the other shared enumerations and records.
+#include "kmTypes_Fields.h"

@@ -1,0 +1,110 @@
+// Speed of the SQL tokenizer on generated dumps and of finding the statement under a cursor in
+// a script, each at two input sizes ten times apart, so that the times show linear growth.
+//   bench_sqltokenizer --benchmark_counters_tabular=true
+#include "KMSQLParser.h"
+
+#include <QBuffer>
+#include <benchmark/benchmark.h>
+#include <map>
+
+namespace {
+
+// A dump of about Bytes bytes: table definitions, comments, inserts with strings, numbers,
+// quoted names and some non-ASCII text, the way database dump tools write them.
+QString GeneratedDump(qsizetype Bytes)
+{
+    QString S;
+    S.reserve(Bytes + 4096);
+    S += QStringLiteral("-- Generated dump\n-- Server version 15\n\nSET client_encoding = 'UTF8';\n\n");
+    int Table = 0;
+    while (S.size() < Bytes) {
+        ++Table;
+        S += QStringLiteral("--\n-- Name: t%1; Type: TABLE\n--\n\nCREATE TABLE public.\"T%1\" (\n"
+                            "    id integer NOT NULL,\n    name character varying(40) DEFAULT 'none'::character varying,\n"
+                            "    amount numeric(12,2),\n    /* a block comment */ created timestamp without time zone\n);\n\n")
+                 .arg(Table);
+        for (int Row = 0; Row < 200 && S.size() < Bytes; ++Row)
+            S += QStringLiteral("INSERT INTO public.\"T%1\" (id, name, amount, created) VALUES "
+                                "(%2, 'Name %2 it''s Grüße', %3.25, '2024-02-29 12:30:00');\n")
+                     .arg(Table)
+                     .arg(Row)
+                     .arg(Row * 7 - 300);
+        S += QStringLiteral("\nALTER TABLE ONLY public.\"T%1\" ADD CONSTRAINT t%1_pkey PRIMARY KEY (id);\n\n").arg(Table);
+    }
+    return S;
+}
+
+// A script of about Bytes bytes of statements separated by ";" and "^" lines.
+QString GeneratedScript(qsizetype Bytes)
+{
+    QString S;
+    S.reserve(Bytes + 1024);
+    for (int I = 0; S.size() < Bytes; ++I)
+        S += QStringLiteral("select a.id, b.name /* note */ from orders a join customers b on a.cid = b.id\n"
+                            "  where a.total > %1 and b.name <> 'x;y' order by a.id;\n"
+                            "update orders set total = total + 1 where id = %1\n^\n")
+                 .arg(I);
+    return S;
+}
+
+// The generated texts, made once per size.
+const QString& Cached(QString (*Generate)(qsizetype), qsizetype MB)
+{
+    static std::map<std::pair<QString (*)(qsizetype), qsizetype>, QString> Texts;
+    QString& S = Texts[{Generate, MB}];
+    if (S.isEmpty())
+        S = Generate(MB * 1024 * 1024);
+    return S;
+}
+
+const QString& Dump(qsizetype MB) { return Cached(GeneratedDump, MB); }
+const QString& Script(qsizetype MB) { return Cached(GeneratedScript, MB); }
+
+void BM_TokenizeSQL(benchmark::State& State)
+{
+    const QString& Text = Dump(State.range(0));
+    qint64 Tokens = 0;
+    for (auto _ : State) {
+        const TSQLTokens T = TokenizeSQL(Text, ddPGSQL, 0, false, true, true);
+        Tokens = T.size();
+        benchmark::DoNotOptimize(T.constData());
+    }
+    State.counters["tokens"] = double(Tokens);
+    State.SetBytesProcessed(State.iterations() * Text.size());
+}
+BENCHMARK(BM_TokenizeSQL)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The tokenizer alone, reading a stream without collecting tokens.
+void BM_SQLParserNextToken(benchmark::State& State)
+{
+    QByteArray Bytes = SQLTextToBytes(Dump(State.range(0)));
+    for (auto _ : State) {
+        QBuffer Stream(&Bytes);
+        Stream.open(QIODevice::ReadOnly);
+        TKMSQLParser Parser(&Stream);
+        Parser.SetDBDrv(ddPGSQL);
+        qint64 N = 0;
+        while (Parser.NextToken() != 0)
+            ++N;
+        benchmark::DoNotOptimize(N);
+    }
+    State.SetBytesProcessed(State.iterations() * Bytes.size());
+}
+BENCHMARK(BM_SQLParserNextToken)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The cursor near the end of the script: every statement before it is read.
+void BM_ExtractSQLStatementAtPos(benchmark::State& State)
+{
+    const QString& Text = Script(State.range(0));
+    for (auto _ : State) {
+        QString SQL = Text;
+        ExtractSQLStatementAtPos(QStringLiteral("^"), ddPGSQL, qint32(Text.size() - 20), SQL);
+        benchmark::DoNotOptimize(SQL.constData());
+    }
+    State.SetBytesProcessed(State.iterations() * Text.size());
+}
+BENCHMARK(BM_ExtractSQLStatementAtPos)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

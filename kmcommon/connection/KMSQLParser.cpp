@@ -1,0 +1,320 @@
+#include "KMSQLParser.h"
+
+#include <QBuffer>
+#include <QLocale>
+#include <QSet>
+
+#include <array>
+
+TKMSQLParser::TKMSQLParser(QIODevice* Stream, qint32 BufferSize)
+    : TKMTextTokenizer(Stream, BufferSize)
+{
+}
+
+char16_t TKMSQLParser::ReadToken()
+{
+    const qint64 P = FTokenPtr;
+    const int C = Peek(P);
+    if (C < 0)
+        return SQLTok::EndOfText;
+    char16_t Type = char16_t(C);
+    qint64 End = P + 1;
+    switch (C) {
+    case '-':
+        if (Peek(P + 1) == '-') {
+            End = ScanToLineEnd(P + 2);
+            Type = SQLTok::Comment;
+        } else {
+            End = ScanNumber(P + 1, Type, true);
+        }
+        break;
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+        End = ScanNumber(P + 1, Type, true);
+        break;
+    case '/':
+        if (Peek(P + 1) == '*') {
+            End = ScanPast(P + 2, '*', '/');
+            Type = SQLTok::Comment;
+        }
+        break;
+    case '\'':
+        // MySQL reads a backslash in a string as an escape: 'O\'Brien' is one string.
+        End = ScanQuoted(P, '\'', FDBDrv == ddMYSQL, false);
+        Type = SQLTok::String;
+        break;
+    case '"':
+        // Up to the next double quote: a doubled one ends this token and starts the next.
+        if (FDBDrv == ddMYSQL) {
+            End = P + 1;
+            for (int D = Peek(End); D >= 0; D = Peek(End)) {
+                ++End;
+                if (D == '"')
+                    break;
+                if (D == '\\' && Peek(End) >= 0)
+                    ++End;
+            }
+        } else {
+            End = ScanPast(P + 1, '"');
+        }
+        Type = SQLTok::String;
+        break;
+    case '`':
+        if (FDBDrv == ddMYSQL) {
+            End = ScanQuoted(P, '`', false, true);
+            Type = SQLTok::String;
+        }
+        break;
+    case '#':
+        if (FDBDrv == ddMYSQL) {
+            End = ScanToLineEnd(P + 1);
+            Type = SQLTok::Comment;
+        }
+        break;
+    case '{':
+        if (FDBDrv == ddINFORMIX) {
+            End = ScanPast(P + 1, '}');
+            Type = SQLTok::Comment;
+        }
+        break;
+    case '[':
+        End = ScanPast(P + 1, ']');
+        Type = SQLTok::Symbol;
+        break;
+    case ':': {
+        const int N = Peek(P + 1);
+        if (N == '=')
+            break;  // ":=" is ":" and "="
+        // The halves of a PostgreSQL "::" cast are colons of their own.
+        if (FDBDrv == ddPGSQL &&
+            (N == ':' || (FTokenPtr == FBlankStart && FLastByte == ':')))
+            break;
+        Type = SQLTok::Parameter;
+        if (N == '\'') {
+            End = ScanQuoted(P + 1, '\'', false, false);
+            break;
+        }
+        for (int D = Peek(End);
+             D > 32 && D != '"' && D != '\'' && D != ')' && D != ',' && D != ';' && D != '`';
+             D = Peek(End))
+            ++End;
+        break;
+    }
+    case '<':
+        if (Peek(P + 1) != '<' || P + 2 <= FMacroFailEnd)
+            break;
+        for (qint64 Q = P + 2;; ++Q) {
+            const int D = Peek(Q);
+            if (D <= 32) {  // a blank, or the end of the text
+                FMacroFailEnd = Q;
+                break;
+            }
+            if (D == '>') {
+                if (Peek(Q + 1) == '>') {
+                    End = Q + 2;
+                    Type = SQLTok::Macro;
+                } else {
+                    FMacroFailEnd = Q;
+                }
+                break;
+            }
+        }
+        break;
+    default:
+        End = ScanSymbolOrChar(P, Type);
+    }
+    FSourcePtr = End;
+    return Type;
+}
+
+QByteArray SQLTextToBytes(const QString& SQL)
+{
+    bool Ascii = true;
+    for (const QChar Ch : SQL)
+        if (Ch.unicode() > 127) {
+            Ascii = false;
+            break;
+        }
+    if (Ascii)
+        return SQL.toLatin1();
+    QByteArray Bytes;
+    Bytes.reserve(SQL.size() * 3 / 2 + 3);
+    Bytes.append("\xEF\xBB\xBF", 3);
+    Bytes.append(SQL.toUtf8());
+    return Bytes;
+}
+
+namespace {
+
+// Collects the tokens of one text by the rules of TokenizeSQL.
+class TSQLTokenCollector {
+public:
+    TSQLTokenCollector(TDBDrv Drv, char16_t Filter, bool UniqueOnly, bool IncludeComments,
+                       bool KeepBlanks)
+        : FDrv(Drv), FFilter(Filter), FUniqueOnly(UniqueOnly),
+          FIncludeComments(IncludeComments), FKeepBlanks(KeepBlanks)
+    {
+    }
+
+    void Add(char16_t T, const QString& X, const QString& B)
+    {
+        // A comment "ParamType = <type>" behind a parameter names the parameter's type.
+        if (FFilter == SQLTok::Parameter && T == SQLTok::Comment &&
+            FPrevType == SQLTok::Parameter && !Result.isEmpty()) {
+            const TSQLTokens Parts = TokenizeSQL(UncommentSQL(X, FDrv), FDrv);
+            if (Parts.size() >= 3 &&
+                Parts[0].TokenString.compare(QLatin1String("ParamType"), Qt::CaseInsensitive) == 0 &&
+                Parts[1].TokenString == QLatin1String("="))
+                Result.last().AddData = Parts[2].TokenString;
+            return;
+        }
+        if (FFirstWord.isEmpty() && T != SQLTok::Comment && T != SQLTok::Macro)
+            FFirstWord = FLocale.toLower(X);
+        bool Passes = FFilter == 0 || T == FFilter;
+        // In an Oracle block a name between double angle brackets is a label, not a macro.
+        if (Passes && FFilter == SQLTok::Macro && FDrv == ddORA &&
+            (FFirstWord == QLatin1String("declare") || FFirstWord == QLatin1String("begin") ||
+             FFirstWord == QLatin1String("create")))
+            Passes = false;
+        if (Passes) {
+            if (T != SQLTok::Comment || FIncludeComments) {
+                bool Keep = true;
+                if (FUniqueOnly) {
+                    const QString Key = FLocale.toUpper(X);
+                    Keep = !FSeen.contains(Key);
+                    if (Keep)
+                        FSeen.insert(Key);
+                }
+                if (Keep) {
+                    TSQLToken Tok;
+                    Tok.TokenString = X;
+                    Tok.TokenType = T;
+                    if (FKeepBlanks) {
+                        if (!FIncludeComments && FPrevType == SQLTok::Comment)
+                            Tok.BlanksBeforeToken = FPending + B;
+                        else if (B.isEmpty() && !FPending.isEmpty())
+                            Tok.BlanksBeforeToken = FPending;
+                        else
+                            Tok.BlanksBeforeToken = B;
+                    }
+                    Result.append(std::move(Tok));
+                }
+                FPending.clear();
+            } else {
+                // A dropped comment leaves its blanks and its line feeds, or one blank, so
+                // that the tokens it separated stay apart and the line count stays the same.
+                QString Left = FPrevType == SQLTok::Comment ? FPending + B : B;
+                Left += QString(X.count(QLatin1Char('\n')), QLatin1Char('\n'));
+                FPending = Left.isEmpty() ? QStringLiteral(" ") : Left;
+            }
+        }
+        FPrevType = T;
+    }
+
+    TSQLTokens Result;
+
+private:
+    TDBDrv FDrv;
+    char16_t FFilter;
+    bool FUniqueOnly;
+    bool FIncludeComments;
+    bool FKeepBlanks;
+    char16_t FPrevType = 0;
+    QString FPending;
+    QString FFirstWord;
+    QSet<QString> FSeen;
+    QLocale FLocale;
+};
+
+// The texts of recent short ASCII tokens: keywords and names repeat throughout a script, and a
+// text found here is shared instead of allocated again.
+class TTokenTextCache {
+public:
+    QString Text(const TKMTextTokenizer& Parser)
+    {
+        const QByteArrayView B = Parser.TokenBytes();
+        if (B.size() < 2 || B.size() > 32)
+            return Parser.TokenString();
+        size_t H = 0;
+        for (const char C : B) {
+            if (uchar(C) >= 0x80)
+                return Parser.TokenString();
+            H = H * 31 + uchar(C);
+        }
+        QString& Slot = FSlots[H % FSlots.size()];
+        if (Slot != QLatin1StringView(B.data(), B.size()))
+            Slot = Parser.TokenString();
+        return Slot;
+    }
+
+private:
+    std::array<QString, 1024> FSlots;
+};
+
+} // namespace
+
+TSQLTokens TokenizeSQL(const QString& SQL, TDBDrv Drv, char16_t TokenTypeFilter, bool UniqueOnly,
+                       bool IncludeComments, bool KeepBlanks, qint32 MaxCount, qint32 BufferSize)
+{
+    QByteArray Bytes = SQLTextToBytes(SQL);
+    QBuffer Stream(&Bytes);
+    Stream.open(QIODevice::ReadOnly);
+    TKMSQLParser Parser(&Stream, BufferSize);
+    Parser.SetDBDrv(Drv);
+    TSQLTokenCollector Collector(Drv, TokenTypeFilter, UniqueOnly, IncludeComments, KeepBlanks);
+    // Scripts average five or six characters a token; beyond the first million tokens the
+    // array grows by reallocation, which moves its pages without copying them.
+    if (TokenTypeFilter == 0)
+        Collector.Result.reserve(qMin<qsizetype>(SQL.size() / 6 + 1, 1 << 20));
+    TTokenTextCache Texts;
+    char16_t T = Parser.NextToken();
+    Collector.Add(T, Texts.Text(Parser), Parser.TokenBlanks());
+    while (T != SQLTok::EndOfText) {
+        T = Parser.NextToken();
+        if (T == SQLTok::EndOfText)
+            break;
+        Collector.Add(T, Texts.Text(Parser), Parser.TokenBlanks());
+        if (MaxCount > 0 && Collector.Result.size() >= MaxCount)
+            break;
+    }
+    return Collector.Result;
+}
+
+qint32 IndexOfSQLToken(const QString& TokenText, const TSQLTokens& Tokens)
+{
+    const QLocale Locale;
+    const QString Key = Locale.toUpper(TokenText);
+    for (qsizetype I = 0; I < Tokens.size(); ++I)
+        if (Locale.toUpper(Tokens[I].TokenString) == Key)
+            return qint32(I);
+    return -1;
+}
+
+void DeleteSQLToken(TSQLTokens& Tokens, qint32 Index)
+{
+    if (Index >= 0 && Index < Tokens.size())
+        Tokens.removeAt(Index);
+}
+
+bool SQLTokensContain(const QString& Phrase, const TSQLTokens& Tokens, TDBDrv Drv,
+                      bool IncludeComments, bool KeepBlanks)
+{
+    if (Tokens.isEmpty())
+        return false;
+    const TSQLTokens P = TokenizeSQL(Phrase, Drv, 0, false, IncludeComments, KeepBlanks, 0);
+    if (P.isEmpty())
+        return false;
+    const auto Matches = [&P](const TSQLToken& T, qsizetype I) {
+        return T.TokenType == P[I].TokenType && SameTextIgnoringAsciiCase(T.TokenString, P[I].TokenString);
+    };
+    qsizetype Index = 0;
+    for (const TSQLToken& T : Tokens) {
+        if (Index > 0)
+            Index = Matches(T, Index) ? Index + 1 : 0;
+        if (Index == 0 && Matches(T, 0))
+            Index = 1;
+        if (Index == P.size())
+            return true;
+    }
+    return false;
+}

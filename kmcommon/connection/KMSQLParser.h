@@ -1,0 +1,122 @@
+#pragma once
+// SQL text: a tokenizer whose quoting and comment rules follow the database kind and that keeps
+// the blank text before every token (so that the tokens rebuild the text exactly), the token
+// array built from it with its helpers, the reserved words of each SQL dialect, and the
+// analysis of statements built on the tokens (kind of a statement, the statement under a
+// cursor, its tables and aliases, its ORDER BY, comments).
+#include "KMTextTokenizer.h"
+#include "kmTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Type codes of SQL tokens; any other code is a single character whose code is the type.
+namespace SQLTok {
+constexpr char16_t EndOfText = 0;
+constexpr char16_t Symbol = 1;     // identifier, or a name in square brackets with its brackets
+constexpr char16_t String = 2;     // quoted string or quoted name, with its quotes
+constexpr char16_t Integer = 3;    // digits, optionally after a minus; also a minus alone
+constexpr char16_t Float = 4;      // number with a fraction, exponent or suffix letter
+constexpr char16_t Comment = 5;    // the whole comment with its markers
+constexpr char16_t Parameter = 6;  // a colon and the parameter name
+constexpr char16_t Macro = 7;      // a name between "<<" and ">>", brackets included
+} // namespace SQLTok
+
+struct TSQLToken {
+    QString TokenString;        // the text exactly as written
+    QString BlanksBeforeToken;  // the blank text kept before it
+    char16_t TokenType = 0;
+    QString AddData;            // a parameter's type named in a following "ParamType" comment
+};
+Q_DECLARE_TYPEINFO(TSQLToken, Q_RELOCATABLE_TYPE);
+using TSQLTokens = QList<TSQLToken>;
+
+class TKMSQLParser : public TKMTextTokenizer {
+public:
+    explicit TKMSQLParser(QIODevice* Stream, qint32 BufferSize = DefaultTokenizerBufferSize);
+
+    TDBDrv DBDrv() const { return FDBDrv; }
+    void SetDBDrv(TDBDrv Value) { FDBDrv = Value; }
+
+    using TKMTextTokenizer::HexToBinary;
+    using TKMTextTokenizer::TokenComponentIdent;
+
+protected:
+    char16_t ReadToken() override;
+
+private:
+    TDBDrv FDBDrv = ddBdeStd;
+    // Where the last failed look for a ">>" after "<<" stopped: a "<<" that starts before it
+    // fails the same way, so runs of "<" are not scanned again and again.
+    qint64 FMacroFailEnd = -1;
+};
+
+// The bytes that the SQL tokenizers read for a text: UTF-8 with its byte-order mark when the
+// text holds characters outside ASCII (or begins with a byte-order mark), otherwise its bytes.
+QByteArray SQLTextToBytes(const QString& SQL);
+
+// The tokens of SQL in text order. TokenTypeFilter keeps one type only (0: all); UniqueOnly
+// drops repeated texts (compared upper-cased); comments are kept only with IncludeComments;
+// blanks only with KeepBlanks; MaxCount above 0 stops after that many tokens (tested from the
+// second token on). A text without tokens gives one token of type 0. Tokenizer errors pass on.
+TSQLTokens TokenizeSQL(const QString& SQL, TDBDrv Drv, char16_t TokenTypeFilter = 0,
+                       bool UniqueOnly = false, bool IncludeComments = false,
+                       bool KeepBlanks = false, qint32 MaxCount = 0,
+                       qint32 BufferSize = DefaultTokenizerBufferSize);
+qint32 IndexOfSQLToken(const QString& TokenText, const TSQLTokens& Tokens);
+void DeleteSQLToken(TSQLTokens& Tokens, qint32 Index);
+// Whether the tokens of Phrase occur in Tokens one after another (texts compared in ASCII
+// lower case, types equal).
+bool SQLTokensContain(const QString& Phrase, const TSQLTokens& Tokens, TDBDrv Drv,
+                      bool IncludeComments, bool KeepBlanks);
+// Whether Word is a reserved word of the SQL dialect of Drv (InterBase, PostgreSQL, Ingres,
+// Oracle, SQL Server, MySQL/MariaDB, Sybase; standard SQL for every other kind).
+bool IsSQLKeyword(const QString& Word, TDBDrv Drv);
+
+// The kind of a statement; 6 to 10 are the kinds that return rows.
+enum TSQLStatementKind : quint8 {
+    stkOther = 0,
+    stkCall = 1,
+    stkInsert = 2,
+    stkUpdate = 3,
+    stkMerge = 4,
+    stkDelete = 5,
+    stkInsertReturning = 6,
+    stkUpdateReturning = 7,
+    stkMergeReturning = 8,
+    stkDeleteReturning = 9,
+    stkSelect = 10,
+    stkDDL = 11,
+    stkGrant = 12,
+    stkUndetermined = 15
+};
+
+TSQLStatementKind GetSQLStatementKind(const QString& SQL, TDBDrv Drv);
+// The kind that the first two words of a statement give (lower case).
+TSQLStatementKind GetSQLStatementKindByWords(const QString& W1, const QString& W2, TDBDrv Drv,
+                                             const QString& LowerSQL);
+// Narrows SQL to the statement around the 1-based character position CursorPos; false and
+// SQL unchanged when ScriptSeparator is empty.
+bool ExtractSQLStatementAtPos(const QString& ScriptSeparator, TDBDrv Drv, qint32 CursorPos,
+                              QString& SQL);
+// Adds the tables of the statement at CursorPos to List: their names with TablesOnly,
+// otherwise one "alias=table" entry for each table that has an alias. Entries already in List
+// (compared without regard to case) are not added again.
+void GetSQLTableNames(const QString& SQL, const QString& ScriptSeparator, TDBDrv Drv,
+                      qint32 CursorPos, bool TablesOnly, QStringList& List);
+// The one table of a statement with exactly one FROM; empty otherwise.
+QString GetSQLTableName(const QString& SQL, const QString& ScriptSeparator, TDBDrv Drv);
+// The column list of the outermost ORDER BY (without a row-limiting tail); empty when none.
+QString ExtractSQLOrderBy(const QString& SQL, TDBDrv Drv);
+// The statement without its outermost ORDER BY; the row-limiting and locking tail of the
+// statement (LIMIT, OFFSET, FETCH, FOR, ... as the kind knows them) goes to LimitClause with
+// its blanks, so that a caller can put its own ORDER BY in front of it.
+QString RemoveSQLOrderBy(const QString& SQL, TDBDrv Drv, QString& LimitClause);
+QString RemoveSQLComments(const QString& SQL, TDBDrv Drv);
+// The text with its comment markers removed, so that commented-out text becomes part of it.
+QString UncommentSQL(const QString& SQL, TDBDrv Drv);
+// The first word of the text (comments and "(" passed over) in lower case.
+QString GetFirstSQLWord(const QString& SQL, TDBDrv Drv);
+// The object name without quotes and blanks; square brackets stay.
+QString UnquoteSQLName(const QString& Name, TDBDrv Drv);
