@@ -147,10 +147,36 @@ bool DeleteKey(const QString& Key, QString& ConnectionString)
 
 QString WithoutPassword(const QString& ConnectionString)
 {
+    // Every password item goes, wherever it stands: the text is scanned for item starts (the
+    // first character, or after ";" or a double quote) instead of taking only the first place
+    // where a key's letters occur.
     QString S = ConnectionString;
-    for (const char* Key : {"PASSWORD", "PWD", "Jet OLEDB:Database Password"})
-        while (DeleteKey(QLatin1String(Key), S)) {
+    static const QLatin1String Keys[] = {QLatin1String("PASSWORD="), QLatin1String("PWD="),
+                                         QLatin1String("JET OLEDB:DATABASE PASSWORD=")};
+    qsizetype P = 0;
+    while (P < S.size()) {
+        bool Removed = false;
+        if (P == 0 || S.at(P - 1) == QLatin1Char(';') || S.at(P - 1) == QLatin1Char('"')) {
+            for (const QLatin1String& Key : Keys) {
+                if (!QStringView(S).mid(P).startsWith(Key, Qt::CaseInsensitive))
+                    continue;
+                const qsizetype From = P + Key.size();
+                const qsizetype Semi = S.indexOf(QLatin1Char(';'), From);
+                qsizetype End;
+                if (Semi >= 0)
+                    End = Semi + 1;
+                else {
+                    const qsizetype Quote = S.indexOf(QLatin1Char('"'), From);
+                    End = Quote >= 0 ? Quote : S.size();
+                }
+                S.remove(P, End - P);
+                Removed = true;
+                break;
+            }
         }
+        if (!Removed)
+            ++P;
+    }
     return S;
 }
 
