@@ -7,28 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <cmath>
+#include <memory>
 
 namespace {
-
-// Runs Body inside Collection's update bracket (none when the item has no collection); the
-// bracket is closed also when Body raises.
-template <class F>
-void InUpdate(TCollection* Collection, F&& Body)
-{
-    if (!Collection) {
-        Body();
-        return;
-    }
-    Collection->BeginUpdate();
-    try {
-        Body();
-    } catch (...) {
-        Collection->EndUpdate();
-        throw;
-    }
-    Collection->EndUpdate();
-}
 
 // The text without trailing blanks and control characters.
 QString TrimRight(const QString& S)
@@ -37,11 +18,6 @@ QString TrimRight(const QString& S)
     while (N > 0 && S.at(N - 1).unicode() <= 32)
         --N;
     return S.left(N);
-}
-
-int Clamp(int Value, int Lo, int Hi)
-{
-    return Value < Lo ? Lo : (Value > Hi ? Hi : Value);
 }
 
 // The driver that the connection string proposed for a database file names, by its extension,
@@ -91,6 +67,39 @@ void SaveStreamToFile(const QString& FileName, const std::function<void(QIODevic
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
 }
 
+// --- Moving entries ---------------------------------------------------------------------------
+
+void SwapCollectionItems(TCollection* C, int Index1, int Index2)
+{
+    Index1 = qBound(-1, Index1, C->Count() - 1);
+    Index2 = qBound(-1, Index2, C->Count() - 1);
+    if (Index1 == Index2)
+        return;
+    TCollectionItem* A = C->Items(Index1);  // an index of -1 raises before anything changes
+    TCollectionItem* B = C->Items(Index2);
+    std::unique_ptr<TKMPersistent> Temp(C->ItemClass()->Create(nullptr));
+    Temp->Assign(A);
+    A->Assign(B);
+    B->Assign(Temp.get());
+}
+
+void MoveCollectionItem(TCollection* C, int Index1, int Index2)
+{
+    Index1 = qBound(-1, Index1, C->Count() - 1);
+    Index2 = qBound(-1, Index2, C->Count() - 1);
+    if (Index1 == Index2)
+        return;
+    C->Items(Index1);  // an index of -1 raises before anything changes
+    C->Items(Index2);
+    if (Index1 < Index2) {
+        C->Insert(Index2 + 1)->Assign(C->Items(Index1));
+        C->Delete(Index1);
+    } else {
+        C->Insert(Index2)->Assign(C->Items(Index1 + 1));
+        C->Delete(Index1 + 1);
+    }
+}
+
 // --- TSQLHistoryItem ----------------------------------------------------------------------------
 
 TDateTime TSQLHistoryItem::StartDate() const
@@ -105,7 +114,7 @@ TDateTime TSQLHistoryItem::StartTime() const
 
 void TSQLHistoryItem::CopyStatement(const TSQLHistoryItem* Source)
 {
-    InUpdate(Collection(), [&] {
+    WithinUpdate(Collection(), [&] {
         FText = Source->FText;
         FStartDateTime = Source->FStartDateTime;
         FExecTime = Source->FExecTime;
@@ -132,7 +141,7 @@ void TSQLHistoryList::SetFileName(const QString& Value)
 
 TSQLHistoryItem* TSQLHistoryList::RecordStatement(const QString& AText, qint32 AMax)
 {
-    AMax = Clamp(AMax, 8, 60);
+    AMax = qBound(8, AMax, 60);
     const QString Wanted = TrimRight(AText);
     for (int I = 0; I + 1 < Count(); ++I)
         if (TrimRight(ItemsAs<TSQLHistoryItem>(I)->Text()) == Wanted) {
@@ -330,7 +339,7 @@ void TkmDBInfo::Assign(const TKMPersistent* Source)
         TCollectionItem::Assign(Source);
         return;
     }
-    InUpdate(Collection(), [&] {
+    WithinUpdate(Collection(), [&] {
         FAlias = S->FAlias;
         FName = S->FName;
         SetConString(S->FConString);
@@ -355,12 +364,12 @@ TkmDBInfoList::TkmDBInfoList(TCollectionItemClass DBInfoListClass, QObject* AOwn
 
 void TkmDBInfoList::SetItemIndex(qint32 Value)
 {
-    FItemIndex = Clamp(Value, -1, Count() - 1);
+    FItemIndex = qBound(-1, Value, Count() - 1);
 }
 
 void TkmDBInfoList::SetMaxCount(qint32 Value)
 {
-    Value = Clamp(Value, 4, 254);
+    Value = qBound(4, Value, 254);
     if (Value == FMaxCount)
         return;
     FMaxCount = Value;
@@ -419,19 +428,10 @@ TkmDBInfo* TkmDBInfoList::InsertItem(int Index, const QString& AName, const QStr
 
 void TkmDBInfoList::SwapItems(int Index1, int Index2)
 {
-    Index1 = Clamp(Index1, -1, Count() - 1);
-    Index2 = Clamp(Index2, -1, Count() - 1);
-    if (Index1 == Index2)
-        return;
-    TkmDBInfo* A = GetItem(Index1);  // an index of -1 raises before anything changes
-    TkmDBInfo* B = GetItem(Index2);
     const bool Keep = FKeepMaxCount;
     FKeepMaxCount = false;
     try {
-        TkmDBInfo Temp;
-        Temp.Assign(A);
-        A->Assign(B);
-        B->Assign(&Temp);
+        SwapCollectionItems(this, Index1, Index2);
     } catch (...) {
         FKeepMaxCount = Keep;
         throw;
@@ -441,22 +441,10 @@ void TkmDBInfoList::SwapItems(int Index1, int Index2)
 
 void TkmDBInfoList::MoveItem(int Index1, int Index2)
 {
-    Index1 = Clamp(Index1, -1, Count() - 1);
-    Index2 = Clamp(Index2, -1, Count() - 1);
-    if (Index1 == Index2)
-        return;
-    GetItem(Index1);  // an index of -1 raises before anything changes
-    GetItem(Index2);
     const bool Keep = FKeepMaxCount;
     FKeepMaxCount = false;
     try {
-        if (Index1 < Index2) {
-            Insert(Index2 + 1)->Assign(GetItem(Index1));
-            Delete(Index1);
-        } else {
-            Insert(Index2)->Assign(GetItem(Index1 + 1));
-            Delete(Index1 + 1);
-        }
+        MoveCollectionItem(this, Index1, Index2);
     } catch (...) {
         FKeepMaxCount = Keep;
         throw;

@@ -279,6 +279,13 @@ private:
     TSQLHistoryList* FSQLList = nullptr;
 };
 
+// Entries that change places by copy, as the registered-database lists move them: both
+// indexes are kept within -1..Count-1 and an index of -1 raises EListError before anything
+// changes. Swapping exchanges the two contents through a temporary item; moving inserts a new
+// item at Index2 with the content of Index1 and deletes the old one.
+void SwapCollectionItems(TCollection* C, int Index1, int Index2);
+void MoveCollectionItem(TCollection* C, int Index1, int Index2);
+
 // A stream over a whole file: Load gets the file opened for reading (EFOpenError when it cannot
 // be opened); Save writes a new file that replaces FileName only once it is complete
 // (EFCreateError when it cannot be created or written).

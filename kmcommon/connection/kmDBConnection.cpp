@@ -14,23 +14,6 @@ namespace {
 // Shown in place of a password wherever attributes are displayed or exported.
 const QString PasswordMask = QStringLiteral("********");
 
-template <class F>
-void InUpdate(TCollection* Collection, F&& Body)
-{
-    if (!Collection) {
-        Body();
-        return;
-    }
-    Collection->BeginUpdate();
-    try {
-        Body();
-    } catch (...) {
-        Collection->EndUpdate();
-        throw;
-    }
-    Collection->EndUpdate();
-}
-
 // The name part of a "name=value" line, and whether it has one.
 bool SplitLine(const QString& Line, QString& Name, QString& Value)
 {
@@ -172,7 +155,7 @@ void TConnectionAttr::Assign(const TKMPersistent* Source)
         TCollectionItem::Assign(Source);
         return;
     }
-    InUpdate(Collection(), [&] {
+    WithinUpdate(Collection(), [&] {
         FParameter = S->FParameter;
         FParameterClientName = S->FParameterClientName;
         FRequired = S->FRequired;
@@ -339,7 +322,7 @@ void TConnectionAttrs::Assign(const TKMPersistent* Source)
         TCollection::Assign(Source);
         return;
     }
-    InUpdate(this, [&] {
+    WithinUpdate(this, [&] {
         Clear();
         OnTranslateConnectionAttrName = S->OnTranslateConnectionAttrName;
         for (int I = 0; I < S->Count(); ++I)
@@ -349,7 +332,7 @@ void TConnectionAttrs::Assign(const TKMPersistent* Source)
 
 void TConnectionAttrs::Assign(const QStringList& Lines)
 {
-    InUpdate(this, [&] {
+    WithinUpdate(this, [&] {
         Clear();
         QString Name, Value;
         for (const QString& Line : Lines) {
@@ -370,7 +353,7 @@ void TConnectionAttrs::MergeFrom(const TConnectionAttrs* Source)
 {
     if (!Source || Source == this)
         return;
-    InUpdate(this, [&] {
+    WithinUpdate(this, [&] {
         for (int I = 0; I < Source->Count(); ++I) {
             const TConnectionAttr* S = Source->GetItem(I);
             if (!AttrByParam(S->Parameter()))

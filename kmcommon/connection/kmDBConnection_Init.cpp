@@ -129,8 +129,7 @@ QString ScriptSeparatorOf(TDBDrv Drv)
 void TConnectionAttrs::Initialize(TDbEngine ADbEngine, TDBDrv ADrv, TDbKind ADnt)
 {
     const QString None;
-    BeginUpdate();
-    try {
+    WithinUpdate(this, [&] {
         Clear();
         const bool Odbc = ADrv == ddUnknown && ADnt == dntAlias;
         Add(cprName, None, true, false, None, None, None, true, false, None);
@@ -193,9 +192,5 @@ void TConnectionAttrs::Initialize(TDbEngine ADbEngine, TDBDrv ADrv, TDbKind ADnt
         }
         Add(cprScriptSeparator, None, false, false, ScriptSeparatorOf(ADrv), QStringLiteral(";"), None, true, false,
             None);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }

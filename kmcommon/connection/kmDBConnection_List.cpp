@@ -12,28 +12,6 @@
 
 namespace {
 
-template <class F>
-void InUpdate(TCollection* Collection, F&& Body)
-{
-    if (!Collection) {
-        Body();
-        return;
-    }
-    Collection->BeginUpdate();
-    try {
-        Body();
-    } catch (...) {
-        Collection->EndUpdate();
-        throw;
-    }
-    Collection->EndUpdate();
-}
-
-int Clamp(int Value, int Lo, int Hi)
-{
-    return Value < Lo ? Lo : (Value > Hi ? Hi : Value);
-}
-
 void AddDistinct(QStringList& List, const QString& Value)
 {
     if (!Value.isEmpty() && !List.contains(Value, Qt::CaseInsensitive))
@@ -167,7 +145,7 @@ void TDBConnectionInfo::Assign(const TKMPersistent* Source)
     if (S == this)
         return;
     SetToDefaults();
-    InUpdate(Collection(), [&] {
+    WithinUpdate(Collection(), [&] {
         FConnectionAttrs->Assign(S->FConnectionAttrs);
         FSQLLists->Assign(S->FSQLLists);
         FConnectionObjects->SetConnection(S->FConnectionObjects->Connection());
@@ -183,7 +161,7 @@ void TDBConnectionInfo::Assign(const TKMPersistent* Source)
 void TDBConnectionInfo::AssignLegacy(const TkmDBInfo* S)
 {
     SetToDefaults();
-    InUpdate(Collection(), [&] {
+    WithinUpdate(Collection(), [&] {
         FSQLLists->Assign(S->SQLLists());
         FConnectionObjects->SetConnection(S->Ref());
         FConnectionObjects->SetTrans(nullptr);
@@ -234,12 +212,12 @@ void TDBConnectionInfoList::SetToDefaults()
 
 void TDBConnectionInfoList::SetItemIndex(qint32 Value)
 {
-    FItemIndex = Clamp(Value, -1, Count() - 1);
+    FItemIndex = qBound(-1, Value, Count() - 1);
 }
 
 void TDBConnectionInfoList::SetMaxCount(qint32 Value)
 {
-    Value = Clamp(Value, 4, 254);
+    Value = qBound(4, Value, 254);
     if (Value == FMaxCount)
         return;
     FMaxCount = Value;
@@ -356,36 +334,15 @@ QString TDBConnectionInfoList::GetUniqueDescr(TDBDrv ADrv, const QString& BaseDe
 
 void TDBConnectionInfoList::SwapItems(int Index1, int Index2)
 {
-    Index1 = Clamp(Index1, -1, Count() - 1);
-    Index2 = Clamp(Index2, -1, Count() - 1);
-    if (Index1 == Index2)
-        return;
-    TDBConnectionInfo* A = GetItem(Index1);  // an index of -1 raises before anything changes
-    TDBConnectionInfo* B = GetItem(Index2);
-    TDBConnectionInfo Temp;
-    Temp.Assign(A);
-    A->Assign(B);
-    B->Assign(&Temp);
+    SwapCollectionItems(this, Index1, Index2);
 }
 
 void TDBConnectionInfoList::MoveItem(int Index1, int Index2)
 {
-    Index1 = Clamp(Index1, -1, Count() - 1);
-    Index2 = Clamp(Index2, -1, Count() - 1);
-    if (Index1 == Index2)
-        return;
-    GetItem(Index1);  // an index of -1 raises before anything changes
-    GetItem(Index2);
     const bool Keep = FKeepMaxCount;
     FKeepMaxCount = false;
     try {
-        if (Index1 < Index2) {
-            Insert(Index2 + 1)->Assign(GetItem(Index1));
-            Delete(Index1);
-        } else {
-            Insert(Index2)->Assign(GetItem(Index1 + 1));
-            Delete(Index1 + 1);
-        }
+        MoveCollectionItem(this, Index1, Index2);
     } catch (...) {
         FKeepMaxCount = Keep;
         throw;
@@ -498,7 +455,7 @@ void TDBConnectionInfoList::Assign(const TKMPersistent* Source)
         TCollection::Assign(Source);
         return;
     }
-    InUpdate(this, [&] {
+    WithinUpdate(this, [&] {
         SetToDefaults();
         if (S) {
             FKeepMaxCount = S->FKeepMaxCount;

@@ -88,18 +88,7 @@ void TSQLListWrapper::Assign(const TKMPersistent* Source)
         TCollectionItem::Assign(Source);
         return;
     }
-    TCollection* C = Collection();
-    if (C)
-        C->BeginUpdate();
-    try {
-        FSQLList->Assign(S->FSQLList);
-    } catch (...) {
-        if (C)
-            C->EndUpdate();
-        throw;
-    }
-    if (C)
-        C->EndUpdate();
+    WithinUpdate(Collection(), [&] { FSQLList->Assign(S->FSQLList); });
 }
 
 TSQLLists::TSQLLists(TCollectionItemClass SQLListClass, QObject* AOwner) : TCollection(SQLListClass, AOwner)
@@ -129,25 +118,21 @@ void TSQLLists::Assign(const TKMPersistent* Source)
         TCollection::Assign(Source);
         return;
     }
-    BeginUpdate();
-    try {
+    WithinUpdate(this, [&] {
         Clear();
-        if (Lists)
+        if (Lists) {
             for (int I = 0; I < Lists->Count(); ++I) {
                 const TSQLList* L = Lists->GetItem(I)->SQLList();
                 Add(L, L->Tag());
             }
-        else
-            for (int I = 0; I < Legacy->Count(); ++I) {
-                const TkmSQLListWrapper* Old = Legacy->GetItem(I);
-                TSQLList* L = Add()->SQLList();
-                L->Assign(Old->SQLList());
-                L->SetFileName(Old->FileName());
-                L->SetTag(Old->Tag());
-            }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+            return;
+        }
+        for (int I = 0; I < Legacy->Count(); ++I) {
+            const TkmSQLListWrapper* Old = Legacy->GetItem(I);
+            TSQLList* L = Add()->SQLList();
+            L->Assign(Old->SQLList());
+            L->SetFileName(Old->FileName());
+            L->SetTag(Old->Tag());
+        }
+    });
 }

@@ -311,6 +311,25 @@ private:
     int FNextID = 0;
 };
 
+// Runs Body inside Collection's update bracket, so that observers see one change; without a
+// collection (Collection null) Body runs alone. The bracket is closed also when Body raises.
+template <class F>
+void WithinUpdate(TCollection* Collection, F&& Body)
+{
+    if (!Collection) {
+        Body();
+        return;
+    }
+    Collection->BeginUpdate();
+    try {
+        Body();
+    } catch (...) {
+        Collection->EndUpdate();
+        throw;
+    }
+    Collection->EndUpdate();
+}
+
 class TCollectionItem : public TKMPersistent {
     Q_OBJECT
 public:

@@ -92,4 +92,37 @@ TEST(CollectionProperties, WrittenBeforeTheItemsUnderThePropertyName)
                                           + Short("Items") + Bytes({14, 0, 0, 0}));
 }
 
+// Counts the change notifications a collection sends.
+class TCountingList : public TCollection {
+    Q_OBJECT
+public:
+    TCountingList() : TCollection(ClassOf<TPropsListItem>()) {}
+    int Updates = 0;
+
+protected:
+    void Update(TCollectionItem*) override { ++Updates; }
+};
+
+TEST(CollectionUpdate, WithinUpdateNotifiesOnceAndClosesOnError)
+{
+    TCountingList L;
+    WithinUpdate(&L, [&] {
+        L.Add();
+        L.Add();
+        L.Delete(0);
+    });
+    EXPECT_EQ(L.Updates, 1);
+    EXPECT_EQ(L.Count(), 1);
+    EXPECT_THROW(WithinUpdate(&L, [&] {
+        L.Add();
+        L.Items(7);
+    }),
+                 EListError);
+    EXPECT_EQ(L.UpdateCount(), 0);
+    EXPECT_EQ(L.Updates, 2);
+    int Ran = 0;
+    WithinUpdate(nullptr, [&] { ++Ran; });
+    EXPECT_EQ(Ran, 1);
+}
+
 #include "kmCollectionPropsTest.moc"
