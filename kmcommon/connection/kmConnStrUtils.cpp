@@ -21,6 +21,21 @@ qsizetype ValueEnd(const QString& S, qsizetype From)
     return End < 0 ? S.size() : End;
 }
 
+// Removes the item that starts at P and whose value starts at From: with the ";" that ends it,
+// else up to (not including) a closing double quote, else to the end of the text.
+void RemoveItem(QString& S, qsizetype P, qsizetype From)
+{
+    const qsizetype Semi = S.indexOf(QLatin1Char(';'), From);
+    qsizetype End;
+    if (Semi >= 0)
+        End = Semi + 1;
+    else {
+        const qsizetype Quote = S.indexOf(QLatin1Char('"'), From);
+        End = Quote >= 0 ? Quote : S.size();
+    }
+    S.remove(P, End - P);
+}
+
 bool IsJetOrAce(const QString& Lower)
 {
     return (Lower.contains(QLatin1String(".jet.")) && Lower.contains(QLatin1String(".mdb")))
@@ -132,16 +147,7 @@ bool DeleteKey(const QString& Key, QString& ConnectionString)
         return false;
     if (P > 0 && Upper.at(P - 1) != QLatin1Char(';') && Upper.at(P - 1) != QLatin1Char('"'))
         return false;
-    const qsizetype From = P + Wanted.size();
-    const qsizetype Semi = ConnectionString.indexOf(QLatin1Char(';'), From);
-    qsizetype End;
-    if (Semi >= 0)
-        End = Semi + 1;
-    else {
-        const qsizetype Quote = ConnectionString.indexOf(QLatin1Char('"'), From);
-        End = Quote >= 0 ? Quote : ConnectionString.size();
-    }
-    ConnectionString.remove(P, End - P);
+    RemoveItem(ConnectionString, P, P + Wanted.size());
     return true;
 }
 
@@ -160,16 +166,7 @@ QString WithoutPassword(const QString& ConnectionString)
             for (const QLatin1String& Key : Keys) {
                 if (!QStringView(S).mid(P).startsWith(Key, Qt::CaseInsensitive))
                     continue;
-                const qsizetype From = P + Key.size();
-                const qsizetype Semi = S.indexOf(QLatin1Char(';'), From);
-                qsizetype End;
-                if (Semi >= 0)
-                    End = Semi + 1;
-                else {
-                    const qsizetype Quote = S.indexOf(QLatin1Char('"'), From);
-                    End = Quote >= 0 ? Quote : S.size();
-                }
-                S.remove(P, End - P);
+                RemoveItem(S, P, P + Key.size());
                 Removed = true;
                 break;
             }

@@ -83,6 +83,14 @@ void SwapCollectionItems(TCollection* C, int Index1, int Index2)
     B->Assign(Temp.get());
 }
 
+int DeleteOldestBeyond(TCollection* C, int MaxCount)
+{
+    int Deleted = 0;
+    for (; C->Count() > MaxCount; ++Deleted)
+        C->Delete(0);
+    return Deleted;
+}
+
 void MoveCollectionItem(TCollection* C, int Index1, int Index2)
 {
     Index1 = qBound(-1, Index1, C->Count() - 1);
@@ -373,8 +381,7 @@ void TkmDBInfoList::SetMaxCount(qint32 Value)
     if (Value == FMaxCount)
         return;
     FMaxCount = Value;
-    while (Count() > FMaxCount)
-        Delete(0);
+    DeleteOldestBeyond(this, FMaxCount);
 }
 
 void TkmDBInfoList::FillItem(TkmDBInfo* Item, const QString& AName, const QString& AConString, const QString& AUserID,
@@ -407,8 +414,7 @@ TkmDBInfo* TkmDBInfoList::AddItem(const QString& AName, const QString& AConStrin
     }
     auto* Item = qobject_cast<TkmDBInfo*>(Add());
     if (FKeepMaxCount)
-        while (Count() > FMaxCount)
-            Delete(0);
+        DeleteOldestBeyond(this, FMaxCount);
     FillItem(Item, Name, ConString, AUserID, APassword, ADrv, ANameType, ABaseType);
     return Item;
 }

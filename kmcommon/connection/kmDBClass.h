@@ -284,6 +284,8 @@ private:
 // changes. Swapping exchanges the two contents through a temporary item; moving inserts a new
 // item at Index2 with the content of Index1 and deletes the old one.
 void SwapCollectionItems(TCollection* C, int Index1, int Index2);
+// Deletes the first (oldest) items while C holds more than MaxCount; returns how many went.
+int DeleteOldestBeyond(TCollection* C, int MaxCount);
 void MoveCollectionItem(TCollection* C, int Index1, int Index2);
 
 // A stream over a whole file: Load gets the file opened for reading (EFOpenError when it cannot

@@ -222,11 +222,7 @@ void TDBConnectionInfoList::SetMaxCount(qint32 Value)
         return;
     FMaxCount = Value;
     // The oldest entries stand first: they go, as when an entry is added to a full list.
-    int Freed = 0;
-    while (Count() > FMaxCount) {
-        Delete(0);
-        ++Freed;
-    }
+    const int Freed = DeleteOldestBeyond(this, FMaxCount);
     if (FItemIndex >= 0)
         FItemIndex = FItemIndex >= Freed ? FItemIndex - Freed : -1;
 }
@@ -234,8 +230,7 @@ void TDBConnectionInfoList::SetMaxCount(qint32 Value)
 void TDBConnectionInfoList::FreeBeyondMaxCount()
 {
     if (FKeepMaxCount)
-        while (Count() > FMaxCount)
-            Delete(0);
+        DeleteOldestBeyond(this, FMaxCount);
 }
 
 TDBConnectionInfo* TDBConnectionInfoList::Add()

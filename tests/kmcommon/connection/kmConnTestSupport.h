@@ -4,7 +4,9 @@
 #include "kmCrypt.h"
 #include "kmTestSupport.h"
 
+#include <QByteArray>
 #include <QSettings>
+#include <initializer_list>
 
 namespace kmconntest {
 
@@ -29,5 +31,28 @@ public:
 private:
     kmtest::ScratchDir FDir;
 };
+
+// Pieces of a binary component stream, for streams built by hand.
+inline QByteArray Short(const char* Utf8)
+{
+    const QByteArray B(Utf8);
+    return char(B.size()) + B;
+}
+
+inline QByteArray Bytes(std::initializer_list<int> L)
+{
+    QByteArray B;
+    for (int V : L)
+        B.append(char(V));
+    return B;
+}
+
+// A TDateTime value (vaDate).
+inline QByteArray Date(double V)
+{
+    QByteArray B(1, char(17));
+    B.append(reinterpret_cast<const char*>(&V), 8);
+    return B;
+}
 
 } // namespace kmconntest

@@ -11,21 +11,11 @@
 
 using kmconntest::ScratchSettings;
 
+using kmconntest::Bytes;
+using kmconntest::Date;
+using kmconntest::Short;
+
 namespace {
-
-QByteArray Short(const char* Utf8)
-{
-    const QByteArray B(Utf8);
-    return char(B.size()) + B;
-}
-
-QByteArray Bytes(std::initializer_list<int> L)
-{
-    QByteArray B;
-    for (int V : L)
-        B.append(char(V));
-    return B;
-}
 
 QByteArray Str(const char* S)
 {
@@ -35,13 +25,6 @@ QByteArray Str(const char* S)
 QByteArray Ident(const char* S)
 {
     return Bytes({7}) + Short(S);
-}
-
-QByteArray Date(double V)
-{
-    QByteArray B(1, char(17));
-    B.append(reinterpret_cast<const char*>(&V), 8);
-    return B;
 }
 
 // The stream an earlier version wrote: four entries, the third with the first one's name in

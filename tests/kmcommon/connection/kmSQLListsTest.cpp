@@ -9,6 +9,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using kmconntest::Bytes;
+using kmconntest::Date;
+using kmconntest::Short;
+
 namespace {
 
 QStringList Texts(const TSQLList& L)
@@ -17,27 +21,6 @@ QStringList Texts(const TSQLList& L)
     for (int I = 0; I < L.Count(); ++I)
         T << L.GetItem(I)->Text();
     return T;
-}
-
-QByteArray Short(const char* Utf8)
-{
-    const QByteArray B(Utf8);
-    return char(B.size()) + B;
-}
-
-QByteArray Bytes(std::initializer_list<int> L)
-{
-    QByteArray B;
-    for (int V : L)
-        B.append(char(V));
-    return B;
-}
-
-QByteArray Date(double V)
-{
-    QByteArray B(1, char(17));
-    B.append(reinterpret_cast<const char*>(&V), 8);
-    return B;
 }
 
 } // namespace
