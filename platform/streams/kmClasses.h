@@ -47,7 +47,9 @@
 //   QString                         written unless empty
 //   QStringList                     written unless empty, as the list "Name.Strings"
 //   QByteArray                      written unless empty, as binary data {...}
-//   pointer to a TCollection        always written (an empty collection as "<>")
+//   pointer to a TCollection        always written (an empty collection as "<>"); the
+//                                   collection's own published properties come first, under
+//                                   "Name." like those of a nested persistent
 //   pointer to a TKMPersistent      its properties under "Name." (nothing when all are default)
 //   pointer to a TKMComponent       a writable property: the name of the component it refers
 //                                   to, resolved after reading; a read-only property that holds
