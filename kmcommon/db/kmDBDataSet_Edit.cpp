@@ -292,8 +292,7 @@ QVariantList TDataSet::ExecWrite(const QString& SQL, const QVariantList& Binds, 
     if (Own) {
         if (!Db.commit()) {
             const QSqlError E = Db.lastError();
-            Db.rollback();
-            TKMConnection::RaiseError(Context, E);
+            TKMConnection::RaiseError(Context + QStringLiteral("; ") + FConnection->DiscardFailedCommit(), E);
         }
     } else if (Savepoint) {
         QSqlQuery S(Db);
