@@ -179,7 +179,7 @@ double TField::AsFloat() const
     case TStoreKind::Currency: return double(C.I) / 10000.0;
     case TStoreKind::Date: return QDateToDateTime(QDate::fromJulianDay(C.I));
     case TStoreKind::Time: return double(C.I) / double(MSecsPerDay);
-    case TStoreKind::DateTime: return QDateTimeToDateTime(StoredToDateTime(C.I));
+    case TStoreKind::DateTime: return StoredToTDateTime(C.I);
     case TStoreKind::Decimal:
     case TStoreKind::Text: {
         double D = 0;

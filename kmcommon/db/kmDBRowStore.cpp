@@ -133,6 +133,20 @@ QDateTime StoredToDateTime(qint64 V)
     return QDateTime(QDate::fromJulianDay(Day), QTime::fromMSecsSinceStartOfDay(int(Ms)));
 }
 
+TDateTime StoredToTDateTime(qint64 V)
+{
+    qint64 Day = V / MSecsPerDay;
+    qint64 Ms = V % MSecsPerDay;
+    if (Ms < 0) {
+        Ms += MSecsPerDay;
+        --Day;
+    }
+    const TDateTime D = QDateToDateTime(QDate::fromJulianDay(Day));
+    const double Frac = double(Ms) / double(MSecsPerDay);
+    // Before day 0 the fraction still counts forward from midnight: -1.25 is 1899-12-29 06:00.
+    return D >= 0 ? D + Frac : D - Frac;
+}
+
 // --- layout and builder ---------------------------------------------------------------------
 
 void TRowLayout::Build(const std::vector<TStoreKind>& Kinds)

@@ -39,6 +39,9 @@ inline qint64 DateTimeToStored(const QDateTime& DT)
     return L.date().toJulianDay() * qint64(MSecsPerDay) + L.time().msecsSinceStartOfDay();
 }
 QDateTime StoredToDateTime(qint64 V);
+// The TDateTime of a stored date-time, without building a QDateTime (which looks up the time
+// zone): the day from the calendar, the time of day as the fraction.
+TDateTime StoredToTDateTime(qint64 V);
 
 class TRowLayout {
 public:

@@ -1,6 +1,6 @@
 // Statement text handling without a server: which ":name", "&name" and "!name" are parameters
 // and macros per kind of database, how names and literals are quoted so that no value can
-// change the statement, and exact decimals.
+// change the statement, exact decimals and the day numbers of stored date-times.
 #include "kmDBDataSet.h"
 #include "kmDBRowStore.h"
 
@@ -124,6 +124,24 @@ TEST(Decimals, KeepEveryDigit)
     for (size_t i = 0; i + 1 < std::size(Ordered); ++i) {
         EXPECT_LT(CompareDecimalText(Ordered[i], Ordered[i + 1]), 0) << Ordered[i];
         EXPECT_GT(CompareDecimalText(Ordered[i + 1], Ordered[i]), 0) << Ordered[i];
+    }
+}
+
+TEST(StoredDateTimes, GiveThePlatformsDayNumbers)
+{
+    const struct {
+        QDateTime Value;
+        double Expected;
+    } Cases[] = {
+        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0.0},
+        {QDateTime(QDate(1900, 1, 1), QTime(18, 0)), 2.75},
+        {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25},
+        {QDateTime(QDate(2024, 1, 31), QTime(12, 0)), 45322.5},
+        {QDateTime(QDate(1, 1, 1), QTime(0, 0)), -693593.0},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_DOUBLE_EQ(StoredToTDateTime(DateTimeToStored(C.Value)), C.Expected) << C.Expected;
+        EXPECT_EQ(StoredToDateTime(DateTimeToStored(C.Value)), C.Value) << C.Expected;
     }
 }
 
