@@ -123,7 +123,10 @@ QSqlQuery& TDataSet::RunStatement(const QString& SQL, const QVariantList& Binds,
         FConnection->Open();
     FConnection->FinishPendingFetches(this);
     const bool Prepare = !Binds.isEmpty() || FKeepStatement;
-    const bool Reuse = d->Statement && FKeepStatement && d->StatementPrepared && d->StatementSQL == SQL;
+    // Qt's InterBase driver keeps the transaction a statement was prepared in.
+    const bool Reuse = d->Statement && FKeepStatement && d->StatementPrepared && d->StatementSQL == SQL &&
+                       (FConnection->QtDriverName() != QLatin1String("QIBASE") ||
+                        d->StatementGeneration == FConnection->TransactionGeneration());
     if (!Reuse) {
         d->Statement.reset();
         d->Statement = std::make_unique<QSqlQuery>(FConnection->SqlDatabase());
@@ -133,6 +136,7 @@ QSqlQuery& TDataSet::RunStatement(const QString& SQL, const QVariantList& Binds,
         Q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         d->StatementSQL = SQL;
         d->StatementPrepared = Prepare;
+        d->StatementGeneration = FConnection->TransactionGeneration();
         if (Prepare && !Q.prepare(SQL)) {
             const QSqlError E = Q.lastError();
             d->Statement.reset();
@@ -933,12 +937,25 @@ void TKMQuery::ExecSQL()
         throw EDatabaseError(QStringLiteral("Cannot execute the query: its SQL text is empty"));
     QVariantList Binds;
     const QString SQL = ExpandedSQL(&Binds);
-    QSqlQuery& Q = RunStatement(SQL, Binds, QStringLiteral("Cannot execute the statement"));
-    FRowsAffected = Q.numRowsAffected();
-    if (FKeepStatement)
-        Q.finish();
-    else
-        ReleaseStatement();
+    TKMConnection* C = Connection();
+    if (C && !C->Connected())
+        C->Open();
+    if (C)
+        C->FinishPendingFetches();
+    const bool Own = C && C->BeginStatementTransaction();
+    try {
+        QSqlQuery& Q = RunStatement(SQL, Binds, QStringLiteral("Cannot execute the statement"));
+        FRowsAffected = Q.numRowsAffected();
+        if (FKeepStatement)
+            Q.finish();
+        else
+            ReleaseStatement();
+    } catch (...) {
+        C->EndStatementTransaction(Own, false);
+        throw;
+    }
+    if (C)
+        C->EndStatementTransaction(Own, true);
 }
 
 void TKMQuery::Prepare()

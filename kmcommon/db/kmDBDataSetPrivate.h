@@ -51,6 +51,7 @@ struct TDataSetPrivate {
     std::unique_ptr<QSqlQuery> Statement;
     QString StatementSQL;
     bool StatementPrepared = false;
+    quint64 StatementGeneration = 0;  // the connection's transaction count when prepared
     std::unique_ptr<kmdb::TFetcher> Fetcher;
     bool FetchedAll = true;
 

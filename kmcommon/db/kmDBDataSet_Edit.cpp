@@ -165,6 +165,35 @@ void TDataSet::LoadUpdateInfo()
     if (TR.isEmpty())
         throw EDatabaseError(QStringLiteral("The data set cannot be modified: table %1 was not found").arg(U.TableRef));
     if (!ByOrigin) {
+        // Some drivers report the alias a query gave the table ("FROM orders o"): when no column
+        // names the update table itself, the one alias all of whose columns the table has stands
+        // for it.
+        auto HasColumn = [&](const QString& Name) {
+            for (int j = 0; j < TR.count(); ++j)
+                if (TR.fieldName(j).compare(Name, Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        };
+        bool Named = false;
+        QStringList Aliases;
+        for (const TColumnInfo& C : d->Cols) {
+            Named = Named || C.TableName.compare(PlainTable, Qt::CaseInsensitive) == 0;
+            if (!C.TableName.isEmpty() && !Aliases.contains(C.TableName, Qt::CaseInsensitive))
+                Aliases << C.TableName;
+        }
+        if (!Named && !Aliases.isEmpty()) {
+            QStringList Fits;
+            for (const QString& A : Aliases) {
+                bool All = true;
+                for (const TColumnInfo& C : d->Cols)
+                    if (C.TableName.compare(A, Qt::CaseInsensitive) == 0 && !HasColumn(C.Def.Name()))
+                        All = false;
+                if (All)
+                    Fits << A;
+            }
+            if (Fits.size() == 1)
+                PlainTable = Fits.first();
+        }
         for (int i = 0; i < N; ++i) {
             const TColumnInfo& C = d->Cols[size_t(i)];
             // A column known to come from another table is not written.
@@ -292,8 +321,7 @@ QVariantList TDataSet::ExecWrite(const QString& SQL, const QVariantList& Binds, 
     if (Own) {
         if (!Db.commit()) {
             const QSqlError E = Db.lastError();
-            Db.rollback();
-            TKMConnection::RaiseError(Context, E);
+            TKMConnection::RaiseError(Context + QStringLiteral("; ") + FConnection->DiscardFailedCommit(), E);
         }
     } else if (Savepoint) {
         QSqlQuery S(Db);

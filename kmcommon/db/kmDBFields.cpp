@@ -2,6 +2,8 @@
 
 #include "kmDBDataSet.h"
 
+#include "kmRtlFloat.h"
+
 #include <QLocale>
 #include <charconv>
 #include <cmath>
@@ -117,7 +119,7 @@ QString TField::AsString() const
     case TStoreKind::Bool: return C.I ? QStringLiteral("True") : QStringLiteral("False");
     case TStoreKind::Int32:
     case TStoreKind::Int64: return QString::number(C.I);
-    case TStoreKind::Double: return QString::number(C.D, 'g', 15);
+    case TStoreKind::Double: return FloatToStr(C.D, TFormatSettings::Invariant());
     case TStoreKind::Currency: return QString::fromLatin1(CurrencyToDecimal(C.I));
     case TStoreKind::Date: return QDate::fromJulianDay(C.I).toString(Qt::ISODate);
     case TStoreKind::Time: return TimeText(C.I);
@@ -175,9 +177,9 @@ double TField::AsFloat() const
     case TStoreKind::Int64: return double(C.I);
     case TStoreKind::Double: return C.D;
     case TStoreKind::Currency: return double(C.I) / 10000.0;
-    case TStoreKind::Date: return DateToTDateTime(QDate::fromJulianDay(C.I));
+    case TStoreKind::Date: return QDateToDateTime(QDate::fromJulianDay(C.I));
     case TStoreKind::Time: return double(C.I) / double(MSecsPerDay);
-    case TStoreKind::DateTime: return StoredDateTimeToTDateTime(C.I);
+    case TStoreKind::DateTime: return StoredToTDateTime(C.I);
     case TStoreKind::Decimal:
     case TStoreKind::Text: {
         double D = 0;
@@ -190,17 +192,17 @@ double TField::AsFloat() const
     return 0;
 }
 
-double TField::AsCurrency() const
+Currency TField::AsCurrency() const
 {
     const TCell C = Cell();
     if (C.Null)
-        return 0;
+        return Currency();
     if (C.Kind == TStoreKind::Currency)
-        return double(C.I) / 10000.0;
+        return Currency::FromScaled(C.I);
     qint64 Cur = 0;
     if (!DecimalToCurrency(AsBCD().toLatin1(), Cur))
         ConversionError("a currency amount");
-    return double(Cur) / 10000.0;
+    return Currency::FromScaled(Cur);
 }
 
 QString TField::AsBCD() const
@@ -242,7 +244,7 @@ double TField::AsDateTime() const
     case TStoreKind::Int64: return AsFloat();
     case TStoreKind::Text: {
         const QVariant V = NormalizeValue(TStoreKind::DateTime, QVariant(C.Text()), QStringLiteral("field '%1'").arg(FDef.Name()));
-        return StoredDateTimeToTDateTime(DateTimeToStored(V.toDateTime()));
+        return QDateTimeToDateTime(V.toDateTime());
     }
     default: ConversionError("a date and time");
     }
@@ -252,7 +254,7 @@ QDateTime TField::AsQDateTime() const
 {
     if (IsNull())
         return {};
-    return StoredToDateTime(TDateTimeToStored(AsDateTime()));
+    return DateTimeToQDateTime(AsDateTime());
 }
 
 QDate TField::AsDate() const { return AsQDateTime().date(); }
@@ -324,17 +326,12 @@ void TField::SetAsTime(const QTime& V) { Store(V); }
 void TField::SetAsQDateTime(const QDateTime& V) { Store(V); }
 void TField::Clear() { FDataSet->SetEditValue(this, QVariant()); }
 
-void TField::SetAsCurrency(double V)
-{
-    if (!std::isfinite(V) || std::fabs(V) > 9.2e14)
-        throw EDatabaseError(QStringLiteral("%1 is out of range for field '%2'").arg(V).arg(FDef.Name()));
-    Store(QString::fromLatin1(CurrencyToDecimal(std::llround(V * 10000.0))));
-}
+void TField::SetAsCurrency(Currency V) { Store(QString::fromLatin1(CurrencyToDecimal(V.Scaled()))); }
 
 void TField::SetAsDateTime(double V)
 {
     if (FKind == TStoreKind::Date || FKind == TStoreKind::Time || FKind == TStoreKind::DateTime)
         Store(V);
     else
-        Store(StoredToDateTime(TDateTimeToStored(V)));
+        Store(DateTimeToQDateTime(V));
 }

@@ -12,11 +12,13 @@
 // numeric fields; Scale is the number of decimals.
 //
 // Text forms (AsString) are invariant: "." as decimal separator, up to 15 significant digits for
-// floating-point values, exact digits for decimals and currency amounts, dates as yyyy-MM-dd and
+// floating-point values (FloatToStr with the invariant settings), exact digits for decimals and currency amounts, dates as yyyy-MM-dd and
 // date-times as yyyy-MM-dd hh:mm:ss (".zzz" when there are milliseconds; the time is left out at
 // midnight), "True"/"False" for Booleans. Blob bytes read as UTF-8 text.
 #include "kmDBRowStore.h"
 #include "kmDBTypes.h"
+#include "kmRtlCurrency.h"
+#include "kmRtlDateTime.h"
 
 #include <QString>
 #include <QStringList>
@@ -113,12 +115,11 @@ public:
     qint32 AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;
-    // Currency amount rounded to four decimals.
-    double AsCurrency() const;
+    // The value as a currency amount (four decimals, rounded half away from zero).
+    Currency AsCurrency() const;
     // Exact decimal digits ("-1234.5"); for other numeric types their value as such text.
     QString AsBCD() const;
-    // TDateTime: days since 1899-12-30.
-    double AsDateTime() const;
+    TDateTime AsDateTime() const;
     QDate AsDate() const;
     QTime AsTime() const;
     QDateTime AsQDateTime() const;
@@ -133,9 +134,9 @@ public:
     void SetAsInteger(qint32 V);
     void SetAsLargeInt(qint64 V);
     void SetAsFloat(double V);
-    void SetAsCurrency(double V);
+    void SetAsCurrency(Currency V);
     void SetAsBCD(const QString& V);
-    void SetAsDateTime(double V);
+    void SetAsDateTime(TDateTime V);
     void SetAsDate(const QDate& V);
     void SetAsTime(const QTime& V);
     void SetAsQDateTime(const QDateTime& V);

@@ -94,7 +94,7 @@ void TParam::SetAsDateTime(const QDateTime& V) { Assign(ftDateTime, V); }
 
 void TParam::SetAsDateTime(double V)
 {
-    Assign(ftDateTime, kmdb::StoredToDateTime(kmdb::TDateTimeToStored(V)));
+    Assign(ftDateTime, DateTimeToQDateTime(V));
 }
 
 double TParam::AsDateTime() const
@@ -103,15 +103,19 @@ double TParam::AsDateTime() const
         return 0;
     const QVariant D = kmdb::NormalizeValue(kmdb::TStoreKind::DateTime, FValue,
                                             QStringLiteral("parameter '%1'").arg(FName));
-    return kmdb::StoredDateTimeToTDateTime(kmdb::DateTimeToStored(D.toDateTime()));
+    return QDateTimeToDateTime(D.toDateTime());
 }
 
-void TParam::SetAsCurrency(double V)
+void TParam::SetAsCurrency(Currency V) { Assign(ftCurrency, QString::fromLatin1(kmdb::CurrencyToDecimal(V.Scaled()))); }
+
+Currency TParam::AsCurrency() const
 {
-    if (!std::isfinite(V) || std::fabs(V) > 9.2e14)
-        throw EDatabaseError(QStringLiteral("%1 is out of range for parameter '%2'").arg(V).arg(FName));
-    const qint64 Cur = std::llround(V * 10000.0);
-    Assign(ftCurrency, QString::fromLatin1(kmdb::CurrencyToDecimal(Cur)));
+    qint64 Cur = 0;
+    if (FValue.isNull())
+        return Currency();
+    if (!kmdb::DecimalToCurrency(FValue.toString().toLatin1(), Cur))
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid currency value for parameter '%2'").arg(FValue.toString(), FName));
+    return Currency::FromScaled(Cur);
 }
 
 void TParam::SetAsBCD(const QString& V)

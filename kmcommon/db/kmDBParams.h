@@ -15,6 +15,8 @@
 // A macro that was never given a value leaves its text as it stands ("a & b" stays an
 // operator). Text inside string literals, quoted names and comments is never scanned.
 #include "kmDBTypes.h"
+#include "kmRtlCurrency.h"
+#include "kmRtlDateTime.h"
 #include "kmTypes.h"
 
 #include <QByteArray>
@@ -56,15 +58,13 @@ public:
     void SetAsLargeInt(qint64 V);
     double AsFloat() const { return FValue.toDouble(); }
     void SetAsFloat(double V);
-    // Currency amounts with four decimals, rounded half away from zero.
-    double AsCurrency() const { return FValue.toDouble(); }
-    void SetAsCurrency(double V);
+    Currency AsCurrency() const;
+    void SetAsCurrency(Currency V);
     // Exact decimal values as digit text ("-1234.56").
     QString AsBCD() const { return FValue.toString(); }
     void SetAsBCD(const QString& V);
-    // TDateTime values: days since 1899-12-30.
-    double AsDateTime() const;
-    void SetAsDateTime(double V);
+    TDateTime AsDateTime() const;
+    void SetAsDateTime(TDateTime V);
     void SetAsDate(const QDate& V);
     void SetAsTime(const QTime& V);
     void SetAsDateTime(const QDateTime& V);

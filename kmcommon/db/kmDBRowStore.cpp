@@ -8,9 +8,6 @@ namespace kmdb {
 
 namespace {
 
-// Julian day of 1899-12-30, day 0 of TDateTime.
-constexpr qint64 TDateTimeEpochJD = 2415019;
-
 int FixedSizeOf(TStoreKind K)
 {
     switch (K) {
@@ -136,7 +133,7 @@ QDateTime StoredToDateTime(qint64 V)
     return QDateTime(QDate::fromJulianDay(Day), QTime::fromMSecsSinceStartOfDay(int(Ms)));
 }
 
-double StoredDateTimeToTDateTime(qint64 V)
+TDateTime StoredToTDateTime(qint64 V)
 {
     qint64 Day = V / MSecsPerDay;
     qint64 Ms = V % MSecsPerDay;
@@ -144,30 +141,11 @@ double StoredDateTimeToTDateTime(qint64 V)
         Ms += MSecsPerDay;
         --Day;
     }
-    const double Days = double(Day - TDateTimeEpochJD);
+    const TDateTime D = QDateToDateTime(QDate::fromJulianDay(Day));
     const double Frac = double(Ms) / double(MSecsPerDay);
     // Before day 0 the fraction still counts forward from midnight: -1.25 is 1899-12-29 06:00.
-    return Days >= 0 ? Days + Frac : Days - Frac;
+    return D >= 0 ? D + Frac : D - Frac;
 }
-
-qint64 TDateTimeToStored(double V)
-{
-    const double Days = std::trunc(V);
-    const double Frac = std::fabs(V - Days);
-    qint64 Ms = qint64(std::llround(Frac * double(MSecsPerDay)));
-    qint64 Day = qint64(Days) + TDateTimeEpochJD;
-    if (Ms >= MSecsPerDay) {
-        Ms -= MSecsPerDay;
-        Day += V >= 0 ? 1 : -1;
-    }
-    return Day * MSecsPerDay + Ms;
-}
-
-double DateToTDateTime(const QDate& D) { return double(D.toJulianDay() - TDateTimeEpochJD); }
-
-QDate TDateTimeToDate(double V) { return StoredToDateTime(TDateTimeToStored(V)).date(); }
-
-QTime TDateTimeToTime(double V) { return StoredToDateTime(TDateTimeToStored(V)).time(); }
 
 // --- layout and builder ---------------------------------------------------------------------
 
@@ -447,7 +425,7 @@ QVariant NormalizeValue(TStoreKind K, const QVariant& V, const QString& What)
         if (M.id() == QMetaType::QDateTime)
             return QVariant(V.toDateTime().toLocalTime().date());
         if (IsFloatType(M) || IsIntegerType(M))
-            return QVariant(TDateTimeToDate(V.toDouble()));
+            return QVariant(DateTimeToQDate(V.toDouble()));
         QDate D;
         QTime T;
         bool HasTime = false;
@@ -461,7 +439,7 @@ QVariant NormalizeValue(TStoreKind K, const QVariant& V, const QString& What)
         if (M.id() == QMetaType::QDateTime)
             return QVariant(V.toDateTime().toLocalTime().time());
         if (IsFloatType(M) || IsIntegerType(M))
-            return QVariant(TDateTimeToTime(V.toDouble()));
+            return QVariant(DateTimeToQTime(V.toDouble()));
         const QTime T = IsText ? ParseTimeText(V.toString()) : QTime();
         if (T.isValid())
             return QVariant(T);
@@ -473,7 +451,7 @@ QVariant NormalizeValue(TStoreKind K, const QVariant& V, const QString& What)
         if (M.id() == QMetaType::QDate)
             return QVariant(QDateTime(V.toDate(), QTime(0, 0)));
         if (IsFloatType(M) || IsIntegerType(M))
-            return QVariant(StoredToDateTime(TDateTimeToStored(V.toDouble())));
+            return QVariant(DateTimeToQDateTime(V.toDouble()));
         QDate D;
         QTime T;
         bool HasTime = false;

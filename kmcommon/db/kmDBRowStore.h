@@ -10,6 +10,7 @@
 // without walking the row. Texts are kept as UTF-8 and decimals as their exact digit text, so a
 // row costs about as much memory as its values in text form, with no heap object per cell.
 #include "kmDBTypes.h"
+#include "kmRtlDateTime.h"
 
 #include <QByteArrayView>
 #include <QDate>
@@ -32,19 +33,15 @@ TStoreKind StoreKindOf(TFieldType T);
 
 // Date-times are kept as milliseconds since the start of the Julian day count, local and
 // without time zone, as the platform's date-time values are.
-constexpr qint64 MSecsPerDay = 86400000;
 inline qint64 DateTimeToStored(const QDateTime& DT)
 {
     const QDateTime L = DT.timeSpec() == Qt::LocalTime ? DT : DT.toLocalTime();
-    return L.date().toJulianDay() * MSecsPerDay + L.time().msecsSinceStartOfDay();
+    return L.date().toJulianDay() * qint64(MSecsPerDay) + L.time().msecsSinceStartOfDay();
 }
 QDateTime StoredToDateTime(qint64 V);
-// TDateTime (days since 1899-12-30, the fraction being the time of day also for negative days).
-double StoredDateTimeToTDateTime(qint64 V);
-qint64 TDateTimeToStored(double V);
-double DateToTDateTime(const QDate& D);
-QDate TDateTimeToDate(double V);
-QTime TDateTimeToTime(double V);
+// The TDateTime of a stored date-time, without building a QDateTime (which looks up the time
+// zone): the day from the calendar, the time of day as the fraction.
+TDateTime StoredToTDateTime(qint64 V);
 
 class TRowLayout {
 public:

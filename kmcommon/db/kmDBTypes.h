@@ -7,25 +7,23 @@
 #include <QString>
 #include <exception>
 
+#include "kmException.h"
+
 #include "kmTypes_Fields.h"
 
 // An error of the database layer. Message is the whole text shown to the user: what failed,
 // followed by the server's (or driver's) own text; ServerMessage holds that text alone and
 // NativeError the server's error code when it gave one. A password never appears in either.
-class EDatabaseError : public std::exception {
+class EDatabaseError : public Exception {
 public:
     explicit EDatabaseError(const QString& Message, const QString& ServerMessage = {},
                             const QString& NativeError = {});
-    const QString& Message() const { return FMessage; }
     const QString& ServerMessage() const { return FServerMessage; }
     const QString& NativeError() const { return FNativeError; }
-    const char* what() const noexcept override { return FWhat.constData(); }
 
 private:
-    QString FMessage;
     QString FServerMessage;
     QString FNativeError;
-    QByteArray FWhat;
 };
 
 // The user cancelled a login prompt; nothing was opened.

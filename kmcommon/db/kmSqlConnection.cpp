@@ -11,8 +11,7 @@
 
 EDatabaseError::EDatabaseError(const QString& Message, const QString& ServerMessage,
                                const QString& NativeError)
-    : FMessage(Message), FServerMessage(ServerMessage), FNativeError(NativeError),
-      FWhat(Message.toUtf8())
+    : Exception(Message), FServerMessage(ServerMessage), FNativeError(NativeError)
 {
 }
 
@@ -385,6 +384,7 @@ void TKMConnection::StartTransaction()
         throw EDatabaseError(QStringLiteral("A transaction is already active on this connection"));
     FinishPendingFetches();
     QSqlDatabase Db = SqlDatabase();
+    ++FTransactionGeneration;
     if (!Db.transaction())
         RaiseError(QStringLiteral("Cannot start a transaction"), Db.lastError());
     FInTransaction = true;
@@ -395,12 +395,12 @@ void TKMConnection::Commit()
     if (!FInTransaction)
         throw EDatabaseError(QStringLiteral("No transaction is active on this connection"));
     FinishPendingFetches();
+    ++FTransactionGeneration;
     QSqlDatabase Db = SqlDatabase();
     if (!Db.commit()) {
         const QSqlError E = Db.lastError();
-        Db.rollback();
         FInTransaction = false;
-        RaiseError(QStringLiteral("Cannot commit the transaction; its changes were rolled back"), E);
+        RaiseError(QStringLiteral("Cannot commit the transaction; ") + DiscardFailedCommit(), E);
     }
     FInTransaction = false;
 }
@@ -411,9 +411,51 @@ void TKMConnection::Rollback()
         throw EDatabaseError(QStringLiteral("No transaction is active on this connection"));
     FinishPendingFetches();
     FInTransaction = false;
+    ++FTransactionGeneration;
     QSqlDatabase Db = SqlDatabase();
     if (!Db.rollback())
         RaiseError(QStringLiteral("Cannot roll back the transaction"), Db.lastError());
+}
+
+bool TKMConnection::BeginStatementTransaction()
+{
+    // Qt's InterBase driver commits a statement run outside a transaction by itself and does
+    // not report a commit that fails (as DDL under concurrent changes can); such a statement
+    // runs in a transaction of its own whose commit is checked.
+    if (FInTransaction || QtDriverName() != QLatin1String("QIBASE"))
+        return false;
+    ++FTransactionGeneration;
+    QSqlDatabase Db = SqlDatabase();
+    if (!Db.transaction())
+        RaiseError(QStringLiteral("Cannot start a transaction"), Db.lastError());
+    return true;
+}
+
+void TKMConnection::EndStatementTransaction(bool Began, bool Ok)
+{
+    if (!Began)
+        return;
+    ++FTransactionGeneration;
+    QSqlDatabase Db = SqlDatabase();
+    if (!Ok) {
+        Db.rollback();
+        return;
+    }
+    if (!Db.commit()) {
+        const QSqlError E = Db.lastError();
+        RaiseError(QStringLiteral("Cannot commit the statement; ") + DiscardFailedCommit(), E);
+    }
+}
+
+QString TKMConnection::DiscardFailedCommit()
+{
+    // A transaction whose commit failed is rolled back. Qt's InterBase driver lets go of such a
+    // transaction without ending it, so nothing can commit it any more; the connection, whose
+    // locks stay with that transaction, is closed so that it is not used further.
+    if (SqlDatabase().rollback())
+        return QStringLiteral("its changes were rolled back");
+    Close();
+    return QStringLiteral("its changes are not kept and the connection was closed");
 }
 
 qint64 TKMConnection::ExecSQL(const QString& SQL)
@@ -421,10 +463,20 @@ qint64 TKMConnection::ExecSQL(const QString& SQL)
     if (!FOpen)
         Open();
     FinishPendingFetches();
-    QSqlQuery Q(SqlDatabase());
-    if (!Q.exec(SQL))
-        RaiseError(QStringLiteral("Cannot execute the statement"), Q.lastError());
-    return Q.numRowsAffected();
+    const bool Own = BeginStatementTransaction();
+    qint64 Rows = -1;
+    {
+        QSqlQuery Q(SqlDatabase());
+        if (!Q.exec(SQL)) {
+            const QSqlError E = Q.lastError();
+            Q.clear();
+            EndStatementTransaction(Own, false);
+            RaiseError(QStringLiteral("Cannot execute the statement"), E);
+        }
+        Rows = Q.numRowsAffected();
+    }
+    EndStatementTransaction(Own, true);
+    return Rows;
 }
 
 void TKMConnection::FinishPendingFetches(TDataSet* Except)

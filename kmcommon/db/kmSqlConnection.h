@@ -37,6 +37,7 @@
 #include <vector>
 
 class TDataSet;
+class TKMQuery;
 
 class TKMConnection : public QObject {
     Q_OBJECT
@@ -86,6 +87,9 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return FInTransaction; }
+    // Counts transaction starts and ends; a statement prepared under one count is prepared
+    // again under another where the driver ties prepared statements to their transaction.
+    quint64 TransactionGeneration() const { return FTransactionGeneration; }
 
     // Runs one statement without parameters and returns the rows it changed (-1 when the
     // driver cannot tell). Statements with values go through a TKMQuery and its parameters.
@@ -117,6 +121,11 @@ public:
 
 private:
     friend class TDataSet;
+    friend class TKMQuery;
+    // A transaction around one statement where the driver would hide a failing commit.
+    bool BeginStatementTransaction();
+    QString DiscardFailedCommit();
+    void EndStatementTransaction(bool Began, bool Ok);
     void AttachDataSet(TDataSet* DS);
     void DetachDataSet(TDataSet* DS);
     void AddPendingFetch(TDataSet* DS);
@@ -134,6 +143,7 @@ private:
     QString FOdbcDriver;
     bool FLoginPrompt = false;
     bool FInTransaction = false;
+    quint64 FTransactionGeneration = 0;
     QString FConnectionName;
     bool FOpen = false;
     std::vector<TDataSet*> FDataSets;

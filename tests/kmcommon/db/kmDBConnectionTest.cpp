@@ -117,6 +117,7 @@ TEST_P(ConnectionOn, TransactionsCommitAndRollBackAsTheServerSees)
 {
     KM_TARGET(T, GetParam());
     const QString Table = kmtest::UniqueName(QStringLiteral("km_tx")).toLower();
+    T.dropStale(Table);
     T.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(20))").arg(Table));
     {
         auto C = T.connect();
@@ -165,6 +166,7 @@ TEST_P(ConnectionOn, RowsStillBeingFetchedAreNotLostToAnotherStatement)
 {
     KM_TARGET(T, GetParam());
     const QString Table = kmtest::UniqueName(QStringLiteral("km_pend")).toLower();
+    T.dropStale(Table);
     T.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY)").arg(Table));
     {
         auto C = T.connect();
@@ -179,6 +181,12 @@ TEST_P(ConnectionOn, RowsStillBeingFetchedAreNotLostToAnotherStatement)
             Ins.ExecSQL();
         }
         C->Commit();
+        // The prepared statement serves outside a transaction as well.
+        for (int i = 501; i <= 503; ++i) {
+            Ins.ParamByName(QStringLiteral("id")).SetAsInteger(i);
+            Ins.ExecSQL();
+        }
+        C->ExecSQL(QStringLiteral("DELETE FROM %1 WHERE id > 500").arg(Table));
         TKMQuery Q;
         Q.SetConnection(C.get());
         Q.SetRowsetSize(10);

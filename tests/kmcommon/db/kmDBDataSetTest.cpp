@@ -65,10 +65,11 @@ protected:
             GTEST_SKIP() << kmdbtest::BackendName(GetParam()) << " not configured";
         }
         Table = kmtest::UniqueName(QStringLiteral("km_ds")).toLower();
-        Target->exec(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(40) NOT NULL, "
-                                    "amount NUMERIC(12,2), d DATE)").arg(Table));
+        Target->dropStale(Table);
         Created = true;
-        Target->exec(FillSQL(GetParam(), Table));
+        Target->exec(QStringList{QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(40) NOT NULL, "
+                                                "amount NUMERIC(12,2), d DATE)").arg(Table)} +
+                     FillSQL(GetParam(), Table));
         Conn = Target->connect();
         Conn->Open();
     }

@@ -30,6 +30,7 @@ TEST_P(ParamsOn, EveryTypeRoundTrips)
     KM_TARGET(T, GetParam());
     const TDBDrv Drv = T.drv();
     const QString Table = kmtest::UniqueName(QStringLiteral("km_par")).toLower();
+    T.dropStale(Table);
     T.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(60), big BIGINT, f DOUBLE PRECISION, "
                           "money NUMERIC(18,2), d DATE, ts %2, b %3, flag BOOLEAN)")
                .arg(Table, TimestampType(Drv), BlobType(Drv)));
@@ -67,7 +68,7 @@ TEST_P(ParamsOn, EveryTypeRoundTrips)
     Ins.ParamByName(QStringLiteral("id")).SetValue(QStringLiteral("2"));
     for (const char* N : {"s", "big", "f", "d", "ts", "b", "flag"})
         Ins.ParamByName(QString::fromLatin1(N)).Clear();
-    Ins.ParamByName(QStringLiteral("money")).SetAsCurrency(0.29);
+    Ins.ParamByName(QStringLiteral("money")).SetAsCurrency(Currency(0.29));
     Ins.ExecSQL();
 
     TKMQuery Q;
@@ -98,7 +99,7 @@ TEST_P(ParamsOn, EveryTypeRoundTrips)
     for (const char* N : {"s", "big", "f", "d", "ts", "b", "flag"})
         EXPECT_TRUE(Q.FieldByName(QString::fromLatin1(N)).IsNull()) << N;
     EXPECT_EQ(Q.FieldByName(QStringLiteral("money")).AsString(), QStringLiteral("0.29"));
-    EXPECT_DOUBLE_EQ(Q.FieldByName(QStringLiteral("money")).AsCurrency(), 0.29);
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("money")).AsCurrency(), Currency::FromScaled(2900));
     // The server's own client sees the exact values.
     EXPECT_EQ(T.cli(QStringLiteral("SELECT money FROM %1 ORDER BY id").arg(Table)).split(u'\n'),
               (QStringList{Money, QStringLiteral("0.29")}));
@@ -130,6 +131,7 @@ TEST_P(ParamsOn, MacrosSubstituteQuotedNamesAndLiterals)
     KM_TARGET(T, GetParam());
     const QString Table = kmtest::UniqueName(QStringLiteral("km Mac\"ro`")).replace(u'_', u' ');
     const QString Quoted = QuoteSQLName(Table, T.drv());
+    T.dropStale(Quoted);
     T.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20))").arg(Quoted));
     T.exec({QStringLiteral("INSERT INTO %1 (id, name) VALUES (1, 'O''Neil')").arg(Quoted),
             QStringLiteral("INSERT INTO %1 (id, name) VALUES (2, 'plain')").arg(Quoted)});

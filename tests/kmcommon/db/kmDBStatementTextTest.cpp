@@ -1,6 +1,6 @@
 // Statement text handling without a server: which ":name", "&name" and "!name" are parameters
 // and macros per kind of database, how names and literals are quoted so that no value can
-// change the statement, exact decimals and the platform's date-time numbers.
+// change the statement, exact decimals and the day numbers of stored date-times.
 #include "kmDBDataSet.h"
 #include "kmDBRowStore.h"
 
@@ -127,21 +127,21 @@ TEST(Decimals, KeepEveryDigit)
     }
 }
 
-TEST(DateTimes, FollowThePlatformsDayNumbers)
+TEST(StoredDateTimes, GiveThePlatformsDayNumbers)
 {
     const struct {
-        double Value;
-        QDateTime Expected;
+        QDateTime Value;
+        double Expected;
     } Cases[] = {
-        {0.0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
-        {2.75, QDateTime(QDate(1900, 1, 1), QTime(18, 0))},
-        {-1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
-        {45322.5, QDateTime(QDate(2024, 1, 31), QTime(12, 0))},
-        {-693593.0, QDateTime(QDate(1, 1, 1), QTime(0, 0))},
+        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0.0},
+        {QDateTime(QDate(1900, 1, 1), QTime(18, 0)), 2.75},
+        {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25},
+        {QDateTime(QDate(2024, 1, 31), QTime(12, 0)), 45322.5},
+        {QDateTime(QDate(1, 1, 1), QTime(0, 0)), -693593.0},
     };
     for (const auto& C : Cases) {
-        EXPECT_EQ(StoredToDateTime(TDateTimeToStored(C.Value)), C.Expected) << C.Value;
-        EXPECT_DOUBLE_EQ(StoredDateTimeToTDateTime(DateTimeToStored(C.Expected)), C.Value) << C.Value;
+        EXPECT_DOUBLE_EQ(StoredToTDateTime(DateTimeToStored(C.Value)), C.Expected) << C.Expected;
+        EXPECT_EQ(StoredToDateTime(DateTimeToStored(C.Value)), C.Value) << C.Expected;
     }
 }
 

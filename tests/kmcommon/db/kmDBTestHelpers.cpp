@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QDir>
+#include <QLockFile>
 
 namespace kmdbtest {
 
@@ -190,7 +192,8 @@ QString Target::cli(const QString& SQL) const
     case Backend::SQLite:
     case Backend::OdbcSQLite:
         Program = QStringLiteral("sqlite3");
-        Args = {QStringLiteral("-bail"), QStringLiteral("-separator"), QStringLiteral("|"), FSQLiteFile, SQL};
+        // The ODBC data source's file is shared by the test processes running at once.
+        Args = {QStringLiteral("-bail"), QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"), QStringLiteral("-separator"), QStringLiteral("|"), FSQLiteFile, SQL};
         break;
     }
     bool Ok = false;
@@ -222,8 +225,25 @@ QString Target::cli(const QString& SQL) const
     return Out.trimmed();
 }
 
+void Target::dropStale(const QString& Table) const
+{
+    try {
+        exec(QStringLiteral("DROP TABLE %1").arg(Table));
+    } catch (const EDatabaseError&) {
+        // There was none.
+    }
+}
+
 void Target::exec(const QStringList& SQL) const
 {
+    // Firebird refuses DDL that meets concurrent DDL in its system tables ("update conflicts"),
+    // so the test processes running at once take turns.
+    std::unique_ptr<QLockFile> Lock;
+    if (FBackend == Backend::Firebird) {
+        Lock = std::make_unique<QLockFile>(QDir::temp().filePath(QStringLiteral("kmdbtest-firebird-ddl.lock")));
+        Lock->setStaleLockTime(0);
+        Lock->lock();
+    }
     std::unique_ptr<TKMConnection> C = connect();
     C->Open();
     for (const QString& S : SQL)

@@ -32,6 +32,9 @@ public:
     // Statements run one after the other on a connection of their own (fixture set-up).
     void exec(const QString& SQL) const { exec(QStringList{SQL}); }
     void exec(const QStringList& SQL) const;
+    // Drops a table left behind by an earlier run whose process id was the same; no error
+    // when there is none.
+    void dropStale(const QString& Table) const;
     const kmtest::ServerInfo& info() const { return FInfo; }
     QString sqliteFile() const { return FSQLiteFile; }
 
