@@ -5,7 +5,8 @@
 #include "kmCalculatorImpl.h"
 #include "kmNum2Letters_eng.h"
 #include "kmNum2Letters_ukr.h"
-#include "kmCalcFileUtils.h"
+#include "kmFileUtils.h"
+#include <QFileInfo>
 #include "kmRtl.h"
 #include "KMStrUtils.h"
 
@@ -322,18 +323,18 @@ bool TCalcBuiltIns::Call(TCalcEvaluator& E, TCalcBuiltIn Fn, const QString& Name
                 setString(r);
                 break;
             }
-            case bfFileExists: setBool(kmCalcFiles::FileExists(s)); break;
-            case bfDirExists: setBool(kmCalcFiles::DirExists(s)); break;
-            case bfFileCreated: setNumber(kmCalcFiles::FileCreationTime(s), TCalcValueKind::DateTime); break;
-            case bfFileLastModified: setNumber(kmCalcFiles::FileLastWriteTime(s), TCalcValueKind::DateTime); break;
-            case bfFileLastAccessed: setNumber(kmCalcFiles::FileLastAccessTime(s), TCalcValueKind::DateTime); break;
-            case bfFileSize: setNumber(double(kmCalcFiles::FileSize(s))); break;
-            case bfFileVersion: setString(kmCalcFiles::FileVersionStr(s)); break;
+            case bfFileExists: setBool(QFileInfo(s).isFile()); break;
+            case bfDirExists: setBool(QFileInfo(s).isDir()); break;
+            case bfFileCreated: setNumber(GetFileCreationTime(s), TCalcValueKind::DateTime); break;
+            case bfFileLastModified: setNumber(GetFileLastWriteTime(s), TCalcValueKind::DateTime); break;
+            case bfFileLastAccessed: setNumber(GetFileLastAccessTime(s), TCalcValueKind::DateTime); break;
+            case bfFileSize: setNumber(double(GetFileSizeByName(s))); break;
+            case bfFileVersion: setString(GetFileVersionStr(s)); break;
             case bfExtractFileName: setString(ExtractFileName(s)); break;
             case bfExtractFileExt: setString(ExtractFileExt(s)); break;
             case bfExtractFileDir: setString(ExtractFileDir(s)); break;
             case bfExtractFilePath: setString(ExtractFilePath(s)); break;
-            default: setString(kmCalcFiles::ReadTextFile(s)); break;
+            default: setString(ReadTextFromFile(s)); break;
             }
             return true;
         }

@@ -1,0 +1,455 @@
+#include "kmDBConnection.h"
+
+#include "kmDBDataSet.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <algorithm>
+#include <sql.h>
+#include <sqlext.h>
+
+EDatabaseError::EDatabaseError(const QString& Message, const QString& ServerMessage,
+                               const QString& NativeError)
+    : FMessage(Message), FServerMessage(ServerMessage), FNativeError(NativeError),
+      FWhat(Message.toUtf8())
+{
+}
+
+EDBLoginCancelled::EDBLoginCancelled() : EDatabaseError(QStringLiteral("Login cancelled")) {}
+
+namespace {
+
+QAtomicInt ConnectionCounter;
+
+const QString QODBC = QStringLiteral("QODBC");
+
+// Words reserved in most SQL dialects; such a name is quoted even when it looks plain.
+bool IsReservedWord(const QString& W)
+{
+    static const QStringList Words = {
+        QStringLiteral("all"), QStringLiteral("and"), QStringLiteral("as"), QStringLiteral("by"),
+        QStringLiteral("case"), QStringLiteral("check"), QStringLiteral("column"),
+        QStringLiteral("constraint"), QStringLiteral("create"), QStringLiteral("cross"),
+        QStringLiteral("default"), QStringLiteral("delete"), QStringLiteral("desc"),
+        QStringLiteral("distinct"), QStringLiteral("drop"), QStringLiteral("else"),
+        QStringLiteral("end"), QStringLiteral("from"), QStringLiteral("full"),
+        QStringLiteral("grant"), QStringLiteral("group"), QStringLiteral("having"),
+        QStringLiteral("in"), QStringLiteral("index"), QStringLiteral("inner"),
+        QStringLiteral("insert"), QStringLiteral("into"), QStringLiteral("is"),
+        QStringLiteral("join"), QStringLiteral("key"), QStringLiteral("left"),
+        QStringLiteral("like"), QStringLiteral("limit"), QStringLiteral("not"),
+        QStringLiteral("null"), QStringLiteral("on"), QStringLiteral("or"),
+        QStringLiteral("order"), QStringLiteral("outer"), QStringLiteral("primary"),
+        QStringLiteral("references"), QStringLiteral("right"), QStringLiteral("select"),
+        QStringLiteral("set"), QStringLiteral("table"), QStringLiteral("then"),
+        QStringLiteral("to"), QStringLiteral("union"), QStringLiteral("unique"),
+        QStringLiteral("update"), QStringLiteral("user"), QStringLiteral("using"),
+        QStringLiteral("values"), QStringLiteral("view"), QStringLiteral("when"),
+        QStringLiteral("where"), QStringLiteral("with")};
+    return Words.contains(W, Qt::CaseInsensitive);
+}
+
+struct TQuoteChars {
+    QChar Open;
+    QChar Close;
+};
+
+TQuoteChars QuoteCharsOf(TDBDrv Drv)
+{
+    switch (DBDrvQuoteStyle(Drv, false)) {
+    case qsBackQuotes: return {u'`', u'`'};
+    case qsBrackets: return {u'[', u']'};
+    default: return {u'"', u'"'};
+    }
+}
+
+// True when S is enclosed in the quote characters and every closing character inside is doubled.
+bool IsWellQuoted(const QString& S, TQuoteChars Q)
+{
+    if (S.size() < 2 || S.front() != Q.Open || S.back() != Q.Close)
+        return false;
+    const QStringView Inner = QStringView(S).mid(1, S.size() - 2);
+    for (qsizetype i = 0; i < Inner.size(); ++i) {
+        if (Inner[i] == Q.Close) {
+            if (i + 1 >= Inner.size() || Inner[i + 1] != Q.Close)
+                return false;
+            ++i;
+        }
+    }
+    return !Inner.isEmpty();
+}
+
+} // namespace
+
+// --- quoting and driver mapping ---------------------------------------------------------------
+
+QString QuoteSQLName(const QString& Name, TDBDrv Drv)
+{
+    const TQuoteChars Q = QuoteCharsOf(Drv);
+    QString Inner = Name;
+    Inner.replace(Q.Close, QString(2, Q.Close));
+    return Q.Open + Inner + Q.Close;
+}
+
+QString QuoteTableRef(const QString& Name, TDBDrv Drv)
+{
+    const TQuoteChars Q = QuoteCharsOf(Drv);
+    // Split at dots outside quotes.
+    QStringList Parts;
+    QString Cur;
+    bool InQuote = false;
+    for (qsizetype i = 0; i < Name.size(); ++i) {
+        const QChar C = Name[i];
+        if (!InQuote && C == Q.Open && Cur.isEmpty())
+            InQuote = true;
+        else if (InQuote && C == Q.Close) {
+            if (i + 1 < Name.size() && Name[i + 1] == Q.Close) {
+                Cur += C;
+                ++i;
+            } else
+                InQuote = false;
+        } else if (!InQuote && C == u'.') {
+            Parts << Cur;
+            Cur.clear();
+            continue;
+        }
+        Cur += C;
+    }
+    Parts << Cur;
+    static const QRegularExpression Plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    QStringList Out;
+    for (const QString& P : Parts) {
+        if (IsWellQuoted(P, Q) || (Plain.match(P).hasMatch() && !IsReservedWord(P)))
+            Out << P;
+        else
+            Out << QuoteSQLName(P, Drv);
+    }
+    return Out.join(u'.');
+}
+
+QString DBDrvToQtDriver(TDBDrv Drv, TDbEngine Engine)
+{
+    if (Engine == dbtADO)
+        return QODBC;
+    switch (Drv) {
+    case ddPGSQL: return QStringLiteral("QPSQL");
+    case ddMYSQL: return QStringLiteral("QMYSQL");
+    case ddSQLite: return QStringLiteral("QSQLITE");
+    case ddIB:
+    case ddFB: return QStringLiteral("QIBASE");
+    default: return {};
+    }
+}
+
+QStringList OdbcDriverWords(TDBDrv Drv)
+{
+    switch (Drv) {
+    case ddMSSQL:
+    case ddMSSQLCE:
+        return {QStringLiteral("ODBC Driver 18 for SQL Server"), QStringLiteral("ODBC Driver 17 for SQL Server"),
+                QStringLiteral("SQL Server"), QStringLiteral("FreeTDS")};
+    case ddSYBASE: return {QStringLiteral("Adaptive Server"), QStringLiteral("Sybase"), QStringLiteral("FreeTDS")};
+    case ddORA: return {QStringLiteral("Oracle")};
+    case ddDB2: return {QStringLiteral("DB2")};
+    case ddSQLAnywhere: return {QStringLiteral("SQL Anywhere")};
+    case ddAdvantageDB: return {QStringLiteral("Advantage")};
+    case ddINFORMIX: return {QStringLiteral("Informix")};
+    case ddACCESS: return {QStringLiteral("Microsoft Access"), QStringLiteral("MDBTools")};
+    case ddIngres: return {QStringLiteral("Ingres")};
+    case ddTeradata: return {QStringLiteral("Teradata")};
+    case ddPervasive: return {QStringLiteral("Pervasive")};
+    case ddSQLBase: return {QStringLiteral("SQLBase")};
+    default: return {};
+    }
+}
+
+QStringList InstalledOdbcDrivers()
+{
+    QStringList R;
+    SQLHENV Env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Env)))
+        return R;
+    SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLCHAR Desc[1024];
+    SQLCHAR Attr[4096];
+    SQLSMALLINT DescLen = 0;
+    SQLSMALLINT AttrLen = 0;
+    SQLUSMALLINT Dir = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDrivers(Env, Dir, Desc, sizeof Desc, &DescLen, Attr, sizeof Attr, &AttrLen))) {
+        R << QString::fromUtf8(reinterpret_cast<const char*>(Desc));
+        Dir = SQL_FETCH_NEXT;
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, Env);
+    return R;
+}
+
+QString FindInstalledOdbcDriver(const QStringList& Words)
+{
+    const QStringList Installed = InstalledOdbcDrivers();
+    for (const QString& W : Words)
+        for (const QString& D : Installed)
+            if (D.contains(W, Qt::CaseInsensitive))
+                return D;
+    return {};
+}
+
+QString OdbcValue(const QString& V)
+{
+    static const QRegularExpression Special(QStringLiteral("[;{}=]|^\\s|\\s$"));
+    if (!Special.match(V).hasMatch())
+        return V;
+    QString Inner = V;
+    Inner.replace(u'}', QLatin1String("}}"));
+    return u'{' + Inner + u'}';
+}
+
+// --- TKMConnection ----------------------------------------------------------------------------
+
+TKMConnection::TKMConnection(QObject* Owner)
+    : QObject(Owner),
+      FConnectionName(QStringLiteral("kmconn_%1").arg(ConnectionCounter.fetchAndAddRelaxed(1) + 1))
+{
+}
+
+TKMConnection::~TKMConnection()
+{
+    try {
+        Close();
+    } catch (...) {
+        // A failing disconnect cannot be reported from a destructor; the handle is gone anyway.
+    }
+    for (TDataSet* DS : std::vector<TDataSet*>(FDataSets))
+        DS->ConnectionDestroyed();
+}
+
+bool TKMConnection::Connected() const { return FOpen; }
+
+QSqlDatabase TKMConnection::SqlDatabase() const
+{
+    return FOpen ? QSqlDatabase::database(FConnectionName, false) : QSqlDatabase();
+}
+
+QString TKMConnection::QtDriverName() const
+{
+    const QString D = DBDrvToQtDriver(FDBDrv, FDbEngine);
+    if (!D.isEmpty())
+        return D;
+    if (!OdbcDriverWords(FDBDrv).isEmpty())
+        return QODBC;
+    const QString Kind = DBDrvDisplayName(FDBDrv).isEmpty() ? DBDrvToStr(FDBDrv) : DBDrvDisplayName(FDBDrv);
+    throw EDatabaseError(QStringLiteral("Databases of the kind \"%1\" cannot be opened through a database connection")
+                             .arg(Kind.isEmpty() ? QStringLiteral("unknown") : Kind));
+}
+
+QString TKMConnection::OdbcConnectionString() const
+{
+    // QODBC takes a text with "DRIVER=" or "SERVER=" as a whole connection string and puts
+    // "DSN=" in front of anything else; it appends UID and PWD itself (see Open).
+    const bool Direct = FDbEngine == dbtADO || OdbcDriverWords(FDBDrv).isEmpty();
+    if (Direct) {
+        static const QRegularExpression Whole(QStringLiteral("(DRIVER|SERVER)\\s*="), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression DsnPrefix(QStringLiteral("^\\s*DSN\\s*="), QRegularExpression::CaseInsensitiveOption);
+        if (Whole.match(FDatabase).hasMatch())
+            return FDatabase;
+        QString S = FDatabase;
+        return S.remove(DsnPrefix);
+    }
+    QString Driver = FOdbcDriver;
+    if (Driver.isEmpty()) {
+        const QStringList Words = OdbcDriverWords(FDBDrv);
+        Driver = FindInstalledOdbcDriver(Words);
+        if (Driver.isEmpty())
+            throw EDatabaseError(QStringLiteral("No ODBC driver for %1 is installed (looked for a driver named like: %2)")
+                                     .arg(DBDrvDisplayName(FDBDrv), Words.join(QLatin1String(", "))));
+    }
+    QString S = QStringLiteral("DRIVER={%1}").arg(QString(Driver).replace(u'}', QLatin1String("}}")));
+    if (!FServer.isEmpty())
+        S += QStringLiteral(";SERVER=") + OdbcValue(FServer);
+    if (FPort > 0)
+        S += QStringLiteral(";PORT=%1").arg(FPort);
+    if (!FDatabase.isEmpty())
+        S += (FDBDrv == ddACCESS ? QStringLiteral(";DBQ=") : QStringLiteral(";DATABASE=")) + OdbcValue(FDatabase);
+    return S;
+}
+
+QString TKMConnection::DescribeTarget() const
+{
+    QString Kind = DBDrvDisplayName(FDBDrv);
+    if (FDbEngine == dbtADO || Kind.isEmpty())
+        Kind = QStringLiteral("ODBC");
+    QString T;
+    if (FDatabase.contains(u'=') && (FDbEngine == dbtADO || QtDriverName() == QODBC))
+        T = QStringLiteral("%1 connection string").arg(Kind);  // may hold a password: not shown
+    else
+        T = QStringLiteral("%1 database \"%2\"").arg(Kind, FDatabase);
+    if (!FServer.isEmpty())
+        T += FPort > 0 ? QStringLiteral(" on %1:%2").arg(FServer).arg(FPort) : QStringLiteral(" on %1").arg(FServer);
+    return T;
+}
+
+void TKMConnection::RaiseError(const QString& Context, const QSqlError& Error)
+{
+    QString Server = Error.databaseText().trimmed();
+    if (Server.isEmpty())
+        Server = Error.driverText().trimmed();
+    QString Message = Context;
+    if (!Server.isEmpty())
+        Message = Context.isEmpty() ? Server : Context + QStringLiteral(": ") + Server;
+    throw EDatabaseError(Message, Server, Error.nativeErrorCode());
+}
+
+void TKMConnection::Open()
+{
+    if (FOpen)
+        return;
+    if (BeforeConnect)
+        BeforeConnect(this);
+    if (FLoginPrompt && OnLogin) {
+        QString User = FUserName;
+        QString Pw = FPassword;
+        bool Cancelled = false;
+        OnLogin(this, User, Pw, Cancelled);
+        if (Cancelled)
+            throw EDBLoginCancelled();
+        FUserName = User;
+        FPassword = Pw;
+    }
+    const QString Driver = QtDriverName();
+    if (!QSqlDatabase::isDriverAvailable(Driver))
+        throw EDatabaseError(QStringLiteral("The database driver %1 is not installed").arg(Driver));
+    QSqlError Failure;
+    {
+        QSqlDatabase Db = QSqlDatabase::addDatabase(Driver, FConnectionName);
+        if (Driver == QODBC) {
+            Db.setDatabaseName(OdbcConnectionString());
+            // QODBC appends these as UID= and PWD= without quoting them.
+            Db.setUserName(FUserName.isEmpty() ? QString() : OdbcValue(FUserName));
+            Db.setPassword(FPassword.isEmpty() ? QString() : OdbcValue(FPassword));
+        } else {
+            if (!FServer.isEmpty())
+                Db.setHostName(FServer);
+            if (FPort > 0)
+                Db.setPort(FPort);
+            Db.setDatabaseName(FDatabase);
+            Db.setUserName(FUserName);
+            Db.setPassword(FPassword);
+        }
+        QString Options = FOptions;
+        // MySQL counts changed rows unless told to count matched ones; writing a record back
+        // checks that its statement matched exactly one.
+        if (Driver == QLatin1String("QMYSQL") && !Options.contains(QLatin1String("CLIENT_FOUND_ROWS"), Qt::CaseInsensitive))
+            Options = Options.isEmpty() ? QStringLiteral("CLIENT_FOUND_ROWS") : Options + QStringLiteral(";CLIENT_FOUND_ROWS");
+        Db.setConnectOptions(Options);
+        if (!Db.open())
+            Failure = Db.lastError();
+    }
+    if (Failure.isValid()) {
+        QSqlDatabase::removeDatabase(FConnectionName);
+        RaiseError(QStringLiteral("Cannot connect to ") + DescribeTarget(), Failure);
+    }
+    FOpen = true;
+    FInTransaction = false;
+    if (AfterConnect)
+        AfterConnect(this);
+}
+
+void TKMConnection::Close()
+{
+    if (!FOpen)
+        return;
+    if (BeforeDisconnect)
+        BeforeDisconnect(this);
+    FPendingFetches.clear();
+    for (TDataSet* DS : std::vector<TDataSet*>(FDataSets))
+        DS->ConnectionClosing();
+    {
+        QSqlDatabase Db = QSqlDatabase::database(FConnectionName, false);
+        // Work that was never committed is not kept.
+        if (FInTransaction)
+            Db.rollback();
+        Db.close();
+    }
+    QSqlDatabase::removeDatabase(FConnectionName);
+    FOpen = false;
+    FInTransaction = false;
+    if (AfterDisconnect)
+        AfterDisconnect(this);
+}
+
+void TKMConnection::StartTransaction()
+{
+    if (!FOpen)
+        Open();
+    if (FInTransaction)
+        throw EDatabaseError(QStringLiteral("A transaction is already active on this connection"));
+    FinishPendingFetches();
+    QSqlDatabase Db = SqlDatabase();
+    if (!Db.transaction())
+        RaiseError(QStringLiteral("Cannot start a transaction"), Db.lastError());
+    FInTransaction = true;
+}
+
+void TKMConnection::Commit()
+{
+    if (!FInTransaction)
+        throw EDatabaseError(QStringLiteral("No transaction is active on this connection"));
+    FinishPendingFetches();
+    QSqlDatabase Db = SqlDatabase();
+    if (!Db.commit()) {
+        const QSqlError E = Db.lastError();
+        Db.rollback();
+        FInTransaction = false;
+        RaiseError(QStringLiteral("Cannot commit the transaction; its changes were rolled back"), E);
+    }
+    FInTransaction = false;
+}
+
+void TKMConnection::Rollback()
+{
+    if (!FInTransaction)
+        throw EDatabaseError(QStringLiteral("No transaction is active on this connection"));
+    FinishPendingFetches();
+    FInTransaction = false;
+    QSqlDatabase Db = SqlDatabase();
+    if (!Db.rollback())
+        RaiseError(QStringLiteral("Cannot roll back the transaction"), Db.lastError());
+}
+
+qint64 TKMConnection::ExecSQL(const QString& SQL)
+{
+    if (!FOpen)
+        Open();
+    FinishPendingFetches();
+    QSqlQuery Q(SqlDatabase());
+    if (!Q.exec(SQL))
+        RaiseError(QStringLiteral("Cannot execute the statement"), Q.lastError());
+    return Q.numRowsAffected();
+}
+
+void TKMConnection::FinishPendingFetches(TDataSet* Except)
+{
+    for (TDataSet* DS : std::vector<TDataSet*>(FPendingFetches))
+        if (DS != Except)
+            DS->FetchAll();
+}
+
+void TKMConnection::AttachDataSet(TDataSet* DS)
+{
+    if (std::find(FDataSets.begin(), FDataSets.end(), DS) == FDataSets.end())
+        FDataSets.push_back(DS);
+}
+
+void TKMConnection::DetachDataSet(TDataSet* DS)
+{
+    std::erase(FDataSets, DS);
+    RemovePendingFetch(DS);
+}
+
+void TKMConnection::AddPendingFetch(TDataSet* DS)
+{
+    if (std::find(FPendingFetches.begin(), FPendingFetches.end(), DS) == FPendingFetches.end())
+        FPendingFetches.push_back(DS);
+}
+
+void TKMConnection::RemovePendingFetch(TDataSet* DS) { std::erase(FPendingFetches, DS); }

@@ -1,0 +1,163 @@
+#pragma once
+// TKMConnection: one database connection of the data set family, over one QSqlDatabase with
+// a connection name of its own.
+//
+// The connection is described by the engine it stands in for (DbEngine: FireDAC-like,
+// InterBase-components-like or ADO-like), the kind of database (DBDrv) and its parameters
+// (Server, Port, Database, UserName, Password, Options). The Qt driver follows from them:
+//   ddPGSQL -> QPSQL, ddMYSQL -> QMYSQL, ddSQLite -> QSQLITE, ddIB and ddFB -> QIBASE;
+//   SQL Server, Sybase, Oracle, DB2, SQL Anywhere, Advantage, Informix, Access (and the other
+//   server kinds without a Qt driver) -> QODBC with the ODBC driver named in OdbcDriver, else
+//   the installed unixODBC driver found by name;
+//   the ADO-like engine always goes through QODBC: Database is then a data source name or an
+//   ODBC connection string.
+// Options are the Qt driver's connect options ("key=value;..." as QSqlDatabase takes them).
+//
+// Open connects (asking OnLogin first when LoginPrompt is set) and raises EDatabaseError with
+// the server's own message when that fails, leaving the connection closed. Close closes the
+// data sets bound to the connection, rolls back an open transaction and disconnects.
+// StartTransaction, Commit and Rollback control one explicit transaction; when a commit fails
+// the transaction is rolled back, so none is ever left half open.
+//
+// Data sets fetch their rows on demand. Before any other statement or transaction command runs
+// on the connection, every data set still fetching on it reads the rest of its rows first
+// (FinishPendingFetches), because most drivers can serve only one open result per connection.
+//
+// The base class becomes the component base class (TKMComponent) once that is available; the
+// published properties are already Q_PROPERTYs under their specified names.
+#include "kmDBTypes.h"
+#include "kmTypes.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class TDataSet;
+
+class TKMConnection : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(kmTypesNS::TDbEngine DbEngine READ DbEngine WRITE SetDbEngine)
+    Q_PROPERTY(kmTypesNS::TDBDrv DBDrv READ DBDrv WRITE SetDBDrv)
+    Q_PROPERTY(QString Server READ Server WRITE SetServer)
+    Q_PROPERTY(int Port READ Port WRITE SetPort)
+    Q_PROPERTY(QString Database READ Database WRITE SetDatabase)
+    Q_PROPERTY(QString UserName READ UserName WRITE SetUserName)
+    Q_PROPERTY(QString Password READ Password WRITE SetPassword STORED false)
+    Q_PROPERTY(QString Options READ Options WRITE SetOptions)
+    Q_PROPERTY(QString OdbcDriver READ OdbcDriver WRITE SetOdbcDriver)
+    Q_PROPERTY(bool LoginPrompt READ LoginPrompt WRITE SetLoginPrompt)
+    Q_PROPERTY(bool Connected READ Connected WRITE SetConnected STORED false)
+
+public:
+    explicit TKMConnection(QObject* Owner = nullptr);
+    ~TKMConnection() override;
+
+    TDbEngine DbEngine() const { return FDbEngine; }
+    void SetDbEngine(TDbEngine V) { FDbEngine = V; }
+    TDBDrv DBDrv() const { return FDBDrv; }
+    void SetDBDrv(TDBDrv V) { FDBDrv = V; }
+    QString Server() const { return FServer; }
+    void SetServer(const QString& V) { FServer = V; }
+    int Port() const { return FPort; }
+    void SetPort(int V) { FPort = V; }
+    QString Database() const { return FDatabase; }
+    void SetDatabase(const QString& V) { FDatabase = V; }
+    QString UserName() const { return FUserName; }
+    void SetUserName(const QString& V) { FUserName = V; }
+    QString Password() const { return FPassword; }
+    void SetPassword(const QString& V) { FPassword = V; }
+    QString Options() const { return FOptions; }
+    void SetOptions(const QString& V) { FOptions = V; }
+    QString OdbcDriver() const { return FOdbcDriver; }
+    void SetOdbcDriver(const QString& V) { FOdbcDriver = V; }
+    bool LoginPrompt() const { return FLoginPrompt; }
+    void SetLoginPrompt(bool V) { FLoginPrompt = V; }
+
+    bool Connected() const;
+    void SetConnected(bool V) { V ? Open() : Close(); }
+    void Open();
+    void Close();
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return FInTransaction; }
+
+    // Runs one statement without parameters and returns the rows it changed (-1 when the
+    // driver cannot tell). Statements with values go through a TKMQuery and its parameters.
+    qint64 ExecSQL(const QString& SQL);
+
+    // The Qt driver this connection uses, and for QODBC the database name it hands to Qt (a
+    // data source name, or a connection string without the login); both raise EDatabaseError
+    // when the kind of database cannot be reached here (no Qt driver, no matching ODBC driver).
+    QString QtDriverName() const;
+    QString OdbcConnectionString() const;
+    QString ConnectionName() const { return FConnectionName; }
+    // The open QSqlDatabase (an invalid one while disconnected).
+    QSqlDatabase SqlDatabase() const;
+
+    // Reads the rest of the rows of every data set still fetching on this connection, except
+    // Except; called before anything else runs on the connection.
+    void FinishPendingFetches(TDataSet* Except = nullptr);
+
+    // Asked before connecting when LoginPrompt is set: the user name and password come in as
+    // known and go out as entered; Cancelled stops the connecting with EDBLoginCancelled.
+    std::function<void(TKMConnection* Sender, QString& UserName, QString& Password, bool& Cancelled)> OnLogin;
+    std::function<void(TKMConnection* Sender)> BeforeConnect;
+    std::function<void(TKMConnection* Sender)> AfterConnect;
+    std::function<void(TKMConnection* Sender)> BeforeDisconnect;
+    std::function<void(TKMConnection* Sender)> AfterDisconnect;
+
+    // Raises EDatabaseError with Context, then the server's text of Error (else the driver's).
+    [[noreturn]] static void RaiseError(const QString& Context, const QSqlError& Error);
+
+private:
+    friend class TDataSet;
+    void AttachDataSet(TDataSet* DS);
+    void DetachDataSet(TDataSet* DS);
+    void AddPendingFetch(TDataSet* DS);
+    void RemovePendingFetch(TDataSet* DS);
+    QString DescribeTarget() const;
+
+    TDbEngine FDbEngine = dbtFireDAC;
+    TDBDrv FDBDrv = ddUnknown;
+    QString FServer;
+    int FPort = 0;
+    QString FDatabase;
+    QString FUserName;
+    QString FPassword;
+    QString FOptions;
+    QString FOdbcDriver;
+    bool FLoginPrompt = false;
+    bool FInTransaction = false;
+    QString FConnectionName;
+    bool FOpen = false;
+    std::vector<TDataSet*> FDataSets;
+    std::vector<TDataSet*> FPendingFetches;
+};
+
+// Encloses a name in the quote characters of the database kind, doubling the quote character
+// inside it, so that the server reads it as exactly this one name whatever it contains.
+QString QuoteSQLName(const QString& Name, TDBDrv Drv);
+// A table reference as a user or a catalog gives it ("orders", "public.orders",
+// "\"My Table\""): parts are separated by dots outside quotes; a part that is already quoted
+// stays as it is, a plain identifier (letters, digits, "_") stays as written so that the
+// server applies its usual case rules, and any other part is quoted with QuoteSQLName.
+QString QuoteTableRef(const QString& Name, TDBDrv Drv);
+// The Qt driver for a kind of database under an engine; empty when the kind goes through ODBC
+// with a driver of its own (see OdbcDriverWords) or cannot be reached at all.
+QString DBDrvToQtDriver(TDBDrv Drv, TDbEngine Engine);
+// The words that name unixODBC drivers for a kind reached through ODBC, in order of preference;
+// empty when the kind has no ODBC route.
+QStringList OdbcDriverWords(TDBDrv Drv);
+// The installed unixODBC drivers (as odbcinst.ini names them), and the first one whose name
+// contains one of the words (case-insensitive), tried in the order of the words.
+QStringList InstalledOdbcDrivers();
+QString FindInstalledOdbcDriver(const QStringList& Words);
+// Encloses an ODBC connection-string value in braces when it holds characters that would
+// otherwise end or change the attribute.
+QString OdbcValue(const QString& V);

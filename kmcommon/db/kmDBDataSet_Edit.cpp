@@ -1,0 +1,602 @@
+// Editing a data set and writing the changes back: Edit, Insert, Append, Post, Cancel, Delete,
+// and the statements on the update table that carry every value as a bound parameter.
+#include "kmDBDataSet.h"
+
+#include "kmDBDataSetPrivate.h"
+
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlRecord>
+
+using namespace kmdb;
+
+namespace {
+
+QMetaType QtTypeOfKind(TStoreKind K)
+{
+    switch (K) {
+    case TStoreKind::Bool: return QMetaType(QMetaType::Bool);
+    case TStoreKind::Int32: return QMetaType(QMetaType::Int);
+    case TStoreKind::Int64: return QMetaType(QMetaType::LongLong);
+    case TStoreKind::Double: return QMetaType(QMetaType::Double);
+    case TStoreKind::Date: return QMetaType(QMetaType::QDate);
+    case TStoreKind::Time: return QMetaType(QMetaType::QTime);
+    case TStoreKind::DateTime: return QMetaType(QMetaType::QDateTime);
+    case TStoreKind::Bytes: return QMetaType(QMetaType::QByteArray);
+    default: return QMetaType(QMetaType::QString);
+    }
+}
+
+QVariant BindOf(TStoreKind K, const QVariant& Normal)
+{
+    return Normal.isNull() ? QVariant(QtTypeOfKind(K)) : Normal;
+}
+
+// Columns whose values the servers can compare for equality in a WHERE clause.
+bool Comparable(TFieldType T)
+{
+    switch (T) {
+    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
+    case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo: case ftUnknown: case ftCursor:
+    case ftADT: case ftArray: case ftReference: case ftDataSet: case ftVariant: case ftInterface:
+    case ftIDispatch: case ftObject:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool HasReturning(TDBDrv Drv) { return Drv == ddPGSQL || Drv == ddFB; }
+
+} // namespace
+
+bool TDataSet::Modified() const { return d->Modified; }
+
+bool TDataSet::CanModify() const { return Active() && !FReadOnly; }
+
+void TDataSet::SetEditValue(TField* Field, const QVariant& Normal)
+{
+    if (d->State != dsEdit && d->State != dsInsert)
+        throw EDatabaseError(QStringLiteral("Cannot set field '%1': the data set is not in edit or insert mode").arg(Field->FieldName()));
+    if (Field->ReadOnly())
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(Field->FieldName()));
+    const size_t Col = size_t(Field->Index());
+    d->EditValues[Col] = Normal;
+    d->Assigned[Col] = true;
+    d->Modified = true;
+    if (FDisableCount == 0)
+        emit RecordChanged(this, Field);
+}
+
+QVariant TDataSet::OldValueOf(int Col) const
+{
+    if (d->State == dsInsert)
+        return {};
+    const char* Row = d->State == dsEdit ? d->EditOldRow
+                                         : (d->Cur >= 0 && d->Cur < d->ViewCount() ? d->RowAt(d->Cur) : nullptr);
+    return CellToVariant(TCell::FromRow(d->Layout, Row, Col));
+}
+
+void TDataSet::LoadUpdateInfo()
+{
+    TUpdateInfo& U = d->Update;
+    if (U.Loaded)
+        return;
+    const TDBDrv Drv = DBDrv();
+    const QString QtDriver = FConnection->QtDriverName();
+    FConnection->FinishPendingFetches();
+    QSqlDatabase Db = FConnection->SqlDatabase();
+    const int N = int(d->Cols.size());
+    std::vector<QString> Columns(static_cast<size_t>(N));
+    const QString Given = GivenUpdateTable().trimmed();
+    QString TableForQt;  // the table as QSqlDatabase::record and primaryIndex take it
+    QString PlainTable;  // its bare name, as drivers report the table of a column
+    bool ByOrigin = false;
+
+    if (QtDriver == QLatin1String("QPSQL")) {
+        // PostgreSQL names the table and column each result column comes from.
+        quint32 Oid = 0;
+        if (!Given.isEmpty()) {
+            QSqlQuery Q(Db);
+            Q.prepare(QStringLiteral("SELECT CAST(CAST(? AS regclass) AS oid)"));
+            Q.addBindValue(QuoteTableRef(Given, Drv));
+            if (Q.exec() && Q.next())
+                Oid = Q.value(0).toUInt();
+        } else {
+            for (const TColumnInfo& C : d->Cols) {
+                if (!C.PgTable)
+                    continue;
+                if (Oid && Oid != C.PgTable) {
+                    Oid = 0;
+                    break;
+                }
+                Oid = C.PgTable;
+            }
+        }
+        if (Oid) {
+            QSqlQuery Q(Db);
+            Q.prepare(QStringLiteral("SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = ?"));
+            Q.addBindValue(qlonglong(Oid));
+            if (Q.exec() && Q.next()) {
+                U.TableRef = QuoteSQLName(Q.value(0).toString(), Drv) + u'.' + QuoteSQLName(Q.value(1).toString(), Drv);
+                TableForQt = U.TableRef;
+            }
+            Q.prepare(QStringLiteral("SELECT attnum, attname FROM pg_attribute WHERE attrelid = ? AND attnum > 0 AND NOT attisdropped"));
+            Q.addBindValue(qlonglong(Oid));
+            if (Q.exec()) {
+                QHash<int, QString> Names;
+                while (Q.next())
+                    Names.insert(Q.value(0).toInt(), Q.value(1).toString());
+                for (int i = 0; i < N; ++i)
+                    if (d->Cols[size_t(i)].PgTable == Oid)
+                        Columns[size_t(i)] = Names.value(d->Cols[size_t(i)].PgTableCol);
+                ByOrigin = true;
+            }
+        }
+    } else if (!Given.isEmpty()) {
+        U.TableRef = QuoteTableRef(Given, Drv);
+        TableForQt = Given;
+        PlainTable = Given.section(u'.', -1);
+        if (PlainTable.size() > 1 && !PlainTable.front().isLetterOrNumber() && PlainTable.front() != u'_')
+            PlainTable = PlainTable.mid(1, PlainTable.size() - 2);
+    } else {
+        QString Table;
+        for (const TColumnInfo& C : d->Cols) {
+            if (C.TableName.isEmpty())
+                continue;
+            if (!Table.isEmpty() && Table.compare(C.TableName, Qt::CaseInsensitive) != 0) {
+                Table.clear();
+                break;
+            }
+            Table = C.TableName;
+        }
+        if (!Table.isEmpty()) {
+            // The driver gives the exact name.
+            U.TableRef = QuoteSQLName(Table, Drv);
+            TableForQt = U.TableRef;
+            PlainTable = Table;
+        }
+    }
+    if (U.TableRef.isEmpty())
+        throw EDatabaseError(QStringLiteral("The data set cannot be modified: the table to write to is not known "
+                                            "(its columns come from several tables or none)"));
+    const QSqlRecord TR = Db.record(TableForQt);
+    if (TR.isEmpty())
+        throw EDatabaseError(QStringLiteral("The data set cannot be modified: table %1 was not found").arg(U.TableRef));
+    if (!ByOrigin) {
+        for (int i = 0; i < N; ++i) {
+            const TColumnInfo& C = d->Cols[size_t(i)];
+            // A column known to come from another table is not written.
+            if (!C.TableName.isEmpty() && C.TableName.compare(PlainTable, Qt::CaseInsensitive) != 0)
+                continue;
+            const QString Name = C.Def.Name();
+            int Idx = TR.indexOf(Name);
+            if (Idx < 0)
+                for (int j = 0; j < TR.count(); ++j)
+                    if (TR.fieldName(j).compare(Name, Qt::CaseInsensitive) == 0) {
+                        Idx = j;
+                        break;
+                    }
+            if (Idx >= 0)
+                Columns[size_t(i)] = TR.fieldName(Idx);
+        }
+    }
+    U.KeyCols.clear();
+    const QSqlIndex PK = Db.primaryIndex(TableForQt);
+    bool AllFound = PK.count() > 0;
+    for (int k = 0; k < PK.count() && AllFound; ++k) {
+        int Found = -1;
+        for (int i = 0; i < N; ++i)
+            if (Columns[size_t(i)].compare(PK.fieldName(k), Qt::CaseInsensitive) == 0) {
+                Found = i;
+                break;
+            }
+        if (Found < 0)
+            AllFound = false;
+        else
+            U.KeyCols.push_back(Found);
+    }
+    U.PrimaryKey = AllFound;
+    if (!AllFound) {
+        U.KeyCols.clear();
+        for (int i = 0; i < N; ++i)
+            if (!Columns[size_t(i)].isEmpty() && Comparable(d->Cols[size_t(i)].Def.DataType()))
+                U.KeyCols.push_back(i);
+    }
+    U.Columns = Columns;
+    for (int i = 0; i < N; ++i)
+        d->Fields[i].FCanWrite = !Columns[size_t(i)].isEmpty();
+    U.Loaded = true;
+}
+
+QString TDataSet::Placeholder(int Col, const QVariant& Bind) const
+{
+    const TStoreKind K = d->Cols[size_t(Col)].Kind;
+    return PlaceholderFor(FConnection->QtDriverName(), Bind, K == TStoreKind::Decimal || K == TStoreKind::Currency);
+}
+
+QString TDataSet::KeyCondition(const char* Row, QVariantList& Binds) const
+{
+    const TUpdateInfo& U = d->Update;
+    if (U.KeyCols.empty())
+        throw EDatabaseError(QStringLiteral("The record cannot be identified in table %1: it has no primary key and no comparable columns").arg(U.TableRef));
+    QStringList Parts;
+    for (int Col : U.KeyCols) {
+        const TCell C = TCell::FromRow(d->Layout, Row, Col);
+        const QString Ref = QuoteSQLName(U.Columns[size_t(Col)], DBDrv());
+        if (C.Null)
+            Parts << Ref + QStringLiteral(" IS NULL");
+        else {
+            Binds << CellToVariant(C);
+            Parts << Ref + QStringLiteral(" = ") + Placeholder(Col, Binds.back());
+        }
+    }
+    return Parts.join(QStringLiteral(" AND "));
+}
+
+QVariantList TDataSet::ExecWrite(const QString& SQL, const QVariantList& Binds, bool ExpectOneRow, int ReturnCount)
+{
+    FConnection->FinishPendingFetches();
+    QSqlDatabase Db = FConnection->SqlDatabase();
+    const QString Context = QStringLiteral("Cannot write the change to %1").arg(d->Update.TableRef);
+    // The write runs in a transaction of its own, or behind a savepoint inside the caller's,
+    // so that a statement that fails or hits the wrong number of records changes nothing.
+    const bool Own = !FConnection->InTransaction() && Db.driver()->hasFeature(QSqlDriver::Transactions);
+    bool Savepoint = false;
+    if (Own) {
+        if (!Db.transaction())
+            TKMConnection::RaiseError(Context, Db.lastError());
+    } else if (FConnection->InTransaction()) {
+        QSqlQuery S(Db);
+        Savepoint = S.exec(QStringLiteral("SAVEPOINT km_write"));
+    }
+    auto Undo = [&] {
+        if (Own)
+            Db.rollback();
+        else if (Savepoint) {
+            QSqlQuery S(Db);
+            S.exec(QStringLiteral("ROLLBACK TO SAVEPOINT km_write"));
+        }
+    };
+    QVariantList Returned;
+    {
+        QSqlQuery Q(Db);
+        Q.setForwardOnly(true);
+        Q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        bool Ok = Q.prepare(SQL);
+        if (Ok) {
+            for (int i = 0; i < Binds.size(); ++i)
+                Q.bindValue(i, Binds[i]);
+            Ok = Q.exec();
+        }
+        if (!Ok) {
+            const QSqlError E = Q.lastError();
+            Undo();
+            TKMConnection::RaiseError(Context, E);
+        }
+        if (ReturnCount > 0 && Q.next())
+            for (int i = 0; i < ReturnCount; ++i)
+                Returned << Q.value(i);
+        const qint64 Rows = ReturnCount > 0 ? -1 : Q.numRowsAffected();
+        Q.clear();
+        if (ExpectOneRow && Rows >= 0 && Rows != 1) {
+            Undo();
+            if (Rows == 0)
+                throw EDatabaseError(QStringLiteral("The record was not found in %1: it was changed or deleted by someone else; "
+                                                    "nothing was written").arg(d->Update.TableRef));
+            throw EDatabaseError(QStringLiteral("The change would have affected %1 records of %2 instead of one; nothing was written")
+                                     .arg(Rows).arg(d->Update.TableRef));
+        }
+    }
+    if (Own) {
+        if (!Db.commit()) {
+            const QSqlError E = Db.lastError();
+            Db.rollback();
+            TKMConnection::RaiseError(Context, E);
+        }
+    } else if (Savepoint) {
+        QSqlQuery S(Db);
+        S.exec(QStringLiteral("RELEASE SAVEPOINT km_write"));
+    }
+    return Returned;
+}
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (d->State == dsEdit || d->State == dsInsert)
+        return;
+    if (!EnsureRow(0)) {
+        Append();
+        return;
+    }
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("Cannot modify a read-only data set"));
+    LoadUpdateInfo();
+    if (BeforeEdit)
+        BeforeEdit(this);
+    d->EditOldRow = d->RowAt(d->Cur);
+    d->EditValues.assign(d->Cols.size(), QVariant());
+    for (int i = 0; i < int(d->Cols.size()); ++i)
+        d->EditValues[size_t(i)] = CellToVariant(TCell::FromRow(d->Layout, d->EditOldRow, i));
+    d->Assigned.assign(d->Cols.size(), false);
+    d->Modified = false;
+    d->State = dsEdit;
+    if (AfterEdit)
+        AfterEdit(this);
+    NotifyStateChanged();
+}
+
+void TDataSet::Insert()
+{
+    CheckBrowseMode();
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("Cannot modify a read-only data set"));
+    LoadUpdateInfo();
+    if (BeforeInsert)
+        BeforeInsert(this);
+    d->InsertPos = d->Cur < 0 ? 0 : d->Cur;
+    d->SavedBof = d->BofFlag;
+    d->SavedEof = d->EofFlag;
+    d->EditValues.assign(d->Cols.size(), QVariant());
+    d->Assigned.assign(d->Cols.size(), false);
+    d->Modified = false;
+    d->EditOldRow = nullptr;
+    d->State = dsInsert;
+    d->BofFlag = d->EofFlag = false;
+    if (OnNewRecord)
+        OnNewRecord(this);
+    if (AfterInsert)
+        AfterInsert(this);
+    NotifyStateChanged();
+    NotifyDataSetChanged();
+}
+
+void TDataSet::Append()
+{
+    CheckBrowseMode();
+    FetchAll();
+    Insert();
+    d->InsertPos = d->ViewCount();
+}
+
+void TDataSet::Cancel()
+{
+    CheckActive();
+    if (d->State != dsEdit && d->State != dsInsert)
+        return;
+    if (BeforeCancel)
+        BeforeCancel(this);
+    if (d->State == dsInsert) {
+        d->BofFlag = d->SavedBof;
+        d->EofFlag = d->SavedEof;
+    }
+    d->State = dsBrowse;
+    d->EditValues.clear();
+    d->Assigned.clear();
+    d->Modified = false;
+    d->EditOldRow = nullptr;
+    if (AfterCancel)
+        AfterCancel(this);
+    NotifyStateChanged();
+    NotifyDataSetChanged();
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    if (d->State != dsEdit && d->State != dsInsert)
+        throw EDatabaseError(QStringLiteral("Cannot post: the data set is not in edit or insert mode"));
+    if (BeforePost)
+        BeforePost(this);
+    if (d->State == dsEdit)
+        PostEdit();
+    else
+        PostInsert();
+    d->State = dsBrowse;
+    d->EditValues.clear();
+    d->Assigned.clear();
+    d->Modified = false;
+    d->EditOldRow = nullptr;
+    if (AfterPost)
+        AfterPost(this);
+    NotifyStateChanged();
+    NotifyDataSetChanged();
+}
+
+void TDataSet::PostEdit()
+{
+    const TUpdateInfo& U = d->Update;
+    const TDBDrv Drv = DBDrv();
+    QStringList Sets;
+    QVariantList Binds;
+    for (size_t i = 0; i < d->Cols.size(); ++i) {
+        if (!d->Assigned[i] || U.Columns[i].isEmpty())
+            continue;
+        const QVariant Old = CellToVariant(TCell::FromRow(d->Layout, d->EditOldRow, int(i)));
+        if (Old.isNull() == d->EditValues[i].isNull() && Old == d->EditValues[i])
+            continue;  // unchanged values are not written
+        Binds << BindOf(d->Cols[i].Kind, d->EditValues[i]);
+        Sets << QuoteSQLName(U.Columns[i], Drv) + QStringLiteral(" = ") + Placeholder(int(i), Binds.back());
+    }
+    if (Sets.isEmpty())
+        return;
+    const QString SQL = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(U.TableRef, Sets.join(QStringLiteral(", "))) +
+                        KeyCondition(d->EditOldRow, Binds);
+    ExecWrite(SQL, Binds, true, 0);
+
+    d->Builder.Begin();
+    for (size_t i = 0; i < d->Cols.size(); ++i)
+        d->Builder.SetValue(int(i), d->EditValues[i]);
+    const quint32 Base = d->BaseAt(d->Cur);
+    d->Rows[Base] = d->Arena.Store(d->Builder.Data(), d->Builder.Size());
+    if (FilterActive() || !d->IndexKeys.empty()) {
+        // The record may leave the filter or move in the sort order.
+        MaterializeView();
+        d->View.erase(d->View.begin() + d->Cur);
+        PlaceRow(Base, d->Cur);
+    }
+}
+
+void TDataSet::PostInsert()
+{
+    const TUpdateInfo& U = d->Update;
+    const TDBDrv Drv = DBDrv();
+    QStringList Cols;
+    QStringList Marks;
+    QVariantList Binds;
+    for (size_t i = 0; i < d->Cols.size(); ++i) {
+        if (!d->Assigned[i] || U.Columns[i].isEmpty())
+            continue;
+        Cols << QuoteSQLName(U.Columns[i], Drv);
+        Binds << BindOf(d->Cols[i].Kind, d->EditValues[i]);
+        Marks << Placeholder(int(i), Binds.back());
+    }
+    QString SQL;
+    if (!Cols.isEmpty())
+        SQL = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(U.TableRef, Cols.join(QStringLiteral(", ")), Marks.join(QStringLiteral(", ")));
+    else if (Drv == ddMYSQL)
+        SQL = QStringLiteral("INSERT INTO %1 () VALUES ()").arg(U.TableRef);
+    else
+        SQL = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(U.TableRef);
+    std::vector<int> Returning;
+    if (HasReturning(Drv)) {
+        QStringList R;
+        for (size_t i = 0; i < d->Cols.size(); ++i)
+            if (!U.Columns[i].isEmpty()) {
+                R << QuoteSQLName(U.Columns[i], Drv);
+                Returning.push_back(int(i));
+            }
+        if (!R.isEmpty())
+            SQL += QStringLiteral(" RETURNING ") + R.join(QStringLiteral(", "));
+    }
+    const QVariantList Values = ExecWrite(SQL, Binds, false, int(Returning.size()));
+    if (!Returning.empty() && Values.size() == int(Returning.size())) {
+        // The server's values: generated keys, defaults, what triggers set.
+        for (size_t k = 0; k < Returning.size(); ++k) {
+            const int Col = Returning[k];
+            d->EditValues[size_t(Col)] = NormalizeValue(d->Cols[size_t(Col)].Kind, Values[int(k)],
+                                                        QStringLiteral("field '%1'").arg(d->Cols[size_t(Col)].Def.Name()));
+        }
+    } else
+        RereadInserted();
+
+    d->Builder.Begin();
+    for (size_t i = 0; i < d->Cols.size(); ++i)
+        d->Builder.SetValue(int(i), d->EditValues[i]);
+    MaterializeView();
+    d->Rows.push_back(d->Arena.Store(d->Builder.Data(), d->Builder.Size()));
+    d->RowsEdited = true;
+    PlaceRow(quint32(d->Rows.size() - 1), d->InsertPos);
+}
+
+void TDataSet::RereadInserted()
+{
+    // Without RETURNING: take the generated key, then read the record back by its key.
+    const TUpdateInfo& U = d->Update;
+    if (!U.PrimaryKey)
+        return;
+    QSqlDatabase Db = FConnection->SqlDatabase();
+    if (U.KeyCols.size() == 1 && d->EditValues[size_t(U.KeyCols[0])].isNull()) {
+        QSqlQuery Last(Db);
+        QVariant Id;
+        // The last generated key of this connection, as the driver knows it.
+        if (DBDrv() == ddSQLite && Last.exec(QStringLiteral("SELECT last_insert_rowid()")) && Last.next())
+            Id = Last.value(0);
+        else if (DBDrv() == ddMYSQL && Last.exec(QStringLiteral("SELECT LAST_INSERT_ID()")) && Last.next())
+            Id = Last.value(0);
+        if (!Id.isValid() || Id.isNull())
+            return;
+        const int Col = U.KeyCols[0];
+        d->EditValues[size_t(Col)] = NormalizeValue(d->Cols[size_t(Col)].Kind, Id, QStringLiteral("the generated key"));
+    }
+    QStringList Cols;
+    std::vector<int> Which;
+    for (size_t i = 0; i < d->Cols.size(); ++i)
+        if (!U.Columns[i].isEmpty()) {
+            Cols << QuoteSQLName(U.Columns[i], DBDrv());
+            Which.push_back(int(i));
+        }
+    QStringList Where;
+    QVariantList Binds;
+    for (int Col : U.KeyCols) {
+        if (d->EditValues[size_t(Col)].isNull())
+            return;
+        Where << QuoteSQLName(U.Columns[size_t(Col)], DBDrv()) + QStringLiteral(" = ?");
+        Binds << d->EditValues[size_t(Col)];
+    }
+    QSqlQuery Q(Db);
+    Q.setForwardOnly(true);
+    Q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!Q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(Cols.join(QStringLiteral(", ")), U.TableRef, Where.join(QStringLiteral(" AND ")))))
+        return;
+    for (int i = 0; i < Binds.size(); ++i)
+        Q.bindValue(i, Binds[i]);
+    if (!Q.exec() || !Q.next())
+        return;
+    for (size_t k = 0; k < Which.size(); ++k) {
+        const int Col = Which[k];
+        d->EditValues[size_t(Col)] = NormalizeValue(d->Cols[size_t(Col)].Kind, Q.value(int(k)),
+                                                    QStringLiteral("field '%1'").arg(d->Cols[size_t(Col)].Def.Name()));
+    }
+}
+
+void TDataSet::PlaceRow(quint32 Base, int PreferredPos)
+{
+    // Puts a posted record into the view: at its sort position under an index, else where it
+    // was edited or inserted; a record the filter rejects is left out and the cursor stays.
+    const char* Row = d->Rows[Base];
+    int Pos = -1;
+    if (PassesFilter(Row)) {
+        Pos = d->IndexKeys.empty() ? std::clamp(PreferredPos, 0, int(d->View.size())) : SortedPosition(Row);
+        d->View.insert(d->View.begin() + Pos, Base);
+    }
+    const int Count = d->ViewCount();
+    if (Pos >= 0)
+        d->Cur = Pos;
+    else
+        d->Cur = Count == 0 ? -1 : std::clamp(PreferredPos, 0, Count - 1);
+    d->BofFlag = Count == 0;
+    d->EofFlag = Count == 0;
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (d->State == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (d->State == dsEdit)
+        Cancel();
+    if (d->Cur < 0 || !EnsureRow(d->Cur))
+        throw EDatabaseError(QStringLiteral("Cannot delete: the data set has no current record"));
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("Cannot modify a read-only data set"));
+    LoadUpdateInfo();
+    if (BeforeDelete)
+        BeforeDelete(this);
+    QVariantList Binds;
+    const QString SQL = QStringLiteral("DELETE FROM %1 WHERE ").arg(d->Update.TableRef) + KeyCondition(d->RowAt(d->Cur), Binds);
+    ExecWrite(SQL, Binds, true, 0);
+
+    MaterializeView();
+    d->RowsEdited = true;
+    const quint32 Base = d->View[size_t(d->Cur)];
+    d->View.erase(d->View.begin() + d->Cur);
+    d->Rows[Base] = nullptr;
+    // The next record becomes current; after the last one, the new last one with Eof set.
+    if (EnsureRow(d->Cur)) {
+        d->BofFlag = false;
+        d->EofFlag = false;
+    } else {
+        d->Cur = d->ViewCount() - 1;
+        d->EofFlag = true;
+        d->BofFlag = d->Cur < 0;
+    }
+    if (AfterDelete)
+        AfterDelete(this);
+    NotifyDataSetChanged();
+}

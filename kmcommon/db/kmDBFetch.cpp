@@ -1,0 +1,613 @@
+#include "kmDBFetch.h"
+
+#include "kmDBConnection.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <charconv>
+#include <libpq-fe.h>
+
+namespace kmdb {
+
+namespace {
+
+struct TMapped {
+    TFieldType Type = ftUnknown;
+    int Size = 0;
+    int Precision = 0;
+    int Scale = 0;
+};
+
+TMapped Decimal(int Precision, int Scale)
+{
+    // Up to 18 digits with at most 4 decimals fit the platform's BCD type; others are FMTBcd.
+    if (Precision > 0 && Precision <= 18 && Scale >= 0 && Scale <= 4)
+        return {ftBCD, Scale, Precision, Scale};
+    return {ftFMTBcd, qMax(Scale, 0), qMax(Precision, 0), qMax(Scale, 0)};
+}
+
+TMapped ByMetaType(const QSqlField& F)
+{
+    switch (F.metaType().id()) {
+    case QMetaType::Bool: return {ftBoolean};
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::SChar: case QMetaType::UChar:
+    case QMetaType::Char:
+        return {ftSmallint};
+    case QMetaType::Int: return {ftInteger};
+    case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Long:
+    case QMetaType::ULong:
+        return {ftLargeint};
+    case QMetaType::Double: case QMetaType::Float:
+        if (F.precision() > 0 && F.length() > 0)
+            return Decimal(F.length(), F.precision());
+        return {ftFloat};
+    case QMetaType::QDate: return {ftDate};
+    case QMetaType::QTime: return {ftTime};
+    case QMetaType::QDateTime: return {ftDateTime};
+    case QMetaType::QByteArray: return {ftBlob};
+    case QMetaType::QUuid: return {ftGuid, 38};
+    default: return {ftWideString, qMax(F.length(), 0)};
+    }
+}
+
+TMapped MapPostgreSQL(const QSqlField& F)
+{
+    const int Len = F.length();
+    switch (F.typeID()) {
+    case 16: return {ftBoolean};
+    case 17: return {ftBlob};
+    case 18: return {ftFixedWideChar, 1};
+    case 19: return {ftWideString, 64};
+    case 20: return {ftLargeint};
+    case 21: return {ftSmallint};
+    case 23: return {ftInteger};
+    case 26: return {ftLargeint};
+    case 25: case 114: case 142: case 3802: return {ftWideMemo};
+    case 700: return {ftSingle};
+    case 701: return {ftFloat};
+    case 790: return {ftCurrency};
+    case 1042: return {ftFixedWideChar, qMax(Len, 0)};
+    case 1043: return Len > 0 ? TMapped{ftWideString, Len} : TMapped{ftWideMemo};
+    case 1082: return {ftDate};
+    case 1083: case 1266: return {ftTime};
+    case 1114: case 1184: return {ftTimeStamp};
+    case 1700: return Decimal(Len, F.precision());
+    case 2950: return {ftGuid, 38};
+    default: return ByMetaType(F);
+    }
+}
+
+TMapped MapMySQL(const QSqlField& F)
+{
+    const int Len = F.length();
+    const bool Binary = F.metaType().id() == QMetaType::QByteArray;
+    switch (F.typeID()) {
+    case 0: case 246: {
+        const int Scale = qMax(F.precision(), 0);
+        return Decimal(Len - (Scale > 0 ? 1 : 0) - 1, Scale);
+    }
+    case 1: case 2: case 13: return {ftSmallint};
+    case 9: return {ftInteger};
+    case 3: return F.metaType().id() == QMetaType::UInt ? TMapped{ftLargeint} : TMapped{ftInteger};
+    case 8: return {ftLargeint};
+    case 4: return {ftSingle};
+    case 5: return {ftFloat};
+    case 7: return {ftTimeStamp};
+    case 12: return {ftDateTime};
+    case 10: case 14: return {ftDate};
+    case 11: return {ftTime};
+    case 245: return {ftWideMemo};
+    case 247: case 248: return {ftWideString, qMax(Len / 4, 0)};
+    case 249: case 250: case 251: case 252: return Binary ? TMapped{ftBlob} : TMapped{ftWideMemo};
+    // Lengths are in bytes of the utf8mb4 connection character set: 4 per character.
+    case 253: return Binary ? TMapped{ftVarBytes, Len} : TMapped{ftWideString, qMax(Len / 4, 0)};
+    case 254: return Binary ? TMapped{ftBytes, Len} : TMapped{ftFixedWideChar, qMax(Len / 4, 0)};
+    default: return ByMetaType(F);
+    }
+}
+
+TMapped MapInterBase(const QSqlField& F)
+{
+    const int Len = F.length();
+    const int Scale = F.precision();
+    switch (F.typeID() & ~1) {
+    case 452: return {ftFixedWideChar, qMax(Len / 4, 0)};  // UTF8 connections: 4 bytes a character
+    case 448: return {ftWideString, qMax(Len / 4, 0)};
+    case 500: return Scale > 0 ? Decimal(Len, Scale) : TMapped{ftSmallint};
+    case 496: return Scale > 0 ? Decimal(Len, Scale) : TMapped{ftInteger};
+    case 580: return Scale > 0 ? Decimal(Len, Scale) : TMapped{ftLargeint};
+    case 482: return {ftSingle};
+    case 480: case 530: return {ftFloat};
+    case 510: return {ftTimeStamp};
+    case 560: return {ftTime};
+    case 570: return {ftDate};
+    case 520: return F.metaType().id() == QMetaType::QString ? TMapped{ftWideMemo} : TMapped{ftBlob};
+    case 32764: return {ftBoolean};
+    case 32752: case 32760: case 32762: return Decimal(0, 0);
+    default: return ByMetaType(F);
+    }
+}
+
+TMapped MapOdbc(const QSqlField& F)
+{
+    const int Len = qMax(F.length(), 0);
+    switch (F.typeID()) {
+    case -7: return {ftBoolean};
+    case -6: case 5: return {ftSmallint};
+    case 4: return {ftInteger};
+    case -5: return {ftLargeint};
+    case 2: case 3: return Decimal(Len, F.precision());
+    case 6: case 8: return {ftFloat};
+    case 7: return {ftSingle};
+    case 1: return {ftFixedChar, Len};
+    case -8: return {ftFixedWideChar, Len};
+    case 12: return {ftString, Len};
+    case -9: return {ftWideString, Len};
+    case -1: return {ftMemo};
+    case -10: return {ftWideMemo};
+    case -2: return {ftBytes, Len};
+    case -3: return {ftVarBytes, Len};
+    case -4: return {ftBlob};
+    case 9: case 91: return {ftDate};
+    case 10: case 92: return {ftTime};
+    case 11: case 93: return {ftTimeStamp};
+    case -11: return {ftGuid, 38};
+    default: return ByMetaType(F);
+    }
+}
+
+// SQLite columns carry the type they were declared with; the value of the first row says
+// little, so the declaration decides where the column comes from a table.
+bool MapSQLiteDecl(const QString& DeclIn, TMapped& M)
+{
+    const QString Decl = DeclIn.trimmed().toUpper();
+    if (Decl.isEmpty())
+        return false;
+    static const QRegularExpression Args(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)"));
+    const QRegularExpressionMatch A = Args.match(Decl);
+    const int N1 = A.hasMatch() ? A.captured(1).toInt() : 0;
+    const int N2 = A.hasMatch() && !A.captured(2).isEmpty() ? A.captured(2).toInt() : 0;
+    if (Decl.contains(QLatin1String("INT"))) {
+        if (Decl.contains(QLatin1String("BIG")) || Decl.contains(QLatin1String("INT8")) || Decl.contains(QLatin1String("INT64")))
+            M = {ftLargeint};
+        else if (Decl.contains(QLatin1String("SMALL")) || Decl.contains(QLatin1String("TINY")) || Decl.contains(QLatin1String("INT2")))
+            M = {ftSmallint};
+        else
+            M = {ftInteger};
+    } else if (Decl.startsWith(QLatin1String("BOOL")))
+        M = {ftBoolean};
+    else if (Decl.contains(QLatin1String("CHAR")))
+        M = {ftWideString, N1};
+    else if (Decl.contains(QLatin1String("CLOB")) || Decl.contains(QLatin1String("TEXT")) || Decl.contains(QLatin1String("MEMO")))
+        M = {ftWideMemo};
+    else if (Decl.contains(QLatin1String("BLOB")) || Decl.contains(QLatin1String("BINARY")))
+        M = {ftBlob};
+    else if (Decl.contains(QLatin1String("REAL")) || Decl.contains(QLatin1String("FLOA")) || Decl.contains(QLatin1String("DOUB")))
+        M = {ftFloat};
+    else if (Decl.startsWith(QLatin1String("NUMERIC")) || Decl.startsWith(QLatin1String("DECIMAL")))
+        M = A.hasMatch() ? Decimal(N1, N2) : Decimal(0, 0);
+    else if (Decl.contains(QLatin1String("MONEY")) || Decl.contains(QLatin1String("CURRENCY")))
+        M = {ftCurrency};
+    else if (Decl.startsWith(QLatin1String("DATETIME")))
+        M = {ftDateTime};
+    else if (Decl.startsWith(QLatin1String("TIMESTAMP")))
+        M = {ftTimeStamp};
+    else if (Decl == QLatin1String("DATE"))
+        M = {ftDate};
+    else if (Decl.startsWith(QLatin1String("TIME")))
+        M = {ftTime};
+    else if (Decl.contains(QLatin1String("GUID")) || Decl.contains(QLatin1String("UUID")))
+        M = {ftGuid, 38};
+    else
+        return false;
+    return true;
+}
+
+TMapped MapSQLiteValue(const QSqlField& F)
+{
+    switch (F.typeID()) {
+    case 1: return {ftLargeint};
+    case 2: return {ftFloat};
+    case 4: return {ftBlob};
+    default: return {ftWideString};
+    }
+}
+
+PGresult* PgResultOf(const QSqlQuery& Q)
+{
+    const QSqlResult* R = Q.result();
+    if (!R)
+        return nullptr;
+    const QVariant H = R->handle();
+    if (!H.isValid() || !H.typeName())
+        return nullptr;
+    if (qstrcmp(H.typeName(), "PGresult*") != 0 && qstrcmp(H.typeName(), "pg_result*") != 0)
+        return nullptr;
+    return *static_cast<PGresult* const*>(H.constData());
+}
+
+bool Digits(const char* S, int N, int& V)
+{
+    V = 0;
+    for (int i = 0; i < N; ++i) {
+        if (S[i] < '0' || S[i] > '9')
+            return false;
+        V = V * 10 + (S[i] - '0');
+    }
+    return true;
+}
+
+qint64 JulianDay(int Y, int M, int D)
+{
+    const int A = (14 - M) / 12;
+    const qint64 Y2 = qint64(Y) + 4800 - A;
+    const int M2 = M + 12 * A - 3;
+    return D + (153 * M2 + 2) / 5 + 365 * Y2 + Y2 / 4 - Y2 / 100 + Y2 / 400 - 32045;
+}
+
+// "YYYY-MM-DD" (years of four digits only; other forms go through Qt).
+bool ParsePgDate(const char* S, int N, qint64& JD)
+{
+    int Y, M, D;
+    if (N != 10 || S[4] != '-' || S[7] != '-' || !Digits(S, 4, Y) || !Digits(S + 5, 2, M) || !Digits(S + 8, 2, D))
+        return false;
+    if (M < 1 || M > 12 || D < 1 || D > 31)
+        return false;
+    JD = JulianDay(Y, M, D);
+    return true;
+}
+
+// "HH:MM:SS" with an optional fraction, truncated to milliseconds.
+bool ParsePgTime(const char* S, int N, qint64& Ms)
+{
+    int H, Mi, Se;
+    if (N < 8 || S[2] != ':' || S[5] != ':' || !Digits(S, 2, H) || !Digits(S + 3, 2, Mi) || !Digits(S + 6, 2, Se))
+        return false;
+    if (H > 23 || Mi > 59 || Se > 59)
+        return false;
+    int Frac = 0;
+    if (N > 8) {
+        if (S[8] != '.' || N < 10)
+            return false;
+        int Scale = 100;
+        for (int i = 9; i < N; ++i) {
+            if (S[i] < '0' || S[i] > '9')
+                return false;
+            Frac += (S[i] - '0') * Scale;
+            Scale /= 10;
+        }
+    }
+    Ms = qint64(H) * 3600000 + Mi * 60000 + Se * 1000 + Frac;
+    return true;
+}
+
+// Canonical decimal text ("-12.50" -> "-12.5"); false for anything but plain digits.
+bool FastDecimal(const char* S, int N, QByteArray& Out)
+{
+    int i = 0;
+    if (i < N && S[i] == '-')
+        ++i;
+    const int IntStart = i;
+    while (i < N && S[i] >= '0' && S[i] <= '9')
+        ++i;
+    if (i == IntStart)
+        return false;
+    int End = i;
+    if (i < N) {
+        if (S[i] != '.')
+            return false;
+        ++i;
+        const int FracStart = i;
+        while (i < N && S[i] >= '0' && S[i] <= '9')
+            ++i;
+        if (i != N || i == FracStart)
+            return false;
+        End = N;
+        while (End > FracStart && S[End - 1] == '0')
+            --End;
+        if (End == FracStart)
+            End = FracStart - 1;
+    }
+    int Lead = IntStart;
+    while (Lead < End - 1 && S[Lead] == '0' && S[Lead + 1] != '.')
+        ++Lead;
+    Out.resize(0);
+    const bool Zero = End - Lead == 1 && S[Lead] == '0';
+    if (IntStart == 1 && !Zero)
+        Out.append('-');
+    Out.append(S + Lead, End - Lead);
+    return true;
+}
+
+int HexValue(char C)
+{
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, const QSqlDatabase& Db)
+{
+    const QSqlRecord R = Q.record();
+    std::vector<TColumnInfo> Cols(size_t(R.count()));
+    PGresult* Pg = QtDriver == QLatin1String("QPSQL") ? PgResultOf(Q) : nullptr;
+    QHash<QString, QHash<QString, QString>> SQLiteDecls;  // table -> column (lower case) -> declared type
+    QStringList Names;
+    for (int i = 0; i < R.count(); ++i) {
+        const QSqlField F = R.field(i);
+        TColumnInfo& C = Cols[size_t(i)];
+        QString Table = F.tableName();
+        const qsizetype Nul = Table.indexOf(QChar(0));  // some ODBC drivers leave garbage after a NUL
+        if (Nul >= 0)
+            Table.truncate(Nul);
+        C.TableName = Table;
+        TMapped M;
+        TStoreKind ForcedKind = TStoreKind::Text;
+        bool Forced = false;
+        if (QtDriver == QLatin1String("QPSQL")) {
+            M = MapPostgreSQL(F);
+            if (Pg && i < PQnfields(Pg)) {
+                C.PgTable = PQftable(Pg, i);
+                C.PgTableCol = PQftablecol(Pg, i);
+            }
+        } else if (QtDriver == QLatin1String("QMYSQL"))
+            M = MapMySQL(F);
+        else if (QtDriver == QLatin1String("QIBASE"))
+            M = MapInterBase(F);
+        else if (QtDriver == QLatin1String("QODBC"))
+            M = MapOdbc(F);
+        else if (QtDriver == QLatin1String("QSQLITE")) {
+            bool Declared = false;
+            if (!Table.isEmpty()) {
+                auto It = SQLiteDecls.find(Table);
+                if (It == SQLiteDecls.end()) {
+                    QHash<QString, QString> Decls;
+                    QSqlQuery P(Db);
+                    if (P.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteSQLName(Table, ddSQLite))))
+                        while (P.next())
+                            Decls.insert(P.value(1).toString().toLower(), P.value(2).toString());
+                    It = SQLiteDecls.insert(Table, Decls);
+                }
+                const auto D = It->find(F.name().toLower());
+                Declared = D != It->end() && MapSQLiteDecl(*D, M);
+            }
+            if (!Declared)
+                M = MapSQLiteValue(F);
+            // SQLite keeps every integer in 64 bits whatever the declaration says.
+            if (StoreKindOf(M.Type) == TStoreKind::Int32) {
+                ForcedKind = TStoreKind::Int64;
+                Forced = true;
+            }
+        } else
+            M = ByMetaType(F);
+
+        // Column names are unique in a data set: a repeated name gets "_1", "_2" ...
+        QString Name = F.name();
+        if (Names.contains(Name, Qt::CaseInsensitive)) {
+            int n = 1;
+            while (Names.contains(QStringLiteral("%1_%2").arg(F.name()).arg(n), Qt::CaseInsensitive))
+                ++n;
+            Name = QStringLiteral("%1_%2").arg(F.name()).arg(n);
+        }
+        Names << Name;
+        C.Def = TFieldDef(Name, M.Type, M.Size, M.Precision, M.Scale, F.requiredStatus() == QSqlField::Required);
+        C.Def.SetFieldNo(i + 1);
+        C.Kind = Forced ? ForcedKind : StoreKindOf(M.Type);
+    }
+    return Cols;
+}
+
+TFetcher::TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRowLayout& Layout)
+    : FQuery(Q), FCols(Cols), FLayout(Layout)
+{
+    FRaw.assign(Cols.size(), TRaw::None);
+    for (const TColumnInfo& C : Cols)
+        FWhat.push_back(QStringLiteral("field '%1'").arg(C.Def.Name()));
+    const QSqlDriver* Drv = Q.driver();
+    FPgRaw = Drv && Drv->dbmsType() == QSqlDriver::PostgreSQL && PgResultOf(Q) != nullptr;
+    if (!FPgRaw)
+        return;
+    const QSqlRecord R = Q.record();
+    for (size_t i = 0; i < Cols.size(); ++i) {
+        const TStoreKind K = Cols[i].Kind;
+        TRaw Raw = TRaw::None;
+        switch (R.field(int(i)).typeID()) {
+        case 20: case 21: case 23: case 26: Raw = TRaw::Int; break;
+        case 700: case 701: Raw = TRaw::Float; break;
+        case 1700: Raw = TRaw::Decimal; break;
+        case 18: case 19: case 25: case 114: case 142: case 1042: case 1043: case 2950: case 3802:
+            Raw = TRaw::Text;
+            break;
+        case 16: Raw = TRaw::Bool; break;
+        case 1082: Raw = TRaw::Date; break;
+        case 1083: Raw = TRaw::Time; break;
+        case 1114: Raw = TRaw::Timestamp; break;
+        case 17: Raw = TRaw::Bytea; break;
+        default: break;
+        }
+        const bool Fits = (Raw == TRaw::Int && (K == TStoreKind::Int32 || K == TStoreKind::Int64)) ||
+                          (Raw == TRaw::Float && K == TStoreKind::Double) ||
+                          (Raw == TRaw::Decimal && K == TStoreKind::Decimal) ||
+                          (Raw == TRaw::Text && K == TStoreKind::Text) ||
+                          (Raw == TRaw::Bool && K == TStoreKind::Bool) ||
+                          (Raw == TRaw::Date && K == TStoreKind::Date) ||
+                          (Raw == TRaw::Time && K == TStoreKind::Time) ||
+                          (Raw == TRaw::Timestamp && K == TStoreKind::DateTime) ||
+                          (Raw == TRaw::Bytea && K == TStoreKind::Bytes);
+        FRaw[i] = Fits ? Raw : TRaw::None;
+    }
+}
+
+bool TFetcher::Next(TRowBuilder& B)
+{
+    if (!FQuery.next()) {
+        if (FQuery.lastError().isValid())
+            TKMConnection::RaiseError(QStringLiteral("Cannot fetch the rows of the data set"), FQuery.lastError());
+        return false;
+    }
+    B.Begin();
+    PGresult* Res = nullptr;
+    int Row = 0;
+    if (FPgRaw) {
+        Res = PgResultOf(FQuery);
+        if (Res) {
+            Row = PQntuples(Res) == 1 ? 0 : FQuery.at();
+            if (Row < 0 || Row >= PQntuples(Res))
+                Res = nullptr;
+        }
+    }
+    const int N = int(FCols.size());
+    for (int c = 0; c < N; ++c) {
+        if (Res && FRaw[size_t(c)] != TRaw::None) {
+            if (PQgetisnull(Res, Row, c)) {
+                B.SetNull(c);
+                continue;
+            }
+            if (ReadRaw(B, c, PQgetvalue(Res, Row, c), PQgetlength(Res, Row, c)))
+                continue;
+        }
+        ReadGeneric(B, c);
+    }
+    return true;
+}
+
+bool TFetcher::ReadRaw(TRowBuilder& B, int Col, const char* S, int Len)
+{
+    switch (FRaw[size_t(Col)]) {
+    case TRaw::Int: {
+        qint64 V = 0;
+        auto [P, Ec] = std::from_chars(S, S + Len, V);
+        if (Ec != std::errc() || P != S + Len)
+            return false;
+        if (FCols[size_t(Col)].Kind == TStoreKind::Int32) {
+            if (V < INT32_MIN || V > INT32_MAX)
+                return false;
+            B.SetFixed<qint32>(Col, qint32(V));
+        } else
+            B.SetFixed<qint64>(Col, V);
+        return true;
+    }
+    case TRaw::Float: {
+        double V = 0;
+        auto [P, Ec] = std::from_chars(S, S + Len, V);
+        if (Ec != std::errc() || P != S + Len)
+            return false;
+        B.SetFixed<double>(Col, V);
+        return true;
+    }
+    case TRaw::Decimal:
+        if (!FastDecimal(S, Len, FScratch))
+            return false;
+        B.SetVar(Col, FScratch.constData(), FScratch.size());
+        return true;
+    case TRaw::Text: B.SetVar(Col, S, Len); return true;
+    case TRaw::Bool: B.SetBool(Col, Len > 0 && S[0] == 't'); return true;
+    case TRaw::Date: {
+        qint64 JD = 0;
+        if (!ParsePgDate(S, Len, JD))
+            return false;
+        B.SetFixed<qint32>(Col, qint32(JD));
+        return true;
+    }
+    case TRaw::Time: {
+        qint64 Ms = 0;
+        if (!ParsePgTime(S, Len, Ms))
+            return false;
+        B.SetFixed<qint32>(Col, qint32(Ms));
+        return true;
+    }
+    case TRaw::Timestamp: {
+        qint64 JD = 0;
+        qint64 Ms = 0;
+        if (Len < 19 || S[10] != ' ' || !ParsePgDate(S, 10, JD) || !ParsePgTime(S + 11, Len - 11, Ms))
+            return false;
+        B.SetFixed<qint64>(Col, JD * MSecsPerDay + Ms);
+        return true;
+    }
+    case TRaw::Bytea: {
+        if (Len < 2 || S[0] != '\\' || S[1] != 'x' || (Len - 2) % 2 != 0)
+            return false;
+        FScratch.resize((Len - 2) / 2);
+        for (int i = 2, o = 0; i < Len; i += 2, ++o) {
+            const int Hi = HexValue(S[i]);
+            const int Lo = HexValue(S[i + 1]);
+            if (Hi < 0 || Lo < 0)
+                return false;
+            FScratch[o] = char(Hi * 16 + Lo);
+        }
+        B.SetVar(Col, FScratch.constData(), FScratch.size());
+        return true;
+    }
+    case TRaw::None: break;
+    }
+    return false;
+}
+
+void TFetcher::ReadGeneric(TRowBuilder& B, int Col)
+{
+    const QVariant V = FQuery.value(Col);
+    const TStoreKind K = FCols[size_t(Col)].Kind;
+    if (V.isNull()) {
+        B.SetNull(Col);
+        return;
+    }
+    const int T = V.metaType().id();
+    switch (K) {
+    case TStoreKind::Int64:
+        if (T == QMetaType::LongLong || T == QMetaType::Int) {
+            B.SetFixed<qint64>(Col, V.toLongLong());
+            return;
+        }
+        break;
+    case TStoreKind::Int32:
+        if (T == QMetaType::Int || T == QMetaType::Short) {
+            B.SetFixed<qint32>(Col, V.toInt());
+            return;
+        }
+        break;
+    case TStoreKind::Double:
+        if (T == QMetaType::Double) {
+            B.SetFixed<double>(Col, V.toDouble());
+            return;
+        }
+        break;
+    case TStoreKind::Text:
+        if (T == QMetaType::QString) {
+            const QByteArray U = V.toString().toUtf8();
+            B.SetVar(Col, U.constData(), U.size());
+            return;
+        }
+        break;
+    case TStoreKind::Decimal:
+        if (T == QMetaType::QString) {
+            const QByteArray A = V.toString().toLatin1();
+            if (FastDecimal(A.constData(), int(A.size()), FScratch)) {
+                B.SetVar(Col, FScratch.constData(), FScratch.size());
+                return;
+            }
+        }
+        break;
+    case TStoreKind::Bytes:
+        if (T == QMetaType::QByteArray) {
+            const QByteArray A = V.toByteArray();
+            B.SetVar(Col, A.constData(), A.size());
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    B.SetValue(Col, NormalizeValue(K, V, FWhat[size_t(Col)]));
+}
+
+} // namespace kmdb

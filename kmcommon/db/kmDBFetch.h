@@ -1,0 +1,47 @@
+#pragma once
+// Reading a result into the row store: the description of a result's columns (field types
+// per Qt driver) and the row reader. For PostgreSQL the reader takes the values straight from
+// the client library's text form (integers, decimals, texts, dates and times parsed here), which
+// avoids a Qt value object per cell; values it does not parse go through Qt's conversion.
+#include "kmDBFields.h"
+#include "kmDBRowStore.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <vector>
+
+namespace kmdb {
+
+struct TColumnInfo {
+    TFieldDef Def;
+    TStoreKind Kind = TStoreKind::Text;
+    QString TableName;    // the table the column comes from, when the driver tells
+    quint32 PgTable = 0;  // PostgreSQL: oid of that table and the column's number in it
+    int PgTableCol = 0;
+};
+
+// Describes the columns of an executed query run through the Qt driver QtDriver on Db.
+std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, const QSqlDatabase& Db);
+
+class TFetcher {
+public:
+    TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRowLayout& Layout);
+    // Reads the next row into B; false when no row is left. Raises EDatabaseError when the
+    // server reports an error or a value does not fit its column.
+    bool Next(TRowBuilder& B);
+
+private:
+    enum class TRaw : quint8 { None, Int, Float, Decimal, Text, Bool, Date, Time, Timestamp, Bytea };
+    void ReadGeneric(TRowBuilder& B, int Col);
+    bool ReadRaw(TRowBuilder& B, int Col, const char* S, int Len);
+
+    QSqlQuery& FQuery;
+    const std::vector<TColumnInfo>& FCols;
+    const TRowLayout& FLayout;
+    std::vector<TRaw> FRaw;
+    std::vector<QString> FWhat;
+    bool FPgRaw = false;
+    QByteArray FScratch;
+};
+
+} // namespace kmdb

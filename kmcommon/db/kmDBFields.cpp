@@ -1,0 +1,340 @@
+#include "kmDBFields.h"
+
+#include "kmDBDataSet.h"
+
+#include <QLocale>
+#include <charconv>
+#include <cmath>
+
+using namespace kmdb;
+
+namespace {
+
+QString TimeText(qint64 Ms)
+{
+    const QTime T = QTime::fromMSecsSinceStartOfDay(int(Ms));
+    return T.toString(T.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
+}
+
+bool ParseDoubleText(const QByteArray& S, double& D)
+{
+    const QByteArray T = S.trimmed();
+    const char* B = T.constData();
+    const char* E = B + T.size();
+    if (B != E && *B == '+')
+        ++B;
+    auto [P, Ec] = std::from_chars(B, E, D);
+    return Ec == std::errc() && P == E && B != E;
+}
+
+} // namespace
+
+// --- TFieldDefs -------------------------------------------------------------------------------
+
+int TFieldDefs::IndexOf(const QString& Name) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].Name().compare(Name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+const TFieldDef& TFieldDefs::Find(const QString& Name) const
+{
+    const int i = IndexOf(Name);
+    if (i < 0)
+        throw EDatabaseError(QStringLiteral("Field definition '%1' not found").arg(Name));
+    return FItems[size_t(i)];
+}
+
+TFieldDef& TFieldDefs::Add(const TFieldDef& Def)
+{
+    FItems.push_back(Def);
+    if (FItems.back().FieldNo() == 0)
+        FItems.back().SetFieldNo(int(FItems.size()));
+    return FItems.back();
+}
+
+void TFieldDefs::Update()
+{
+    if (FDataSet)
+        FDataSet->UpdateFieldDefs();
+}
+
+// --- TFields ----------------------------------------------------------------------------------
+
+TField* TFields::FindField(const QString& Name) const
+{
+    for (const auto& F : FItems)
+        if (F->FieldName().compare(Name, Qt::CaseInsensitive) == 0)
+            return F.get();
+    return nullptr;
+}
+
+TField& TFields::FieldByName(const QString& Name) const
+{
+    if (TField* F = FindField(Name))
+        return *F;
+    throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(Name));
+}
+
+// --- TField -----------------------------------------------------------------------------------
+
+TField::TField(TDataSet* DataSet, const TFieldDef& Def, int Index, TStoreKind Kind)
+    : FDataSet(DataSet), FDef(Def), FIndex(Index), FKind(Kind)
+{
+}
+
+bool TField::ReadOnly() const { return FReadOnly || !FCanWrite || (FDataSet && FDataSet->ReadOnly()); }
+
+bool TField::IsBlob() const
+{
+    switch (FDef.DataType()) {
+    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
+    case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TCell TField::Cell() const { return FDataSet->CellOf(FIndex); }
+
+void TField::ConversionError(const char* Target) const
+{
+    throw EDatabaseError(QStringLiteral("Field '%1' cannot be read as %2: '%3'")
+                             .arg(FDef.Name(), QLatin1String(Target), AsString()));
+}
+
+bool TField::IsNull() const { return Cell().Null; }
+
+QString TField::AsString() const
+{
+    const TCell C = Cell();
+    if (C.Null)
+        return {};
+    switch (C.Kind) {
+    case TStoreKind::Bool: return C.I ? QStringLiteral("True") : QStringLiteral("False");
+    case TStoreKind::Int32:
+    case TStoreKind::Int64: return QString::number(C.I);
+    case TStoreKind::Double: return QString::number(C.D, 'g', 15);
+    case TStoreKind::Currency: return QString::fromLatin1(CurrencyToDecimal(C.I));
+    case TStoreKind::Date: return QDate::fromJulianDay(C.I).toString(Qt::ISODate);
+    case TStoreKind::Time: return TimeText(C.I);
+    case TStoreKind::DateTime: {
+        const QDateTime DT = StoredToDateTime(C.I);
+        const QString D = DT.date().toString(Qt::ISODate);
+        return DT.time().msecsSinceStartOfDay() == 0 ? D : D + u' ' + TimeText(DT.time().msecsSinceStartOfDay());
+    }
+    case TStoreKind::Decimal:
+    case TStoreKind::Text: return C.Text();
+    case TStoreKind::Bytes: return QString::fromUtf8(C.Bytes());
+    }
+    return {};
+}
+
+qint64 TField::AsLargeInt() const
+{
+    const TCell C = Cell();
+    if (C.Null)
+        return 0;
+    switch (C.Kind) {
+    case TStoreKind::Bool:
+    case TStoreKind::Int32:
+    case TStoreKind::Int64: return C.I;
+    case TStoreKind::Currency: return C.I >= 0 ? (C.I + 5000) / 10000 : (C.I - 5000) / 10000;
+    case TStoreKind::Double:
+        if (!std::isfinite(C.D) || std::fabs(C.D) > 9.2e18)
+            ConversionError("an integer");
+        return qint64(std::nearbyint(C.D));
+    case TStoreKind::Decimal:
+    case TStoreKind::Text: {
+        const QVariant V = NormalizeValue(TStoreKind::Int64, QVariant(AsString()), QStringLiteral("field '%1'").arg(FDef.Name()));
+        return V.toLongLong();
+    }
+    default: ConversionError("an integer");
+    }
+}
+
+qint32 TField::AsInteger() const
+{
+    const qint64 V = AsLargeInt();
+    if (V < INT32_MIN || V > INT32_MAX)
+        throw EDatabaseError(QStringLiteral("The value %1 of field '%2' is out of the range of an integer").arg(V).arg(FDef.Name()));
+    return qint32(V);
+}
+
+double TField::AsFloat() const
+{
+    const TCell C = Cell();
+    if (C.Null)
+        return 0;
+    switch (C.Kind) {
+    case TStoreKind::Bool:
+    case TStoreKind::Int32:
+    case TStoreKind::Int64: return double(C.I);
+    case TStoreKind::Double: return C.D;
+    case TStoreKind::Currency: return double(C.I) / 10000.0;
+    case TStoreKind::Date: return DateToTDateTime(QDate::fromJulianDay(C.I));
+    case TStoreKind::Time: return double(C.I) / double(MSecsPerDay);
+    case TStoreKind::DateTime: return StoredDateTimeToTDateTime(C.I);
+    case TStoreKind::Decimal:
+    case TStoreKind::Text: {
+        double D = 0;
+        if (!ParseDoubleText(C.Text().toLatin1(), D))
+            ConversionError("a floating-point number");
+        return D;
+    }
+    case TStoreKind::Bytes: ConversionError("a floating-point number");
+    }
+    return 0;
+}
+
+double TField::AsCurrency() const
+{
+    const TCell C = Cell();
+    if (C.Null)
+        return 0;
+    if (C.Kind == TStoreKind::Currency)
+        return double(C.I) / 10000.0;
+    qint64 Cur = 0;
+    if (!DecimalToCurrency(AsBCD().toLatin1(), Cur))
+        ConversionError("a currency amount");
+    return double(Cur) / 10000.0;
+}
+
+QString TField::AsBCD() const
+{
+    const TCell C = Cell();
+    if (C.Null)
+        return {};
+    switch (C.Kind) {
+    case TStoreKind::Decimal: return C.Text();
+    case TStoreKind::Currency: return QString::fromLatin1(CurrencyToDecimal(C.I));
+    case TStoreKind::Bool:
+    case TStoreKind::Int32:
+    case TStoreKind::Int64: return QString::number(C.I);
+    case TStoreKind::Double:
+    case TStoreKind::Text: {
+        QByteArray N;
+        const QByteArray T = C.Kind == TStoreKind::Double
+                                 ? QByteArray::number(C.D, 'g', QLocale::FloatingPointShortest)
+                                 : C.Text().toLatin1();
+        if (!ParseDecimalText(T, N))
+            ConversionError("a decimal number");
+        return QString::fromLatin1(N);
+    }
+    default: ConversionError("a decimal number");
+    }
+}
+
+double TField::AsDateTime() const
+{
+    const TCell C = Cell();
+    if (C.Null)
+        return 0;
+    switch (C.Kind) {
+    case TStoreKind::Date:
+    case TStoreKind::Time:
+    case TStoreKind::DateTime:
+    case TStoreKind::Double:
+    case TStoreKind::Int32:
+    case TStoreKind::Int64: return AsFloat();
+    case TStoreKind::Text: {
+        const QVariant V = NormalizeValue(TStoreKind::DateTime, QVariant(C.Text()), QStringLiteral("field '%1'").arg(FDef.Name()));
+        return StoredDateTimeToTDateTime(DateTimeToStored(V.toDateTime()));
+    }
+    default: ConversionError("a date and time");
+    }
+}
+
+QDateTime TField::AsQDateTime() const
+{
+    if (IsNull())
+        return {};
+    return StoredToDateTime(TDateTimeToStored(AsDateTime()));
+}
+
+QDate TField::AsDate() const { return AsQDateTime().date(); }
+
+QTime TField::AsTime() const
+{
+    if (IsNull())
+        return {};
+    return AsQDateTime().time();
+}
+
+bool TField::AsBoolean() const
+{
+    const TCell C = Cell();
+    if (C.Null)
+        return false;
+    switch (C.Kind) {
+    case TStoreKind::Bool:
+    case TStoreKind::Int32:
+    case TStoreKind::Int64: return C.I != 0;
+    case TStoreKind::Double: return C.D != 0;
+    case TStoreKind::Text:
+        return NormalizeValue(TStoreKind::Bool, QVariant(C.Text()), QStringLiteral("field '%1'").arg(FDef.Name())).toBool();
+    default: ConversionError("a Boolean");
+    }
+}
+
+QVariant TField::AsVariant() const
+{
+    const TCell C = Cell();
+    if (C.Null)
+        return {};
+    if (C.Kind == TStoreKind::Currency)
+        return QVariant(double(C.I) / 10000.0);
+    if (C.Kind == TStoreKind::Decimal)
+        return QVariant(AsFloat());
+    return CellToVariant(C);
+}
+
+QByteArray TField::AsBytes() const
+{
+    const TCell C = Cell();
+    if (C.Null)
+        return {};
+    if (IsVarKind(C.Kind))
+        return C.Bytes();
+    return AsString().toUtf8();
+}
+
+QVariant TField::OldValue() const { return FDataSet->OldValueOf(FIndex); }
+
+// --- setters ----------------------------------------------------------------------------------
+
+void TField::Store(const QVariant& V)
+{
+    FDataSet->SetEditValue(this, NormalizeValue(FKind, V, QStringLiteral("field '%1'").arg(FDef.Name())));
+}
+
+void TField::SetAsString(const QString& V) { Store(V); }
+void TField::SetAsInteger(qint32 V) { Store(V); }
+void TField::SetAsLargeInt(qint64 V) { Store(qlonglong(V)); }
+void TField::SetAsFloat(double V) { Store(V); }
+void TField::SetAsBCD(const QString& V) { Store(V); }
+void TField::SetAsBoolean(bool V) { Store(V); }
+void TField::SetAsVariant(const QVariant& V) { Store(V); }
+void TField::SetAsBytes(const QByteArray& V) { Store(V); }
+void TField::SetAsDate(const QDate& V) { Store(V); }
+void TField::SetAsTime(const QTime& V) { Store(V); }
+void TField::SetAsQDateTime(const QDateTime& V) { Store(V); }
+void TField::Clear() { FDataSet->SetEditValue(this, QVariant()); }
+
+void TField::SetAsCurrency(double V)
+{
+    if (!std::isfinite(V) || std::fabs(V) > 9.2e14)
+        throw EDatabaseError(QStringLiteral("%1 is out of range for field '%2'").arg(V).arg(FDef.Name()));
+    Store(QString::fromLatin1(CurrencyToDecimal(std::llround(V * 10000.0))));
+}
+
+void TField::SetAsDateTime(double V)
+{
+    if (FKind == TStoreKind::Date || FKind == TStoreKind::Time || FKind == TStoreKind::DateTime)
+        Store(V);
+    else
+        Store(StoredToDateTime(TDateTimeToStored(V)));
+}

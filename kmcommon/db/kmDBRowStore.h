@@ -1,0 +1,141 @@
+#pragma once
+// Compact storage of the rows a data set has fetched, and the conversions between stored
+// values, Qt values and the typed getters of fields.
+//
+// A row is one contiguous block in a chunked arena:
+//   [null bits, one per column][fixed slots in column order][variable bytes]
+// Fixed slots hold booleans (1 byte), 32-bit integers, dates and times (4 bytes), 64-bit
+// integers, doubles, currency amounts and date-times (8 bytes). A text, decimal or byte column
+// has a 4-byte slot holding the end of its bytes in the variable part, so every cell is reached
+// without walking the row. Texts are kept as UTF-8 and decimals as their exact digit text, so a
+// row costs about as much memory as its values in text form, with no heap object per cell.
+#include "kmDBTypes.h"
+
+#include <QByteArrayView>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace kmdb {
+
+enum class TStoreKind : quint8 { Bool, Int32, Int64, Double, Currency, Date, Time, DateTime, Text, Decimal, Bytes };
+
+inline bool IsVarKind(TStoreKind K) { return K == TStoreKind::Text || K == TStoreKind::Decimal || K == TStoreKind::Bytes; }
+
+// The store kind that holds values of a field type.
+TStoreKind StoreKindOf(TFieldType T);
+
+// Date-times are kept as milliseconds since the start of the Julian day count, local and
+// without time zone, as the platform's date-time values are.
+constexpr qint64 MSecsPerDay = 86400000;
+inline qint64 DateTimeToStored(const QDateTime& DT)
+{
+    const QDateTime L = DT.timeSpec() == Qt::LocalTime ? DT : DT.toLocalTime();
+    return L.date().toJulianDay() * MSecsPerDay + L.time().msecsSinceStartOfDay();
+}
+QDateTime StoredToDateTime(qint64 V);
+// TDateTime (days since 1899-12-30, the fraction being the time of day also for negative days).
+double StoredDateTimeToTDateTime(qint64 V);
+qint64 TDateTimeToStored(double V);
+double DateToTDateTime(const QDate& D);
+QDate TDateTimeToDate(double V);
+QTime TDateTimeToTime(double V);
+
+class TRowLayout {
+public:
+    void Build(const std::vector<TStoreKind>& Kinds);
+    int ColCount() const { return int(FKinds.size()); }
+    TStoreKind Kind(int Col) const { return FKinds[Col]; }
+    int FixedSize() const { return FFixedSize; }
+
+    static bool IsNull(const char* Row, int Col) { return (Row[Col >> 3] >> (Col & 7)) & 1; }
+    template <typename T> T Fixed(const char* Row, int Col) const
+    {
+        T V;
+        std::memcpy(&V, Row + FOffsets[Col], sizeof(T));
+        return V;
+    }
+    QByteArrayView Var(const char* Row, int Col) const;
+
+private:
+    friend class TRowBuilder;
+    std::vector<TStoreKind> FKinds;
+    std::vector<quint32> FOffsets;   // offset of each column's fixed slot
+    std::vector<int> FPrevVar;       // column of the previous variable column, or -1
+    int FFixedSize = 0;
+};
+
+// Builds one row; variable columns must be set in column order.
+class TRowBuilder {
+public:
+    explicit TRowBuilder(const TRowLayout& Layout) : FLayout(Layout) {}
+    void Begin();
+    void SetNull(int Col);
+    template <typename T> void SetFixed(int Col, T V)
+    {
+        std::memcpy(FBuf.data() + FLayout.FOffsets[Col], &V, sizeof(T));
+    }
+    void SetVar(int Col, const char* Data, qsizetype Len);
+    void SetBool(int Col, bool V) { SetFixed<quint8>(Col, V ? 1 : 0); }
+    // Sets any value given in its normal Qt form (see NormalizeValue); a null QVariant is NULL.
+    void SetValue(int Col, const QVariant& V);
+    const char* Data() const { return FBuf.data(); }
+    qsizetype Size() const { return qsizetype(FBuf.size()); }
+
+private:
+    const TRowLayout& FLayout;
+    std::vector<char> FBuf;
+    quint32 FVarEnd = 0;
+};
+
+// Append-only storage of row blocks in large chunks.
+class TRowArena {
+public:
+    const char* Store(const char* Data, qsizetype Len);
+    void Clear();
+    qint64 BytesReserved() const { return FReserved; }
+
+private:
+    static constexpr qsizetype ChunkSize = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> FChunks;
+    char* FCur = nullptr;
+    qsizetype FLeft = 0;
+    qint64 FReserved = 0;
+};
+
+// One cell as the field getters see it: from a stored row or from an edit buffer value.
+struct TCell {
+    TStoreKind Kind = TStoreKind::Text;
+    bool Null = true;
+    qint64 I = 0;       // Bool, Int32, Int64, Currency (×10000), Date (Julian day), Time (ms), DateTime
+    double D = 0;       // Double
+    QByteArrayView V;   // Text (UTF-8), Decimal (ASCII), Bytes, when read from a row
+    const QVariant* Q = nullptr;  // the edit buffer's value for variable kinds
+
+    static TCell FromRow(const TRowLayout& L, const char* Row, int Col);
+    static TCell FromVariant(TStoreKind K, const QVariant& V);
+    QString Text() const;       // Text and Decimal kinds
+    QByteArray Bytes() const;   // variable kinds
+};
+
+// The value of a cell in its normal Qt form, the form edit buffers hold: bool, int, qlonglong,
+// double, QDate, QTime, QDateTime, QString (texts, and decimals and currency amounts as exact
+// digit text), QByteArray; a null QVariant for NULL.
+QVariant CellToVariant(const TCell& C);
+// Converts a value of any Qt type to the normal form of a store kind; throws EDatabaseError
+// naming What when the value cannot be converted.
+QVariant NormalizeValue(TStoreKind K, const QVariant& V, const QString& What);
+
+// Exact decimal text helpers: parsing to a currency amount, normalising ("12.50" -> "12.5"),
+// comparing two decimal texts by value.
+bool ParseDecimalText(QByteArrayView S, QByteArray& Normal);
+bool DecimalToCurrency(QByteArrayView S, qint64& Cur);
+QByteArray CurrencyToDecimal(qint64 Cur);
+int CompareDecimalText(QByteArrayView A, QByteArrayView B);
+
+} // namespace kmdb

@@ -1,0 +1,288 @@
+// Connections on every backend: opening and closing, the server's own message on a wrong
+// password, a syntax error or a missing table (and the connection still usable afterwards),
+// transactions as the server's client sees them, and rows of a result that is still being
+// fetched when another statement runs on the same connection.
+#include "kmDBDataSet.h"
+#include "kmDBTestHelpers.h"
+
+using kmdbtest::Backend;
+
+namespace {
+
+class ConnectionOn : public ::testing::TestWithParam<Backend> {};
+
+bool IsServer(Backend B) { return B == Backend::PostgreSQL || B == Backend::MariaDB || B == Backend::Firebird; }
+
+// Words of each server's own message for the failures provoked below.
+struct TExpected {
+    QString WrongPassword;
+    QString SyntaxError;
+    QString MissingTable;
+};
+
+TExpected ExpectedOf(Backend B)
+{
+    switch (B) {
+    case Backend::PostgreSQL:
+    case Backend::OdbcPostgreSQL:
+        return {QStringLiteral("password authentication failed"), QStringLiteral("syntax error"), QStringLiteral("does not exist")};
+    case Backend::MariaDB:
+        return {QStringLiteral("Access denied"), QStringLiteral("SQL syntax"), QStringLiteral("doesn't exist")};
+    case Backend::Firebird:
+        return {QStringLiteral("password"), QStringLiteral("Token unknown"), QStringLiteral("Table unknown")};
+    case Backend::SQLite:
+    case Backend::OdbcSQLite:
+        return {QString(), QStringLiteral("syntax error"), QStringLiteral("no such table")};
+    }
+    return {};
+}
+
+TEST_P(ConnectionOn, OpensRunsAndCloses)
+{
+    KM_TARGET(T, GetParam());
+    auto C = T.connect();
+    EXPECT_FALSE(C->Connected());
+    C->Open();
+    EXPECT_TRUE(C->Connected());
+    TKMQuery Q;
+    Q.SetConnection(C.get());
+    Q.SetSQL(T.drv() == ddFB ? QStringLiteral("SELECT 40 + 2 AS answer FROM rdb$database") : QStringLiteral("SELECT 40 + 2 AS answer"));
+    Q.Open();
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("answer")).AsInteger(), 42);
+    EXPECT_EQ(Q.DbEngine(), C->DbEngine());
+    // Closing the connection closes its data sets.
+    C->Close();
+    EXPECT_FALSE(C->Connected());
+    EXPECT_FALSE(Q.Active());
+    // Opening a data set connects again.
+    Q.Open();
+    EXPECT_TRUE(C->Connected());
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("answer")).AsInteger(), 42);
+}
+
+TEST_P(ConnectionOn, ErrorsCarryTheServersMessageAndLeaveTheConnectionUsable)
+{
+    KM_TARGET(T, GetParam());
+    const TExpected E = ExpectedOf(GetParam());
+    if (IsServer(GetParam())) {
+        auto Bad = T.connect();
+        Bad->SetPassword(T.info().password + QStringLiteral("-wrong"));
+        try {
+            Bad->Open();
+            ADD_FAILURE() << "a wrong password was accepted";
+        } catch (const EDatabaseError& X) {
+            EXPECT_TRUE(X.Message().contains(E.WrongPassword, Qt::CaseInsensitive)) << X.Message().toStdString();
+            EXPECT_FALSE(X.Message().contains(T.info().password + QStringLiteral("-wrong"))) << "the password is never shown";
+            EXPECT_TRUE(X.Message().startsWith(QStringLiteral("Cannot connect to"))) << X.Message().toStdString();
+        }
+        EXPECT_FALSE(Bad->Connected());
+        // The same object connects once the password is right.
+        Bad->SetPassword(T.info().password);
+        Bad->Open();
+        EXPECT_TRUE(Bad->Connected());
+    }
+    auto C = T.connect();
+    C->Open();
+    TKMQuery Q;
+    Q.SetConnection(C.get());
+    const struct {
+        QString SQL;
+        QString Expected;
+    } Cases[] = {
+        {QStringLiteral("SELEKT * FROM nowhere"), E.SyntaxError},
+        {QStringLiteral("SELECT * FROM km_no_such_table"), E.MissingTable},
+    };
+    for (const auto& Case : Cases) {
+        Q.SetSQL(Case.SQL);
+        try {
+            Q.Open();
+            ADD_FAILURE() << Case.SQL.toStdString() << " opened";
+        } catch (const EDatabaseError& X) {
+            EXPECT_TRUE(X.Message().contains(Case.Expected, Qt::CaseInsensitive)) << X.Message().toStdString();
+            EXPECT_FALSE(X.ServerMessage().isEmpty());
+        }
+        EXPECT_FALSE(Q.Active());
+        EXPECT_TRUE(C->Connected());
+    }
+    TKMTable Missing;
+    Missing.SetConnection(C.get());
+    Missing.SetTableName(QStringLiteral("km_no_such_table"));
+    EXPECT_THROW(Missing.Open(), EDatabaseError);
+    Q.SetSQL(T.drv() == ddFB ? QStringLiteral("SELECT 1 AS one FROM rdb$database") : QStringLiteral("SELECT 1 AS one"));
+    Q.Open();
+    EXPECT_EQ(Q.Fields()[0].AsInteger(), 1);
+}
+
+TEST_P(ConnectionOn, TransactionsCommitAndRollBackAsTheServerSees)
+{
+    KM_TARGET(T, GetParam());
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_tx")).toLower();
+    T.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(20))").arg(Table));
+    {
+        auto C = T.connect();
+        C->Open();
+        TKMQuery Q;
+        Q.SetConnection(C.get());
+        Q.SetSQL(QStringLiteral("INSERT INTO %1 (id, v) VALUES (:id, :v)").arg(Table));
+        C->StartTransaction();
+        EXPECT_TRUE(C->InTransaction());
+        EXPECT_THROW(C->StartTransaction(), EDatabaseError);
+        Q.ParamByName(QStringLiteral("id")).SetAsInteger(1);
+        Q.ParamByName(QStringLiteral("v")).SetAsString(QStringLiteral("kept"));
+        Q.ExecSQL();
+        EXPECT_EQ(Q.RowsAffected(), 1);
+        C->Commit();
+        EXPECT_FALSE(C->InTransaction());
+        C->StartTransaction();
+        Q.ParamByName(QStringLiteral("id")).SetAsInteger(2);
+        Q.ParamByName(QStringLiteral("v")).SetAsString(QStringLiteral("dropped"));
+        Q.ExecSQL();
+        C->Rollback();
+        EXPECT_THROW(C->Commit(), EDatabaseError);
+        // An edit inside a transaction that is then rolled back leaves nothing behind.
+        TKMQuery E;
+        E.SetConnection(C.get());
+        E.SetSQL(QStringLiteral("SELECT id, v FROM %1").arg(Table));
+        E.Open();
+        C->StartTransaction();
+        E.Edit();
+        E.FieldByName(QStringLiteral("v")).SetAsString(QStringLiteral("changed"));
+        E.Post();
+        C->Rollback();
+        // Work left open when the connection closes is not kept.
+        C->StartTransaction();
+        Q.ParamByName(QStringLiteral("id")).SetAsInteger(3);
+        Q.ParamByName(QStringLiteral("v")).SetAsString(QStringLiteral("uncommitted"));
+        Q.ExecSQL();
+        C->Close();
+        EXPECT_FALSE(C->InTransaction());
+    }
+    EXPECT_EQ(T.cli(QStringLiteral("SELECT id, v FROM %1 ORDER BY id").arg(Table)), QStringLiteral("1|kept"));
+    T.exec(QStringLiteral("DROP TABLE %1").arg(Table));
+}
+
+TEST_P(ConnectionOn, RowsStillBeingFetchedAreNotLostToAnotherStatement)
+{
+    KM_TARGET(T, GetParam());
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_pend")).toLower();
+    T.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY)").arg(Table));
+    {
+        auto C = T.connect();
+        C->Open();
+        TKMQuery Ins;
+        Ins.SetConnection(C.get());
+        Ins.SetSQL(QStringLiteral("INSERT INTO %1 (id) VALUES (:id)").arg(Table));
+        Ins.Prepare();
+        C->StartTransaction();
+        for (int i = 1; i <= 500; ++i) {
+            Ins.ParamByName(QStringLiteral("id")).SetAsInteger(i);
+            Ins.ExecSQL();
+        }
+        C->Commit();
+        TKMQuery Q;
+        Q.SetConnection(C.get());
+        Q.SetRowsetSize(10);
+        Q.SetSQL(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(Table));
+        Q.Open();
+        ASSERT_FALSE(Q.IsFetchedAll());
+        // Another data set and a statement run on the connection while Q has rows to come.
+        TKMQuery Other;
+        Other.SetConnection(C.get());
+        Other.SetSQL(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Table));
+        Other.Open();
+        EXPECT_EQ(Other.Fields()[0].AsInteger(), 500);
+        C->ExecSQL(QStringLiteral("UPDATE %1 SET id = id WHERE id = 1").arg(Table));
+        EXPECT_TRUE(Q.IsFetchedAll());
+        EXPECT_EQ(Q.RecordCount(), 500);
+        Q.Last();
+        EXPECT_EQ(Q.Fields()[0].AsInteger(), 500);
+    }
+    T.exec(QStringLiteral("DROP TABLE %1").arg(Table));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ConnectionOn,
+                         ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite,
+                                           Backend::OdbcSQLite, Backend::OdbcPostgreSQL),
+                         kmdbtest::ParamName);
+
+TEST(Connection, UnreachableServerFailsWithAClearMessage)
+{
+    // Nothing listens on port 1 of the loopback address.
+    const int Port = 1;
+    TKMConnection C;
+    C.SetDBDrv(ddPGSQL);
+    C.SetServer(QStringLiteral("127.0.0.1"));
+    C.SetPort(Port);
+    C.SetDatabase(QStringLiteral("nodb"));
+    C.SetUserName(QStringLiteral("nobody"));
+    C.SetPassword(QStringLiteral("secret-pw"));
+    try {
+        C.Open();
+        ADD_FAILURE() << "connected to a closed port";
+    } catch (const EDatabaseError& X) {
+        EXPECT_TRUE(X.Message().contains(QString::number(Port))) << X.Message().toStdString();
+        EXPECT_TRUE(X.Message().contains(QLatin1String("refused"), Qt::CaseInsensitive)) << X.Message().toStdString();
+        EXPECT_FALSE(X.Message().contains(QLatin1String("secret-pw")));
+    }
+    EXPECT_FALSE(C.Connected());
+}
+
+TEST(Connection, KindsWithoutADriverNameWhatIsMissing)
+{
+    TKMConnection C;
+    const struct {
+        TDBDrv Drv;
+        QString Expected;
+    } Cases[] = {
+        {ddORA, QStringLiteral("No ODBC driver for Oracle is installed")},
+        {ddDB2, QStringLiteral("No ODBC driver for DB2 is installed")},
+        {ddExcel, QStringLiteral("cannot be opened")},
+    };
+    for (const auto& Case : Cases) {
+        C.SetDBDrv(Case.Drv);
+        C.SetDatabase(QStringLiteral("x"));
+        try {
+            C.Open();
+            ADD_FAILURE() << "opened " << Case.Expected.toStdString();
+        } catch (const EDatabaseError& X) {
+            EXPECT_TRUE(X.Message().contains(Case.Expected)) << X.Message().toStdString();
+        }
+        EXPECT_FALSE(C.Connected());
+    }
+    // A driver named by the caller is used as it stands.
+    C.SetDBDrv(ddMSSQL);
+    C.SetOdbcDriver(QStringLiteral("My {Odd} Driver"));
+    C.SetServer(QStringLiteral("db;host"));
+    EXPECT_EQ(C.QtDriverName(), QStringLiteral("QODBC"));
+    EXPECT_EQ(C.OdbcConnectionString(), QStringLiteral("DRIVER={My {Odd}} Driver};SERVER={db;host};DATABASE=x"));
+    // An installed driver is found by the words of its kind.
+    if (!InstalledOdbcDrivers().isEmpty()) {
+        const QString First = InstalledOdbcDrivers().first();
+        EXPECT_EQ(FindInstalledOdbcDriver({QStringLiteral("no such words"), First.toLower()}), First);
+    }
+}
+
+TEST(Connection, LoginPromptSuppliesOrCancelsTheLogin)
+{
+    KM_TARGET(T, Backend::PostgreSQL);
+    auto C = T.connect();
+    C->SetPassword(QString());
+    C->SetLoginPrompt(true);
+    int Asked = 0;
+    C->OnLogin = [&](TKMConnection* Sender, QString& User, QString& Password, bool& Cancelled) {
+        ++Asked;
+        EXPECT_EQ(Sender, C.get());
+        EXPECT_EQ(User, T.info().user);
+        Password = T.info().password;
+        Cancelled = false;
+    };
+    C->Open();
+    EXPECT_EQ(Asked, 1);
+    EXPECT_TRUE(C->Connected());
+    C->Close();
+    C->OnLogin = [](TKMConnection*, QString&, QString&, bool& Cancelled) { Cancelled = true; };
+    EXPECT_THROW(C->Open(), EDBLoginCancelled);
+    EXPECT_FALSE(C->Connected());
+}
+
+} // namespace
