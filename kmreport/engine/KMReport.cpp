@@ -1,6 +1,7 @@
 #include "KMReport.h"
 
 #include "KMReport_Setters.h"
+#include "kmMiscUtils.h"
 #include "kmReportCommands.h"
 #include "kmException.h"
 #include "kmRtlErrors.h"
@@ -425,6 +426,43 @@ void TKMReport::DrawPreviewSmallFrame(QImage& SmallImage, qint32 ZoomFactor) con
     PolylineExcludingEnd(Canvas, {{W - 2, 0}, {W - 2, 3}});
 }
 
+// --- Printer settings ----------------------------------------------------------------------
+
+void TKMReport::ApplyPrinterSettings(qint32 aDuplexMode, const QString& aPaperSourceName)
+{
+    if (Printer().Printers().isEmpty())
+        return;
+    const qint32 Duplex = aDuplexMode > 0 ? aDuplexMode : qint32(FReportOptions->DuplexMode());
+    if (Duplex > 0 && PrinterSupportsDuplex())
+        SetPrinterDuplexMode(Duplex);
+    for (const QString& Name : {aPaperSourceName, FReportOptions->PaperSourceName()}) {
+        quint16 Id = 0;
+        if (!Name.isEmpty() && FindPrinterBin(Name, Id)) {
+            SetPrinterBin(Id);
+            break;
+        }
+    }
+}
+
+void TKMReport::ApplyPageSettings(const QString& aPaperSizeName)
+{
+    if (Printer().Printers().isEmpty())
+        return;
+    for (const QString& Name : {aPaperSizeName, FPageOptions->PaperSizeName()}) {
+        quint16 Id = 0;
+        if (!Name.isEmpty() && FindPrinterPaper(Name, Id)) {
+            SetPrinterPaperSize(Id);
+            break;
+        }
+    }
+}
+
+void TKMReport::ResetPrinterSettings()
+{
+    if (!Printer().Printers().isEmpty())
+        ResetPrinterDeviceMode();
+}
+
 // --- Conditions, errors, resources ----------------------------------------------------------
 
 double TKMReport::ParseCondition(const QString& Condition, TKMComponent* Component)
@@ -484,6 +522,6 @@ void TKMReport::SetReportVersion(const QString& Value)
 {
     if (Value == ReportVersion())
         return;
-    ParseVersionParts(Value, FReportMajorVersion, FReportMinorVersion, FReportReleaseVersion, FReportBuildVersion);
+    ParseVersion(Value, FReportMajorVersion, FReportMinorVersion, FReportReleaseVersion, FReportBuildVersion);
     SetModified(true);
 }

@@ -158,6 +158,16 @@ public:
     // The frame and shadow of a page image shown smaller than 96 per cent.
     void DrawPreviewSmallFrame(QImage& SmallImage, qint32 ZoomFactor) const;
 
+    // The report's printer settings applied to the current printer (nothing without a
+    // printer): the duplex mode (aDuplexMode when positive, else the report options' one) when
+    // the printer prints on both sides, and the first of aPaperSourceName and the options'
+    // paper source that names one of its bins.
+    void ApplyPrinterSettings(qint32 aDuplexMode, const QString& aPaperSourceName);
+    // The first of aPaperSizeName and the page options' paper name that the printer has.
+    void ApplyPageSettings(const QString& aPaperSizeName);
+    // The current printer back to its defaults.
+    void ResetPrinterSettings();
+
     // The value of a condition: 1 for "true", 0 for "false" and blank, else the number it
     // reads as. A value that is no number raises the report's error naming Component.
     double ParseCondition(const QString& Condition, TKMComponent* Component);

@@ -3,19 +3,12 @@
 #include "KMReport.h"
 #include "KMReport_Setters.h"
 #include "KMSQLParser.h"
+#include "KMTblUtils.h"
 #include "kmReportCommands.h"
 
 using namespace kmReportSetters;
 
 namespace {
-
-// Whether the statement returns rows for that kind of database: a query, or a data change
-// with RETURNING. A bare table name does not.
-bool StatementReturnsRows(const QString& SQL, TDBDrv Drv)
-{
-    const TSQLStatementKind Kind = GetSQLStatementKind(SQL, Drv);
-    return Kind >= stkInsertReturning && Kind <= stkSelect;
-}
 
 // The type named in a "/* paramtype=<type> */" comment right after the parameter; empty when
 // there is none.
@@ -157,7 +150,7 @@ void TkmReportDataOptions::UpdateParams()
         return;
     const TDBDrv Drv = ddUnknown;
     TkmParamList* List = FQueryParamList.get();
-    if (!StatementReturnsRows(FDatasetText, Drv)) {
+    if (!SQLReturnsRows(FDatasetText, Drv)) {
         if (List->Count() > 0) {
             List->Clear();
             MarkModified(FReport);

@@ -2,6 +2,7 @@
 
 #include "KMReport.h"
 #include "KMReport_Setters.h"
+#include "kmMiscUtils.h"
 #include "kmReportCommands.h"
 #include "kmRtlFloat.h"
 
@@ -150,7 +151,7 @@ void TkmReportReportOptions::SetChangedBy(const QString& Value)
 void TkmReportReportOptions::SetEngineVersion(const QString& Value)
 {
     if (SetString(FReport, this, FEngineVersion, Value, QStringLiteral("EngineVersion")))
-        ParseVersionParts(FEngineVersion, FReportEngineMajorVersion, FReportEngineMinorVersion,
+        ParseVersion(FEngineVersion, FReportEngineMajorVersion, FReportEngineMinorVersion,
                          FReportEngineReleaseVersion, FReportEngineBuildVersion);
 }
 
@@ -220,7 +221,7 @@ void TkmReportReportOptions::SetReportVersion(const QString& Value)
     if (Value == ReportVersion())
         return;
     qint32 Major, Minor, Release, Build;
-    ParseVersionParts(Value, Major, Minor, Release, Build);
+    ParseVersion(Value, Major, Minor, Release, Build);
     if (TakesDirectPath(FReport)) {
         FReportMajorVersion = Major;
         FReportMinorVersion = Minor;

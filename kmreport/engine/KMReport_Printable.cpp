@@ -3,6 +3,7 @@
 #include "KMReport.h"
 #include "KMReport_Routines.h"
 #include "KMReport_Setters.h"
+#include "kmMiscUtils.h"
 #include "kmReportCommands.h"
 #include "kmRtlFloat.h"
 
@@ -32,11 +33,7 @@ namespace {
 // The major number of this engine's version, which the stored rules compare.
 qint32 EngineMajorVersion()
 {
-    static const qint32 Major = [] {
-        qint32 Ma, Mi, Re, Bu;
-        ParseVersionParts(ReportEngineVersion, Ma, Mi, Re, Bu);
-        return Ma;
-    }();
+    static const qint32 Major = GetMajorVersion(ReportEngineVersion);
     return Major;
 }
 

@@ -188,31 +188,6 @@ QString VersionPartsText(qint32 Major, qint32 Minor, qint32 Release, qint32 Buil
     return QStringLiteral("%1.%2.%3.%4").arg(Major).arg(Minor).arg(Release).arg(Build);
 }
 
-void ParseVersionParts(const QString& S, qint32& Major, qint32& Minor, qint32& Release, qint32& Build)
-{
-    qint32* Parts[] = {&Major, &Minor, &Release, &Build};
-    Major = 1;
-    Minor = Release = Build = 0;
-    QString Rest = S;
-    int Turn = 0;
-    auto Store = [&](const QString& Text) {
-        bool Ok = false;
-        const qint32 N = Text.trimmed().toInt(&Ok);
-        if (Ok)
-            *Parts[Turn] = N;
-        ++Turn;
-    };
-    while (Turn < 3) {
-        const qsizetype Dot = Rest.indexOf(QLatin1Char('.'));
-        if (Dot < 0)
-            break;
-        Store(Rest.left(Dot));
-        Rest = Rest.mid(Dot + 1);
-    }
-    if (Turn > 0 && !Rest.isEmpty() && !Rest.contains(QLatin1Char('.')))
-        Store(Rest);
-}
-
 QString StringsToText(const QStringList& Lines)
 {
     QString Result;
@@ -637,6 +612,25 @@ void UpdateDeviceMetrics()
     ScreenPixPerMMY = float(Y / 25.4);
     PaperWidthScreenPix = qint32(Round(double(ScreenPixPerMMX) * 210));
     PaperHeightScreenPix = qint32(Round(double(ScreenPixPerMMY) * 297));
+    // The current printer's page, when there is a printer; a printer that fails to answer
+    // leaves the values reached so far.
+    try {
+        if (Printer().Printers().isEmpty())
+            return;
+        const QSize Page = Printer().PageSizePixels();
+        const qint32 Resolution = Printer().Resolution();
+        PrinterPhysicalWidth = Page.width();
+        PrinterPhysicalHeight = Page.height();
+        PrinterOffsetX = 0;
+        PrinterOffsetY = 0;
+        PrinterPixelsPerInchX = Resolution;
+        PrinterPixelsPerInchY = Resolution;
+        if (Resolution > 0 && Page.width() > 0 && Page.height() > 0) {
+            PaperWidthScreenPix = qint32(std::lround(double(Page.width()) * X / Resolution));
+            PaperHeightScreenPix = qint32(std::lround(double(Page.height()) * Y / Resolution));
+        }
+    } catch (...) {
+    }
 }
 
 void InitReportEngine()

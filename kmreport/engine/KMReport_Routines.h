@@ -70,10 +70,6 @@ void UnpackEngineVersion(qint32 Packed, qint32& Major, qint32& Minor, qint32& Re
 // Other texts come back unchanged.
 QString ShortenOldEngineVersion(const QString& S);
 
-// The numbers of a dotted version text: Major starts at 1, the others at 0; each of the first
-// three parts that ends with a "." is stored in turn (a part that is no integer leaves its
-// value), and a last part without a further "." is stored as the next value.
-void ParseVersionParts(const QString& S, qint32& Major, qint32& Minor, qint32& Release, qint32& Build);
 // "%d.%d.%d.%d" of four version parts.
 QString VersionPartsText(qint32 Major, qint32 Minor, qint32 Release, qint32 Build);
 

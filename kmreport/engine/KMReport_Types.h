@@ -1,10 +1,13 @@
 #pragma once
 // The vocabulary of the report engine: the engine's version texts and file extensions, the
 // band indexes with their page order, and the enumerations that report classes store by member
-// name (object state, image type, data source kinds, duplex mode, saved template form).
+// name (object state, image type, data source kinds, saved template form); the duplex mode
+// is the printer routines' TDuplexMode.
 //
 // Enumerations are declared in a Q_NAMESPACE (so that the streamer writes them by identifier)
 // and brought to global scope; their member order is stored and compared.
+#include "kmPrinterUtils.h"
+
 #include <QObject>
 #include <QString>
 #include <array>
@@ -40,9 +43,6 @@ Q_ENUM_NS(TKMDataSourceType)
 enum TkmReportDataSourceType : quint8 { rdstDB, rdstFileSystem, rdstTextFile, rdstList };
 Q_ENUM_NS(TkmReportDataSourceType)
 
-enum TDuplexMode : quint8 { dpmNone, dpmSimplex, dpmHorz, dpmVert };
-Q_ENUM_NS(TDuplexMode)
-
 // The form in which a report template is saved.
 enum TkmReportFormat : quint8 { rfText, rfBinary };
 Q_ENUM_NS(TkmReportFormat)
@@ -52,13 +52,11 @@ using kmReportTypesNS::TKMObjectState;
 using kmReportTypesNS::TKMImageType;
 using kmReportTypesNS::TKMDataSourceType;
 using kmReportTypesNS::TkmReportDataSourceType;
-using kmReportTypesNS::TDuplexMode;
 using kmReportTypesNS::TkmReportFormat;
 using enum kmReportTypesNS::TKMObjectState;
 using enum kmReportTypesNS::TKMImageType;
 using enum kmReportTypesNS::TKMDataSourceType;
 using enum kmReportTypesNS::TkmReportDataSourceType;
-using enum kmReportTypesNS::TDuplexMode;
 using enum kmReportTypesNS::TkmReportFormat;
 
 // The version of this engine, written into every template and prepared report.

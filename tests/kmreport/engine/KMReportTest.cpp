@@ -3,11 +3,14 @@
 #include "ReportTestSupport.h"
 
 #include "kmException.h"
+#include "kmTestSupport.h"
 #include "kmRtlSettings.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QProcess>
+
+#include <cups/cups.h>
 
 #include <clocale>
 #include <cstdio>
@@ -374,6 +377,81 @@ TEST_F(KMReportTest, UndoAndRedoReportTheStepsData)
     EXPECT_TRUE(Report.CanUndo());
     Report.ReportOptions()->SetAuthor(QStringLiteral("Bob"));
     EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), 1);
+}
+
+// The report's printer settings reach the current printer (a test queue with bins, papers and
+// duplex).
+TEST(KMReportPrinter, SettingsReachTheCurrentPrinter)
+{
+    const QString Queue = qEnvironmentVariable("KM_TEST_PRINTER_TRAYS");
+    if (Queue.isEmpty()) {
+        if (kmtest::ServersRequired())
+            FAIL() << "no test printer queue (KM_TEST_PRINTER_TRAYS is not set)";
+        GTEST_SKIP() << "no test printer queue (KM_TEST_PRINTER_TRAYS is not set)";
+    }
+    Printer().Refresh();
+    const qint32 Index = qint32(Printer().Printers().indexOf(Queue));
+    ASSERT_GE(Index, 0);
+    TPrinterChoices Bins, Papers;
+    GetPrinterBinList(Bins, Index);   // selects the queue with its defaults
+    GetPrinterPaperList(Papers, Index);
+    ASSERT_GE(Bins.size(), 2);
+    ASSERT_GE(Papers.size(), 2);
+    const QString DefaultPaper = GetCurrentPaperName();
+
+    TKMReport Report;
+    // The options' bin, whatever the letter case of its name.
+    Report.ReportOptions()->SetPaperSourceName(Bins.last().Name.toLower());
+    Report.ApplyPrinterSettings(0, QString());
+    EXPECT_EQ(GetCurrentBinName(), Bins.last().Name);
+    // The bin asked for comes first; names the printer does not have change nothing.
+    Report.ApplyPrinterSettings(0, Bins.first().Name);
+    EXPECT_EQ(GetCurrentBinName(), Bins.first().Name);
+    Report.ReportOptions()->SetPaperSourceName(QStringLiteral("no such bin"));
+    Report.ApplyPrinterSettings(0, QStringLiteral("none either"));
+    EXPECT_EQ(GetCurrentBinName(), Bins.first().Name);
+    if (PrinterSupportsDuplex()) {
+        Report.ReportOptions()->SetDuplexMode(dpmVert);
+        Report.ApplyPrinterSettings(0, QString());
+        EXPECT_EQ(GetPrinterDuplexMode(), qint32(dpmVert));
+        Report.ApplyPrinterSettings(qint32(dpmHorz), QString());
+        EXPECT_EQ(GetPrinterDuplexMode(), qint32(dpmHorz));
+    }
+
+    QString OtherPaper;
+    for (const TPrinterChoice& P : Papers)
+        if (P.Name != DefaultPaper && OtherPaper.isEmpty())
+            OtherPaper = P.Name;
+    Report.PageOptions()->SetPaperSizeName(OtherPaper.toLower());
+    Report.ApplyPageSettings(QStringLiteral("no such paper"));
+    EXPECT_EQ(GetCurrentPaperName(), OtherPaper);
+    Report.ResetPrinterSettings();
+    EXPECT_EQ(GetCurrentPaperName(), DefaultPaper);
+    Printer().Refresh();
+}
+
+// Without a printer the settings change nothing and raise nothing.
+TEST(KMReportPrinter, NothingHappensWithoutPrinters)
+{
+    const bool Had = qEnvironmentVariableIsSet("CUPS_SERVER");
+    const QByteArray Old = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", "127.0.0.1:1");
+    cupsSetServer(nullptr);
+    Printer().Refresh();
+    TKMReport Report;
+    Report.ReportOptions()->SetDuplexMode(dpmVert);
+    Report.ReportOptions()->SetPaperSourceName(QStringLiteral("Tray2"));
+    EXPECT_TRUE(RaisedMessage([&] {
+                    Report.ApplyPrinterSettings(0, QStringLiteral("Tray2"));
+                    Report.ApplyPageSettings(QStringLiteral("A4"));
+                    Report.ResetPrinterSettings();
+                }).isEmpty());
+    if (Had)
+        qputenv("CUPS_SERVER", Old);
+    else
+        qunsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
+    Printer().Refresh();
 }
 
 } // namespace

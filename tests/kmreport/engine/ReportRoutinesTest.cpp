@@ -45,18 +45,6 @@ TEST(ReportRoutines, VersionNumbers)
     for (const auto& [In, Out] : Short)
         EXPECT_EQ(ShortenOldEngineVersion(QLatin1String(In)), QLatin1String(Out)) << In;
 
-    struct TParse {
-        const char* Text;
-        qint32 Parts[4];
-    };
-    const TParse Parses[] = {{"6.5.0.35", {6, 5, 0, 35}}, {"2.1", {2, 1, 0, 0}},   {"7", {1, 0, 0, 0}},
-                             {"1.2.3.4.5", {1, 2, 3, 0}}, {"1.x.3.4", {1, 0, 3, 4}}, {"", {1, 0, 0, 0}}};
-    for (const TParse& P : Parses) {
-        qint32 Ma, Mi, Re, Bu;
-        ParseVersionParts(QLatin1String(P.Text), Ma, Mi, Re, Bu);
-        EXPECT_EQ((std::array<qint32, 4>{Ma, Mi, Re, Bu}),
-                  (std::array<qint32, 4>{P.Parts[0], P.Parts[1], P.Parts[2], P.Parts[3]})) << P.Text;
-    }
 }
 
 TEST(ReportRoutines, StreamStringsRoundTripAndRefuseShortStreams)
