@@ -11,10 +11,14 @@ using namespace kmReportSetters;
 namespace {
 
 // The type named in a "/* paramtype=<type> */" comment right after the parameter; empty when
-// there is none.
+// there is none. Only the parameter's own name counts: ":ID" is not found inside ":IDX".
 QString ParamTypeComment(const QString& SQL, const QString& Name)
 {
-    const qsizetype At = SQL.indexOf(QLatin1Char(':') + Name);
+    const QString Token = QLatin1Char(':') + Name;
+    qsizetype At = SQL.indexOf(Token);
+    auto IsNameChar = [](QChar C) { return C.isLetterOrNumber() || C == u'_' || C == u'$'; };
+    while (At >= 0 && At + Token.size() < SQL.size() && IsNameChar(SQL[At + Token.size()]))
+        At = SQL.indexOf(Token, At + 1);
     if (At < 0)
         return QString();
     QString Rest = SQL.mid(At + 1 + Name.size());

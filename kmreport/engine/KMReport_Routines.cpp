@@ -3,6 +3,7 @@
 #include "KMReport.h"
 #include "KMSQLParser.h"
 #include "kmCalculator.h"
+#include "kmDBDataSet.h"
 #include "kmException.h"
 #include "kmPascalParser.h"
 #include "kmRtlCodecs.h"
@@ -727,6 +728,17 @@ QString AddObjectNameToMessage(const QString& Msg, TKMComponent* Component, TKMR
     if (Name.isEmpty())
         return Msg;
     return Name + QStringLiteral(":\r\n") + Msg;
+}
+
+TParam* FindReportADOParameter(TDataSet* DataSet, const QString& Name)
+{
+    auto* Query = qobject_cast<TKMQuery*>(DataSet);
+    if (!Query)
+        return nullptr;
+    for (int K = 0; K < Query->Params().Count(); ++K)
+        if (Query->Params().Items(K).Name() == Name)
+            return &Query->Params().Items(K);
+    return nullptr;
 }
 
 QString ReplaceSQLOrderBy(const QString& SQL, const QString& SortOrder)

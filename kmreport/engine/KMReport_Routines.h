@@ -20,6 +20,8 @@
 class QIODevice;
 class QPainter;
 class TKMComponent;
+class TDataSet;
+class TParam;
 struct TFormatSettings;
 
 // A colour value: red in the low byte, then green, then blue; values with the high bit set are
