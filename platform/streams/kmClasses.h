@@ -47,7 +47,9 @@
 //   QString                         written unless empty
 //   QStringList                     written unless empty, as the list "Name.Strings"
 //   QByteArray                      written unless empty, as binary data {...}
-//   pointer to a TCollection        always written (an empty collection as "<>")
+//   pointer to a TCollection        always written (an empty collection as "<>"); the
+//                                   collection's own published properties come first, under
+//                                   "Name." like those of a nested persistent
 //   pointer to a TKMPersistent      its properties under "Name." (nothing when all are default)
 //   pointer to a TKMComponent       a writable property: the name of the component it refers
 //                                   to, resolved after reading; a read-only property that holds
@@ -308,6 +310,25 @@ private:
     int FUpdateCount = 0;
     int FNextID = 0;
 };
+
+// Runs Body inside Collection's update bracket, so that observers see one change; without a
+// collection (Collection null) Body runs alone. The bracket is closed also when Body raises.
+template <class F>
+void WithinUpdate(TCollection* Collection, F&& Body)
+{
+    if (!Collection) {
+        Body();
+        return;
+    }
+    Collection->BeginUpdate();
+    try {
+        Body();
+    } catch (...) {
+        Collection->EndUpdate();
+        throw;
+    }
+    Collection->EndUpdate();
+}
 
 class TCollectionItem : public TKMPersistent {
     Q_OBJECT

@@ -287,6 +287,9 @@ void TWriter::WriteObjectProperty(QObject* Instance, const TKMPropInfo& Info, co
 {
     QObject* Value = GetObjectProp(Instance, Info);
     if (auto* Collection = qobject_cast<TCollection*>(Value)) {
+        // A collection class may publish properties of its own: they come first, under the
+        // property's name ("List.Caption"), then the items.
+        WritePropertiesWithPrefix(Collection, Name + QLatin1Char('.'));
         WriteStr(Name);
         WriteCollection(Collection);
     } else if (auto* Component = qobject_cast<TKMComponent*>(Value)) {

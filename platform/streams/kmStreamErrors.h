@@ -14,6 +14,9 @@
 //     EComponentError     an invalid or duplicate component name
 //     EListError          a list index out of bounds
 //     EAssignError        Assign between unrelated classes
+//     EFileStreamError    a file behind a stream
+//       EFOpenError       could not be opened
+//       EFCreateError     could not be created or written
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -102,4 +105,19 @@ public:
 class EAssignError : public EStreamError {
 public:
     using EStreamError::EStreamError;
+};
+
+class EFileStreamError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+class EFOpenError : public EFileStreamError {
+public:
+    using EFileStreamError::EFileStreamError;
+};
+
+class EFCreateError : public EFileStreamError {
+public:
+    using EFileStreamError::EFileStreamError;
 };
