@@ -12,6 +12,7 @@
 #include "kmTypes.h"
 
 #include <QIcon>
+#include "kmStreamErrors.h"
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,20 +20,9 @@
 #include <functional>
 #include <memory>
 
-// A file could not be opened, created, read or written; the message names the file and says
-// why.
-class EFileError : public Exception {
-public:
-    using Exception::Exception;
-};
-class EFOpenError : public EFileError {
-public:
-    using EFileError::EFileError;
-};
-class EFCreateError : public EFileError {
-public:
-    using EFileError::EFileError;
-};
+// A file could not be opened, created, read or written: the file errors of the stream layer
+// (EFOpenError, EFCreateError); the message names the file and says why.
+using EFileError = EFileStreamError;
 
 // --- Path helpers ----------------------------------------------------------------------------
 

@@ -3,7 +3,6 @@
 #include "KMTblUtils.h"
 
 #include "kmComponentStreams.h"
-#include "kmFileUtils.h"
 #include "kmStreamErrors.h"
 
 #include <QBuffer>
