@@ -9,7 +9,9 @@ PKGS=(
   libqscintilla2-qt6-dev libzip-dev zlib1g-dev libsodium-dev libgif-dev libcups2-dev
   unixodbc unixodbc-dev libpq-dev odbc-postgresql libsqliteodbc odbc-mariadb firebird-dev
   fonts-liberation2 fonts-dejavu-core fonts-wine xvfb poppler-utils qpdf sqlite3 locales
-  python3 postgresql mariadb-server firebird3.0-server
+  cups printer-driver-cups-pdf
+  python3 python3-nacl fp-compiler fp-units-rtl postgresql mariadb-server firebird3.0-server
+  libpq5 libmariadb3 libfbclient2 libsqlite3-0
 )
 missing=()
 for p in "${PKGS[@]}"; do

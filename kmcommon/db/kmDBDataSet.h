@@ -36,7 +36,7 @@
 // Events: the std::function members Before... / After... / OnNewRecord / OnFilterRecord.
 //
 // The base class becomes the component base class (TKMComponent) once that is available.
-#include "kmDBConnection.h"
+#include "kmSqlConnection.h"
 #include "kmDBFields.h"
 #include "kmDBParams.h"
 #include "kmDBTypes.h"

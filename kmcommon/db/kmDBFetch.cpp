@@ -1,6 +1,6 @@
 #include "kmDBFetch.h"
 
-#include "kmDBConnection.h"
+#include "kmSqlConnection.h"
 
 #include <QHash>
 #include <QRegularExpression>

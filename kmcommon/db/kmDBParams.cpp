@@ -1,6 +1,6 @@
 #include "kmDBParams.h"
 
-#include "kmDBConnection.h"
+#include "kmSqlConnection.h"
 #include "kmDBRowStore.h"
 
 #include <QLocale>

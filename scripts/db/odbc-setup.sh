@@ -6,6 +6,7 @@ cat > "$D/odbc.ini" <<INI
 [TC_SQLITE]
 Driver   = SQLite3
 Database = $D/tc.sqlite
+Timeout  = 30000
 
 [TC_PG]
 Driver     = PostgreSQL Unicode

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Starts the test servers into RUN_DIR and writes the environment the tests read to
-# $RUN_DIR/servers.env; "servers.sh stop" stops those that were started.
+# $RUN_DIR/servers.env; "servers.sh stop" stops those that were started. The print server
+# (CUPS with test queues) is started when this machine can run it; without it the printer tests
+# skip (fail in CI).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 : "${RUN_DIR:?}"
-export PGPORT=${PGPORT:-55432} MYPORT=${MYPORT:-33306} FBPORT=${FBPORT:-30500}
+export PGPORT=${PGPORT:-55432} MYPORT=${MYPORT:-33306} FBPORT=${FBPORT:-30500} CUPSPORT=${CUPSPORT:-36310}
 case "${1:-start}" in
 start)
   : > "$RUN_DIR/started"
@@ -21,6 +23,17 @@ export KM_TEST_ODBC_SQLITE_URL='odbc:///TC_SQLITE'
 export KM_TEST_ODBC_PG_URL='odbc:///TC_PG'
 export KM_TEST_ODBC_MARIADB_URL='odbc:///TC_MARIADB'
 ENV
+  if bash "$HERE/cups-start.sh"; then
+    echo cups >> "$RUN_DIR/started"
+    cat >> "$RUN_DIR/servers.env" <<ENV
+export CUPS_SERVER='127.0.0.1:$CUPSPORT'
+export KM_TEST_PRINTER='KM_TEST_PDF'
+export KM_TEST_PRINTER_TRAYS='KM_TEST_TRAYS'
+ENV
+  else
+    echo "no print server: the printer tests will skip" >&2
+    if [ -f "$RUN_DIR/cups/cupsd.pid" ]; then echo cups >> "$RUN_DIR/started"; fi
+  fi
   ;;
 stop)
   [ -f "$RUN_DIR/started" ] || exit 0

@@ -2,7 +2,7 @@
 // Backends for the data set tests: the servers test.sh starts, an SQLite file in a scratch
 // folder and ODBC data sources, each reachable through a TKMConnection and through the
 // server's own command-line client for checking what was written.
-#include "kmDBConnection.h"
+#include "kmSqlConnection.h"
 #include "kmTestSupport.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "kmDBConnection.h"
+#include "kmSqlConnection.h"
 
 #include "kmDBDataSet.h"
 

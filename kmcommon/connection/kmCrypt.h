@@ -1,0 +1,47 @@
+#pragma once
+// Protection of stored secrets (database passwords) for the current user.
+//
+// A text is protected with libsodium's crypto_secretbox (XSalsa20-Poly1305) under a key derived
+// from a random per-user key file and an entropy text. The key file lives in the program's
+// settings folder (created with mode 0600 on first use); without that file, or under another
+// entropy, a protected text cannot be read back. The protected form travels as a text: its bytes
+// taken two at a time, low byte first, padded so that a block of any length comes back whole.
+#include "kmException.h"
+
+#include <QByteArray>
+#include <QString>
+
+// A text could not be protected or unprotected. ErrorCode is the system error number where one
+// applies (ENOENT: no key file, EBADMSG: damaged or foreign data, EIO, EACCES ...).
+class EProtectionError : public Exception {
+public:
+    EProtectionError(const QString& Message, int ErrorCode) : Exception(Message), FErrorCode(ErrorCode) {}
+    int ErrorCode() const { return FErrorCode; }
+
+private:
+    int FErrorCode;
+};
+
+// S protected for the current user; an empty S is protected too. Creates the key file when
+// there is none. Raises EProtectionError when the key file cannot be created or read.
+QString ProtectString(const QString& S, const QString& Entropy);
+// The text that ProtectString was given. Raises EProtectionError when S is no protected text,
+// was protected with another key or entropy, or when the key file is missing.
+QString UnprotectString(const QString& S, const QString& Entropy);
+// As UnprotectString, without raising: false when S cannot be unprotected.
+bool TryUnprotectString(const QString& S, const QString& Entropy, QString& Result);
+
+// A byte block as a text of 16-bit units (two bytes each, low byte first) and back. The block is
+// padded (ISO/IEC 7816-4: 0x80, then zeros) to an even length, so no byte is lost; TextToBytes
+// returns false for a text that holds no such padding.
+QString ProtectedBytesToText(const QByteArray& Bytes);
+bool ProtectedTextToBytes(const QString& Text, QByteArray& Bytes);
+
+// The folder of the per-user key file: the environment variable KESTRIMUND_CONFIG_DIR when set,
+// else the user's configuration folder of organization "Kexvorant", application "Kestrimund"
+// (~/.config/Kexvorant/Kestrimund). SetProtectionKeyFolder overrides both (tests use a scratch
+// folder); an empty text restores the default.
+QString ProtectionKeyFolder();
+void SetProtectionKeyFolder(const QString& Folder);
+// The full path of the key file.
+QString ProtectionKeyFileName();

@@ -1,0 +1,428 @@
+// Catalog queries: the tables and views of a connection, the databases of a server, the column
+// definitions of a table and the sort fields of a data set. Catalog statements take their
+// values as bound parameters; names that reach SQL text are quoted for the kind.
+#include "KMTblUtils.h"
+
+#include "KMSQLParser.h"
+#include "KMStrUtils.h"
+#include "kmUtils_DDL.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <memory>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// A catalog query on Connection that reads its rows forward only.
+std::unique_ptr<TKMQuery> MakeCatalogQuery(TKMConnection* Connection, TDbEngine DBE)
+{
+    auto Q = std::make_unique<TKMQuery>();
+    Q->SetConnection(Connection);
+    Q->SetDbEngine(DBE);
+    Q->SetReadOnly(true);
+    return Q;
+}
+
+} // namespace
+
+QString GetObjectListSQL(TDBDrv Drv, bool SystemTables, bool OwnObjectsUnqualified, const QString& SortBy,
+                         TKMQuery* Query)
+{
+    const bool ByName = SortBy == u"NAME";
+    QString S;
+    switch (Drv) {
+    case ddIB:
+    case ddFB:
+        S = QStringLiteral("SELECT\r\n  RDB$OWNER_NAME AS OWNER_NAME,\r\n  RDB$RELATION_NAME AS TABLE_NAME,\r\n"
+                           "  RDB$SYSTEM_FLAG,\r\n  0 AS STATUS,\r\n  RDB$VIEW_BLR\r\nFROM RDB$RELATIONS\r\n"
+                           "WHERE RDB$OWNER_NAME LIKE ('%') AND RDB$RELATION_NAME LIKE ('%')\r\n");
+        if (!SystemTables)
+            S += QStringLiteral("  AND (RDB$SYSTEM_FLAG <> 1 OR RDB$SYSTEM_FLAG IS NULL)\r\n");
+        S += ByName ? QStringLiteral("ORDER BY RDB$RELATION_NAME") : QStringLiteral("ORDER BY RDB$SYSTEM_FLAG, RDB$RELATION_NAME");
+        break;
+    case ddPGSQL:
+        S = QStringLiteral("SELECT\r\n  nsp.nspname AS OWNER_NAME,\r\n  relname as TABLE_NAME,\r\n  relkind as TABLE_TYPE,\r\n"
+                           "  0 AS STATUS,\r\n  null AS CREATED\r\nFROM pg_class c\r\n"
+                           "join pg_namespace nsp on nsp.oid = c.relnamespace\r\nWHERE relkind in ('r', 'v', 'f')\r\n"
+                           "and nsp.nspname not like 'pg_toast%'\r\n");
+        if (!SystemTables)
+            S += QStringLiteral("AND nsp.nspname not in ('information_schema', 'pg_catalog')\r\n");
+        S += ByName ? QStringLiteral("ORDER BY 1, 2") : QStringLiteral("ORDER BY 3, 1, 2");
+        break;
+    case ddORA: {
+        const QString Sys = SystemTables ? QString() : QStringLiteral(" AND OWNER != 'SYS'\r\n");
+        S = QStringLiteral("(SELECT\r\n  OWNER AS OWNER_NAME,\r\n  TABLE_NAME,\r\n"
+                           "  DECODE(nvl(buffer_pool, 'x') || UPPER(partitioned) || nvl(iot_type, 'x'), 'xNOx', "
+                           "'EXTERNAL TABLE', 'TABLE') AS TABLE_TYPE,\r\n  STATUS,\r\n  NULL AS CREATED\r\n"
+                           "FROM SYS.DBA_ALL_TABLES\r\nWHERE OWNER LIKE ('%') AND TABLE_NAME LIKE ('%')<USER_CONDITION>\r\n") +
+            Sys +
+            QStringLiteral("UNION\r\nSELECT\r\n  OWNER,\r\n  OBJECT_NAME,\r\n  'VIEW',\r\n  STATUS,\r\n  CREATED\r\n"
+                           "FROM SYS.DBA_OBJECTS\r\nWHERE OBJECT_TYPE IN ('VIEW')\r\n"
+                           "  AND OWNER LIKE ('%') AND OBJECT_NAME LIKE ('%')<USER_CONDITION>\r\n") +
+            Sys + QStringLiteral(")\r\n");
+        if (OwnObjectsUnqualified) {
+            S = QStringLiteral("(SELECT\r\n  ' ' AS OWNER_NAME,\r\n  TABLE_NAME,\r\n"
+                               "  DECODE(nvl(buffer_pool, 'x') || UPPER(partitioned) || nvl(iot_type, 'x'), 'xNOx', "
+                               "'EXTERNAL TABLE', 'TABLE') AS TABLE_TYPE,\r\n  STATUS,\r\n  NULL AS CREATED\r\n"
+                               "FROM SYS.USER_ALL_TABLES \r\nWHERE TABLE_NAME LIKE ('%')\r\nUNION\r\nSELECT\r\n  ' ',\r\n"
+                               "  OBJECT_NAME,\r\n  'VIEW',\r\n  STATUS,\r\n  CREATED\r\nFROM SYS.USER_OBJECTS \r\n"
+                               "WHERE OBJECT_TYPE IN ('VIEW')\r\n  AND OBJECT_NAME LIKE ('%')\r\n)\r\nUNION\r\n") +
+                S;
+            S.replace(QStringLiteral("<USER_CONDITION>"), QStringLiteral("AND OWNER != USER"));
+        } else {
+            S.remove(QStringLiteral("<USER_CONDITION>"));
+        }
+        S += ByName ? QStringLiteral("ORDER BY 1, 2") : QStringLiteral("ORDER BY 3, 1, 2");
+        if (Query && !CanOpenQuery(S + CRLF, Query))
+            S.replace(QStringLiteral("FROM SYS.DBA_"), QStringLiteral("FROM SYS.ALL_"));
+        break;
+    }
+    case ddMSSQL:
+        S = QStringLiteral("SELECT\r\n  CAST(u.name AS varchar(128)) AS OWNER_NAME,\r\n"
+                           "  CAST(o.name AS varchar(128)) AS TABLE_NAME,\r\n  0 as STATUS,\r\n  o.type AS TABLE_TYPE\r\n"
+                           "FROM sysobjects o LEFT JOIN sysusers u ON o.uid = u.uid\r\n") +
+            (SystemTables ? QStringLiteral("WHERE o.type IN ('U', 'S', 'V', 'u', 's', 'v')")
+                          : QStringLiteral("WHERE o.type IN ('U', 'V', 'u', 'v')")) +
+            QStringLiteral("\r\nORDER BY ") + (ByName ? QStringLiteral("u.name, o.name") : QStringLiteral("o.type, u.name, o.name"));
+        break;
+    case ddMYSQL:
+        S = QStringLiteral("SELECT\r\n  TABLE_SCHEMA AS OWNER_NAME,\r\n  TABLE_NAME,\r\n  TABLE_TYPE,\r\n  0 AS STATUS,\r\n"
+                           "  CREATE_TIME AS CREATED\r\nFROM information_schema.TABLES\r\n"
+                           "WHERE TABLE_SCHEMA = (SELECT DATABASE())\r\n");
+        if (SystemTables)
+            S += QStringLiteral("   OR TABLE_SCHEMA = 'information_schema'\r\n");
+        S += ByName ? QStringLiteral("ORDER BY TABLE_SCHEMA, TABLE_NAME")
+                    : QStringLiteral("ORDER BY TABLE_TYPE, TABLE_SCHEMA, TABLE_NAME");
+        break;
+    default:
+        return {};
+    }
+    return S + CRLF;
+}
+
+bool CanOpenQuery(const QString& SQL, TKMQuery* Query)
+{
+    bool Ok = true;
+    try {
+        SetQuerySQL(SQL, Query);
+        Query->Open();
+    } catch (const std::exception&) {
+        Ok = false;
+    }
+    Query->Close();
+    return Ok;
+}
+
+int GetDBObjectList(TDBObjectList& List, bool SystemTables, bool WithAttrs, bool IncludeTextFiles,
+                    bool IncludeSchemaFiles, bool OwnObjectsUnqualified, const QString& SortBy, TDbEngine DBE,
+                    bool IsDesktopFolder, TDBDrv Drv, const QString& Folder, QString& UserName,
+                    TKMConnection* Connection)
+{
+    List.clear();
+    if (UserName.isEmpty() && Connection)
+        UserName = Connection->UserName();
+
+    const auto AddEntry = [&List](const QString& Name, std::unique_ptr<TDBObjectAttrs> Attrs) {
+        List.push_back(TDBObjectEntry{Name, std::move(Attrs)});
+    };
+
+    const bool CatalogKind = Drv == ddIB || Drv == ddFB || Drv == ddPGSQL || Drv == ddORA || Drv == ddMSSQL || Drv == ddMYSQL;
+    if (Connection && (DBE == dbtADO || DBE == dbtFireDAC || DBE == dbtBDE) && CatalogKind) {
+        auto Q = MakeCatalogQuery(Connection, DBE);
+        try {
+            SetQuerySQL(GetObjectListSQL(Drv, SystemTables, OwnObjectsUnqualified, SortBy, Q.get()), Q.get());
+            Q->Open();
+            while (!Q->Eof()) {
+                const auto Str = [&Q](const char* F) { return Q->FieldByName(QString::fromLatin1(F)).AsString(); };
+                QString Name = Str("TABLE_NAME");
+                while (Name.endsWith(u' '))
+                    Name.chop(1);
+                const QString Owner = Str("OWNER_NAME").trimmed();
+                QString Type;
+                int Kind = 0;
+                int Status = 0;
+                switch (Drv) {
+                case ddIB:
+                case ddFB:
+                    if (Str("RDB$SYSTEM_FLAG").trimmed() == u"1")
+                        Kind |= 1;
+                    if (!Q->FieldByName(QStringLiteral("RDB$VIEW_BLR")).IsNull())
+                        Kind |= 2;
+                    break;
+                case ddPGSQL:
+                    Type = Str("TABLE_TYPE").trimmed();
+                    if (Owner.toLower() == u"pg_catalog" || Owner.toLower() == u"information_schema")
+                        Kind |= 1;
+                    if (Type == u"v")
+                        Kind |= 2;
+                    else if (Type == u"f")
+                        Kind |= 4;
+                    if (!Owner.isEmpty())
+                        Name = Owner + u'.' + Name;
+                    break;
+                case ddORA:
+                case ddMSSQL:
+                    Type = Str("TABLE_TYPE").trimmed();
+                    if (Drv == ddORA) {
+                        if (Owner == u"SYS")
+                            Kind |= 1;
+                        if (Type == u"VIEW")
+                            Kind |= 2;
+                        else if (Type == u"EXTERNAL TABLE")
+                            Kind |= 4;
+                        Status = DBObjectStatusFromText(Str("STATUS").trimmed());
+                    } else {
+                        const QString U = Type.toUpper();
+                        if (U == u"S")
+                            Kind |= 1;
+                        if (U == u"V" || U == u"VIEW")
+                            Kind |= 2;
+                    }
+                    if (!Owner.isEmpty() && !(OwnObjectsUnqualified && Owner.compare(UserName, Qt::CaseInsensitive) == 0))
+                        Name = Owner + u'.' + Name;
+                    break;
+                case ddMYSQL:
+                    Type = Str("TABLE_TYPE").toUpper();
+                    if (Type.contains(QStringLiteral("SYSTEM")))
+                        Kind |= 1;
+                    if (Type.contains(QStringLiteral("VIEW")))
+                        Kind |= 2;
+                    if (!Owner.isEmpty())
+                        Name = Owner + u'.' + Name;
+                    break;
+                default: break;
+                }
+                std::unique_ptr<TDBObjectAttrs> Attrs;
+                if (WithAttrs) {
+                    Attrs = std::make_unique<TDBObjectAttrs>();
+                    Attrs->ObjectType = Kind;
+                    Attrs->ObjectStatus = Status;
+                    Attrs->ObjectOwner = Owner.isEmpty() ? UserName : Owner;
+                }
+                AddEntry(Name, std::move(Attrs));
+                Q->Next();
+            }
+        } catch (const std::exception&) {
+            // A catalog the user may not read: keep what was read and try the other ways.
+        }
+    }
+    if (!List.empty())
+        return int(List.size());
+
+    const bool FolderKind = Drv == ddDBASE || Drv == ddPDOX || Drv == ddTXT || Drv == ddXML || Drv == ddDBASESimple ||
+                            Drv == ddFoxPro;
+    if (IsDesktopFolder || (FolderKind && !Folder.isEmpty() && QFileInfo(Folder).isDir())) {
+        QString Masks;
+        if (IsDesktopFolder)
+            Masks = IncludeTextFiles ? QStringLiteral("*.db;*.dbf;*.txt;*.csv;*.sch") : QStringLiteral("*.db;*.dbf");
+        else if (Drv == ddDBASE || Drv == ddFoxPro || Drv == ddDBASESimple)
+            Masks = QStringLiteral("*.dbf");
+        else if (Drv == ddPDOX)
+            Masks = QStringLiteral("*.db");
+        else if (Drv == ddTXT)
+            Masks = QStringLiteral("*.txt;*.csv;*.asc;*.tab");
+        else if (Drv == ddXML)
+            Masks = QStringLiteral("*.xml");
+        QDir Dir(Folder);
+        const QStringList Files =
+            Dir.entryList(Masks.split(u';', Qt::SkipEmptyParts), QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+        if (DBE == dbtADO && Drv == ddTXT && IncludeSchemaFiles && Dir.exists(QStringLiteral("Schema.ini")))
+            AddEntry(QStringLiteral("Schema.ini"), std::make_unique<TDBObjectAttrs>());
+        int Count = 0;
+        for (const QString& F : Files) {
+            const QFileInfo Fi(F);
+            const QString E = Fi.suffix().isEmpty() ? QString() : u'.' + Fi.suffix().toLower();
+            QString Name = F;
+            if (DBE != dbtADO) {
+                const bool Known = E == u".db" || E == u".dbf" || E == u".txt" || E == u".csv";
+                if (!Known) {
+                    const QString Base = Fi.completeBaseName();
+                    const bool HasTextTable = Dir.exists(Base + QStringLiteral(".txt")) || Dir.exists(Base + QStringLiteral(".csv"));
+                    if (!(IncludeSchemaFiles && E == u".sch" && HasTextTable))
+                        continue;
+                }
+            } else if (E == u".db" || E == u".dbf" || E == u".xml") {
+                Name = Fi.completeBaseName();
+            }
+            auto Attrs = std::make_unique<TDBObjectAttrs>();
+            Attrs->ObjectTypeStr = E;
+            AddEntry(Name, std::move(Attrs));
+            if (E != u".sch")
+                ++Count;
+        }
+        return Count;
+    }
+
+    if (Connection) {
+        try {
+            if (!Connection->Connected())
+                Connection->Open();
+            const QSqlDatabase Db = Connection->SqlDatabase();
+            QStringList Names = Db.tables(QSql::Tables) + Db.tables(QSql::Views);
+            if (SystemTables)
+                Names += Db.tables(QSql::SystemTables);
+            Names.sort(Qt::CaseInsensitive);
+            for (const QString& N : Names)
+                AddEntry(N, std::make_unique<TDBObjectAttrs>());
+        } catch (const std::exception&) {
+        }
+    }
+    return int(List.size());
+}
+
+int GetDatabaseList(QStringList& List, TDbEngine DBE, TDBDrv Drv, TKMQuery* DataSet)
+{
+    Q_UNUSED(DBE);
+    List.clear();
+    QString SQL;
+    if (Drv == ddPGSQL)
+        SQL = QStringLiteral("SELECT datname as \"database\" FROM pg_database");
+    else if (Drv == ddMSSQL)
+        SQL = QStringLiteral("SELECT name as \"database\" FROM sys.databases");
+    else if (Drv == ddMYSQL)
+        SQL = QStringLiteral("SHOW databases");
+    if (SQL.isEmpty() || !DataSet)
+        return 0;
+    try {
+        SetQuerySQL(SQL, DataSet);
+        DataSet->Open();
+        while (!DataSet->Eof()) {
+            List << DataSet->Fields()[0].AsString();
+            DataSet->Next();
+        }
+        DataSet->Close();
+    } catch (const std::exception&) {
+        DataSet->Close();
+        return 0;
+    }
+    return int(List.size());
+}
+
+QString GetTableFieldDefs(const QString& TableName, TDBDrv Drv, TKMQuery* Query, TkmColDefs* ColDefs,
+                          const QString& DDLTerminator, const TDDLOptions* Options, const QStringList* Attributes,
+                          QString& QuotedName)
+{
+    Q_UNUSED(DDLTerminator);
+    Q_UNUSED(Options);
+    Q_UNUSED(Attributes);
+    // The per-database catalog readers and script generators plug in here; without one the
+    // columns come from the field definitions the server reports for the table.
+    QString Result;
+    if (!ColDefs || ColDefs->Count() > 0)
+        return Result;
+    const TDbEngine DBE = GetDatasetDbEngine(Query);
+    QuotedName = QuoteObjectName(QStringLiteral("TABLE"), TableName, Drv, DBE);
+    TKMQuery Aux;
+    Aux.SetConnection(Query->Connection());
+    Aux.SetDbEngine(DBE);
+    Aux.SetSQL(QStringLiteral("select * from ") + QuotedName + QStringLiteral(" where 1=2"));
+    try {
+        Aux.FieldDefs().Update();
+    } catch (const std::exception&) {
+        // The table components read definitions only of tables that exist; the ADO data set
+        // reported the error.
+        if (DBE == dbtADO)
+            throw;
+        return Result;
+    }
+    const TFieldDefs& Defs = Aux.FieldDefs();
+    for (int I = 0; I < Defs.Count(); ++I) {
+        TkmColDef* D = ColDefs->AddItem(Defs[I].Name(), {}, {}, {}, Defs[I].DataType(), Defs[I].Size(), 0, false, false);
+        D->SetSQLTypeFull(GetSQLDataType(nullptr, D, DBE, Drv, false));
+    }
+    return Result;
+}
+
+QString GetDatasetColDefs(TDataSet* DataSet, TkmColDefs* ColDefs)
+{
+    QString Result;
+    const TDBDrv Drv = DataSet->DBDrv();
+    ColDefs->SetDBDrv(Drv);
+    if (!(Drv == ddIB || Drv == ddFB || Drv == ddPGSQL || Drv == ddORA || Drv == ddMSSQL))
+        return Result;
+    QString Table = GetDatasetCommandText(DataSet);
+    if (SQLReturnsRows(Table, Drv))
+        Table = GetSQLTableName(Table, QStringLiteral(";"), Drv);
+    if (Table.isEmpty())
+        return Result;
+    TKMQuery Aux;
+    Aux.SetConnection(DataSet->Connection());
+    Aux.SetDbEngine(GetDatasetDbEngine(DataSet));
+    QString Quoted = Table;
+    try {
+        Result = GetTableFieldDefs(Table, Drv, &Aux, ColDefs, QStringLiteral(";"), nullptr, nullptr, Quoted);
+    } catch (const std::exception&) {
+    }
+    for (int I = 0; I < ColDefs->Count(); ++I) {
+        const int Idx = IndexOfFieldDef(DataSet, ColDefs->Items(I)->Name());
+        if (Idx >= 0)
+            ColDefs->Items(I)->SetDataType(DataSet->FieldDefs()[Idx].DataType());
+    }
+    return Result;
+}
+
+int IndexOfFieldDef(TDataSet* DataSet, const QString& FieldName)
+{
+    const TFieldDefs& Defs = DataSet->FieldDefs();
+    int I = Defs.IndexOf(FieldName);
+    if (I < 0 && FieldName.size() > 1) {
+        const QChar F = FieldName.front(), L = FieldName.back();
+        if ((F == u'"' && L == u'"') || (F == u'`' && L == u'`') || (F == u'[' && L == u']'))
+            I = Defs.IndexOf(FieldName.mid(1, FieldName.size() - 2));
+    }
+    return I;
+}
+
+int IndexOfDatasetFieldName(TDataSet* DataSet, const QString& Name)
+{
+    const QStringList Names = DataSet->GetFieldNames();
+    for (int I = 0; I < Names.size(); ++I)
+        if (Names[I].compare(Name, Qt::CaseInsensitive) == 0)
+            return I;
+    return -1;
+}
+
+QString GetDatasetSortFields(TDataSet* DataSet)
+{
+    QString List;
+    if (auto* Table = qobject_cast<TKMTable*>(DataSet)) {
+        // The client-side index: "Name;Amount:D"; the direction suffixes are not field names.
+        QStringList Items = Table->IndexFieldNames().split(u';');
+        for (QString& I : Items)
+            I = I.section(u':', 0, 0);
+        List = Items.join(u';');
+    }
+    if (List.isEmpty())
+        if (auto* Query = qobject_cast<TKMQuery*>(DataSet))
+            List = ExtractSQLOrderBy(Query->SQL(), DataSet->DBDrv()).toUpper();
+    if (List.isEmpty() || List.contains(u'('))
+        return {};
+    QStringList Items;
+    QString Rest = List;
+    while (Rest.contains(u',')) {
+        Items << Rest.section(u',', 0, 0);
+        Rest = Rest.section(u',', 1);
+    }
+    while (Rest.contains(u';')) {
+        Items << Rest.section(u';', 0, 0);
+        Rest = Rest.section(u';', 1);
+    }
+    Items << Rest;
+    const TFieldDefs& Defs = DataSet->FieldDefs();
+    for (QString& I : Items) {
+        I = I.trimmed();
+        bool IsNumber = false;
+        const int N = I.toInt(&IsNumber);
+        if (IsNumber) {
+            if (N < 1 || N > Defs.Count())
+                throw EDatabaseError(QStringLiteral("Sort position %1 names no field (%2 fields)").arg(N).arg(Defs.Count()));
+            I = Defs[N - 1].Name();
+        }
+        if (IndexOfDatasetFieldName(DataSet, I) < 0)
+            I.clear();
+    }
+    return Items.join(u';');
+}

@@ -1,0 +1,213 @@
+// Setting up and opening data sets, filling their parameters, date literals per kind of
+// database and the small predicates around data sets.
+#include "KMTblUtils.h"
+
+#include "KMSQLParser.h"
+#include "KMStrUtils.h"
+#include "kmRtlDateTime.h"
+
+namespace {
+
+QString Two(int V) { return QStringLiteral("%1").arg(V, 2, 10, QLatin1Char('0')); }
+
+void ApplySQLParam(TKMQuery* DataSet, const TkmSQLParam& P)
+{
+    TParam& Param = DataSet->ParamByName(P.Name);
+    Param.SetDataType(P.Datatype);
+    if (P.IsNull)
+        Param.Clear();
+    else
+        Param.SetValue(QVariant(P.Value));
+}
+
+} // namespace
+
+TDbEngine GetDatasetDbEngine(const TDataSet* DataSet) { return DataSet ? DataSet->DbEngine() : dbtUnknown; }
+
+QString GetDatasetCommandText(const TDataSet* DataSet) { return DataSet ? DataSet->CommandText() : QString(); }
+
+bool SQLReturnsRows(const QString& SQL, TDBDrv DBDrv)
+{
+    const TSQLStatementKind K = GetSQLStatementKind(SQL, DBDrv);
+    return K >= stkInsertReturning && K <= stkSelect;
+}
+
+bool IsBlobFieldType(TFieldType FieldType)
+{
+    switch (FieldType) {
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftOraClob:
+    case ftWideMemo: return true;
+    default: return false;
+    }
+}
+
+bool IsBinaryBlobFieldType(TFieldType FieldType)
+{
+    switch (FieldType) {
+    case ftBlob:
+    case ftGraphic:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob: return true;
+    default: return false;
+    }
+}
+
+bool SetupAndOpenDataset(TDataSet*& DataSet, TKMConnection* Connection, TDbEngine DBE, TDBDrv DBDrv,
+                         TkmDatasetType DatasetType, const QString& DatasetText, const TkmSQLParams& Params,
+                         bool ReadOnly, QObject* Owner)
+{
+    Q_UNUSED(Params);
+    if (DBE == dbtUnknown && DataSet)
+        DBE = GetDatasetDbEngine(DataSet);
+    bool IsTable = DatasetType == rdstTable;
+    if (DatasetType == rdstUnknown)
+        IsTable = DataSet ? qobject_cast<TKMTable*>(DataSet) != nullptr : !SQLReturnsRows(DatasetText, DBDrv);
+    if (DataSet)
+        DataSet->Close();
+    if (IsTable) {
+        auto* Table = qobject_cast<TKMTable*>(DataSet);
+        if (!Table)
+            DataSet = Table = new TKMTable(Owner);
+        Table->SetConnection(Connection);
+        Table->SetDbEngine(DBE);
+        Table->SetTableName(DatasetText);
+        // Only the table engines of the components had a read-only switch; ADO-like tables
+        // stay editable as their command type gave no such option.
+        if (ReadOnly && DBE != dbtADO)
+            Table->SetReadOnly(true);
+    } else {
+        auto* Query = qobject_cast<TKMQuery*>(DataSet);
+        if (!Query)
+            DataSet = Query = new TKMQuery(Owner);
+        Query->SetConnection(Connection);
+        Query->SetDbEngine(DBE);
+        Query->SetSQL(DatasetText);
+    }
+    DataSet->Open();
+    return true;
+}
+
+bool FillDatasetParams(QObject* AddDataComponent, TDbEngine DBE, TDBDrv DBDrv, TKMQuery* DataSet,
+                       const TkmSQLParams& Params, const TOnCheckSQLParamEvent& OnCheckSQLParam)
+{
+    const QString SQL = DataSet->SQL().trimmed();
+    const QString FirstWord = GetFirstSQLWord(SQL, DBDrv);
+    const TSQLTokens Tokens = TokenizeSQL(SQL, DBDrv, SQLTok::Parameter, true, false, false, 0);
+    QStringList TokenNames;
+    int Index = 0;
+    for (const TSQLToken& T : Tokens) {
+        if (T.TokenType != SQLTok::Parameter)
+            continue;
+        QString Name = T.TokenString.mid(1);
+        if (Name.startsWith(u'\''))
+            Name = StripSingleQuotes(Name);
+        else if (Name.startsWith(u'"'))
+            Name = StripDoubleQuotes(Name);
+        if (Name.trimmed().isEmpty())
+            continue;
+        if (Name.startsWith(u'=') && DBDrv == ddORA && (FirstWord == u"declare" || FirstWord == u"begin"))
+            continue;
+        TokenNames << Name.toUpper();
+
+        TkmSQLParam P;
+        P.Name = Name;
+        P.Index = Index++;
+        const TParam& Current = DataSet->ParamByName(Name);
+        P.Datatype = Current.DataType();
+        if (Current.IsNull())
+            P.IsNull = true;
+        else if (DBE != dbtFireDAC && DBE != dbtIB && Current.DataType() == ftBoolean)
+            P.Value = Current.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+        else
+            P.Value = Current.AsString();
+        if (P.Datatype == ftUnknown && !T.AddData.isEmpty())
+            P.Datatype = StrToFieldType(T.AddData);
+
+        bool Found = false;
+        const QString Upper = Name.toUpper();
+        for (const TkmSQLParam& Given : Params)
+            if (Given.Name.toUpper() == Upper) {
+                P = Given;
+                Found = true;
+                break;
+            }
+        if (Found && !P.Value.isEmpty() && !P.ValuePrompt) {
+            ApplySQLParam(DataSet, P);
+        } else if (OnCheckSQLParam) {
+            bool Cancelled = false;
+            OnCheckSQLParam(nullptr, AddDataComponent, DBE, P, Cancelled);
+            if (Cancelled)
+                return false;
+            // The callback may rename the parameter; the value belongs to the token's one.
+            P.Name = Name;
+            ApplySQLParam(DataSet, P);
+        }
+    }
+    if (DBE == dbtFireDAC || DBE == dbtIB) {
+        // Drop parameters the statement no longer names.
+        TParams& DsParams = DataSet->Params();
+        for (int I = DsParams.Count() - 1; I >= 0 && DsParams.Count() > TokenNames.size(); --I)
+            if (!TokenNames.contains(DsParams[I].Name().toUpper()))
+                DsParams.Remove(I);
+    }
+    return true;
+}
+
+QString DateTimeToSQLLiteral(TFieldType FieldType, double Value, TDBDrv DBDrv)
+{
+    int Y = 0, M = 0, D = 0, h = 0, n = 0, s = 0, ms = 0;
+    DecodeDateTime(Value, Y, M, D, h, n, s, ms);
+    const bool HasTime = h != 0 || n != 0 || s != 0;
+    const QString Ys = QString::number(Y);
+    const QString Ms = Two(M), Ds = Two(D), hs = Two(h), ns = Two(n), ss = Two(s);
+    const QString Q = QStringLiteral("'");
+    switch (DBDrv) {
+    case ddBdeStd:
+    case ddSQL:
+        if (FieldType == ftDate)
+            return Q + Ms + u'/' + Ds + u'/' + Ys + Q;
+        if (FieldType == ftTime)
+            return Q + hs + u':' + ns + u':' + ss + Q;
+        return Q + Ms + u'/' + Ds + u'/' + Ys + u' ' + hs + u':' + ns + u':' + ss + Q;
+    case ddDBASE:
+    case ddACCESS:
+        return u'#' + Ys + u'-' + Ms + u'-' + Ds + (HasTime ? u' ' + hs + u'.' + ns + u'.' + ss : QString()) + u'#';
+    case ddIB:
+    case ddFB: {
+        QString R = Q;
+        const bool DatePart = FieldType == ftDate || FieldType == ftDateTime || FieldType == ftTimeStamp;
+        if (DatePart)
+            R += Ys + u'-' + Ms + u'-' + Ds;
+        if (HasTime && (FieldType == ftTime || FieldType == ftDateTime || FieldType == ftTimeStamp)) {
+            if (FieldType != ftTime)
+                R += u' ';
+            R += hs + u':' + ns + u':' + ss;
+        }
+        return R + Q;
+    }
+    case ddPGSQL:
+        if (!HasTime)
+            return QStringLiteral("to_date('") + Ds + u'/' + Ms + u'/' + Ys + QStringLiteral("', 'dd/mm/yyyy')");
+        return QStringLiteral("to_timestamp('") + Ds + u'/' + Ms + u'/' + Ys + u' ' + hs + u':' + ns + u':' + ss +
+               QStringLiteral("', 'dd/mm/yyyy hh24:mi:ss')");
+    case ddORA:
+        if (!HasTime)
+            return QStringLiteral("to_date('") + Ds + u'/' + Ms + u'/' + Ys + QStringLiteral("', 'DD/MM/RRRR')");
+        return QStringLiteral("to_date('") + Ds + u'/' + Ms + u'/' + Ys + u' ' + hs + u':' + ns + u':' + ss +
+               QStringLiteral("', 'DD/MM/RRRR HH24:MI:SS')");
+    case ddMSSQL:
+        return Q + Ys + Ms + Ds + u' ' + hs + u':' + ns + u':' + ss + Q;
+    default:
+        return Q + Ys + u'-' + Ms + u'-' + Ds + (HasTime ? u' ' + hs + u':' + ns + u':' + ss : QString()) + Q;
+    }
+}

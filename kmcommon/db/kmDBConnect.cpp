@@ -1,0 +1,575 @@
+#include "kmDBConnect.h"
+
+#include "KMTblUtils.h"
+#include "kmConnStrUtils.h"
+#include "kmDBConnection.h"
+#include "kmSqlConnection.h"
+#include "kmDBDataSet.h"
+#include "kmException.h"
+#include "kmRtlDateTime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+#include <memory>
+
+namespace {
+
+// --- Driver-link slots ------------------------------------------------------------------------
+
+// One slot per driver kind, in the order in which links are freed.
+const std::array<TDBDrv, 13> SlotKinds = {ddPGSQL, ddMYSQL, ddIB,  ddFB,          ddORA,          ddACCESS, ddSQLite,
+                                          ddMSSQL, ddUnknown /* ODBC */, ddSQLAnywhere, ddAdvantageDB, ddDB2, ddINFORMIX};
+
+std::array<QPointer<TFDDriverLink>, 13>& Slots()
+{
+    static std::array<QPointer<TFDDriverLink>, 13> S;
+    return S;
+}
+
+int SlotOf(TDBDrv Kind)
+{
+    for (size_t I = 0; I < SlotKinds.size(); ++I)
+        if (SlotKinds[I] == Kind)
+            return int(I);
+    return -1;
+}
+
+// Frees what is left in the slots when the program ends.
+struct TLinkReaper {
+    ~TLinkReaper() { FreeFDDriverLinks(nullptr); }
+};
+
+// --- Connector protocol -----------------------------------------------------------------------
+
+// What differs between the connectors.
+struct TConnector {
+    TDbEngine Engine;
+    // Settles the kind and the database name (and completes the description).
+    std::function<void(TConnectionAttrs* Attrs, QString& Database, TDBDrv& Drv, const QString& Server)> Name;
+    // Loads a new connection object from the description.
+    std::function<void(TKMConnection* C, const TConnectionAttrs* Attrs, const QString& Database, TDBDrv Drv)> Load;
+};
+
+QString RawParam(const TConnectionAttrs* A, TConnectionParameter P)
+{
+    const TConnectionAttr* Attr = A->AttrByParam(P);
+    return Attr ? Attr->Value() : QString();
+}
+
+bool TryOpen(TKMConnection* C, const QString& User, const QString& Password, QString& LastError)
+{
+    C->SetUserName(User);
+    C->SetPassword(Password);
+    try {
+        C->Open();
+    } catch (const EDatabaseError& E) {
+        LastError = E.Message();
+    } catch (const Exception& E) {
+        LastError = E.Message();
+    }
+    return C->Connected();
+}
+
+TDBConnectionInfo* EntryAt(TDBConnectionInfoList* List, int Index)
+{
+    return List && Index >= 0 && Index < List->Count() ? List->GetItem(Index) : nullptr;
+}
+
+// Moves an entry to the end of the list as the same object, so that its attribute set (which
+// may be the very description a caller holds) stays alive.
+int MoveToEnd(TDBConnectionInfoList* List, int Index)
+{
+    List->GetItem(Index)->SetIndex(List->Count() - 1);
+    return List->Count() - 1;
+}
+
+int FirstOfName(const TDBConnectionInfoList* List, const QString& Name)
+{
+    for (int I = 0; I < List->Count(); ++I)
+        if (List->GetItem(I)->Name().compare(Name, Qt::CaseInsensitive) == 0)
+            return I;
+    return -1;
+}
+
+bool Connect(const TConnector& K, QObject* Obj, QObject*& DBObj, const TOnGetConnectionParamsEvent& OnPrompt,
+             QObject* AOwner, TCollection* DBList, TConnectionAttrs* Attrs, bool MoveDBToTopInList, bool NeedCreate,
+             bool NeedRelog, QString& DBUserName, QString& DBPassword, int& DBInfoListIndex, QString& ErrorMsg)
+{
+    if (!Attrs) {
+        ErrorMsg = QStringLiteral("No connection description was given.");
+        return false;
+    }
+    auto* List = qobject_cast<TDBConnectionInfoList*>(DBList);
+    const TConnectionAttrs* const CallerAttrs = Attrs;
+    // Set when the call goes on with a copy of a moved entry's attributes.
+    std::unique_ptr<TConnectionAttrs> PrivateAttrs;
+
+    // 1-2: what the description names.
+    const QString Name = Attrs->Name();
+    QString Database = RawParam(Attrs, cprDatabase);
+    TDBDrv Drv = Attrs->DBDriver();
+    TDbKind Kind = Attrs->DBKind();
+    const QString Server = Attrs->AttrByParam(cprServer) ? RawParam(Attrs, cprServer) : QString();
+    if (DBUserName.isEmpty())
+        DBUserName = Attrs->User_Name();
+    if (DBPassword.isEmpty())
+        DBPassword = Attrs->Password();
+    ExtractDbKindTag(Database, Kind);
+    if (Kind == dntFolder || Kind == dntConString)
+        Kind = dntUnknown;
+    if (Kind == dntUnknown && !Database.isEmpty() && QFileInfo(Database).isFile())
+        Kind = dntFile;
+    K.Name(Attrs, Database, Drv, Server);
+
+    // 4: the registered entry and its open connection.
+    if (List && List->Count() > 0) {
+        if (DBInfoListIndex < 0 && !Name.isEmpty())
+            DBInfoListIndex = List->IndexOfName(Name);
+        if (!EntryAt(List, DBInfoListIndex)) {
+            DBInfoListIndex = -1;
+            TDBConnectionInfo* Found = nullptr;
+            int FoundIndex = -1;
+            QObject* FoundConnection = nullptr;
+            if (!Attrs->Modified())
+                List->FindByAttrs(Attrs, false, false, Found, FoundIndex, FoundConnection);
+            if (Found) {
+                DBInfoListIndex = FoundIndex;
+                if (FoundConnection)
+                    DBObj = FoundConnection;
+                Attrs->DeleteParam(cprTemporary);
+                if (Found->ConnectionAttrs() != Attrs) {
+                    Found->ConnectionAttrs()->MergeFrom(Attrs);
+                    Attrs->Assign(Found->ConnectionAttrs());
+                }
+            } else if (Name.isEmpty())
+                Attrs->SetParamValue(cprName, List->GetUniqueDescr(ddUnknown, QString()));
+        }
+        if (TDBConnectionInfo* E = EntryAt(List, DBInfoListIndex)) {
+            if (E->DBInterface() == K.Engine && qobject_cast<TKMConnection*>(E->ConnectionObjects()->Connection())) {
+                if (MoveDBToTopInList && DBInfoListIndex != List->Count() - 1) {
+                    DBInfoListIndex = MoveToEnd(List, DBInfoListIndex);
+                    PrivateAttrs = std::make_unique<TConnectionAttrs>();
+                    PrivateAttrs->Assign(E->ConnectionAttrs());
+                    Attrs = PrivateAttrs.get();
+                }
+                DBObj = E->ConnectionObjects()->Connection();
+            }
+            if (E->ConnectionAttrs() != Attrs)
+                E->ConnectionAttrs()->MergeFrom(Attrs);
+        }
+    }
+
+    auto* Conn = qobject_cast<TKMConnection*>(DBObj);
+    if (DBObj && !Conn) {
+        ErrorMsg = QStringLiteral("The connection object is not a database connection.");
+        return false;
+    }
+    bool Result = false;
+    TFDDriverLink* Link = nullptr;
+    bool Created = false;
+    // A connection object made here never outlives a failure of this call.
+    auto DropCreated = [&] {
+        if (Created) {
+            delete Conn;
+            Conn = nullptr;
+            DBObj = nullptr;
+            Created = false;
+        }
+    };
+
+    if ((!Conn || !Conn->Connected()) && NeedCreate) {
+        try {
+            // 6: the connection object.
+            if (K.Engine == dbtFireDAC)
+                CreateFDDriverLink(Obj, Attrs, Link);
+            if (!Conn) {
+                Conn = new TKMConnection(AOwner);
+                Created = true;
+                DBObj = Conn;
+                K.Load(Conn, Attrs, Database, Drv);
+            }
+            if (TDBConnectionInfo* E = EntryAt(List, DBInfoListIndex); E && E->DBInterface() == K.Engine) {
+                if (DBUserName.isEmpty())
+                    DBUserName = E->User_Name();
+                if (DBPassword.isEmpty())
+                    DBPassword = E->TempPassword();
+            }
+            Conn->SetLoginPrompt(false);
+
+            // 7: the silent attempt.
+            QString LastError;
+            bool Open = !NeedRelog && TryOpen(Conn, DBUserName, DBPassword, LastError);
+
+            // 8-9: the login prompt.
+            bool SaveDBPassword = false;
+            QString UserBefore = DBUserName;
+            if (!Open) {
+                if (!OnPrompt) {
+                    ErrorMsg = LastError;
+                    DropCreated();
+                    if (Link)
+                        FreeFDDriverLinks(Link);
+                    return false;
+                }
+                LastError.clear();
+                bool Cancelled = false;
+                do {
+                    OnPrompt(Obj, Conn, Name, K.Engine, Drv, Kind, Server, Database, LastError, NeedRelog,
+                             List != nullptr, DBUserName, DBPassword, SaveDBPassword, Cancelled);
+                    if (!Cancelled)
+                        Open = TryOpen(Conn, DBUserName, DBPassword, LastError);
+                } while (!Open && !Cancelled);
+                if (Cancelled) {
+                    Conn->Close();
+                    DropCreated();
+                    if (Link)
+                        FreeFDDriverLinks(Link);
+                    return false;
+                }
+            }
+
+            // 10: registration.
+            if (DBInfoListIndex < 0 && List && !DBUserName.isEmpty()) {
+                TDBConnectionInfo* Found = nullptr;
+                QObject* Ignored = nullptr;
+                List->FindByAttrs(Attrs, false, false, Found, DBInfoListIndex, Ignored);
+                if (!Found)
+                    DBInfoListIndex = -1;
+            }
+            Attrs->SetParamValue(cprDbType, DBDrvToStr(Drv));
+            Attrs->SetParamValue(cprDbKind, DbKindToStr(Kind));
+            if (!DBUserName.isEmpty())
+                Attrs->SetParamValue(cprUserName, DBUserName);
+            if (List) {
+                TConnectionAttrs Copy;
+                Copy.Assign(Attrs);
+                if (K.Engine == dbtIB)
+                    Copy.SetParamValue(cprDbType, DBDrvToStr(Drv));
+                TDBConnectionInfo* E = EntryAt(List, DBInfoListIndex);
+                const bool Usable = E && E->DBInterface() == K.Engine;
+                const QString EntryName = Attrs->Name();
+                if (MoveDBToTopInList) {
+                    const bool NewUser = NeedRelog && DBUserName != UserBefore;
+                    if (!Usable)
+                        List->Add(EntryName, QString(), QString(), QString(), Drv, Kind, K.Engine);
+                    else if (NewUser) {
+                        // The list's Add frees the first entry of the name; when that entry
+                        // holds the caller's description it is reused as the new registration
+                        // instead, so that the description stays alive.
+                        const int Replaced = FirstOfName(List, EntryName);
+                        TDBConnectionInfo* R = EntryAt(List, Replaced);
+                        if (R && R->ConnectionAttrs() == CallerAttrs) {
+                            MoveToEnd(List, Replaced);
+                            R->SetCreated(0);
+                        } else
+                            List->Add(EntryName, DBUserName, DBPassword, QString(), Drv, Kind, K.Engine);
+                    } else
+                        MoveToEnd(List, DBInfoListIndex);
+                    DBInfoListIndex = List->Count() - 1;
+                } else if (!Usable) {
+                    List->Insert(0, EntryName, QString(), QString(), QString(), Drv, Kind, K.Engine);
+                    DBInfoListIndex = 0;
+                }
+                E = List->GetItem(DBInfoListIndex);
+                E->ConnectionObjects()->SetConnection(Conn);
+                E->ConnectionAttrs()->Assign(&Copy);
+                E->SetUser_Name(DBUserName);
+                E->SetTempPassword(DBPassword);
+                if (SaveDBPassword)
+                    E->SetPassword(DBPassword);
+            }
+            Result = true;
+        } catch (...) {
+            // Whatever the prompt or the registration raised: nothing made here stays open.
+            if (Conn && Created)
+                Conn->Close();
+            DropCreated();
+            if (Link)
+                FreeFDDriverLinks(Link);
+            throw;
+        }
+    } else
+        Result = Conn && Conn->Connected();
+
+    // 11: the times of the entry.
+    if (Result) {
+        if (TDBConnectionInfo* E = EntryAt(List, DBInfoListIndex)) {
+            const TDateTime Stamp = Now();
+            if (E->Created() == 0)
+                E->SetCreated(Stamp);
+            E->SetLastAccessed(Stamp);
+        }
+    } else if (Link)
+        FreeFDDriverLinks(Link);
+    return Result;
+}
+
+// The kind and driver id a description without a driver id gets from its database file.
+void SettleFireDACDriver(TConnectionAttrs* Attrs, const QString& Database, TDBDrv& Drv)
+{
+    if (const TConnectionAttr* Id = Attrs->AttrByParam(cprDriverID)) {
+        if (Id->Value() == QLatin1String("ODBC") && Attrs->AttrByParam(cprDataSource))
+            Drv = kmConnStr::DriverNameToDBDrv(kmConnStr::DSNDriver(Attrs->GetParamValue(cprDataSource)));
+        return;
+    }
+    QString DriverID;
+    if ((Drv == ddBdeStd || Drv == ddUnknown) && QFileInfo(Database).isFile()) {
+        const QString Ext = QFileInfo(Database).suffix().toLower();
+        if (Ext == u"mdb" || Ext == u"accdb") {
+            Drv = ddACCESS;
+            DriverID = QStringLiteral("MSAcc");
+        } else if (Ext == u"ib" || Ext == u"gdb") {
+            Drv = ddIB;
+            DriverID = QStringLiteral("IB");
+        } else if (Ext == u"fdb") {
+            Drv = ddFB;
+            DriverID = QStringLiteral("FB");
+        } else if (Ext == u"db" && IsSQLiteFile(Database)) {
+            Drv = ddSQLite;
+            DriverID = QStringLiteral("SQLite");
+        }
+    } else {
+        switch (Drv) {
+        case ddACCESS: DriverID = QStringLiteral("MSAcc"); break;
+        case ddIB: DriverID = QStringLiteral("IB"); break;
+        case ddFB: DriverID = QStringLiteral("FB"); break;
+        case ddSQLite: DriverID = QStringLiteral("SQLite"); break;
+        default: break;
+        }
+    }
+    if (!DriverID.isEmpty()) {
+        Attrs->SetParamValue(cprDriverID, DriverID);
+        Attrs->SetParamValue(cprDbType, DBDrvToStr(Drv));
+    }
+}
+
+const TConnector& FireDACConnector()
+{
+    static const TConnector K{
+        dbtFireDAC,
+        [](TConnectionAttrs* Attrs, QString& Database, TDBDrv& Drv, const QString&) {
+            SettleFireDACDriver(Attrs, Database, Drv);
+        },
+        [](TKMConnection* C, const TConnectionAttrs* Attrs, const QString& Database, TDBDrv Drv) {
+            C->SetDBDrv(Drv);
+            if (RawParam(Attrs, cprDriverID) == QLatin1String("ODBC")) {
+                // A data source is reached through the ODBC route under its own name.
+                C->SetDbEngine(dbtADO);
+                C->SetDatabase(Attrs->GetParamValue(cprDataSource));
+                return;
+            }
+            C->SetDbEngine(dbtFireDAC);
+            C->SetServer(RawParam(Attrs, cprServer));
+            C->SetPort(RawParam(Attrs, cprPort).trimmed().toInt());
+            C->SetDatabase(Database);
+        }};
+    return K;
+}
+
+const TConnector& IBXConnector()
+{
+    static const TConnector K{
+        dbtIB,
+        [](TConnectionAttrs*, QString& Database, TDBDrv& Drv, const QString& Server) {
+            if (!Server.isEmpty() && !Database.toLower().startsWith(Server.toLower()))
+                Database = Server + QLatin1Char(':') + Database;
+            Drv = QFileInfo(Database).suffix().toLower() == u"fdb" ? ddFB : ddIB;
+        },
+        [](TKMConnection* C, const TConnectionAttrs*, const QString& Database, TDBDrv Drv) {
+            // The server travels inside the database name ("host[/port]:path").
+            C->SetDbEngine(dbtIB);
+            C->SetDBDrv(Drv);
+            C->SetServer(QString());
+            C->SetPort(0);
+            C->SetDatabase(Database);
+        }};
+    return K;
+}
+
+} // namespace
+
+// --- Entry points -------------------------------------------------------------------------------
+
+bool ConnectFireDAC(QObject* Obj, QObject*& DBObj, const TOnGetConnectionParamsEvent& OnGetConnectionParamsEvent,
+                    QObject* AOwner, TCollection* DBList, TConnectionAttrs* ConnectionAttrs,
+                    bool MoveDBToTopInList, bool NeedCreate, bool NeedRelog, QString& DBUserName,
+                    QString& DBPassword, int& DBInfoListIndex, QString& ErrorMsg)
+{
+    return Connect(FireDACConnector(), Obj, DBObj, OnGetConnectionParamsEvent, AOwner, DBList, ConnectionAttrs,
+                   MoveDBToTopInList, NeedCreate, NeedRelog, DBUserName, DBPassword, DBInfoListIndex, ErrorMsg);
+}
+
+bool ConnectIBX(QObject* Obj, QObject*& DBObj, const TOnGetConnectionParamsEvent& OnGetConnectionParamsEvent,
+                QObject* AOwner, TCollection* DBList, TConnectionAttrs* ConnectionAttrs, bool MoveDBToTopInList,
+                bool NeedCreate, bool NeedRelog, QString& DBUserName, QString& DBPassword,
+                int& DBInfoListIndex, QString& ErrorMsg)
+{
+    return Connect(IBXConnector(), Obj, DBObj, OnGetConnectionParamsEvent, AOwner, DBList, ConnectionAttrs,
+                   MoveDBToTopInList, NeedCreate, NeedRelog, DBUserName, DBPassword, DBInfoListIndex, ErrorMsg);
+}
+
+bool ConnectDB(QObject* Obj, QObject*& DBObj, bool CheckOnly,
+               const TOnGetConnectionParamsEvent& OnGetConnectionParamsEvent,
+               const TOnGetADODriverEvent& OnGetADODriverEvent,
+               const TOnGetADOConnectionStringEvent& OnGetADOConnectionStringEvent, QObject* AOwner,
+               TCollection* DBList, TConnectionAttrs* ConnectionAttrs, QStringList* BDETempAliasList,
+               bool MoveDBToTopInList, bool NeedCreate, bool NeedRelog, QString& DBUserName,
+               QString& DBPassword, int& DBInfoListIndex, QString& DBName, QString& ErrorMsg)
+{
+    Q_UNUSED(OnGetADODriverEvent);
+    Q_UNUSED(OnGetADOConnectionStringEvent);
+    Q_UNUSED(BDETempAliasList);
+    Q_UNUSED(DBName);
+    DBInfoListIndex = -1;
+    // Connection objects that exist before the call: the caller's and the registered ones.
+    QList<QObject*> Existing{DBObj};
+    if (auto* List = qobject_cast<TDBConnectionInfoList*>(DBList))
+        for (int I = 0; I < List->Count(); ++I)
+            Existing << List->GetItem(I)->ConnectionObjects()->Connection();
+    QObject* Local = DBObj;
+    bool Result = false;
+    try {
+        if (!ConnectionAttrs) {
+            ErrorMsg = QStringLiteral("No connection description was given.");
+            return false;
+        }
+        switch (ConnectionAttrs->DBInterface()) {
+        case dbtFireDAC:
+            Result = ConnectFireDAC(Obj, Local, OnGetConnectionParamsEvent, AOwner, DBList, ConnectionAttrs,
+                                    MoveDBToTopInList, NeedCreate, NeedRelog, DBUserName, DBPassword,
+                                    DBInfoListIndex, ErrorMsg);
+            break;
+        case dbtIB:
+            Result = ConnectIBX(Obj, Local, OnGetConnectionParamsEvent, AOwner, DBList, ConnectionAttrs,
+                                MoveDBToTopInList, NeedCreate, NeedRelog, DBUserName, DBPassword, DBInfoListIndex,
+                                ErrorMsg);
+            break;
+        case dbtFileSystem:
+            Result = QDir(ConnectionAttrs->DBName()).exists() && !ConnectionAttrs->DBName().isEmpty();
+            if (!Result)
+                ErrorMsg = QStringLiteral("Folder does not exist.");
+            return Result;
+        default:
+            ErrorMsg = QStringLiteral("Connections through ADO are not available here; "
+                                      "describe the database for a direct connection instead.");
+            return false;
+        }
+        if (Result) {
+            auto* Conn = qobject_cast<TKMConnection*>(Local);
+            if (CheckOnly) {
+                if (Conn)
+                    Conn->Close();
+                // A connection object this call created is freed after the test; one that
+                // was the caller's or a registered database's is only closed.
+                if (Local && !Existing.contains(Local))
+                    delete Local;
+            } else
+                DBObj = Local;
+        }
+    } catch (const EDatabaseError& E) {
+        ErrorMsg = E.Message();
+    } catch (const Exception& E) {
+        ErrorMsg = E.Message();
+    } catch (const std::exception& E) {
+        ErrorMsg = QString::fromUtf8(E.what());
+    }
+    return Result;
+}
+
+bool SetOracleApplicationModule(TKMConnection* Connection, const QString& Application, QString& ErrorMsg)
+{
+    if (!Connection || Connection->DBDrv() != ddORA || Application.isEmpty())
+        return true;
+    try {
+        TKMQuery Q;
+        Q.SetConnection(Connection);
+        Q.SetSQL(QStringLiteral("begin dbms_application_info.set_module(:app, ''); end;"));
+        Q.ParamByName(QStringLiteral("app")).SetAsString(Application);
+        Q.ExecSQL();
+    } catch (const EDatabaseError& E) {
+        ErrorMsg = E.Message();
+        return false;
+    } catch (const Exception& E) {
+        ErrorMsg = E.Message();
+        return false;
+    }
+    return true;
+}
+
+bool IsSQLiteFile(const QString& FileName)
+{
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly))
+        return false;
+    if (F.size() == 0) {
+        const QString Ext = QFileInfo(FileName).suffix().toLower();
+        return Ext == u"db" || Ext == u"sqlite3" || Ext == u"sqlite";
+    }
+    return QString::fromLatin1(F.read(200)).startsWith(QLatin1String("sqlite"), Qt::CaseInsensitive);
+}
+
+// --- Driver links -------------------------------------------------------------------------------
+
+void CreateFDDriverLink(QObject* Owner, const TConnectionAttrs* ConnectionAttrs, TFDDriverLink*& DriverLink)
+{
+    static TLinkReaper Reaper;
+    const QString DriverID = ConnectionAttrs->GetParamValue(cprDriverID);
+    const QString VendorLib = ConnectionAttrs->GetParamValue(cprVendorLib);
+    const TDBDrv Kind = FDDriverIDToDBDrv(DriverID);
+    bool Make = false;
+    switch (Kind) {
+    case ddUnknown: Make = DriverID == QLatin1String("ODBC"); break;
+    case ddIB:
+    case ddFB:
+    case ddPGSQL:
+    case ddMYSQL: Make = true; break;
+    case ddORA: Make = !ConnectionAttrs->GetParamValue(cprVendorHomePath).isEmpty(); break;
+    case ddMSSQL:
+    case ddINFORMIX:
+    case ddDB2:
+    case ddSQLite:
+    case ddSQLAnywhere:
+    case ddAdvantageDB: Make = !VendorLib.isEmpty(); break;
+    default: break;
+    }
+    const int Slot = SlotOf(Kind);
+    if (!Make || Slot < 0 || Slots()[Slot])
+        return;
+    auto* Link = new TFDDriverLink(Kind, DriverID, Owner);
+    if (Kind == ddORA)
+        Link->SetVendorHome(ConnectionAttrs->GetParamValue(cprVendorHomePath));
+    else if (Kind != ddUnknown)
+        Link->SetVendorLib(VendorLib);
+    Slots()[Slot] = Link;
+    DriverLink = Link;
+}
+
+void FreeFDDriverLinks(TFDDriverLink* DriverLink)
+{
+    auto& S = Slots();
+    if (DriverLink) {
+        const int Slot = SlotOf(DriverLink->Kind());
+        if (Slot < 0 || S[Slot] != DriverLink)
+            return;
+        TFDDriverLink* Held = S[Slot];
+        S[Slot] = nullptr;
+        delete Held;
+        return;
+    }
+    for (auto& P : S) {
+        TFDDriverLink* Held = P;
+        P = nullptr;
+        delete Held;
+    }
+}
+
+TFDDriverLink* FDDriverLinkOf(const QString& DriverID)
+{
+    const TDBDrv Kind = FDDriverIDToDBDrv(DriverID);
+    if (Kind == ddUnknown && DriverID != QLatin1String("ODBC"))
+        return nullptr;
+    const int Slot = SlotOf(Kind);
+    return Slot < 0 ? nullptr : Slots()[Slot].data();
+}

@@ -1,0 +1,418 @@
+#pragma once
+// TKMReport: one report. It holds its three option components (data, report and page options),
+// its parameters and variables, its 13 bands with the objects placed on them, the report-level
+// objects that lie on the page outside any band, and its undo manager.
+//
+// Ownership: report-level objects are components owned by the report (their component order is
+// their z-order); each band owns its objects; the bands and the option components have no owner
+// and are freed by the report.
+//
+// Design mode (LoadBuilder .. UnloadBuilder): every change made through the setters of the
+// report's objects and option components becomes an undoable command (kmReportCommands.h); the
+// update lock (BeginUpdate .. EndUpdate) makes setters write directly and keeps OnChange quiet.
+//
+// The report's objects are reached in one design order: the report-level objects, then each
+// band in page order (ReportDesignOrder) followed by its objects. Object names are unique in
+// the whole report, letter case ignored, the option components' and bands' names included.
+#include "KMReport_DataOptions.h"
+#include "KMReport_Options.h"
+#include "KMReport_Params.h"
+#include "KMReport_Printable.h"
+#include "KMReport_Routines.h"
+#include "KMReport_Types.h"
+#include "kmCalculator.h"
+#include "kmClasses.h"
+#include "kmUndoRedo.h"
+
+#include <QIODevice>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QImage;
+class QPainter;
+
+class TKMReport : public TKMComponent {
+    Q_OBJECT
+    Q_PROPERTY(TkmReportDataOptions* DataOptions READ DataOptions STORED false)
+    Q_PROPERTY(TkmReportReportOptions* ReportOptions READ ReportOptions STORED false)
+    Q_PROPERTY(TkmReportPageOptions* PageOptions READ PageOptions STORED false)
+    // Properties of report files written by engines before version 4; loading moves their
+    // values into the option components and resets them.
+    Q_PROPERTY(QString DBUserName READ DBUserName WRITE SetDBUserName)
+    Q_PROPERTY(QString DBPassword READ DBPassword WRITE SetDBPassword)
+    Q_PROPERTY(TCollection* Parameters READ Parameters)
+    Q_PROPERTY(QString DBName READ DBName WRITE SetDBName)
+    Q_PROPERTY(QString DSName READ DSName WRITE SetDSName)
+    Q_PROPERTY(QString SortOrder READ SortOrder WRITE SetSortOrder)
+    Q_PROPERTY(QString Filter READ Filter WRITE SetFilter)
+    Q_PROPERTY(TKMDataSourceType DataSourceType READ DataSourceType WRITE SetDataSourceType)
+    KM_DEFAULT(DataSourceType, dstBDE)
+    Q_PROPERTY(bool Landscape READ Landscape WRITE SetLandscape)
+    KM_DEFAULT(Landscape, false)
+    Q_PROPERTY(qint32 RecordsPerPage READ RecordsPerPage WRITE SetRecordsPerPage)
+    KM_DEFAULT(RecordsPerPage, 0)
+    Q_PROPERTY(qint32 Columns READ Columns WRITE SetColumns)
+    KM_DEFAULT(Columns, 1)
+    Q_PROPERTY(QString PaperSizeName READ PaperSizeName WRITE SetPaperSizeName)
+    Q_PROPERTY(bool ClearMargins READ ClearMargins WRITE SetClearMargins)
+    KM_DEFAULT(ClearMargins, true)
+    Q_PROPERTY(float LeftMarginMM READ LeftMarginMM WRITE SetLeftMarginMM)
+    Q_PROPERTY(float RightMarginMM READ RightMarginMM WRITE SetRightMarginMM)
+    Q_PROPERTY(float TopMarginMM READ TopMarginMM WRITE SetTopMarginMM)
+    Q_PROPERTY(float BottomMarginMM READ BottomMarginMM WRITE SetBottomMarginMM)
+    Q_PROPERTY(float ColumnSpaceMM READ ColumnSpaceMM WRITE SetColumnSpaceMM)
+    Q_PROPERTY(bool DrawBool READ DrawBool WRITE SetDrawBool)
+    KM_DEFAULT(DrawBool, false)
+    Q_PROPERTY(bool EnableColumns READ EnableColumns WRITE SetEnableColumns)
+    KM_DEFAULT(EnableColumns, true)
+    Q_PROPERTY(bool PrintIfBlank READ PrintIfBlank WRITE SetPrintIfBlank)
+    KM_DEFAULT(PrintIfBlank, false)
+    Q_PROPERTY(bool SelectPrinter READ SelectPrinter WRITE SetSelectPrinter)
+    KM_DEFAULT(SelectPrinter, false)
+    Q_PROPERTY(QString Description READ Description WRITE SetDescription)
+    Q_PROPERTY(QString PrinterName READ PrinterName WRITE SetPrinterName)
+    Q_PROPERTY(QString GroupExpression READ GroupExpression WRITE SetGroupExpression)
+    Q_PROPERTY(QString SubgroupExpression1 READ SubgroupExpression1 WRITE SetSubgroupExpression1)
+    Q_PROPERTY(QString SubgroupExpression2 READ SubgroupExpression2 WRITE SetSubgroupExpression2)
+    Q_PROPERTY(QString FontName READ FontName WRITE SetFontName)
+    Q_PROPERTY(qint32 FontCharset READ FontCharset WRITE SetFontCharset)
+    KM_DEFAULT(FontCharset, 1)
+    Q_PROPERTY(QString DocTitle READ DocTitle WRITE SetDocTitle)
+    Q_PROPERTY(QString Author READ Author WRITE SetAuthor)
+    Q_PROPERTY(QString ChangedBy READ ChangedBy WRITE SetChangedBy)
+    Q_PROPERTY(QString EngineVersion READ EngineVersion WRITE SetEngineVersion)
+    Q_PROPERTY(QString Format READ Format WRITE SetFormat)
+    Q_PROPERTY(QString PaperSourceName READ PaperSourceName WRITE SetPaperSourceName)
+    Q_PROPERTY(qint32 DuplexMode READ DuplexMode WRITE SetDuplexMode)
+    KM_DEFAULT(DuplexMode, 0)
+    Q_PROPERTY(QStringList Variables READ Variables WRITE SetVariables STORED false)
+    Q_PROPERTY(qint32 ReportMajorVersion READ ReportMajorVersion WRITE SetReportMajorVersion)
+    KM_DEFAULT(ReportMajorVersion, 1)
+    Q_PROPERTY(qint32 ReportMinorVersion READ ReportMinorVersion WRITE SetReportMinorVersion)
+    KM_DEFAULT(ReportMinorVersion, 0)
+    Q_PROPERTY(qint32 ReportReleaseVersion READ ReportReleaseVersion WRITE SetReportReleaseVersion)
+    KM_DEFAULT(ReportReleaseVersion, 0)
+    Q_PROPERTY(qint32 ReportBuildVersion READ ReportBuildVersion WRITE SetReportBuildVersion)
+    KM_DEFAULT(ReportBuildVersion, 0)
+    Q_PROPERTY(QString ReportVersion READ ReportVersion WRITE SetReportVersion STORED false)
+public:
+    // Defaults, 13 bands (1, 2, 4 and 8 visible), no objects, not modified, not in design
+    // mode, unlocked.
+    explicit TKMReport(QObject* AOwner = nullptr);
+    ~TKMReport() override;
+
+    // From another report: the option components, the static password, the template file
+    // name, and copies of the report-level objects and of every band with its objects (same
+    // classes, names and order); the source's Modified flag too. Parameters, variables and the
+    // old-format properties are not copied. Any other source is ignored.
+    void Assign(const TKMPersistent* Source) override;
+    // Resets the options and the old-format properties; objects and bands stay.
+    void SetToDefaults();
+    // Destroys every object, empties the undo lists, renews the parameters, resets and marks
+    // the report modified.
+    void Clear();
+    // True unless the report has two or more report-level objects, objects in a band other
+    // than the page footer, or more than one object in the page footer.
+    bool IsEmpty() const;
+
+    // The update lock; EndUpdate never takes the count below 0.
+    void BeginUpdate();
+    void EndUpdate();
+    qint32 UpdateCount() const { return FUpdateCount; }
+    bool Modified() const { return FModified; }
+    // A new value fires OnChange (sender: the report) unless the report is locked.
+    void SetModified(bool Value);
+
+    // Design mode on and off; the undo lists stay as they are.
+    void LoadBuilder() { FUseUndoRedo = true; }
+    void UnloadBuilder() { FUseUndoRedo = false; }
+    bool UseUndoRedo() const { return FUseUndoRedo; }
+    // Undo or redo the last step; OnUndoRedo receives the step's data string, then OnChange
+    // fires. Raises EListError when there is nothing to undo or redo.
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return !FUndoRedoManager->UndoList().isEmpty(); }
+    bool CanRedo() const { return !FUndoRedoManager->RedoList().isEmpty(); }
+    TUndoRedoManager* UndoRedoManager() const { return FUndoRedoManager.get(); }
+
+    TkmReportDataOptions* DataOptions() const { return FDataOptions.get(); }
+    TkmReportReportOptions* ReportOptions() const { return FReportOptions.get(); }
+    TkmReportPageOptions* PageOptions() const { return FPageOptions.get(); }
+    // The band of an index 0..12 (nullptr outside that range).
+    TKMBand* Bands(qint32 Index) const;
+
+    // Band geometry in screen pixels: the width of a band (column bands share the page
+    // between the columns), its rectangle on the page below the visible bands of lower index.
+    qint32 BandWidth(TKMBandIndex BandIndex) const;
+    QRect BandRect(TKMBandIndex BandIndex) const;
+    // A new page size in pixels; labels aligned to their parent are placed again. Modified
+    // keeps its value.
+    void Sizing(qint32 W, qint32 H);
+    // The largest bottom, relative to the band, that the band's growing objects reach on
+    // Canvas; 0 when none grows.
+    qint32 MaxBottom(TKMBandIndex BandIndex, QPainter* Canvas);
+    // The frame and shadow of a page image shown smaller than 96 per cent.
+    void DrawPreviewSmallFrame(QImage& SmallImage, qint32 ZoomFactor) const;
+
+    // The report's printer settings applied to the current printer (nothing without a
+    // printer): the duplex mode (aDuplexMode when positive, else the report options' one) when
+    // the printer prints on both sides, and the first of aPaperSourceName and the options'
+    // paper source that names one of its bins.
+    void ApplyPrinterSettings(qint32 aDuplexMode, const QString& aPaperSourceName);
+    // The first of aPaperSizeName and the page options' paper name that the printer has.
+    void ApplyPageSettings(const QString& aPaperSizeName);
+    // The current printer back to its defaults.
+    void ResetPrinterSettings();
+
+    // The value of a condition: 1 for "true", 0 for "false" and blank, else the number it
+    // reads as. A value that is no number raises the report's error naming Component.
+    double ParseCondition(const QString& Condition, TKMComponent* Component);
+    // Frees the calculator and the aggregates of the last preview.
+    void FreeTempResources();
+
+    // The value of an expression text, evaluated with the report's calculator; a text holding
+    // "<<<" and ">>>" has its embedded expressions replaced. A "CalcErr-" error raises through
+    // RaiseError with the component's name in front.
+    QString ExpressionValue(const QString& sExpression, TKMComponent* Component);
+    // Makes sure the calculator exists; true when this call created it.
+    bool CheckCreateCalculator();
+    TKmCalculator* Calculator() const { return FCalculator.get(); }
+    // The calculator's callbacks for the report's own functions; this class answers the report
+    // variables ("VARIABLES_<name>").
+    virtual void GetFunctionParamCount(TKmCalculator* Sender, const QString& FunctionName,
+                                       qint32& FunctionParamCount, TFunctionParamDefs& FunctionParamDefs);
+    virtual void GetFunctionValue(TKmCalculator* Sender, const QString& FunctionName,
+                                  const TFunctionParams& FunctionParams, TFunctionValue& FunctionValue,
+                                  bool& CancelCalcExpression, QString& ErrMsg);
+
+    // Closes a non-database data source, then raises Exception(Msg).
+    [[noreturn]] void RaiseError(const QString& Msg);
+
+    // Object order, names and search.
+    TKMComponent* FindNextObject(TKMComponent* StartComponent) const;
+    TKMComponent* FindPrevObject(TKMComponent* StartComponent) const;
+    // The next object (downwards or upwards in design order, no wrap) whose printed text
+    // ("Text", see TKMPrintable::GetSearchText) or HyperLink matches; PropertyName receives the
+    // matching property's name.
+    TKMComponent* FindText(TKMComponent* StartComponent, const QString& Text, const QStringList& PropertyList,
+                           bool Down, bool MatchCase, bool WholeWord, QString& PropertyName) const;
+    // An option component, report-level object, band or band object of that name.
+    TKMComponent* FindReportObject(const QString& Name) const;
+    // A report-level object or band object of that name (no bands, no option components).
+    TKMComponent* FindComponentByName(const QString& ComponentName) const;
+    // basicname and the first number from 1 up that names no object of the report.
+    QString CompNameCreate(const QString& basicname) const;
+    // Takes Obj out of Parent's components and frees it.
+    void DeleteObject(TKMComponent* Obj, TKMComponent* Parent);
+    // Moves Obj to NewIndex among its owner's objects; one undoable step in design mode.
+    void SetObjectZOrder(TKMPrintable* Obj, qint32 NewIndex);
+
+    // A variable name made valid against Variables (old-format list).
+    QString BeautifyVarName(const QString& VarName) const;
+
+    // The public state of the report.
+    const QStringList& LastLoadingErrros() const { return FLastLoadingErrros; }
+    QStringList& LastLoadingErrros() { return FLastLoadingErrros; }
+    QIODevice* Stream() const { return FStream.get(); }
+    bool InPreview() const { return FInPreview; }
+    QString TemplateFileName() const { return FTemplateFileName; }
+    void SetTemplateFileName(const QString& Value) { FTemplateFileName = Value; }
+    QIODevice* ExternalStream() const { return FExternalStream; }
+    void SetExternalStream(QIODevice* Value) { FExternalStream = Value; }
+    bool DestroyExternalStream() const { return FDestroyExternalStream; }
+    void SetDestroyExternalStream(bool Value) { FDestroyExternalStream = Value; }
+    QString StaticPassword() const { return FStaticPassword; }
+    void SetStaticPassword(const QString& Value) { FStaticPassword = Value; }
+    qint32 CurrentPage() const { return FCurrentPage; }
+    void SetCurrentPage(qint32 Value) { FCurrentPage = Value; }
+    qint32 PageCount() const { return FPageCount; }
+    qint32 RecordCount() const { return FRecordCount; }
+    bool Static() const { return FStatic; }
+    // Load only the option components (reports made just to read a template's options).
+    bool NonVisualOnly() const { return FNonVisualOnly; }
+    void SetNonVisualOnly(bool Value) { FNonVisualOnly = Value; }
+    // Whether the data set's filter is taken away when the preview ends.
+    bool RemoveFilterOnUnload() const { return FRemoveFilterOnUnload; }
+    void SetRemoveFilterOnUnload(bool Value) { FRemoveFilterOnUnload = Value; }
+    // The record being formatted, from 1; the cursor of the non-database sources.
+    qint32 RecNo() const { return FRecNo; }
+    void SetRecNo(qint32 Value) { FRecNo = Value; }
+
+    // Events; the first argument is always the sender.
+    std::function<void(QObject* Sender)> OnUpdateColumnsState;
+    std::function<void(QObject* Sender)> OnChange;
+    std::function<void(QObject* Sender)> OnDestroy;
+    std::function<void(QObject* Sender, const QString& AVersion, bool& NeedAbort)> OnBeforeLoad;
+    std::function<void(QObject* Sender, qint32 PageCount, bool& NeedAbort)> OnAfterFormatPage;
+    std::function<void(QObject* Sender, qint32 RecCount)> OnFormatProgress;
+    std::function<void(QObject* Sender, const QString& AData)> OnUndoRedo;
+
+    // Old-format properties.
+    QString DBUserName() const { return FDBUserName; }
+    void SetDBUserName(const QString& Value) { FDBUserName = Value; }
+    QString DBPassword() const { return FDBPassword; }
+    void SetDBPassword(const QString& Value) { FDBPassword = Value; }
+    TkmParamList* Parameters() const { return FParameters.get(); }
+    QString DBName() const { return FDBName; }
+    void SetDBName(const QString& Value) { FDBName = Value; }
+    QString DSName() const { return FDSName; }
+    void SetDSName(const QString& Value) { FDSName = Value; }
+    QString SortOrder() const { return FSortOrder; }
+    void SetSortOrder(const QString& Value) { FSortOrder = Value; }
+    QString Filter() const { return FFilter; }
+    void SetFilter(const QString& Value) { FFilter = Value; }
+    TKMDataSourceType DataSourceType() const { return FDataSourceType; }
+    void SetDataSourceType(TKMDataSourceType Value) { FDataSourceType = Value; }
+    bool Landscape() const { return FLandscape; }
+    void SetLandscape(bool Value) { FLandscape = Value; }
+    qint32 RecordsPerPage() const { return FRecordsPerPage; }
+    void SetRecordsPerPage(qint32 Value) { FRecordsPerPage = Value; }
+    qint32 Columns() const { return FColumns; }
+    void SetColumns(qint32 Value) { FColumns = Value; }
+    QString PaperSizeName() const { return FPaperSizeName; }
+    void SetPaperSizeName(const QString& Value) { FPaperSizeName = Value; }
+    bool ClearMargins() const { return FClearMargins; }
+    void SetClearMargins(bool Value) { FClearMargins = Value; }
+    float LeftMarginMM() const { return FLeftMarginMM; }
+    void SetLeftMarginMM(float Value) { FLeftMarginMM = Value; }
+    float RightMarginMM() const { return FRightMarginMM; }
+    void SetRightMarginMM(float Value) { FRightMarginMM = Value; }
+    float TopMarginMM() const { return FTopMarginMM; }
+    void SetTopMarginMM(float Value) { FTopMarginMM = Value; }
+    float BottomMarginMM() const { return FBottomMarginMM; }
+    void SetBottomMarginMM(float Value) { FBottomMarginMM = Value; }
+    float ColumnSpaceMM() const { return FColumnSpaceMM; }
+    void SetColumnSpaceMM(float Value) { FColumnSpaceMM = Value; }
+    bool DrawBool() const { return FDrawBool; }
+    void SetDrawBool(bool Value) { FDrawBool = Value; }
+    bool EnableColumns() const { return FEnableColumns; }
+    void SetEnableColumns(bool Value) { FEnableColumns = Value; }
+    bool PrintIfBlank() const { return FPrintIfBlank; }
+    void SetPrintIfBlank(bool Value) { FPrintIfBlank = Value; }
+    bool SelectPrinter() const { return FSelectPrinter; }
+    void SetSelectPrinter(bool Value) { FSelectPrinter = Value; }
+    QString Description() const { return FDescription; }
+    void SetDescription(const QString& Value) { FDescription = Value; }
+    QString PrinterName() const { return FPrinterName; }
+    void SetPrinterName(const QString& Value) { FPrinterName = Value; }
+    QString GroupExpression() const { return FGroupExpression; }
+    void SetGroupExpression(const QString& Value) { FGroupExpression = Value; }
+    QString SubgroupExpression1() const { return FSubgroupExpression1; }
+    void SetSubgroupExpression1(const QString& Value) { FSubgroupExpression1 = Value; }
+    QString SubgroupExpression2() const { return FSubgroupExpression2; }
+    void SetSubgroupExpression2(const QString& Value) { FSubgroupExpression2 = Value; }
+    QString FontName() const { return FFontName; }
+    void SetFontName(const QString& Value) { FFontName = Value; }
+    qint32 FontCharset() const { return FFontCharset; }
+    void SetFontCharset(qint32 Value) { FFontCharset = Value; }
+    QString DocTitle() const { return FDocTitle; }
+    void SetDocTitle(const QString& Value) { FDocTitle = Value; }
+    QString Author() const { return FAuthor; }
+    void SetAuthor(const QString& Value) { FAuthor = Value; }
+    QString ChangedBy() const { return FChangedBy; }
+    void SetChangedBy(const QString& Value) { FChangedBy = Value; }
+    QString EngineVersion() const { return FEngineVersion; }
+    void SetEngineVersion(const QString& Value) { FEngineVersion = Value; }
+    QString Format() const { return FFormat; }
+    void SetFormat(const QString& Value) { FFormat = Value; }
+    QString PaperSourceName() const { return FPaperSourceName; }
+    void SetPaperSourceName(const QString& Value) { FPaperSourceName = Value; }
+    qint32 DuplexMode() const { return FDuplexMode; }
+    void SetDuplexMode(qint32 Value) { FDuplexMode = Value; }
+    QStringList Variables() const { return FVariables; }
+    // Each line's name is made a valid new variable name; a name that repeats an earlier one
+    // becomes the next free "VAR" name. Marks the report modified when the text changes.
+    void SetVariables(const QStringList& Value);
+    qint32 ReportMajorVersion() const { return FReportMajorVersion; }
+    void SetReportMajorVersion(qint32 Value) { FReportMajorVersion = Value; }
+    qint32 ReportMinorVersion() const { return FReportMinorVersion; }
+    void SetReportMinorVersion(qint32 Value) { FReportMinorVersion = Value; }
+    qint32 ReportReleaseVersion() const { return FReportReleaseVersion; }
+    void SetReportReleaseVersion(qint32 Value) { FReportReleaseVersion = Value; }
+    qint32 ReportBuildVersion() const { return FReportBuildVersion; }
+    void SetReportBuildVersion(qint32 Value) { FReportBuildVersion = Value; }
+    QString ReportVersion() const;
+    void SetReportVersion(const QString& Value);
+
+private:
+    // Resets the old-format properties that SetToDefaults resets.
+    void ResetOldFormatProperties();
+    // Frees ExternalStream when the report owns it, and forgets it.
+    void DropExternalStream();
+    // The position in ReportDesignOrder of the band that is Start or owns it; -1 for a
+    // report-level or unknown start.
+    qint32 DesignPosition(const TKMComponent* Start) const;
+
+    std::unique_ptr<TkmReportDataOptions> FDataOptions;
+    std::unique_ptr<TkmReportReportOptions> FReportOptions;
+    std::unique_ptr<TkmReportPageOptions> FPageOptions;
+    std::array<std::unique_ptr<TKMBand>, ReportBandCount> FBands;
+    std::unique_ptr<TkmParamList> FParameters;
+    std::unique_ptr<TUndoRedoManager> FUndoRedoManager;
+    std::unique_ptr<TKmCalculator> FCalculator;
+    std::unique_ptr<TKMDBStats> FDBStats;
+    std::unique_ptr<QIODevice> FStream;
+    QPointer<QIODevice> FExternalStream;
+    QStringList FLastLoadingErrros;
+
+    qint32 FUpdateCount = 0;
+    bool FModified = false;
+    bool FUseUndoRedo = false;
+    bool FNonVisualOnly = false;
+    bool FStatic = false;
+    bool FInPreview = false;
+    bool FDestroyExternalStream = false;
+    bool FRemoveFilterOnUnload = false;
+    QString FTemplateFileName;
+    QString FStaticPassword;
+    qint32 FCurrentPage = 0;
+    qint32 FPageCount = 0;
+    qint32 FRecordCount = 0;
+    qint32 FRecNo = 0;
+
+    // Old-format properties.
+    QString FDBUserName;
+    QString FDBPassword;
+    QString FDBName;
+    QString FDSName;
+    QString FSortOrder;
+    QString FFilter;
+    TKMDataSourceType FDataSourceType = dstBDE;
+    bool FLandscape = false;
+    qint32 FRecordsPerPage = 0;
+    qint32 FColumns = 1;
+    QString FPaperSizeName;
+    bool FClearMargins = true;
+    float FLeftMarginMM = 0;
+    float FRightMarginMM = 0;
+    float FTopMarginMM = 0;
+    float FBottomMarginMM = 0;
+    float FColumnSpaceMM = 0;
+    bool FDrawBool = false;
+    bool FEnableColumns = true;
+    bool FPrintIfBlank = false;
+    bool FSelectPrinter = false;
+    QString FDescription;
+    QString FPrinterName;
+    QString FGroupExpression;
+    QString FSubgroupExpression1;
+    QString FSubgroupExpression2;
+    QString FFontName;
+    qint32 FFontCharset = 1;
+    QString FDocTitle;
+    QString FAuthor;
+    QString FChangedBy;
+    QString FEngineVersion;
+    QString FFormat;
+    QString FPaperSourceName;
+    qint32 FDuplexMode = 0;
+    QStringList FVariables;
+    qint32 FReportMajorVersion = 1;
+    qint32 FReportMinorVersion = 0;
+    qint32 FReportReleaseVersion = 0;
+    qint32 FReportBuildVersion = 0;
+};

@@ -1,0 +1,195 @@
+#include "KMReport_DataOptions.h"
+
+#include "KMReport.h"
+#include "KMReport_Setters.h"
+#include "KMSQLParser.h"
+#include "KMTblUtils.h"
+#include "kmReportCommands.h"
+
+using namespace kmReportSetters;
+
+namespace {
+
+// The type named in a "/* paramtype=<type> */" comment right after the parameter; empty when
+// there is none. Only the parameter's own name counts: ":ID" is not found inside ":IDX".
+QString ParamTypeComment(const QString& SQL, const QString& Name)
+{
+    const QString Token = QLatin1Char(':') + Name;
+    qsizetype At = SQL.indexOf(Token);
+    auto IsNameChar = [](QChar C) { return C.isLetterOrNumber() || C == u'_' || C == u'$'; };
+    while (At >= 0 && At + Token.size() < SQL.size() && IsNameChar(SQL[At + Token.size()]))
+        At = SQL.indexOf(Token, At + 1);
+    if (At < 0)
+        return QString();
+    QString Rest = SQL.mid(At + 1 + Name.size());
+    while (!Rest.isEmpty() && Rest.front().isSpace())
+        Rest.remove(0, 1);
+    if (!Rest.startsWith(QLatin1String("/*")))
+        return QString();
+    Rest = Rest.mid(2);
+    while (!Rest.isEmpty() && Rest.front().isSpace())
+        Rest.remove(0, 1);
+    if (Rest.left(10).compare(QLatin1String("paramtype="), Qt::CaseInsensitive) != 0)
+        return QString();
+    Rest = Rest.mid(10);
+    const qsizetype End = Rest.indexOf(QLatin1String("*/"));
+    return (End < 0 ? Rest : Rest.left(End)).trimmed();
+}
+
+} // namespace
+
+TkmReportDataOptions::TkmReportDataOptions(QObject* AOwner)
+    : TKMComponent(nullptr), FReport(qobject_cast<TKMReport*>(AOwner))
+{
+    FQueryParamList = std::make_unique<TkmParamList>(FReport);
+    SetToDefaults();
+}
+
+TkmReportDataOptions::~TkmReportDataOptions() = default;
+
+void TkmReportDataOptions::SetToDefaults()
+{
+    FQueryParamList->Clear();
+    FDatasetType = rdstQuery;
+    FDataSourceType = rdstDB;
+    FDatasetText.clear();
+    FFilter.clear();
+    FSortOrder.clear();
+    FStartCommand.clear();
+    FFinalCommand.clear();
+    FDataList.reset();
+    FFileFolderList.clear();
+}
+
+void TkmReportDataOptions::Assign(const TKMPersistent* Source)
+{
+    const auto* S = qobject_cast<const TkmReportDataOptions*>(Source);
+    if (!S) {
+        TKMComponent::Assign(Source);
+        return;
+    }
+    TReportUpdateLock Lock(FReport);
+    FDatasetType = S->FDatasetType;
+    FDatasetText = S->FDatasetText;
+    FDataSourceType = S->FDataSourceType;
+    FFilter = S->FFilter;
+    FSortOrder = S->FSortOrder;
+    FQueryParamList->Assign(S->FQueryParamList.get());
+    FStartCommand = S->FStartCommand;
+    FFinalCommand = S->FFinalCommand;
+}
+
+void TkmReportDataOptions::SetDataSourceType(TkmReportDataSourceType Value)
+{
+    if (Value == FDataSourceType)
+        return;
+    if (TakesDirectPath(FReport))
+        FDataSourceType = Value;
+    else
+        RunCommand(FReport, std::make_shared<TChangeDataSourceTypePropertyCommand>(FReport, this, Value), this);
+    MarkModified(FReport);
+}
+
+void TkmReportDataOptions::SetParamList(const TkmParamList* Value)
+{
+    FQueryParamList->Assign(Value);
+    MarkModified(FReport);
+}
+
+void TkmReportDataOptions::SetDatasetType(TkmDatasetType Value)
+{
+    if (Value == FDatasetType)
+        return;
+    if (TakesDirectPath(FReport))
+        FDatasetType = Value;
+    else
+        RunCommand(FReport, std::make_shared<TChangeDatasetTypePropertyCommand>(FReport, this, Value), this);
+    MarkModified(FReport);
+}
+
+void TkmReportDataOptions::SetDatasetText(const QString& Value)
+{
+    if (Value == FDatasetText)
+        return;
+    if (TakesDirectPath(FReport)) {
+        FDatasetText = Value;
+        UpdateParams();
+    } else {
+        RunCommand(FReport,
+                   std::make_shared<TChangeStringPropertyCommand>(FReport, this, QStringLiteral("DatasetText"), Value),
+                   this);
+    }
+    MarkModified(FReport);
+}
+
+void TkmReportDataOptions::SetSortOrder(const QString& Value)
+{
+    SetString(FReport, this, FSortOrder, Value, QStringLiteral("SortOrder"));
+}
+
+void TkmReportDataOptions::SetFilter(const QString& Value)
+{
+    SetString(FReport, this, FFilter, Value, QStringLiteral("Filter"));
+}
+
+void TkmReportDataOptions::SetStartCommand(const QString& Value)
+{
+    SetString(FReport, this, FStartCommand, Value, QStringLiteral("StartCommand"));
+}
+
+void TkmReportDataOptions::SetFinalCommand(const QString& Value)
+{
+    SetString(FReport, this, FFinalCommand, Value, QStringLiteral("FinalCommand"));
+}
+
+void TkmReportDataOptions::DeactivateDataset()
+{
+    FDataList.reset();
+    FFileFolderList.clear();
+}
+
+void TkmReportDataOptions::UpdateParams()
+{
+    if (ReportLoadingActive)
+        return;
+    const TDBDrv Drv = ddUnknown;
+    TkmParamList* List = FQueryParamList.get();
+    if (!SQLReturnsRows(FDatasetText, Drv)) {
+        if (List->Count() > 0) {
+            List->Clear();
+            MarkModified(FReport);
+        }
+        return;
+    }
+    QStringList Names;
+    for (const TSQLToken& Token : TokenizeSQL(FDatasetText, Drv, SQLTok::Parameter, true, false, false, 0))
+        if (Token.TokenType == SQLTok::Parameter)
+            Names << Token.TokenString.mid(1);
+    for (int K = List->Count() - 1; K >= 0; --K) {
+        if (!Names.contains(List->Items(K)->Name(), Qt::CaseInsensitive)) {
+            List->Delete(K);
+            MarkModified(FReport);
+        }
+    }
+    for (const QString& Name : Names) {
+        if (List->IndexOf(Name) >= 0)
+            continue;
+        const TFieldType Type = StrToFieldType(ParamTypeComment(FDatasetText, Name));
+        List->Add(Name, QString(), QStringLiteral("0"), false, true, Type, QString());
+        MarkModified(FReport);
+    }
+}
+
+QString TkmReportDataOptions::Description() const
+{
+    QString Text;
+    switch (FDataSourceType) {
+    case rdstDB: Text = QStringLiteral("rdstDB"); break;
+    case rdstFileSystem: Text = QStringLiteral("rdstFileSystem"); break;
+    case rdstTextFile: Text = QStringLiteral("rdstTextFile"); break;
+    case rdstList: Text = QStringLiteral("rdstList"); break;
+    }
+    if (FDataSourceType != rdstList)
+        Text = QStringLiteral("None");
+    return QLatin1Char('(') + Text + QLatin1Char(')');
+}

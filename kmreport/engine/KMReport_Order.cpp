@@ -1,0 +1,232 @@
+// The design order of a report's objects (report-level objects, then each band in page order
+// followed by its objects), the walks and searches over it, unique object names, deleting an
+// object and moving it in the z-order.
+#include "KMReport.h"
+
+#include "kmComponentStreams.h"
+#include "kmPascalParser.h"
+#include "kmReportCommands.h"
+
+qint32 TKMReport::DesignPosition(const TKMComponent* Start) const
+{
+    if (!Start || Start->Owner() == this)
+        return -1;
+    for (qint32 Pos = 0; Pos < ReportBandCount; ++Pos) {
+        const TKMBand* Band = FBands[size_t(ReportDesignOrder[size_t(Pos)])].get();
+        if (Band == Start || Band == Start->Owner())
+            return Pos;
+    }
+    return -1;
+}
+
+TKMComponent* TKMReport::FindNextObject(TKMComponent* StartComponent) const
+{
+    const qint32 StartIndex = StartComponent ? StartComponent->ComponentIndex() : -1;
+    const qint32 StartPos = DesignPosition(StartComponent);
+    if (StartPos < 0 && StartIndex + 1 >= 0 && StartIndex + 1 < ComponentCount())
+        return Components(StartIndex + 1);
+    for (qint32 Pos = std::max(StartPos, 0); Pos < ReportBandCount; ++Pos) {
+        TKMBand* Band = FBands[size_t(ReportDesignOrder[size_t(Pos)])].get();
+        if (Pos > StartPos)
+            return Band;
+        if (StartIndex + 1 < Band->ComponentCount())
+            return Band->Components(StartIndex + 1);
+    }
+    return nullptr;
+}
+
+TKMComponent* TKMReport::FindPrevObject(TKMComponent* StartComponent) const
+{
+    if (!StartComponent)
+        return nullptr;
+    const qint32 StartIndex = StartComponent->ComponentIndex();
+    const qint32 StartPos = DesignPosition(StartComponent);
+    if (StartPos < 0)
+        return StartIndex > 0 && StartIndex <= ComponentCount() ? Components(StartIndex - 1) : nullptr;
+    for (qint32 Pos = StartPos; Pos >= 0; --Pos) {
+        TKMBand* Band = FBands[size_t(ReportDesignOrder[size_t(Pos)])].get();
+        const int Last = Pos == StartPos ? std::min(StartIndex, Band->ComponentCount()) - 1 : Band->ComponentCount() - 1;
+        if (Last >= 0)
+            return Band->Components(Last);
+        if (Band != StartComponent)
+            return Band;
+    }
+    return ComponentCount() > 0 ? Components(ComponentCount() - 1) : nullptr;
+}
+
+TKMComponent* TKMReport::FindText(TKMComponent* StartComponent, const QString& Text, const QStringList& PropertyList,
+                                  bool Down, bool MatchCase, bool WholeWord, QString& PropertyName) const
+{
+    const QString Wanted = MatchCase ? Text : Text.toLower();
+    auto Matches = [&](TKMComponent* C) {
+        auto* P = qobject_cast<TKMPrintable*>(C);
+        if (!P)
+            return false;
+        for (const QString& Entry : PropertyList) {
+            QString Value, Name;
+            if (Entry.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0) {
+                if (!P->GetSearchText(Value))
+                    continue;
+                Name = QStringLiteral("Text");
+            } else if (Entry.compare(QLatin1String("HyperLink"), Qt::CaseInsensitive) == 0) {
+                Value = P->HyperLink();
+                Name = QStringLiteral("HyperLink");
+            } else {
+                continue;
+            }
+            if (!MatchCase)
+                Value = Value.toLower();
+            if (WholeWord ? Value == Wanted : Value.contains(Wanted)) {
+                PropertyName = Name;
+                return true;
+            }
+        }
+        return false;
+    };
+    // The objects of one owner from First to Last, downwards or upwards.
+    auto Search = [&](const TKMComponent* Owner, int First, int Last, bool Forward) -> TKMComponent* {
+        if (Forward) {
+            for (int K = std::max(First, 0); K <= Last && K < Owner->ComponentCount(); ++K)
+                if (Matches(Owner->Components(K)))
+                    return Owner->Components(K);
+        } else {
+            for (int K = std::min(Last, Owner->ComponentCount() - 1); K >= First && K >= 0; --K)
+                if (Matches(Owner->Components(K)))
+                    return Owner->Components(K);
+        }
+        return nullptr;
+    };
+    auto BandAt = [&](qint32 Pos) { return FBands[size_t(ReportDesignOrder[size_t(Pos)])].get(); };
+
+    const qint32 StartIndex = StartComponent ? StartComponent->ComponentIndex() : -1;
+    const qint32 StartPos = DesignPosition(StartComponent);
+    if (Down) {
+        qint32 FirstPos = 0;
+        if (StartPos < 0) {
+            if (TKMComponent* Found = Search(this, StartIndex + 1, ComponentCount() - 1, true))
+                return Found;
+        } else {
+            if (TKMComponent* Found = Search(BandAt(StartPos), StartIndex + 1, BandAt(StartPos)->ComponentCount() - 1, true))
+                return Found;
+            FirstPos = StartPos + 1;
+        }
+        for (qint32 Pos = FirstPos; Pos < ReportBandCount; ++Pos)
+            if (TKMComponent* Found = Search(BandAt(Pos), 0, BandAt(Pos)->ComponentCount() - 1, true))
+                return Found;
+        return nullptr;
+    }
+    if (!StartComponent)
+        return nullptr;
+    if (StartPos < 0)
+        return Search(this, 0, StartIndex - 1, false);
+    if (TKMComponent* Found = Search(BandAt(StartPos), 0, StartIndex - 1, false))
+        return Found;
+    for (qint32 Pos = StartPos - 1; Pos >= 0; --Pos)
+        if (TKMComponent* Found = Search(BandAt(Pos), 0, BandAt(Pos)->ComponentCount() - 1, false))
+            return Found;
+    return Search(this, 0, ComponentCount() - 1, false);
+}
+
+TKMComponent* TKMReport::FindReportObject(const QString& Name) const
+{
+    const QString Lower = Name.toLower();
+    if (Lower == QLatin1String("reportoptions"))
+        return FReportOptions.get();
+    if (Lower == QLatin1String("pageoptions"))
+        return FPageOptions.get();
+    if (Lower == QLatin1String("dataoptions"))
+        return FDataOptions.get();
+    if (Name.isEmpty())
+        return nullptr;
+    if (TKMComponent* C = FindComponent(Name))
+        return C;
+    for (const auto& Band : FBands) {
+        if (Band->Name().compare(Name, Qt::CaseInsensitive) == 0)
+            return Band.get();
+        if (TKMComponent* C = Band->FindComponent(Name))
+            return C;
+    }
+    return nullptr;
+}
+
+TKMComponent* TKMReport::FindComponentByName(const QString& ComponentName) const
+{
+    if (TKMComponent* C = FindComponent(ComponentName))
+        return C;
+    for (const auto& Band : FBands)
+        if (TKMComponent* C = Band->FindComponent(ComponentName))
+            return C;
+    return nullptr;
+}
+
+QString TKMReport::CompNameCreate(const QString& basicname) const
+{
+    for (qint64 N = 1;; ++N) {
+        const QString Name = basicname + QString::number(N);
+        if (!FindReportObject(Name))
+            return Name;
+    }
+}
+
+void TKMReport::DeleteObject(TKMComponent* Obj, TKMComponent* Parent)
+{
+    if (!Obj)
+        return;
+    if (Parent)
+        Parent->RemoveComponent(Obj);
+    delete Obj;
+}
+
+void TKMReport::SetObjectZOrder(TKMPrintable* Obj, qint32 NewIndex)
+{
+    TKMComponent* Owner = Obj ? Obj->Owner() : nullptr;
+    if (!Owner)
+        return;
+    NewIndex = std::clamp(NewIndex, 0, Owner->ComponentCount() - 1);
+    if (NewIndex == Obj->ComponentIndex())
+        return;
+    if (!FUseUndoRedo) {
+        Obj->SetComponentIndex(NewIndex);
+        SetModified(true);
+        return;
+    }
+    // One step: every object of the owner is deleted and created again from its text in the
+    // new order, so that undo restores the old order with the same names and properties.
+    TDfmObjects Order;
+    auto Record = [](TKMComponent* C) {
+        TDfmObject R;
+        R.Text = ComponentToDfmText(C);
+        R.ComponentName = C->Name();
+        R.ClassName = C->ClassName();
+        return R;
+    };
+    for (int K = 0; K < Owner->ComponentCount(); ++K) {
+        TKMComponent* C = Owner->Components(K);
+        if (C == Obj)
+            continue;
+        if (Order.size() == NewIndex)
+            Order << Record(Obj);
+        Order << Record(C);
+    }
+    if (Order.size() == NewIndex)
+        Order << Record(Obj);
+
+    qint32 Count = 0;
+    FUndoRedoManager->BeginTransaction();
+    try {
+        for (int K = Owner->ComponentCount() - 1; K >= 0; --K)
+            FUndoRedoManager->AddCommand(std::make_shared<TCreateDeleteObjectCommand>(
+                this, Owner->Components(K), QString(), Owner, false, false, false, QString(), QString()));
+        for (const TDfmObject& R : Order)
+            FUndoRedoManager->AddCommand(std::make_shared<TCreateDeleteObjectCommand>(
+                this, nullptr, R.Text, Owner, false, false, false, R.ComponentName, R.ClassName));
+        Count = FUndoRedoManager->ExecCommandGroup();
+    } catch (...) {
+        FUndoRedoManager->EndTransaction();
+        throw;
+    }
+    FUndoRedoManager->EndTransaction();
+    if (Count > 0 && OnChange)
+        OnChange(nullptr);
+    SetModified(true);
+}

@@ -1,0 +1,163 @@
+// Protection of stored passwords: round trips, what makes a protected text unreadable, the key
+// file, the packing of bytes into a text, and a check of the blocks with PyNaCl, an independent
+// implementation of the same box.
+#include "kmConnTestSupport.h"
+#include "kmCrypt.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using kmconntest::ScratchSettings;
+
+namespace {
+
+const QString Entropy = QStringLiteral("abcdefghij");
+
+} // namespace
+
+TEST(ProtectString, RoundTripsEveryKindOfText)
+{
+    ScratchSettings Settings;
+    const QString Texts[] = {
+        QString(),
+        QStringLiteral("x"),
+        QStringLiteral("s3cr3t pass"),
+        QString::fromUtf8("пароль-密码-€"),
+        QString(QChar(0xD800)) + QChar(0) + QChar(0xDFFF),  // unpaired surrogates and a zero unit
+        QString(5000, QLatin1Char('w')),
+    };
+    for (const QString& T : Texts) {
+        const QString P = ProtectString(T, Entropy);
+        EXPECT_EQ(UnprotectString(P, Entropy), T) << T.size();
+    }
+    // Each protection uses a fresh nonce: equal passwords give different protected texts.
+    EXPECT_NE(ProtectString(QStringLiteral("same"), Entropy), ProtectString(QStringLiteral("same"), Entropy));
+}
+
+TEST(ProtectString, UnreadableUnderOtherEntropyKeyOrDamage)
+{
+    ScratchSettings Settings;
+    const QString P = ProtectString(QStringLiteral("pw"), Entropy);
+    QString Out;
+    EXPECT_FALSE(TryUnprotectString(P, QStringLiteral("abcdefghik"), Out));
+    EXPECT_FALSE(TryUnprotectString(QStringLiteral("pw"), Entropy, Out));  // plain text
+    EXPECT_FALSE(TryUnprotectString(QString(), Entropy, Out));
+    for (qsizetype I : {qsizetype(0), qsizetype(5), P.size() / 2, P.size() - 2}) {
+        QString Damaged = P;
+        Damaged[I] = QChar(char16_t(Damaged.at(I).unicode() ^ 0x0101));
+        EXPECT_FALSE(TryUnprotectString(Damaged, Entropy, Out)) << I;
+    }
+    EXPECT_FALSE(TryUnprotectString(P.left(P.size() - 1), Entropy, Out));
+
+    // Another user's key.
+    const QByteArray Key = [&] {
+        QFile F(ProtectionKeyFileName());
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    }();
+    ASSERT_EQ(Key.size(), 32);
+    {
+        QFile F(ProtectionKeyFileName());
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        QByteArray Other = Key;
+        Other[0] = char(Other[0] ^ 1);
+        F.write(Other);
+    }
+    try {
+        UnprotectString(P, Entropy);
+        FAIL() << "no error";
+    } catch (const EProtectionError& E) {
+        EXPECT_EQ(E.ErrorCode(), EBADMSG);
+    }
+
+    // No key file at all: reading fails without creating one.
+    ASSERT_TRUE(QFile::remove(ProtectionKeyFileName()));
+    try {
+        UnprotectString(P, Entropy);
+        FAIL() << "no error";
+    } catch (const EProtectionError& E) {
+        EXPECT_EQ(E.ErrorCode(), ENOENT);
+    }
+    EXPECT_FALSE(QFileInfo::exists(ProtectionKeyFileName()));
+
+    // A damaged key file is refused, never replaced.
+    {
+        QFile F(ProtectionKeyFileName());
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("short");
+    }
+    EXPECT_THROW(ProtectString(QStringLiteral("pw"), Entropy), EProtectionError);
+    QFile F(ProtectionKeyFileName());
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), QByteArray("short"));
+}
+
+TEST(ProtectString, KeyFileIsPrivateToTheUser)
+{
+    ScratchSettings Settings;
+    EXPECT_FALSE(QFileInfo::exists(ProtectionKeyFileName()));
+    ProtectString(QStringLiteral("pw"), Entropy);
+    const QFileInfo Info(ProtectionKeyFileName());
+    ASSERT_TRUE(Info.exists());
+    EXPECT_EQ(Info.size(), 32);
+    EXPECT_EQ(Info.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                     | QFileDevice::WriteUser),
+              QFileDevice::Permissions());
+    const QFileInfo Folder(Info.absolutePath());
+    EXPECT_EQ(Folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+    // The key stays the same once made.
+    const QString P = ProtectString(QStringLiteral("pw"), Entropy);
+    EXPECT_EQ(UnprotectString(P, Entropy), QStringLiteral("pw"));
+    EXPECT_EQ(QFileInfo(ProtectionKeyFileName()).lastModified(), Info.lastModified());
+}
+
+TEST(ProtectedBytes, EveryLengthComesBackWhole)
+{
+    for (int N = 0; N <= 7; ++N) {
+        for (const char Fill : {'\0', '\x80', 'a'}) {
+            const QByteArray Bytes(N, Fill);
+            const QString Text = ProtectedBytesToText(Bytes);
+            EXPECT_EQ(Text.size(), N / 2 + 1) << N;
+            QByteArray Back;
+            ASSERT_TRUE(ProtectedTextToBytes(Text, Back)) << N;
+            EXPECT_EQ(Back, Bytes) << N << int(Fill);
+        }
+    }
+    // Low byte first: "AB" and the padding 0x80 0x00.
+    EXPECT_EQ(ProtectedBytesToText("AB"), QString(QChar(0x4241)) + QChar(0x0080));
+    EXPECT_EQ(ProtectedBytesToText("ABC"), QString(QChar(0x4241)) + QChar(0x8043));
+    QByteArray Back;
+    EXPECT_FALSE(ProtectedTextToBytes(QString(), Back));
+    EXPECT_FALSE(ProtectedTextToBytes(QStringLiteral("ab"), Back));
+}
+
+TEST(ProtectString, PyNaClOpensTheBox)
+{
+    if (kmtest::RunPython(QStringLiteral("import nacl.secret")).exitCode != 0) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "PyNaCl (python3-nacl) is not installed";
+        GTEST_SKIP() << "PyNaCl (python3-nacl) is not installed";
+    }
+    ScratchSettings Settings;
+    const QString Plain = QString::fromUtf8("Grüße €") + QChar(0xD834);
+    const QString P = ProtectString(Plain, Entropy);
+    QByteArray Block;
+    ASSERT_TRUE(ProtectedTextToBytes(P, Block));
+    // The block: "KMP" and version 1, the 24-byte nonce, the box; the key: BLAKE2b-256 of the
+    // entropy's UTF-16 bytes keyed with the key file.
+    const kmtest::ProcessResult R = kmtest::RunPython(
+        QStringLiteral("import sys, hashlib, nacl.secret\n"
+                       "key = open(sys.argv[1], 'rb').read()\n"
+                       "block = bytes.fromhex(sys.stdin.read())\n"
+                       "assert block[:4] == b'KMP\\x01'\n"
+                       "box_key = hashlib.blake2b(sys.argv[2].encode('utf-16-le'), digest_size=32, key=key).digest()\n"
+                       "plain = nacl.secret.SecretBox(box_key).decrypt(block[28:], block[4:28])\n"
+                       "sys.stdout.write(plain.hex())\n"),
+        {ProtectionKeyFileName(), Entropy}, Block.toHex());
+    ASSERT_EQ(R.exitCode, 0) << R.err.toStdString();
+    const QByteArray PlainBytes = QByteArray::fromHex(R.out);
+    ASSERT_EQ(PlainBytes.size(), Plain.size() * 2);
+    for (qsizetype I = 0; I < Plain.size(); ++I)
+        EXPECT_EQ(uchar(PlainBytes[2 * I]) | (uchar(PlainBytes[2 * I + 1]) << 8), Plain.at(I).unicode());
+}

@@ -1,0 +1,324 @@
+// The text form: its exact layout, string and float syntax, the parser's errors with line
+// numbers, and component text helpers.
+#include "kmComponentStreams.h"
+#include "kmStreamSample.h"
+#include "kmStreamText.h"
+
+#include <QBuffer>
+#include <QStringEncoder>
+#include <QLocale>
+#include <clocale>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// The line "  Caption = ..." (up to the next property) that the text form gives for Value.
+QString CaptionText(const QString& Value)
+{
+    TStreamSample S;
+    S.SetName(QStringLiteral("S"));
+    S.SetCaption(Value);
+    const QString Text = ComponentToDfmText(&S);
+    const qsizetype From = Text.indexOf(QLatin1String("  Caption = "));
+    const qsizetype To = Text.indexOf(QLatin1String("\r\n  Items = "));
+    return From < 0 || To < 0 ? QString() : Text.mid(From, To - From);
+}
+
+} // namespace
+
+TEST(TextForm, LayoutOfEveryConstruct)
+{
+    RegisterSampleClasses();
+    // Unnamed root, strings with quotes, codes and line splitting, a long list entry (which
+    // starts on a line of its own after a blank one), binary data wrapped at 32 bytes,
+    // collections nested and empty, sets, lists, nested objects.
+    const QString Text = QString::fromUtf8(
+        "object TStreamSample\r\n"
+        "  Int8Value = -128\r\n"
+        "  Int16Value = 32767\r\n"
+        "  Flag = True\r\n"
+        "  Style = [ssBold, ssItalic]\r\n"
+        "  Caption = 'it''s'#13#10'ok'#0\r\n"
+        "  LongText = \r\n"
+        "    '0123456789012345678901234567890123456789012345678901234567890123' +\r\n"
+        "    '456789'#228#246'01234567890123456789012345678901234567890123456789012345' +\r\n"
+        "    #9'end'\r\n"
+        "  Lines.Strings = (\r\n"
+        "    'short'\r\n"
+        "    \r\n"
+        "      'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA' +\r\n"
+        "      'B'\r\n"
+        "    '')\r\n"
+        "  Data = {\r\n"
+        "    000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F\r\n"
+        "    2021222324252627}\r\n"
+        "  Items = <\r\n"
+        "    item\r\n"
+        "      Caption = 'a'\r\n"
+        "      Width = 0\r\n"
+        "      SubItems = <\r\n"
+        "        item\r\n"
+        "          Text = 'b'\r\n"
+        "        end\r\n"
+        "        item\r\n"
+        "        end>\r\n"
+        "    end\r\n"
+        "    item [3]\r\n"
+        "      Width = 0\r\n"
+        "      SubItems = <>\r\n"
+        "    end>\r\n"
+        "  EmptyItems = <>\r\n"
+        "  Mixed = (\r\n"
+        "    1\r\n"
+        "    (\r\n"
+        "      two\r\n"
+        "      ())\r\n"
+        "    'x')\r\n"
+        "  Blob = {}\r\n"
+        "  object Child1: TSampleChild\r\n"
+        "    Left = 1\r\n"
+        "    object Inner: TSampleChild\r\n"
+        "    end\r\n"
+        "  end\r\n"
+        "end\r\n");
+    const QByteArray Binary = ObjectTextToBinary(Text);
+    EXPECT_EQ(ObjectBinaryToText(Binary).toStdString(), Text.toStdString());
+    // The same text comes back from the component read from it.
+    std::unique_ptr<TKMComponent> C(DfmTextToComponent(Text));
+    auto* S = qobject_cast<TStreamSample*>(C.get());
+    ASSERT_NE(S, nullptr);
+    EXPECT_EQ(S->Caption(), QStringLiteral("it's\r\nok") + QChar(u'\0'));
+    EXPECT_EQ(S->LongText().size(), 64 + 64 + 4);
+    EXPECT_EQ(S->Lines().size(), 3);
+    EXPECT_EQ(S->Data().size(), 40);
+    S->Blob.clear();  // an empty binary value is not written again
+    QString Expected = Text;
+    Expected.remove(QStringLiteral("  Blob = {}\r\n"));
+    Expected.replace(QStringLiteral("    item [3]\r\n"), QStringLiteral("    item\r\n"));
+    EXPECT_EQ(ComponentToDfmText(S).toStdString(), Expected.toStdString());
+}
+
+TEST(TextForm, StringsAreQuotedEscapedAndSplit)
+{
+    const struct {
+        QString Value;
+        const char* Text;
+    } Cases[] = {
+        {QStringLiteral("plain"), "  Caption = 'plain'"},
+        {QStringLiteral("'"), "  Caption = ''''"},
+        {QStringLiteral("a\tb"), "  Caption = 'a'#9'b'"},
+        {QStringLiteral("\r\n"), "  Caption = #13#10"},
+        {QStringLiteral("é€"), "  Caption = #233#8364"},
+        {QStringLiteral("~") + QChar(0x7F), "  Caption = '~'#127"},
+        {QString(QChar(0xDC00)), "  Caption = #56320"},
+        {QString(64, QLatin1Char('x')), "  Caption = 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'"},
+        {QString(64, QLatin1Char('x')) + QStringLiteral("y"),
+         "  Caption = \r\n    'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' +\r\n    'y'"},
+        // A code counts as one character of the line.
+        {QString(63, QLatin1Char('x')) + QStringLiteral("\n\n"),
+         "  Caption = \r\n    'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'#10 +\r\n    #10"},
+    };
+    for (const auto& C : Cases) {
+        const QString Text = CaptionText(C.Value);
+        EXPECT_EQ(Text.toStdString(), C.Text);
+        TStreamSample Back;
+        DfmTextToComponent(QStringLiteral("object S: TStreamSample\r\n") + Text + QStringLiteral("\r\nend\r\n"), &Back);
+        EXPECT_EQ(Back.Caption(), C.Value) << C.Text;
+    }
+}
+
+TEST(TextForm, FloatsUseShortestExactDigits)
+{
+    const struct {
+        long double Value;
+        const char* Text;
+    } Extended[] = {
+        {0, "0.000000000000000000"},
+        {1.5L, "1.500000000000000000"},
+        {-2.25L, "-2.250000000000000000"},
+        {0.1L, "0.100000000000000000"},
+        {0.1, "0.10000000000000000555"},  // a double widened: every digit needed to read it back
+        {123456789012345678.0L, "123456789012345678.000000000000000000"},
+        {1e18L, "1E18"},
+        {0.00001L, "0.000010000000000000"},
+        {1.5e-6L, "1.5E-6"},
+        {-1e-300L, "-1E-300"},
+    };
+    for (const auto& C : Extended)
+        EXPECT_EQ(ExtendedToText(C.Value).toStdString(), C.Text);
+    EXPECT_EQ(DoubleToText(0.1).toStdString(), "0.1");
+    EXPECT_EQ(DoubleToText(45000.5).toStdString(), "45000.5");
+    EXPECT_EQ(DoubleToText(1e15).toStdString(), "1E15");
+    EXPECT_EQ(DoubleToText(123456789012345.0).toStdString(), "123456789012345");
+    EXPECT_EQ(SingleToText(0.1f).toStdString(), "0.1");
+    EXPECT_EQ(SingleToText(-3.0f).toStdString(), "-3");
+
+    // Each text reads back to the same bits, also under a comma-decimal locale.
+    const QByteArray OldLocale = setlocale(LC_ALL, nullptr);
+    setlocale(LC_ALL, "de_DE.UTF-8");
+    const QLocale OldDefault;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString Text = QStringLiteral(
+        "object S: TStreamSample\r\n  Ratio = 0.10000000000000000555\r\n  Scale = 0.1s\r\n"
+        "  Created = 45000.5d\r\n  Price = -15000c\r\n  ExtendedValue = 1E-4000\r\n"
+        "  DoubleValue = 2.5E-310f\r\nend\r\n");
+    TStreamSample S;
+    DfmTextToComponent(Text, &S);
+    EXPECT_EQ(S.Ratio(), 0.1);
+    EXPECT_EQ(S.Scale(), 0.1f);
+    EXPECT_EQ(S.Created(), 45000.5);
+    EXPECT_EQ(S.Price(), -15000);
+    EXPECT_EQ(S.ExtendedValue, 1e-4000L);
+    EXPECT_EQ(S.DoubleValue, 2.5e-310);
+    EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(Text)), Text);
+    EXPECT_EQ(ExtendedToText(-2.25L).toStdString(), "-2.250000000000000000");
+    QLocale::setDefault(OldDefault);
+    setlocale(LC_ALL, OldLocale.constData());
+}
+
+TEST(TextForm, ParserAcceptsOtherWritersLayouts)
+{
+    RegisterSampleClasses();
+    // Lower-case keywords, blanks and line breaks anywhere, hexadecimal numbers and codes,
+    // exponent floats with padded exponents, strings joined over lines, "}" and ")" on lines
+    // of their own, LF line ends.
+    const QString Text = QStringLiteral(
+        "OBJECT S : TStreamSample\n"
+        "  int8value=$7F\n"
+        "  Int16Value = -$10\n"
+        "  Ratio =  1.50000000000000000000E+0000\n"
+        "  Caption = 'a'#$41 +\n   'b'+'c'\n"
+        "  Data = {\n    0A 0b\n  }\n"
+        "  Lines.Strings = (\n    'x'\n  )\n"
+        "  Font.Style = [ ssBold ,ssItalic ]\n"
+        "  Items = <  \n    ITEM\n      Width = 1\n    END>\n"
+        "END\n");
+    TStreamSample S;
+    DfmTextToComponent(Text, &S);
+    EXPECT_EQ(S.Int8Value(), 127);
+    EXPECT_EQ(S.Int16Value(), -16);
+    EXPECT_EQ(S.Ratio(), 1.5);
+    EXPECT_EQ(S.Caption(), QStringLiteral("aAbc"));
+    EXPECT_EQ(S.Data(), QByteArray("\x0A\x0B"));
+    EXPECT_EQ(S.Lines(), QStringList{QStringLiteral("x")});
+    EXPECT_EQ(S.Font()->Style(), ssBold | ssItalic);
+    EXPECT_EQ(S.Items()->ItemsAs<TSampleItem>(0)->Width(), 1);
+}
+
+TEST(TextForm, SyntaxErrorsGiveTheLine)
+{
+    const struct {
+        const char* Text;
+        const char* Message;
+    } Cases[] = {
+        {"objekt S: TStreamSample\r\nend\r\n", "'object' expected on line 1"},
+        {"object S: TStreamSample\r\n  Caption = 'open\r\nend\r\n", "Unterminated string on line 2"},
+        {"object S: TStreamSample\r\n  Caption 'x'\r\nend\r\n", "'=' expected on line 2"},
+        {"object S: TStreamSample\r\n  Flag = True\r\n  = 1\r\nend\r\n", "Identifier expected on line 3"},
+        {"object S: TStreamSample\r\n\r\n  Data = {\r\n    0A0\r\n  }\r\nend\r\n", "Invalid binary value on line 5"},
+        {"object S: TStreamSample\r\n  Data = {\r\n    0G\r\n  }\r\nend\r\n", "Invalid binary value on line 3"},
+        {"object S: TStreamSample\r\n  Int64Value = 9223372036854775808\r\nend\r\n",
+         "Number out of range: 9223372036854775808 on line 2"},
+        {"object S: TStreamSample\r\n  Caption = #1114112\r\nend\r\n", "Invalid character code on line 2"},
+        {"object S: TStreamSample\r\n  Caption = 'a' +\r\n  Flag = True\r\nend\r\n", "String expected on line 3"},
+        {"object S: TStreamSample\r\n  Style = [a b]\r\nend\r\n", "',' expected on line 2"},
+        {"object S: TStreamSample\r\n  Items = <\r\n    thing\r\n  >\r\nend\r\n", "'item' expected on line 3"},
+        {"object S: TStreamSample\r\n  Lines.Strings = (\r\n    'x'\r\n", "')' expected on line 4"},
+        {"object S: TStreamSample\r\n  Flag = True\r\n", "'end' expected on line 3"},
+        {"object S: TStreamSample\r\n  Flag = ;\r\nend\r\n", "Invalid property value on line 2"},
+        {"object S: TStreamSample\r\n  Mixed = (\r\n    1\r\n    Null\r\n    2)\r\nend\r\n",
+         "Null cannot stand in a list on line 4"},
+    };
+    const std::string LongName = "object S: TStreamSample\r\n  " + std::string(256, 'N') + " = 1\r\nend\r\n";
+    try {
+        ObjectTextToBinary(QString::fromStdString(LongName));
+        ADD_FAILURE() << "no error for a long name";
+    } catch (const EParserError& E) {
+        EXPECT_EQ(E.Message().toStdString(), "Identifier too long on line 2");
+    }
+    for (const auto& C : Cases) {
+        try {
+            ObjectTextToBinary(QString::fromUtf8(C.Text));
+            ADD_FAILURE() << "no error for " << C.Text;
+        } catch (const EParserError& E) {
+            EXPECT_EQ(E.Message().toStdString(), C.Message);
+        }
+    }
+}
+
+TEST(TextForm, ReadErrorsOfComponentTextGiveTheLine)
+{
+    RegisterSampleClasses();
+    TStreamSample S;
+    try {
+        DfmTextToComponent(QStringLiteral("object S: TStreamSample\r\n  Flag = True\r\n  Items = <\r\n    item\r\n"
+                                          "      Width = 1\r\n      Wide = 2\r\n    end>\r\nend\r\n"),
+                           &S);
+        FAIL() << "no error";
+    } catch (const EReadError& E) {
+        EXPECT_EQ(E.Message(), QStringLiteral("Error reading S.Items[0].Wide: Property Wide does not exist on line 6"));
+    }
+    try {
+        DfmTextToComponent(QStringLiteral("object S: TStreamSample\r\n  object C: TMissing\r\n  end\r\nend\r\n"), &S);
+        FAIL() << "no error";
+    } catch (const EClassNotFound& E) {
+        EXPECT_EQ(E.Message(), QStringLiteral("Class TMissing not found on line 2"));
+    }
+    // A class that is not registered, with nothing to read into.
+    EXPECT_THROW(DfmTextToComponent(QStringLiteral("object X: TNotRegistered\r\nend\r\n")), EClassNotFound);
+}
+
+TEST(TextForm, ComponentTextCreatesTheStreamedClass)
+{
+    RegisterSampleClasses();
+    TKMComponent Owner;
+    TKMComponent* C = DfmTextToComponent(QStringLiteral("object Label7: TSampleChild\r\n  Caption = 'x'\r\nend\r\n"),
+                                         nullptr, &Owner);
+    auto* Child = qobject_cast<TSampleChild*>(C);
+    ASSERT_NE(Child, nullptr);
+    EXPECT_EQ(Child->Owner(), &Owner);
+    EXPECT_EQ(Child->Name(), QStringLiteral("Label7"));
+    EXPECT_EQ(ComponentToDfmText(Child), QStringLiteral("object Label7: TSampleChild\r\n  Caption = 'x'\r\nend\r\n"));
+    // The owner already holds that name.
+    try {
+        DfmTextToComponent(QStringLiteral("object label7: TSampleChild\r\nend\r\n"), nullptr, &Owner);
+        FAIL() << "no error";
+    } catch (const EReadError& E) {
+        EXPECT_EQ(E.Kind(), TReadErrorKind::DuplicateName);
+        EXPECT_EQ(E.Message(), QStringLiteral("A component named label7 already exists on line 1"));
+    }
+    EXPECT_EQ(Owner.ComponentCount(), 1);
+}
+
+TEST(TextForm, DeviceConversionsReadByteOrderMarksAndKeepPositions)
+{
+    RegisterSampleClasses();
+    TSampleChild C;
+    C.SetName(QStringLiteral("C"));
+    C.SetCaption(QStringLiteral("Köln"));
+    const QByteArray Binary = WriteComponent(&C);
+    const QString Text = ObjectBinaryToText(Binary);
+
+    QBuffer In;
+    In.setData(QByteArray("xx") + Binary + QByteArray("rest"));
+    In.open(QIODevice::ReadOnly);
+    In.seek(2);
+    QBuffer Out;
+    Out.open(QIODevice::WriteOnly);
+    ObjectBinaryToText(In, Out);
+    EXPECT_EQ(Out.data(), Text.toUtf8());
+    EXPECT_EQ(In.read(4), QByteArray("rest"));
+
+    for (QStringConverter::Encoding Enc : {QStringConverter::Utf8, QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringEncoder Encoder(Enc, QStringEncoder::Flag::WriteBom);
+        QBuffer TextIn;
+        TextIn.setData(Encoder.encode(Text));
+        TextIn.open(QIODevice::ReadOnly);
+        QBuffer BinOut;
+        BinOut.open(QIODevice::WriteOnly);
+        ObjectTextToBinary(TextIn, BinOut);
+        EXPECT_EQ(BinOut.data(), Binary) << int(Enc);
+    }
+}
