@@ -17,7 +17,10 @@
 // the server's own message when that fails, leaving the connection closed. Close closes the
 // data sets bound to the connection, rolls back an open transaction and disconnects.
 // StartTransaction, Commit and Rollback control one explicit transaction; when a commit fails
-// the transaction is rolled back, so none is ever left half open.
+// the transaction is rolled back (where the driver has lost hold of it, the connection is
+// closed instead), so none is left half open. With the InterBase driver a statement run
+// outside a transaction gets one of its own, because the driver's automatic commit does not
+// report failures.
 //
 // Data sets fetch their rows on demand. Before any other statement or transaction command runs
 // on the connection, every data set still fetching on it reads the rest of its rows first
