@@ -4,6 +4,11 @@
 #include "KMReport_Setters.h"
 #include "KMSQLParser.h"
 #include "KMTblUtils.h"
+#include "kmDBConnection.h"
+#include "kmRtlErrors.h"
+#include "kmSqlConnection.h"
+#include "kmStreamErrors.h"
+#include "kmException.h"
 #include "kmReportCommands.h"
 
 using namespace kmReportSetters;
@@ -36,20 +41,74 @@ QString ParamTypeComment(const QString& SQL, const QString& Name)
     return (End < 0 ? Rest : Rest.left(End)).trimmed();
 }
 
+// The message of an error of any of the program's error families.
+QString ErrorText(const std::exception& E)
+{
+    if (const auto* X = dynamic_cast<const Exception*>(&E))
+        return X->Message();
+    if (const auto* X = dynamic_cast<const EStreamError*>(&E))
+        return X->Message();
+    if (const auto* X = dynamic_cast<const ERtlError*>(&E))
+        return X->Message();
+    return QString::fromUtf8(E.what());
+}
+
 } // namespace
 
 TkmReportDataOptions::TkmReportDataOptions(QObject* AOwner)
     : TKMComponent(nullptr), FReport(qobject_cast<TKMReport*>(AOwner))
 {
+    FConnectionAttrs = std::make_unique<TConnectionAttrs>();
     FQueryParamList = std::make_unique<TkmParamList>(FReport);
     SetToDefaults();
 }
 
-TkmReportDataOptions::~TkmReportDataOptions() = default;
+TkmReportDataOptions::~TkmReportDataOptions()
+{
+    FQueryParamList.reset();
+    DropDataset();
+    ReleaseDBObj();
+    FConnectionAttrs.reset();
+}
+
+TCollection* TkmReportDataOptions::ConnectionAttrsCollection() const
+{
+    return FConnectionAttrs.get();
+}
+
+void TkmReportDataOptions::DropDataset()
+{
+    // A data set made here is freed rather than forgotten: nobody else holds it.
+    if (FInternalDataset && FDataset) {
+        FDataset->Close();
+        delete FDataset.data();
+    }
+    FDataset = nullptr;
+    FInternalDataset = false;
+}
+
+void TkmReportDataOptions::ReleaseDBObj()
+{
+    auto* Connection = qobject_cast<TKMConnection*>(FDBObj);
+    if (Connection && FDestroyDBObj && Connection->Connected())
+        Connection->SetConnected(false);
+    if (FOwnsDBObj && FDBObj) {
+        // The data set made on that connection goes first.
+        if (FInternalDataset && FDataset && FDataset->Connection() == Connection)
+            DropDataset();
+        delete FDBObj.data();
+    }
+    FDBObj = nullptr;
+    FOwnsDBObj = false;
+}
 
 void TkmReportDataOptions::SetToDefaults()
 {
+    FConnectionAttrs->Clear();
     FQueryParamList->Clear();
+    DropDataset();
+    FDBConnectionInfoList = nullptr;
+    FDestroyDBObj = false;
     FDatasetType = rdstQuery;
     FDataSourceType = rdstDB;
     FDatasetText.clear();
@@ -75,6 +134,7 @@ void TkmReportDataOptions::Assign(const TKMPersistent* Source)
     FFilter = S->FFilter;
     FSortOrder = S->FSortOrder;
     FQueryParamList->Assign(S->FQueryParamList.get());
+    FConnectionAttrs->Assign(S->FConnectionAttrs.get());
     FStartCommand = S->FStartCommand;
     FFinalCommand = S->FFinalCommand;
 }
@@ -88,6 +148,101 @@ void TkmReportDataOptions::SetDataSourceType(TkmReportDataSourceType Value)
     else
         RunCommand(FReport, std::make_shared<TChangeDataSourceTypePropertyCommand>(FReport, this, Value), this);
     MarkModified(FReport);
+}
+
+void TkmReportDataOptions::SetConnectionAttrs(const TConnectionAttrs* Value)
+{
+    FConnectionAttrs->Assign(Value);
+    FDataSourceType = FConnectionAttrs->DBInterface() == dbtFileSystem ? rdstFileSystem : rdstDB;
+    MarkModified(FReport);
+}
+
+void TkmReportDataOptions::SetDataset(TDataSet* Value)
+{
+    if (Value == FDataset)
+        return;
+    DropDataset();
+    FDataset = Value;
+    FInternalDataset = false;
+}
+
+bool TkmReportDataOptions::DatabaseSQLBased() const
+{
+    return FDataset && IsSQLBasedDBDrv(FConnectionAttrs->DBDriver());
+}
+
+bool TkmReportDataOptions::Connect(QObject* Obj, QObject*& DBObj, bool CheckOnly,
+                                   const TOnGetConnectionParamsEvent& OnGetConnectionParamsEvent,
+                                   const TOnGetADODriverEvent& OnGetADODriverEvent,
+                                   const TOnGetADOConnectionStringEvent& OnGetADOConnectionStringEvent,
+                                   TCollection* DBList, QStringList* BDETempAliasList, bool MoveDBToTopInList,
+                                   bool NeedCreate, bool NeedRelog, QString& DBUserName, QString& DBPassword,
+                                   int& DBInfoListIndex, QString& DBName, QString& ErrorMsg)
+{
+    ReleaseDBObj();
+    const bool Result = ConnectDB(Obj, DBObj, CheckOnly, OnGetConnectionParamsEvent, OnGetADODriverEvent,
+                                  OnGetADOConnectionStringEvent, nullptr, DBList, FConnectionAttrs.get(),
+                                  BDETempAliasList, MoveDBToTopInList, NeedCreate, NeedRelog, DBUserName, DBPassword,
+                                  DBInfoListIndex, DBName, ErrorMsg);
+    if (Result)
+        FDBObj = DBObj;
+    return Result;
+}
+
+bool TkmReportDataOptions::OpenDataset(QString& ErrorMsg)
+{
+    try {
+        if (FDataset) {
+            FDataset->Open();
+            return true;
+        }
+        if (!FDBObj) {
+            FDestroyDBObj = true;
+            QObject* Created = nullptr;
+            QString UserName, Password, DBName;
+            int Index = -1;
+            const bool Connected = ConnectDB(nullptr, Created, false, {}, {}, {}, nullptr, nullptr,
+                                             FConnectionAttrs.get(), nullptr, false, true, false, UserName,
+                                             Password, Index, DBName, ErrorMsg);
+            if (!Connected || !ErrorMsg.isEmpty() || !Created)
+                return false;
+            FDBObj = Created;
+            FOwnsDBObj = true;
+        }
+        auto* Connection = qobject_cast<TKMConnection*>(FDBObj);
+        const TDbEngine DBE = FConnectionAttrs->DBInterface();
+        const TDBDrv Drv = FConnectionAttrs->DBDriver();
+        const TkmSQLParams Params = FQueryParamList->GetSQLParams();
+        // A query gets the values of the report's parameters before it opens.
+        std::unique_ptr<TDataSet> DataSet;
+        const bool IsTable =
+            FDatasetType == rdstTable || (FDatasetType == rdstUnknown && !SQLReturnsRows(FDatasetText, Drv));
+        if (!IsTable && !Params.isEmpty()) {
+            auto Query = std::make_unique<TKMQuery>();
+            Query->SetConnection(Connection);
+            Query->SetDbEngine(DBE);
+            Query->SetSQL(FDatasetText);
+            FillDatasetParams(nullptr, DBE, Drv, Query.get(), Params, {});
+            DataSet = std::move(Query);
+        }
+        TDataSet* Opened = DataSet.get();
+        try {
+            SetupAndOpenDataset(Opened, Connection, DBE, Drv, FDatasetType, FDatasetText, Params, false);
+        } catch (...) {
+            if (Opened != DataSet.get())
+                delete Opened;
+            throw;
+        }
+        DataSet.release();
+        FDataset = Opened;
+        FInternalDataset = true;
+        return true;
+    } catch (const std::exception& E) {
+        ErrorMsg = ErrorText(E);
+    } catch (...) {
+        ErrorMsg = QStringLiteral("Unknown error while opening the data set");
+    }
+    return false;
 }
 
 void TkmReportDataOptions::SetParamList(const TkmParamList* Value)
@@ -152,7 +307,7 @@ void TkmReportDataOptions::UpdateParams()
 {
     if (ReportLoadingActive)
         return;
-    const TDBDrv Drv = ddUnknown;
+    const TDBDrv Drv = FConnectionAttrs->DBDriver();
     TkmParamList* List = FQueryParamList.get();
     if (!SQLReturnsRows(FDatasetText, Drv)) {
         if (List->Count() > 0) {
@@ -189,7 +344,7 @@ QString TkmReportDataOptions::Description() const
     case rdstTextFile: Text = QStringLiteral("rdstTextFile"); break;
     case rdstList: Text = QStringLiteral("rdstList"); break;
     }
-    if (FDataSourceType != rdstList)
+    if (FDataSourceType != rdstList && FConnectionAttrs->AsString().isEmpty())
         Text = QStringLiteral("None");
     return QLatin1Char('(') + Text + QLatin1Char(')');
 }

@@ -1,22 +1,30 @@
 #pragma once
 // The report's data options: where its records come from (a database query or table, a
-// listing of files and folders, a text file, a list of lines), the query parameters kept in
-// step with the SQL text, the sort order and the filter. A component without an owner that
-// keeps its report; changes through its setters are undoable commands in design mode and mark
-// the report modified (see KMReport_Setters.h).
+// listing of files and folders, a text file, a list of lines), the connection description of
+// the database, the query parameters kept in step with the SQL text, the sort order and the
+// filter; and the data set the report runs on, either handed over by the caller (never freed
+// here) or opened by these options on a connection of their own. A component without an owner
+// that keeps its report; changes through its setters are undoable commands in design mode and
+// mark the report modified (see KMReport_Setters.h).
 #include "KMReport_Params.h"
 #include "KMReport_Types.h"
 #include "kmClasses.h"
+#include "kmDBConnect.h"
+#include "kmDBDataSet.h"
 #include "kmTypes.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 #include <optional>
+
+class TConnectionAttrs;
 
 class TkmReportDataOptions : public TKMComponent {
     Q_OBJECT
     Q_PROPERTY(TkmReportDataSourceType DataSourceType READ DataSourceType WRITE SetDataSourceType)
     KM_DEFAULT(DataSourceType, rdstDB)
+    Q_PROPERTY(TCollection* ConnectionAttrs READ ConnectionAttrsCollection)
     Q_PROPERTY(TCollection* ParamList READ ParamList)
     Q_PROPERTY(TkmDatasetType DatasetType READ DatasetType WRITE SetDatasetType)
     KM_DEFAULT(DatasetType, rdstQuery)
@@ -37,6 +45,12 @@ public:
 
     TkmReportDataSourceType DataSourceType() const { return FDataSourceType; }
     void SetDataSourceType(TkmReportDataSourceType Value);
+    // The description of the database.
+    TConnectionAttrs* ConnectionAttrs() const { return FConnectionAttrs.get(); }
+    TCollection* ConnectionAttrsCollection() const;
+    // Copies the given attributes; the source kind becomes the file system for a file-system
+    // description, else a database (not undoable). Marks the report modified.
+    void SetConnectionAttrs(const TConnectionAttrs* Value);
     TkmParamList* ParamList() const { return FQueryParamList.get(); }
     // Copies the given parameters and marks the report modified (not undoable).
     void SetParamList(const TkmParamList* Value);
@@ -54,6 +68,33 @@ public:
     void SetStartCommand(const QString& Value);
     QString FinalCommand() const { return FFinalCommand; }
     void SetFinalCommand(const QString& Value);
+
+    // The data set the report runs on. One set here belongs to the caller and is never freed
+    // by these options; one that OpenDataset made is theirs.
+    TDataSet* Dataset() const { return FDataset; }
+    void SetDataset(TDataSet* Value);
+    // The registered databases of the caller (not owned; nothing here reads them).
+    TCollection* DBConnectionInfoList() const { return FDBConnectionInfoList; }
+    void SetDBConnectionInfoList(TCollection* Value) { FDBConnectionInfoList = Value; }
+    // Whether releasing the connection object disconnects it.
+    bool DestroyDbObj() const { return FDestroyDBObj; }
+    void SetDestroyDbObj(bool Value) { FDestroyDBObj = Value; }
+    // The connection the data set is opened on.
+    QObject* DBObj() const { return FDBObj; }
+
+    // True when there is a data set and the database is one of the SQL servers and engines.
+    bool DatabaseSQLBased() const;
+    // Releases the current connection object, then connects the described database through
+    // ConnectDB with these arguments; on success DBObj is kept as the connection object.
+    bool Connect(QObject* Obj, QObject*& DBObj, bool CheckOnly, const TOnGetConnectionParamsEvent& OnGetConnectionParamsEvent,
+                 const TOnGetADODriverEvent& OnGetADODriverEvent,
+                 const TOnGetADOConnectionStringEvent& OnGetADOConnectionStringEvent, TCollection* DBList,
+                 QStringList* BDETempAliasList, bool MoveDBToTopInList, bool NeedCreate, bool NeedRelog,
+                 QString& DBUserName, QString& DBPassword, int& DBInfoListIndex, QString& DBName, QString& ErrorMsg);
+    // Opens the data set: the one set, else a new one on the connection object, connecting the
+    // described database first when there is none. Never raises: false with ErrorMsg set when
+    // connecting or opening fails.
+    bool OpenDataset(QString& ErrorMsg);
 
     // The lines of a text-file or list source (none until the source is opened) and the rows
     // of a file listing.
@@ -76,9 +117,22 @@ public:
     QString Description() const;
 
 private:
+    // Forgets the connection object, disconnecting it when DestroyDbObj is set; one that
+    // OpenDataset made is freed (after the data set made on it).
+    void ReleaseDBObj();
+    // Frees the data set when these options made it, and forgets it.
+    void DropDataset();
+
     TKMReport* FReport = nullptr;  // not owned
+    QPointer<QObject> FDBObj;
+    bool FDestroyDBObj = false;
+    bool FOwnsDBObj = false;       // OpenDataset made the connection object
+    QPointer<TDataSet> FDataset;
+    bool FInternalDataset = false;
     std::optional<QStringList> FDataList;
     TStringMatrix FFileFolderList;
+    TCollection* FDBConnectionInfoList = nullptr;  // not owned
+    std::unique_ptr<TConnectionAttrs> FConnectionAttrs;
     std::unique_ptr<TkmParamList> FQueryParamList;
     TkmDatasetType FDatasetType = rdstQuery;
     QString FDatasetText;

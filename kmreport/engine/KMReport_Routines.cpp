@@ -3,6 +3,7 @@
 #include "KMReport.h"
 #include "KMSQLParser.h"
 #include "kmCalculator.h"
+#include "kmDBConnection.h"
 #include "kmDBDataSet.h"
 #include "kmException.h"
 #include "kmPascalParser.h"
@@ -638,7 +639,7 @@ void InitReportEngine()
 {
     static std::once_flag Once;
     std::call_once(Once, [] {
-        RegisterClasses<TkmReportDataOptions, TkmReportReportOptions, TkmReportPageOptions, TKMBand, TKMReport>();
+        RegisterClasses<TConnectionAttrs, TkmReportDataOptions, TkmReportReportOptions, TkmReportPageOptions, TKMBand, TKMReport>();
         UpdateDeviceMetrics();
     });
 }

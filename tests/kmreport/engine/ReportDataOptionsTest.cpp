@@ -99,6 +99,7 @@ TEST_F(ReportDataOptionsTest, CopiesDefaultsAndDescription)
     TkmReportDataOptions* D = Report.DataOptions();
     EXPECT_EQ(D->Description(), QStringLiteral("(None)"));
     EXPECT_EQ(ComponentToDfmText(D), QStringLiteral("object DataOptions: TkmReportDataOptions\r\n"
+                                                   "  ConnectionAttrs = <>\r\n"
                                                    "  ParamList = <>\r\n"
                                                    "end\r\n"));
     D->SetDataSourceType(rdstList);
@@ -122,6 +123,7 @@ TEST_F(ReportDataOptionsTest, CopiesDefaultsAndDescription)
     D->SetDataList(QStringList{QStringLiteral("line")});
     D->SetToDefaults();
     EXPECT_EQ(ComponentToDfmText(D), QStringLiteral("object DataOptions: TkmReportDataOptions\r\n"
+                                                   "  ConnectionAttrs = <>\r\n"
                                                    "  ParamList = <>\r\n"
                                                    "end\r\n"));
     EXPECT_FALSE(D->DataList().has_value());
