@@ -69,19 +69,21 @@ protected:
     TDataSet& Query(const QString& SQL)
     {
         auto Q = std::make_unique<TKMQuery>();
-        Q->SetConnection(Conn.get());
         Q->SetSQL(SQL);
-        Q->Open();
-        Data = std::move(Q);
-        return *Data;
+        return Open(std::move(Q));
     }
     TDataSet& Table(const QString& Name)
     {
         auto T = std::make_unique<TKMTable>();
-        T->SetConnection(Conn.get());
         T->SetTableName(Name);
-        T->Open();
-        Data = std::move(T);
+        return Open(std::move(T));
+    }
+    // Opens D on the connection; it replaces the data set opened before.
+    TDataSet& Open(std::unique_ptr<TDataSet> D)
+    {
+        D->SetConnection(Conn.get());
+        D->Open();
+        Data = std::move(D);
         return *Data;
     }
 
