@@ -401,7 +401,8 @@ void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRo
     FlushRows();
     RowPositions = RowValues;
 
-    // Each page's boundaries form one ascending run of RowValues.
+    // Each page's boundaries form one ascending run of RowValues; pages come in ascending
+    // order, as the current page only grows.
     struct TPageRun {
         qint32 Page;
         int From;
@@ -414,31 +415,36 @@ void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRo
         Runs.back().To = K + 1;
     }
 
+    // Read through const references: indexing a shared list must not detach it under the
+    // iterators.
+    const TIntArray& Cols = ColPositions;
+    const TIntArray& Bounds = RowValues;
     for (int K = 0; K < Count(); ++K) {
         TkmReportCellPosition* P = Items(K);
         // Column: the last boundary at or left of Left.
-        const auto ColAfter = std::upper_bound(ColPositions.cbegin(), ColPositions.cend(), P->Left());
-        if (ColAfter != ColPositions.cbegin()) {
-            const int C = int(ColAfter - ColPositions.cbegin()) - 1;
-            const qint32 RightEdge = Wrap32(qint64(ColPositions[C]) + P->Width() - 1);
+        const auto ColAfter = std::upper_bound(Cols.cbegin(), Cols.cend(), P->Left());
+        if (ColAfter != Cols.cbegin()) {
+            const int C = int(ColAfter - Cols.cbegin()) - 1;
+            const qint32 RightEdge = Wrap32(qint64(Cols[C]) + P->Width() - 1);
             const int RightIndex =
-                int(std::lower_bound(ColPositions.cbegin(), ColPositions.cend(), RightEdge) - ColPositions.cbegin());
+                int(std::lower_bound(Cols.cbegin(), Cols.cend(), RightEdge) - Cols.cbegin());
             P->SetCol(C);
             P->SetColSpan(RightIndex - C);
         }
         // Row: the last boundary of the position's page at or above Top.
-        const auto Run = std::find_if(Runs.cbegin(), Runs.cend(), [&](const TPageRun& R) { return R.Page == P->PageNum(); });
-        if (Run == Runs.cend())
+        const auto Run = std::lower_bound(Runs.cbegin(), Runs.cend(), P->PageNum(),
+                                          [](const TPageRun& R, qint32 Page) { return R.Page < Page; });
+        if (Run == Runs.cend() || Run->Page != P->PageNum())
             continue;
-        const auto From = RowValues.cbegin() + Run->From;
-        const auto To = RowValues.cbegin() + Run->To;
+        const auto From = Bounds.cbegin() + Run->From;
+        const auto To = Bounds.cbegin() + Run->To;
         const auto RowAfter = std::upper_bound(From, To, P->Top());
         if (RowAfter == From)
             continue;
-        const int R = int(RowAfter - RowValues.cbegin()) - 1;
-        const qint32 Bottom = Wrap32(qint64(RowValues[R]) + P->Height() - 1);
+        const int R = int(RowAfter - Bounds.cbegin()) - 1;
+        const qint32 Bottom = Wrap32(qint64(Bounds[R]) + P->Height() - 1);
         const auto BottomAt = std::lower_bound(From, To, Bottom);
-        const int BottomIndex = BottomAt != To && *BottomAt == Bottom ? int(BottomAt - RowValues.cbegin()) : 0;
+        const int BottomIndex = BottomAt != To && *BottomAt == Bottom ? int(BottomAt - Bounds.cbegin()) : 0;
         P->SetRow(R);
         P->SetRowSpan(BottomIndex - R);
     }
