@@ -565,6 +565,17 @@ TEST_F(ReportDataSourcesTest, DatabaseSourceOverASQLiteFile)
     EXPECT_EQ(Rows(), QStringLiteral("three one two"));
     D()->SetSortOrder(QStringLiteral("name, nothing"));
     EXPECT_TRUE(RaisedMessage([&] { D()->ApplySortOrder(); }).startsWith(QStringLiteral("KMR-01000: Sort error:\r\n")));
+
+    // A data set reached through ADO sorts on the client by the ADO sort text.
+    TConnectionAttrs Ado;
+    Ado.Initialize(dbtADO, ddSQLite, dntFile);
+    Ado.SetParamValue(cprDatabase, File);
+    D()->SetConnectionAttrs(&Ado);
+    D()->SetSortOrder(QStringLiteral("[name] DESC; id ASC"));
+    D()->ApplySortOrder();
+    EXPECT_EQ(D()->Dataset()->IndexFieldNames(), QStringLiteral("name:D;id"));
+    EXPECT_EQ(Rows(), QStringLiteral("two three one"));
+
     D()->DeactivateDataset();
     EXPECT_FALSE(D()->IsDatasetActive());
 }
