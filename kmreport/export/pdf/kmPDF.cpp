@@ -140,7 +140,7 @@ QByteArray TkmPDFDocument::PdfNumberText(double X)
 {
     if (!std::isfinite(X))
         X = 0;
-    qint64 N = qint64(std::trunc(std::clamp(X, -1e13, 1e13) * 100 + 0.5));
+    qint64 N = qint64(std::floor(std::clamp(X, -1e13, 1e13) * 100 + 0.5));
     QByteArray S;
     if (N < 0) {
         S.append('-');
@@ -285,7 +285,7 @@ void TkmPDFDocument::WriteStreamBody(const QByteArray& Data, bool IsJpeg, bool W
 
 bool TkmPDFDocument::IsAllowedLinkAddress(const QString& Address)
 {
-    const QUrl Url(Address.trimmed(), QUrl::StrictMode);
+    const QUrl Url(Address.trimmed(), QUrl::TolerantMode);
     if (!Url.isValid())
         return false;
     const QString Scheme = Url.scheme().toLower();
@@ -460,7 +460,7 @@ void TkmPDFDocument::WriteLinkAnnotations()
                      PdfFixed2(L.R.Right) + ' ' + PdfFixed2(L.R.Bottom) + " ]");
         // The address as a URI: non-ASCII characters and blanks percent-encoded, then escaped
         // as a literal string.
-        const QByteArray Uri = QUrl(L.Hyperlink.trimmed(), QUrl::StrictMode).toEncoded();
+        const QByteArray Uri = QUrl(L.Hyperlink.trimmed(), QUrl::TolerantMode).toEncoded();
         WriteDocLine("/A << /Type /Action /S /URI /URI (" + EscapeText(Uri) + ") >>");
         WriteDocLine(">>");
         EndObject();
