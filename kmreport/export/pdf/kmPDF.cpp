@@ -24,18 +24,6 @@ void WriteOrFail(QIODevice* Dest, const char* Data, qint64 Len)
         throw Exception(QStringLiteral("Error writing the PDF document: %1").arg(Dest->errorString()));
 }
 
-QByteArray Deflate(const QByteArray& Data)
-{
-    uLongf Size = compressBound(uLong(Data.size()));
-    QByteArray Out(qsizetype(Size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(Out.data()), &Size,
-                  reinterpret_cast<const Bytef*>(Data.constData()), uLong(Data.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw Exception(QStringLiteral("Error compressing the PDF document's data"));
-    Out.truncate(qsizetype(Size));
-    return Out;
-}
-
 qint32 ScreenPpi(qint32 PixelsPerInch)
 {
     if (PixelsPerInch > 0)
@@ -218,7 +206,42 @@ TkmPDFDocument::TkmPDFDocument(QIODevice* AStream) : FStream(AStream)
     FStreamPos = AStream && !AStream->isSequential() ? AStream->pos() : 0;
 }
 
+struct TkmPDFDocument::TDeflater {
+    z_stream Z{};
+    bool Ready = false;
+    ~TDeflater()
+    {
+        if (Ready)
+            deflateEnd(&Z);
+    }
+};
+
 TkmPDFDocument::~TkmPDFDocument() = default;
+
+// Data in the zlib format at the default level. The compressor's state is made once and reset
+// for each stream, which saves allocating its window for every page.
+QByteArray TkmPDFDocument::Deflate(const QByteArray& Data)
+{
+    if (!FDeflater)
+        FDeflater = std::make_unique<TDeflater>();
+    z_stream& Z = FDeflater->Z;
+    if (!FDeflater->Ready) {
+        if (deflateInit(&Z, Z_DEFAULT_COMPRESSION) != Z_OK)
+            throw Exception(QStringLiteral("Error compressing the PDF document's data"));
+        FDeflater->Ready = true;
+    } else {
+        deflateReset(&Z);
+    }
+    QByteArray Out(qsizetype(deflateBound(&Z, uLong(Data.size()))), Qt::Uninitialized);
+    Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.constData()));
+    Z.avail_in = uInt(Data.size());
+    Z.next_out = reinterpret_cast<Bytef*>(Out.data());
+    Z.avail_out = uInt(Out.size());
+    if (deflate(&Z, Z_FINISH) != Z_STREAM_END)
+        throw Exception(QStringLiteral("Error compressing the PDF document's data"));
+    Out.truncate(qsizetype(Z.total_out));
+    return Out;
+}
 
 void TkmPDFDocument::WriteDocBytes(const QByteArray& Data)
 {

@@ -231,6 +231,7 @@ private:
     void BeginObject(qint32 ObjectNo);
     void EndObject();
     void WriteStreamBody(const QByteArray& Data, bool IsJpeg, bool WithLength1);
+    QByteArray Deflate(const QByteArray& Data);
     void CheckPageOpen() const;
     void CheckNotNumbered(const char* What) const;
     qint32 CharToCID(char32_t C, TPDFFont& F);
@@ -274,4 +275,7 @@ private:
     bool FUnicode = false;
     bool FIncludeInfo = true;
     TDateTime FCreationDate = 0;
+    // One compressor for every stream of the document.
+    struct TDeflater;
+    std::unique_ptr<TDeflater> FDeflater;
 };

@@ -95,7 +95,7 @@ std::shared_ptr<const TkmPdfFontFile> TkmPdfFontFile::Find(const QString& Family
 {
     TFontCache& C = Cache();
     std::lock_guard<std::mutex> Guard(C.Lock);
-    const QString Key = QStringLiteral("%1|%2|%3|%4").arg(Family).arg(Bold).arg(Italic).arg(NeedOutlines);
+    const QString Key = QStringLiteral("%1|%2|%3|%4").arg(Family).arg(int(Bold)).arg(int(Italic)).arg(int(NeedOutlines));
     auto It = C.Requests.constFind(Key);
     if (It != C.Requests.constEnd())
         return It.value();

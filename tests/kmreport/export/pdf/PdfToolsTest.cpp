@@ -88,6 +88,7 @@ TEST(PdfTools, StandardFontDocumentWithShapesImagesLinkAndWatermark)
             D.AddXObject(2, 0, 0, Png);
             D.AddXObject(3, 0, 0, GreyJpeg);
             D.AddXObject(4, 0, 0, Indexed);
+            D.AddXObject(5, 0, 0, Gradient(16, 8, QImage::Format_RGB32), 0x808080);   // colour-key mask
             for (int Page = 1; Page <= 3; ++Page) {
                 D.WritePageHeader();
                 D.WriteWatermark(QStringLiteral("Confidential"), wmtLeftLeft, 0xC0C0C0);
@@ -107,14 +108,14 @@ TEST(PdfTools, StandardFontDocumentWithShapesImagesLinkAndWatermark)
                 D.Stream_WriteLine("S");
                 D.Stream_WriteLine("Q");
                 if (Page == 1) {
-                    for (int K = 0; K < 4; ++K) {
+                    for (int K = 0; K < 5; ++K) {
                         D.Stream_WriteLine("q");
                         D.Stream_SetImageBox(72 + K * 110, 200, 100, 75);
                         D.Stream_WriteLine("/" + D.XObjects()[K].InternalName.toLatin1() + " Do");
                         D.Stream_WriteLine("Q");
                     }
                     D.Pages().last().XObjectStartIndex = 0;
-                    D.Pages().last().XObjectEndIndex = 3;
+                    D.Pages().last().XObjectEndIndex = 4;
                 }
             }
         },
@@ -150,12 +151,13 @@ TEST(PdfTools, StandardFontDocumentWithShapesImagesLinkAndWatermark)
 
     // page num type width height color comp bpc enc ...
     const QStringList Images = Tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), Path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(Images.size(), 2 + 4) << Images.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(Images.size(), 2 + 5) << Images.join(QLatin1Char('\n')).toStdString();
     const QStringList Expected[] = {{"64", "48", "rgb", "3", "8", "jpeg"},
                                     {"32", "32", "rgb", "3", "8", "image"},
                                     {"40", "30", "gray", "1", "8", "jpeg"},
-                                    {"20", "10", "index", "1", "8", "image"}};
-    for (int K = 0; K < 4; ++K) {
+                                    {"20", "10", "index", "1", "8", "image"},
+                                    {"16", "8", "rgb", "3", "8", "image"}};
+    for (int K = 0; K < 5; ++K) {
         const QStringList Cols = Images[2 + K].simplified().split(QLatin1Char(' '));
         ASSERT_GE(Cols.size(), 9);
         EXPECT_EQ(Cols.mid(3, 6), Expected[K]) << Images[2 + K].toStdString();
