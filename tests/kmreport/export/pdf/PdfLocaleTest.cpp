@@ -2,11 +2,8 @@
 // processes under a comma-decimal locale and under C is byte for byte the same.
 #include "PdfTestSupport.h"
 
-#include <QCoreApplication>
 #include <QImage>
-#include <QProcess>
 
-#include <clocale>
 #include <cstdio>
 
 namespace {
@@ -63,14 +60,7 @@ TEST(PdfLocaleTable, WritesTheSampleDocuments)
 
 TEST(PdfLocale, OutputIsTheSameUnderGermanAndC)
 {
-    const std::string Saved = std::setlocale(LC_ALL, nullptr);
-    const bool HaveGerman = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    std::setlocale(LC_ALL, Saved.c_str());
-    if (!HaveGerman) {
-        if (qEnvironmentVariableIsSet("CI"))
-            FAIL() << "locale de_DE.UTF-8 is not installed (scripts/install-deps.sh generates it)";
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-    }
+    KM_REQUIRE_LOCALE("de_DE.UTF-8");
     kmtest::ScratchDir Dir;
     const struct {
         const char* Locale;
@@ -79,19 +69,10 @@ TEST(PdfLocale, OutputIsTheSameUnderGermanAndC)
     QList<QByteArray> Files;
     for (const auto& Run : Runs) {
         const QString Base = Dir.file(QLatin1String(Run.Locale));
-        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        Env.insert(QStringLiteral("LC_ALL"), QLatin1String(Run.Locale));
-        Env.insert(QStringLiteral("LANG"), QLatin1String(Run.Locale));
-        Env.remove(QStringLiteral("LANGUAGE"));
-        Env.insert(QStringLiteral("KM_PDF_LOCALE_OUT"), Base);
-        QProcess Child;
-        Child.setProcessEnvironment(Env);
-        Child.setProcessChannelMode(QProcess::MergedChannels);
-        Child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PdfLocaleTable.*")});
-        ASSERT_TRUE(Child.waitForFinished(120000)) << Run.Locale;
-        const QByteArray Out = Child.readAll();
-        EXPECT_EQ(Child.exitCode(), 0) << Run.Locale << "\n" << Out.toStdString();
-        EXPECT_TRUE(Out.contains(Run.Mark)) << Run.Locale << "\n" << Out.toStdString();
+        const kmtest::ProcessResult Child = kmtest::RunSelfUnderLocale(
+            Run.Locale, QStringLiteral("PdfLocaleTable.*"), {{QStringLiteral("KM_PDF_LOCALE_OUT"), Base}});
+        EXPECT_EQ(Child.exitCode, 0) << Run.Locale << "\n" << Child.out.toStdString();
+        EXPECT_TRUE(Child.out.contains(Run.Mark)) << Run.Locale << "\n" << Child.out.toStdString();
         for (const char* Kind : {".standard.pdf", ".unicode.pdf"}) {
             QFile F(Base + QLatin1String(Kind));
             ASSERT_TRUE(F.open(QIODevice::ReadOnly)) << F.fileName().toStdString();
