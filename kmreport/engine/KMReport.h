@@ -189,6 +189,34 @@ public:
                                   const TFunctionParams& FunctionParams, TFunctionValue& FunctionValue,
                                   bool& CancelCalcExpression, QString& ErrMsg);
 
+    // Registers an aggregate for every aggregate and row-count call that formatting found in
+    // the report's expressions (calls with StepNo 1 or 2 and their exact argument counts), and
+    // for the calls inside the conditions of conditional ones. The aggregates read field values
+    // through the data options.
+    void PrepareAggregates(const TFunctionDescrs& FunctionCalls);
+    TKMDBStats* DBStats() const { return FDBStats.get(); }
+    // The folder of a file-system source and the file of a text-file source: Path itself when
+    // it exists; else with "<CURRENT_DIR>" and "<TEMPLATE_DIR>" replaced; else under the
+    // template's folder; a path starting with "..\" (or "../") climbs from the template's
+    // folder. Path unchanged when nothing found exists.
+    QString ResolveFolderPath(const QString& Path) const;
+    QString ResolveFilePath(const QString& Path) const;
+
+    // Appends to List every call of the functions sFuncs in the expression properties of the
+    // report: the grouping expressions (component "Report"), then each band and its objects,
+    // then the report-level objects. True when List grew.
+    bool ListReportFunctionCalls(const QString& sFuncs, bool PartialParse, bool DeterministicParams,
+                                 TFunctionDescrs& List);
+    // The problems that would make a preview wrong or empty, in the order found (none for a
+    // prepared report).
+    void CollectWarnings(TWarningDescrs& Warnings);
+    static void AddWarning(TWarningDescrs& Warnings, qint32 WarningType, const QString& ComponentName,
+                           const QString& PropertyName, const QString& ProblemName, qint32 ProblemPos);
+    // Rewrites the calls of old upper-case function names into the current functions, after
+    // OnBeforeReplaceObsoleteFunctions has seen (and may have edited) the proposed texts. False
+    // when the handler asks to abort: then nothing is changed.
+    bool ReplaceObsoleteFunctions();
+
     // Closes a non-database data source, then raises Exception(Msg).
     [[noreturn]] void RaiseError(const QString& Msg);
 
@@ -230,7 +258,23 @@ public:
     qint32 CurrentPage() const { return FCurrentPage; }
     void SetCurrentPage(qint32 Value) { FCurrentPage = Value; }
     qint32 PageCount() const { return FPageCount; }
+    void SetPageCount(qint32 Value) { FPageCount = Value; }
     qint32 RecordCount() const { return FRecordCount; }
+    void SetRecordCount(qint32 Value) { FRecordCount = Value; }
+    // The counters of a formatting run: the record number on the page, within the current
+    // group of level 1..3, and the running number of the group of each level.
+    qint32 PageRecNo() const { return FPageRecNo; }
+    void SetPageRecNo(qint32 Value) { FPageRecNo = Value; }
+    qint32 GroupRecNo(qint32 Level) const;
+    void SetGroupRecNo(qint32 Level, qint32 Value);
+    qint32 GroupNumber(qint32 Level) const;
+    void SetGroupNumber(qint32 Level, qint32 Value);
+    // A run that needs values known only at its end (the page count, StepNo 2 calls) writes its
+    // pages twice; on the first pass those calls are deferred.
+    bool DoublePass() const { return FDoublePass; }
+    void SetDoublePass(bool Value) { FDoublePass = Value; }
+    bool FinalPass() const { return FFinalPass; }
+    void SetFinalPass(bool Value) { FFinalPass = Value; }
     bool Static() const { return FStatic; }
     // Load only the option components (reports made just to read a template's options).
     bool NonVisualOnly() const { return FNonVisualOnly; }
@@ -250,6 +294,11 @@ public:
     std::function<void(QObject* Sender, qint32 PageCount, bool& NeedAbort)> OnAfterFormatPage;
     std::function<void(QObject* Sender, qint32 RecCount)> OnFormatProgress;
     std::function<void(QObject* Sender, const QString& AData)> OnUndoRedo;
+    std::function<void(QObject* Sender, const TWarningDescrs& WarningDescrs, bool& NeedAbort)> OnBeforePreview;
+    // Asked before old function calls are rewritten: the handler may edit the proposed texts,
+    // abort the preview (NeedAbort) or leave everything as it is (Ignore).
+    std::function<void(QObject* Sender, TPropertyChangeParams& PropertyChangeParams, bool& NeedAbort, bool& Ignore)>
+        OnBeforeReplaceObsoleteFunctions;
 
     // Old-format properties.
     QString DBUserName() const { return FDBUserName; }
@@ -343,6 +392,25 @@ private:
     void ResetOldFormatProperties();
     // Frees ExternalStream when the report owns it, and forgets it.
     void DropExternalStream();
+    // The value of one report function (GetFunctionValue after the checks common to all).
+    void ReportFunctionValue(const QString& Name, const TFunctionParams& FunctionParams, TFunctionValue& FunctionValue,
+                             bool& CancelCalcExpression, QString& ErrMsg);
+    // The value of a data set function whose StepNo has been checked.
+    void DatasetFunctionValue(const QString& Name, const TFunctionParams& FunctionParams,
+                              TFunctionValue& FunctionValue, QString& ErrMsg);
+    // dataset_param_val: the value of a parameter of the report's query.
+    void ParamValue(const QString& ParamName, TFunctionValue& FunctionValue, QString& ErrMsg);
+    // query_res: the first field of the first row of SQL, run on the data set's connection.
+    void QueryResultValue(const QString& SQL, TFunctionValue& FunctionValue);
+    // The row counts and aggregates, from the statistics registered by PrepareAggregates.
+    void AggregateValue(const QString& Name, qint32 Level, const QString& FieldName, const QString& Condition,
+                        TFunctionValue& FunctionValue, QString& ErrMsg);
+    // internal_property: a property of the report options, the page options or a report object
+    // as text.
+    QString InternalPropertyValue(const QString& Text) const;
+    // Lists the calls of old function names (names matched with regard to case, the names
+    // without arguments found without brackets too).
+    bool ListObsoleteFunctionCalls(TFunctionDescrs& List);
     // The position in ReportDesignOrder of the band that is Start or owns it; -1 for a
     // report-level or unknown start.
     qint32 DesignPosition(const TKMComponent* Start) const;
@@ -373,6 +441,11 @@ private:
     qint32 FPageCount = 0;
     qint32 FRecordCount = 0;
     qint32 FRecNo = 0;
+    qint32 FPageRecNo = 0;
+    std::array<qint32, 3> FGroupRecNo{};
+    std::array<qint32, 3> FGroupNumber{};
+    bool FDoublePass = false;
+    bool FFinalPass = false;
 
     // Old-format properties.
     QString FDBUserName;

@@ -107,6 +107,37 @@ public:
     // dropped.
     void DeactivateDataset();
 
+    // Field access on the current record. The current record of a file listing or a line list
+    // is the report's record number (record n is row n-1); a database source reads its data
+    // set. The fixed fields of the non-database sources are those of
+    // GetReportDataSourceFieldNames; a name they do not have reads as an empty text and 0.
+    //
+    // Whether the source is open: a listing with rows, a line list, an open data set.
+    bool IsDatasetActive() const;
+    // The field names of the source: the fixed names (the list cleared first), or the data
+    // set's field definitions appended (nothing without a data set).
+    void GetDatasetFieldList(QStringList& List) const;
+    // True unless the source has a field of that name (letter case ignored).
+    bool DatasetFieldUnknown(const QString& FieldName) const;
+    // Database: the field's null state; a listing: whether it is empty; a line source: whether
+    // there is no line list.
+    bool DatasetFieldIsNull(const QString& FieldName) const;
+    // The current value as text (database fields in their invariant text form). A database
+    // field that does not exist raises the data set's error.
+    QString DatasetFieldStringVal(const QString& FieldName) const;
+    // Database: the field's bytes as "0x" and upper-case hexadecimal digits (empty for none);
+    // other sources: empty.
+    QString DatasetFieldHexStringVal(const QString& FieldName) const;
+    // Database: the field as Boolean; other sources: false.
+    bool DatasetFieldBooleanVal(const QString& FieldName) const;
+    // The value as a number: database fields as floating point (dates as day numbers), the
+    // listing's mark and size as integers and its times as date-times, else 0.
+    double DatasetFieldFloatVal(const QString& FieldName) const;
+    // The fixed field's type (ftString for another name), or the data set field's type.
+    TFieldType DatasetFieldDataType(const QString& FieldName) const;
+    // Null state, text and type of a field in one call (the aggregates read fields through it).
+    void GetDatasetFieldInfo(const QString& FieldName, QString& Value, bool& IsNull, TFieldType& DataType) const;
+
     // The parameters derived anew from the SQL text: parameters the text no longer names are
     // deleted, new ones added with the type named in a "/* paramtype=... */" comment right
     // after them; a text that returns no rows leaves no parameters. Nothing while a report is
@@ -120,6 +151,10 @@ private:
     // Forgets the connection object, disconnecting it when DestroyDbObj is set; one that
     // OpenDataset made is freed (after the data set made on it).
     void ReleaseDBObj();
+    // The row of the current record of a file listing, or nullptr.
+    const TStringArray* CurrentListingRow() const;
+    // The line of the current record of a line source (empty when there is none).
+    QString CurrentListLine() const;
     // Frees the data set when these options made it, and forgets it.
     void DropDataset();
 

@@ -507,6 +507,15 @@ const QString ReportFunctionNames = QStringLiteral(
     "report_changed_by,report_file_name,page_number,page_count,page_height,page_width,"
     "page_left_margin,page_right_margin,page_top_margin,page_bottom_margin,");
 
+const QString ObsoleteFunctionNames = QStringLiteral(
+    "DATASETNAME,DATABASENAME,FILENAME,PAGEHEIGHT,PAGEWIDTH,LEFTMARGIN,RIGHTMARGIN,TOPMARGIN,BOTTOMMARGIN,"
+    "PAGENUMBER,RECORDNUMBER,PAGERECORDNUMBER,GROUP1RECORDNUMBER,GROUP2RECORDNUMBER,GROUP3RECORDNUMBER,"
+    "RECORDCOUNT,GROUPRECORDNUMBER,REPORTDESCRIPTION,REPORTAUTHOR,PAGECOUNT,MIN,MAX,SUM,AVERAGE,COUNT,MINEX,"
+    "MAXEX,SUMEX,AVERAGEEX,COUNTEX,FILESIZE,FIELDVAL,PARAMVAL,ISNULL,FIELDEXISTS,NVL,QUERYRES,NUMTOWORDS,STR,"
+    "TRIMLEFT,TRIMRIGHT,ORDINALNUMBER,QUANTITATIVENUMERAL,FILECREATED,FILELASTMODIFIED,FILELASTACCESSED,"
+    "EXTRACTFILENAME,EXTRACTFILEEXT,EXTRACTFILEDIR,EXTRACTFILEPATH,REPLACE,ADDDATETIME,COMPAREDATETIME,"
+    "DATETIMEDIFF,FORMATDATETIME,SUBSTRCOUNT,");
+
 TFieldType GetExpressionDataType(const QString& Expression, TKMReport* Report)
 {
     static const QString IntegerFunctions = QStringLiteral(
@@ -720,6 +729,17 @@ qint32 BandIndexToPosition(TKMBandIndex BandIndex)
 }
 
 // --- Messages and SQL ----------------------------------------------------------------------
+
+QString ExceptionMessage(const std::exception& E)
+{
+    if (const auto* X = dynamic_cast<const Exception*>(&E))
+        return X->Message();
+    if (const auto* X = dynamic_cast<const EStreamError*>(&E))
+        return X->Message();
+    if (const auto* X = dynamic_cast<const ERtlError*>(&E))
+        return X->Message();
+    return QString::fromUtf8(E.what());
+}
 
 QString AddObjectNameToMessage(const QString& Msg, TKMComponent* Component, TKMReport* Report)
 {

@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <initializer_list>
 
 class QIODevice;
@@ -146,6 +147,8 @@ TDbEngine DataSourceTypeToDbEngine(TKMDataSourceType DataSourceType);
 
 // The report's own functions, as the calculator is told them (each followed by ",").
 extern const QString ReportFunctionNames;
+// The upper-case names of the functions of old report files, matched with regard to case.
+extern const QString ObsoleteFunctionNames;
 // The type an expression's value is taken to have: ftInteger, ftDate, ftTime, ftDateTime,
 // ftFloat or ftString.
 TFieldType GetExpressionDataType(const QString& Expression, TKMReport* Report);
@@ -198,6 +201,9 @@ QString DuplexModeName(qint32 N);
 qint32 BandIndexToPosition(TKMBandIndex BandIndex);
 
 // --- Messages and SQL ------------------------------------------------------------------
+
+// The message of an error of any of the program's error families.
+QString ExceptionMessage(const std::exception& E);
 
 // Msg with the component's name, ":" and a line break in front; for the report itself without
 // a name the name is "Report.Grouping Expression". Msg unchanged when there is no name.
