@@ -24,16 +24,29 @@
 #include "kmClasses.h"
 #include "kmUndoRedo.h"
 
+#include <QFont>
 #include <QIODevice>
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QImage;
 class QPainter;
+class TkmReportCellPositions;
+class TKMPageFormatter;
+
+// A page image of the preview: the picture pages are drawn into, whether the preview shows it,
+// and the font its canvas hands to the pages drawn into it.
+struct TKMPreviewImage {
+    QImage Picture;
+    bool Visible = true;
+    QFont Font;
+};
 
 class TKMReport : public TKMComponent {
     Q_OBJECT
@@ -217,6 +230,58 @@ public:
     // when the handler asks to abort: then nothing is changed.
     bool ReplaceObsoleteFunctions();
 
+    // --- Preview runs: preparation, formatting, drawing, search ---------------------------
+    //
+    // One preview is LoadPreview (called by FormatPages) .. formatting .. drawing, search and
+    // export on the finished page stream .. UnloadPreview.
+
+    // Makes the report ready to be formatted: the data source opened (sort order and filter
+    // applied), RecordCount set, every millimetre position turned into screen pixels, the
+    // variables given their start values (VarInitValues: NAME=VALUE lines or bare names; may
+    // be nullptr) and the page file PageFile created as the report's page stream. A prepared
+    // report only opens its stored pages.
+    void LoadPreview(float ScreenPixInMMx, float ScreenPixInMMy, const QString& PageFile,
+                     const QStringList* VarInitValues);
+    // Releases what the preview took: the page stream and its file, the double-pass list, the
+    // variable values; takes back the filter and the sort order the preview applied (the query's
+    // SQL text is exactly what it was before the preview).
+    void UnloadPreview();
+    // The page file of the current preview; empty for a prepared report.
+    QString PageFileName() const { return FPageFileName; }
+    // Formats the report against its data source into the page stream (one preview run). True
+    // when the stream is complete; false when an event stopped the run: the stream then holds
+    // the pages finished so far with their cell positions and page offset table, or nothing was
+    // written at all (stopped before the first page). Image1 (may be nullptr) is the preview's
+    // page image, Image2 the small one; page 1 is drawn into them as soon as page 2 begins.
+    bool FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPreviewImage* Image2,
+                     QPainter* PreviewFormCanvas, const QStringList* VarInitValues);
+    // Draws page Current into Image1 (and into Image2 when Image1 is hidden), or prints it on
+    // PrinterCanvas: OwnPrintMode maps screen pixels to the printer's resolution, otherwise the
+    // page goes through a bitmap fitted to the page.
+    void DrawPage(bool ToPrinter, bool OwnPrintMode, qint32 Current, qint32 ZoomFactor, TKMPreviewImage* Image1,
+                  TKMPreviewImage* Image2, QPainter* PreviewFormCanvas);
+    // Draws page PageNum on Canvas, whose area is AWidth x AHeight screen pixels.
+    void DrawPageEx(QPainter* Canvas, QPainter* OuterFormCanvas, bool ToPrinter, qint32 PageNum, qint32 AWidth,
+                    qint32 AHeight);
+    // Adds the cell positions of page PageNum (all pages when PageNum <= 0) read back from the
+    // page records; AllowedClasses lists class names (letter case ignored), empty allows all.
+    void GetPageCellPositions(qint32 PageNum, const TStringArray& AllowedClasses,
+                              TkmReportCellPositions& CellPositions);
+    // The rectangle of the next text object of the current page after StartRect (reading
+    // order) whose printed text matches; the empty rectangle when none does. Always searches
+    // forward.
+    QRect PreviewFindTextStatic(const QRect& StartRect, const QString& SearchText, bool Down, bool MatchCase,
+                                bool WholeWord);
+    // A new object read from the page record of the first object of the current page whose
+    // rectangle holds P (left and top edges in, right and bottom out); nullptr when none does.
+    // Bands and objects of other classes count only with AllObjects. The caller owns it.
+    std::unique_ptr<TKMPrintable> PreviewObjectAtPos(const QPoint& P, bool AllObjects);
+    // The printer's canvas for DrawPage with ToPrinter (not owned; set by the caller around a
+    // print job), and the printer's resolution it draws at.
+    QPainter* PrinterCanvas = nullptr;
+    // Whether a page has been drawn into the preview since the preview began.
+    bool PageShown() const { return FVisible; }
+
     // Closes a non-database data source, then raises Exception(Msg).
     [[noreturn]] void RaiseError(const QString& Msg);
 
@@ -245,7 +310,7 @@ public:
     // The public state of the report.
     const QStringList& LastLoadingErrros() const { return FLastLoadingErrros; }
     QStringList& LastLoadingErrros() { return FLastLoadingErrros; }
-    QIODevice* Stream() const { return FStream.get(); }
+    QIODevice* Stream() const { return FStreamIsExternal ? FExternalStream.data() : FStream.get(); }
     bool InPreview() const { return FInPreview; }
     QString TemplateFileName() const { return FTemplateFileName; }
     void SetTemplateFileName(const QString& Value) { FTemplateFileName = Value; }
@@ -392,6 +457,17 @@ private:
     void ResetOldFormatProperties();
     // Frees ExternalStream when the report owns it, and forgets it.
     void DropExternalStream();
+    // A temporary object, owned by the caller, of the class that draws (Drawing) or reads back
+    // a page record of that kind.
+    std::unique_ptr<TKMPrintable> NewPageRecordObject(qint32 Kind, bool Drawing);
+    // Positions the page stream at the first record of page PageNum (through the page offset
+    // table, or by walking the pages while formatting runs) and returns the position where its
+    // records end. A page or table that does not fit the stream raises "KMR-00004: Invalid
+    // report structure.".
+    qint64 SeekPage(qint32 PageNum);
+    // Adds the positions of the printed records from the stream's position up to End.
+    void ReadPageCellPositions(qint32 PageNum, qint64 End, const TStringArray& AllowedClasses,
+                               TkmReportCellPositions& CellPositions, qint32& OrderNumber);
     // The value of one report function (GetFunctionValue after the checks common to all).
     void ReportFunctionValue(const QString& Name, const TFunctionParams& FunctionParams, TFunctionValue& FunctionValue,
                              bool& CancelCalcExpression, QString& ErrMsg);
@@ -433,6 +509,13 @@ private:
     bool FNonVisualOnly = false;
     bool FStatic = false;
     bool FInPreview = false;
+    // The preview: the page file, whether the page stream is the external stream, whether a
+    // page was drawn into the preview, and the query's SQL text before the preview sorted it.
+    QString FPageFileName;
+    bool FStreamIsExternal = false;
+    bool FVisible = false;
+    std::optional<QString> FPreviewSavedSQL;
+    friend class TKMPageFormatter;
     bool FDestroyExternalStream = false;
     bool FRemoveFilterOnUnload = false;
     QString FTemplateFileName;
