@@ -17,10 +17,10 @@
 #include "kmPascalParser.h"
 #include "kmRtlDateFormat.h"
 #include "kmRtlFloat.h"
+#include "kmTypInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMetaProperty>
 #include <algorithm>
 
 namespace {
@@ -101,12 +101,13 @@ QString FolderOf(const QString& Path)
     return Sep < 0 ? QString() : Path.left(Sep);
 }
 
-// A stored path in the form this system opens: "\\" separators become "/".
+// A stored path in the form this system opens: "\\" separators become "/", "." and ".."
+// steps are taken.
 QString SlashPath(const QString& Path)
 {
     QString P = Path;
     P.replace(u'\\', u'/');
-    return P;
+    return QDir::cleanPath(P);
 }
 
 bool FolderExists(const QString& Path)
@@ -721,36 +722,34 @@ QString TKMReport::InternalPropertyValue(const QString& Text) const
     }
     if (!Obj)
         return QString();
-    // The properties in name order; the first of that name (letter case ignored) is read.
-    const QMetaObject* Meta = Obj->metaObject();
-    QList<QMetaProperty> Props;
-    for (int K = 0; K < Meta->propertyCount(); ++K)
-        Props << Meta->property(K);
-    std::stable_sort(Props.begin(), Props.end(), [](const QMetaProperty& A, const QMetaProperty& B) {
-        return QLatin1String(A.name()).compare(QLatin1String(B.name()), Qt::CaseInsensitive) < 0;
-    });
-    for (const QMetaProperty& P : Props) {
-        if (Property.compare(QLatin1String(P.name()), Qt::CaseInsensitive) != 0)
-            continue;
-        const QVariant V = P.read(Obj);
-        if (P.isEnumType()) {
-            const char* Key = P.enumerator().valueToKey(V.toInt());
-            return Key ? QString::fromLatin1(Key) : QString::number(V.toInt());
-        }
-        switch (V.metaType().id()) {
-        case QMetaType::Bool: return V.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar:
-        case QMetaType::UChar: case QMetaType::Long: case QMetaType::ULong:
-            return V.toString();
-        case QMetaType::QChar: return QString::number(V.toChar().unicode());
-        case QMetaType::Float: case QMetaType::Double: return NumberText(V.toDouble());
-        case QMetaType::QString: return V.toString();
-        case QMetaType::QStringList: return StringsToText(V.toStringList());
-        default: return QString();
-        }
+    // The published property of that name, letter case ignored.
+    const TKMPropInfo* Info = GetPropInfo(Obj, Property);
+    if (!Info)
+        return QString();
+    const QVariant V = Info->Property.read(Obj);
+    switch (Info->Kind) {
+    case TKMPropKind::Integer:
+    case TKMPropKind::Cardinal:
+    case TKMPropKind::Int64:
+    case TKMPropKind::Char:
+        return QString::number(GetOrdProp(Obj, *Info));
+    case TKMPropKind::Boolean:
+        return V.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case TKMPropKind::Enumeration:
+        return GetEnumName(*Info, GetOrdProp(Obj, *Info));
+    case TKMPropKind::Float:
+    case TKMPropKind::Single:
+    case TKMPropKind::Date:
+        return NumberText(V.toDouble());
+    case TKMPropKind::Currency:
+        return NumberText(double(V.toLongLong()) / 10000);
+    case TKMPropKind::String:
+        return V.toString();
+    case TKMPropKind::StringList:
+        return StringsToText(V.toStringList());
+    default:
+        return QString();
     }
-    return QString();
 }
 
 // --- Aggregates --------------------------------------------------------------------------------
@@ -760,6 +759,11 @@ void TKMReport::PrepareAggregates(const TFunctionDescrs& FunctionCalls)
     FDBStats = std::make_unique<TKMDBStats>(
         TKMDBStatClass(), [this](TKMDBStat*, const QString& FieldName, QString& Value, bool& IsNull, TFieldType& Type) {
             FDataOptions->GetDatasetFieldInfo(FieldName, Value, IsNull, Type);
+            // The aggregates read dates in the form the calculator writes them.
+            const TFieldKind Kind = KindOfField(Type);
+            if (!IsNull && (Kind == TFieldKind::Date || Kind == TFieldKind::Time || Kind == TFieldKind::DateTime))
+                Value = DateTimeToStr(FDataOptions->DatasetFieldFloatVal(FieldName),
+                                      FCalculator ? FCalculator->FormatSettings() : ReportCalcFormatSettings());
         });
     CheckCreateCalculator();
 

@@ -6,8 +6,9 @@
 // this code does not depend on the object classes it inspects.
 #include "KMReport.h"
 
+#include "kmTypInfo.h"
+
 #include <QFileInfo>
-#include <QMetaProperty>
 
 namespace {
 
@@ -57,24 +58,18 @@ const QString OldAggregates =
     QStringLiteral("SUM,MIN,MAX,COUNT,AVERAGE,SUMEX,MINEX,MAXEX,COUNTEX,AVERAGEEX,");
 const QString OldFieldFunctions = QStringLiteral("FIELDVAL,PARAMVAL,ISNULL,FIELDEXISTS,NVL,QUERYRES,");
 
-// A published string property of an object, found without regard to case.
-QMetaProperty StringProperty(const QObject* Obj, const QString& Name)
+// A published string property of an object, found without regard to case; nullptr when the
+// object has none of that name.
+const TKMPropInfo* StringProperty(const QObject* Obj, const QString& Name)
 {
-    if (!Obj)
-        return QMetaProperty();
-    const QMetaObject* Meta = Obj->metaObject();
-    for (int K = 0; K < Meta->propertyCount(); ++K) {
-        const QMetaProperty P = Meta->property(K);
-        if (Name.compare(QLatin1String(P.name()), Qt::CaseInsensitive) == 0 && P.metaType().id() == QMetaType::QString)
-            return P;
-    }
-    return QMetaProperty();
+    const TKMPropInfo* Info = Obj ? GetPropInfo(Obj, Name) : nullptr;
+    return Info && Info->Kind == TKMPropKind::String ? Info : nullptr;
 }
 
 QString ReadString(const QObject* Obj, const QString& Name)
 {
-    const QMetaProperty P = StringProperty(Obj, Name);
-    return P.isValid() ? P.read(Obj).toString() : QString();
+    const TKMPropInfo* Info = StringProperty(Obj, Name);
+    return Info ? Info->Property.read(Obj).toString() : QString();
 }
 
 QString Text(const QObject* Obj, const char* Name)
@@ -407,9 +402,9 @@ bool TKMReport::ReplaceObsoleteFunctions()
         QObject* Obj = Change.ComponentName == QLatin1String("Report")
                            ? static_cast<QObject*>(FReportOptions.get())
                            : static_cast<QObject*>(FindComponentByName(Change.ComponentName));
-        const QMetaProperty P = StringProperty(Obj, Change.PropertyName);
-        if (P.isValid() && P.isWritable())
-            P.write(Obj, Change.TargetValue);
+        const TKMPropInfo* Info = StringProperty(Obj, Change.PropertyName);
+        if (Info && Info->Property.isWritable())
+            Info->Property.write(Obj, Change.TargetValue);
     }
     return true;
 }
