@@ -202,7 +202,8 @@ qint32 BandIndexToPosition(TKMBandIndex BandIndex);
 
 // --- Messages and SQL ------------------------------------------------------------------
 
-// The message of an error of any of the program's error families.
+// The message of an error of any of the program's error families (Exception, stream errors,
+// run-time errors), else the text of the standard exception.
 QString ExceptionMessage(const std::exception& E);
 
 // Msg with the component's name, ":" and a line break in front; for the report itself without
