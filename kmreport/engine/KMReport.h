@@ -251,16 +251,14 @@ public:
     // Makes the report ready to be formatted: the data source opened (sort order and filter
     // applied), RecordCount set, every millimetre position turned into screen pixels, the
     // variables given their start values (VarInitValues: NAME=VALUE lines or bare names; may
-    // be nullptr) and the page file PageFile created as the report's page stream. A prepared
-    // report only opens its stored pages.
+    // be nullptr) and a new page file created as the report's page stream (a new temporary
+    // one when PageFile is empty). A prepared report only opens its stored pages.
     void LoadPreview(float ScreenPixInMMx, float ScreenPixInMMy, const QString& PageFile,
                      const QStringList* VarInitValues);
     // Releases what the preview took: the page stream and its file, the double-pass list, the
     // variable values; takes back the filter and the sort order the preview applied (the query's
     // SQL text is exactly what it was before the preview).
     void UnloadPreview();
-    // The page file of the current preview; empty for a prepared report.
-    QString PageFileName() const { return FPageFileName; }
     // Formats the report against its data source into the page stream (one preview run). True
     // when the stream is complete; false when an event stopped the run: the stream then holds
     // the pages finished so far with their cell positions and page offset table, or nothing was
@@ -495,13 +493,8 @@ private:
     // A temporary object, owned by the caller, of the class that draws (Drawing) or reads back
     // a page record of that kind.
     std::unique_ptr<TKMPrintable> NewPageRecordObject(qint32 Kind, bool Drawing);
-    // Positions the page stream at the first record of page PageNum (through the page offset
-    // table, or by walking the pages while formatting runs) and returns the position where its
-    // records end. A page or table that does not fit the stream raises "KMR-00004: Invalid
-    // report structure.".
-    qint64 SeekPage(qint32 PageNum);
-    // Adds the positions of the printed records from the stream's position up to End.
-    void ReadPageCellPositions(qint32 PageNum, qint64 End, const TStringArray& AllowedClasses,
+    // Adds the positions of the printed records of one page.
+    void ReadPageCellPositions(const TkmPageLocation& Page, const TStringArray& AllowedClasses,
                                TkmReportCellPositions& CellPositions, qint32& OrderNumber);
     // The value of one report function (GetFunctionValue after the checks common to all).
     void ReportFunctionValue(const QString& Name, const TFunctionParams& FunctionParams, TFunctionValue& FunctionValue,
@@ -546,7 +539,7 @@ private:
     bool FInPreview = false;
     // The preview: the page file, whether the page stream is the external stream, whether a
     // page was drawn into the preview, and the query's SQL text before the preview sorted it.
-    QString FPageFileName;
+    QString FNamedPageFile;
     bool FStreamIsExternal = false;
     bool FVisible = false;
     std::optional<QString> FPreviewSavedSQL;

@@ -5,13 +5,8 @@
 #include "KMReport.h"
 
 #include "KMReport_Draw.h"
-#include "KMReport_Pictures.h"
-#include "KMReport_Shapes.h"
-#include "KMReport_Text.h"
 #include "kmGdiRect.h"
-#include "kmMiscUtils.h"
 #include "kmReportCellPos.h"
-#include "kmStreamErrors.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -36,58 +31,38 @@ private:
 
 std::unique_ptr<TKMPrintable> TKMReport::NewPageRecordObject(qint32 Kind, bool Drawing)
 {
+    const char* ClassName = nullptr;
     switch (Kind) {
     case 101:
     case 201:
-        return std::make_unique<TKMLabel>(this);
+        ClassName = "TKMLabel";
+        break;
     case 104:
     case 204:
-        return std::make_unique<TKMImage>(this);
+        ClassName = "TKMImage";
+        break;
     case 106:
     case 206:
-        return std::make_unique<TKMShape>(this);
+        ClassName = "TKMShape";
+        break;
     case 107:
     case 207:
-        return std::make_unique<TKMCheckbox>(this);
+        ClassName = "TKMCheckbox";
+        break;
     default:
         if (Drawing)
             return std::make_unique<TKMBand>(this);
         return std::make_unique<TKMPrintable>(this);
     }
-}
-
-qint64 TKMReport::SeekPage(qint32 PageNum)
-{
-    QIODevice& S = *Stream();
-    const qint64 Size = S.size();
-    if (FormattingActive) {
-        // No offset table yet: the pages are walked by their lengths from the first.
-        HeaderFromStream(S, true);
-        for (qint32 K = 1; K < PageNum; ++K) {
-            const qint32 L = ReadStreamInt32(S);
-            if (L < 4 || S.pos() + L > Size)
-                RaiseError(InvalidReportStructure);
-            S.seek(S.pos() + L);
-        }
-    } else {
-        if (Size < 8)
-            RaiseError(InvalidReportStructure);
-        S.seek(Size - 4);
-        const qint32 T = ReadStreamInt32(S);
-        if (T < 0 || T > Size - 4 || PageNum < 1 || PageNum > T / 4)
-            RaiseError(InvalidReportStructure);
-        S.seek(Size - 4 - T + 4 * qint64(PageNum - 1));
-        const qint32 Pos = ReadStreamInt32(S);
-        if (Pos < 0 || Pos > Size - 8)
-            RaiseError(InvalidReportStructure);
-        S.seek(Pos);
-    }
-    const qint32 L = ReadStreamInt32(S);
-    ReadStreamInt32(S);  // the page number
-    const qint64 End = S.pos() + L - 4;
-    if (L < 4 || End > Size)
+    // The record's class through the class registry, which every report class is registered
+    // with.
+    const TPersistentClass Class = FindClass(QString::fromLatin1(ClassName), Qt::CaseSensitive);
+    std::unique_ptr<TKMPersistent> Obj(Class->Create(this));
+    auto* P = qobject_cast<TKMPrintable*>(Obj.get());
+    if (!P)
         RaiseError(InvalidReportStructure);
-    return End;
+    Obj.release();
+    return std::unique_ptr<TKMPrintable>(P);
 }
 
 void TKMReport::DrawPage(bool ToPrinter, bool OwnPrintMode, qint32 Current, qint32 ZoomFactor,
@@ -174,7 +149,7 @@ void TKMReport::DrawPageEx(QPainter* Canvas, QPainter* OuterFormCanvas, bool ToP
     }
     Canvas->setBackgroundMode(Qt::TransparentMode);
 
-    QIODevice& S = *Stream();
+    QIODevice& S = *PageStream();
     const qint64 Remembered = S.pos();
     struct TRestore {
         QIODevice& S;
@@ -185,9 +160,9 @@ void TKMReport::DrawPageEx(QPainter* Canvas, QPainter* OuterFormCanvas, bool ToP
                 S.seek(Pos);
         }
     } Restore{S, Remembered};
-    const qint64 End = SeekPage(PageNum);
-    while (S.pos() < End) {
-        const qint32 Kind = ReadStreamInt32(S);
+    TkmPageRecordReader Reader(S, LocatePage(PageNum));
+    qint32 Kind = 0;
+    while (Reader.Next(Kind)) {
         std::unique_ptr<TKMPrintable> Obj = NewPageRecordObject(Kind, true);
         Obj->SetObjectState(osDrawing);
         QRect Rect;
@@ -197,14 +172,14 @@ void TKMReport::DrawPageEx(QPainter* Canvas, QPainter* OuterFormCanvas, bool ToP
     Q_UNUSED(OuterFormCanvas);
 }
 
-void TKMReport::ReadPageCellPositions(qint32 PageNum, qint64 End, const TStringArray& AllowedClasses,
+void TKMReport::ReadPageCellPositions(const TkmPageLocation& Page, const TStringArray& AllowedClasses,
                                       TkmReportCellPositions& CellPositions, qint32& OrderNumber)
 {
-    QIODevice& S = *Stream();
+    TkmPageRecordReader Reader(*PageStream(), Page);
     qint32 CurrentBand = -1;
-    while (S.pos() < End) {
-        const qint64 KindPos = S.pos();
-        const qint32 Kind = ReadStreamInt32(S);
+    qint32 Kind = 0;
+    while (Reader.Next(Kind)) {
+        const qint64 KindPos = Reader.KindPosition();
         if (Kind >= 200)
             CurrentBand = -1;
         std::unique_ptr<TKMPrintable> Obj = NewPageRecordObject(Kind, false);
@@ -223,7 +198,7 @@ void TKMReport::ReadPageCellPositions(qint32 PageNum, qint64 End, const TStringA
         if (!Allowed)
             continue;
         ++OrderNumber;
-        CellPositions.Add(Rect.x(), Rect.y(), OrderNumber, Rect.width(), Rect.height(), quint16(Kind), PageNum,
+        CellPositions.Add(Rect.x(), Rect.y(), OrderNumber, Rect.width(), Rect.height(), quint16(Kind), Page.PageNum,
                           qint8(CurrentBand), quint32(KindPos));
     }
 }
@@ -231,29 +206,19 @@ void TKMReport::ReadPageCellPositions(qint32 PageNum, qint64 End, const TStringA
 void TKMReport::GetPageCellPositions(qint32 PageNum, const TStringArray& AllowedClasses,
                                      TkmReportCellPositions& CellPositions)
 {
-    QIODevice& S = *Stream();
     qint32 OrderNumber = -1;
     if (PageNum > 0) {
-        const qint64 End = SeekPage(PageNum);
-        ReadPageCellPositions(PageNum, End, AllowedClasses, CellPositions, OrderNumber);
+        ReadPageCellPositions(LocatePage(PageNum), AllowedClasses, CellPositions, OrderNumber);
         return;
     }
-    const qint64 Size = S.size();
-    if (Size < 8)
-        RaiseError(InvalidReportStructure);
-    S.seek(Size - 4);
-    const qint32 T = ReadStreamInt32(S);
-    if (T < 0 || T > Size - 4)
-        RaiseError(InvalidReportStructure);
+    const TkmPageStreamIndex& Index = PageIndex();
     // A stream formatted here carries the block; a prepared report from an older engine does not.
-    const QString StreamVersion = FStatic ? FEngineVersion : ReportEngineVersion;
-    if (CompareVersions(StreamVersion, StaticCellPositionsVersion) >= 0) {
-        S.seek(Size - 4 - T);
+    if (Index.HasCellPositions()) {
+        QIODevice& S = *PageStream();
+        S.seek(Index.CellPositionsEnd());
         CellPositions.LoadFromStream(S);
         return;
     }
-    for (qint32 Page = 1; Page <= T / 4; ++Page) {
-        const qint64 End = SeekPage(Page);
-        ReadPageCellPositions(Page, End, AllowedClasses, CellPositions, OrderNumber);
-    }
+    for (qint32 Page = 1; Page <= Index.PageCount(); ++Page)
+        ReadPageCellPositions(Index.Page(Page), AllowedClasses, CellPositions, OrderNumber);
 }

@@ -11,19 +11,16 @@
 #include "KMReport.h"
 
 #include "KMReport_Draw.h"
-#include "kmFileUtils.h"
+#include "KMReport_Pictures.h"
+#include "KMReport_TextObjects.h"
 #include "kmGdiRect.h"
 #include "kmPrinter.h"
 #include "kmReportCellPos.h"
 #include "kmRtlFloat.h"
 
-#include <QBuffer>
 #include <QPainter>
-#include <QUuid>
 
 using namespace kmGdi;
-
-bool FormattingActive = false;
 
 namespace {
 
@@ -56,7 +53,7 @@ class TKMPageFormatter {
 public:
     TKMPageFormatter(TKMReport& Report, qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPreviewImage* Image2,
                      QPainter* PreviewFormCanvas, QPainter* Measure)
-        : R(Report), S(*Report.Stream()), PO(*Report.PageOptions()), DO(*Report.DataOptions()),
+        : R(Report), S(*Report.Stream()), W(Report.BeginPageStream()), PO(*Report.PageOptions()), DO(*Report.DataOptions()),
           FZoomFactor(ZoomFactor), FImage1(Image1), FImage2(Image2), FPreviewFormCanvas(PreviewFormCanvas),
           FMeasure(Measure)
     {
@@ -115,6 +112,7 @@ private:
 
     TKMReport& R;
     QIODevice& S;
+    TkmPageStreamWriter& W;
     TkmReportPageOptions& PO;
     TkmReportDataOptions& DO;
     qint32 FZoomFactor;
@@ -132,7 +130,6 @@ private:
     qint32 BandBottom = 0;
     qint32 RecordsOnPage = -1;
     qint32 RecordCounter = 0;
-    qint64 PageStart = 0;
     qint32 ObjectNumber = -1;
     bool ReportFillPending = false;
     bool PageFillPending = false;
@@ -142,7 +139,6 @@ private:
     std::array<QString, 3> GroupValues;
     std::array<bool, 3> Changed{};
     TkmReportCellPositions CellPositions;
-    QList<qint32> PageOffsets;
 };
 
 // --- The run ---------------------------------------------------------------------------------
@@ -166,7 +162,7 @@ bool TKMPageFormatter::Run()
     if (!Continue) {
         // The page the stop request refused was never begun: the stream keeps the pages
         // finished before it, complete with their positions and offset table.
-        R.FPageCount = qint32(PageOffsets.size());
+        R.FPageCount = W.PageCount();
         R.FCurrentPage = R.FPageCount;
         FinishStream();
         return false;
@@ -178,24 +174,12 @@ bool TKMPageFormatter::Run()
 
 void TKMPageFormatter::FinishStream()
 {
-    S.seek(S.size());
-    const qint32 Pages = R.FPageCount;
-    // Positions of a page that was refused are not kept.
-    for (int K = CellPositions.Count() - 1; K >= 0; --K)
-        if (CellPositions.Items(K)->PageNum() > Pages)
-            delete CellPositions.Items(K);
-    CellPositions.SaveToStream(S);
-    for (qint32 K = 0; K < Pages; ++K)
-        WriteStreamInt32(S, PageOffsets[K]);
-    WriteStreamInt32(S, 4 * Pages);
+    R.FinishPageStream([this](QIODevice& Stream) { CellPositions.SaveToStream(Stream); });
 }
 
 void TKMPageFormatter::PatchPageLength()
 {
-    const qint64 Pos = S.pos();
-    S.seek(PageStart);
-    WriteStreamInt32(S, qint32(Pos - PageStart - 4));
-    S.seek(S.size());
+    W.EndPage();
 }
 
 void TKMPageFormatter::FillPending()
@@ -559,10 +543,7 @@ void TKMPageFormatter::StartNewPage(qint32 Index)
         if (NeedAbort)
             return;
     }
-    PageStart = S.pos();
-    PageOffsets.append(qint32(PageStart));
-    WriteStreamInt32(S, qint32(PageStart));
-    WriteStreamInt32(S, R.FCurrentPage);
+    W.BeginPage();
     PrintPageHeader();
     if (R.FCurrentPage == 1 && BandVisible(biReportTitle))
         PrintBand(biReportTitle, LeftMargin, Y);
@@ -647,8 +628,7 @@ void TKMPageFormatter::WriteObjectRecord(TKMPrintable* Obj, QRect Rect)
         else if (Kind > 100)
             Kind += 100;
     }
-    const qint64 KindPos = S.pos();
-    WriteStreamInt32(S, Kind);
+    const qint64 KindPos = W.BeginRecord(Kind);
     const qint64 Position = S.pos();
     Obj->SetObjectState(osWriting);
     bool Printed = true;
@@ -734,9 +714,7 @@ bool TKMReport::FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPrevi
     }
     const qint32 PageW = PO->PageW(), PageH = PO->PageH();
 
-    const QString Guid = QUuid::createUuid().toString(QUuid::Id128).toUpper();
-    const QString PageFile = AppendBackslash(GetTempFolder()) + QStringLiteral("RPT_") + Guid + QStringLiteral(".tmp");
-    LoadPreview(ScreenPixPerMMX, ScreenPixPerMMY, PageFile, VarInitValues);
+    LoadPreview(ScreenPixPerMMX, ScreenPixPerMMY, QString(), VarInitValues);
 
     TWarningDescrs Warnings;
     CollectWarnings(Warnings);
@@ -778,12 +756,8 @@ bool TKMReport::FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPrevi
     bool RedrawFirstPage = false;
     if (FStatic) {
         FCurrentPage = 1;
-        QIODevice* S = Stream();
-        S->seek(S->size() - 4);
-        FPageCount = ReadStreamInt32(*S) / 4;
+        FPageCount = PageIndex().PageCount();
     } else {
-        QIODevice& S = *Stream();
-        HeaderToStream(S);
         FPageCount = FCurrentPage = 0;
         FGroupRecNo = {};
         FGroupNumber = {};

@@ -33,7 +33,6 @@ void TKMReport::LoadPreview(float ScreenPixInMMx, float ScreenPixInMMy, const QS
                 throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FTemplateFileName, File->errorString()));
             FStream = std::move(File);
         }
-        FPageFileName.clear();
     } else {
         TkmReportDataOptions* DO = FDataOptions.get();
         const TkmReportDataSourceType Kind = DO->DataSourceType();
@@ -95,17 +94,18 @@ void TKMReport::LoadPreview(float ScreenPixInMMx, float ScreenPixInMMy, const QS
             }
         }
 
-        FPageFileName = PageFile;
         FCurrentPage = 1;
-        // The page file has a name nobody can predict; it is made anew and kept open for the
-        // whole preview, readable by its user only.
-        FStream.reset();
-        FStreamIsExternal = false;
-        auto File = std::make_unique<QFile>(PageFile);
-        if (!File->open(QIODevice::ReadWrite | QIODevice::NewOnly))
-            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(PageFile, File->errorString()));
-        File->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        FStream = std::move(File);
+        if (PageFile.isEmpty()) {
+            CreatePageFile();
+        } else {
+            // A page file named by the caller is made anew; an existing file is not taken over.
+            auto File = std::make_unique<QFile>(PageFile);
+            if (!File->open(QIODevice::ReadWrite | QIODevice::NewOnly))
+                throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(PageFile, File->errorString()));
+            File->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            SetStream(std::move(File));
+            FNamedPageFile = PageFile;
+        }
     }
     FFinalPass = false;
     FDoublePass = false;
@@ -126,6 +126,7 @@ void TKMReport::UnloadPreview()
         else
             FExternalStream = nullptr;
     } else {
+        FreePageFile();
         FStream.reset();
     }
 
@@ -151,7 +152,8 @@ void TKMReport::UnloadPreview()
     }
     FPreviewSavedSQL.reset();
 
-    if (!FPageFileName.isEmpty() && QFile::exists(FPageFileName))
-        QFile::remove(FPageFileName);
+    if (!FNamedPageFile.isEmpty() && QFile::exists(FNamedPageFile))
+        QFile::remove(FNamedPageFile);
+    FNamedPageFile.clear();
     FInPreview = false;
 }

@@ -2,7 +2,7 @@
 // positions in reading order, and the objects are read back from their records one by one.
 #include "KMReport.h"
 
-#include "KMReport_Text.h"
+#include "KMReport_TextObjects.h"
 #include "kmReportCellPos.h"
 
 namespace {
@@ -29,7 +29,7 @@ QRect TKMReport::PreviewFindTextStatic(const QRect& StartRect, const QString& Se
                                        bool WholeWord)
 {
     Q_UNUSED(Down);
-    QIODevice* S = Stream();
+    QIODevice* S = PageStream();
     if (!S)
         return QRect();
     TStreamPositionGuard Guard(S);
@@ -73,7 +73,7 @@ QRect TKMReport::PreviewFindTextStatic(const QRect& StartRect, const QString& Se
 
 std::unique_ptr<TKMPrintable> TKMReport::PreviewObjectAtPos(const QPoint& P, bool AllObjects)
 {
-    QIODevice* S = Stream();
+    QIODevice* S = PageStream();
     if (!S)
         return nullptr;
     TStreamPositionGuard Guard(S);
