@@ -170,6 +170,8 @@ TKMReport::~TKMReport()
     FUndoRedoManager.reset();
     FCalculator.reset();
     FDBStats.reset();
+    FPageWriter.reset();
+    FPageIndex.reset();
     DropExternalStream();
     // Objects go before the bands and option components they read while they are freed.
     DestroyComponents();
@@ -185,11 +187,13 @@ void TKMReport::SetToDefaults()
 {
     FExternalStream = nullptr;
     FDestroyExternalStream = false;
+    FPageIndex.reset();
     FLastLoadingErrros.clear();
     FDataOptions->SetToDefaults();
     FReportOptions->SetToDefaults();
     FPageOptions->SetToDefaults();
     FStaticPassword.clear();
+    FStaticPasswordHash.clear();
     ResetOldFormatProperties();
 }
 
@@ -233,6 +237,7 @@ void TKMReport::DropExternalStream()
     if (FDestroyExternalStream && FExternalStream)
         delete FExternalStream.data();
     FExternalStream = nullptr;
+    FPageIndex.reset();
 }
 
 void TKMReport::Assign(const TKMPersistent* Source)
@@ -245,6 +250,7 @@ void TKMReport::Assign(const TKMPersistent* Source)
     FReportOptions->Assign(S->FReportOptions.get());
     FPageOptions->Assign(S->FPageOptions.get());
     FStaticPassword = S->FStaticPassword;
+    FStaticPasswordHash = S->FStaticPasswordHash;
     FTemplateFileName = S->FTemplateFileName;
 
     auto CopyObject = [](TKMComponent* From, TKMComponent* NewOwner) {

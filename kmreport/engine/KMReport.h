@@ -16,6 +16,7 @@
 // the whole report, letter case ignored, the option components' and bands' names included.
 #include "KMReport_DataOptions.h"
 #include "KMReport_Options.h"
+#include "KMReport_PageStream.h"
 #include "KMReport_Params.h"
 #include "KMReport_Printable.h"
 #include "KMReport_Routines.h"
@@ -333,11 +334,24 @@ public:
     QString TemplateFileName() const { return FTemplateFileName; }
     void SetTemplateFileName(const QString& Value) { FTemplateFileName = Value; }
     QIODevice* ExternalStream() const { return FExternalStream; }
-    void SetExternalStream(QIODevice* Value) { FExternalStream = Value; }
+    void SetExternalStream(QIODevice* Value)
+    {
+        FExternalStream = Value;
+        FPageIndex.reset();
+    }
     bool DestroyExternalStream() const { return FDestroyExternalStream; }
     void SetDestroyExternalStream(bool Value) { FDestroyExternalStream = Value; }
+    // The static password: set by the report's author, it keeps a prepared report file from
+    // being opened in this program without it. Files store only a salted hash of it (older
+    // files a reversible scramble, still read). StaticPassword is the text set in this session
+    // or read from an older file; after reading a current file it is empty and only the hash
+    // is known. Callers ask HasStaticPassword and CheckStaticPassword.
     QString StaticPassword() const { return FStaticPassword; }
-    void SetStaticPassword(const QString& Value) { FStaticPassword = Value; }
+    // Sets the password; the stored hash is made from it when a header is next written.
+    void SetStaticPassword(const QString& Value);
+    bool HasStaticPassword() const { return !FStaticPassword.isEmpty() || !FStaticPasswordHash.isEmpty(); }
+    // True when the report has no static password or Password is it.
+    bool CheckStaticPassword(const QString& Password) const;
     qint32 CurrentPage() const { return FCurrentPage; }
     void SetCurrentPage(qint32 Value) { FCurrentPage = Value; }
     qint32 PageCount() const { return FPageCount; }
@@ -397,6 +411,67 @@ public:
     // abort the preview (NeedAbort) or leave everything as it is (Ignore).
     std::function<void(QObject* Sender, TPropertyChangeParams& PropertyChangeParams, bool& NeedAbort, bool& Ignore)>
         OnBeforeReplaceObsoleteFunctions;
+
+    // --- Page stream and prepared reports -------------------------------------------------
+    // (layout in KMReport_PageStream.h)
+
+    // Writes the page stream header at the stream's position (its start): the engine version,
+    // the writing time, the program and the current printer, this report's page and report
+    // options and the static password's hash.
+    void HeaderToStream(QIODevice& Stream);
+    // Reads the header of a page stream from position 0. With Skip the stream is only moved to
+    // the first page. Otherwise the whole header is read first, then the report is cleared
+    // (Clear) and takes the header's options, the version of the engine that wrote it (mark
+    // layout: EngineVersion; older layout: the report options' EngineVersion) and the static
+    // password, and becomes Static; the stream stands at the first page. A malformed header or
+    // a value out of range raises "KMR-00004: Invalid report structure." and leaves the report
+    // as it was. A stream that is to be the report's ExternalStream is set after this call.
+    void HeaderFromStream(QIODevice& Stream, bool Skip);
+    // HeaderFromStream of a file opened for reading, which is closed again; then
+    // TemplateFileName := FileName and Modified := false.
+    void HeaderFromFile(const QString& FileName);
+    // Writes the report's page stream (PageStream) as a prepared report file: a fresh header
+    // from the current options, printer and password, then the pages, the cell-position block
+    // and the offset table with every stored position moved by the change of the header's
+    // size. Pages of engines before version 3 are copied unchanged. The stream is checked
+    // first (an incomplete or damaged one raises "KMR-00004: Invalid report structure."); the
+    // file is replaced only when it was written completely. The page stream's position is
+    // restored.
+    void SaveStaticReport(const QString& FileName);
+    // Opens a prepared report file as this report: the file is read and checked whole (header,
+    // offset table, every page's length and number, the cell-position block) before anything
+    // changes; then the report takes the header (HeaderFromStream), keeps the open file as its
+    // ExternalStream (freed by the report), and has PageCount pages, CurrentPage 1,
+    // TemplateFileName FileName and Modified false. A damaged file raises "KMR-00004: Invalid
+    // report structure." (a file that cannot be opened EFOpenError) and the report stays as it
+    // was.
+    void OpenStaticReport(const QString& FileName);
+
+    // The temporary page file of a preview: a new file in the temporary folder under a random
+    // name ("RPT_" + random + ".tmp", readable by the user only), the report's Stream until
+    // FreePageFile, which closes and deletes it. A page file made before is freed first.
+    QIODevice* CreatePageFile();
+    QString PageFileName() const;
+    void FreePageFile();
+    // Formatting: writes the header into Stream (HeaderToStream) and returns the writer that
+    // starts pages and records after it; FinishPageStream ends the last page, writes the
+    // cell-position block (WriteCellPositions: the records and their Int32 byte length) and the
+    // offset table, and keeps the page index of the finished stream.
+    TkmPageStreamWriter& BeginPageStream();
+    TkmPageStreamWriter* PageWriter() const { return FPageWriter.get(); }
+    bool PageStreamFormatting() const { return FPageWriter && !FPageWriter->Finished(); }
+    void FinishPageStream(const std::function<void(QIODevice&)>& WriteCellPositions);
+    // The stream the pages are read from: a prepared report's ExternalStream, else the page
+    // file (Stream), else ExternalStream; nullptr when there is none.
+    QIODevice* PageStream() const;
+    // The checked index of the finished page stream, read when first asked for; raises
+    // "KMR-00004: Invalid report structure." for a damaged stream or when there is none.
+    const TkmPageStreamIndex& PageIndex();
+    // Where page PageNum lies in PageStream: while this report's pages are being written, by
+    // walking the page lengths from the first page; otherwise through the offset table. The
+    // stream stands at the page's first record afterwards; read its records with
+    // TkmPageRecordReader.
+    TkmPageLocation LocatePage(qint32 PageNum);
 
     // Old-format properties.
     QString DBUserName() const { return FDBUserName; }
@@ -515,6 +590,11 @@ private:
     // Lists the calls of old function names (names matched with regard to case, the names
     // without arguments found without brackets too).
     bool ListObsoleteFunctionCalls(TFunctionDescrs& List);
+    // The header fields of this report's options, printer and password; the packed version is
+    // EngineVersion.
+    TkmStaticReportHeader MakeStaticHeader(const QString& EngineVersion);
+    // Clear, then the options, versions and password of a header that was read whole; Static.
+    void ApplyStaticHeader(const TkmStaticReportHeader& Header);
     // The position in ReportDesignOrder of the band that is Start or owns it; -1 for a
     // report-level or unknown start.
     qint32 DesignPosition(const TKMComponent* Start) const;
@@ -529,6 +609,8 @@ private:
     std::unique_ptr<TKMDBStats> FDBStats;
     std::unique_ptr<QIODevice> FStream;
     QPointer<QIODevice> FExternalStream;
+    std::unique_ptr<TkmPageStreamWriter> FPageWriter;
+    std::optional<TkmPageStreamIndex> FPageIndex;
     QStringList FLastLoadingErrros;
 
     qint32 FUpdateCount = 0;
@@ -552,6 +634,7 @@ private:
     TDoublePassAnchors FDoublePassAnchors;
     QString FTemplateFileName;
     QString FStaticPassword;
+    QString FStaticPasswordHash;
     qint32 FCurrentPage = 0;
     qint32 FPageCount = 0;
     qint32 FRecordCount = 0;

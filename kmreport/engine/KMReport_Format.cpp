@@ -11,7 +11,6 @@
 #include "KMReport.h"
 
 #include "KMReport_Draw.h"
-#include "KMReport_Pictures.h"
 #include "KMReport_TextObjects.h"
 #include "kmGdiRect.h"
 #include "kmPrinter.h"
@@ -591,18 +590,15 @@ void TKMPageFormatter::PrintObject(qint32 X, qint32 AtY, qint32 BandIndex, TKMPr
             SetRectBottom(Rc, Rc.y() + BandHeight);
     };
     auto* Label = qobject_cast<TKMLabel*>(Obj);
-    auto* Image = qobject_cast<TKMImage*>(Obj);
+    const bool Image = Obj->inherits("TKMImage");
     if (Label && (Label->AutoSize() || Label->AutoStretch())) {
         Rect = Label->AdjustBounds(FMeasure, Label->GetValue(), false).translated(X, AtY);
-        CutToBand(Rect);
-    } else if (Image && Image->AutoSize()) {
-        Rect = Image->AdjustBounds(nullptr, false).translated(X, AtY);
         CutToBand(Rect);
     } else {
         Rect = QRect(L, T, Obj->WidthPix(), Obj->HeightPix());
     }
     if (BandIndex != -1 && Band(BandIndex)->AdjustBottoms() && BandBottom != PageH && BandBottom > 0 &&
-        (Label || (Image && Image->SourceType() > 0)))
+        (Label || (Image && Obj->property("SourceType").toInt() > 0)))
         SetRectBottom(Rect, std::max(RectBottom(Rect), AtY + BandBottom));
     WriteObjectRecord(Obj, Rect);
 }

@@ -7,6 +7,7 @@
 #include "kmDBConnection.h"
 #include "kmDBDataSet.h"
 #include "kmException.h"
+#include "kmMiscUtils.h"
 #include "kmPascalParser.h"
 #include "kmRtlCodecs.h"
 #include "kmRtlDateFormat.h"
@@ -21,8 +22,10 @@
 #include <QPalette>
 #include <QScreen>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -175,6 +178,14 @@ void UnpackEngineVersion(qint32 Packed, qint32& Major, qint32& Minor, qint32& Re
     Build = Packed - Major * 1000 - Minor * 100 - Release * 10;
 }
 
+qint32 PackEngineVersion(const QString& Version)
+{
+    qint32 Major = 1, Minor = 0, Release = 0, Build = 0;
+    ParseVersion(Version, Major, Minor, Release, Build);
+    const qint64 Packed = qint64(Major) * 1000 + qint64(Minor) * 100 + qint64(Release) * 10 + Build;
+    return qint32(std::clamp<qint64>(Packed, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
 QString ShortenOldEngineVersion(const QString& S)
 {
     if (!S.startsWith(QLatin1String("1.")))
@@ -232,6 +243,11 @@ void ReadStreamString(QIODevice& Stream, qint32 MajorVersion, qint32 Length, QSt
     if (Length < 0)
         throw EReadError(QStringLiteral("Invalid string length %1 in stream").arg(Length));
     const qint64 Bytes = MajorVersion < 3 ? qint64(Length) : qint64(Length) * 2;
+    // The count comes from the stream: it is checked against what the stream still holds
+    // before anything is allocated for it.
+    const qint64 Left = Stream.isSequential() ? Stream.bytesAvailable() : Stream.size() - Stream.pos();
+    if (Bytes > Left)
+        throw EReadError(QStringLiteral("Stream read error"));
     const QByteArray Data = Stream.read(Bytes);
     if (Data.size() != Bytes)
         throw EReadError(QStringLiteral("Stream read error"));

@@ -69,6 +69,8 @@ QColor ToQColor(TColor Color);
 void CheckReportEngineVersion(const QString& Version = ReportEngineVersion);
 // A version packed as a number (4020 is 4.0.2.0).
 void UnpackEngineVersion(qint32 Packed, qint32& Major, qint32& Minor, qint32& Release, qint32& Build);
+// A version text packed as major*1000 + minor*100 + release*10 + build ("4.0.2.0" is 4020).
+qint32 PackEngineVersion(const QString& Version);
 // "1.2.3.4" gives "23": the "1." prefix and the next dot dropped, at most two characters left.
 // Other texts come back unchanged.
 QString ShortenOldEngineVersion(const QString& S);
