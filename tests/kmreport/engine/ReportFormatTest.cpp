@@ -125,7 +125,7 @@ QStringList Numbers(int N)
 TEST_F(ReportFormat, RecordsPerPageBreaksSevenRecordsIntoPagesOfThreeThreeAndOne)
 {
     UseLines(Numbers(7));
-    AddText(ShowBand(biData, 10), QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"));
+    AddText<TKMExpression>(ShowBand(biData, 10), QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"));
     R->PageOptions()->SetRecordsPerPage(3);
     ASSERT_TRUE(Format());
     EXPECT_EQ(R->PageCount(), 3);
@@ -138,6 +138,7 @@ TEST_F(ReportFormat, AnEmptySourceGivesExactlyOnePageWithItsTopAndBottomBands)
 {
     UseLines({});
     AddText(ShowBand(biPageHeader, 10), QStringLiteral("Header"));
+    R->Bands(biPageHeader)->SetOnFirstPage(true);
     AddText(ShowBand(biReportTitle, 10), QStringLiteral("Title"));
     AddText(ShowBand(biData, 10), QStringLiteral("Data"));
     AddText(ShowBand(biTotals, 10), QStringLiteral("Totals"));
@@ -156,7 +157,7 @@ TEST_F(ReportFormat, PageCountOfTheSecondPassStandsOnEveryPage)
 {
     UseLines(Numbers(25));
     ShowBand(biData, 20);
-    AddText(ShowBand(biPageFooter, 10), QStringLiteral("Page <<<page_number>>> of <<<page_count>>>"));
+    AddText<TKMExpression>(ShowBand(biPageFooter, 10), QStringLiteral("Page <<<page_number>>> of <<<page_count>>>"));
     ASSERT_TRUE(Format());
     const int Pages = R->PageCount();
     ASSERT_GE(Pages, 2);
@@ -186,7 +187,7 @@ TEST_F(ReportFormat, ThePageFileLivesFromFormattingToRelease)
 TEST_F(ReportFormat, AStopRequestLeavesTheFinishedPagesConsistent)
 {
     UseLines(Numbers(10));
-    AddText(ShowBand(biData, 10), QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"));
+    AddText<TKMExpression>(ShowBand(biData, 10), QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"));
     R->PageOptions()->SetRecordsPerPage(2);
     R->OnAfterFormatPage = [](QObject*, qint32 PageCount, bool& NeedAbort) { NeedAbort = PageCount == 3; };
     EXPECT_FALSE(Format());
@@ -202,7 +203,7 @@ TEST_F(ReportFormat, ADrawnPageShowsItsLabelsAndSearchAndHitTestingFindThem)
     TKMLabel* Label = AddText(ShowBand(biReportTitle, 20), QStringLiteral("MMMMMMMM"), 20, 5, 80, 10);
     Label->SetFontSize(28);
     Label->SetForegroundColor(QStringLiteral("#000000"));
-    AddText(ShowBand(biData, 10), QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"));
+    AddText<TKMExpression>(ShowBand(biData, 10), QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"));
     TKMPreviewImage Image;
     ASSERT_TRUE(Format(&Image));
     ASSERT_TRUE(R->PageShown());
@@ -307,7 +308,7 @@ TEST_F(ReportFormat, GroupTotalsAndTheGrandTotalEqualSqlGroupBy)
                                                                  .arg(CalcType == 0 ? 0 : CalcType - 1));
         E->SetCalcType(CalcType);
         E->SetMask(QStringLiteral("0.00"));
-        auto* Key = AddText(R->Bands(Band), Prefix, 70, 0, 60, 5);
+        auto* Key = AddText<TKMExpression>(R->Bands(Band), Prefix, 70, 0, 60, 5);
         Q_UNUSED(Key);
     };
     AddSum(biGroupTotals, 2, QStringLiteral("<<<dataset_field_val(1, 'country')>>>"));
@@ -353,7 +354,7 @@ TEST_F(ReportFormat, ReleaseGivesTheQueryBackItsOwnOrderByAndLimit)
     R->DataOptions()->SetDataSourceType(rdstDB);
     R->DataOptions()->SetDataset(Q.get());
     R->DataOptions()->SetSortOrder(QStringLiteral("freight"));
-    AddText(ShowBand(biData, 5), QStringLiteral("<<<dataset_field_val(1, 'order_no')>>>"));
+    AddText<TKMExpression>(ShowBand(biData, 5), QStringLiteral("<<<dataset_field_val(1, 'order_no')>>>"));
     ASSERT_TRUE(Format());
     R->UnloadPreview();
     EXPECT_EQ(Q->SQL(), SQL);
