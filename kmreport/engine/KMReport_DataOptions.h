@@ -107,6 +107,24 @@ public:
     // dropped.
     void DeactivateDataset();
 
+    // Fields of the current record. A database source reads its data set's fields (their text
+    // forms are the data layer's: "." as decimal separator, ISO dates); the non-database sources
+    // have fixed fields (FileFolderMark, FullPath, ItemSize, ItemLastModified, ItemCreated,
+    // ItemLastAccessed, ItemName, ItemType for a file listing; ListItem for lines) on the row
+    // of the report's record number. Names are compared without regard to case.
+    // The field names of the source: the fixed names, or the data set's field definitions.
+    void GetDatasetFieldList(QStringList& List) const;
+    // False when the source has a field of that name.
+    bool DatasetFieldUnknown(const QString& FieldName) const;
+    // Database: the field's null state; file listing: no rows; lines: no line list.
+    bool DatasetFieldIsNull(const QString& FieldName) const;
+    // The current value as text; a fixed name the source does not have, or a row outside the
+    // source, gives an empty text. Raises the data set's error for a field it does not have.
+    QString DatasetFieldStringVal(const QString& FieldName) const;
+    // The fixed field's type (ftString for other names), or the data set field's type (the
+    // data set's error for a field it does not have).
+    TFieldType DatasetFieldDataType(const QString& FieldName) const;
+
     // The parameters derived anew from the SQL text: parameters the text no longer names are
     // deleted, new ones added with the type named in a "/* paramtype=... */" comment right
     // after them; a text that returns no rows leaves no parameters. Nothing while a report is
