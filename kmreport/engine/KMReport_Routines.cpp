@@ -1,6 +1,7 @@
 #include "KMReport_Routines.h"
 
 #include "KMReport.h"
+#include "KMReport_Shapes.h"
 #include "KMReport_TextObjects.h"
 #include "KMSQLParser.h"
 #include "kmCalculator.h"
@@ -706,6 +707,7 @@ void InitReportEngine()
     std::call_once(Once, [] {
         RegisterClasses<TConnectionAttrs, TkmReportDataOptions, TkmReportReportOptions, TkmReportPageOptions, TKMBand, TKMReport,
                          TKMLabel, TKMDBText, TKMFileText, TKMExpression>();
+        RegisterGraphicObjectClasses();
         UpdateDeviceMetrics();
     });
 }
