@@ -11,6 +11,7 @@
 #include "KMReport.h"
 
 #include "KMReport_Draw.h"
+#include "KMReport_Pictures.h"
 #include "KMReport_TextObjects.h"
 #include "kmGdiRect.h"
 #include "kmPrinter.h"
@@ -590,15 +591,18 @@ void TKMPageFormatter::PrintObject(qint32 X, qint32 AtY, qint32 BandIndex, TKMPr
             SetRectBottom(Rc, Rc.y() + BandHeight);
     };
     auto* Label = qobject_cast<TKMLabel*>(Obj);
-    const bool Image = Obj->inherits("TKMImage");
+    auto* Image = qobject_cast<TKMImage*>(Obj);
     if (Label && (Label->AutoSize() || Label->AutoStretch())) {
         Rect = Label->AdjustBounds(FMeasure, Label->GetValue(), false).translated(X, AtY);
+        CutToBand(Rect);
+    } else if (Image && Image->AutoSize()) {
+        Rect = Image->AdjustBounds(nullptr, false).translated(X, AtY);
         CutToBand(Rect);
     } else {
         Rect = QRect(L, T, Obj->WidthPix(), Obj->HeightPix());
     }
     if (BandIndex != -1 && Band(BandIndex)->AdjustBottoms() && BandBottom != PageH && BandBottom > 0 &&
-        (Label || (Image && Obj->property("SourceType").toInt() > 0)))
+        (Label || (Image && Image->SourceType() > 0)))
         SetRectBottom(Rect, std::max(RectBottom(Rect), AtY + BandBottom));
     WriteObjectRecord(Obj, Rect);
 }

@@ -1,4 +1,5 @@
 #include "KMReport_Shapes.h"
+#include "kmMiscUtils.h"
 
 #include "KMReport.h"
 #include "KMReport_Draw.h"
