@@ -629,14 +629,12 @@ void TKMPageFormatter::WriteObjectRecord(TKMPrintable* Obj, QRect Rect)
             Kind += 100;
     }
     const qint64 KindPos = W.BeginRecord(Kind);
-    const qint64 Position = S.pos();
     Obj->SetObjectState(osWriting);
+    // The object writes its visibility byte from the flag it hands back, so the flag tells
+    // what the record holds without reading the byte back from the file.
     bool Printed = true;
     Obj->Draw(nullptr, Rect, Printed);
-    S.seek(Position);
-    const quint8 Visible = ReadStreamByte(S);
-    S.seek(S.size());
-    if (Visible == 0)
+    if (!Printed)
         return;
     ++ObjectNumber;
     CellPositions.Add(Rect.x(), Rect.y(), ObjectNumber, Rect.width(), Rect.height(), quint16(Kind), R.FCurrentPage,
