@@ -8,6 +8,7 @@
 #include "kmGdiText.h"
 #include "kmMiscUtils.h"
 #include "kmRtlFloat.h"
+#include "kmStreamErrors.h"
 
 #include <QIODevice>
 #include <QPainter>
@@ -64,6 +65,17 @@ bool PageStreamHasVisibilityBytes(const TKMReport* Report)
     return !(Report && Report->Static() && CompareVersions(Report->EngineVersion(), VisibilityByteVersion) < 0);
 }
 
+QIODevice& RecordStream(TKMReport* Report, bool Writing)
+{
+    QIODevice* S = Report ? Report->Stream() : nullptr;
+    if (!S) {
+        if (Writing)
+            throw EWriteError(QStringLiteral("No page stream to write to"));
+        throw EReadError(QStringLiteral("No page stream to read from"));
+    }
+    return *S;
+}
+
 qint32 StreamToScreenX(const TKMReport* Report, qint32 Value)
 {
     return ToScreen(Value, Report ? Report->PageOptions()->LoadedScreenPixelsPerInchX() : 0, ScreenPixelsPerInchX);
@@ -83,7 +95,7 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
     QString HyperLink, Background, Line;
 
     if (State == osReading || State == osDrawing) {
-        QIODevice& S = *Report->Stream();
+        QIODevice& S = RecordStream(Report, false);
         const qint32 Major = PageStreamMajorVersion(Report);
         const qint32 L = StreamToScreenX(Report, ReadStreamInt32(S));
         const qint32 R = StreamToScreenX(Report, ReadStreamInt32(S));
@@ -131,7 +143,7 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
     }
 
     if (State == osWriting) {
-        QIODevice& S = *Report->Stream();
+        QIODevice& S = RecordStream(Report, true);
         WriteStreamInt32(S, Rect.x());
         WriteStreamInt32(S, RectRight(Rect));
         WriteStreamInt32(S, Rect.y());

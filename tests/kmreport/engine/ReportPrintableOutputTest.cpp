@@ -13,27 +13,6 @@
 
 namespace {
 
-// Formatting is running for the lifetime of the guard.
-struct TFormattingGuard {
-    TFormattingGuard() { FormattingActive = true; }
-    ~TFormattingGuard() { FormattingActive = false; }
-};
-
-// Sets the screen's pixels per inch for the lifetime of the guard.
-struct TScreenGuard {
-    TScreenGuard(qint32 X, qint32 Y) : FX(ScreenPixelsPerInchX), FY(ScreenPixelsPerInchY)
-    {
-        ScreenPixelsPerInchX = X;
-        ScreenPixelsPerInchY = Y;
-    }
-    ~TScreenGuard()
-    {
-        ScreenPixelsPerInchX = FX;
-        ScreenPixelsPerInchY = FY;
-    }
-    qint32 FX, FY;
-};
-
 class ReportPrintableOutputTest : public ::testing::Test {
 protected:
     void SetUp() override
