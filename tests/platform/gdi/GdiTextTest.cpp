@@ -220,11 +220,11 @@ TEST(GdiLines, DashPatternsAndExcludedEnds)
 {
     QImage Image = WhiteImage(60, 10);
     QPainter P(&Image);
-    StyledLine(P, {0, 1}, {40, 1}, Qt::black, psDot);
-    StyledLine(P, {0, 3}, {40, 3}, Qt::black, psDash);
-    StyledLine(P, {0, 5}, {10, 5}, Qt::black, psSolid);
-    StyledLine(P, {0, 7}, {10, 7}, Qt::black, psClear);
-    StyledLine(P, {50, 8}, {50, 0}, Qt::black, psSolid);
+    StyledLine(P, {0, 1}, {40, 1}, Qt::black, 2);
+    StyledLine(P, {0, 3}, {40, 3}, Qt::black, 1);
+    StyledLine(P, {0, 5}, {10, 5}, Qt::black, 0);
+    StyledLine(P, {0, 7}, {10, 7}, Qt::black, 5);
+    StyledLine(P, {50, 8}, {50, 0}, Qt::black, 0);
     P.end();
     auto Row = [&](int Y, int N) {
         QString S;
