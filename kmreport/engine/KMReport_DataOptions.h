@@ -106,6 +106,9 @@ public:
     // Closes the data source: the lines and the file listing of a non-database source are
     // dropped.
     void DeactivateDataset();
+    // Whether the data source is open: a file listing with rows, a list of lines (also an
+    // empty one), or an open data set.
+    bool IsDatasetActive() const;
 
     // Fields of the current record. A database source reads its data set's fields (their text
     // forms are the data layer's: "." as decimal separator, ISO dates); the non-database sources

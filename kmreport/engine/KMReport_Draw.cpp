@@ -232,3 +232,23 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
         Rect = RectLTRB(L, T, R, B);
     }
 }
+
+QIODevice& PageRecordStream(const TKMReport* Report, bool Writing)
+{
+    QIODevice* S = Report ? Report->Stream() : nullptr;
+    if (!S) {
+        if (Writing)
+            throw EWriteError(QStringLiteral("No page stream to write to"));
+        throw EReadError(QStringLiteral("No page stream to read from"));
+    }
+    return *S;
+}
+
+void ExchangeVisibilityByte(TKMPrintable* Printable, bool& AVisible)
+{
+    const TKMObjectState State = Printable->ObjectState();
+    if (State == osWriting)
+        WriteStreamByte(PageRecordStream(Printable->OwnReport(), true), AVisible ? 1 : 0);
+    else if ((State == osReading || State == osDrawing) && PageStreamHasVisibilityBytes(Printable->OwnReport()))
+        AVisible = ReadStreamByte(PageRecordStream(Printable->OwnReport(), false)) != 0;
+}

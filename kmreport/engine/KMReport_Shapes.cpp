@@ -6,6 +6,7 @@
 #include "KMReport_Routines.h"
 #include "KMReport_Setters.h"
 #include "kmGdiPen.h"
+#include "kmMiscUtils.h"
 #include "kmReportCommands.h"
 #include "kmRtlFloat.h"
 
@@ -15,6 +16,7 @@
 
 using namespace kmReportSetters;
 using namespace kmReportColor;
+using namespace kmGdi;
 
 namespace {
 
@@ -28,13 +30,9 @@ int ClampCoordinate(qint64 Value)
     return int(std::clamp(Value, -CoordinateLimit, CoordinateLimit));
 }
 
-// The page stream of the object's report; raises when there is none.
-QIODevice& PageStream(const TKMPrintable* Object)
+QIODevice& PageStream(const TKMPrintable* Object, bool Writing)
 {
-    TKMReport* Report = Object->OwnReport();
-    if (!Report || !Report->Stream())
-        throw Exception(QStringLiteral("The report has no page stream"));
-    return *Report->Stream();
+    return PageRecordStream(Object->OwnReport(), Writing);
 }
 
 bool ReadsRecord(TKMObjectState State)
@@ -62,16 +60,6 @@ qint32 StoredColor(const QString& Text, TKMComponent* Component, qint32 Empty)
     return C == clNone ? Empty : C;
 }
 
-// The visibility byte of a record, as the printable's output handles it.
-void ExchangeVisibilityByte(TKMPrintable* Object, bool& AVisible)
-{
-    const TKMObjectState State = Object->ObjectState();
-    if (State == osWriting)
-        WriteStreamByte(PageStream(Object), AVisible ? 1 : 0);
-    else if (ReadsRecord(State) && PageStreamHasVisibilityBytes(Object->OwnReport()))
-        AVisible = ReadStreamByte(PageStream(Object)) != 0;
-}
-
 // --- Engine style codes of shapes --------------------------------------------------------------
 
 TBrushStyle ShapeBrushStyle(qint32 Code)
@@ -81,9 +69,9 @@ TBrushStyle ShapeBrushStyle(qint32 Code)
     return Code >= 0 && Code < 8 ? Styles[Code] : bsSolid;
 }
 
-TPenStyle ShapePenStyle(qint32 Code)
+TGdiPenStyle ShapePenStyle(qint32 Code)
 {
-    static const TPenStyle Styles[] = {psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame};
+    static const TGdiPenStyle Styles[] = {psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame};
     return Code >= 0 && Code < 7 ? Styles[Code] : psSolid;
 }
 
@@ -255,7 +243,7 @@ void TKMCheckbox::DrawForeGround(QPainter* Canvas, QRect& OutRect)
     bool IsChecked = false;
     QString ColorText;
     if (ReadsRecord(State)) {
-        QIODevice& Stream = PageStream(this);
+        QIODevice& Stream = PageStream(this, false);
         IsTransparent = ReadStreamByte(Stream) != 0;
         IsChecked = ReadStreamByte(Stream) != 0;
         const qint32 Color = ReadStreamInt32(Stream);
@@ -283,7 +271,7 @@ void TKMCheckbox::DrawForeGround(QPainter* Canvas, QRect& OutRect)
         if (State != osDesign && IsHighlighted())
             ColorText = Highlight;
         if (State == osWriting) {
-            QIODevice& Stream = PageStream(this);
+            QIODevice& Stream = PageStream(this, true);
             WriteStreamByte(Stream, IsTransparent ? 1 : 0);
             WriteStreamByte(Stream, IsChecked ? 1 : 0);
             WriteStreamInt32(Stream, StoredColor(ColorText, this, clWhite));
@@ -366,7 +354,7 @@ void TKMDBCheckbox::Draw(QPainter* Canvas, QRect& OutRect, bool& AVisible)
     }
     if (ObjectState() == osWriting) {
         // The kind the formatter has just written becomes that of a plain printable.
-        QIODevice& Stream = PageStream(this);
+        QIODevice& Stream = PageStream(this, true);
         const qint64 Pos = Stream.pos();
         if (Pos < 4 || !Stream.seek(Pos - 4))
             throw EWriteError(QStringLiteral("Stream write error"));
@@ -460,7 +448,7 @@ void TKMShape::DrawForeGround(QPainter* Canvas, QRect& OutRect)
     const TKMObjectState State = ObjectState();
     TShapeValues V;
     if (ReadsRecord(State)) {
-        QIODevice& Stream = PageStream(this);
+        QIODevice& Stream = PageStream(this, false);
         const qint32 Major = PageStreamMajorVersion(FOwnReport);
         const qint64 L = StreamToScreenX(FOwnReport, ReadStreamInt32(Stream));
         const qint64 R = StreamToScreenX(FOwnReport, ReadStreamInt32(Stream));
@@ -509,7 +497,7 @@ void TKMShape::DrawForeGround(QPainter* Canvas, QRect& OutRect)
                 V.LineColor = ColorToHtml(ColorIndexToColor(PenColor()));
         }
         if (State == osWriting) {
-            QIODevice& Stream = PageStream(this);
+            QIODevice& Stream = PageStream(this, true);
             WriteStreamInt32(Stream, OutRect.left());
             WriteStreamInt32(Stream, OutRect.left() + OutRect.width());
             WriteStreamInt32(Stream, OutRect.top());

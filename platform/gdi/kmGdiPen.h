@@ -13,13 +13,16 @@
 //
 // Pen modes are raster operations of the pen (and brush) colour P with the colour D already on
 // the device; they work on raster devices (QImage) and draw as pmCopy elsewhere.
+#include "kmGdiLines.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
 
+namespace kmGdi {
+
 enum TBrushStyle : quint8 { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
-enum TPenStyle : quint8 { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum TPenMode : quint8 {
     pmBlack,        // 0
     pmWhite,        // 1
@@ -43,7 +46,7 @@ enum TPenMode : quint8 {
 struct TGdiPen {
     QColor Color = Qt::black;
     qint32 Width = 1;
-    TPenStyle Style = psSolid;
+    TGdiPenStyle Style = psSolid;
     TPenMode Mode = pmCopy;
 };
 struct TGdiBrush {
@@ -53,9 +56,8 @@ struct TGdiBrush {
 
 Qt::BrushStyle BrushStyleToQt(TBrushStyle Style);
 QPainter::CompositionMode PenModeToCompositionMode(TPenMode Mode);
-// The QPen of a pen: width, dash pattern of the style (in pixels: dash 18/6, dot 3/3,
-// dash-dot 9/6/3/6, dash-dot-dot 9/3/3/3/3/3), flat ends for one-pixel pens and round ends and
-// joins for wider ones; Qt::NoPen for psClear.
+// The QPen of a pen: MakePen's for one-pixel pens; wider pens are solid with round ends and
+// joins; Qt::NoPen for psClear.
 QPen GdiPenToQPen(const TGdiPen& Pen);
 
 // Selects pen, brush and mode into Canvas for the figures; the caller saves and restores the
@@ -70,3 +72,5 @@ void GdiRoundRect(QPainter& Canvas, const TGdiPen& Pen, int X1, int Y1, int X2, 
 void GdiEllipse(QPainter& Canvas, const TGdiPen& Pen, int X1, int Y1, int X2, int Y2);
 void GdiPolygon(QPainter& Canvas, const TGdiPen& Pen, const QPoint* Points, int Count);
 void GdiLine(QPainter& Canvas, const TGdiPen& Pen, QPoint From, QPoint To);
+
+} // namespace kmGdi
