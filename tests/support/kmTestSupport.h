@@ -3,11 +3,14 @@
 // (independent checking tools, Python readers) and fresh connections to the database servers
 // that test.sh starts.
 #include <QByteArray>
+#include <QList>
+#include <QPoint>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace kmtest {
 
@@ -36,6 +39,9 @@ ProcessResult RunProcess(const QString& program, const QStringList& args,
 ProcessResult RunPython(const QString& script, const QStringList& args = {},
                         const QByteArray& input = {});
 bool HaveProgram(const QString& program);
+// What Pillow reads from an image file: its format, width and height, then the RGB colour at
+// each of the points ("BMP 13 7 (255, 0, 0) (0, 0, 255)"); the error output when it fails.
+std::string DescribeImageWithPillow(const QString& file, const QList<QPoint>& points);
 
 // The servers that test.sh starts on loopback, each named by an environment variable
 // holding a URL (psql://user:pw@host:port/db, mysql://..., ibase://user:pw@host:port/abs/path.fdb)

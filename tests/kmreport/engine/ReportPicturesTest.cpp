@@ -2,7 +2,7 @@
 // open, drawing (cut, centred, stretched, transparent), damaged records, pictures from files
 // (missing, too large, next to the template, metafiles), file icons from the icon theme, icon
 // files and a program's provider, pictures from data set fields, and auto-sized bounds.
-#include "ReportTestSupport.h"
+#include "ReportRecordTestSupport.h"
 
 #include "KMReport_Draw.h"
 #include "KMReport_Files.h"
@@ -64,34 +64,13 @@ struct TIconProvider {
     ~TIconProvider() { SetFileIconProvider(nullptr); }
 };
 
-class ReportPicturesTest : public ::testing::Test {
+class ReportPicturesTest : public ReportRecordTest {
 protected:
-    void SetUp() override
-    {
-        InitReportEngine();
-        auto Buffer = std::make_unique<QBuffer>();
-        Buffer->open(QIODevice::ReadWrite);
-        Stream = Buffer.get();
-        Report.SetStream(std::move(Buffer));
-    }
-    // Writes Obj's record for Rect and moves to the start of the stream.
-    void Write(TKMPrintable* Obj, QRect Rect)
-    {
-        Stream->buffer().clear();
-        Stream->seek(0);
-        Obj->SetObjectState(osWriting);
-        bool Visible = true;
-        Obj->Draw(nullptr, Rect, Visible);
-        Obj->SetObjectState(osInactive);
-        Stream->seek(0);
-    }
     // A plain picture object that reads the next record (as pages draw every picture).
-    std::unique_ptr<TKMImage> Read(QRect& Rect, TKMObjectState State = osReading, QPainter* Canvas = nullptr)
+    std::unique_ptr<TKMImage> Read(QRect& Rect)
     {
-        auto Obj = std::make_unique<TKMImage>(&Report);
-        Obj->SetObjectState(State);
         bool Visible = false;
-        Obj->Draw(Canvas, Rect, Visible);
+        auto Obj = ReadAs<TKMImage>(Rect, Visible);
         EXPECT_TRUE(Visible);
         return Obj;
     }
@@ -105,16 +84,9 @@ protected:
     }
     static QImage Drawn(TKMImage* Obj, QRect Rect, int W, int H)
     {
-        QImage Image(W, H, QImage::Format_RGB32);
-        Image.fill(Grey);
-        QPainter P(&Image);
-        Obj->SetObjectState(osLiteDrawing);
-        Obj->DrawForeGround(&P, Rect);
-        return Image;
+        return DrawnContent(Obj, Rect, W, H, Grey);
     }
 
-    TKMReport Report;
-    QBuffer* Stream = nullptr;
     kmtest::ScratchDir Scratch;
 };
 
@@ -141,13 +113,8 @@ TEST_F(ReportPicturesTest, PictureRecordCarriesABitmapFile)
     EXPECT_EQ(Data.mid(Bmp - 12, 4), QByteArray("\x01\x01\x00\x01", 4));  // transparent, centred, auto size
     const QString File = Scratch.file(QStringLiteral("record.bmp"));
     WriteFile(File, Data.mid(Bmp));
-    const auto R = kmtest::RunPython(QStringLiteral("import sys\nfrom PIL import Image\n"
-                                                    "f = Image.open(sys.argv[1])\nim = f.convert('RGB')\n"
-                                                    "print(f.format, im.size[0], im.size[1], im.getpixel((0, 0)),"
-                                                    " im.getpixel((10, 40)), im.getpixel((100, 40)))"),
-                                     {File});
-    ASSERT_EQ(R.exitCode, 0) << R.err.toStdString();
-    EXPECT_EQ(R.out.trimmed().toStdString(), "BMP 120 80 (0, 255, 0) (255, 0, 0) (0, 0, 255)");
+    EXPECT_EQ(kmtest::DescribeImageWithPillow(File, {{0, 0}, {10, 40}, {100, 40}}),
+              "BMP 120 80 (0, 255, 0) (255, 0, 0) (0, 0, 255)");
 
     // Read back by a plain picture object.
     Report.SetModified(false);
@@ -162,14 +129,27 @@ TEST_F(ReportPicturesTest, PictureRecordCarriesABitmapFile)
     EXPECT_EQ(Stream->pos(), Data.size());
     EXPECT_FALSE(Report.Modified());
 
+    // Pages draw the record: the transparent picture (its bottom-left colour, red, left out)
+    // centred in the rectangle.
+    QImage Page(150, 110, QImage::Format_RGB32);
+    Page.fill(Grey);
+    {
+        QPainter P(&Page);
+        Stream->seek(0);
+        bool Visible = false;
+        ReadAs<TKMImage>(Rect, Visible, osDrawing, &P);
+    }
+    EXPECT_EQ(Page.pixel(10 + 100, 20 + 40), qRgb(0, 0, 255));
+    EXPECT_EQ(Page.pixel(10 + 10, 20 + 40), Grey);
+    EXPECT_EQ(Page.pixel(10, 20), qRgb(0, 255, 0));
+
     // Written at 96 pixels per inch and read at 120: the rectangle grows by 1.25.
     Report.PageOptions()->SetLoadedScreenPixelsPerInch(96, 96);
-    const qint32 SX = ScreenPixelsPerInchX, SY = ScreenPixelsPerInchY;
-    ScreenPixelsPerInchX = ScreenPixelsPerInchY = 120;
-    Stream->seek(0);
-    Read(Rect);
-    ScreenPixelsPerInchX = SX;
-    ScreenPixelsPerInchY = SY;
+    {
+        const TScreenResolution Screen(120, 120);
+        Stream->seek(0);
+        Read(Rect);
+    }
     EXPECT_EQ(Rect, QRect(12, 25, 150, 100));  // halves round to even
 
     // An empty picture writes the flag 0 and reads back empty.
@@ -281,10 +261,8 @@ TEST_F(ReportPicturesTest, DamagedPictureRecordsRaise)
         Stream->buffer() = Full.left(Size);
         Stream->seek(0);
         QRect Rect;
-        auto Obj = std::make_unique<TKMImage>(&Report);
-        Obj->SetObjectState(osReading);
         bool Visible = false;
-        EXPECT_THROW(Obj->Draw(nullptr, Rect, Visible), EReadError) << "cut at " << Size;
+        EXPECT_THROW(ReadAs<TKMImage>(Rect, Visible), EReadError) << "cut at " << Size;
     }
     // A bitmap whose size field runs past the stream, or whose pixels are damaged.
     for (const auto& Damage : std::vector<std::function<void(QByteArray&)>>{
@@ -296,10 +274,8 @@ TEST_F(ReportPicturesTest, DamagedPictureRecordsRaise)
         Stream->buffer() = D;
         Stream->seek(0);
         QRect Rect;
-        auto Obj = std::make_unique<TKMImage>(&Report);
-        Obj->SetObjectState(osDrawing);
         bool Visible = false;
-        EXPECT_THROW(Obj->Draw(nullptr, Rect, Visible), EReadError);
+        EXPECT_THROW(ReadAs<TKMImage>(Rect, Visible, osDrawing), EReadError);
     }
     // A picture format other than a bitmap reads nothing further.
     QByteArray Other = Full.left(Bmp);

@@ -2,13 +2,12 @@
 // the pixels of shapes, their page records written and read back (also from a screen of
 // another resolution and from old prepared reports), damaged records, and field-bound check
 // boxes over a data source.
-#include "ReportTestSupport.h"
+#include "ReportRecordTestSupport.h"
 
 #include "KMReport_Draw.h"
 #include "KMReport_Routines.h"
 #include "KMReport_Shapes.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QtEndian>
@@ -19,64 +18,12 @@ constexpr QRgb Grey = 0xFF808080;
 constexpr QRgb White = 0xFFFFFFFF;
 constexpr QRgb Black = 0xFF000000;
 
-// Sets the screen's pixels per inch for the lifetime of the guard.
-struct TScreenResolution {
-    TScreenResolution(qint32 X, qint32 Y) : FX(ScreenPixelsPerInchX), FY(ScreenPixelsPerInchY)
-    {
-        ScreenPixelsPerInchX = X;
-        ScreenPixelsPerInchY = Y;
-    }
-    ~TScreenResolution()
-    {
-        ScreenPixelsPerInchX = FX;
-        ScreenPixelsPerInchY = FY;
-    }
-    qint32 FX, FY;
-};
-
-class ReportShapesTest : public ::testing::Test {
+class ReportShapesTest : public ReportRecordTest {
 protected:
-    void SetUp() override
-    {
-        InitReportEngine();
-        auto Buffer = std::make_unique<QBuffer>();
-        Buffer->open(QIODevice::ReadWrite);
-        Stream = Buffer.get();
-        Report.SetStream(std::move(Buffer));
-    }
-    // Writes the record of Obj for Rect (visible) and moves to the start of the stream.
-    void Write(TKMPrintable* Obj, QRect Rect)
-    {
-        Stream->buffer().clear();
-        Stream->seek(0);
-        Obj->SetObjectState(osWriting);
-        bool Visible = true;
-        Obj->Draw(nullptr, Rect, Visible);
-        Obj->SetObjectState(osInactive);
-        Stream->seek(0);
-    }
-    // A fresh object of class T that reads the next record.
-    template <class T>
-    std::unique_ptr<T> Read(QRect& Rect, bool& Visible)
-    {
-        auto Obj = std::make_unique<T>(&Report);
-        Obj->SetObjectState(osReading);
-        Obj->Draw(nullptr, Rect, Visible);
-        return Obj;
-    }
-    // Obj's content drawn into a grey image of W x H as a bitmap draws it.
     static QImage Drawn(TKMPrintable* Obj, int W, int H, QRect Rect)
     {
-        QImage Image(W, H, QImage::Format_RGB32);
-        Image.fill(Grey);
-        QPainter P(&Image);
-        Obj->SetObjectState(osLiteDrawing);
-        Obj->DrawForeGround(&P, Rect);
-        return Image;
+        return DrawnContent(Obj, Rect, W, H, Grey);
     }
-
-    TKMReport Report;
-    QBuffer* Stream = nullptr;
 };
 
 // The first and last column of row Y that differ from the grey background.
@@ -299,7 +246,7 @@ TEST_F(ReportShapesTest, ShapeRecordsRoundTrip)
     Report.SetModified(false);
     QRect Rect;
     bool Visible = false;
-    auto Read1 = Read<TKMShape>(Rect, Visible);
+    auto Read1 = ReadAs<TKMShape>(Rect, Visible);
     EXPECT_TRUE(Visible);
     EXPECT_EQ(Rect, QRect(40, 80, 200, 120));
     EXPECT_EQ(Read1->ClientRect(), QRect(40, 80, 200, 120));
@@ -320,7 +267,7 @@ TEST_F(ReportShapesTest, ShapeRecordsRoundTrip)
     {
         const TScreenResolution Screen(120, 120);
         Stream->seek(0);
-        Read<TKMShape>(Rect, Visible);
+        ReadAs<TKMShape>(Rect, Visible);
         EXPECT_EQ(Rect, QRect(50, 100, 250, 150));
     }
 
@@ -355,7 +302,7 @@ TEST_F(ReportShapesTest, OldRecordLayouts)
     Stream->seek(0);
     QRect Rect;
     bool Visible = false;
-    auto S = Read<TKMShape>(Rect, Visible);
+    auto S = ReadAs<TKMShape>(Rect, Visible);
     EXPECT_EQ(Rect, QRect(1, 2, 10, 10));
     EXPECT_EQ(S->LineColor(), QStringLiteral("#0000FF"));        // palette entry 12
     EXPECT_EQ(S->BackgroundColor(), QStringLiteral("#FF0000")); // palette entry 9, no minus one
@@ -373,7 +320,7 @@ TEST_F(ReportShapesTest, CheckBoxRecordsRoundTrip)
     Write(Box, QRect(3, 4, 30, 20));
     QRect Rect;
     bool Visible = false;
-    auto Copy = Read<TKMCheckbox>(Rect, Visible);
+    auto Copy = ReadAs<TKMCheckbox>(Rect, Visible);
     EXPECT_EQ(Rect, QRect(3, 4, 30, 20));
     EXPECT_TRUE(Copy->Transparent());
     EXPECT_FALSE(Copy->GetChecked());
@@ -398,8 +345,8 @@ TEST_F(ReportShapesTest, DamagedRecordsRaise)
         std::function<void(QRect&, bool&)> Read;
     };
     const Case Cases[] = {
-        {Box, [this](QRect& R, bool& V) { Read<TKMCheckbox>(R, V); }},
-        {Shape, [this](QRect& R, bool& V) { Read<TKMShape>(R, V); }},
+        {Box, [this](QRect& R, bool& V) { ReadAs<TKMCheckbox>(R, V); }},
+        {Shape, [this](QRect& R, bool& V) { ReadAs<TKMShape>(R, V); }},
     };
     for (const Case& C : Cases) {
         Write(C.Object, QRect(1, 1, 20, 20));
@@ -421,7 +368,7 @@ TEST_F(ReportShapesTest, DamagedRecordsRaise)
     Stream->seek(0);
     QRect R;
     bool V = true;
-    EXPECT_THROW(Read<TKMShape>(R, V), EReadError);
+    EXPECT_THROW(ReadAs<TKMShape>(R, V), EReadError);
 
     // Extreme coordinates and pen widths draw without overflowing.
     QByteArray Wild = Stream->data();
@@ -475,10 +422,10 @@ TEST_F(ReportShapesTest, FieldBoundCheckBoxes)
         QRect R;
         bool V = false;
         if (C.Kind == 107) {
-            auto Copy = Read<TKMCheckbox>(R, V);
+            auto Copy = ReadAs<TKMCheckbox>(R, V);
             EXPECT_EQ(Copy->GetChecked(), C.Checked);
         } else {
-            Read<TKMPrintable>(R, V);
+            ReadAs<TKMPrintable>(R, V);
         }
         EXPECT_TRUE(V);
         EXPECT_EQ(R, QRect(0, 0, 20, 20));
