@@ -27,6 +27,9 @@ qint32 PageStreamMajorVersion(const TKMReport* Report);
 // Whether the records carry a visibility byte: not in prepared reports of engines older than
 // 2.1.2.0.
 bool PageStreamHasVisibilityBytes(const TKMReport* Report);
+// The report's page stream for a record to be written or read; a report without one raises
+// EWriteError or EReadError.
+QIODevice& RecordStream(TKMReport* Report, bool Writing);
 // A stored coordinate converted to the current screen: v / q rounded, q being the pixels per
 // inch of the stream over those of the current screen (single precision).
 qint32 StreamToScreenX(const TKMReport* Report, qint32 Value);
@@ -39,9 +42,6 @@ qint32 StreamToScreenY(const TKMReport* Report, qint32 Value);
 // marks) and leave Rect inside the frame. Canvas may be nullptr when nothing is drawn.
 void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printable);
 
-// The report's page stream for a record being written (Writing) or read; EWriteError or
-// EReadError when the report has none.
-QIODevice& PageRecordStream(const TKMReport* Report, bool Writing);
 // The visibility byte of Printable's record: written in osWriting, read in osReading and
 // osDrawing when the records carry one (AVisible keeps its value otherwise).
 void ExchangeVisibilityByte(TKMPrintable* Printable, bool& AVisible);

@@ -217,7 +217,7 @@ void TKMImage::DrawForeGround(QPainter* Canvas, QRect& OutRect)
     const TKMObjectState State = ObjectState();
     bool IsTransparent, IsCentered, IsStretched, IsAutoSized;
     if (State == osReading || State == osDrawing) {
-        QIODevice& Stream = PageRecordStream(FOwnReport, false);
+        QIODevice& Stream = RecordStream(FOwnReport, false);
         IsTransparent = ReadStreamByte(Stream) != 0;
         IsCentered = ReadStreamByte(Stream) != 0;
         IsStretched = ReadStreamByte(Stream) != 0;
@@ -243,7 +243,7 @@ void TKMImage::DrawForeGround(QPainter* Canvas, QRect& OutRect)
         IsAutoSized = FAutoSize;
         LoadPicture();
         if (State == osWriting) {
-            QIODevice& Stream = PageRecordStream(FOwnReport, true);
+            QIODevice& Stream = RecordStream(FOwnReport, true);
             WriteStreamByte(Stream, IsTransparent ? 1 : 0);
             WriteStreamByte(Stream, IsCentered ? 1 : 0);
             WriteStreamByte(Stream, IsStretched ? 1 : 0);

@@ -32,7 +32,7 @@ int ClampCoordinate(qint64 Value)
 
 QIODevice& PageStream(const TKMPrintable* Object, bool Writing)
 {
-    return PageRecordStream(Object->OwnReport(), Writing);
+    return RecordStream(Object->OwnReport(), Writing);
 }
 
 bool ReadsRecord(TKMObjectState State)
@@ -69,9 +69,9 @@ TBrushStyle ShapeBrushStyle(qint32 Code)
     return Code >= 0 && Code < 8 ? Styles[Code] : bsSolid;
 }
 
-TGdiPenStyle ShapePenStyle(qint32 Code)
+TPenStyle ShapePenStyle(qint32 Code)
 {
-    static const TGdiPenStyle Styles[] = {psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame};
+    static const TPenStyle Styles[] = {psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame};
     return Code >= 0 && Code < 7 ? Styles[Code] : psSolid;
 }
 

@@ -152,13 +152,33 @@ QPainter::CompositionMode PenModeToCompositionMode(TPenMode Mode)
     return QPainter::CompositionMode_SourceOver;
 }
 
+QVector<qreal> DashLengths(TPenStyle Style)
+{
+    switch (Style) {
+    case psDash: return {18, 6};
+    case psDot: return {3, 3};
+    case psDashDot: return {9, 6, 3, 6};
+    case psDashDotDot: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+    }
+}
+
 QPen GdiPenToQPen(const TGdiPen& Pen)
 {
-    if (!IsWide(Pen))
-        return MakePen(Pen.Color, Pen.Width, Pen.Style);
-    QPen Result = MakePen(Pen.Color, Pen.Width, IsClearPenStyle(Pen.Style) ? psClear : psSolid);
-    Result.setCapStyle(Qt::RoundCap);
-    Result.setJoinStyle(Qt::RoundJoin);
+    if (Pen.Style == psClear)
+        return QPen(Qt::NoPen);
+    QPen Result(Pen.Color);
+    Result.setWidth(std::max(Pen.Width, 1));
+    if (IsWide(Pen)) {
+        Result.setCapStyle(Qt::RoundCap);
+        Result.setJoinStyle(Qt::RoundJoin);
+        return Result;
+    }
+    Result.setCapStyle(Qt::FlatCap);
+    Result.setJoinStyle(Qt::MiterJoin);
+    const QVector<qreal> Dashes = DashLengths(Pen.Style);
+    if (!Dashes.isEmpty())
+        Result.setDashPattern(Dashes);
     return Result;
 }
 

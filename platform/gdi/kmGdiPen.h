@@ -13,15 +13,15 @@
 //
 // Pen modes are raster operations of the pen (and brush) colour P with the colour D already on
 // the device; they work on raster devices (QImage) and draw as pmCopy elsewhere.
-#include "kmGdiLines.h"
-
 #include <QColor>
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
+#include <QVector>
 
 namespace kmGdi {
 
+enum TPenStyle : quint8 { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum TBrushStyle : quint8 { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
 enum TPenMode : quint8 {
     pmBlack,        // 0
@@ -46,7 +46,7 @@ enum TPenMode : quint8 {
 struct TGdiPen {
     QColor Color = Qt::black;
     qint32 Width = 1;
-    TGdiPenStyle Style = psSolid;
+    TPenStyle Style = psSolid;
     TPenMode Mode = pmCopy;
 };
 struct TGdiBrush {
@@ -56,8 +56,12 @@ struct TGdiBrush {
 
 Qt::BrushStyle BrushStyleToQt(TBrushStyle Style);
 QPainter::CompositionMode PenModeToCompositionMode(TPenMode Mode);
-// The QPen of a pen: MakePen's for one-pixel pens; wider pens are solid with round ends and
-// joins; Qt::NoPen for psClear.
+// The on and off lengths in pixels of the dashed styles of one-pixel pens: dash 18/6, dot 3/3,
+// dash-dot 9/6/3/6, dash-dot-dot 9/3/3/3/3/3; empty for the others.
+QVector<qreal> DashLengths(TPenStyle Style);
+// The QPen of a pen: one-pixel pens (width 0 or 1) with flat ends, so that a line stops before
+// its end pixel, and the dashes of their style; wider pens solid with round ends and joins;
+// Qt::NoPen for psClear.
 QPen GdiPenToQPen(const TGdiPen& Pen);
 
 // Selects pen, brush and mode into Canvas for the figures; the caller saves and restores the

@@ -3,8 +3,10 @@
 // (independent checking tools, Python readers) and fresh connections to the database servers
 // that test.sh starts.
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -42,6 +44,15 @@ bool HaveProgram(const QString& program);
 // What Pillow reads from an image file: its format, width and height, then the RGB colour at
 // each of the points ("BMP 13 7 (255, 0, 0) (0, 0, 255)"); the error output when it fails.
 std::string DescribeImageWithPillow(const QString& file, const QList<QPoint>& points);
+// Whether the C library has a locale of that name.
+bool HaveLocale(const char* name);
+// This test program run again with a gtest filter under a locale (LC_ALL and LANG set, LANGUAGE
+// removed); standard output and error merged into out.
+ProcessResult RunSelfInLocale(const QString& gtestFilter, const QString& locale);
+
+// The bounding box of the pixels of an image that are not white, as x, y, width, height; an
+// empty rectangle when every pixel is white.
+QRect InkBox(const QImage& image);
 
 // The servers that test.sh starts on loopback, each named by an environment variable
 // holding a URL (psql://user:pw@host:port/db, mysql://..., ibase://user:pw@host:port/abs/path.fdb)

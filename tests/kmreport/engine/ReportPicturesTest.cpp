@@ -146,7 +146,7 @@ TEST_F(ReportPicturesTest, PictureRecordCarriesABitmapFile)
     // Written at 96 pixels per inch and read at 120: the rectangle grows by 1.25.
     Report.PageOptions()->SetLoadedScreenPixelsPerInch(96, 96);
     {
-        const TScreenResolution Screen(120, 120);
+        const TScreenGuard Screen(120, 120);
         Stream->seek(0);
         Read(Rect);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // What the page record tests of report objects share: a report whose page stream is a buffer,
-// writing one object's record into it and reading it back with a fresh object, and the screen
-// resolution of the reader.
+// writing one object's record into it, reading it back with a fresh object, and drawing an
+// object's content into an image.
 #include "ReportTestSupport.h"
 
 #include "KMReport_Routines.h"
@@ -10,23 +10,6 @@
 #include <QImage>
 #include <QPainter>
 #include <memory>
-
-// Sets the screen's pixels per inch for the lifetime of the guard.
-struct TScreenResolution {
-    TScreenResolution(qint32 X, qint32 Y) : FX(ScreenPixelsPerInchX), FY(ScreenPixelsPerInchY)
-    {
-        ScreenPixelsPerInchX = X;
-        ScreenPixelsPerInchY = Y;
-    }
-    ~TScreenResolution()
-    {
-        ScreenPixelsPerInchX = FX;
-        ScreenPixelsPerInchY = FY;
-    }
-    TScreenResolution(const TScreenResolution&) = delete;
-    TScreenResolution& operator=(const TScreenResolution&) = delete;
-    qint32 FX, FY;
-};
 
 class ReportRecordTest : public ::testing::Test {
 protected:

@@ -265,7 +265,7 @@ TEST_F(ReportShapesTest, ShapeRecordsRoundTrip)
     // Written on a screen of 96 pixels per inch, read on one of 120: scaled by 1.25.
     Report.PageOptions()->SetLoadedScreenPixelsPerInch(96, 96);
     {
-        const TScreenResolution Screen(120, 120);
+        const TScreenGuard Screen(120, 120);
         Stream->seek(0);
         ReadAs<TKMShape>(Rect, Visible);
         EXPECT_EQ(Rect, QRect(50, 100, 250, 150));
