@@ -1,6 +1,7 @@
 // The folder of a file-listing data source and the file of a text-file data source, found from
 // the name the report stores: templates move between machines, so a name is also tried with
-// its placeholders replaced, under the template's folder and climbing from it.
+// its placeholders replaced, under the template's folder and climbing from it. A name found
+// that way is returned without "." and ".." steps.
 #include "KMReport.h"
 
 #include <QDir>
@@ -68,7 +69,7 @@ QString ClimbFrom(const QString& Folder, const QString& Path)
             Trimmed.chop(1);
         Current = QFileInfo(Trimmed).path();
     }
-    return JoinPath(Current, ToSlashes(Rest));
+    return QDir::cleanPath(JoinPath(Current, ToSlashes(Rest)));
 }
 
 } // namespace
@@ -81,11 +82,11 @@ QString TKMReport::ResolveFolderPath(const QString& Path) const
             return Path;
         const QString Replaced = ReplacePlaceholders(Path, Folder);
         if (FolderExists(Replaced))
-            return ToSlashes(Replaced);
+            return QDir::cleanPath(ToSlashes(Replaced));
         if (!Folder.isEmpty()) {
             const QString Under = JoinPath(Folder, ToSlashes(Replaced));
             if (FolderExists(Under))
-                return Under;
+                return QDir::cleanPath(Under);
         }
         return Path;
     }
@@ -104,11 +105,11 @@ QString TKMReport::ResolveFilePath(const QString& Path) const
     const QString Folder = TemplateFolder(FTemplateFileName);
     const QString Replaced = ReplacePlaceholders(Path, Folder);
     if (FileExists(Replaced))
-        return ToSlashes(Replaced);
+        return QDir::cleanPath(ToSlashes(Replaced));
     if (!Folder.isEmpty()) {
         const QString Under = JoinPath(Folder, ToSlashes(Replaced));
         if (FileExists(Under))
-            return Under;
+            return QDir::cleanPath(Under);
         if (StartsWithParentStep(Path)) {
             const QString Climbed = ClimbFrom(Folder, Path);
             if (FileExists(Climbed))

@@ -248,3 +248,12 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
         Rect = RectLTRB(L, T, R, B);
     }
 }
+
+void ExchangeVisibilityByte(TKMPrintable* Printable, bool& AVisible)
+{
+    const TKMObjectState State = Printable->ObjectState();
+    if (State == osWriting)
+        WriteStreamByte(RecordStream(Printable->OwnReport(), true), AVisible ? 1 : 0);
+    else if ((State == osReading || State == osDrawing) && PageStreamHasVisibilityBytes(Printable->OwnReport()))
+        AVisible = ReadStreamByte(RecordStream(Printable->OwnReport(), false)) != 0;
+}

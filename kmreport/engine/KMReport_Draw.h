@@ -41,3 +41,7 @@ qint32 StreamToScreenY(const TKMReport* Report, qint32 Value);
 // the background, draw the frame (and in design mode a band's outline or an object's corner
 // marks) and leave Rect inside the frame. Canvas may be nullptr when nothing is drawn.
 void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printable);
+
+// The visibility byte of Printable's record: written in osWriting, read in osReading and
+// osDrawing when the records carry one (AVisible keeps its value otherwise).
+void ExchangeVisibilityByte(TKMPrintable* Printable, bool& AVisible);

@@ -25,14 +25,6 @@ namespace {
 
 TKMFileIconProvider GFileIconProvider;
 
-QIODevice& PageStream(const TKMPrintable* Object)
-{
-    TKMReport* Report = Object->OwnReport();
-    if (!Report || !Report->Stream())
-        throw Exception(QStringLiteral("The report has no page stream"));
-    return *Report->Stream();
-}
-
 // Releases a picture that its object loaded itself when the output or measurement ends, also
 // when it fails.
 class TPictureRelease {
@@ -225,7 +217,7 @@ void TKMImage::DrawForeGround(QPainter* Canvas, QRect& OutRect)
     const TKMObjectState State = ObjectState();
     bool IsTransparent, IsCentered, IsStretched, IsAutoSized;
     if (State == osReading || State == osDrawing) {
-        QIODevice& Stream = PageStream(this);
+        QIODevice& Stream = RecordStream(FOwnReport, false);
         IsTransparent = ReadStreamByte(Stream) != 0;
         IsCentered = ReadStreamByte(Stream) != 0;
         IsStretched = ReadStreamByte(Stream) != 0;
@@ -251,7 +243,7 @@ void TKMImage::DrawForeGround(QPainter* Canvas, QRect& OutRect)
         IsAutoSized = FAutoSize;
         LoadPicture();
         if (State == osWriting) {
-            QIODevice& Stream = PageStream(this);
+            QIODevice& Stream = RecordStream(FOwnReport, true);
             WriteStreamByte(Stream, IsTransparent ? 1 : 0);
             WriteStreamByte(Stream, IsCentered ? 1 : 0);
             WriteStreamByte(Stream, IsStretched ? 1 : 0);
@@ -323,7 +315,7 @@ QString TKMImage::ResolveFileName(bool FoldersCount)
         const QFileInfo Info(N);
         return Info.isFile() || (FoldersCount && Info.isDir());
     };
-    if (!Exists(Name) && FOwnReport) {
+    if (!Exists(Name) && FOwnReport && QFileInfo(Name).isRelative()) {
         const QString Template = ToSlashes(FOwnReport->TemplateFileName().trimmed());
         if (!Template.isEmpty())
             Name = QFileInfo(Template).path() + QLatin1Char('/') + Name;

@@ -97,8 +97,8 @@ protected:
     // header of database pictures). Undecodable or unrecognised content leaves it empty.
     void LoadPictureData(const QByteArray& Data);
     // The file named by Source (trimmed; "=..." is an expression evaluated for this object);
-    // when there is no such file (or folder, with FoldersCount) and the report has a template
-    // file, the name in the template's folder.
+    // when there is no such file (or folder, with FoldersCount), the name is relative and the
+    // report has a template file, the name in the template's folder.
     QString ResolveFileName(bool FoldersCount);
     // Adds the text, with this object's name, to the report's loading errors unless it is
     // there already.

@@ -7,6 +7,7 @@
 #include "KMReport_Routines.h"
 #include "KMReport_Setters.h"
 #include "kmGdiPen.h"
+#include "kmMiscUtils.h"
 #include "kmReportCommands.h"
 #include "kmRtlFloat.h"
 
@@ -16,6 +17,7 @@
 
 using namespace kmReportSetters;
 using namespace kmReportColor;
+using namespace kmGdi;
 
 namespace {
 
@@ -29,13 +31,9 @@ int ClampCoordinate(qint64 Value)
     return int(std::clamp(Value, -CoordinateLimit, CoordinateLimit));
 }
 
-// The page stream of the object's report; raises when there is none.
-QIODevice& PageStream(const TKMPrintable* Object)
+QIODevice& PageStream(const TKMPrintable* Object, bool Writing)
 {
-    TKMReport* Report = Object->OwnReport();
-    if (!Report || !Report->Stream())
-        throw Exception(QStringLiteral("The report has no page stream"));
-    return *Report->Stream();
+    return RecordStream(Object->OwnReport(), Writing);
 }
 
 bool ReadsRecord(TKMObjectState State)
@@ -61,16 +59,6 @@ qint32 StoredColor(const QString& Text, TKMComponent* Component, qint32 Empty)
 {
     const TColor C = ColorTextToColor(Text, Component);
     return C == clNone ? Empty : C;
-}
-
-// The visibility byte of a record, as the printable's output handles it.
-void ExchangeVisibilityByte(TKMPrintable* Object, bool& AVisible)
-{
-    const TKMObjectState State = Object->ObjectState();
-    if (State == osWriting)
-        WriteStreamByte(PageStream(Object), AVisible ? 1 : 0);
-    else if (ReadsRecord(State) && PageStreamHasVisibilityBytes(Object->OwnReport()))
-        AVisible = ReadStreamByte(PageStream(Object)) != 0;
 }
 
 // --- Engine style codes of shapes --------------------------------------------------------------
@@ -256,7 +244,7 @@ void TKMCheckbox::DrawForeGround(QPainter* Canvas, QRect& OutRect)
     bool IsChecked = false;
     QString ColorText;
     if (ReadsRecord(State)) {
-        QIODevice& Stream = PageStream(this);
+        QIODevice& Stream = PageStream(this, false);
         IsTransparent = ReadStreamByte(Stream) != 0;
         IsChecked = ReadStreamByte(Stream) != 0;
         const qint32 Color = ReadStreamInt32(Stream);
@@ -284,7 +272,7 @@ void TKMCheckbox::DrawForeGround(QPainter* Canvas, QRect& OutRect)
         if (State != osDesign && IsHighlighted())
             ColorText = Highlight;
         if (State == osWriting) {
-            QIODevice& Stream = PageStream(this);
+            QIODevice& Stream = PageStream(this, true);
             WriteStreamByte(Stream, IsTransparent ? 1 : 0);
             WriteStreamByte(Stream, IsChecked ? 1 : 0);
             WriteStreamInt32(Stream, StoredColor(ColorText, this, clWhite));
@@ -367,7 +355,7 @@ void TKMDBCheckbox::Draw(QPainter* Canvas, QRect& OutRect, bool& AVisible)
     }
     if (ObjectState() == osWriting) {
         // The kind the formatter has just written becomes that of a plain printable.
-        QIODevice& Stream = PageStream(this);
+        QIODevice& Stream = PageStream(this, true);
         const qint64 Pos = Stream.pos();
         if (Pos < 4 || !Stream.seek(Pos - 4))
             throw EWriteError(QStringLiteral("Stream write error"));
@@ -461,7 +449,7 @@ void TKMShape::DrawForeGround(QPainter* Canvas, QRect& OutRect)
     const TKMObjectState State = ObjectState();
     TShapeValues V;
     if (ReadsRecord(State)) {
-        QIODevice& Stream = PageStream(this);
+        QIODevice& Stream = PageStream(this, false);
         const qint32 Major = PageStreamMajorVersion(FOwnReport);
         const qint64 L = StreamToScreenX(FOwnReport, ReadStreamInt32(Stream));
         const qint64 R = StreamToScreenX(FOwnReport, ReadStreamInt32(Stream));
@@ -510,7 +498,7 @@ void TKMShape::DrawForeGround(QPainter* Canvas, QRect& OutRect)
                 V.LineColor = ColorToHtml(ColorIndexToColor(PenColor()));
         }
         if (State == osWriting) {
-            QIODevice& Stream = PageStream(this);
+            QIODevice& Stream = PageStream(this, true);
             WriteStreamInt32(Stream, OutRect.left());
             WriteStreamInt32(Stream, OutRect.left() + OutRect.width());
             WriteStreamInt32(Stream, OutRect.top());

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <algorithm>
 
+namespace kmGdi {
+
 namespace {
 
 bool IsWide(const TGdiPen& Pen)
@@ -32,15 +34,16 @@ QRectF FigureRect(const TGdiPen& Pen, int X1, int Y1, int X2, int Y2)
     return QRectF(QPointF(L, T), QPointF(std::max(L, R), std::max(T, B)));
 }
 
-// With a pen, shifts the painter so that whole coordinates name pixel centres: outlines then
-// run through the pixels named. Without a pen the figure is only filled, and the fill of the
-// unshifted coordinates leaves out the right and bottom edges as the platform's fill does.
+// A one-pixel pen draws the pixel of each whole coordinate it passes, and a fill without pen
+// leaves out the right and bottom edges as the platform's fill does. A wider pen is a filled
+// band around its path: the painter is shifted so that whole coordinates name pixel centres
+// and the band covers whole pixels, w div 2 of them on the outer side.
 class TPixelCentres {
 public:
     explicit TPixelCentres(QPainter& Canvas) : FCanvas(Canvas)
     {
         FCanvas.save();
-        if (FCanvas.pen().style() != Qt::NoPen)
+        if (FCanvas.pen().style() != Qt::NoPen && FCanvas.pen().widthF() > 1)
             FCanvas.translate(0.5, 0.5);
     }
     ~TPixelCentres() { FCanvas.restore(); }
@@ -149,6 +152,17 @@ QPainter::CompositionMode PenModeToCompositionMode(TPenMode Mode)
     return QPainter::CompositionMode_SourceOver;
 }
 
+QVector<qreal> DashLengths(TPenStyle Style)
+{
+    switch (Style) {
+    case psDash: return {18, 6};
+    case psDot: return {3, 3};
+    case psDashDot: return {9, 6, 3, 6};
+    case psDashDotDot: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+    }
+}
+
 QPen GdiPenToQPen(const TGdiPen& Pen)
 {
     if (Pen.Style == psClear)
@@ -162,13 +176,9 @@ QPen GdiPenToQPen(const TGdiPen& Pen)
     }
     Result.setCapStyle(Qt::FlatCap);
     Result.setJoinStyle(Qt::MiterJoin);
-    switch (Pen.Style) {
-    case psDash: Result.setDashPattern({18, 6}); break;
-    case psDot: Result.setDashPattern({3, 3}); break;
-    case psDashDot: Result.setDashPattern({9, 6, 3, 6}); break;
-    case psDashDotDot: Result.setDashPattern({9, 3, 3, 3, 3, 3}); break;
-    default: break;
-    }
+    const QVector<qreal> Dashes = DashLengths(Pen.Style);
+    if (!Dashes.isEmpty())
+        Result.setDashPattern(Dashes);
     return Result;
 }
 
@@ -221,7 +231,19 @@ void GdiPolygon(QPainter& Canvas, const TGdiPen& Pen, const QPoint* Points, int 
         Polygon << QPointF(Points[I]);
     PaintFigure(Canvas, Pen, Polygon.boundingRect(), [&](QPainter& P) {
         const TPixelCentres Centres(P);
+        if (IsWide(Pen) || P.pen().style() == Qt::NoPen) {
+            P.drawPolygon(Polygon, Qt::OddEvenFill);
+            return;
+        }
+        // A one-pixel outline passes through every corner: the inside first, then the edges
+        // and their corners.
+        const QPen Outline = P.pen();
+        P.setPen(Qt::NoPen);
         P.drawPolygon(Polygon, Qt::OddEvenFill);
+        P.setPen(Outline);
+        for (int I = 0; I < Count; ++I)
+            P.drawLine(Points[I], Points[(I + 1) % Count]);
+        P.drawPoints(Points, Count);
     });
 }
 
@@ -235,11 +257,11 @@ void GdiLine(QPainter& Canvas, const TGdiPen& Pen, QPoint From, QPoint To)
             P.translate(0.5, 0.5);
             P.drawLine(From, To);
         } else {
-            // A one-pixel line covers both of its end pixels; the last one is clipped away.
-            const QRect Box = QRect(From, To).normalized().adjusted(-1, -1, 1, 1);
-            P.setClipRegion(QRegion(Box).subtracted(QRegion(To.x(), To.y(), 1, 1)), Qt::IntersectClip);
+            // One-pixel pens have flat ends: the line stops before its end pixel.
             P.drawLine(From, To);
         }
         P.restore();
     });
 }
+
+} // namespace kmGdi

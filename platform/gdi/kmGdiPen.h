@@ -17,9 +17,12 @@
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
+#include <QVector>
 
-enum TBrushStyle : quint8 { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+namespace kmGdi {
+
 enum TPenStyle : quint8 { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+enum TBrushStyle : quint8 { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
 enum TPenMode : quint8 {
     pmBlack,        // 0
     pmWhite,        // 1
@@ -53,9 +56,12 @@ struct TGdiBrush {
 
 Qt::BrushStyle BrushStyleToQt(TBrushStyle Style);
 QPainter::CompositionMode PenModeToCompositionMode(TPenMode Mode);
-// The QPen of a pen: width, dash pattern of the style (in pixels: dash 18/6, dot 3/3,
-// dash-dot 9/6/3/6, dash-dot-dot 9/3/3/3/3/3), flat ends for one-pixel pens and round ends and
-// joins for wider ones; Qt::NoPen for psClear.
+// The on and off lengths in pixels of the dashed styles of one-pixel pens: dash 18/6, dot 3/3,
+// dash-dot 9/6/3/6, dash-dot-dot 9/3/3/3/3/3; empty for the others.
+QVector<qreal> DashLengths(TPenStyle Style);
+// The QPen of a pen: one-pixel pens (width 0 or 1) with flat ends, so that a line stops before
+// its end pixel, and the dashes of their style; wider pens solid with round ends and joins;
+// Qt::NoPen for psClear.
 QPen GdiPenToQPen(const TGdiPen& Pen);
 
 // Selects pen, brush and mode into Canvas for the figures; the caller saves and restores the
@@ -70,3 +76,5 @@ void GdiRoundRect(QPainter& Canvas, const TGdiPen& Pen, int X1, int Y1, int X2, 
 void GdiEllipse(QPainter& Canvas, const TGdiPen& Pen, int X1, int Y1, int X2, int Y2);
 void GdiPolygon(QPainter& Canvas, const TGdiPen& Pen, const QPoint* Points, int Count);
 void GdiLine(QPainter& Canvas, const TGdiPen& Pen, QPoint From, QPoint To);
+
+} // namespace kmGdi

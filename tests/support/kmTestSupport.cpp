@@ -54,6 +54,22 @@ ProcessResult RunPython(const QString& script, const QStringList& args, const QB
     return RunProcess(QStringLiteral("/usr/bin/python3"), all, input);
 }
 
+std::string DescribeImageWithPillow(const QString& file, const QList<QPoint>& points)
+{
+    QStringList args{file};
+    for (const QPoint& p : points)
+        args << QString::number(p.x()) << QString::number(p.y());
+    const ProcessResult r = RunPython(QStringLiteral("import sys\nfrom PIL import Image\n"
+                                                     "f = Image.open(sys.argv[1])\nim = f.convert('RGB')\n"
+                                                     "xy = [int(v) for v in sys.argv[2:]]\n"
+                                                     "print(f.format, im.size[0], im.size[1], *[im.getpixel((xy[i], xy[i + 1]))"
+                                                     " for i in range(0, len(xy), 2)])"),
+                                      args);
+    if (r.exitCode != 0)
+        return "Pillow failed: " + r.err.toStdString();
+    return r.out.trimmed().toStdString();
+}
+
 bool HaveProgram(const QString& program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();

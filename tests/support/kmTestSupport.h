@@ -4,12 +4,15 @@
 // that test.sh starts.
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace kmtest {
 
@@ -38,6 +41,9 @@ ProcessResult RunProcess(const QString& program, const QStringList& args,
 ProcessResult RunPython(const QString& script, const QStringList& args = {},
                         const QByteArray& input = {});
 bool HaveProgram(const QString& program);
+// What Pillow reads from an image file: its format, width and height, then the RGB colour at
+// each of the points ("BMP 13 7 (255, 0, 0) (0, 0, 255)"); the error output when it fails.
+std::string DescribeImageWithPillow(const QString& file, const QList<QPoint>& points);
 // The bounding box of the pixels of an image that are not white, as x, y, width, height; an
 // empty rectangle when every pixel is white.
 QRect InkBox(const QImage& image);

@@ -54,13 +54,8 @@ TEST(GdiBitmap, WritesBitmapFilesThatOtherReadersOpen)
     ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
     Out.write(File);
     Out.close();
-    const auto R = kmtest::RunPython(QStringLiteral("import sys\nfrom PIL import Image\n"
-                                                    "f = Image.open(sys.argv[1])\nim = f.convert('RGB')\n"
-                                                    "print(f.format, im.size[0], im.size[1], im.getpixel((0, 0)),"
-                                                    " im.getpixel((12, 6)), im.getpixel((5, 3)))"),
-                                     {Path});
-    ASSERT_EQ(R.exitCode, 0) << R.err.toStdString();
-    EXPECT_EQ(R.out.trimmed().toStdString(), "BMP 13 7 (255, 0, 0) (0, 0, 255) (10, 20, 30)");
+    EXPECT_EQ(kmtest::DescribeImageWithPillow(Path, {{0, 0}, {12, 6}, {5, 3}}),
+              "BMP 13 7 (255, 0, 0) (0, 0, 255) (10, 20, 30)");
 }
 
 TEST(GdiBitmap, ReadsOneBitmapFileFromAStream)
