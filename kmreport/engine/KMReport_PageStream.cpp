@@ -5,6 +5,7 @@
 #include "kmCrypt.h"
 #include "kmException.h"
 #include "kmMiscUtils.h"
+#include "kmReportHeaders.h"
 #include "kmRtlCodecs.h"
 #include "kmStreamErrors.h"
 
@@ -19,7 +20,7 @@ const QString InvalidReportStructureMsg = QStringLiteral("KMR-00004: Invalid rep
 
 namespace {
 
-constexpr qint64 FixedPart1Size = 23;      // end of part 1, mark, packed version
+constexpr qint64 FixedPart1Size = kmStaticReportHeaderSize;  // end of part 1, mark, packed version
 constexpr qint64 OldFixedPart1Size = 4;    // end of part 1
 constexpr qint64 CopyChunk = 1 << 20;
 
@@ -198,11 +199,6 @@ bool MarginInRange(float Value)
     return std::isfinite(Value) && std::fabs(Value) <= StaticHeaderMaxMarginMM;
 }
 
-bool HasMarkAt(const char* Head)
-{
-    return QByteArray(Head + 4, 15).toLower() == QByteArray(StaticHeaderMark).toLower();
-}
-
 // The first 23 bytes: whether the mark is there, the end of part 1 and (with the mark) the
 // engine version text. Checks the packed version and the end of part 1.
 struct TPart1Start {
@@ -216,11 +212,11 @@ TPart1Start ReadPart1Start(QIODevice& Stream, qint64 Size)
     if (Size < FixedPart1Size)
         Invalid();
     TBoundedReader R(Stream, 0, Size);
+    TPart1Start P;
+    P.HasMark = IsStaticReportStream(&Stream);
     char Head[FixedPart1Size];
     R.Read(Head, FixedPart1Size);
-    TPart1Start P;
     P.Part1End = qFromLittleEndian<qint32>(Head);
-    P.HasMark = HasMarkAt(Head);
     if (P.HasMark) {
         const qint32 Packed = qFromLittleEndian<qint32>(Head + 19);
         if (Packed < StaticHeaderMinPackedVersion || Packed > StaticHeaderMaxPackedVersion)
@@ -271,7 +267,7 @@ void WriteStaticReportHeader(QIODevice& Stream, const TkmStaticReportHeader& H)
 
     TBytesWriter P1;
     P1.Int32(0);
-    P1.Raw(StaticHeaderMark, qsizetype(std::strlen(StaticHeaderMark)));
+    P1.Raw(kmStaticReportMark, qsizetype(std::strlen(kmStaticReportMark)));
     P1.Int32(PackEngineVersion(H.EngineVersion.isEmpty() ? ReportEngineVersion : H.EngineVersion));
     P1.Single(H.WriteTime);
     // A reader takes an end of part 1 up to 9999: the program text and the printer name are

@@ -53,8 +53,7 @@ inline constexpr qint32 StaticHeaderMaxString = 1000000;
 // Positions are stored as Int32: a page stream ends before 2 GiB.
 inline constexpr qint64 PageStreamMaxSize = 0x7FFFFFFF;
 
-// The mark of the current header layout and the unit of its coordinates.
-inline constexpr char StaticHeaderMark[] = "TkmReportStatic";
+// The unit of the coordinates (the mark of the header is kmStaticReportMark, kmReportHeaders.h).
 inline const QString StaticHeaderUnit = QStringLiteral("pix");
 
 // Engine versions that change the container.

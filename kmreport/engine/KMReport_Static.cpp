@@ -138,8 +138,8 @@ void TKMReport::HeaderToStream(QIODevice& Stream)
 
 void TKMReport::ApplyStaticHeader(const TkmStaticReportHeader& H)
 {
-    Clear();
     TReportUpdateLock Lock(this);
+    Clear();
     TkmReportPageOptions* P = FPageOptions.get();
     TkmReportReportOptions* R = FReportOptions.get();
     // With the mark the stream's version is the report's own engine version; the options keep
