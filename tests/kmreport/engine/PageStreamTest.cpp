@@ -239,6 +239,16 @@ std::vector<TWritten> FormatReport(TKMReport& R, int Pages, int PerPage)
     return Records;
 }
 
+// The bytes of a prepared report file of formatted pages, saved in Dir.
+QByteArray SavedPages(const kmtest::ScratchDir& Dir, int Pages, int PerPage)
+{
+    TKMReport R;
+    FormatReport(R, Pages, PerPage);
+    const QString Stt = Dir.file(QStringLiteral("pages.stt"));
+    R.SaveStaticReport(Stt);
+    return ReadFile(Stt);
+}
+
 // Reads a page's records back through the record reader, parsing the common part.
 std::vector<TWritten> ReadPage(QIODevice& S, const TkmPageLocation& Page)
 {
@@ -982,11 +992,7 @@ TEST(StaticReportFile, FailedSaveLeavesTheExistingFile)
 TEST(StaticReportFile, CutFilesAreRefusedAtEveryLength)
 {
     kmtest::ScratchDir Dir;
-    TKMReport F;
-    FormatReport(F, 2, 3);
-    const QString Stt = Dir.file(QStringLiteral("small.stt"));
-    F.SaveStaticReport(Stt);
-    const QByteArray Whole = ReadFile(Stt);
+    const QByteArray Whole = SavedPages(Dir, 2, 3);
     const qint64 HeaderEnd = Int32At(Whole, 0) + Int32At(Whole, Int32At(Whole, 0));
     ASSERT_GT(Whole.size(), 300);
 
@@ -1014,11 +1020,7 @@ TEST(StaticReportFile, CutFilesAreRefusedAtEveryLength)
 TEST(StaticReportFile, RandomDamageIsRefusedOrReadWithinTheFile)
 {
     kmtest::ScratchDir Dir;
-    TKMReport F;
-    FormatReport(F, 12, 15);
-    const QString Stt = Dir.file(QStringLiteral("large.stt"));
-    F.SaveStaticReport(Stt);
-    const QByteArray Whole = ReadFile(Stt);
+    const QByteArray Whole = SavedPages(Dir, 12, 15);
 
     QRandomGenerator Random(20240611);
     const QString Bad = Dir.file(QStringLiteral("bad.stt"));
