@@ -614,9 +614,11 @@ void TkmPageStreamWriter::EndPage()
 
 qint64 TkmPageStreamWriter::BeginRecord(qint32 Kind)
 {
-    const qint64 Position = EndPosition();
-    if (!FStream.seek(Position))
-        throw EWriteError(QStringLiteral("Stream write error"));
+    // Records follow each other at the stream's position, which the writers keep at the end;
+    // asking a file for its size would flush it for every record.
+    const qint64 Position = FStream.pos();
+    if (Position < 0 || Position > PageStreamMaxSize - 4)
+        throw EWriteError(QStringLiteral("The page stream exceeds 2 GB"));
     WriteInt32(FStream, Kind);
     return Position;
 }

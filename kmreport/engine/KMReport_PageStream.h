@@ -227,7 +227,8 @@ public:
     // returns to the end; nothing when no page is open. Further records can still follow:
     // a later EndPage or BeginPage sets the length again.
     void EndPage();
-    // Writes a record's kind at the end of the stream and returns the position of that field.
+    // Writes a record's kind at the stream's position (the end of the stream: whoever moves
+    // the stream between records returns it there) and returns the position of that field.
     qint64 BeginRecord(qint32 Kind);
     // Ends the last page, writes the cell-position block through WriteCellPositions (the
     // records and their Int32 byte length; without a writer an empty block, Int32 0), then the
