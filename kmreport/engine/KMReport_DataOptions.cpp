@@ -41,18 +41,6 @@ QString ParamTypeComment(const QString& SQL, const QString& Name)
     return (End < 0 ? Rest : Rest.left(End)).trimmed();
 }
 
-// The message of an error of any of the program's error families.
-QString ErrorText(const std::exception& E)
-{
-    if (const auto* X = dynamic_cast<const Exception*>(&E))
-        return X->Message();
-    if (const auto* X = dynamic_cast<const EStreamError*>(&E))
-        return X->Message();
-    if (const auto* X = dynamic_cast<const ERtlError*>(&E))
-        return X->Message();
-    return QString::fromUtf8(E.what());
-}
-
 } // namespace
 
 TkmReportDataOptions::TkmReportDataOptions(QObject* AOwner)
@@ -117,6 +105,7 @@ void TkmReportDataOptions::SetToDefaults()
     FStartCommand.clear();
     FFinalCommand.clear();
     FDataList.reset();
+    FDataListPrepared = false;
     FFileFolderList.clear();
 }
 
@@ -238,7 +227,7 @@ bool TkmReportDataOptions::OpenDataset(QString& ErrorMsg)
         FInternalDataset = true;
         return true;
     } catch (const std::exception& E) {
-        ErrorMsg = ErrorText(E);
+        ErrorMsg = ExceptionMessage(E);
     } catch (...) {
         ErrorMsg = QStringLiteral("Unknown error while opening the data set");
     }
@@ -295,12 +284,6 @@ void TkmReportDataOptions::SetStartCommand(const QString& Value)
 void TkmReportDataOptions::SetFinalCommand(const QString& Value)
 {
     SetString(FReport, this, FFinalCommand, Value, QStringLiteral("FinalCommand"));
-}
-
-void TkmReportDataOptions::DeactivateDataset()
-{
-    FDataList.reset();
-    FFileFolderList.clear();
 }
 
 void TkmReportDataOptions::UpdateParams()
