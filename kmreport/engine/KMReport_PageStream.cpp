@@ -437,9 +437,7 @@ bool PageStreamHasCellPositions(const QString& EngineVersion)
 
 qint32 CellPositionRecordSize(const QString& EngineVersion)
 {
-    return !EngineVersion.trimmed().isEmpty() && CompareVersions(EngineVersion, CellPositionBandIndexVersion) >= 0
-               ? 31
-               : 30;
+    return CompareVersions(EngineVersion, CellPositionBandIndexVersion) >= 0 ? 31 : 30;
 }
 
 // --- Page index ------------------------------------------------------------------------------

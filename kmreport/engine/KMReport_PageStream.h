@@ -131,8 +131,8 @@ void ReadStaticReportHeader(QIODevice& Stream, TkmStaticReportHeader& Header);
 qint64 SkipStaticReportHeader(QIODevice& Stream);
 
 // Whether a page stream of that engine version carries a cell-position block, and the size
-// of one of its cell-position records (31 bytes from 4.0.1.9 on, 30 before). An empty or
-// unreadable version text counts as an old engine.
+// of one of its cell-position records (31 bytes from 4.0.1.9 on, 30 before, the rule of
+// TkmReportCellPositions). A stream whose version text is empty has no block.
 bool PageStreamHasCellPositions(const QString& EngineVersion);
 qint32 CellPositionRecordSize(const QString& EngineVersion);
 
