@@ -294,7 +294,8 @@ public:
     // Writes the report's page stream (PageStream) as a prepared report file: a fresh header
     // from the current options, printer and password, then the pages, the cell-position block
     // and the offset table with every stored position moved by the change of the header's
-    // size. Pages of engines before version 3 are copied unchanged. The stream is checked
+    // size. Pages of engines before version 3 are copied unchanged. A prepared report read by
+    // HeaderFromFile, without a page stream, is copied from its file. The stream is checked
     // first (an incomplete or damaged one raises "KMR-00004: Invalid report structure."); the
     // file is replaced only when it was written completely. The page stream's position is
     // restored.

@@ -216,7 +216,16 @@ void TKMReport::HeaderFromFile(const QString& FileName)
 
 void TKMReport::SaveStaticReport(const QString& FileName)
 {
+    // A prepared report read by its header alone has its pages in its file.
+    QFile OwnFile;
     QIODevice* Source = PageStream();
+    if (!Source && FStatic && !FTemplateFileName.isEmpty()) {
+        OwnFile.setFileName(FTemplateFileName);
+        if (!OwnFile.open(QIODevice::ReadOnly))
+            throw EFOpenError(
+                QStringLiteral("Cannot open file \"%1\". %2").arg(FTemplateFileName, OwnFile.errorString()));
+        Source = &OwnFile;
+    }
     if (!Source)
         throw Exception(InvalidReportStructureMsg);
     TStreamPositionKeeper Keep(*Source);

@@ -862,6 +862,9 @@ TEST(StaticReportFile, SavedWithEveryPositionMovedAndReopened)
     EXPECT_FALSE(H.Modified());
     EXPECT_EQ(H.TemplateFileName(), Stt);
     EXPECT_EQ(H.ReportOptions()->Description(), QString(57, u'd'));
+    // Its pages are still in its file: saved again from there.
+    H.SaveStaticReport(Dir.file(QStringLiteral("from-header.stt")));
+    EXPECT_EQ(ReadFile(Dir.file(QStringLiteral("from-header.stt"))).size(), ReadFile(Stt).size());
 
     // Reopening it as a prepared report: the pages read back from the file.
     TKMReport O;
