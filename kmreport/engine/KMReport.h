@@ -330,7 +330,8 @@ public:
     // "KMR-00004: Invalid report structure." for a damaged stream or when there is none.
     const TkmPageStreamIndex& PageIndex();
     // Where page PageNum lies in PageStream: while this report's pages are being written, by
-    // walking the page lengths from the first page; otherwise through the offset table. The
+    // walking the page lengths from the first page (the page being written runs to the end of
+    // the stream); otherwise through the offset table. The
     // stream stands at the page's first record afterwards; read its records with
     // TkmPageRecordReader.
     TkmPageLocation LocatePage(qint32 PageNum);

@@ -352,8 +352,20 @@ TkmPageLocation TKMReport::LocatePage(qint32 PageNum)
     QIODevice* S = PageStream();
     if (!S)
         throw Exception(InvalidReportStructureMsg);
-    if (PageStreamFormatting() && S == FStream.get())
+    if (PageStreamFormatting() && S == FStream.get()) {
+        // The page being written has no length yet: it runs to the end of the stream.
+        if (PageNum > 0 && PageNum == FPageWriter->PageCount()) {
+            TkmPageLocation Page;
+            Page.PageNum = PageNum;
+            Page.Start = FPageWriter->PageStarts().last();
+            Page.RecordsStart = Page.Start + 8;
+            Page.RecordsEnd = S->size();
+            if (Page.RecordsEnd < Page.RecordsStart || !S->seek(Page.RecordsStart))
+                throw Exception(InvalidReportStructureMsg);
+            return Page;
+        }
         return WalkToPage(*S, PageNum);
+    }
     const TkmPageLocation Page = PageIndex().Page(PageNum);
     if (!S->seek(Page.RecordsStart))
         throw Exception(InvalidReportStructureMsg);

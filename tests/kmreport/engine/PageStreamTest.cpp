@@ -800,12 +800,22 @@ TEST(PageStream, PagesOfAStreamBeingWrittenAreFoundByWalking)
     const std::vector<TWritten> Read = ReadPage(*R.Stream(), L);
     ASSERT_EQ(Read.size(), 4u);
     EXPECT_EQ(Read[3].Pos, Written[7].Pos);
+    // The page being written, whose length field still holds its placeholder.
     R.Stream()->seek(End);
+    W.BeginRecord(100);
+    PutByte(*R.Stream(), 0);
+    const qint64 End4 = R.Stream()->pos();
+    const std::vector<TWritten> Open = ReadPage(*R.Stream(), R.LocatePage(4));
+    ASSERT_EQ(Open.size(), 1u);
+    EXPECT_EQ(Open[0].Pos, End);
+    EXPECT_EQ(ErrorOf([&] { R.LocatePage(5); }), InvalidReportStructureMsg);
+    R.Stream()->seek(End4);
     // No offset table yet: a finished stream is needed for a prepared report.
     EXPECT_EQ(ErrorOf([&] { R.SaveStaticReport(kmtest::ScratchDir().file(QStringLiteral("x.stt"))); }),
               InvalidReportStructureMsg);
     R.FinishPageStream(nullptr);
     EXPECT_EQ(R.PageCount(), 4);
+    EXPECT_EQ(ReadPage(*R.Stream(), R.LocatePage(4)).size(), 1u);
     EXPECT_FALSE(R.PageStreamFormatting());
     EXPECT_EQ(R.PageIndex().CellPositionsLength(), 0);
 }
