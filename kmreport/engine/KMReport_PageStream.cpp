@@ -225,7 +225,7 @@ TPart1Start ReadPart1Start(QIODevice& Stream, qint64 Size)
         UnpackEngineVersion(Packed, Major, Minor, Release, Build);
         P.EngineVersion = VersionPartsText(Major, Minor, Release, Build);
     }
-    // Part 1 holds at least its fixed fields, the time and three string counts.
+    // The first header part holds at least its fixed fields, the time and three string counts.
     const qint64 MinEnd = (P.HasMark ? FixedPart1Size : OldFixedPart1Size) + 4 + 3 * 4;
     if (P.Part1End > StaticHeaderMaxPart1End || P.Part1End < MinEnd || P.Part1End > Size)
         Invalid();
@@ -410,7 +410,7 @@ void ReadStaticReportHeader(QIODevice& Stream, TkmStaticReportHeader& Header)
         else
             H.PlainPassword = UnscrambleString(Field);
     }
-    // Part 2 may hold more than this reader knows: the pages start at its end.
+    // The second header part may hold more than this reader knows: the pages start at its end.
     if (!Stream.seek(H.End()))
         Invalid();
     Header = std::move(H);
