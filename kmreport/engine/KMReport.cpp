@@ -47,6 +47,8 @@ int DefaultTextHeight()
 
 } // namespace
 
+bool FormattingActive = false;
+
 // --- The setter pattern ----------------------------------------------------------------------
 
 namespace kmReportSetters {
@@ -118,6 +120,18 @@ TReportUpdateLock::~TReportUpdateLock()
 {
     if (FReport)
         FReport->EndUpdate();
+}
+
+TReportQuietChange::TReportQuietChange(TKMReport* Report)
+    : FLock(Report), FReport(Report), FWasModified(Report && Report->Modified())
+{
+}
+
+TReportQuietChange::~TReportQuietChange()
+{
+    // Still locked here, so putting the flag back fires no OnChange.
+    if (FReport && !FWasModified)
+        FReport->SetModified(false);
 }
 
 // --- Construction ----------------------------------------------------------------------------
@@ -502,6 +516,33 @@ void TKMReport::FreeTempResources()
 {
     std::unique_ptr<TKMDBStats> Stats = std::move(FDBStats);
     std::unique_ptr<TKmCalculator> Calculator = std::move(FCalculator);
+}
+
+// --- Two-pass formatting --------------------------------------------------------------------
+
+bool TKMReport::IsDoublePassComponent(const TKMPrintable* Obj) const
+{
+    for (const QPointer<TKMPrintable>& P : FDoublePassComponents)
+        if (P && P.data() == Obj)
+            return true;
+    return false;
+}
+
+void TKMReport::AddDoublePassComponent(TKMPrintable* Obj)
+{
+    if (Obj && !IsDoublePassComponent(Obj))
+        FDoublePassComponents.append(Obj);
+}
+
+void TKMReport::AddDoublePassAnchor(qint64 StreamPos, TKMPrintable* Component)
+{
+    FDoublePassAnchors.append(TDoublePassAnchor{StreamPos, Component});
+}
+
+void TKMReport::ClearDoublePass()
+{
+    FDoublePassComponents.clear();
+    FDoublePassAnchors.clear();
 }
 
 // --- Variables and versions of old report files --------------------------------------------

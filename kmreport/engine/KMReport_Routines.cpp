@@ -1,6 +1,8 @@
 #include "KMReport_Routines.h"
 
 #include "KMReport.h"
+#include "KMReport_Shapes.h"
+#include "KMReport_TextObjects.h"
 #include "KMSQLParser.h"
 #include "kmCalculator.h"
 #include "kmDBConnection.h"
@@ -14,6 +16,7 @@
 #include "kmRtlFloat.h"
 #include "kmRtlSettings.h"
 #include "kmStreamErrors.h"
+#include "kmGdiLines.h"
 
 #include <QGuiApplication>
 #include <QIODevice>
@@ -72,20 +75,6 @@ QColor SystemColor(qint32 Index)
     case 24: return Palette.color(QPalette::ToolTipBase);
     default: return QColor(Qt::black);
     }
-}
-
-// A line drawn as the platform draws from the pen position to a point: the point itself is
-// left out. Only horizontal and vertical lines are drawn this way.
-void LineExcludingEnd(QPainter& Canvas, QPoint From, QPoint To)
-{
-    if (From == To)
-        return;
-    QPoint End = To;
-    if (From.x() == To.x())
-        End.ry() += To.y() > From.y() ? -1 : 1;
-    else
-        End.rx() += To.x() > From.x() ? -1 : 1;
-    Canvas.drawLine(From, End);
 }
 
 // The platform's rectangle: outline in the pen, inside filled with the brush, right and bottom
@@ -256,6 +245,45 @@ void ReadStreamString(QIODevice& Stream, qint32 MajorVersion, qint32 Length, QSt
     }
     S.resize(Length);
     qFromLittleEndian<char16_t>(Data.constData(), Length, reinterpret_cast<char16_t*>(S.data()));
+}
+
+void WriteStreamInt32(QIODevice& Stream, qint32 Value)
+{
+    char Data[4];
+    qToLittleEndian<qint32>(Value, Data);
+    if (Stream.write(Data, 4) != 4)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+qint32 ReadStreamInt32(QIODevice& Stream)
+{
+    char Data[4];
+    if (Stream.read(Data, 4) != 4)
+        throw EReadError(QStringLiteral("Stream read error"));
+    return qFromLittleEndian<qint32>(Data);
+}
+
+void WriteStreamByte(QIODevice& Stream, quint8 Value)
+{
+    const char Data = char(Value);
+    if (Stream.write(&Data, 1) != 1)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+quint8 ReadStreamByte(QIODevice& Stream)
+{
+    char Data = 0;
+    if (Stream.read(&Data, 1) != 1)
+        throw EReadError(QStringLiteral("Stream read error"));
+    return quint8(Data);
+}
+
+QString ReadStreamCountedString(QIODevice& Stream, qint32 MajorVersion)
+{
+    const qint32 Length = ReadStreamInt32(Stream);
+    QString S;
+    ReadStreamString(Stream, MajorVersion, Length, S);
+    return S;
 }
 
 // --- Report variables ----------------------------------------------------------------------
@@ -523,6 +551,15 @@ const QString ReportFunctionNames = QStringLiteral(
     "report_changed_by,report_file_name,page_number,page_count,page_height,page_width,"
     "page_left_margin,page_right_margin,page_top_margin,page_bottom_margin,");
 
+const QString ObsoleteFunctionNames = QStringLiteral(
+    "DATASETNAME,DATABASENAME,FILENAME,PAGEHEIGHT,PAGEWIDTH,LEFTMARGIN,RIGHTMARGIN,TOPMARGIN,BOTTOMMARGIN,"
+    "PAGENUMBER,RECORDNUMBER,PAGERECORDNUMBER,GROUP1RECORDNUMBER,GROUP2RECORDNUMBER,GROUP3RECORDNUMBER,"
+    "RECORDCOUNT,GROUPRECORDNUMBER,REPORTDESCRIPTION,REPORTAUTHOR,PAGECOUNT,MIN,MAX,SUM,AVERAGE,COUNT,MINEX,"
+    "MAXEX,SUMEX,AVERAGEEX,COUNTEX,FILESIZE,FIELDVAL,PARAMVAL,ISNULL,FIELDEXISTS,NVL,QUERYRES,NUMTOWORDS,STR,"
+    "TRIMLEFT,TRIMRIGHT,ORDINALNUMBER,QUANTITATIVENUMERAL,FILECREATED,FILELASTMODIFIED,FILELASTACCESSED,"
+    "EXTRACTFILENAME,EXTRACTFILEEXT,EXTRACTFILEDIR,EXTRACTFILEPATH,REPLACE,ADDDATETIME,COMPAREDATETIME,"
+    "DATETIMEDIFF,FORMATDATETIME,SUBSTRCOUNT,");
+
 TFieldType GetExpressionDataType(const QString& Expression, TKMReport* Report)
 {
     static const QString IntegerFunctions = QStringLiteral(
@@ -655,7 +692,9 @@ void InitReportEngine()
 {
     static std::once_flag Once;
     std::call_once(Once, [] {
-        RegisterClasses<TConnectionAttrs, TkmReportDataOptions, TkmReportReportOptions, TkmReportPageOptions, TKMBand, TKMReport>();
+        RegisterClasses<TConnectionAttrs, TkmReportDataOptions, TkmReportReportOptions, TkmReportPageOptions, TKMBand, TKMReport,
+                         TKMLabel, TKMDBText, TKMFileText, TKMExpression>();
+        RegisterGraphicObjectClasses();
         UpdateDeviceMetrics();
     });
 }
@@ -804,7 +843,7 @@ void PolylineExcludingEnd(QPainter& Canvas, std::initializer_list<QPoint> Points
     const QPoint* Prev = nullptr;
     for (const QPoint& P : Points) {
         if (Prev)
-            LineExcludingEnd(Canvas, *Prev, P);
+            kmGdi::LineExcludingEnd(Canvas, *Prev, P);
         Prev = &P;
     }
 }
