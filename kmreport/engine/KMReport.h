@@ -433,7 +433,8 @@ public:
     // Writes the report's page stream (PageStream) as a prepared report file: a fresh header
     // from the current options, printer and password, then the pages, the cell-position block
     // and the offset table with every stored position moved by the change of the header's
-    // size. Pages of engines before version 3 are copied unchanged. The stream is checked
+    // size. Pages of engines before version 3 are copied unchanged. A prepared report read by
+    // HeaderFromFile, without a page stream, is copied from its file. The stream is checked
     // first (an incomplete or damaged one raises "KMR-00004: Invalid report structure."); the
     // file is replaced only when it was written completely. The page stream's position is
     // restored.
@@ -468,7 +469,8 @@ public:
     // "KMR-00004: Invalid report structure." for a damaged stream or when there is none.
     const TkmPageStreamIndex& PageIndex();
     // Where page PageNum lies in PageStream: while this report's pages are being written, by
-    // walking the page lengths from the first page; otherwise through the offset table. The
+    // walking the page lengths from the first page (the page being written runs to the end of
+    // the stream); otherwise through the offset table. The
     // stream stands at the page's first record afterwards; read its records with
     // TkmPageRecordReader.
     TkmPageLocation LocatePage(qint32 PageNum);

@@ -5,6 +5,7 @@
 #include "kmCrypt.h"
 #include "kmException.h"
 #include "kmMiscUtils.h"
+#include "kmReportHeaders.h"
 #include "kmRtlCodecs.h"
 #include "kmStreamErrors.h"
 
@@ -19,7 +20,7 @@ const QString InvalidReportStructureMsg = QStringLiteral("KMR-00004: Invalid rep
 
 namespace {
 
-constexpr qint64 FixedPart1Size = 23;      // end of part 1, mark, packed version
+constexpr qint64 FixedPart1Size = kmStaticReportHeaderSize;  // end of part 1, mark, packed version
 constexpr qint64 OldFixedPart1Size = 4;    // end of part 1
 constexpr qint64 CopyChunk = 1 << 20;
 
@@ -198,11 +199,6 @@ bool MarginInRange(float Value)
     return std::isfinite(Value) && std::fabs(Value) <= StaticHeaderMaxMarginMM;
 }
 
-bool HasMarkAt(const char* Head)
-{
-    return QByteArray(Head + 4, 15).toLower() == QByteArray(StaticHeaderMark).toLower();
-}
-
 // The first 23 bytes: whether the mark is there, the end of part 1 and (with the mark) the
 // engine version text. Checks the packed version and the end of part 1.
 struct TPart1Start {
@@ -216,11 +212,11 @@ TPart1Start ReadPart1Start(QIODevice& Stream, qint64 Size)
     if (Size < FixedPart1Size)
         Invalid();
     TBoundedReader R(Stream, 0, Size);
+    TPart1Start P;
+    P.HasMark = IsStaticReportStream(&Stream);
     char Head[FixedPart1Size];
     R.Read(Head, FixedPart1Size);
-    TPart1Start P;
     P.Part1End = qFromLittleEndian<qint32>(Head);
-    P.HasMark = HasMarkAt(Head);
     if (P.HasMark) {
         const qint32 Packed = qFromLittleEndian<qint32>(Head + 19);
         if (Packed < StaticHeaderMinPackedVersion || Packed > StaticHeaderMaxPackedVersion)
@@ -229,7 +225,7 @@ TPart1Start ReadPart1Start(QIODevice& Stream, qint64 Size)
         UnpackEngineVersion(Packed, Major, Minor, Release, Build);
         P.EngineVersion = VersionPartsText(Major, Minor, Release, Build);
     }
-    // Part 1 holds at least its fixed fields, the time and three string counts.
+    // The first header part holds at least its fixed fields, the time and three string counts.
     const qint64 MinEnd = (P.HasMark ? FixedPart1Size : OldFixedPart1Size) + 4 + 3 * 4;
     if (P.Part1End > StaticHeaderMaxPart1End || P.Part1End < MinEnd || P.Part1End > Size)
         Invalid();
@@ -271,7 +267,7 @@ void WriteStaticReportHeader(QIODevice& Stream, const TkmStaticReportHeader& H)
 
     TBytesWriter P1;
     P1.Int32(0);
-    P1.Raw(StaticHeaderMark, qsizetype(std::strlen(StaticHeaderMark)));
+    P1.Raw(kmStaticReportMark, qsizetype(std::strlen(kmStaticReportMark)));
     P1.Int32(PackEngineVersion(H.EngineVersion.isEmpty() ? ReportEngineVersion : H.EngineVersion));
     P1.Single(H.WriteTime);
     // A reader takes an end of part 1 up to 9999: the program text and the printer name are
@@ -414,7 +410,7 @@ void ReadStaticReportHeader(QIODevice& Stream, TkmStaticReportHeader& Header)
         else
             H.PlainPassword = UnscrambleString(Field);
     }
-    // Part 2 may hold more than this reader knows: the pages start at its end.
+    // The second header part may hold more than this reader knows: the pages start at its end.
     if (!Stream.seek(H.End()))
         Invalid();
     Header = std::move(H);
@@ -441,9 +437,7 @@ bool PageStreamHasCellPositions(const QString& EngineVersion)
 
 qint32 CellPositionRecordSize(const QString& EngineVersion)
 {
-    return !EngineVersion.trimmed().isEmpty() && CompareVersions(EngineVersion, CellPositionBandIndexVersion) >= 0
-               ? 31
-               : 30;
+    return CompareVersions(EngineVersion, CellPositionBandIndexVersion) >= 0 ? 31 : 30;
 }
 
 // --- Page index ------------------------------------------------------------------------------
@@ -618,9 +612,11 @@ void TkmPageStreamWriter::EndPage()
 
 qint64 TkmPageStreamWriter::BeginRecord(qint32 Kind)
 {
-    const qint64 Position = EndPosition();
-    if (!FStream.seek(Position))
-        throw EWriteError(QStringLiteral("Stream write error"));
+    // Records follow each other at the stream's position, which the writers keep at the end;
+    // asking a file for its size would flush it for every record.
+    const qint64 Position = FStream.pos();
+    if (Position < 0 || Position > PageStreamMaxSize - 4)
+        throw EWriteError(QStringLiteral("The page stream exceeds 2 GB"));
     WriteInt32(FStream, Kind);
     return Position;
 }

@@ -53,8 +53,7 @@ inline constexpr qint32 StaticHeaderMaxString = 1000000;
 // Positions are stored as Int32: a page stream ends before 2 GiB.
 inline constexpr qint64 PageStreamMaxSize = 0x7FFFFFFF;
 
-// The mark of the current header layout and the unit of its coordinates.
-inline constexpr char StaticHeaderMark[] = "TkmReportStatic";
+// The unit of the coordinates (the mark of the header is kmStaticReportMark, kmReportHeaders.h).
 inline const QString StaticHeaderUnit = QStringLiteral("pix");
 
 // Engine versions that change the container.
@@ -132,8 +131,8 @@ void ReadStaticReportHeader(QIODevice& Stream, TkmStaticReportHeader& Header);
 qint64 SkipStaticReportHeader(QIODevice& Stream);
 
 // Whether a page stream of that engine version carries a cell-position block, and the size
-// of one of its cell-position records (31 bytes from 4.0.1.9 on, 30 before). An empty or
-// unreadable version text counts as an old engine.
+// of one of its cell-position records (31 bytes from 4.0.1.9 on, 30 before, the rule of
+// TkmReportCellPositions). A stream whose version text is empty has no block.
 bool PageStreamHasCellPositions(const QString& EngineVersion);
 qint32 CellPositionRecordSize(const QString& EngineVersion);
 
@@ -228,7 +227,8 @@ public:
     // returns to the end; nothing when no page is open. Further records can still follow:
     // a later EndPage or BeginPage sets the length again.
     void EndPage();
-    // Writes a record's kind at the end of the stream and returns the position of that field.
+    // Writes a record's kind at the stream's position (the end of the stream: whoever moves
+    // the stream between records returns it there) and returns the position of that field.
     qint64 BeginRecord(qint32 Kind);
     // Ends the last page, writes the cell-position block through WriteCellPositions (the
     // records and their Int32 byte length; without a writer an empty block, Int32 0), then the

@@ -138,8 +138,8 @@ void TKMReport::HeaderToStream(QIODevice& Stream)
 
 void TKMReport::ApplyStaticHeader(const TkmStaticReportHeader& H)
 {
-    Clear();
     TReportUpdateLock Lock(this);
+    Clear();
     TkmReportPageOptions* P = FPageOptions.get();
     TkmReportReportOptions* R = FReportOptions.get();
     // With the mark the stream's version is the report's own engine version; the options keep
@@ -216,7 +216,16 @@ void TKMReport::HeaderFromFile(const QString& FileName)
 
 void TKMReport::SaveStaticReport(const QString& FileName)
 {
+    // A prepared report read by its header alone has its pages in its file.
+    QFile OwnFile;
     QIODevice* Source = PageStream();
+    if (!Source && FStatic && !FTemplateFileName.isEmpty()) {
+        OwnFile.setFileName(FTemplateFileName);
+        if (!OwnFile.open(QIODevice::ReadOnly))
+            throw EFOpenError(
+                QStringLiteral("Cannot open file \"%1\". %2").arg(FTemplateFileName, OwnFile.errorString()));
+        Source = &OwnFile;
+    }
     if (!Source)
         throw Exception(InvalidReportStructureMsg);
     TStreamPositionKeeper Keep(*Source);
@@ -343,8 +352,20 @@ TkmPageLocation TKMReport::LocatePage(qint32 PageNum)
     QIODevice* S = PageStream();
     if (!S)
         throw Exception(InvalidReportStructureMsg);
-    if (PageStreamFormatting() && S == FStream.get())
+    if (PageStreamFormatting() && S == FStream.get()) {
+        // The page being written has no length yet: it runs to the end of the stream.
+        if (PageNum > 0 && PageNum == FPageWriter->PageCount()) {
+            TkmPageLocation Page;
+            Page.PageNum = PageNum;
+            Page.Start = FPageWriter->PageStarts().last();
+            Page.RecordsStart = Page.Start + 8;
+            Page.RecordsEnd = S->size();
+            if (Page.RecordsEnd < Page.RecordsStart || !S->seek(Page.RecordsStart))
+                throw Exception(InvalidReportStructureMsg);
+            return Page;
+        }
         return WalkToPage(*S, PageNum);
+    }
     const TkmPageLocation Page = PageIndex().Page(PageNum);
     if (!S->seek(Page.RecordsStart))
         throw Exception(InvalidReportStructureMsg);

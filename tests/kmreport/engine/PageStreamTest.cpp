@@ -6,6 +6,7 @@
 #include "KMReport_PageStream.h"
 #include "ReportTestSupport.h"
 #include "kmCrypt.h"
+#include "kmReportCellPos.h"
 #include "kmMiscUtils.h"
 #include "kmRtlCodecs.h"
 #include "kmRtlDateTime.h"
@@ -184,28 +185,17 @@ void WriteCommonPart(QIODevice& S, const TWritten& W)
     PutInt32(S, 0);
 }
 
-// Cell positions as the block stores them (31-byte records, or 30 without the band index).
-void WriteCellBlock(QIODevice& S, const std::vector<TWritten>& Records, qint32 RecordSize)
+// The cell positions of the printed records, for a stream of that engine version.
+std::unique_ptr<TkmReportCellPositions> CellPositionsOf(const std::vector<TWritten>& Records, const QString& Version)
 {
-    qint32 Bytes = 0, Order = 0;
-    for (const TWritten& W : Records) {
-        if (!W.Printed)
-            continue;
-        QByteArray R;
-        TBytes B;
-        B.I32(W.Left).I32(W.Top).I32(Order++).I32(W.Right - W.Left).I32(W.Bottom - W.Top);
-        char Type[2];
-        qToLittleEndian<quint16>(quint16(W.Kind), Type);
-        B.D.append(Type, 2);
-        B.I32(W.Page);
-        if (RecordSize == 31)
-            B.U8(quint8(W.Kind < 100 ? W.Kind : 0xFF));
-        B.I32(qint32(W.Pos));
-        EXPECT_EQ(B.D.size(), RecordSize);
-        ASSERT_EQ(S.write(B.D), B.D.size());
-        Bytes += RecordSize;
-    }
-    PutInt32(S, Bytes);
+    auto Cells = std::make_unique<TkmReportCellPositions>();
+    Cells->SetReportEngineVersion(Version);
+    qint32 Order = 0;
+    for (const TWritten& W : Records)
+        if (W.Printed)
+            Cells->Add(W.Left, W.Top, Order++, W.Right - W.Left, W.Bottom - W.Top, quint16(W.Kind), W.Page,
+                       qint8(W.Kind < 100 ? W.Kind : -1), quint32(W.Pos));
+    return Cells;
 }
 
 // Pages of band records (kinds 0..12) and other objects (kind 100); every fifth record is
@@ -235,8 +225,19 @@ std::vector<TWritten> FormatReport(TKMReport& R, int Pages, int PerPage)
 {
     TkmPageStreamWriter& W = R.BeginPageStream();
     std::vector<TWritten> Records = WritePages(W, *R.Stream(), Pages, PerPage);
-    R.FinishPageStream([&](QIODevice& S) { WriteCellBlock(S, Records, 31); });
+    const auto Cells = CellPositionsOf(Records, ReportEngineVersion);
+    R.FinishPageStream([&](QIODevice& S) { Cells->SaveToStream(S); });
     return Records;
+}
+
+// The bytes of a prepared report file of formatted pages, saved in Dir.
+QByteArray SavedPages(const kmtest::ScratchDir& Dir, int Pages, int PerPage)
+{
+    TKMReport R;
+    FormatReport(R, Pages, PerPage);
+    const QString Stt = Dir.file(QStringLiteral("pages.stt"));
+    R.SaveStaticReport(Stt);
+    return ReadFile(Stt);
 }
 
 // Reads a page's records back through the record reader, parsing the common part.
@@ -799,12 +800,22 @@ TEST(PageStream, PagesOfAStreamBeingWrittenAreFoundByWalking)
     const std::vector<TWritten> Read = ReadPage(*R.Stream(), L);
     ASSERT_EQ(Read.size(), 4u);
     EXPECT_EQ(Read[3].Pos, Written[7].Pos);
+    // The page being written, whose length field still holds its placeholder.
     R.Stream()->seek(End);
+    W.BeginRecord(100);
+    PutByte(*R.Stream(), 0);
+    const qint64 End4 = R.Stream()->pos();
+    const std::vector<TWritten> Open = ReadPage(*R.Stream(), R.LocatePage(4));
+    ASSERT_EQ(Open.size(), 1u);
+    EXPECT_EQ(Open[0].Pos, End);
+    EXPECT_EQ(ErrorOf([&] { R.LocatePage(5); }), InvalidReportStructureMsg);
+    R.Stream()->seek(End4);
     // No offset table yet: a finished stream is needed for a prepared report.
     EXPECT_EQ(ErrorOf([&] { R.SaveStaticReport(kmtest::ScratchDir().file(QStringLiteral("x.stt"))); }),
               InvalidReportStructureMsg);
     R.FinishPageStream(nullptr);
     EXPECT_EQ(R.PageCount(), 4);
+    EXPECT_EQ(ReadPage(*R.Stream(), R.LocatePage(4)).size(), 1u);
     EXPECT_FALSE(R.PageStreamFormatting());
     EXPECT_EQ(R.PageIndex().CellPositionsLength(), 0);
 }
@@ -861,6 +872,9 @@ TEST(StaticReportFile, SavedWithEveryPositionMovedAndReopened)
     EXPECT_FALSE(H.Modified());
     EXPECT_EQ(H.TemplateFileName(), Stt);
     EXPECT_EQ(H.ReportOptions()->Description(), QString(57, u'd'));
+    // Its pages are still in its file: saved again from there.
+    H.SaveStaticReport(Dir.file(QStringLiteral("from-header.stt")));
+    EXPECT_EQ(ReadFile(Dir.file(QStringLiteral("from-header.stt"))).size(), ReadFile(Stt).size());
 
     // Reopening it as a prepared report: the pages read back from the file.
     TKMReport O;
@@ -885,6 +899,19 @@ TEST(StaticReportFile, SavedWithEveryPositionMovedAndReopened)
             ++N;
         }
     EXPECT_EQ(N, Written.size());
+    // The cell-position reader finds the block before the offset table, and every position
+    // names the record of its object in the saved file.
+    TkmReportCellPositions Cells;
+    Cells.SetReportEngineVersion(O.EngineVersion());
+    O.PageStream()->seek(O.PageIndex().CellPositionsEnd());
+    Cells.LoadFromStream(*O.PageStream());
+    ASSERT_EQ(Cells.Count(), CellPositionsOf(Written, ReportEngineVersion)->Count());
+    for (int K = 0; K < Cells.Count(); ++K) {
+        O.PageStream()->seek(Cells.Items(K)->StreamPos());
+        qint32 Kind = -1;
+        O.PageStream()->read(reinterpret_cast<char*>(&Kind), 4);
+        EXPECT_EQ(qFromLittleEndian(Kind), Cells.Items(K)->ObjectType());
+    }
 
     // Saved again from the opened file, with a shorter header this time.
     O.ReportOptions()->SetDescription(QString());
@@ -908,7 +935,9 @@ TEST(StaticReportFile, PagesOfAnOlderEngineKeepTheirVersionAndRecordSize)
         WriteStaticReportHeader(F, H);
         TkmPageStreamWriter W(F);
         Written = WritePages(W, F, 3, 5);
-        W.Finish([&](QIODevice& S) { WriteCellBlock(S, Written, 30); });
+        const auto Cells = CellPositionsOf(Written, H.EngineVersion);
+        ASSERT_EQ(Cells->RecordSize(), 30);
+        W.Finish([&](QIODevice& S) { Cells->SaveToStream(S); });
     }
     TKMReport R;
     R.OpenStaticReport(Old);
@@ -982,11 +1011,7 @@ TEST(StaticReportFile, FailedSaveLeavesTheExistingFile)
 TEST(StaticReportFile, CutFilesAreRefusedAtEveryLength)
 {
     kmtest::ScratchDir Dir;
-    TKMReport F;
-    FormatReport(F, 2, 3);
-    const QString Stt = Dir.file(QStringLiteral("small.stt"));
-    F.SaveStaticReport(Stt);
-    const QByteArray Whole = ReadFile(Stt);
+    const QByteArray Whole = SavedPages(Dir, 2, 3);
     const qint64 HeaderEnd = Int32At(Whole, 0) + Int32At(Whole, Int32At(Whole, 0));
     ASSERT_GT(Whole.size(), 300);
 
@@ -1014,11 +1039,7 @@ TEST(StaticReportFile, CutFilesAreRefusedAtEveryLength)
 TEST(StaticReportFile, RandomDamageIsRefusedOrReadWithinTheFile)
 {
     kmtest::ScratchDir Dir;
-    TKMReport F;
-    FormatReport(F, 12, 15);
-    const QString Stt = Dir.file(QStringLiteral("large.stt"));
-    F.SaveStaticReport(Stt);
-    const QByteArray Whole = ReadFile(Stt);
+    const QByteArray Whole = SavedPages(Dir, 12, 15);
 
     QRandomGenerator Random(20240611);
     const QString Bad = Dir.file(QStringLiteral("bad.stt"));

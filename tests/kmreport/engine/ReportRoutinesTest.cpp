@@ -70,6 +70,9 @@ TEST(ReportRoutines, StreamStringsRoundTripAndRefuseShortStreams)
     Buffer.seek(4);
     EXPECT_FALSE(RaisedMessage([&] { ReadStreamString(Buffer, 4, 1000, Back); }).isEmpty());
     EXPECT_FALSE(RaisedMessage([&] { ReadStreamString(Buffer, 4, -1, Back); }).isEmpty());
+    // A damaged count is refused before anything is allocated for it.
+    EXPECT_FALSE(RaisedMessage([&] { ReadStreamString(Buffer, 4, 0x7FFFFFFF, Back); }).isEmpty());
+    EXPECT_FALSE(RaisedMessage([&] { ReadStreamString(Old, 2, 0x7FFFFFFF, Back); }).isEmpty());
 }
 
 TEST(ReportRoutines, VariableNames)
