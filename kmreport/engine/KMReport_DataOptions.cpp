@@ -41,18 +41,6 @@ QString ParamTypeComment(const QString& SQL, const QString& Name)
     return (End < 0 ? Rest : Rest.left(End)).trimmed();
 }
 
-// The message of an error of any of the program's error families.
-QString ErrorText(const std::exception& E)
-{
-    if (const auto* X = dynamic_cast<const Exception*>(&E))
-        return X->Message();
-    if (const auto* X = dynamic_cast<const EStreamError*>(&E))
-        return X->Message();
-    if (const auto* X = dynamic_cast<const ERtlError*>(&E))
-        return X->Message();
-    return QString::fromUtf8(E.what());
-}
-
 } // namespace
 
 TkmReportDataOptions::TkmReportDataOptions(QObject* AOwner)

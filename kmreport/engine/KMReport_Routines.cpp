@@ -721,6 +721,17 @@ qint32 BandIndexToPosition(TKMBandIndex BandIndex)
 
 // --- Messages and SQL ----------------------------------------------------------------------
 
+QString ErrorText(const std::exception& E)
+{
+    if (const auto* X = dynamic_cast<const Exception*>(&E))
+        return X->Message();
+    if (const auto* X = dynamic_cast<const EStreamError*>(&E))
+        return X->Message();
+    if (const auto* X = dynamic_cast<const ERtlError*>(&E))
+        return X->Message();
+    return QString::fromUtf8(E.what());
+}
+
 QString AddObjectNameToMessage(const QString& Msg, TKMComponent* Component, TKMReport* Report)
 {
     QString Name = Component ? Component->Name() : QString();

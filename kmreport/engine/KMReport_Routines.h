@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <initializer_list>
 
 class QIODevice;
@@ -198,6 +199,10 @@ QString DuplexModeName(qint32 N);
 qint32 BandIndexToPosition(TKMBandIndex BandIndex);
 
 // --- Messages and SQL ------------------------------------------------------------------
+
+// The message of an error of any of the program's error families (Exception, stream, run-time
+// and other std::exception errors).
+QString ErrorText(const std::exception& E);
 
 // Msg with the component's name, ":" and a line break in front; for the report itself without
 // a name the name is "Report.Grouping Expression". Msg unchanged when there is no name.
