@@ -190,6 +190,13 @@ public:
                                   const TFunctionParams& FunctionParams, TFunctionValue& FunctionValue,
                                   bool& CancelCalcExpression, QString& ErrMsg);
 
+    // The folder of a file-listing source and the file of a text-file source, found from the
+    // name the report stores: the name itself when it exists; "<CURRENT_DIR>" and
+    // "<TEMPLATE_DIR>" replaced; tried under the template's folder; "..\" (or "../") prefixes
+    // climbing from the template's folder. The name unchanged when nothing is found.
+    QString ResolveFolderPath(const QString& Path) const;
+    QString ResolveFilePath(const QString& Path) const;
+
     // Closes a non-database data source, then raises Exception(Msg).
     [[noreturn]] void RaiseError(const QString& Msg);
 

@@ -105,6 +105,7 @@ void TkmReportDataOptions::SetToDefaults()
     FStartCommand.clear();
     FFinalCommand.clear();
     FDataList.reset();
+    FDataListPrepared = false;
     FFileFolderList.clear();
 }
 
@@ -226,7 +227,7 @@ bool TkmReportDataOptions::OpenDataset(QString& ErrorMsg)
         FInternalDataset = true;
         return true;
     } catch (const std::exception& E) {
-        ErrorMsg = ErrorText(E);
+        ErrorMsg = ExceptionMessage(E);
     } catch (...) {
         ErrorMsg = QStringLiteral("Unknown error while opening the data set");
     }
@@ -283,12 +284,6 @@ void TkmReportDataOptions::SetStartCommand(const QString& Value)
 void TkmReportDataOptions::SetFinalCommand(const QString& Value)
 {
     SetString(FReport, this, FFinalCommand, Value, QStringLiteral("FinalCommand"));
-}
-
-void TkmReportDataOptions::DeactivateDataset()
-{
-    FDataList.reset();
-    FFileFolderList.clear();
 }
 
 void TkmReportDataOptions::UpdateParams()

@@ -19,6 +19,13 @@
 #include <optional>
 
 class TConnectionAttrs;
+class TField;
+class TKMDBStat;
+
+// The text of the first element Tag of an XML text (tag names in any case, no attributes):
+// what follows the tag name and the character after it, up to the first closing tag; empty
+// when the tag or its closing tag is missing.
+QString GetXmlElementText(const QString& Text, const QString& Tag);
 
 class TkmReportDataOptions : public TKMComponent {
     Q_OBJECT
@@ -97,15 +104,83 @@ public:
     bool OpenDataset(QString& ErrorMsg);
 
     // The lines of a text-file or list source (none until the source is opened) and the rows
-    // of a file listing.
+    // of a file listing (six texts a row: "1" for a file or "0" for a folder, the full path,
+    // the size in bytes, the last write, creation and last access times).
     const std::optional<QStringList>& DataList() const { return FDataList; }
-    void SetDataList(const std::optional<QStringList>& Value) { FDataList = Value; }
+    void SetDataList(const std::optional<QStringList>& Value);
     const TStringMatrix& FileFolderList() const { return FFileFolderList; }
     void SetFileFolderList(const TStringMatrix& Value) { FFileFolderList = Value; }
 
-    // Closes the data source: the lines and the file listing of a non-database source are
-    // dropped.
+    // --- The records of the data source (KMReport_DataSources.cpp) ---
+    //
+    // A database source walks the data set; the other sources walk their rows or lines with
+    // the report's record number (record n is row or line n - 1) and offer fixed fields:
+    // FileFolderMark, FullPath, ItemSize, ItemLastModified, ItemCreated, ItemLastAccessed,
+    // ItemName, ItemType for a file listing, ListItem for lines. Field names are compared
+    // without regard to case. Errors raise through the report's RaiseError, which closes a
+    // non-database source first.
+
+    // Opens the source of the current kind: a database source's data set is opened; a file
+    // listing is built from the folder named by the connection (DBName) and the XML
+    // description in DatasetText, the lines of a text file are read from the file named by the
+    // connection; then the filter and the sort order are applied. A listing that has rows, or a
+    // text file whose lines are loaded, is left as it is. A list source filters and sorts the
+    // lines its caller put in, once after each filling.
+    // "KMR-00001: Invalid XML description of the dataset.", "KMR-00002: Folder does not
+    // exist:\r\n<folder>", "KMR-00003: File does not exist:\r\n<file>".
+    void ActivateDataset();
+    // Closes the source: the listing is emptied, the lines are dropped, the data set closed.
     void DeactivateDataset();
+    bool IsDatasetActive() const;
+    bool IsDatasetEmpty() const;
+    // Past the last record: the record number beyond the row or line count, or the data set's
+    // end.
+    bool IsDatasetEof() const;
+    void DatasetFirst();
+    void DatasetNext();
+    void DatasetPrev();
+    // The last record: the record number becomes the row or line count.
+    void DatasetLast();
+
+    // Field access on the current record. A name that is not a field of a non-database
+    // source, or a record number outside the rows, gives an empty text and 0; a database
+    // field that the data set does not have raises the data set's error.
+    bool DatasetFieldIsNull(const QString& FieldName) const;
+    QString DatasetFieldStringVal(const QString& FieldName) const;
+    // Database fields: the bytes as "0x" and upper-case hexadecimal digits; others: empty.
+    QString DatasetFieldHexStringVal(const QString& FieldName) const;
+    // Database fields: the field as Boolean; others: false.
+    bool DatasetFieldBooleanVal(const QString& FieldName) const;
+    // Database fields: the field as a number (0 for null); listing sizes and marks as integers,
+    // listing times as date-time values (a text that is no number or time raises EConvertError);
+    // lines: 0.
+    double DatasetFieldFloatVal(const QString& FieldName) const;
+    // False when the source has a field of that name.
+    bool DatasetFieldUnknown(const QString& FieldName) const;
+    TFieldType DatasetFieldDataType(const QString& FieldName) const;
+    qint32 DatasetFieldSize(const QString& FieldName) const;
+    // Non-database sources: the list becomes their fixed field names; a database source
+    // appends the names of its data set's field definitions.
+    void GetDatasetFieldList(QStringList& List) const;
+    // Null state, text value and type of one field together.
+    void GetDatasetFieldInfo(const QString& FieldName, QString& Value, bool& IsNull, TFieldType& DataType) const;
+    // The same as the field-value event of the report's aggregates.
+    void GetDatasetFieldVal(TKMDBStat* Sender, const QString& FieldName, QString& FieldVal, bool& IsNull,
+                            TFieldType& DataType) const;
+
+    // The filter text without leading and trailing blanks.
+    QString CheckFilter(const QString& sFilter) const;
+    // Applies Filter to the open source: the rows or lines for which the report evaluates the
+    // filter to true are kept; a data set gets it as its filter text (its own syntax). A filter
+    // that names no field of the source raises "KMR-00101: Invalid filter condition."; one the
+    // data set rejects "KMR-01001: Filter error:\r\n<message>".
+    void ApplyFilter();
+    // Applies SortOrder to the open source: "Field [desc]; ..." for a listing (always sorted,
+    // by FullPath when empty), "ListItem [desc|descending]" for lines, an ORDER BY for a query
+    // (which is left closed for the caller to reopen) and the index fields of a table.
+    // "KMR-00100: Invalid sort order." for names the source does not have; "KMR-01000: Sort
+    // error:\r\n<message>" when the data set rejects it.
+    void ApplySortOrder();
 
     // The parameters derived anew from the SQL text: parameters the text no longer names are
     // deleted, new ones added with the type named in a "/* paramtype=... */" comment right
@@ -123,7 +198,25 @@ private:
     // Frees the data set when these options made it, and forgets it.
     void DropDataset();
 
+    // Raises Msg through the report (closing a non-database source first).
+    [[noreturn]] void RaiseDataError(const QString& Msg);
+    // The cursor of the non-database sources: the report's record number.
+    qint32 CurrentRecNo() const;
+    void SetCurrentRecNo(qint32 Value);
+    // The row or line of the current record; nullptr outside the rows or lines.
+    const TStringArray* CurrentRow() const;
+    const QString* CurrentLine() const;
+    // The data set's field of that name (raises the data set's error when it has none).
+    TField& DatasetField(const QString& FieldName) const;
+    void ActivateFileListing();
+    void LoadTextFileLines();
+    void SortFileListing(const QString& SortText);
+    void SortLines(const QString& SortText);
+    void SortDataset(const QString& SortText);
+
     TKMReport* FReport = nullptr;  // not owned
+    qint32 FOwnRecNo = 0;          // the cursor when there is no report
+    bool FDataListPrepared = false;  // the lines of a list source are filtered and sorted
     QPointer<QObject> FDBObj;
     bool FDestroyDBObj = false;
     bool FOwnsDBObj = false;       // OpenDataset made the connection object

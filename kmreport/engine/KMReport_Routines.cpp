@@ -721,7 +721,7 @@ qint32 BandIndexToPosition(TKMBandIndex BandIndex)
 
 // --- Messages and SQL ----------------------------------------------------------------------
 
-QString ErrorText(const std::exception& E)
+QString ExceptionMessage(const std::exception& E)
 {
     if (const auto* X = dynamic_cast<const Exception*>(&E))
         return X->Message();

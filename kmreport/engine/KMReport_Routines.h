@@ -200,9 +200,9 @@ qint32 BandIndexToPosition(TKMBandIndex BandIndex);
 
 // --- Messages and SQL ------------------------------------------------------------------
 
-// The message of an error of any of the program's error families (Exception, stream, run-time
-// and other std::exception errors).
-QString ErrorText(const std::exception& E);
+// The message of an error of any of the program's error families (Exception, stream errors,
+// run-time errors), else the text of the standard exception.
+QString ExceptionMessage(const std::exception& E);
 
 // Msg with the component's name, ":" and a line break in front; for the report itself without
 // a name the name is "Report.Grouping Expression". Msg unchanged when there is no name.

@@ -229,7 +229,7 @@ void TKMReport::ReadTextBlock(const QString& ComponentName, const QString& Class
             delete Result;
     } catch (const std::exception& E) {
         SetModified(true);
-        FLastLoadingErrros.append(ShiftLineNumber(ErrorText(E), LinesBefore));
+        FLastLoadingErrros.append(ShiftLineNumber(ExceptionMessage(E), LinesBefore));
     }
     if (OwnPart && Target->Name() != FixedName)
         Target->SetName(FixedName);
@@ -603,7 +603,7 @@ void TKMReport::LoadBinaryTemplate(const QByteArray& Data)
                 if (Obj && !Obj->Owner())
                     delete Obj;
             } catch (const std::exception& E) {
-                FLastLoadingErrros.append(ErrorText(E));
+                FLastLoadingErrros.append(ExceptionMessage(E));
             }
             In.Seek(End);
         }
@@ -621,7 +621,7 @@ void TKMReport::LoadBinaryTemplate(const QByteArray& Data)
             TReader Reader(In.Slice(End));
             Reader.ReadComponent(Band);
         } catch (const std::exception& E) {
-            FLastLoadingErrros.append(ErrorText(E));
+            FLastLoadingErrros.append(ExceptionMessage(E));
         }
         if (Band->Name() != BandName)
             Band->SetName(BandName);

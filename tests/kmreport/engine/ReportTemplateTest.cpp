@@ -732,7 +732,7 @@ TEST_F(ReportTemplateTest, DamagedTemplatesLoadOrAreRefused)
                     ++Loaded;
                 } catch (const std::exception& E) {
                     ++Refused;
-                    EXPECT_FALSE(ErrorText(E).isEmpty());
+                    EXPECT_FALSE(ExceptionMessage(E).isEmpty());
                 }
                 EXPECT_FALSE(ReportLoadingActive);
                 EXPECT_EQ(R->UpdateCount(), 0);

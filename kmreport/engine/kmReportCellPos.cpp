@@ -1,0 +1,451 @@
+#include "kmReportCellPos.h"
+
+#include "KMReport_Types.h"
+#include "kmException.h"
+#include "kmMiscUtils.h"
+#include "kmStreamErrors.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+namespace {
+
+const QString InvalidStructure = QStringLiteral("KMR-00004: Invalid report structure.");
+constexpr qint32 MaxRecordSize = 31;
+
+// Page arithmetic keeps 32-bit values, wrapping as the stored integers do; computed in 64 bits
+// so that the values of a damaged file cannot overflow.
+qint32 Wrap32(qint64 Value) { return static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(Value))); }
+
+// The values of one position, moved around while the list is sorted.
+struct TCellValues {
+    qint32 Left, Top, ZOrder, Width, Height;
+    quint16 ObjectType;
+    qint32 PageNum;
+    qint8 BandIndex;
+    quint32 StreamPos;
+    qint32 Col, Row, ColSpan, RowSpan;
+};
+
+TCellValues ValuesOf(const TkmReportCellPosition* P)
+{
+    return {P->Left(),     P->Top(),      P->ZOrder(),    P->Width(),     P->Height(),
+            P->ObjectType(), P->PageNum(), P->BandIndex(), P->StreamPos(), P->Col(),
+            P->Row(),      P->ColSpan(),  P->RowSpan()};
+}
+
+void SetValues(TkmReportCellPosition* P, const TCellValues& V)
+{
+    P->SetLeft(V.Left);
+    P->SetTop(V.Top);
+    P->SetZOrder(V.ZOrder);
+    P->SetWidth(V.Width);
+    P->SetHeight(V.Height);
+    P->SetObjectType(V.ObjectType);
+    P->SetPageNum(V.PageNum);
+    P->SetBandIndex(V.BandIndex);
+    P->SetStreamPos(V.StreamPos);
+    P->SetCol(V.Col);
+    P->SetRow(V.Row);
+    P->SetColSpan(V.ColSpan);
+    P->SetRowSpan(V.RowSpan);
+}
+
+// Inserts Value into an ascending list without duplicates.
+void InsertSorted(TIntArray& List, qint32 Value)
+{
+    const auto At = std::lower_bound(List.begin(), List.end(), Value);
+    if (At == List.end() || *At != Value)
+        List.insert(At, Value);
+}
+
+// An interval of page pixels: its first pixel and its end.
+struct TSpan {
+    qint32 Start;
+    qint32 End;
+};
+
+} // namespace
+
+// --- TkmReportCellPosition --------------------------------------------------------------------
+
+TkmReportCellPosition::TkmReportCellPosition(TCollection* Collection) : TCollectionItem(Collection) {}
+
+void TkmReportCellPosition::Assign(const TKMPersistent* Source)
+{
+    if (const auto* S = qobject_cast<const TkmReportCellPosition*>(Source))
+        SetValues(this, ValuesOf(S));
+}
+
+void TkmReportCellPosition::SaveToStream(QIODevice& Stream) const
+{
+    const auto* List = qobject_cast<const TkmReportCellPositions*>(Collection());
+    const bool WithBandIndex = !List || List->RecordsHaveBandIndex();
+    char Buf[MaxRecordSize];
+    char* P = Buf;
+    auto Put32 = [&P](quint32 V) {
+        qToLittleEndian<quint32>(V, P);
+        P += 4;
+    };
+    Put32(quint32(FLeft));
+    Put32(quint32(FTop));
+    Put32(quint32(FZOrder));
+    Put32(quint32(FWidth));
+    Put32(quint32(FHeight));
+    qToLittleEndian<quint16>(FObjectType, P);
+    P += 2;
+    Put32(quint32(FPageNum));
+    if (WithBandIndex)
+        *P++ = char(FBandIndex);
+    Put32(FStreamPos);
+    const qint64 Size = P - Buf;
+    if (Stream.write(Buf, Size) != Size)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+void TkmReportCellPosition::LoadFromStream(QIODevice& Stream)
+{
+    const auto* List = qobject_cast<const TkmReportCellPositions*>(Collection());
+    const bool WithBandIndex = !List || List->RecordsHaveBandIndex();
+    const qint64 Size = WithBandIndex ? 31 : 30;
+    char Buf[MaxRecordSize];
+    if (Stream.read(Buf, Size) != Size)
+        throw EReadError(QStringLiteral("Stream read error"));
+    const char* P = Buf;
+    auto Get32 = [&P] {
+        const qint32 V = qFromLittleEndian<qint32>(P);
+        P += 4;
+        return V;
+    };
+    FLeft = Get32();
+    FTop = Get32();
+    FZOrder = Get32();
+    FWidth = Get32();
+    FHeight = Get32();
+    FObjectType = qFromLittleEndian<quint16>(P);
+    P += 2;
+    FPageNum = Get32();
+    if (WithBandIndex)
+        FBandIndex = qint8(*P++);
+    FStreamPos = quint32(Get32());
+}
+
+// --- TkmReportCellPositions -------------------------------------------------------------------
+
+TkmReportCellPositions::TkmReportCellPositions(TCollectionItemClass ReportCellPositionClass, QObject* AOwner)
+    : TCollection(ReportCellPositionClass, AOwner)
+{
+    SetReportEngineVersion(QString());
+}
+
+void TkmReportCellPositions::SetReportEngineVersion(const QString& Value)
+{
+    FReportEngineVersion = Value;
+    FWithBandIndex = CompareVersions(Value, CellPositionBandIndexVersion) >= 0;
+}
+
+void TkmReportCellPositions::Assign(const TKMPersistent* Source)
+{
+    const auto* S = qobject_cast<const TkmReportCellPositions*>(Source);
+    if (!S || S == this)
+        return;
+    WithinUpdate(this, [&] {
+        Clear();
+        for (int K = 0; K < S->Count(); ++K)
+            Add()->Assign(S->Items(K));
+    });
+    FHorzCellDiff = S->FHorzCellDiff;
+    FVertCellDiff = S->FVertCellDiff;
+    FSeparatePages = S->FSeparatePages;
+}
+
+TkmReportCellPosition* TkmReportCellPositions::Add()
+{
+    return qobject_cast<TkmReportCellPosition*>(TCollection::Add());
+}
+
+TkmReportCellPosition* TkmReportCellPositions::Add(qint32 aLeft, qint32 aTop, qint32 aZOrder, qint32 aWidth,
+                                                   qint32 aHeight, quint16 aObjectType, qint32 aPageNum,
+                                                   qint8 aBandIndex, quint32 aStreamPos)
+{
+    TkmReportCellPosition* P = Add();
+    P->SetLeft(aLeft);
+    P->SetTop(aTop);
+    P->SetZOrder(aZOrder);
+    P->SetWidth(aWidth);
+    P->SetHeight(aHeight);
+    P->SetObjectType(aObjectType);
+    P->SetPageNum(aPageNum);
+    P->SetBandIndex(aBandIndex);
+    P->SetStreamPos(aStreamPos);
+    return P;
+}
+
+TkmReportCellPosition* TkmReportCellPositions::Insert(int Index)
+{
+    return qobject_cast<TkmReportCellPosition*>(TCollection::Insert(Index));
+}
+
+void TkmReportCellPositions::SaveToStream(QIODevice& Stream) const
+{
+    const qint64 Length = qint64(Count()) * RecordSize();
+    if (Length > std::numeric_limits<qint32>::max())
+        throw EWriteError(QStringLiteral("Too many cell positions to store: %1").arg(Count()));
+    for (int K = 0; K < Count(); ++K)
+        Items(K)->SaveToStream(Stream);
+    char Buf[4];
+    qToLittleEndian<qint32>(qint32(Length), Buf);
+    if (Stream.write(Buf, 4) != 4)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+void TkmReportCellPositions::LoadFromStream(QIODevice& Stream)
+{
+    Clear();
+    if (Stream.isSequential())
+        throw Exception(InvalidStructure);
+    const qint64 End = Stream.pos();
+    if (End < 4 || !Stream.seek(End - 4))
+        throw Exception(InvalidStructure);
+    char Buf[4];
+    if (Stream.read(Buf, 4) != 4)
+        throw Exception(InvalidStructure);
+    const qint64 LengthPos = End - 4;
+    const qint64 Length = qFromLittleEndian<qint32>(Buf);
+    // The records must lie between the start of the stream and the length field.
+    if (Length < 0 || Length > LengthPos || !Stream.seek(LengthPos - Length))
+        throw Exception(InvalidStructure);
+    const qint64 Records = Length / RecordSize();
+    WithinUpdate(this, [&] {
+        for (qint64 K = 0; K < Records; ++K)
+            Add()->LoadFromStream(Stream);
+    });
+}
+
+QString TkmReportCellPositions::ObjectTypeClassName(quint16 ObjectType)
+{
+    if (ObjectType < 100)
+        return QStringLiteral("TkmBand");
+    switch (ObjectType) {
+    case 101: case 201: return QStringLiteral("TkmLabel");
+    case 104: case 204: return QStringLiteral("TkmImage");
+    case 106: case 206: return QStringLiteral("TkmShape");
+    case 107: case 207: return QStringLiteral("TkmCheckbox");
+    default: return QString();
+    }
+}
+
+void TkmReportCellPositions::Filter(const TStringArray& AllowedClasses, qint32 PageStart, qint32 PageEnd)
+{
+    const bool AllPages = PageStart == -1 && PageEnd == -1;
+    TkmReportCellPositions Kept(ItemClass());
+    Kept.FHorzCellDiff = FHorzCellDiff;
+    Kept.FVertCellDiff = FVertCellDiff;
+    Kept.FSeparatePages = FSeparatePages;
+    Kept.FSmartOverlap = FSmartOverlap;
+    for (int K = 0; K < Count(); ++K) {
+        const TkmReportCellPosition* P = Items(K);
+        const QString ClassName = ObjectTypeClassName(P->ObjectType());
+        const bool Allowed = std::any_of(AllowedClasses.begin(), AllowedClasses.end(), [&](const QString& Name) {
+            return Name.compare(ClassName, Qt::CaseInsensitive) == 0;
+        });
+        if (!Allowed)
+            continue;
+        if (!AllPages && (P->PageNum() < PageStart || P->PageNum() > PageEnd))
+            continue;
+        Kept.Add()->Assign(P);
+    }
+    Assign(&Kept);
+}
+
+void TkmReportCellPositions::Sort()
+{
+    std::vector<TCellValues> Values;
+    Values.reserve(size_t(Count()));
+    for (int K = 0; K < Count(); ++K) {
+        const TCellValues V = ValuesOf(Items(K));
+        if (!FSeparatePages &&
+            (V.BandIndex == biPageHeader || V.BandIndex == biPageFooter ||
+             (V.BandIndex == biColumnHeader && V.PageNum > 1)))
+            continue;
+        Values.push_back(V);
+    }
+    // A position goes before the first one already placed that lies on a later page, lower on
+    // the page or further right, or at the same place when it is a band of a lower kind than
+    // that one. That is a stable sort by page, top, left and then the kind of bands (objects
+    // rank behind every band and among themselves keep their order).
+    auto BandRank = [](const TCellValues& V) { return V.ObjectType < 100 ? qint32(V.ObjectType) : qint32(100); };
+    std::stable_sort(Values.begin(), Values.end(), [&](const TCellValues& A, const TCellValues& B) {
+        if (A.PageNum != B.PageNum)
+            return A.PageNum < B.PageNum;
+        if (A.Top != B.Top)
+            return A.Top < B.Top;
+        if (A.Left != B.Left)
+            return A.Left < B.Left;
+        return BandRank(A) < BandRank(B);
+    });
+    WithinUpdate(this, [&] {
+        while (Count() > int(Values.size()))
+            Delete(Count() - 1);
+        for (size_t K = 0; K < Values.size(); ++K)
+            SetValues(Items(int(K)), Values[K]);
+    });
+}
+
+void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRows, bool SuppressBlankCols,
+                                                            bool CollapseBlankCols, bool CollapseBlankRows,
+                                                            bool AdjustCellBounds, TIntArray& ColPositions,
+                                                            TIntArray& RowPositions)
+{
+    Q_UNUSED(CollapseBlankCols);
+    ColPositions.clear();
+    RowPositions.clear();
+    if (Count() == 0)
+        return;
+    const qint32 S = FSmartOverlap ? 1 : 0;
+
+    // Adds the interval of a position (horizontal: Left and Width, else Top and Height) to
+    // List. With AdjustCellBounds a position whose start lies within Tolerance of an interval's
+    // start is moved onto it, and one that then starts there and ends within Tolerance of the
+    // interval's end is sized to it.
+    auto AddInterval = [&](std::vector<TSpan>& List, TkmReportCellPosition* P, bool Horizontal, qint32 Tolerance) {
+        qint32 C = Horizontal ? P->Left() : P->Top();
+        const qint32 Size = Horizontal ? P->Width() : P->Height();
+        qint32 D = Wrap32(qint64(C) + Size - S);
+        for (const TSpan& I : List) {
+            if (AdjustCellBounds && std::abs(qint64(I.Start) - C) <= Tolerance) {
+                Horizontal ? P->SetLeft(I.Start) : P->SetTop(I.Start);
+                C = I.Start;
+                D = Wrap32(qint64(C) + Size - S);
+            }
+            if (C != I.Start)
+                continue;
+            if (AdjustCellBounds && std::abs(qint64(I.End) - D) <= Tolerance) {
+                const qint32 NewSize = Wrap32(qint64(I.End) + S - C);
+                Horizontal ? P->SetWidth(NewSize) : P->SetHeight(NewSize);
+                D = I.End;
+            }
+            if (D == I.End)
+                return;
+        }
+        List.push_back({C, D});
+    };
+
+    std::vector<TSpan> ColIntervals;
+    std::vector<TSpan> RowIntervals;
+    TIntArray RowValues;
+    TIntArray RowPages;
+    qint32 CurrentPage = 1;
+    int FirstOfPage = -1;
+    int LastOfPage = -1;
+
+    // The row boundaries of the current page, appended to those of all pages.
+    auto FlushRows = [&] {
+        const size_t N = RowIntervals.size();
+        if (N == 0)
+            return;
+        bool Overlap = false;
+        for (size_t I = 0; I + 1 < N; ++I)
+            if (RowIntervals[I + 1].Start != RowIntervals[I].Start && RowIntervals[I + 1].Start < RowIntervals[I].End)
+                Overlap = true;
+        TIntArray PageBounds;
+        qint64 Shift = 0;
+        for (size_t I = 0; I < N; ++I) {
+            const TSpan& Span = RowIntervals[I];
+            InsertSorted(PageBounds, Wrap32(Span.Start - Shift));
+            if (Shift != 0 && FirstOfPage >= 0)
+                for (int K = FirstOfPage; K <= LastOfPage && K < Count(); ++K)
+                    if (Items(K)->Top() == Span.Start)
+                        Items(K)->SetTop(Wrap32(Span.Start - Shift));
+            if (SuppressBlankRows)
+                continue;
+            const bool Last = I + 1 == N;
+            if (Overlap || Last || qint64(RowIntervals[I + 1].Start) - Span.End > FVertCellDiff) {
+                InsertSorted(PageBounds, Wrap32(Span.End - Shift));
+                if (!Overlap && !Last && CollapseBlankRows && RowIntervals[I + 1].Start > Span.End)
+                    Shift += qint64(RowIntervals[I + 1].Start) - Span.End;
+            }
+        }
+        for (const qint32 Value : PageBounds) {
+            RowValues << Value;
+            RowPages << CurrentPage;
+        }
+        RowIntervals.clear();
+    };
+
+    for (int K = 0; K < Count(); ++K) {
+        TkmReportCellPosition* P = Items(K);
+        if (P->ObjectType() >= 200)
+            continue;
+        AddInterval(ColIntervals, P, true, FHorzCellDiff);
+        if (P->PageNum() > CurrentPage) {
+            FlushRows();
+            CurrentPage = P->PageNum();
+            FirstOfPage = K;
+        } else if (FirstOfPage < 0) {
+            FirstOfPage = K;
+        }
+        LastOfPage = K;
+        AddInterval(RowIntervals, P, false, FVertCellDiff);
+    }
+    for (const TSpan& Span : ColIntervals) {
+        InsertSorted(ColPositions, Span.Start);
+        if (!SuppressBlankCols)
+            InsertSorted(ColPositions, Span.End);
+    }
+    FlushRows();
+    RowPositions = RowValues;
+
+    // Each page's boundaries form one ascending run of RowValues; pages come in ascending
+    // order, as the current page only grows.
+    struct TPageRun {
+        qint32 Page;
+        int From;
+        int To;  // one past the last
+    };
+    std::vector<TPageRun> Runs;
+    for (int K = 0; K < RowPages.size(); ++K) {
+        if (Runs.empty() || Runs.back().Page != RowPages[K])
+            Runs.push_back({RowPages[K], K, K});
+        Runs.back().To = K + 1;
+    }
+
+    // Read through const references: indexing a shared list must not detach it under the
+    // iterators.
+    const TIntArray& Cols = ColPositions;
+    const TIntArray& Bounds = RowValues;
+    for (int K = 0; K < Count(); ++K) {
+        TkmReportCellPosition* P = Items(K);
+        // Column: the last boundary at or left of Left.
+        const auto ColAfter = std::upper_bound(Cols.cbegin(), Cols.cend(), P->Left());
+        if (ColAfter != Cols.cbegin()) {
+            const int C = int(ColAfter - Cols.cbegin()) - 1;
+            const qint32 RightEdge = Wrap32(qint64(Cols[C]) + P->Width() - 1);
+            const int RightIndex =
+                int(std::lower_bound(Cols.cbegin(), Cols.cend(), RightEdge) - Cols.cbegin());
+            P->SetCol(C);
+            P->SetColSpan(RightIndex - C);
+        }
+        // Row: the last boundary of the position's page at or above Top.
+        const auto Run = std::lower_bound(Runs.cbegin(), Runs.cend(), P->PageNum(),
+                                          [](const TPageRun& R, qint32 Page) { return R.Page < Page; });
+        if (Run == Runs.cend() || Run->Page != P->PageNum())
+            continue;
+        const auto From = Bounds.cbegin() + Run->From;
+        const auto To = Bounds.cbegin() + Run->To;
+        const auto RowAfter = std::upper_bound(From, To, P->Top());
+        if (RowAfter == From)
+            continue;
+        const int R = int(RowAfter - Bounds.cbegin()) - 1;
+        const qint32 Bottom = Wrap32(qint64(Bounds[R]) + P->Height() - 1);
+        const auto BottomAt = std::lower_bound(From, To, Bottom);
+        const int BottomIndex = BottomAt != To && *BottomAt == Bottom ? int(BottomAt - Bounds.cbegin()) : 0;
+        P->SetRow(R);
+        P->SetRowSpan(BottomIndex - R);
+    }
+}
