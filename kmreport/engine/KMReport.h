@@ -379,6 +379,8 @@ public:
     void SetReportVersion(const QString& Value);
 
 private:
+    // Asks OnBeforeLoad with the template's version; a veto records why (CheckLoadVersion).
+    bool LoadVetoed(const QString& VersionText, qint32 Major, qint32 Minor, qint32 Release, qint32 Build);
     // Why a vetoed load was abandoned, added to LastLoadingErrros: an unknown version, or one
     // newer than this engine.
     void CheckLoadVersion(const QString& VersionText, qint32 Major, qint32 Minor, qint32 Release, qint32 Build);

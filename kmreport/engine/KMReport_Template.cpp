@@ -64,6 +64,13 @@ bool IsLabel(const QObject* Obj)
 class TTemplateLoadGuard {
 public:
     explicit TTemplateLoadGuard(TKMReport* Report) : FReport(Report) { FReport->BeginUpdate(); }
+    // Report objects created from here on join this report (band index -1: the report).
+    void BeginLoading() const
+    {
+        ReportLoadingActive = true;
+        LoadingReport = FReport;
+        LoadingBandIndex = -1;
+    }
     ~TTemplateLoadGuard()
     {
         ReportLoadingActive = false;
@@ -141,17 +148,9 @@ void TKMReport::SetAsText(const QString& Value)
     qint32 Major = 1, Minor = 0, Release = 0, Build = 0;
     ParseVersion(Version, Major, Minor, Release, Build);
 
-    ReportLoadingActive = true;
-    LoadingReport = this;
-    LoadingBandIndex = -1;
-    if (OnBeforeLoad) {
-        bool NeedAbort = false;
-        OnBeforeLoad(this, Version, NeedAbort);
-        if (NeedAbort) {
-            CheckLoadVersion(Version, Major, Minor, Release, Build);
-            return;
-        }
-    }
+    Guard.BeginLoading();
+    if (LoadVetoed(Version, Major, Minor, Release, Build))
+        return;
 
     SetToDefaults();
     DestroyComponents();
@@ -233,6 +232,17 @@ void TKMReport::ReadTextBlock(const QString& ComponentName, const QString& Class
     }
     if (OwnPart && Target->Name() != FixedName)
         Target->SetName(FixedName);
+}
+
+bool TKMReport::LoadVetoed(const QString& VersionText, qint32 Major, qint32 Minor, qint32 Release, qint32 Build)
+{
+    if (!OnBeforeLoad)
+        return false;
+    bool NeedAbort = false;
+    OnBeforeLoad(this, VersionText, NeedAbort);
+    if (NeedAbort)
+        CheckLoadVersion(VersionText, Major, Minor, Release, Build);
+    return NeedAbort;
 }
 
 void TKMReport::CheckLoadVersion(const QString& VersionText, qint32 Major, qint32 Minor, qint32 Release, qint32 Build)
@@ -533,23 +543,15 @@ void TKMReport::LoadBinaryTemplate(const QByteArray& Data)
     qint32 Major = 0, Minor = 0, Release = 0, Build = 0;
     UnpackEngineVersion(Packed, Major, Minor, Release, Build);
     const QString Version = VersionPartsText(Major, Minor, Release, Build);
-    if (OnBeforeLoad) {
-        bool NeedAbort = false;
-        OnBeforeLoad(this, Version, NeedAbort);
-        if (NeedAbort) {
-            CheckLoadVersion(Version, Major, Minor, Release, Build);
-            return;
-        }
-    }
+    if (LoadVetoed(Version, Major, Minor, Release, Build))
+        return;
     // The class name and the reserved text are read by their lengths and not tested.
     In.SkipText();
     In.SkipText();
     if (Major < 2)
         RaiseError(InvalidStructure);
 
-    ReportLoadingActive = true;
-    LoadingReport = this;
-    LoadingBandIndex = -1;
+    Guard.BeginLoading();
     SetToDefaults();
     const qsizetype OptionsEnd = In.ReadRecordEnd();
     {

@@ -666,6 +666,22 @@ TEST_F(ReportTemplateTest, OlderTemplatesAreConverted)
     EXPECT_EQ(FromText.DataOptions()->ConnectionAttrs()->DBName(), QStringLiteral("list.txt"));
     EXPECT_EQ(FromText.PageOptions()->ColumnCount(), 2);
     EXPECT_TRUE(FromText.Modified());
+
+    // Without an EngineVersion line a template counts as version 1.0.0.0: its option blocks
+    // are read, then replaced by the report's old properties.
+    TKMReport NoVersion;
+    NoVersion.SetAsText(QStringLiteral("object TKMReport\r\n"
+                                       "  object DataOptions: TkmReportDataOptions\r\n"
+                                       "    DatasetText = 'select 1'\r\n"
+                                       "  end\r\n"
+                                       "  object DataBand: TKMBand\r\n"
+                                       "    HeightMM = 9s\r\n"
+                                       "  end\r\n"
+                                       "end\r\n"));
+    EXPECT_TRUE(NoVersion.DataOptions()->DatasetText().isEmpty());
+    EXPECT_FLOAT_EQ(NoVersion.Bands(biData)->HeightMM(), 9.0f);
+    EXPECT_EQ(NoVersion.ReportOptions()->EngineVersion(), QString());
+    EXPECT_TRUE(NoVersion.Modified());
 }
 
 // Templates come from anywhere: cut or damaged ones must load or be refused with a message,
