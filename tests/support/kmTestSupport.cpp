@@ -10,6 +10,9 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <clocale>
+#include <string>
+
 namespace kmtest {
 
 QString SourceDir() { return QStringLiteral(KM_TEST_SOURCE_DIR); }
@@ -53,6 +56,40 @@ ProcessResult RunPython(const QString& script, const QStringList& args, const QB
 bool HaveProgram(const QString& program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+bool HaveLocale(const char* name)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const bool have = std::setlocale(LC_ALL, name) != nullptr;
+    std::setlocale(LC_ALL, saved.c_str());
+    return have;
+}
+
+ProcessResult RunSelfUnderLocale(const char* locale, const QString& filter,
+                                 const QList<std::pair<QString, QString>>& env)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("LC_ALL"), QLatin1String(locale));
+    e.insert(QStringLiteral("LANG"), QLatin1String(locale));
+    e.remove(QStringLiteral("LANGUAGE"));
+    for (const auto& [name, value] : env)
+        e.insert(name, value);
+    ProcessResult r;
+    QProcess child;
+    child.setProcessEnvironment(e);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    if (!child.waitForStarted(10000))
+        return r;
+    r.started = true;
+    if (!child.waitForFinished(300000)) {
+        child.kill();
+        child.waitForFinished();
+    }
+    r.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    r.out = child.readAll();
+    return r;
 }
 
 const char* ServerName(Server s)

@@ -37,6 +37,13 @@ ProcessResult RunPython(const QString& script, const QStringList& args = {},
                         const QByteArray& input = {});
 bool HaveProgram(const QString& program);
 
+// Whether the C library has a locale (the process keeps its own).
+bool HaveLocale(const char* name);
+// This test program run again as a child under a locale (LC_ALL and LANG), with a test filter
+// and further environment variables; standard error is merged into out.
+ProcessResult RunSelfUnderLocale(const char* locale, const QString& filter,
+                                  const QList<std::pair<QString, QString>>& env = {});
+
 // The servers that test.sh starts on loopback, each named by an environment variable
 // holding a URL (psql://user:pw@host:port/db, mysql://..., ibase://user:pw@host:port/abs/path.fdb)
 // or an ODBC data source name (odbc:///DSN).
@@ -81,6 +88,14 @@ private:
 };
 
 } // namespace kmtest
+
+// Skips the test when a locale is not installed (fails instead in CI).
+#define KM_REQUIRE_LOCALE(name)                                                            \
+    if (!kmtest::HaveLocale(name)) {                                                       \
+        if (qEnvironmentVariableIsSet("CI"))                                               \
+            FAIL() << "locale " << (name) << " is not installed (scripts/install-deps.sh generates it)"; \
+        GTEST_SKIP() << "locale " << (name) << " is not installed";                        \
+    }
 
 // Opens a fresh connection to a server into `var`, skipping the test when the server is not
 // configured (failing instead in CI) and failing when it does not connect.

@@ -25,14 +25,7 @@ TEST(EnvironmentTable, ShowsTheLocaleInEffect)
 
 TEST(LocaleIndependence, ConversionsGiveTheSameResultsUnderGermanAndC)
 {
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    const bool haveGerman = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    std::setlocale(LC_ALL, saved.c_str());
-    if (!haveGerman) {
-        if (qEnvironmentVariableIsSet("CI"))
-            FAIL() << "locale de_DE.UTF-8 is not installed (scripts/install-deps.sh generates it)";
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-    }
+    KM_REQUIRE_LOCALE("de_DE.UTF-8");
     const struct {
         const char* Locale;
         const char* Marks;   // what the child must report about its locale
@@ -41,18 +34,9 @@ TEST(LocaleIndependence, ConversionsGiveTheSameResultsUnderGermanAndC)
         {"C", "c-number=[1.5] qt-decimal=[.] user-decimal=[.] rtl-number=[1.5]"},
     };
     for (const auto& run : runs) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(run.Locale));
-        env.insert(QStringLiteral("LANG"), QString::fromLatin1(run.Locale));
-        env.remove(QStringLiteral("LANGUAGE"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*Table.*")});
-        ASSERT_TRUE(child.waitForFinished(300000)) << run.Locale;
-        const QByteArray out = child.readAll();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << run.Locale;
-        EXPECT_EQ(child.exitCode(), 0) << run.Locale << "\n" << out.toStdString();
+        const kmtest::ProcessResult child = kmtest::RunSelfUnderLocale(run.Locale, QStringLiteral("*Table.*"));
+        const QByteArray& out = child.out;
+        EXPECT_EQ(child.exitCode, 0) << run.Locale << "\n" << out.toStdString();
         EXPECT_TRUE(out.contains(run.Marks)) << run.Locale << "\n" << out.toStdString();
         EXPECT_TRUE(out.contains("[  PASSED  ]")) << run.Locale;
         EXPECT_FALSE(out.contains("[  FAILED  ]")) << run.Locale << "\n" << out.toStdString();

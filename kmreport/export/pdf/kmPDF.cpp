@@ -1,0 +1,585 @@
+// The document frame: the buffered writer, object numbering, catalog, info dictionary, pages
+// with their content streams and drawing operators, link annotations, page tree,
+// cross-reference table and trailer.
+#include "kmPDF.h"
+
+#include "kmException.h"
+#include "kmRtlDateFormat.h"
+#include "kmRtlSettings.h"
+
+#include <QBuffer>
+#include <QUrl>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+void WriteOrFail(QIODevice* Dest, const char* Data, qint64 Len)
+{
+    if (Len > 0 && Dest->write(Data, Len) != Len)
+        throw Exception(QStringLiteral("Error writing the PDF document: %1").arg(Dest->errorString()));
+}
+
+qint32 ScreenPpi(qint32 PixelsPerInch)
+{
+    if (PixelsPerInch > 0)
+        return PixelsPerInch;
+    return ScreenPixelsPerInchX > 0 ? ScreenPixelsPerInchX : 96;
+}
+
+} // namespace
+
+// --- TkmPdfWriter ------------------------------------------------------------------------
+
+TkmPdfWriter::TkmPdfWriter(QIODevice* DestStream)
+    : FDestStream(DestStream), FDestStreamPosition(DestStream ? DestStream->pos() : 0)
+{
+}
+
+TkmPdfWriter::~TkmPdfWriter() = default;
+
+void TkmPdfWriter::WriteLine(const QByteArray& Text)
+{
+    Write(Text.constData(), Text.size());
+    Write("\r\n", 2);
+}
+
+void TkmPdfWriter::Write(const char* Data, qint64 Len)
+{
+    if (Len <= 0)
+        return;
+    if (Len < BufferSize - B) {
+        std::memcpy(MemoryBuffer + B, Data, size_t(Len));
+        B += int(Len);
+        return;
+    }
+    Save();
+    WriteOrFail(FDestStream, Data, Len);
+    FDestStreamPosition += Len;
+}
+
+void TkmPdfWriter::WriteRGB(const uchar* P, int PInc, int Count)
+{
+    for (int I = 0; I < Count; ++I) {
+        if (B > BufferSize - 4)
+            Save();
+        MemoryBuffer[B++] = char(P[2]);
+        MemoryBuffer[B++] = char(P[1]);
+        MemoryBuffer[B++] = char(P[0]);
+        P += PInc;
+    }
+}
+
+void TkmPdfWriter::Save()
+{
+    WriteOrFail(FDestStream, MemoryBuffer, B);
+    FDestStreamPosition += B;
+    B = 0;
+}
+
+// --- Points and pixels ---------------------------------------------------------------------
+
+float PixelsToPoints(double Pixels, qint32 PixelsPerInch)
+{
+    return float(Pixels * 72 / ScreenPpi(PixelsPerInch));
+}
+
+qint32 PixelsToPointsRounded(double Pixels, qint32 PixelsPerInch)
+{
+    return qint32(std::nearbyint(Pixels * 72 / ScreenPpi(PixelsPerInch)));
+}
+
+TRectF PixelRectToPdfRect(double PageHeight, double X, double W, double Y, double H,
+                          qint32 PixelsPerInch)
+{
+    TRectF R;
+    R.Left = PixelsToPoints(X, PixelsPerInch);
+    R.Right = R.Left + PixelsToPoints(W, PixelsPerInch);
+    R.Bottom = PageHeight - PixelsToPoints(Y, PixelsPerInch);
+    R.Top = R.Bottom - PixelsToPoints(H, PixelsPerInch);
+    return R;
+}
+
+// --- Numbers, names and strings ------------------------------------------------------------
+
+QByteArray TkmPDFDocument::PdfFixed2(double X)
+{
+    if (!std::isfinite(X))
+        X = 0;
+    X = std::clamp(X, -1e13, 1e13);
+    qint64 N = qint64(std::round(X * 100));
+    QByteArray S;
+    if (N < 0) {
+        S.append('-');
+        N = -N;
+    }
+    S.append(QByteArray::number(N / 100));
+    S.append('.');
+    S.append(char('0' + (N % 100) / 10));
+    S.append(char('0' + N % 10));
+    return S;
+}
+
+QByteArray TkmPDFDocument::PdfNumberText(double X)
+{
+    if (!std::isfinite(X))
+        X = 0;
+    qint64 N = qint64(std::floor(std::clamp(X, -1e13, 1e13) * 100 + 0.5));
+    QByteArray S;
+    if (N < 0) {
+        S.append('-');
+        N = -N;
+    }
+    S.append(QByteArray::number(N / 100));
+    if (N % 100) {
+        S.append('.');
+        S.append(char('0' + (N % 100) / 10));
+        if (N % 10)
+            S.append(char('0' + N % 10));
+    }
+    return S;
+}
+
+QByteArray TkmPDFDocument::ColorToPdfRGB(TColor Value)
+{
+    const QColor C = kmReportColor::ToQColor(Value);
+    return PdfNumberText(C.red() / 255.0) + ' ' + PdfNumberText(C.green() / 255.0) + ' ' +
+           PdfNumberText(C.blue() / 255.0);
+}
+
+QByteArray TkmPDFDocument::EscapeText(const QByteArray& S)
+{
+    QByteArray Out;
+    Out.reserve(S.size() + 8);
+    for (char C : S) {
+        switch (C) {
+        case '\\': Out.append("\\\\"); break;
+        case '(': Out.append("\\("); break;
+        case ')': Out.append("\\)"); break;
+        case '\t': Out.append("\\t"); break;
+        case '\r': Out.append("\\r"); break;
+        case '\n': Out.append("\\n"); break;
+        default: Out.append(C);
+        }
+    }
+    return Out;
+}
+
+QByteArray TkmPDFDocument::PdfTextString(const QString& Text)
+{
+    bool Plain = true;
+    for (QChar C : Text)
+        if (C.unicode() < 0x20 || C.unicode() > 0x7E) {
+            Plain = false;
+            break;
+        }
+    if (Plain)
+        return '(' + EscapeText(Text.toLatin1()) + ')';
+    QByteArray Hex("<FEFF");
+    for (QChar C : Text)
+        Hex.append(QByteArray::number(C.unicode() | 0x10000, 16).mid(1).toUpper());
+    return Hex + '>';
+}
+
+QByteArray TkmPDFDocument::PdfName(const QString& Name)
+{
+    const QByteArray Utf8 = Name.toUtf8();
+    QByteArray Out;
+    for (char Ch : Utf8) {
+        const uchar C = uchar(Ch);
+        if (C <= 32 || C >= 127 || std::strchr("#()<>[]{}/%", C))
+            Out.append('#').append(QByteArray::number(C | 0x100, 16).mid(1).toUpper());
+        else
+            Out.append(Ch);
+    }
+    return Out;
+}
+
+// --- TkmPDFDocument ----------------------------------------------------------------------
+
+TkmPDFDocument::TkmPDFDocument(QIODevice* AStream) : FStream(AStream)
+{
+    FStreamPos = AStream && !AStream->isSequential() ? AStream->pos() : 0;
+}
+
+struct TkmPDFDocument::TDeflater {
+    z_stream Z{};
+    bool Ready = false;
+    ~TDeflater()
+    {
+        if (Ready)
+            deflateEnd(&Z);
+    }
+};
+
+TkmPDFDocument::~TkmPDFDocument() = default;
+
+// Data in the zlib format at the default level. The compressor's state is made once and reset
+// for each stream, which saves allocating its window for every page.
+QByteArray TkmPDFDocument::Deflate(const QByteArray& Data)
+{
+    if (!FDeflater)
+        FDeflater = std::make_unique<TDeflater>();
+    z_stream& Z = FDeflater->Z;
+    if (!FDeflater->Ready) {
+        if (deflateInit(&Z, Z_DEFAULT_COMPRESSION) != Z_OK)
+            throw Exception(QStringLiteral("Error compressing the PDF document's data"));
+        FDeflater->Ready = true;
+    } else {
+        deflateReset(&Z);
+    }
+    QByteArray Out(qsizetype(deflateBound(&Z, uLong(Data.size()))), Qt::Uninitialized);
+    Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.constData()));
+    Z.avail_in = uInt(Data.size());
+    Z.next_out = reinterpret_cast<Bytef*>(Out.data());
+    Z.avail_out = uInt(Out.size());
+    if (deflate(&Z, Z_FINISH) != Z_STREAM_END)
+        throw Exception(QStringLiteral("Error compressing the PDF document's data"));
+    Out.truncate(qsizetype(Z.total_out));
+    return Out;
+}
+
+void TkmPDFDocument::WriteDocBytes(const QByteArray& Data)
+{
+    WriteOrFail(FStream, Data.constData(), Data.size());
+    FStreamPos += Data.size();
+}
+
+void TkmPDFDocument::WriteDocLine(const QByteArray& Text)
+{
+    WriteDocBytes(Text + FLineTerminator);
+}
+
+qint32 TkmPDFDocument::NextObjectNo()
+{
+    // Catalog and info, the reserved numbers (page tree, fonts, links), then the rest.
+    return 2 + FReservedObjectNumbersCount + 1 + FSequentialIssued++;
+}
+
+void TkmPDFDocument::BeginObject(qint32 ObjectNo)
+{
+    FObjects.append({ObjectNo, FStreamPos});
+    WriteDocLine(QByteArray::number(ObjectNo) + " 0 obj");
+}
+
+void TkmPDFDocument::EndObject()
+{
+    WriteDocLine("endobj");
+}
+
+void TkmPDFDocument::CheckPageOpen() const
+{
+    if (!FPageOpened)
+        throw Exception(QStringLiteral("PDF document: no page is open"));
+}
+
+void TkmPDFDocument::CheckNotNumbered(const char* What) const
+{
+    // Reserved numbers come before the sequential ones; adding one later would give two
+    // objects the same number.
+    if (FSequentialIssued > 0)
+        throw Exception(QStringLiteral("PDF document: %1 must be registered before the first "
+                                       "page or image").arg(QLatin1String(What)));
+}
+
+void TkmPDFDocument::WriteStreamBody(const QByteArray& Data, bool IsJpeg, bool WithLength1)
+{
+    const bool Deflated = FCompress && !IsJpeg;
+    const QByteArray Body = Deflated ? Deflate(Data) : Data;
+    QByteArray Dict = "/Length " + QByteArray::number(Body.size());
+    if (WithLength1)
+        Dict += " /Length1 " + QByteArray::number(Data.size());
+    WriteDocLine(Dict);
+    if (Deflated)
+        WriteDocLine("/Filter /FlateDecode");
+    WriteDocLine(">>");
+    WriteDocLine("stream");
+    WriteDocBytes(Body);
+    // An end of line separates the data from "endstream"; it is not part of the length.
+    WriteDocLine(QByteArray());
+    WriteDocLine("endstream");
+}
+
+// --- Links -------------------------------------------------------------------------------
+
+bool TkmPDFDocument::IsAllowedLinkAddress(const QString& Address)
+{
+    const QUrl Url(Address.trimmed(), QUrl::TolerantMode);
+    if (!Url.isValid())
+        return false;
+    const QString Scheme = Url.scheme().toLower();
+    return Scheme == QLatin1String("http") || Scheme == QLatin1String("https") ||
+           Scheme == QLatin1String("mailto") || Scheme == QLatin1String("file");
+}
+
+QString TkmPDFDocument::CheckAddHyperlink(const QString& AHyperlink, const TRectF& AR, qint32 APageNum)
+{
+    if (!IsAllowedLinkAddress(AHyperlink))
+        return QString();
+    const QString Lower = AHyperlink.toLower();
+    for (const TPDFHyperlink& L : std::as_const(FHyperlinks))
+        if (L.Hyperlink.toLower() == Lower && L.R == AR && L.PageNum == APageNum)
+            return QString();
+    AddHyperlink(AHyperlink, AR, APageNum);
+    return AHyperlink;
+}
+
+void TkmPDFDocument::AddHyperlink(const QString& AHyperlink, const TRectF& AR, qint32 APageNum)
+{
+    CheckNotNumbered("links");
+    FHyperlinks.append({AHyperlink, AR, APageNum});
+    ++FReservedObjectNumbersCount;
+}
+
+// --- Header, pages, footer -------------------------------------------------------------------
+
+void TkmPDFDocument::WriteHeader(bool ACompress, bool AUnicode, qint32 APageHeight,
+                                 qint32 APageWidth, float APageMarginLeft, float APageMarginTop,
+                                 float APageMarginRight, float APageMarginBottom,
+                                 const QString& AInfoAuthor, const QString& AInfoProducer,
+                                 const QString& AInfoCreator, const QString& AInfoTitle)
+{
+    FPageHeight = APageHeight;
+    FPageWidth = APageWidth;
+    FPageMarginLeft = APageMarginLeft;
+    FPageMarginTop = APageMarginTop;
+    FPageMarginRight = APageMarginRight;
+    FPageMarginBottom = APageMarginBottom;
+    FCompress = ACompress;
+    FUnicode = AUnicode;
+    FPageOpened = false;
+
+    WriteDocLine("%PDF-1.2");
+    BeginObject(1);
+    WriteDocLine("<< /Type /Catalog");
+    WriteDocLine("/Pages " + QByteArray::number(FPagesObjectNo) + " 0 R");
+    WriteDocLine(">>");
+    EndObject();
+
+    if (FIncludeInfo) {
+        const TDateTime Created = FCreationDate != 0 ? FCreationDate : Now();
+        const QString Stamp =
+            FormatDateTime(QStringLiteral("yyyymmddhhnnss"), Created, TFormatSettings::Invariant());
+        BeginObject(2);
+        WriteDocLine("<< /Author " + PdfTextString(AInfoAuthor));
+        WriteDocLine("/Producer " + PdfTextString(AInfoProducer));
+        WriteDocLine("/Creator " + PdfTextString(AInfoCreator));
+        WriteDocLine("/Title " + PdfTextString(AInfoTitle));
+        WriteDocLine("/Keywords ()");
+        WriteDocLine("/Subject ()");
+        WriteDocLine("/CreationDate (D:" + Stamp.toLatin1() + ")");
+        WriteDocLine(">>");
+        EndObject();
+    }
+}
+
+void TkmPDFDocument::WritePageHeader()
+{
+    if (FPageOpened)
+        WritePageFooter();
+    TPDFPage Page;
+    Page.ObjectNo = NextObjectNo();
+    Page.Contents = NextObjectNo();
+    Page.Resources = NextObjectNo();
+    FPages.append(Page);
+
+    BeginObject(Page.ObjectNo);
+    WriteDocLine("<< /Type /Page");
+    WriteDocLine("/Parent " + QByteArray::number(FPagesObjectNo) + " 0 R");
+    WriteDocLine("/MediaBox [0 0 " + QByteArray::number(FPageWidth) + ' ' +
+                 QByteArray::number(FPageHeight) + ']');
+    WriteDocLine("/Contents " + QByteArray::number(Page.Contents) + " 0 R");
+    WriteDocLine("/Resources " + QByteArray::number(Page.Resources) + " 0 R");
+    if (!FHyperlinks.isEmpty()) {
+        const qint32 PageNum = qint32(FPages.size());
+        QByteArrayList Refs;
+        for (qsizetype I = 0; I < FHyperlinks.size(); ++I)
+            if (FHyperlinks[I].PageNum == PageNum)
+                Refs.append(QByteArray::number(FFontStartingObjectNo + FFonts.size() + I) + " 0 R");
+        WriteDocLine("/Annots [" + Refs.join(' ') + ']');
+    }
+    WriteDocLine(">>");
+    EndObject();
+
+    FPageContent.clear();
+    FPDFStream = std::make_unique<QBuffer>(&FPageContent);
+    FPDFStream->open(QIODevice::WriteOnly);
+    FPDFWriter = std::make_unique<TkmPdfWriter>(FPDFStream.get());
+    FPageOpened = true;
+}
+
+void TkmPDFDocument::WritePageFooter()
+{
+    CheckPageOpen();
+    const TPDFPage Page = FPages.last();
+    FPDFWriter->Save();
+    FPDFWriter.reset();
+    FPDFStream.reset();
+
+    BeginObject(Page.Contents);
+    WriteDocLine("<<");
+    WriteStreamBody(FPageContent, false, false);
+    EndObject();
+    FPageContent.clear();
+
+    BeginObject(Page.Resources);
+    WriteDocLine("<<");
+    QByteArrayList FontRefs;
+    for (qsizetype I = 0; I < FFonts.size(); ++I)
+        FontRefs.append('/' + PdfName(FFonts[I].InternalName) + ' ' +
+                        QByteArray::number(FFontStartingObjectNo + I) + " 0 R");
+    WriteDocLine("/Font << " + FontRefs.join(' ') + " >>");
+    WriteDocLine("/ProcSet [ /PDF /Text ]");
+    if (Page.XObjectStartIndex >= 0 || Page.XObjectEndIndex >= 0) {
+        // Every image between the two indexes, whichever way round the caller set them.
+        const qint32 First = std::max(0, std::min(Page.XObjectStartIndex < 0 ? Page.XObjectEndIndex : Page.XObjectStartIndex,
+                                                  Page.XObjectEndIndex < 0 ? Page.XObjectStartIndex : Page.XObjectEndIndex));
+        const qint32 Last = std::min(qint32(FXObjects.size()) - 1,
+                                     std::max(Page.XObjectStartIndex, Page.XObjectEndIndex));
+        QByteArrayList Refs;
+        for (qint32 I = First; I <= Last; ++I)
+            Refs.append('/' + PdfName(FXObjects[I].InternalName) + ' ' +
+                        QByteArray::number(FXObjects[I].ObjectNo) + " 0 R");
+        if (!Refs.isEmpty())
+            WriteDocLine("/XObject << " + Refs.join(' ') + " >>");
+    }
+    WriteDocLine(">>");
+    EndObject();
+    FPageOpened = false;
+}
+
+void TkmPDFDocument::WriteFooter()
+{
+    if (FPageOpened)
+        WritePageFooter();
+
+    BeginObject(FPagesObjectNo);
+    WriteDocLine("<< /Type /Pages");
+    QByteArray Kids;
+    for (const TPDFPage& P : std::as_const(FPages))
+        Kids += QByteArray::number(P.ObjectNo) + " 0 R ";
+    WriteDocLine("/Kids [ " + Kids + ']');
+    WriteDocLine("/Count " + QByteArray::number(FPages.size()));
+    WriteDocLine(">>");
+    EndObject();
+
+    WriteFonts();
+    WriteLinkAnnotations();
+    WriteXRef();
+}
+
+void TkmPDFDocument::WriteLinkAnnotations()
+{
+    for (qsizetype I = 0; I < FHyperlinks.size(); ++I) {
+        const TPDFHyperlink& L = FHyperlinks[I];
+        BeginObject(FFontStartingObjectNo + qint32(FFonts.size() + I));
+        WriteDocLine("<< /Type /Annot");
+        WriteDocLine("/Subtype /Link");
+        WriteDocLine("/Rect [ " + PdfFixed2(L.R.Left) + ' ' + PdfFixed2(L.R.Top) + ' ' +
+                     PdfFixed2(L.R.Right) + ' ' + PdfFixed2(L.R.Bottom) + " ]");
+        // The address as a URI: non-ASCII characters and blanks percent-encoded, then escaped
+        // as a literal string.
+        const QByteArray Uri = QUrl(L.Hyperlink.trimmed(), QUrl::TolerantMode).toEncoded();
+        WriteDocLine("/A << /Type /Action /S /URI /URI (" + EscapeText(Uri) + ") >>");
+        WriteDocLine(">>");
+        EndObject();
+    }
+}
+
+void TkmPDFDocument::WriteXRef()
+{
+    std::stable_sort(FObjects.begin(), FObjects.end(),
+                     [](const TPDFObject& A, const TPDFObject& B) { return A.ObjectNo < B.ObjectNo; });
+    const qint64 XrefPos = FStreamPos;
+    const qint32 Size = FObjects.isEmpty() ? 1 : FObjects.last().ObjectNo + 1;
+    QByteArray Table;
+    Table.reserve(Size * 20 + 32);
+    Table += "xref" + FLineTerminator;
+    Table += "0 " + QByteArray::number(Size) + FLineTerminator;
+    Table += "0000000000 65535 f" + FLineTerminator;
+    qsizetype K = 0;
+    char Entry[32];
+    for (qint32 No = 1; No < Size; ++No) {
+        while (K < FObjects.size() && FObjects[K].ObjectNo < No)
+            ++K;
+        // A number that no object took (only when the caller broke the registration order)
+        // is listed as free, so that the table stays readable.
+        if (K < FObjects.size() && FObjects[K].ObjectNo == No)
+            std::snprintf(Entry, sizeof Entry, "%010lld 00000 n\r\n", static_cast<long long>(FObjects[K].StartPos));
+        else
+            std::snprintf(Entry, sizeof Entry, "0000000000 00001 f\r\n");
+        Table.append(Entry, 20);
+    }
+    WriteDocBytes(Table);
+    WriteTrailer(XrefPos);
+}
+
+void TkmPDFDocument::WriteTrailer(qint64 XrefPos)
+{
+    const qint32 Size = FObjects.isEmpty() ? 1 : FObjects.last().ObjectNo + 1;
+    WriteDocLine("trailer");
+    WriteDocLine("<< /Root 1 0 R");
+    if (FIncludeInfo)
+        WriteDocLine("/Info 2 0 R");
+    WriteDocLine("/Size " + QByteArray::number(Size));
+    WriteDocLine(">>");
+    WriteDocLine("startxref");
+    WriteDocLine(QByteArray::number(XrefPos));
+    WriteDocLine("%%EOF");
+}
+
+// --- Content operators ---------------------------------------------------------------------
+
+void TkmPDFDocument::Stream_WriteLine(const QByteArray& Text)
+{
+    CheckPageOpen();
+    FPDFWriter->WriteLine(Text);
+}
+
+void TkmPDFDocument::Stream_SetFillColor(TColor Value)
+{
+    Stream_WriteLine(ColorToPdfRGB(Value) + " rg");
+}
+
+void TkmPDFDocument::Stream_SetStrokeColor(TColor Value)
+{
+    Stream_WriteLine(ColorToPdfRGB(Value) + " RG");
+}
+
+void TkmPDFDocument::Stream_SetLineWidth(double Value)
+{
+    Stream_WriteLine(PdfFixed2(Value) + " w");
+}
+
+void TkmPDFDocument::Stream_MoveTo(double X, double Y)
+{
+    Stream_WriteLine(PdfFixed2(X) + ' ' + PdfFixed2(Y) + " m");
+}
+
+void TkmPDFDocument::Stream_LineTo(double X, double Y)
+{
+    Stream_WriteLine(PdfFixed2(X) + ' ' + PdfFixed2(Y) + " l");
+}
+
+void TkmPDFDocument::Stream_Rectangle(double X, double Y, double W, double H)
+{
+    Stream_WriteLine(PdfFixed2(X) + ' ' + PdfFixed2(Y) + ' ' + PdfFixed2(W) + ' ' + PdfFixed2(H) + " re");
+}
+
+void TkmPDFDocument::Stream_SetTextMatrix(double Angle, double X, double Y)
+{
+    const float A = float(Angle * 3.14 / 180);
+    const float C = std::cos(A), S = std::sin(A);
+    Stream_WriteLine(PdfFixed2(C) + ' ' + PdfFixed2(S) + ' ' + PdfFixed2(-S) + ' ' + PdfFixed2(C) +
+                     ' ' + PdfFixed2(X) + ' ' + PdfFixed2(Y) + " Tm");
+}
+
+void TkmPDFDocument::Stream_SetImageBox(double X, double Y, double W, double H)
+{
+    Stream_WriteLine(PdfFixed2(W) + " 0 0 " + PdfFixed2(H) + ' ' + PdfFixed2(X) + ' ' +
+                     PdfFixed2(Y) + " cm");
+}
