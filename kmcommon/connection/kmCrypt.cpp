@@ -261,3 +261,49 @@ QString UnprotectString(const QString& S, const QString& Entropy)
     sodium_memzero(Plain.data(), size_t(Plain.size()));
     return Result;
 }
+
+// --- Password hashes -------------------------------------------------------------------------
+
+QString HashPassword(const QString& Password)
+{
+    InitSodium();
+    const QByteArray Utf8 = Password.toUtf8();
+    char Hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(Hash, Utf8.constData(), quint64(Utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw EProtectionError(QStringLiteral("The password cannot be hashed"), ENOMEM);
+    return QString::fromLatin1(Hash);
+}
+
+bool IsPasswordHash(const QString& Text)
+{
+    return Text.startsWith(QLatin1String("$argon2"));
+}
+
+bool VerifyPasswordHash(const QString& Hash, const QString& Password)
+{
+    if (!IsPasswordHash(Hash) || Hash.size() >= qsizetype(crypto_pwhash_STRBYTES))
+        return false;
+    for (const QChar C : Hash)
+        if (C.unicode() < 0x20 || C.unicode() > 0x7E)
+            return false;
+    InitSodium();
+    const QByteArray Stored = Hash.toLatin1();  // NUL-terminated
+    // The hash may come from a file: only the limits this program hashes with are accepted,
+    // so that a stored text cannot make the check take any amount of memory or time.
+    if (crypto_pwhash_str_needs_rehash(Stored.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                       crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        return false;
+    const QByteArray Utf8 = Password.toUtf8();
+    return crypto_pwhash_str_verify(Stored.constData(), Utf8.constData(), quint64(Utf8.size())) == 0;
+}
+
+bool SecretsEqual(const QString& A, const QString& B)
+{
+    if (A.size() != B.size())
+        return false;
+    if (A.isEmpty())
+        return true;
+    InitSodium();
+    return sodium_memcmp(A.utf16(), B.utf16(), size_t(A.size()) * 2) == 0;
+}

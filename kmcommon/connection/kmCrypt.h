@@ -37,6 +37,20 @@ bool TryUnprotectString(const QString& S, const QString& Entropy, QString& Resul
 QString ProtectedBytesToText(const QByteArray& Bytes);
 bool ProtectedTextToBytes(const QString& Text, QByteArray& Bytes);
 
+// Password checks without storing the password: a salted, slow hash (Argon2id through
+// libsodium's crypto_pwhash_str with its interactive limits) as an ASCII text of at most 127
+// characters beginning with "$argon2". The password is hashed as UTF-8. HashPassword raises
+// EProtectionError when the library cannot work (out of memory).
+QString HashPassword(const QString& Password);
+// True when Hash is such a text, made with those limits, and Password is the one it was made
+// from. A hash with other limits is refused unchecked: a stored text cannot make the check
+// take any amount of memory or time.
+bool VerifyPasswordHash(const QString& Hash, const QString& Password);
+// Whether a text has the form of a password hash (it begins with "$argon2").
+bool IsPasswordHash(const QString& Text);
+// Compares two texts in a time that does not depend on where they differ.
+bool SecretsEqual(const QString& A, const QString& B);
+
 // The folder of the per-user key file: the environment variable KESTRIMUND_CONFIG_DIR when set,
 // else the user's configuration folder of organization "Kexvorant", application "Kestrimund"
 // (~/.config/Kexvorant/Kestrimund). SetProtectionKeyFolder overrides both (tests use a scratch

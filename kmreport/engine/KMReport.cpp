@@ -47,6 +47,8 @@ int DefaultTextHeight()
 
 } // namespace
 
+bool FormattingActive = false;
+
 // --- The setter pattern ----------------------------------------------------------------------
 
 namespace kmReportSetters {
@@ -120,6 +122,18 @@ TReportUpdateLock::~TReportUpdateLock()
         FReport->EndUpdate();
 }
 
+TReportQuietChange::TReportQuietChange(TKMReport* Report)
+    : FLock(Report), FReport(Report), FWasModified(Report && Report->Modified())
+{
+}
+
+TReportQuietChange::~TReportQuietChange()
+{
+    // Still locked here, so putting the flag back fires no OnChange.
+    if (FReport && !FWasModified)
+        FReport->SetModified(false);
+}
+
 // --- Construction ----------------------------------------------------------------------------
 
 TKMReport::TKMReport(QObject* AOwner) : TKMComponent(AOwner)
@@ -168,6 +182,8 @@ TKMReport::~TKMReport()
     FUndoRedoManager.reset();
     FCalculator.reset();
     FDBStats.reset();
+    FPageWriter.reset();
+    FPageIndex.reset();
     DropExternalStream();
     // Objects go before the bands and option components they read while they are freed.
     DestroyComponents();
@@ -183,11 +199,13 @@ void TKMReport::SetToDefaults()
 {
     FExternalStream = nullptr;
     FDestroyExternalStream = false;
+    FPageIndex.reset();
     FLastLoadingErrros.clear();
     FDataOptions->SetToDefaults();
     FReportOptions->SetToDefaults();
     FPageOptions->SetToDefaults();
     FStaticPassword.clear();
+    FStaticPasswordHash.clear();
     ResetOldFormatProperties();
 }
 
@@ -231,6 +249,7 @@ void TKMReport::DropExternalStream()
     if (FDestroyExternalStream && FExternalStream)
         delete FExternalStream.data();
     FExternalStream = nullptr;
+    FPageIndex.reset();
 }
 
 void TKMReport::Assign(const TKMPersistent* Source)
@@ -243,6 +262,7 @@ void TKMReport::Assign(const TKMPersistent* Source)
     FReportOptions->Assign(S->FReportOptions.get());
     FPageOptions->Assign(S->FPageOptions.get());
     FStaticPassword = S->FStaticPassword;
+    FStaticPasswordHash = S->FStaticPasswordHash;
     FTemplateFileName = S->FTemplateFileName;
 
     auto CopyObject = [](TKMComponent* From, TKMComponent* NewOwner) {
@@ -496,6 +516,33 @@ void TKMReport::FreeTempResources()
 {
     std::unique_ptr<TKMDBStats> Stats = std::move(FDBStats);
     std::unique_ptr<TKmCalculator> Calculator = std::move(FCalculator);
+}
+
+// --- Two-pass formatting --------------------------------------------------------------------
+
+bool TKMReport::IsDoublePassComponent(const TKMPrintable* Obj) const
+{
+    for (const QPointer<TKMPrintable>& P : FDoublePassComponents)
+        if (P && P.data() == Obj)
+            return true;
+    return false;
+}
+
+void TKMReport::AddDoublePassComponent(TKMPrintable* Obj)
+{
+    if (Obj && !IsDoublePassComponent(Obj))
+        FDoublePassComponents.append(Obj);
+}
+
+void TKMReport::AddDoublePassAnchor(qint64 StreamPos, TKMPrintable* Component)
+{
+    FDoublePassAnchors.append(TDoublePassAnchor{StreamPos, Component});
+}
+
+void TKMReport::ClearDoublePass()
+{
+    FDoublePassComponents.clear();
+    FDoublePassAnchors.clear();
 }
 
 // --- Variables and versions of old report files --------------------------------------------

@@ -16,6 +16,7 @@
 // the whole report, letter case ignored, the option components' and bands' names included.
 #include "KMReport_DataOptions.h"
 #include "KMReport_Options.h"
+#include "KMReport_PageStream.h"
 #include "KMReport_Params.h"
 #include "KMReport_Printable.h"
 #include "KMReport_Routines.h"
@@ -24,17 +25,43 @@
 #include "kmClasses.h"
 #include "kmUndoRedo.h"
 
+#include <QFont>
 #include <QIODevice>
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QImage;
 class QPainter;
 class TEncoding;
+class TkmReportCellPositions;
+class TKMPageFormatter;
+
+// A page image of the preview: the picture pages are drawn into, whether the preview shows it,
+// and the font its canvas hands to the pages drawn into it.
+struct TKMPreviewImage {
+    QImage Picture;
+    bool Visible = true;
+    QFont Font;
+};
+
+// True while a report is being formatted into its page stream (one report at a time): object
+// outputs then evaluate their highlight conditions and print scripts, and page readers walk the
+// pages by their lengths because the page offset table does not exist yet.
+extern bool FormattingActive;
+
+// A placeholder text written in the first pass of a two-pass report: the stream position of
+// its character count and the object that wrote it. The final pass rewrites it in place.
+struct TDoublePassAnchor {
+    qint64 StreamPos = 0;
+    QPointer<TKMPrintable> Component;
+};
+using TDoublePassAnchors = QList<TDoublePassAnchor>;
 
 class TKMReport : public TKMComponent {
     Q_OBJECT
@@ -190,12 +217,83 @@ public:
                                   const TFunctionParams& FunctionParams, TFunctionValue& FunctionValue,
                                   bool& CancelCalcExpression, QString& ErrMsg);
 
-    // The folder of a file-listing source and the file of a text-file source, found from the
-    // name the report stores: the name itself when it exists; "<CURRENT_DIR>" and
-    // "<TEMPLATE_DIR>" replaced; tried under the template's folder; "..\" (or "../") prefixes
-    // climbing from the template's folder. The name unchanged when nothing is found.
+    // Registers an aggregate for every aggregate and row-count call that formatting found in
+    // the report's expressions (calls with StepNo 1 or 2 and their exact argument counts), and
+    // for the calls inside the conditions of conditional ones. The aggregates read field values
+    // through the data options.
+    void PrepareAggregates(const TFunctionDescrs& FunctionCalls);
+    TKMDBStats* DBStats() const { return FDBStats.get(); }
+    // The folder of a file-system source and the file of a text-file source: Path itself when
+    // it exists; else with "<CURRENT_DIR>" and "<TEMPLATE_DIR>" replaced; else under the
+    // template's folder; a path starting with "..\" (or "../") climbs from the template's
+    // folder. Path unchanged when nothing found exists.
     QString ResolveFolderPath(const QString& Path) const;
     QString ResolveFilePath(const QString& Path) const;
+
+    // Appends to List every call of the functions sFuncs in the expression properties of the
+    // report: the grouping expressions (component "Report"), then each band and its objects,
+    // then the report-level objects. True when List grew.
+    bool ListReportFunctionCalls(const QString& sFuncs, bool PartialParse, bool DeterministicParams,
+                                 TFunctionDescrs& List);
+    // The problems that would make a preview wrong or empty, in the order found (none for a
+    // prepared report).
+    void CollectWarnings(TWarningDescrs& Warnings);
+    static void AddWarning(TWarningDescrs& Warnings, qint32 WarningType, const QString& ComponentName,
+                           const QString& PropertyName, const QString& ProblemName, qint32 ProblemPos);
+    // Rewrites the calls of old upper-case function names into the current functions, after
+    // OnBeforeReplaceObsoleteFunctions has seen (and may have edited) the proposed texts. False
+    // when the handler asks to abort: then nothing is changed.
+    bool ReplaceObsoleteFunctions();
+
+    // --- Preview runs: preparation, formatting, drawing, search ---------------------------
+    //
+    // One preview is LoadPreview (called by FormatPages) .. formatting .. drawing, search and
+    // export on the finished page stream .. UnloadPreview.
+
+    // Makes the report ready to be formatted: the data source opened (sort order and filter
+    // applied), RecordCount set, every millimetre position turned into screen pixels, the
+    // variables given their start values (VarInitValues: NAME=VALUE lines or bare names; may
+    // be nullptr) and a new page file created as the report's page stream (a new temporary
+    // one when PageFile is empty). A prepared report only opens its stored pages.
+    void LoadPreview(float ScreenPixInMMx, float ScreenPixInMMy, const QString& PageFile,
+                     const QStringList* VarInitValues);
+    // Releases what the preview took: the page stream and its file, the double-pass list, the
+    // variable values; takes back the filter and the sort order the preview applied (the query's
+    // SQL text is exactly what it was before the preview).
+    void UnloadPreview();
+    // Formats the report against its data source into the page stream (one preview run). True
+    // when the stream is complete; false when an event stopped the run: the stream then holds
+    // the pages finished so far with their cell positions and page offset table, or nothing was
+    // written at all (stopped before the first page). Image1 (may be nullptr) is the preview's
+    // page image, Image2 the small one; page 1 is drawn into them as soon as page 2 begins.
+    bool FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPreviewImage* Image2,
+                     QPainter* PreviewFormCanvas, const QStringList* VarInitValues);
+    // Draws page Current into Image1 (and into Image2 when Image1 is hidden), or prints it on
+    // PrinterCanvas: OwnPrintMode maps screen pixels to the printer's resolution, otherwise the
+    // page goes through a bitmap fitted to the page.
+    void DrawPage(bool ToPrinter, bool OwnPrintMode, qint32 Current, qint32 ZoomFactor, TKMPreviewImage* Image1,
+                  TKMPreviewImage* Image2, QPainter* PreviewFormCanvas);
+    // Draws page PageNum on Canvas, whose area is AWidth x AHeight screen pixels.
+    void DrawPageEx(QPainter* Canvas, QPainter* OuterFormCanvas, bool ToPrinter, qint32 PageNum, qint32 AWidth,
+                    qint32 AHeight);
+    // Adds the cell positions of page PageNum (all pages when PageNum <= 0) read back from the
+    // page records; AllowedClasses lists class names (letter case ignored), empty allows all.
+    void GetPageCellPositions(qint32 PageNum, const TStringArray& AllowedClasses,
+                              TkmReportCellPositions& CellPositions);
+    // The rectangle of the next text object of the current page after StartRect (reading
+    // order) whose printed text matches; the empty rectangle when none does. Always searches
+    // forward.
+    QRect PreviewFindTextStatic(const QRect& StartRect, const QString& SearchText, bool Down, bool MatchCase,
+                                bool WholeWord);
+    // A new object read from the page record of the first object of the current page whose
+    // rectangle holds P (left and top edges in, right and bottom out); nullptr when none does.
+    // Bands and objects of other classes count only with AllObjects. The caller owns it.
+    std::unique_ptr<TKMPrintable> PreviewObjectAtPos(const QPoint& P, bool AllObjects);
+    // The printer's canvas for DrawPage with ToPrinter (not owned; set by the caller around a
+    // print job), and the printer's resolution it draws at.
+    QPainter* PrinterCanvas = nullptr;
+    // Whether a page has been drawn into the preview since the preview began.
+    bool PageShown() const { return FVisible; }
 
     // Closes a non-database data source, then raises Exception(Msg).
     [[noreturn]] void RaiseError(const QString& Msg);
@@ -257,21 +355,72 @@ public:
     // The public state of the report.
     const QStringList& LastLoadingErrros() const { return FLastLoadingErrros; }
     QStringList& LastLoadingErrros() { return FLastLoadingErrros; }
-    QIODevice* Stream() const { return FStream.get(); }
+    // The page stream being written or read (the page file of a preview, or the stored pages
+    // of a prepared report).
+    QIODevice* Stream() const { return FStreamIsExternal ? FExternalStream.data() : FStream.get(); }
+    void SetStream(std::unique_ptr<QIODevice> Value)
+    {
+        FStream = std::move(Value);
+        FStreamIsExternal = false;
+    }
     bool InPreview() const { return FInPreview; }
     QString TemplateFileName() const { return FTemplateFileName; }
     void SetTemplateFileName(const QString& Value) { FTemplateFileName = Value; }
     QIODevice* ExternalStream() const { return FExternalStream; }
-    void SetExternalStream(QIODevice* Value) { FExternalStream = Value; }
+    void SetExternalStream(QIODevice* Value)
+    {
+        FExternalStream = Value;
+        FPageIndex.reset();
+    }
     bool DestroyExternalStream() const { return FDestroyExternalStream; }
     void SetDestroyExternalStream(bool Value) { FDestroyExternalStream = Value; }
+    // The static password: set by the report's author, it keeps a prepared report file from
+    // being opened in this program without it. Files store only a salted hash of it (older
+    // files a reversible scramble, still read). StaticPassword is the text set in this session
+    // or read from an older file; after reading a current file it is empty and only the hash
+    // is known. Callers ask HasStaticPassword and CheckStaticPassword.
     QString StaticPassword() const { return FStaticPassword; }
-    void SetStaticPassword(const QString& Value) { FStaticPassword = Value; }
+    // Sets the password; the stored hash is made from it when a header is next written.
+    void SetStaticPassword(const QString& Value);
+    bool HasStaticPassword() const { return !FStaticPassword.isEmpty() || !FStaticPasswordHash.isEmpty(); }
+    // True when the report has no static password or Password is it.
+    bool CheckStaticPassword(const QString& Password) const;
     qint32 CurrentPage() const { return FCurrentPage; }
     void SetCurrentPage(qint32 Value) { FCurrentPage = Value; }
     qint32 PageCount() const { return FPageCount; }
+    void SetPageCount(qint32 Value) { FPageCount = Value; }
     qint32 RecordCount() const { return FRecordCount; }
+    void SetRecordCount(qint32 Value) { FRecordCount = Value; }
+    // The counters of a formatting run: the record number on the page, within the current
+    // group of level 1..3, and the running number of the group of each level.
+    qint32 PageRecNo() const { return FPageRecNo; }
+    void SetPageRecNo(qint32 Value) { FPageRecNo = Value; }
+    qint32 GroupRecNo(qint32 Level) const;
+    void SetGroupRecNo(qint32 Level, qint32 Value);
+    qint32 GroupNumber(qint32 Level) const;
+    void SetGroupNumber(qint32 Level, qint32 Value);
+    // A run that needs values known only at its end (the page count, StepNo 2 calls) writes its
+    // pages twice; on the first pass those calls are deferred.
+    // A prepared report: its pages come from a stored page stream.
     bool Static() const { return FStatic; }
+    void SetStatic(bool Value) { FStatic = Value; }
+
+    // Two-pass formatting: DoublePass when the report uses values known only at its end,
+    // FinalPass while the placeholders of the first pass are resolved; the objects that write
+    // placeholders and the anchors of the placeholders written.
+    bool DoublePass() const { return FDoublePass; }
+    void SetDoublePass(bool Value) { FDoublePass = Value; }
+    bool FinalPass() const { return FFinalPass; }
+    void SetFinalPass(bool Value) { FFinalPass = Value; }
+    bool IsDoublePassComponent(const TKMPrintable* Obj) const;
+    // Adds Obj once.
+    void AddDoublePassComponent(TKMPrintable* Obj);
+    const TDoublePassAnchors& DoublePassAnchors() const { return FDoublePassAnchors; }
+    void AddDoublePassAnchor(qint64 StreamPos, TKMPrintable* Component);
+    // Forgets the double-pass objects and anchors.
+    void ClearDoublePass();
+    // Forgets the anchors only (the final pass has resolved them, or the run stopped).
+    void ClearDoublePassAnchors() { FDoublePassAnchors.clear(); }
     // Load only the option components (reports made just to read a template's options).
     bool NonVisualOnly() const { return FNonVisualOnly; }
     void SetNonVisualOnly(bool Value) { FNonVisualOnly = Value; }
@@ -290,6 +439,72 @@ public:
     std::function<void(QObject* Sender, qint32 PageCount, bool& NeedAbort)> OnAfterFormatPage;
     std::function<void(QObject* Sender, qint32 RecCount)> OnFormatProgress;
     std::function<void(QObject* Sender, const QString& AData)> OnUndoRedo;
+    std::function<void(QObject* Sender, const TWarningDescrs& WarningDescrs, bool& NeedAbort)> OnBeforePreview;
+    // Asked before old function calls are rewritten: the handler may edit the proposed texts,
+    // abort the preview (NeedAbort) or leave everything as it is (Ignore).
+    std::function<void(QObject* Sender, TPropertyChangeParams& PropertyChangeParams, bool& NeedAbort, bool& Ignore)>
+        OnBeforeReplaceObsoleteFunctions;
+
+    // --- Page stream and prepared reports -------------------------------------------------
+    // (layout in KMReport_PageStream.h)
+
+    // Writes the page stream header at the stream's position (its start): the engine version,
+    // the writing time, the program and the current printer, this report's page and report
+    // options and the static password's hash.
+    void HeaderToStream(QIODevice& Stream);
+    // Reads the header of a page stream from position 0. With Skip the stream is only moved to
+    // the first page. Otherwise the whole header is read first, then the report is cleared
+    // (Clear) and takes the header's options, the version of the engine that wrote it (mark
+    // layout: EngineVersion; older layout: the report options' EngineVersion) and the static
+    // password, and becomes Static; the stream stands at the first page. A malformed header or
+    // a value out of range raises "KMR-00004: Invalid report structure." and leaves the report
+    // as it was. A stream that is to be the report's ExternalStream is set after this call.
+    void HeaderFromStream(QIODevice& Stream, bool Skip);
+    // HeaderFromStream of a file opened for reading, which is closed again; then
+    // TemplateFileName := FileName and Modified := false.
+    void HeaderFromFile(const QString& FileName);
+    // Writes the report's page stream (PageStream) as a prepared report file: a fresh header
+    // from the current options, printer and password, then the pages, the cell-position block
+    // and the offset table with every stored position moved by the change of the header's
+    // size. Pages of engines before version 3 are copied unchanged. The stream is checked
+    // first (an incomplete or damaged one raises "KMR-00004: Invalid report structure."); the
+    // file is replaced only when it was written completely. The page stream's position is
+    // restored.
+    void SaveStaticReport(const QString& FileName);
+    // Opens a prepared report file as this report: the file is read and checked whole (header,
+    // offset table, every page's length and number, the cell-position block) before anything
+    // changes; then the report takes the header (HeaderFromStream), keeps the open file as its
+    // ExternalStream (freed by the report), and has PageCount pages, CurrentPage 1,
+    // TemplateFileName FileName and Modified false. A damaged file raises "KMR-00004: Invalid
+    // report structure." (a file that cannot be opened EFOpenError) and the report stays as it
+    // was.
+    void OpenStaticReport(const QString& FileName);
+
+    // The temporary page file of a preview: a new file in the temporary folder under a random
+    // name ("RPT_" + random + ".tmp", readable by the user only), the report's Stream until
+    // FreePageFile, which closes and deletes it. A page file made before is freed first.
+    QIODevice* CreatePageFile();
+    QString PageFileName() const;
+    void FreePageFile();
+    // Formatting: writes the header into Stream (HeaderToStream) and returns the writer that
+    // starts pages and records after it; FinishPageStream ends the last page, writes the
+    // cell-position block (WriteCellPositions: the records and their Int32 byte length) and the
+    // offset table, and keeps the page index of the finished stream.
+    TkmPageStreamWriter& BeginPageStream();
+    TkmPageStreamWriter* PageWriter() const { return FPageWriter.get(); }
+    bool PageStreamFormatting() const { return FPageWriter && !FPageWriter->Finished(); }
+    void FinishPageStream(const std::function<void(QIODevice&)>& WriteCellPositions);
+    // The stream the pages are read from: a prepared report's ExternalStream, else the page
+    // file (Stream), else ExternalStream; nullptr when there is none.
+    QIODevice* PageStream() const;
+    // The checked index of the finished page stream, read when first asked for; raises
+    // "KMR-00004: Invalid report structure." for a damaged stream or when there is none.
+    const TkmPageStreamIndex& PageIndex();
+    // Where page PageNum lies in PageStream: while this report's pages are being written, by
+    // walking the page lengths from the first page; otherwise through the offset table. The
+    // stream stands at the page's first record afterwards; read its records with
+    // TkmPageRecordReader.
+    TkmPageLocation LocatePage(qint32 PageNum);
 
     // Old-format properties.
     QString DBUserName() const { return FDBUserName; }
@@ -398,6 +613,36 @@ private:
     void ResetOldFormatProperties();
     // Frees ExternalStream when the report owns it, and forgets it.
     void DropExternalStream();
+    // A temporary object, owned by the caller, of the class that draws (Drawing) or reads back
+    // a page record of that kind.
+    std::unique_ptr<TKMPrintable> NewPageRecordObject(qint32 Kind, bool Drawing);
+    // Adds the positions of the printed records of one page.
+    void ReadPageCellPositions(const TkmPageLocation& Page, const TStringArray& AllowedClasses,
+                               TkmReportCellPositions& CellPositions, qint32& OrderNumber);
+    // The value of one report function (GetFunctionValue after the checks common to all).
+    void ReportFunctionValue(const QString& Name, const TFunctionParams& FunctionParams, TFunctionValue& FunctionValue,
+                             bool& CancelCalcExpression, QString& ErrMsg);
+    // The value of a data set function whose StepNo has been checked.
+    void DatasetFunctionValue(const QString& Name, const TFunctionParams& FunctionParams,
+                              TFunctionValue& FunctionValue, QString& ErrMsg);
+    // dataset_param_val: the value of a parameter of the report's query.
+    void ParamValue(const QString& ParamName, TFunctionValue& FunctionValue, QString& ErrMsg);
+    // query_res: the first field of the first row of SQL, run on the data set's connection.
+    void QueryResultValue(const QString& SQL, TFunctionValue& FunctionValue);
+    // The row counts and aggregates, from the statistics registered by PrepareAggregates.
+    void AggregateValue(const QString& Name, qint32 Level, const QString& FieldName, const QString& Condition,
+                        TFunctionValue& FunctionValue, QString& ErrMsg);
+    // internal_property: a property of the report options, the page options or a report object
+    // as text.
+    QString InternalPropertyValue(const QString& Text) const;
+    // Lists the calls of old function names (names matched with regard to case, the names
+    // without arguments found without brackets too).
+    bool ListObsoleteFunctionCalls(TFunctionDescrs& List);
+    // The header fields of this report's options, printer and password; the packed version is
+    // EngineVersion.
+    TkmStaticReportHeader MakeStaticHeader(const QString& EngineVersion);
+    // Clear, then the options, versions and password of a header that was read whole; Static.
+    void ApplyStaticHeader(const TkmStaticReportHeader& Header);
     // The position in ReportDesignOrder of the band that is Start or owns it; -1 for a
     // report-level or unknown start.
     qint32 DesignPosition(const TKMComponent* Start) const;
@@ -412,6 +657,8 @@ private:
     std::unique_ptr<TKMDBStats> FDBStats;
     std::unique_ptr<QIODevice> FStream;
     QPointer<QIODevice> FExternalStream;
+    std::unique_ptr<TkmPageStreamWriter> FPageWriter;
+    std::optional<TkmPageStreamIndex> FPageIndex;
     QStringList FLastLoadingErrros;
 
     qint32 FUpdateCount = 0;
@@ -420,14 +667,29 @@ private:
     bool FNonVisualOnly = false;
     bool FStatic = false;
     bool FInPreview = false;
+    // The preview: the page file, whether the page stream is the external stream, whether a
+    // page was drawn into the preview, and the query's SQL text before the preview sorted it.
+    QString FNamedPageFile;
+    bool FStreamIsExternal = false;
+    bool FVisible = false;
+    std::optional<QString> FPreviewSavedSQL;
+    friend class TKMPageFormatter;
     bool FDestroyExternalStream = false;
     bool FRemoveFilterOnUnload = false;
+    bool FDoublePass = false;
+    bool FFinalPass = false;
+    QList<QPointer<TKMPrintable>> FDoublePassComponents;
+    TDoublePassAnchors FDoublePassAnchors;
     QString FTemplateFileName;
     QString FStaticPassword;
+    QString FStaticPasswordHash;
     qint32 FCurrentPage = 0;
     qint32 FPageCount = 0;
     qint32 FRecordCount = 0;
     qint32 FRecNo = 0;
+    qint32 FPageRecNo = 0;
+    std::array<qint32, 3> FGroupRecNo{};
+    std::array<qint32, 3> FGroupNumber{};
 
     // Old-format properties.
     QString FDBUserName;

@@ -10,6 +10,8 @@
 #include "kmStreamErrors.h"
 #include "kmException.h"
 #include "kmReportCommands.h"
+#include "kmRtlDateFormat.h"
+#include "kmRtlFloat.h"
 
 using namespace kmReportSetters;
 
@@ -331,3 +333,4 @@ QString TkmReportDataOptions::Description() const
         Text = QStringLiteral("None");
     return QLatin1Char('(') + Text + QLatin1Char(')');
 }
+

@@ -1,8 +1,133 @@
 // The one entry point through which a report evaluates its expressions, with the report's own
-// calculator, and the calculator's callbacks for the report's functions.
+// calculator; the calculator's callbacks for the report's functions (data set fields and
+// parameters, a free query, counters of the formatting run, aggregates, report and page
+// properties, variables and published properties of report objects); the registration of
+// the aggregates before a run; and the resolving of the data source's file and folder names.
+//
+// Every value goes back to the calculator as text. Numbers are written with "." as decimal
+// separator whatever the user's locale (the calculator reads them back that way), dates and
+// times as their day numbers.
 #include "KMReport.h"
 
+#include "KMTblUtils.h"
+#include "kmDBConnection.h"
+#include "kmDBDataSet.h"
+#include "kmDBFields.h"
+#include "kmFileUtils.h"
 #include "kmPascalParser.h"
+#include "kmRtlDateFormat.h"
+#include "kmRtlFloat.h"
+#include "kmTypInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+const QString VariableFunctionPrefix = QStringLiteral("variables_");
+
+// The data set functions: the first 21 of the report's functions.
+const QString DatasetFunctionNames = QStringLiteral(
+    "dataset_row_number,dataset_group_number,dataset_field_val,dataset_field_hex_val,dataset_param_val,"
+    "dataset_field_is_null,dataset_field_exists,dataset_nvl,query_res,dataset_row_count,dataset_row_count_ex,"
+    "dataset_min,dataset_max,dataset_sum,dataset_avg,dataset_count,dataset_min_ex,dataset_max_ex,dataset_sum_ex,"
+    "dataset_avg_ex,dataset_count_ex,");
+const QString AggregateNames = QStringLiteral(
+    "dataset_min,dataset_max,dataset_sum,dataset_avg,dataset_count,dataset_min_ex,dataset_max_ex,dataset_sum_ex,"
+    "dataset_avg_ex,dataset_count_ex,");
+const QString RowCountNames = QStringLiteral("dataset_row_count,dataset_row_count_ex,");
+
+// Old names that take arguments; the others are written without brackets.
+const QString ObsoleteFunctionsWithParams = QStringLiteral(
+    "MIN,MAX,SUM,AVERAGE,COUNT,MINEX,MAXEX,SUMEX,AVERAGEEX,COUNTEX,FILESIZE,FIELDVAL,PARAMVAL,ISNULL,FIELDEXISTS,NVL,"
+    "QUERYRES,NUMTOWORDS,STR,TRIMLEFT,TRIMRIGHT,ORDINALNUMBER,QUANTITATIVENUMERAL,FILECREATED,FILELASTMODIFIED,"
+    "FILELASTACCESSED,EXTRACTFILENAME,EXTRACTFILEEXT,EXTRACTFILEDIR,EXTRACTFILEPATH,REPLACE,ADDDATETIME,"
+    "COMPAREDATETIME,DATETIMEDIFF,FORMATDATETIME,SUBSTRCOUNT,");
+
+QString TypeMismatch(const QString& Name)
+{
+    return QStringLiteral("CalcErr-00001: Type mismatch in '%1' function.").arg(Name);
+}
+
+// Numbers go back to the calculator with "." as decimal separator.
+QString NumberText(double Value)
+{
+    return FloatToStr(Value, ReportCalcFormatSettings());
+}
+
+enum class TFieldKind { Numeric, Boolean, Date, Time, DateTime, Other };
+
+TFieldKind KindOfField(TFieldType T)
+{
+    switch (T) {
+    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftLargeint:
+    case ftFMTBcd: case ftLongWord: case ftShortint: case ftExtended: case ftSingle:
+        return TFieldKind::Numeric;
+    case ftBoolean: return TFieldKind::Boolean;
+    case ftDate: return TFieldKind::Date;
+    case ftTime: return TFieldKind::Time;
+    case ftDateTime: case ftTimeStamp: case ftOraTimeStamp: return TFieldKind::DateTime;
+    default: return TFieldKind::Other;
+    }
+}
+
+TFunctionParamType DateParamType(TFieldKind Kind)
+{
+    return Kind == TFieldKind::Date ? fptDate : Kind == TFieldKind::Time ? fptTime : fptDateTime;
+}
+
+// An expression object's aggregation level (CalcType 0..4) as a group level.
+qint32 CalcTypeToGroupLevel(qint32 CalcType)
+{
+    static const qint32 Levels[] = {0, -1, 1, 2, 3};
+    return CalcType >= 0 && CalcType <= 4 ? Levels[CalcType] : CalcType;
+}
+
+// A day number from a text in the date, time or date-time form of the settings.
+double TextToDayNumber(const QString& Text, TFieldKind Kind, const TFormatSettings& Fs)
+{
+    switch (Kind) {
+    case TFieldKind::Date: return StrToDate(Text, Fs);
+    case TFieldKind::Time: return StrToTime(Text, Fs);
+    default: return StrToDateTime(Text, Fs);
+    }
+}
+
+// The folder part of a path written with "/" or "\\", without its separator; empty for none.
+QString FolderOf(const QString& Path)
+{
+    const qsizetype Sep = std::max(Path.lastIndexOf(u'/'), Path.lastIndexOf(u'\\'));
+    return Sep < 0 ? QString() : Path.left(Sep);
+}
+
+// A stored path in the form this system opens: "\\" separators become "/", "." and ".."
+// steps are taken.
+QString SlashPath(const QString& Path)
+{
+    QString P = Path;
+    P.replace(u'\\', u'/');
+    return QDir::cleanPath(P);
+}
+
+bool FolderExists(const QString& Path)
+{
+    return !Path.isEmpty() && QFileInfo(SlashPath(Path)).isDir();
+}
+
+bool FileExists(const QString& Path)
+{
+    return !Path.isEmpty() && QFileInfo(SlashPath(Path)).isFile();
+}
+
+bool StartsWithParentStep(const QString& Path)
+{
+    return Path.startsWith(QLatin1String("..\\")) || Path.startsWith(QLatin1String("../"));
+}
+
+} // namespace
+
+// --- Entry point -------------------------------------------------------------------------------
 
 QString TKMReport::ExpressionValue(const QString& sExpression, TKMComponent* Component)
 {
@@ -33,12 +158,10 @@ QString TKMReport::ExpressionValue(const QString& sExpression, TKMComponent* Com
     FCalculator->VirtualFunctionParams.clear();
     if (Component && Component->inherits("TKMExpression")) {
         // An expression object's aggregation level as the group level of its aggregates.
-        const qint32 CalcType = Component->property("CalcType").toInt();
-        static const qint32 Levels[] = {0, -1, 1, 2, 3};
         TFunctionParam P;
         P.ParamName = QStringLiteral("@GroupLevel");
         P.ParamType = fptNumeric;
-        P.ParamValue = QString::number(CalcType >= 0 && CalcType <= 4 ? Levels[CalcType] : CalcType);
+        P.ParamValue = QString::number(CalcTypeToGroupLevel(Component->property("CalcType").toInt()));
         FCalculator->VirtualFunctionParams << P;
     }
 
@@ -75,28 +198,667 @@ bool TKMReport::CheckCreateCalculator()
     return true;
 }
 
-namespace {
-const QString VariableFunctionPrefix = QStringLiteral("variables_");
+// --- Formatting counters ----------------------------------------------------------------------
+
+qint32 TKMReport::GroupRecNo(qint32 Level) const
+{
+    return Level >= 1 && Level <= 3 ? FGroupRecNo[size_t(Level - 1)] : 0;
 }
+
+void TKMReport::SetGroupRecNo(qint32 Level, qint32 Value)
+{
+    if (Level >= 1 && Level <= 3)
+        FGroupRecNo[size_t(Level - 1)] = Value;
+}
+
+qint32 TKMReport::GroupNumber(qint32 Level) const
+{
+    return Level >= 1 && Level <= 3 ? FGroupNumber[size_t(Level - 1)] : 0;
+}
+
+void TKMReport::SetGroupNumber(qint32 Level, qint32 Value)
+{
+    if (Level >= 1 && Level <= 3)
+        FGroupNumber[size_t(Level - 1)] = Value;
+}
+
+// --- Parameter counts --------------------------------------------------------------------------
 
 void TKMReport::GetFunctionParamCount(TKmCalculator* Sender, const QString& FunctionName, qint32& FunctionParamCount,
                                       TFunctionParamDefs& FunctionParamDefs)
 {
     Q_UNUSED(Sender);
-    Q_UNUSED(FunctionParamDefs);
-    if (FunctionName.toLower().startsWith(VariableFunctionPrefix))
+    auto Def = [](TFunctionParamType Type, const char* Default = "") {
+        return TFunctionParamDef{QString(), Type, QString::fromLatin1(Default)};
+    };
+    if (FunctionName.compare(QLatin1String("page_count"), Qt::CaseInsensitive) == 0) {
         FunctionParamCount = 0;
+        return;
+    }
+    // Old names are external only while their calls are listed (case-sensitive): those with
+    // arguments need their brackets, the others are listed without.
+    if (IsInNameList(FunctionName, ObsoleteFunctionNames, true)) {
+        FunctionParamCount = IsInNameList(FunctionName, ObsoleteFunctionsWithParams, true) ? 1 : 0;
+        return;
+    }
+    const QString Name = FunctionName.toLower();
+    auto Is = [&](const char* List) { return IsInNameList(Name, QLatin1String(List), true); };
+    if (Name == QLatin1String("record_count") || Name.startsWith(VariableFunctionPrefix) ||
+        Is("report_dataset_name,report_database_name,report_description,report_author,report_changed_by,"
+           "report_file_name,page_number,page_height,page_width,page_left_margin,page_right_margin,"
+           "page_top_margin,page_bottom_margin,")) {
+        FunctionParamCount = 0;
+        FunctionParamDefs.clear();
+    } else if (Name == QLatin1String("internal_property")) {
+        FunctionParamCount = 1;
+        FunctionParamDefs = {Def(fptString)};
+    } else if (Is("dataset_row_number,dataset_group_number,")) {
+        FunctionParamCount = 2;
+        FunctionParamDefs = {Def(fptNumeric, "1"), Def(fptNumeric, "0")};
+    } else if (Is("dataset_row_count,dataset_field_val,dataset_field_hex_val,dataset_param_val,"
+                  "dataset_field_is_null,dataset_field_exists,query_res,")) {
+        FunctionParamCount = 2;
+        FunctionParamDefs = {Def(fptNumeric, "1"), Def(fptString)};
+    } else if (Name == QLatin1String("dataset_nvl")) {
+        FunctionParamCount = 3;
+        FunctionParamDefs = {Def(fptNumeric, "1"), Def(fptString), Def(fptString)};
+    } else if (Is("dataset_row_count_ex,dataset_min,dataset_max,dataset_sum,dataset_avg,dataset_count,")) {
+        FunctionParamCount = 3;
+        FunctionParamDefs = {Def(fptNumeric, "1"), Def(fptNumeric, "0"), Def(fptString)};
+    } else if (Is("dataset_min_ex,dataset_max_ex,dataset_sum_ex,dataset_avg_ex,dataset_count_ex,")) {
+        FunctionParamCount = 4;
+        FunctionParamDefs = {Def(fptNumeric, "1"), Def(fptNumeric, "0"), Def(fptString), Def(fptString)};
+    }
 }
+
+// --- Function values ---------------------------------------------------------------------------
 
 void TKMReport::GetFunctionValue(TKmCalculator* Sender, const QString& FunctionName, const TFunctionParams& FunctionParams,
                                  TFunctionValue& FunctionValue, bool& CancelCalcExpression, QString& ErrMsg)
 {
     Q_UNUSED(Sender);
-    Q_UNUSED(FunctionParams);
-    Q_UNUSED(CancelCalcExpression);
-    Q_UNUSED(ErrMsg);
-    if (FunctionName.toLower().startsWith(VariableFunctionPrefix)) {
-        FunctionValue.AValue = FReportOptions->GetVariableValue(FunctionName.mid(VariableFunctionPrefix.size()));
-        FunctionValue.AType = fptUnknown;
+    try {
+        if (IsInNameList(FunctionName, ObsoleteFunctionNames, false)) {
+            ErrMsg = QStringLiteral("CalcErr-00019: Function '%1' is not supported. Please refer to documentation.")
+                         .arg(FunctionName);
+            return;
+        }
+        const bool DatasetFunction = IsInNameList(FunctionName, DatasetFunctionNames, false);
+        // Values known only at the end of the run wait for the final pass.
+        if (FDoublePass && !FFinalPass &&
+            (FunctionName.compare(QLatin1String("page_count"), Qt::CaseInsensitive) == 0 ||
+             (DatasetFunction && !FunctionParams.isEmpty() && FunctionParams[0].ParamValue == QLatin1String("2")))) {
+            CancelCalcExpression = true;
+            return;
+        }
+        ReportFunctionValue(FunctionName.toLower(), FunctionParams, FunctionValue, CancelCalcExpression, ErrMsg);
+    } catch (const std::exception& E) {
+        ErrMsg = ExceptionMessage(E);
+    } catch (...) {
+        ErrMsg = QStringLiteral("Unknown error");
     }
 }
+
+void TKMReport::ReportFunctionValue(const QString& Name, const TFunctionParams& FunctionParams,
+                                    TFunctionValue& FunctionValue, bool& CancelCalcExpression, QString& ErrMsg)
+{
+    auto SetNumber = [&](double Value) {
+        FunctionValue.AValue = NumberText(Value);
+        FunctionValue.AType = fptNumeric;
+    };
+    auto SetString = [&](const QString& Value) {
+        FunctionValue.AValue = Value;
+        FunctionValue.AType = fptString;
+    };
+
+    if (Name == QLatin1String("page_count"))
+        return SetNumber(FPageCount);
+    if (Name == QLatin1String("record_count"))
+        return SetNumber(FRecordCount);
+    if (Name == QLatin1String("internal_property")) {
+        if (FunctionParams.isEmpty() || FunctionParams[0].ParamType != fptString) {
+            ErrMsg = TypeMismatch(Name);
+            return;
+        }
+        return SetString(InternalPropertyValue(UnquoteStringLiteral(FunctionParams[0].ParamValue).trimmed()));
+    }
+    if (Name.startsWith(VariableFunctionPrefix)) {
+        // The calculator takes the variable's type from its text.
+        FunctionValue.AValue = FReportOptions->GetVariableValue(Name.mid(VariableFunctionPrefix.size()));
+        FunctionValue.AType = fptUnknown;
+        return;
+    }
+    if (Name == QLatin1String("report_description"))
+        return SetString(FReportOptions->Description());
+    if (Name == QLatin1String("report_author"))
+        return SetString(FReportOptions->Author());
+    if (Name == QLatin1String("report_changed_by"))
+        return SetString(FReportOptions->ChangedBy());
+    if (Name == QLatin1String("report_file_name"))
+        return SetString(FTemplateFileName);
+    if (Name == QLatin1String("report_dataset_name"))
+        return SetString(FDataOptions->DatasetText());
+    if (Name == QLatin1String("report_database_name")) {
+        const QString DBName = FDataOptions->ConnectionAttrs()->DBName();
+        switch (FDataOptions->DataSourceType()) {
+        case rdstTextFile: return SetString(ResolveFilePath(DBName));
+        case rdstFileSystem: return SetString(ResolveFolderPath(DBName));
+        default: return SetString(DBName);
+        }
+    }
+    if (Name == QLatin1String("page_number"))
+        return SetNumber(FCurrentPage);
+    if (Name == QLatin1String("page_height"))
+        return SetNumber(FPageOptions->PageH());
+    if (Name == QLatin1String("page_width"))
+        return SetNumber(FPageOptions->PageW());
+    if (Name == QLatin1String("page_left_margin"))
+        return SetNumber(FPageOptions->LeftMarginPix());
+    if (Name == QLatin1String("page_right_margin"))
+        return SetNumber(FPageOptions->RightMarginPix());
+    if (Name == QLatin1String("page_top_margin"))
+        return SetNumber(FPageOptions->TopMarginPix());
+    if (Name == QLatin1String("page_bottom_margin"))
+        return SetNumber(FPageOptions->BottomMarginPix());
+
+    if (!IsInNameList(Name, DatasetFunctionNames, true))
+        return;   // no value, no error
+    // StepNo: 1 or 2; any other number defers the call for good.
+    if (FunctionParams.isEmpty() || FunctionParams[0].ParamType != fptNumeric) {
+        ErrMsg = TypeMismatch(Name);
+        return;
+    }
+    if (FunctionParams[0].ParamValue != QLatin1String("1") && FunctionParams[0].ParamValue != QLatin1String("2")) {
+        CancelCalcExpression = true;
+        return;
+    }
+    DatasetFunctionValue(Name, FunctionParams, FunctionValue, ErrMsg);
+}
+
+void TKMReport::DatasetFunctionValue(const QString& Name, const TFunctionParams& FunctionParams,
+                                     TFunctionValue& FunctionValue, QString& ErrMsg)
+{
+    TkmReportDataOptions* D = FDataOptions.get();
+    auto Param = [&](qsizetype K) -> TFunctionParam {
+        return K < FunctionParams.size() ? FunctionParams[K] : TFunctionParam{QString(), fptUnknown, QString()};
+    };
+    auto Set = [&](const QString& Value, TFunctionParamType Type) {
+        FunctionValue.AValue = Value;
+        FunctionValue.AType = Type;
+    };
+    auto Mismatch = [&] { ErrMsg = TypeMismatch(Name); };
+
+    // The group level: an integer of at least -1 (the page).
+    qint32 Level = 0;
+    auto ReadLevel = [&]() -> bool {
+        const TFunctionParam P = Param(1);
+        if (P.ParamType != fptNumeric || !TryStrToInt(P.ParamValue, Level)) {
+            Mismatch();
+            return false;
+        }
+        if (Level < -1) {
+            ErrMsg = QStringLiteral("CalcErr-00008: Invalid group level in '%1' function.").arg(Name);
+            return false;
+        }
+        return true;
+    };
+    // A field by quoted name, by a bare name the source knows, or (AllowIndex) by its position
+    // among the data set's fields from 1.
+    QString FieldName;
+    auto ReadField = [&](const TFunctionParam& P, bool AllowIndex) -> bool {
+        if (P.ParamType == fptString) {
+            FieldName = UnquoteStringLiteral(P.ParamValue);
+            return true;
+        }
+        if (P.ParamType == fptUnknown && !D->DatasetFieldUnknown(P.ParamValue)) {
+            FieldName = P.ParamValue;
+            return true;
+        }
+        if (P.ParamType == fptNumeric && AllowIndex) {
+            qint32 Index = 0;
+            if (!TryStrToInt(P.ParamValue, Index)) {
+                Mismatch();
+                return false;
+            }
+            if (!D->Dataset())
+                throw Exception(QStringLiteral("The data source has no data set"));
+            if (Index < 1 || Index > D->Dataset()->FieldCount())
+                throw Exception(QStringLiteral("Field index out of range (%1)").arg(Index));
+            FieldName = D->Dataset()->Fields()[Index - 1].FieldName();
+            return true;
+        }
+        Mismatch();
+        return false;
+    };
+    auto ReadCondition = [&](qsizetype K, QString& Condition) -> bool {
+        const TFunctionParam P = Param(K);
+        if (P.ParamType != fptString) {
+            Mismatch();
+            return false;
+        }
+        Condition = UnquoteStringLiteral(P.ParamValue);
+        return true;
+    };
+    auto BlankName = [&](const QString& N) -> bool {
+        if (!N.isEmpty())
+            return false;
+        ErrMsg = QStringLiteral("CalcErr-00009: Field or parameter name cannot be blank.");
+        return true;
+    };
+
+    if (Name == QLatin1String("dataset_row_number")) {
+        if (!ReadLevel())
+            return;
+        const qint32 N = Level == -1 ? FPageRecNo : Level >= 1 && Level <= 3 ? GroupRecNo(Level) : FRecNo;
+        return Set(QString::number(N), fptNumeric);
+    }
+    if (Name == QLatin1String("dataset_group_number")) {
+        if (!ReadLevel())
+            return;
+        const qint32 N = Level == -1 ? FCurrentPage : Level >= 1 && Level <= 3 ? GroupNumber(Level) : 1;
+        return Set(QString::number(N), fptNumeric);
+    }
+    if (Name == QLatin1String("query_res")) {
+        if (Param(1).ParamType != fptString)
+            return Mismatch();
+        return QueryResultValue(UnquoteStringLiteral(Param(1).ParamValue), FunctionValue);
+    }
+
+    const bool RowCount = IsInNameList(Name, RowCountNames, true);
+    const bool Aggregate = IsInNameList(Name, AggregateNames, true);
+    if (RowCount || Aggregate) {
+        if (!ReadLevel())
+            return;
+        QString Condition;
+        const bool Conditional = Name.endsWith(QLatin1String("_ex"));
+        if (Aggregate) {
+            if (!ReadField(Param(2), false))
+                return;
+            if (Conditional && !ReadCondition(3, Condition))
+                return;
+            if (BlankName(FieldName))
+                return;
+        } else if (Conditional && !ReadCondition(2, Condition)) {
+            return;
+        }
+        return AggregateValue(Name, Level, FieldName, Condition, FunctionValue, ErrMsg);
+    }
+
+    // The field and parameter functions.
+    const bool ParamVal = Name == QLatin1String("dataset_param_val");
+    const bool Exists = Name == QLatin1String("dataset_field_exists");
+    const bool IsNullFn = Name == QLatin1String("dataset_field_is_null");
+    if (ParamVal) {
+        if (Param(1).ParamType != fptString)
+            return Mismatch();
+        FieldName = UnquoteStringLiteral(Param(1).ParamValue);
+    } else if (!ReadField(Param(1), !Exists)) {
+        return;
+    }
+    if (BlankName(FieldName))
+        return;
+    if (!D->IsDatasetActive()) {
+        if (Exists || IsNullFn)
+            return Set(QStringLiteral("False"), fptBoolean);
+        return Set(QString(), fptString);
+    }
+    if (ParamVal)
+        return ParamValue(FieldName, FunctionValue, ErrMsg);
+    if (D->DatasetFieldUnknown(FieldName)) {
+        if (Exists)
+            return Set(QStringLiteral("False"), fptBoolean);
+        ErrMsg = QStringLiteral("CalcErr-00012: Unknown field '%1'.").arg(FieldName);
+        return;
+    }
+    if (Exists)
+        return Set(QStringLiteral("True"), fptBoolean);
+    const bool IsNull = D->DatasetFieldIsNull(FieldName);
+    if (IsNullFn)
+        return Set(IsNull ? QStringLiteral("True") : QStringLiteral("False"), fptBoolean);
+    if (Name == QLatin1String("dataset_field_hex_val"))
+        return Set(IsNull ? QString() : D->DatasetFieldHexStringVal(FieldName), fptString);
+
+    const TFieldKind Kind = KindOfField(D->DatasetFieldDataType(FieldName));
+    if (Name == QLatin1String("dataset_nvl") && IsNull) {
+        // The substitute converted to the field's kind.
+        const TFunctionParam Subst = Param(2);
+        switch (Kind) {
+        case TFieldKind::Numeric: {
+            const double X = StrToFloat(UnquoteStringLiteral(Subst.ParamValue), ReportCalcFormatSettings());
+            return Set(NumberText(X), fptNumeric);
+        }
+        case TFieldKind::Boolean: {
+            const QString B = UnquoteStringLiteral(Subst.ParamValue);
+            if (B.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0 &&
+                B.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)
+                return Mismatch();
+            return Set(B, fptBoolean);
+        }
+        case TFieldKind::Date:
+        case TFieldKind::Time:
+        case TFieldKind::DateTime: {
+            const double Day = Subst.ParamType == fptNumeric
+                                   ? StrToFloat(Subst.ParamValue, ReportCalcFormatSettings())
+                                   : TextToDayNumber(UnquoteStringLiteral(Subst.ParamValue), Kind,
+                                                     FCalculator ? FCalculator->FormatSettings()
+                                                                 : ReportCalcFormatSettings());
+            return Set(NumberText(Day), DateParamType(Kind));
+        }
+        case TFieldKind::Other:
+            return Set(UnquoteStringLiteral(Subst.ParamValue), fptString);
+        }
+    }
+    // dataset_field_val, and dataset_nvl on a field with a value.
+    switch (Kind) {
+    case TFieldKind::Numeric:
+        return Set(D->DatasetFieldStringVal(FieldName), fptNumeric);
+    case TFieldKind::Boolean:
+        return Set(IsNull ? QString()
+                          : D->DatasetFieldBooleanVal(FieldName) ? QStringLiteral("True") : QStringLiteral("False"),
+                   fptBoolean);
+    case TFieldKind::Date:
+    case TFieldKind::Time:
+    case TFieldKind::DateTime:
+        return Set(NumberText(IsNull ? 0 : D->DatasetFieldFloatVal(FieldName)), DateParamType(Kind));
+    case TFieldKind::Other:
+        return Set(D->DatasetFieldStringVal(FieldName), fptString);
+    }
+}
+
+void TKMReport::ParamValue(const QString& ParamName, TFunctionValue& FunctionValue, QString& ErrMsg)
+{
+    TDataSet* DS = FDataOptions->Dataset();
+    auto* Query = qobject_cast<TKMQuery*>(DS);
+    if (!Query || !SQLReturnsRows(GetDatasetCommandText(DS), ddBdeStd)) {
+        ErrMsg = QStringLiteral("CalcErr-00011: Dataset is not parameterized.");
+        return;
+    }
+    const TParam& P = Query->ParamByName(ParamName);
+    const TFieldKind Kind = KindOfField(P.DataType());
+    switch (Kind) {
+    case TFieldKind::Numeric:
+        FunctionValue.AValue = P.IsNull() ? QString() : NumberText(P.AsFloat());
+        FunctionValue.AType = fptNumeric;
+        break;
+    case TFieldKind::Boolean:
+        FunctionValue.AValue = P.IsNull() ? QString() : P.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+        FunctionValue.AType = fptBoolean;
+        break;
+    case TFieldKind::Date:
+    case TFieldKind::Time:
+    case TFieldKind::DateTime:
+        FunctionValue.AValue = NumberText(P.IsNull() ? 0 : P.AsDateTime());
+        FunctionValue.AType = DateParamType(Kind);
+        break;
+    case TFieldKind::Other:
+        FunctionValue.AValue = P.AsString();
+        FunctionValue.AType = fptString;
+        break;
+    }
+}
+
+void TKMReport::QueryResultValue(const QString& SQL, TFunctionValue& FunctionValue)
+{
+    TDataSet* DS = FDataOptions->Dataset();
+    if (!DS || SQL.trimmed().isEmpty())
+        return;
+    // The statement is the template author's and runs as written. Values of the current record
+    // never become part of its text: a parameter ":NAME" is bound to the current value of the
+    // field NAME, else to the value of the report parameter of that name.
+    TKMQuery Query;
+    Query.SetConnection(DS->Connection());
+    Query.SetDbEngine(GetDatasetDbEngine(DS));
+    Query.SetReadOnly(true);
+    Query.SetSQL(SQL);
+    FillDatasetParams(nullptr, GetDatasetDbEngine(DS), DS->DBDrv(), &Query, FDataOptions->ParamList()->GetSQLParams(),
+                      {});
+    TParams& Params = Query.Params();
+    for (int K = 0; K < Params.Count(); ++K) {
+        TParam& P = Params.Items(K);
+        const TField* Field = DS->Active() ? DS->FindField(P.Name()) : nullptr;
+        if (!Field)
+            continue;
+        if (P.DataType() == ftUnknown)
+            P.SetDataType(Field->DataType());
+        if (Field->IsNull())
+            P.Clear();
+        else
+            P.SetValue(Field->AsVariant());
+    }
+    Query.Open();
+    if (Query.FieldCount() == 0)
+        return;
+    const TField& Field = Query.Fields()[0];
+    const TFieldKind Kind = KindOfField(Field.DataType());
+    switch (Kind) {
+    case TFieldKind::Numeric:
+        FunctionValue.AValue = Field.AsString();
+        FunctionValue.AType = fptNumeric;
+        break;
+    case TFieldKind::Boolean:
+        FunctionValue.AValue =
+            Field.IsNull() ? QString() : Field.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+        FunctionValue.AType = fptBoolean;
+        break;
+    case TFieldKind::Date:
+    case TFieldKind::Time:
+    case TFieldKind::DateTime:
+        FunctionValue.AValue = NumberText(Field.IsNull() ? 0 : Field.AsDateTime());
+        FunctionValue.AType = DateParamType(Kind);
+        break;
+    case TFieldKind::Other:
+        FunctionValue.AValue = Field.AsString();
+        FunctionValue.AType = fptString;
+        break;
+    }
+}
+
+void TKMReport::AggregateValue(const QString& Name, qint32 Level, const QString& FieldName, const QString& Condition,
+                               TFunctionValue& FunctionValue, QString& ErrMsg)
+{
+    if (!FDBStats) {
+        ErrMsg = QStringLiteral("CalcErr-00010: Unknown error.");
+        return;
+    }
+    const bool RowCount = IsInNameList(Name, RowCountNames, true);
+    const bool Conditional = Name.endsWith(QLatin1String("_ex"));
+    // Minima and maxima of date fields are dates.
+    TFunctionParamType Type = fptNumeric;
+    if (!RowCount && FDataOptions->Dataset()) {
+        if (const TField* Field = FDataOptions->Dataset()->FindField(FieldName)) {
+            const TFieldKind Kind = KindOfField(Field->DataType());
+            if (Kind == TFieldKind::Date || Kind == TFieldKind::Time || Kind == TFieldKind::DateTime)
+                Type = DateParamType(Kind);
+        }
+    }
+    for (qint32 K = 0; K < FDBStats->Count(); ++K) {
+        const TKMDBStat* S = FDBStats->GetStat(K);
+        if (S->GroupLevel() != Level)
+            continue;
+        if (Conditional ? S->Condition() != Condition : !S->Condition().isEmpty())
+            continue;
+        if (!RowCount && S->FieldName().compare(FieldName, Qt::CaseInsensitive) != 0)
+            continue;
+        double Value = 0;
+        if (RowCount) {
+            Value = S->DSRowCount();
+        } else if (Name.startsWith(QLatin1String("dataset_min"))) {
+            Value = S->DSMin();
+        } else if (Name.startsWith(QLatin1String("dataset_max"))) {
+            Value = S->DSMax();
+        } else if (Name.startsWith(QLatin1String("dataset_sum"))) {
+            Value = S->DSSum();
+        } else if (Name.startsWith(QLatin1String("dataset_avg"))) {
+            // An average of no values has no value (rather than a division by zero).
+            if (S->DSCount() == 0)
+                return;
+            Value = S->DSSum() / S->DSCount();
+        } else {
+            Value = S->DSCount();
+        }
+        FunctionValue.AValue = NumberText(Value);
+        FunctionValue.AType = Type;
+        return;
+    }
+}
+
+QString TKMReport::InternalPropertyValue(const QString& Text) const
+{
+    const QObject* Obj = nullptr;
+    QString Property;
+    const qsizetype Dot = Text.indexOf(u'.');
+    if (Text.startsWith(QLatin1String("report."), Qt::CaseInsensitive)) {
+        Obj = FReportOptions.get();
+        Property = Text.mid(Dot + 1).trimmed();
+    } else if (Text.startsWith(QLatin1String("page."), Qt::CaseInsensitive)) {
+        Obj = FPageOptions.get();
+        Property = Text.mid(Dot + 1).trimmed();
+    } else if (Dot >= 0) {
+        Obj = FindComponentByName(Text.left(Dot).trimmed());
+        Property = Text.mid(Dot + 1).trimmed();
+    } else {
+        Obj = FReportOptions.get();
+        Property = Text;
+    }
+    if (!Obj)
+        return QString();
+    // The published property of that name, letter case ignored.
+    const TKMPropInfo* Info = GetPropInfo(Obj, Property);
+    if (!Info)
+        return QString();
+    const QVariant V = Info->Property.read(Obj);
+    switch (Info->Kind) {
+    case TKMPropKind::Integer:
+    case TKMPropKind::Cardinal:
+    case TKMPropKind::Int64:
+    case TKMPropKind::Char:
+        return QString::number(GetOrdProp(Obj, *Info));
+    case TKMPropKind::Boolean:
+        return V.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case TKMPropKind::Enumeration:
+        return GetEnumName(*Info, GetOrdProp(Obj, *Info));
+    case TKMPropKind::Float:
+    case TKMPropKind::Single:
+    case TKMPropKind::Date:
+        return NumberText(V.toDouble());
+    case TKMPropKind::Currency:
+        return NumberText(double(V.toLongLong()) / 10000);
+    case TKMPropKind::String:
+        return V.toString();
+    case TKMPropKind::StringList:
+        return StringsToText(V.toStringList());
+    default:
+        return QString();
+    }
+}
+
+// --- Aggregates --------------------------------------------------------------------------------
+
+void TKMReport::PrepareAggregates(const TFunctionDescrs& FunctionCalls)
+{
+    FDBStats = std::make_unique<TKMDBStats>(
+        TKMDBStatClass(), [this](TKMDBStat*, const QString& FieldName, QString& Value, bool& IsNull, TFieldType& Type) {
+            FDataOptions->GetDatasetFieldInfo(FieldName, Value, IsNull, Type);
+            // The aggregates read dates in the form the calculator writes them.
+            const TFieldKind Kind = KindOfField(Type);
+            if (!IsNull && (Kind == TFieldKind::Date || Kind == TFieldKind::Time || Kind == TFieldKind::DateTime))
+                Value = DateTimeToStr(FDataOptions->DatasetFieldFloatVal(FieldName),
+                                      FCalculator ? FCalculator->FormatSettings() : ReportCalcFormatSettings());
+        });
+    CheckCreateCalculator();
+
+    auto StepOk = [](const TFunctionDescr& D) {
+        return !D.FunctionParams.isEmpty() &&
+               (D.FunctionParams[0].ParamValue == QLatin1String("1") ||
+                D.FunctionParams[0].ParamValue == QLatin1String("2"));
+    };
+    auto Arg = [](const TFunctionDescr& D, qsizetype K) { return D.FunctionParams[K].ParamValue; };
+    // Registers one call; a conditional one gives back its aggregate and condition.
+    auto Register = [&](const TFunctionDescr& D, bool Aggregates, qint32& ParentIndex, const TKMDBStat*& Conditional,
+                        QString& Condition) {
+        const QString Name = D.FunctionName.toLower();
+        const qsizetype N = D.FunctionParams.size();
+        if (!StepOk(D))
+            return;
+        if (Aggregates && IsInNameList(Name, AggregateNames, true)) {
+            if (!Name.endsWith(QLatin1String("_ex")) && N == 3) {
+                FDBStats->CheckAddStat(nullptr, Arg(D, 1), UnquoteStringLiteral(Arg(D, 2)), QString(), ParentIndex);
+            } else if (Name.endsWith(QLatin1String("_ex")) && N == 4) {
+                Condition = UnquoteStringLiteral(Arg(D, 3));
+                const qint32 K = FDBStats->CheckAddStat(nullptr, Arg(D, 1), UnquoteStringLiteral(Arg(D, 2)), Condition,
+                                                        ParentIndex);
+                Conditional = FDBStats->GetStat(K);
+            }
+        } else if (!Aggregates && Name == QLatin1String("dataset_row_count") && N == 2) {
+            FDBStats->CheckAddStat(nullptr, Arg(D, 1), QString(), QString(), ParentIndex);
+        } else if (!Aggregates && Name == QLatin1String("dataset_row_count_ex") && N == 3) {
+            Condition = UnquoteStringLiteral(Arg(D, 2));
+            const qint32 K = FDBStats->CheckAddStat(nullptr, Arg(D, 1), QString(), Condition, ParentIndex);
+            Conditional = FDBStats->GetStat(K);
+        }
+    };
+    auto IndexOfStat = [&](const TKMDBStat* S) {
+        for (qint32 K = 0; K < FDBStats->Count(); ++K)
+            if (FDBStats->GetStat(K) == S)
+                return K;
+        return -1;
+    };
+    // The aggregate and row-count calls inside a condition are registered as used by the
+    // conditional aggregate; then the condition of the last conditional call found is examined,
+    // until a condition holds no conditional call.
+    auto Descend = [&](const TKMDBStat* Owner, QString Condition) {
+        while (Owner && !Condition.isEmpty()) {
+            TFunctionDescrs Calls;
+            if (!FCalculator->ListFunctionParams(QStringLiteral("kst_expr(") + Condition + u')',
+                                                 AggregateNames + RowCountNames, QString(), QString(), true, true,
+                                                 Calls))
+                return;
+            qint32 ParentIndex = IndexOfStat(Owner);
+            const TKMDBStat* Next = nullptr;
+            QString NextCondition;
+            for (const bool Aggregates : {true, false})
+                for (const TFunctionDescr& D : Calls)
+                    Register(D, Aggregates, ParentIndex, Next, NextCondition);
+            Owner = Next;
+            Condition = NextCondition;
+        }
+    };
+    for (const bool Aggregates : {true, false}) {
+        for (const TFunctionDescr& D : FunctionCalls) {
+            qint32 ParentIndex = -1;
+            const TKMDBStat* Conditional = nullptr;
+            QString Condition;
+            Register(D, Aggregates, ParentIndex, Conditional, Condition);
+            Descend(Conditional, Condition);
+        }
+    }
+}
+
+// --- Paths -------------------------------------------------------------------------------------
+
+namespace {
+
+// Placeholders replaced and doubled backslashes made single, letter case ignored.
+QString ExpandPathPlaceholders(const QString& Path, const QString& TemplateFolder)
+{
+    QString R = Path;
+    R.replace(QLatin1String("<CURRENT_DIR>"), QDir::currentPath(), Qt::CaseInsensitive);
+    R.replace(QLatin1String("<TEMPLATE_DIR>"), TemplateFolder, Qt::CaseInsensitive);
+    R.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    return R;
+}
+
+// Path's leading "..\\" steps taken from the template's folder upwards.
+QString ClimbFromFolder(const QString& Path, const QString& TemplateFolder)
+{
+    QString Folder = TemplateFolder;
+    QString Rest = Path;
+    while (StartsWithParentStep(Rest)) {
+        Rest = Rest.mid(3);
+        Folder = FolderOf(Folder);
+    }
+    return Folder + u'/' + Rest;
+}
+
+} // namespace
+

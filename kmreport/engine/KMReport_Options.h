@@ -234,6 +234,14 @@ public:
     qint32 BottomMarginPix() const { return FBottomMarginPix; }
     qint32 RightMarginPix() const { return FRightMarginPix; }
     qint32 ColumnSpace() const { return FColumnSpace; }
+    // The pixel margins set directly (a preview computes them at its own scale).
+    void SetMarginPixels(qint32 Left, qint32 Right, qint32 Top, qint32 Bottom)
+    {
+        FLeftMarginPix = Left;
+        FRightMarginPix = Right;
+        FTopMarginPix = Top;
+        FBottomMarginPix = Bottom;
+    }
     // Page offsets and page size in pixels, set by formatting and printing.
     qint32 osx() const { return Fosx; }
     void Setosx(qint32 Value) { Fosx = Value; }

@@ -1,11 +1,14 @@
 #include "KMReport_Routines.h"
 
 #include "KMReport.h"
+#include "KMReport_Shapes.h"
+#include "KMReport_TextObjects.h"
 #include "KMSQLParser.h"
 #include "kmCalculator.h"
 #include "kmDBConnection.h"
 #include "kmDBDataSet.h"
 #include "kmException.h"
+#include "kmMiscUtils.h"
 #include "kmPascalParser.h"
 #include "kmRtlCodecs.h"
 #include "kmRtlDateFormat.h"
@@ -20,8 +23,10 @@
 #include <QPalette>
 #include <QScreen>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -174,6 +179,14 @@ void UnpackEngineVersion(qint32 Packed, qint32& Major, qint32& Minor, qint32& Re
     Build = Packed - Major * 1000 - Minor * 100 - Release * 10;
 }
 
+qint32 PackEngineVersion(const QString& Version)
+{
+    qint32 Major = 1, Minor = 0, Release = 0, Build = 0;
+    ParseVersion(Version, Major, Minor, Release, Build);
+    const qint64 Packed = qint64(Major) * 1000 + qint64(Minor) * 100 + qint64(Release) * 10 + Build;
+    return qint32(std::clamp<qint64>(Packed, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
 QString ShortenOldEngineVersion(const QString& S)
 {
     if (!S.startsWith(QLatin1String("1.")))
@@ -231,6 +244,11 @@ void ReadStreamString(QIODevice& Stream, qint32 MajorVersion, qint32 Length, QSt
     if (Length < 0)
         throw EReadError(QStringLiteral("Invalid string length %1 in stream").arg(Length));
     const qint64 Bytes = MajorVersion < 3 ? qint64(Length) : qint64(Length) * 2;
+    // The count comes from the stream: it is checked against what the stream still holds
+    // before anything is allocated for it.
+    const qint64 Left = Stream.isSequential() ? Stream.bytesAvailable() : Stream.size() - Stream.pos();
+    if (Bytes > Left)
+        throw EReadError(QStringLiteral("Stream read error"));
     const QByteArray Data = Stream.read(Bytes);
     if (Data.size() != Bytes)
         throw EReadError(QStringLiteral("Stream read error"));
@@ -240,6 +258,45 @@ void ReadStreamString(QIODevice& Stream, qint32 MajorVersion, qint32 Length, QSt
     }
     S.resize(Length);
     qFromLittleEndian<char16_t>(Data.constData(), Length, reinterpret_cast<char16_t*>(S.data()));
+}
+
+void WriteStreamInt32(QIODevice& Stream, qint32 Value)
+{
+    char Data[4];
+    qToLittleEndian<qint32>(Value, Data);
+    if (Stream.write(Data, 4) != 4)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+qint32 ReadStreamInt32(QIODevice& Stream)
+{
+    char Data[4];
+    if (Stream.read(Data, 4) != 4)
+        throw EReadError(QStringLiteral("Stream read error"));
+    return qFromLittleEndian<qint32>(Data);
+}
+
+void WriteStreamByte(QIODevice& Stream, quint8 Value)
+{
+    const char Data = char(Value);
+    if (Stream.write(&Data, 1) != 1)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+quint8 ReadStreamByte(QIODevice& Stream)
+{
+    char Data = 0;
+    if (Stream.read(&Data, 1) != 1)
+        throw EReadError(QStringLiteral("Stream read error"));
+    return quint8(Data);
+}
+
+QString ReadStreamCountedString(QIODevice& Stream, qint32 MajorVersion)
+{
+    const qint32 Length = ReadStreamInt32(Stream);
+    QString S;
+    ReadStreamString(Stream, MajorVersion, Length, S);
+    return S;
 }
 
 // --- Report variables ----------------------------------------------------------------------
@@ -507,6 +564,15 @@ const QString ReportFunctionNames = QStringLiteral(
     "report_changed_by,report_file_name,page_number,page_count,page_height,page_width,"
     "page_left_margin,page_right_margin,page_top_margin,page_bottom_margin,");
 
+const QString ObsoleteFunctionNames = QStringLiteral(
+    "DATASETNAME,DATABASENAME,FILENAME,PAGEHEIGHT,PAGEWIDTH,LEFTMARGIN,RIGHTMARGIN,TOPMARGIN,BOTTOMMARGIN,"
+    "PAGENUMBER,RECORDNUMBER,PAGERECORDNUMBER,GROUP1RECORDNUMBER,GROUP2RECORDNUMBER,GROUP3RECORDNUMBER,"
+    "RECORDCOUNT,GROUPRECORDNUMBER,REPORTDESCRIPTION,REPORTAUTHOR,PAGECOUNT,MIN,MAX,SUM,AVERAGE,COUNT,MINEX,"
+    "MAXEX,SUMEX,AVERAGEEX,COUNTEX,FILESIZE,FIELDVAL,PARAMVAL,ISNULL,FIELDEXISTS,NVL,QUERYRES,NUMTOWORDS,STR,"
+    "TRIMLEFT,TRIMRIGHT,ORDINALNUMBER,QUANTITATIVENUMERAL,FILECREATED,FILELASTMODIFIED,FILELASTACCESSED,"
+    "EXTRACTFILENAME,EXTRACTFILEEXT,EXTRACTFILEDIR,EXTRACTFILEPATH,REPLACE,ADDDATETIME,COMPAREDATETIME,"
+    "DATETIMEDIFF,FORMATDATETIME,SUBSTRCOUNT,");
+
 TFieldType GetExpressionDataType(const QString& Expression, TKMReport* Report)
 {
     static const QString IntegerFunctions = QStringLiteral(
@@ -639,7 +705,9 @@ void InitReportEngine()
 {
     static std::once_flag Once;
     std::call_once(Once, [] {
-        RegisterClasses<TConnectionAttrs, TkmReportDataOptions, TkmReportReportOptions, TkmReportPageOptions, TKMBand, TKMReport>();
+        RegisterClasses<TConnectionAttrs, TkmReportDataOptions, TkmReportReportOptions, TkmReportPageOptions, TKMBand, TKMReport,
+                         TKMLabel, TKMDBText, TKMFileText, TKMExpression>();
+        RegisterGraphicObjectClasses();
         UpdateDeviceMetrics();
     });
 }

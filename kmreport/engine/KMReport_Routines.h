@@ -69,6 +69,8 @@ QColor ToQColor(TColor Color);
 void CheckReportEngineVersion(const QString& Version = ReportEngineVersion);
 // A version packed as a number (4020 is 4.0.2.0).
 void UnpackEngineVersion(qint32 Packed, qint32& Major, qint32& Minor, qint32& Release, qint32& Build);
+// A version text packed as major*1000 + minor*100 + release*10 + build ("4.0.2.0" is 4020).
+qint32 PackEngineVersion(const QString& Version);
 // "1.2.3.4" gives "23": the "1." prefix and the next dot dropped, at most two characters left.
 // Other texts come back unchanged.
 QString ShortenOldEngineVersion(const QString& S);
@@ -88,6 +90,14 @@ void WriteStreamString(QIODevice& Stream, const QString& S);
 // Length characters: 8-bit text in the single-byte code page for engines before version 3,
 // otherwise UTF-16. A stream that ends early raises EReadError.
 void ReadStreamString(QIODevice& Stream, qint32 MajorVersion, qint32 Length, QString& S);
+// Numbers of page records: 32-bit little-endian integers, single bytes and 32-bit floats. A
+// stream that ends early raises EReadError, a failed write EWriteError.
+void WriteStreamInt32(QIODevice& Stream, qint32 Value);
+qint32 ReadStreamInt32(QIODevice& Stream);
+void WriteStreamByte(QIODevice& Stream, quint8 Value);
+quint8 ReadStreamByte(QIODevice& Stream);
+// A count and its characters: ReadStreamString with the count read first.
+QString ReadStreamCountedString(QIODevice& Stream, qint32 MajorVersion);
 
 // --- Report variables ------------------------------------------------------------------
 
@@ -147,6 +157,8 @@ TDbEngine DataSourceTypeToDbEngine(TKMDataSourceType DataSourceType);
 
 // The report's own functions, as the calculator is told them (each followed by ",").
 extern const QString ReportFunctionNames;
+// The upper-case names of the functions of old report files, matched with regard to case.
+extern const QString ObsoleteFunctionNames;
 // The type an expression's value is taken to have: ftInteger, ftDate, ftTime, ftDateTime,
 // ftFloat or ftString.
 TFieldType GetExpressionDataType(const QString& Expression, TKMReport* Report);

@@ -9,6 +9,7 @@
 #include "kmPrinterUtils.h"
 
 #include <QObject>
+#include <QList>
 #include <QString>
 #include <array>
 
@@ -89,3 +90,27 @@ constexpr TKMBandIndex biSubGroup2Totals = 12;
 // The bands in the order in which they stand on a page and in the designer.
 inline constexpr std::array<TKMBandIndex, ReportBandCount> ReportDesignOrder{
     0, 1, 2, 3, 9, 10, 4, 12, 11, 5, 6, 7, 8};
+
+// One problem found before a preview: its kind (1 a group band without grouping expression,
+// 2 a grouping expression nothing uses, 10 an unknown data field, 11 a picture without file,
+// 12 an empty expression, 13 an empty label, 14 a blank file name, 15 a missing file, 16 a call
+// of an old function name), the object and property it concerns, and for kind 16 the old name
+// and its position in the property's text.
+struct TWarningDescr {
+    qint32 WarningType = 0;
+    QString ComponentName;
+    QString PropertyName;
+    QString ProblemName;
+    qint32 ProblemPos = 0;
+};
+using TWarningDescrs = QList<TWarningDescr>;
+
+// A proposed new text of one property (the rewriting of old function calls): the object
+// ("Report" for the grouping expressions), the property, its current and its new text.
+struct TPropertyChangeParam {
+    QString ComponentName;
+    QString PropertyName;
+    QString SourceValue;
+    QString TargetValue;
+};
+using TPropertyChangeParams = QList<TPropertyChangeParam>;

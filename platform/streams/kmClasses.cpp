@@ -304,10 +304,13 @@ TCollection::TCollection(TCollectionItemClass AItemClass, QObject* AOwner)
 
 TCollection::~TCollection()
 {
-    // Items leave the collection without notifications while it is destroyed.
+    // Items leave the collection without notifications while it is destroyed. They are
+    // detached first and freed as the collection's children, which frees large collections in
+    // linear time (one by one, each removal searches both lists).
     FUpdateCount = 1;
-    while (!FItems.isEmpty())
-        delete FItems.last();
+    for (TCollectionItem* Item : std::as_const(FItems))
+        Item->FCollection = nullptr;
+    FItems.clear();
 }
 
 TCollectionItem* TCollection::Add()

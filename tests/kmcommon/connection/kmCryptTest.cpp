@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 using kmconntest::ScratchSettings;
 
@@ -160,4 +161,36 @@ TEST(ProtectString, PyNaClOpensTheBox)
     ASSERT_EQ(PlainBytes.size(), Plain.size() * 2);
     for (qsizetype I = 0; I < Plain.size(); ++I)
         EXPECT_EQ(uchar(PlainBytes[2 * I]) | (uchar(PlainBytes[2 * I + 1]) << 8), Plain.at(I).unicode());
+}
+
+TEST(PasswordHash, ChecksThePasswordWithoutKeepingIt)
+{
+    const QString Password = QString::fromUtf8("Geheim-42 пароль");
+    const QString Hash = HashPassword(Password);
+    EXPECT_TRUE(IsPasswordHash(Hash));
+    EXPECT_TRUE(Hash.startsWith(QLatin1String("$argon2id$")));
+    EXPECT_FALSE(Hash.contains(QStringLiteral("Geheim")));
+    EXPECT_TRUE(VerifyPasswordHash(Hash, Password));
+    EXPECT_FALSE(VerifyPasswordHash(Hash, QStringLiteral("Geheim-42")));
+    EXPECT_FALSE(VerifyPasswordHash(Hash, QString()));
+    // Salted: the same password hashes differently each time.
+    EXPECT_NE(HashPassword(Password), Hash);
+    // Damaged or foreign texts are no match.
+    EXPECT_FALSE(VerifyPasswordHash(Hash.left(Hash.size() - 3), Password));
+    EXPECT_FALSE(VerifyPasswordHash(QStringLiteral("Geheim-42 пароль"), Password));
+    EXPECT_FALSE(VerifyPasswordHash(Hash + QChar(0x263A), Password));
+}
+
+TEST(PasswordHash, RefusesHashesOfOtherLimits)
+{
+    // A stored text names its own memory and time limits; a check never runs under limits that
+    // a file chose, so a hash with other limits does not match even with the right password.
+    ASSERT_GE(sodium_init(), 0);
+    char Cheap[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_str(Cheap, "pw", 2, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
+    EXPECT_TRUE(IsPasswordHash(QString::fromLatin1(Cheap)));
+    EXPECT_FALSE(VerifyPasswordHash(QString::fromLatin1(Cheap), QStringLiteral("pw")));
+    EXPECT_TRUE(SecretsEqual(QStringLiteral("abc"), QStringLiteral("abc")));
+    EXPECT_FALSE(SecretsEqual(QStringLiteral("abc"), QStringLiteral("abd")));
+    EXPECT_FALSE(SecretsEqual(QStringLiteral("abc"), QStringLiteral("abcd")));
 }

@@ -1,0 +1,151 @@
+// Formatting a grouped report over 100,000 and 1,000,000 generated rows of a SQLite table:
+// two group levels with headers and totals, a data band of three texts, a grand total and a
+// page footer "Page N of M" (so the run takes its second pass). Reported per benchmark: records
+// per second, the pages written, the size of the page file and the peak memory (RSS) of the
+// process so far.
+//
+// Run a Release build:
+//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel
+//   QT_QPA_PLATFORM=offscreen build-rel/bench/bench_formatting
+#include "KMReport.h"
+#include "KMReport_TextObjects.h"
+#include "kmDBDataSet.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace {
+
+// A table of Rows rows: region (10 values), city (100 values in all), order number and amount,
+// in group order.
+QString MakeDatabase(const QTemporaryDir& Dir, int Rows)
+{
+    const QString File = Dir.filePath(QStringLiteral("rows_%1.sqlite").arg(Rows));
+    {
+        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_make"));
+        Db.setDatabaseName(File);
+        Db.open();
+        QSqlQuery Q(Db);
+        Q.exec(QStringLiteral("CREATE TABLE rows (region TEXT, city TEXT, order_no INTEGER, amount REAL)"));
+        Db.transaction();
+        Q.prepare(QStringLiteral("INSERT INTO rows VALUES (?, ?, ?, ?)"));
+        for (int K = 0; K < Rows; ++K) {
+            const int City = int(qint64(K) * 100 / Rows);
+            Q.addBindValue(QStringLiteral("Region %1").arg(City / 10, 2, 10, QLatin1Char('0')));
+            Q.addBindValue(QStringLiteral("City %1").arg(City, 3, 10, QLatin1Char('0')));
+            Q.addBindValue(K + 1);
+            Q.addBindValue(double((K * 37) % 10000) / 100.0);
+            Q.exec();
+        }
+        Db.commit();
+        Db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_make"));
+    return File;
+}
+
+TKMLabel* AddText(TKMComponent* Owner, const QString& Text, float LeftMM)
+{
+    auto* L = new TKMLabel(Owner);
+    L->SetText(Text);
+    L->SetLeftMM(LeftMM);
+    L->SetTopMM(0);
+    L->SetWidthMM(40);
+    L->SetHeightMM(4);
+    return L;
+}
+
+void BuildReport(TKMReport& R)
+{
+    for (int K = 0; K < ReportBandCount; ++K)
+        R.Bands(K)->SetVisible(false);
+    auto Show = [&R](int Index) {
+        R.Bands(Index)->SetVisible(true);
+        R.Bands(Index)->SetHeightMM(5);
+        return R.Bands(Index);
+    };
+    R.ReportOptions()->SetGroupingExpression1(QStringLiteral("dataset_field_val(1, 'region')"));
+    R.ReportOptions()->SetGroupingExpression2(QStringLiteral("dataset_field_val(1, 'city')"));
+    AddText(Show(biGroupHeader), QStringLiteral("<<<dataset_field_val(1, 'region')>>>"), 0);
+    AddText(Show(biSubGroup1Header), QStringLiteral("<<<dataset_field_val(1, 'city')>>>"), 10);
+    TKMBand* Data = Show(biData);
+    AddText(Data, QStringLiteral("<<<dataset_field_val(1, 'order_no')>>>"), 20);
+    AddText(Data, QStringLiteral("<<<dataset_field_val(1, 'city')>>>"), 60);
+    AddText(Data, QStringLiteral("<<<dataset_field_val(1, 'amount')>>>"), 100);
+    auto Sum = [&](int Band, int CalcType, int Level) {
+        auto* E = new TKMExpression(Show(Band));
+        E->SetText(QStringLiteral("dataset_sum(1, %1, 'amount')").arg(Level));
+        E->SetCalcType(CalcType);
+        E->SetLeftMM(100);
+        E->SetWidthMM(40);
+        E->SetHeightMM(4);
+    };
+    Sum(biSubGroup1Totals, 3, 2);
+    Sum(biGroupTotals, 2, 1);
+    Sum(biTotals, 0, 0);
+    AddText(Show(biPageFooter), QStringLiteral("Page <<<page_number>>> of <<<page_count>>>"), 0);
+}
+
+long PeakRssKiB()
+{
+    rusage U{};
+    getrusage(RUSAGE_SELF, &U);
+    return U.ru_maxrss;
+}
+
+void BM_FormatGroupedReport(benchmark::State& State)
+{
+    const int Rows = int(State.range(0));
+    QTemporaryDir Dir;
+    const QString File = MakeDatabase(Dir, Rows);
+    TKMConnection Conn;
+    Conn.SetDBDrv(ddSQLite);
+    Conn.SetDbEngine(dbtFireDAC);
+    Conn.SetDatabase(File);
+    Conn.Open();
+    qint32 Pages = 0;
+    qint64 StreamSize = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        TKMQuery Q;
+        Q.SetSQL(QStringLiteral("SELECT region, city, order_no, amount FROM rows ORDER BY rowid"));
+        Q.SetConnection(&Conn);
+        Q.Open();
+        TKMReport R;
+        BuildReport(R);
+        R.DataOptions()->SetDataset(&Q);
+        State.ResumeTiming();
+        if (!R.FormatPages(100, nullptr, nullptr, nullptr, nullptr))
+            State.SkipWithError("formatting stopped");
+        State.PauseTiming();
+        Pages = R.PageCount();
+        StreamSize = R.PageStream() ? R.PageStream()->size() : 0;
+        R.UnloadPreview();
+        R.DataOptions()->SetDataset(nullptr);
+        State.ResumeTiming();
+    }
+    State.counters["records/s"] = benchmark::Counter(double(Rows) * State.iterations(), benchmark::Counter::kIsRate);
+    State.counters["pages"] = Pages;
+    State.counters["page_file_MiB"] = double(StreamSize) / (1024.0 * 1024.0);
+    State.counters["peak_rss_MiB"] = double(PeakRssKiB()) / 1024.0;
+}
+BENCHMARK(BM_FormatGroupedReport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication App(argc, argv);
+    InitReportEngine();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,701 @@
+#include "KMReport_PageStream.h"
+
+#include "KMReport_Routines.h"
+#include "KMReport_Types.h"
+#include "kmCrypt.h"
+#include "kmException.h"
+#include "kmMiscUtils.h"
+#include "kmRtlCodecs.h"
+#include "kmStreamErrors.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+const QString InvalidReportStructureMsg = QStringLiteral("KMR-00004: Invalid report structure.");
+
+namespace {
+
+constexpr qint64 FixedPart1Size = 23;      // end of part 1, mark, packed version
+constexpr qint64 OldFixedPart1Size = 4;    // end of part 1
+constexpr qint64 CopyChunk = 1 << 20;
+
+[[noreturn]] void Invalid()
+{
+    throw Exception(InvalidReportStructureMsg);
+}
+
+// The size of a page stream; streams that cannot seek or exceed the Int32 positions are no
+// page streams.
+qint64 StreamSize(QIODevice& Stream)
+{
+    if (!Stream.isOpen() || Stream.isSequential())
+        Invalid();
+    const qint64 Size = Stream.size();
+    if (Size < 0 || Size > PageStreamMaxSize)
+        Invalid();
+    return Size;
+}
+
+// Reads little-endian fields between a start and a limit position; reading past the limit, a
+// short read or a failed seek is a damaged stream.
+class TBoundedReader {
+public:
+    TBoundedReader(QIODevice& Stream, qint64 Start, qint64 Limit) : FStream(Stream), FPos(Start), FLimit(Limit)
+    {
+        if (Start < 0 || Start > Limit || !FStream.seek(Start))
+            Invalid();
+    }
+
+    qint64 Pos() const { return FPos; }
+    qint64 Left() const { return FLimit - FPos; }
+    void Seek(qint64 Position)
+    {
+        if (Position < 0 || Position > FLimit || !FStream.seek(Position))
+            Invalid();
+        FPos = Position;
+    }
+
+    void Read(char* Data, qint64 Count)
+    {
+        if (Count < 0 || Count > Left() || FStream.read(Data, Count) != Count)
+            Invalid();
+        FPos += Count;
+    }
+    QByteArray Bytes(qint64 Count)
+    {
+        if (Count < 0 || Count > Left())
+            Invalid();
+        QByteArray Data(Count, Qt::Uninitialized);
+        Read(Data.data(), Count);
+        return Data;
+    }
+    qint32 Int32()
+    {
+        char Data[4];
+        Read(Data, 4);
+        return qFromLittleEndian<qint32>(Data);
+    }
+    quint32 UInt32()
+    {
+        char Data[4];
+        Read(Data, 4);
+        return qFromLittleEndian<quint32>(Data);
+    }
+    quint8 Byte()
+    {
+        char Data = 0;
+        Read(&Data, 1);
+        return quint8(Data);
+    }
+    float Single()
+    {
+        const quint32 Bits = UInt32();
+        float Value;
+        std::memcpy(&Value, &Bits, 4);
+        return Value;
+    }
+    // A count of at most MaxChars characters and the characters: 8-bit text in the system
+    // code page, or UTF-16.
+    QString String(bool Ansi, qint32 MaxChars)
+    {
+        const qint32 Count = Int32();
+        if (Count < 0 || Count > MaxChars)
+            Invalid();
+        return Chars(Ansi, Count);
+    }
+    QString Chars(bool Ansi, qint32 Count)
+    {
+        const QByteArray Data = Bytes(Ansi ? qint64(Count) : qint64(Count) * 2);
+        if (Ansi)
+            return FromAnsiCodePage(Data);
+        QString S(Count, Qt::Uninitialized);
+        qFromLittleEndian<char16_t>(Data.constData(), Count, reinterpret_cast<char16_t*>(S.data()));
+        return S;
+    }
+
+private:
+    QIODevice& FStream;
+    qint64 FPos;
+    qint64 FLimit;
+};
+
+// Collects little-endian fields in memory.
+class TBytesWriter {
+public:
+    void Int32(qint32 Value)
+    {
+        char Data[4];
+        qToLittleEndian<qint32>(Value, Data);
+        FData.append(Data, 4);
+    }
+    void UInt32(quint32 Value)
+    {
+        char Data[4];
+        qToLittleEndian<quint32>(Value, Data);
+        FData.append(Data, 4);
+    }
+    void Byte(quint8 Value) { FData.append(char(Value)); }
+    void Bool(bool Value) { Byte(Value ? 1 : 0); }
+    void Single(float Value)
+    {
+        quint32 Bits;
+        std::memcpy(&Bits, &Value, 4);
+        UInt32(Bits);
+    }
+    void String(const QString& S)
+    {
+        Int32(qint32(S.size()));
+        const qsizetype Start = FData.size();
+        FData.resize(Start + S.size() * 2);
+        qToLittleEndian<char16_t>(S.utf16(), S.size(), FData.data() + Start);
+    }
+    void Raw(const char* Data, qsizetype Count) { FData.append(Data, Count); }
+    void PatchInt32(qsizetype At, qint32 Value) { qToLittleEndian<qint32>(Value, FData.data() + At); }
+    QByteArray& Data() { return FData; }
+
+private:
+    QByteArray FData;
+};
+
+void WriteAll(QIODevice& Stream, const char* Data, qint64 Count)
+{
+    if (Stream.write(Data, Count) != Count)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+void WriteInt32(QIODevice& Stream, qint32 Value)
+{
+    char Data[4];
+    qToLittleEndian<qint32>(Value, Data);
+    WriteAll(Stream, Data, 4);
+}
+
+qint32 ReadInt32At(QIODevice& Stream, qint64 Position, qint64 Limit)
+{
+    TBoundedReader R(Stream, Position, Limit);
+    return R.Int32();
+}
+
+// Header strings are cut to what a reader accepts, so that every header written reads back.
+QString Bounded(const QString& S, qint32 MaxChars)
+{
+    return S.size() > MaxChars ? S.left(MaxChars) : S;
+}
+
+float BoundedMargin(float Value)
+{
+    if (!std::isfinite(Value))
+        return 0;
+    return std::clamp(Value, -StaticHeaderMaxMarginMM, StaticHeaderMaxMarginMM);
+}
+
+bool MarginInRange(float Value)
+{
+    return std::isfinite(Value) && std::fabs(Value) <= StaticHeaderMaxMarginMM;
+}
+
+bool HasMarkAt(const char* Head)
+{
+    return QByteArray(Head + 4, 15).toLower() == QByteArray(StaticHeaderMark).toLower();
+}
+
+// The first 23 bytes: whether the mark is there, the end of part 1 and (with the mark) the
+// engine version text. Checks the packed version and the end of part 1.
+struct TPart1Start {
+    bool HasMark = false;
+    qint32 Part1End = 0;
+    QString EngineVersion;
+};
+
+TPart1Start ReadPart1Start(QIODevice& Stream, qint64 Size)
+{
+    if (Size < FixedPart1Size)
+        Invalid();
+    TBoundedReader R(Stream, 0, Size);
+    char Head[FixedPart1Size];
+    R.Read(Head, FixedPart1Size);
+    TPart1Start P;
+    P.Part1End = qFromLittleEndian<qint32>(Head);
+    P.HasMark = HasMarkAt(Head);
+    if (P.HasMark) {
+        const qint32 Packed = qFromLittleEndian<qint32>(Head + 19);
+        if (Packed < StaticHeaderMinPackedVersion || Packed > StaticHeaderMaxPackedVersion)
+            Invalid();
+        qint32 Major, Minor, Release, Build;
+        UnpackEngineVersion(Packed, Major, Minor, Release, Build);
+        P.EngineVersion = VersionPartsText(Major, Minor, Release, Build);
+    }
+    // Part 1 holds at least its fixed fields, the time and three string counts.
+    const qint64 MinEnd = (P.HasMark ? FixedPart1Size : OldFixedPart1Size) + 4 + 3 * 4;
+    if (P.Part1End > StaticHeaderMaxPart1End || P.Part1End < MinEnd || P.Part1End > Size)
+        Invalid();
+    return P;
+}
+
+qint32 ReadPart2Length(QIODevice& Stream, qint32 Part1End, qint64 Size)
+{
+    const qint32 Length = ReadInt32At(Stream, Part1End, Size);
+    if (Length < 4 || Length > Size - Part1End)
+        Invalid();
+    return Length;
+}
+
+// The page that starts at Start, checked: room for its length and number before Limit, a
+// length that covers the number and ends before Limit, and the expected page number.
+TkmPageLocation ReadPageAt(QIODevice& Stream, qint64 Start, qint64 Limit, qint32 PageNum)
+{
+    TBoundedReader R(Stream, Start, Limit);
+    const qint32 Length = R.Int32();
+    const qint32 Number = R.Int32();
+    if (Length < 4 || qint64(Length) > Limit - Start - 4 || Number != PageNum)
+        Invalid();
+    TkmPageLocation Page;
+    Page.PageNum = PageNum;
+    Page.Start = Start;
+    Page.RecordsStart = Start + 8;
+    Page.RecordsEnd = Start + 4 + Length;
+    return Page;
+}
+
+} // namespace
+
+// --- Header ----------------------------------------------------------------------------------
+
+void WriteStaticReportHeader(QIODevice& Stream, const TkmStaticReportHeader& H)
+{
+    const qint64 Start = Stream.pos();
+
+    TBytesWriter P1;
+    P1.Int32(0);
+    P1.Raw(StaticHeaderMark, qsizetype(std::strlen(StaticHeaderMark)));
+    P1.Int32(PackEngineVersion(H.EngineVersion.isEmpty() ? ReportEngineVersion : H.EngineVersion));
+    P1.Single(H.WriteTime);
+    // A reader takes an end of part 1 up to 9999: the program text and the printer name are
+    // cut to lengths that always fit.
+    P1.String(Bounded(H.Program, StaticHeaderMaxProgram));
+    P1.String(Bounded(H.Printer, StaticHeaderMaxPrinter));
+    P1.String(Bounded(H.Unit, 3));
+    const qint64 Part1End = Start + P1.Data().size();
+    if (Start < 0 || Part1End > StaticHeaderMaxPart1End)
+        throw EWriteError(QStringLiteral("A page stream header starts at the beginning of its stream"));
+    P1.PatchInt32(0, qint32(Part1End));
+
+    TBytesWriter P2;
+    P2.Int32(0);
+    P2.Int32(H.PixelsPerInchX);
+    P2.Int32(H.PixelsPerInchY);
+    P2.String(Bounded(H.Description, StaticHeaderMaxText));
+    P2.Bool(H.SelectPrinter);
+    P2.Bool(H.Landscape);
+    P2.Bool(H.ClearMargins);
+    P2.Int32(std::clamp(H.RecordsPerPage, 0, StaticHeaderMaxCount));
+    P2.Int32(std::clamp(H.ColumnCount, 0, StaticHeaderMaxCount));
+    P2.Single(BoundedMargin(H.LeftMarginMM));
+    P2.Single(BoundedMargin(H.RightMarginMM));
+    P2.Single(BoundedMargin(H.TopMarginMM));
+    P2.Single(BoundedMargin(H.BottomMarginMM));
+    P2.Single(BoundedMargin(H.ColumnSpaceMM));
+    P2.String(Bounded(H.PrinterName, StaticHeaderMaxString));
+    P2.String(Bounded(H.DocumentTitle, StaticHeaderMaxString));
+    P2.Bool(H.PrintIfBlank);
+    P2.String(Bounded(H.Author, StaticHeaderMaxString));
+    P2.String(Bounded(H.ChangedBy, StaticHeaderMaxString));
+    P2.String(Bounded(H.PaperSizeName, StaticHeaderMaxString));
+    P2.String(Bounded(H.PaperSourceName, StaticHeaderMaxString));
+    P2.Int32(H.DuplexMode);
+    P2.String(Bounded(H.ReportVersion, StaticHeaderMaxString));
+    for (int K = 0; K < 3; ++K)
+        P2.String(QStringLiteral(" "));
+    P2.Int32(H.PrinterCopies);
+    P2.Int32(0);
+    P2.Int32(0);
+    for (int K = 0; K < 3; ++K)
+        P2.Byte(0);
+    P2.String(Bounded(H.PasswordField, StaticHeaderMaxText));
+    P2.PatchInt32(0, qint32(P2.Data().size()));
+    if (Part1End + P2.Data().size() > PageStreamMaxSize)
+        throw EWriteError(QStringLiteral("Stream write error"));
+
+    WriteAll(Stream, P1.Data().constData(), P1.Data().size());
+    WriteAll(Stream, P2.Data().constData(), P2.Data().size());
+}
+
+void ReadStaticReportHeader(QIODevice& Stream, TkmStaticReportHeader& Header)
+{
+    TkmStaticReportHeader H;
+    const qint64 Size = StreamSize(Stream);
+    const TPart1Start P = ReadPart1Start(Stream, Size);
+    H.HasMark = P.HasMark;
+    H.EngineVersion = P.EngineVersion;
+    H.Part1End = P.Part1End;
+
+    TBoundedReader P1(Stream, P.HasMark ? FixedPart1Size : OldFixedPart1Size, P.Part1End);
+    H.WriteTime = P1.Single();
+    // The first string tells the width of all header strings: 8-bit text read as UTF-16 runs
+    // into the bytes after it, whose small counts hold NUL characters. When the text cannot be
+    // UTF-16 because its code units would not fit in part 1, it is 8-bit as well.
+    const qint32 ProgramLength = P1.Int32();
+    if (ProgramLength < 0 || ProgramLength > StaticHeaderMaxString)
+        Invalid();
+    bool Ansi = true;
+    if (qint64(ProgramLength) * 2 <= P1.Left()) {
+        const qint64 At = P1.Pos();
+        const QString Wide = P1.Chars(false, ProgramLength);
+        Ansi = Wide.contains(QChar(0));
+        if (Ansi)
+            P1.Seek(At);
+        else
+            H.Program = Wide;
+    }
+    if (Ansi)
+        H.Program = P1.Chars(true, ProgramLength);
+    H.AnsiStrings = Ansi;
+    H.Printer = P1.String(Ansi, StaticHeaderMaxString);
+    H.Unit = P1.String(Ansi, StaticHeaderMaxString);
+
+    H.Part2Length = ReadPart2Length(Stream, P.Part1End, Size);
+    TBoundedReader R(Stream, qint64(P.Part1End) + 4, H.End());
+    H.PixelsPerInchX = R.Int32();
+    H.PixelsPerInchY = R.Int32();
+    for (const qint32 Ppi : {H.PixelsPerInchX, H.PixelsPerInchY})
+        if (Ppi < StaticHeaderMinPixelsPerInch || Ppi > StaticHeaderMaxPixelsPerInch)
+            Invalid();
+    H.Description = R.String(Ansi, StaticHeaderMaxText);
+    H.SelectPrinter = R.Byte() != 0;
+    H.Landscape = R.Byte() != 0;
+    H.ClearMargins = R.Byte() != 0;
+    H.RecordsPerPage = R.Int32();
+    H.ColumnCount = R.Int32();
+    for (const qint32 Count : {H.RecordsPerPage, H.ColumnCount})
+        if (Count < 0 || Count > StaticHeaderMaxCount)
+            Invalid();
+    for (float* Margin : {&H.LeftMarginMM, &H.RightMarginMM, &H.TopMarginMM, &H.BottomMarginMM, &H.ColumnSpaceMM}) {
+        *Margin = R.Single();
+        if (!MarginInRange(*Margin))
+            Invalid();
+    }
+    H.PrinterName = R.String(Ansi, StaticHeaderMaxString);
+    H.DocumentTitle = R.String(Ansi, StaticHeaderMaxString);
+    H.PrintIfBlank = R.Byte() != 0;
+    H.Author = R.String(Ansi, StaticHeaderMaxString);
+    H.ChangedBy = R.String(Ansi, StaticHeaderMaxString);
+    if (!H.HasMark)
+        H.EngineVersion = R.String(Ansi, StaticHeaderMaxString);
+    H.PaperSizeName = R.String(Ansi, StaticHeaderMaxString);
+    H.PaperSourceName = R.String(Ansi, StaticHeaderMaxString);
+    H.DuplexMode = R.Int32();
+    H.HasVersionFields = H.HasMark || CompareVersions(H.EngineVersion, StaticHeaderVersionFieldsVersion) >= 0;
+    if (H.HasVersionFields) {
+        H.ReportVersion = R.String(Ansi, StaticHeaderMaxString);
+        for (int K = 0; K < 3; ++K)
+            R.String(Ansi, StaticHeaderMaxString);
+        H.PrinterCopies = R.Int32();
+        R.Int32();
+        R.Int32();
+        for (int K = 0; K < 3; ++K)
+            R.Byte();
+    }
+    // The password field: a password hash, or in files of older versions the password in the
+    // program's reversible scramble.
+    const qint32 PasswordLength = R.Int32();
+    if (PasswordLength < 0 || PasswordLength > StaticHeaderMaxText)
+        Invalid();
+    if (Ansi) {
+        const QByteArray Scrambled = R.Bytes(PasswordLength);
+        H.PlainPassword = FromAnsiCodePage(UnscrambleAnsiString(Scrambled));
+    } else {
+        const QString Field = R.Chars(false, PasswordLength);
+        if (IsPasswordHash(Field))
+            H.PasswordField = Field;
+        else
+            H.PlainPassword = UnscrambleString(Field);
+    }
+    // Part 2 may hold more than this reader knows: the pages start at its end.
+    if (!Stream.seek(H.End()))
+        Invalid();
+    Header = std::move(H);
+}
+
+qint64 SkipStaticReportHeader(QIODevice& Stream)
+{
+    const qint64 Size = StreamSize(Stream);
+    const TPart1Start P = ReadPart1Start(Stream, Size);
+    const qint64 End = qint64(P.Part1End) + ReadPart2Length(Stream, P.Part1End, Size);
+    if (!Stream.seek(End))
+        Invalid();
+    return End;
+}
+
+// --- Versions --------------------------------------------------------------------------------
+
+bool PageStreamHasCellPositions(const QString& EngineVersion)
+{
+    if (EngineVersion.trimmed().isEmpty())
+        return false;
+    return CompareVersions(EngineVersion, StaticCellPositionsVersion) >= 0;
+}
+
+qint32 CellPositionRecordSize(const QString& EngineVersion)
+{
+    return !EngineVersion.trimmed().isEmpty() && CompareVersions(EngineVersion, CellPositionBandIndexVersion) >= 0
+               ? 31
+               : 30;
+}
+
+// --- Page index ------------------------------------------------------------------------------
+
+void TkmPageStreamIndex::Load(QIODevice& Stream, qint64 HeaderEnd, const QString& EngineVersion)
+{
+    *this = TkmPageStreamIndex();
+    const qint64 Size = StreamSize(Stream);
+    if (HeaderEnd < 0 || HeaderEnd > Size - 4)
+        Invalid();
+    const qint32 TableSize = ReadInt32At(Stream, Size - 4, Size);
+    if (TableSize < 0 || TableSize % 4 != 0 || qint64(TableSize) > Size - 4 - HeaderEnd)
+        Invalid();
+    const qint64 TableStart = Size - 4 - TableSize;
+    const qint64 Count = TableSize / 4;
+    // Every page takes at least its length and number: a table that promises more pages than
+    // the bytes before it can hold is damaged, and nothing is read for it.
+    if (Count * 8 > TableStart - HeaderEnd)
+        Invalid();
+
+    qint64 PagesEnd = TableStart;
+    qint32 CellLength = 0;
+    const bool HasCells = PageStreamHasCellPositions(EngineVersion);
+    if (HasCells) {
+        if (TableStart - 4 < HeaderEnd)
+            Invalid();
+        CellLength = ReadInt32At(Stream, TableStart - 4, TableStart);
+        if (CellLength < 0 || qint64(CellLength) > TableStart - 4 - HeaderEnd)
+            Invalid();
+        PagesEnd = TableStart - 4 - CellLength;
+    }
+
+    QByteArray Table;
+    {
+        TBoundedReader R(Stream, TableStart, Size - 4);
+        Table = R.Bytes(TableSize);
+    }
+    QList<TkmPageLocation> Pages;
+    Pages.reserve(Count);
+    qint64 Position = HeaderEnd;
+    for (qint64 K = 0; K < Count; ++K) {
+        const qint32 Entry = qFromLittleEndian<qint32>(Table.constData() + K * 4);
+        if (Entry != Position)
+            Invalid();
+        const TkmPageLocation Page = ReadPageAt(Stream, Position, PagesEnd, qint32(K + 1));
+        Pages.append(Page);
+        Position = Page.RecordsEnd;
+    }
+    if (Position != PagesEnd)
+        Invalid();
+
+    FPages = std::move(Pages);
+    FHeaderEnd = HeaderEnd;
+    FPagesEnd = PagesEnd;
+    FTableStart = TableStart;
+    FCellPositionsLength = CellLength;
+    FHasCellPositions = HasCells;
+}
+
+const TkmPageLocation& TkmPageStreamIndex::Page(qint32 PageNum) const
+{
+    if (PageNum < 1 || PageNum > FPages.size())
+        Invalid();
+    return FPages[PageNum - 1];
+}
+
+TkmPageLocation LocatePage(QIODevice& Stream, qint32 PageNum)
+{
+    const qint64 HeaderEnd = SkipStaticReportHeader(Stream);
+    const qint64 Size = StreamSize(Stream);
+    if (Size - 4 < HeaderEnd)
+        Invalid();
+    const qint32 TableSize = ReadInt32At(Stream, Size - 4, Size);
+    if (TableSize < 0 || TableSize % 4 != 0 || qint64(TableSize) > Size - 4 - HeaderEnd)
+        Invalid();
+    const qint64 TableStart = Size - 4 - TableSize;
+    if (PageNum < 1 || PageNum > TableSize / 4)
+        Invalid();
+    const qint32 Entry = ReadInt32At(Stream, TableStart + 4 * qint64(PageNum - 1), Size - 4);
+    if (Entry < HeaderEnd)
+        Invalid();
+    const TkmPageLocation Page = ReadPageAt(Stream, Entry, TableStart, PageNum);
+    if (!Stream.seek(Page.RecordsStart))
+        Invalid();
+    return Page;
+}
+
+TkmPageLocation WalkToPage(QIODevice& Stream, qint32 PageNum)
+{
+    if (PageNum < 1)
+        Invalid();
+    qint64 Position = SkipStaticReportHeader(Stream);
+    const qint64 Size = StreamSize(Stream);
+    for (qint32 K = 1;; ++K) {
+        const TkmPageLocation Page = ReadPageAt(Stream, Position, Size, K);
+        if (K == PageNum) {
+            if (!Stream.seek(Page.RecordsStart))
+                Invalid();
+            return Page;
+        }
+        Position = Page.RecordsEnd;
+    }
+}
+
+// --- Records of a page -----------------------------------------------------------------------
+
+TkmPageRecordReader::TkmPageRecordReader(QIODevice& Stream, const TkmPageLocation& Page)
+    : FStream(Stream), FPage(Page)
+{
+    if (Page.RecordsStart > Page.RecordsEnd || !FStream.seek(Page.RecordsStart))
+        Invalid();
+}
+
+bool TkmPageRecordReader::Next(qint32& Kind)
+{
+    const qint64 Position = FStream.pos();
+    if (Position > FPage.RecordsEnd || Position < FPage.RecordsStart)
+        Invalid();
+    if (Position == FPage.RecordsEnd)
+        return false;
+    TBoundedReader R(FStream, Position, FPage.RecordsEnd);
+    Kind = R.Int32();
+    FKindPosition = Position;
+    return true;
+}
+
+qint64 TkmPageRecordReader::BytesLeft() const
+{
+    return std::max<qint64>(0, FPage.RecordsEnd - FStream.pos());
+}
+
+// --- Writing pages ---------------------------------------------------------------------------
+
+TkmPageStreamWriter::TkmPageStreamWriter(QIODevice& Stream) : FStream(Stream) {}
+
+qint64 TkmPageStreamWriter::EndPosition() const
+{
+    const qint64 End = FStream.size();
+    if (End > PageStreamMaxSize)
+        throw EWriteError(QStringLiteral("The page stream exceeds 2 GB"));
+    return End;
+}
+
+qint32 TkmPageStreamWriter::BeginPage()
+{
+    if (FFinished)
+        throw EWriteError(QStringLiteral("Stream write error"));
+    EndPage();
+    const qint64 Start = EndPosition();
+    if (!FStream.seek(Start))
+        throw EWriteError(QStringLiteral("Stream write error"));
+    const qint32 PageNum = qint32(FPageStarts.size()) + 1;
+    FPageStarts.append(qint32(Start));
+    WriteInt32(FStream, qint32(Start));
+    WriteInt32(FStream, PageNum);
+    FPageOpen = true;
+    return PageNum;
+}
+
+void TkmPageStreamWriter::EndPage()
+{
+    if (!FPageOpen)
+        return;
+    const qint64 End = EndPosition();
+    const qint64 Start = FPageStarts.last();
+    if (!FStream.seek(Start))
+        throw EWriteError(QStringLiteral("Stream write error"));
+    WriteInt32(FStream, qint32(End - Start - 4));
+    if (!FStream.seek(End))
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+qint64 TkmPageStreamWriter::BeginRecord(qint32 Kind)
+{
+    const qint64 Position = EndPosition();
+    if (!FStream.seek(Position))
+        throw EWriteError(QStringLiteral("Stream write error"));
+    WriteInt32(FStream, Kind);
+    return Position;
+}
+
+void TkmPageStreamWriter::Finish(const std::function<void(QIODevice&)>& WriteCellPositions)
+{
+    if (FFinished)
+        return;
+    EndPage();
+    FPageOpen = false;
+    const qint64 PagesEnd = EndPosition();
+    if (!FStream.seek(PagesEnd))
+        throw EWriteError(QStringLiteral("Stream write error"));
+    if (WriteCellPositions)
+        WriteCellPositions(FStream);
+    else
+        WriteInt32(FStream, 0);
+    // The block must end with its own length, right where the offset table begins.
+    const qint64 BlockEnd = EndPosition();
+    if (BlockEnd < PagesEnd + 4 || ReadInt32At(FStream, BlockEnd - 4, BlockEnd) != BlockEnd - 4 - PagesEnd)
+        throw EWriteError(QStringLiteral("The cell-position block does not end with its length"));
+    if (!FStream.seek(BlockEnd))
+        throw EWriteError(QStringLiteral("Stream write error"));
+    TBytesWriter Table;
+    for (const qint32 Start : FPageStarts)
+        Table.Int32(Start);
+    Table.Int32(qint32(FPageStarts.size() * 4));
+    if (BlockEnd + Table.Data().size() > PageStreamMaxSize)
+        throw EWriteError(QStringLiteral("The page stream exceeds 2 GB"));
+    WriteAll(FStream, Table.Data().constData(), Table.Data().size());
+    FFinished = true;
+}
+
+// --- Copying a finished stream ---------------------------------------------------------------
+
+void CopyPageStream(QIODevice& Source, const TkmPageStreamIndex& Index, const QString& EngineVersion,
+                    QIODevice& Target, qint64 Delta)
+{
+    auto Copy = [&](qint64 From, qint64 To) {
+        TBoundedReader R(Source, From, To);
+        while (R.Left() > 0) {
+            const QByteArray Chunk = R.Bytes(std::min(R.Left(), CopyChunk));
+            WriteAll(Target, Chunk.constData(), Chunk.size());
+        }
+    };
+    if (Index.PageCount() > 0 &&
+        (Index.Page(1).Start + Delta < 0 || Index.TableStart() + Delta + 4 + 4 * qint64(Index.PageCount()) >
+                                                PageStreamMaxSize))
+        Invalid();
+
+    Copy(Index.HeaderEnd(), Index.PagesEnd());
+    if (Index.HasCellPositions()) {
+        // Each record keeps the stream position of its object's record in its last four
+        // bytes; a length that is no multiple of the record size leaves a tail that is copied
+        // as it stands.
+        const qint32 RecordSize = CellPositionRecordSize(EngineVersion);
+        const qint64 Records = Index.CellPositionsLength() / RecordSize;
+        constexpr qint64 RecordsPerChunk = 4096;
+        TBoundedReader R(Source, Index.CellPositionsStart(), Index.CellPositionsStart() + Index.CellPositionsLength());
+        for (qint64 Done = 0; Done < Records;) {
+            const qint64 Now = std::min(RecordsPerChunk, Records - Done);
+            QByteArray Chunk = R.Bytes(Now * RecordSize);
+            for (qint64 K = 0; K < Now; ++K) {
+                char* Field = Chunk.data() + K * RecordSize + RecordSize - 4;
+                // Positions are unsigned 32-bit values: the sum wraps as they do.
+                qToLittleEndian<quint32>(quint32(qint64(qFromLittleEndian<quint32>(Field)) + Delta), Field);
+            }
+            WriteAll(Target, Chunk.constData(), Chunk.size());
+            Done += Now;
+        }
+        Copy(R.Pos(), Index.TableStart());
+    }
+    TBytesWriter Table;
+    for (qint32 K = 1; K <= Index.PageCount(); ++K)
+        Table.Int32(qint32(Index.Page(K).Start + Delta));
+    Table.Int32(Index.PageCount() * 4);
+    WriteAll(Target, Table.Data().constData(), Table.Data().size());
+}
