@@ -1,6 +1,7 @@
 #include "kmTestSupport.h"
 
 #include <QAtomicInt>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -9,7 +10,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
-
+#include <algorithm>
 #include <clocale>
 #include <string>
 
@@ -90,6 +91,20 @@ ProcessResult RunSelfUnderLocale(const char* locale, const QString& filter,
     r.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     r.out = child.readAll();
     return r;
+}
+
+QRect InkBox(const QImage& image)
+{
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)) != QColor(Qt::white)) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(left, top, right - left + 1, bottom - top + 1);
 }
 
 const char* ServerName(Server s)

@@ -3,6 +3,8 @@
 // (independent checking tools, Python readers) and fresh connections to the database servers
 // that test.sh starts.
 #include <QByteArray>
+#include <QImage>
+#include <QRect>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -36,6 +38,9 @@ ProcessResult RunProcess(const QString& program, const QStringList& args,
 ProcessResult RunPython(const QString& script, const QStringList& args = {},
                         const QByteArray& input = {});
 bool HaveProgram(const QString& program);
+// The bounding box of the pixels of an image that are not white, as x, y, width, height; an
+// empty rectangle when every pixel is white.
+QRect InkBox(const QImage& image);
 
 // Whether the C library has a locale (the process keeps its own).
 bool HaveLocale(const char* name);

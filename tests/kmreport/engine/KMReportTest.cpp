@@ -7,12 +7,9 @@
 #include "kmRtlSettings.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QProcess>
 
 #include <cups/cups.h>
 
-#include <clocale>
 #include <cstdio>
 
 namespace {

@@ -10,11 +10,8 @@
 #include "kmRtlSettings.h"
 #include "kmTestSupport.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <clocale>
 
 namespace {
 
@@ -110,32 +107,17 @@ TEST_F(ReportDBTextTest, ValuesMasksAndZeros)
 // The same values under a German locale, where the user's decimal separator is a comma.
 TEST(ReportDBTextLocale, ValuesDoNotDependOnTheUsersLocale)
 {
-    const std::string Saved = std::setlocale(LC_ALL, nullptr);
-    const bool HaveGerman = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    std::setlocale(LC_ALL, Saved.c_str());
-    if (!HaveGerman) {
-        if (qEnvironmentVariableIsSet("CI"))
-            FAIL() << "locale de_DE.UTF-8 is not installed";
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-    }
+    KM_REQUIRE_LOCALE("de_DE.UTF-8");
     for (const char* Locale : {"de_DE.UTF-8", "C"}) {
         SCOPED_TRACE(Locale);
-        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        Env.insert(QStringLiteral("LC_ALL"), QLatin1String(Locale));
-        Env.insert(QStringLiteral("LANG"), QLatin1String(Locale));
-        Env.remove(QStringLiteral("LANGUAGE"));
-        QProcess Child;
-        Child.setProcessEnvironment(Env);
-        Child.setProcessChannelMode(QProcess::MergedChannels);
-        Child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ReportDBTextTest.ValuesMasksAndZeros:"
-                                    "ReportPrintableOutputTest.PrintScript*:ReportTextObjectsTest.LabelAndExpressionValues")});
-        ASSERT_TRUE(Child.waitForFinished(120000));
-        const QByteArray Out = Child.readAll();
-        EXPECT_TRUE(Out.contains(QByteArray("user-decimal=[") + (Locale[0] == 'd' ? "," : ".") + "]"))
-            << Out.toStdString();
-        EXPECT_EQ(Child.exitCode(), 0) << Out.toStdString();
-        EXPECT_TRUE(Out.contains("[  PASSED  ] 4 tests")) << Out.toStdString();
+        const kmtest::ProcessResult Run = kmtest::RunSelfUnderLocale(
+            Locale, QStringLiteral("ReportDBTextTest.ValuesMasksAndZeros:ReportPrintableOutputTest.PrintScript*:"
+                                   "ReportTextObjectsTest.LabelAndExpressionValues"));
+        ASSERT_TRUE(Run.started);
+        EXPECT_TRUE(Run.out.contains(QByteArray("user-decimal=[") + (Locale[0] == 'd' ? "," : ".") + "]"))
+            << Run.out.toStdString();
+        EXPECT_EQ(Run.exitCode, 0) << Run.out.toStdString();
+        EXPECT_TRUE(Run.out.contains("[  PASSED  ] 4 tests")) << Run.out.toStdString();
     }
 }
 

@@ -45,6 +45,31 @@ private:
     QString FText;
 };
 
+// Formatting is running (FormattingActive) for the lifetime of the guard.
+struct TFormattingGuard {
+    TFormattingGuard() { FormattingActive = true; }
+    ~TFormattingGuard() { FormattingActive = false; }
+    TFormattingGuard(const TFormattingGuard&) = delete;
+    TFormattingGuard& operator=(const TFormattingGuard&) = delete;
+};
+
+// The screen's pixels per inch set for the lifetime of the guard.
+struct TScreenGuard {
+    TScreenGuard(qint32 X, qint32 Y) : FX(ScreenPixelsPerInchX), FY(ScreenPixelsPerInchY)
+    {
+        ScreenPixelsPerInchX = X;
+        ScreenPixelsPerInchY = Y;
+    }
+    ~TScreenGuard()
+    {
+        ScreenPixelsPerInchX = FX;
+        ScreenPixelsPerInchY = FY;
+    }
+    TScreenGuard(const TScreenGuard&) = delete;
+    TScreenGuard& operator=(const TScreenGuard&) = delete;
+    qint32 FX, FY;
+};
+
 // Registers the test class once, so that texts and copies can name it.
 inline void RegisterTestObjects()
 {

@@ -25,42 +25,9 @@
 using kmGdi::RectBottom;
 using kmGdi::RectLTRB;
 using kmGdi::RectRight;
+using kmtest::InkBox;
 
 namespace {
-
-struct TFormattingGuard {
-    TFormattingGuard() { FormattingActive = true; }
-    ~TFormattingGuard() { FormattingActive = false; }
-};
-
-struct TScreenGuard {
-    TScreenGuard(qint32 X, qint32 Y) : FX(ScreenPixelsPerInchX), FY(ScreenPixelsPerInchY)
-    {
-        ScreenPixelsPerInchX = X;
-        ScreenPixelsPerInchY = Y;
-    }
-    ~TScreenGuard()
-    {
-        ScreenPixelsPerInchX = FX;
-        ScreenPixelsPerInchY = FY;
-    }
-    qint32 FX, FY;
-};
-
-// The bounding box of the pixels that are not white.
-QRect InkBox(const QImage& Image)
-{
-    int L = Image.width(), T = Image.height(), R = -1, B = -1;
-    for (int Y = 0; Y < Image.height(); ++Y)
-        for (int X = 0; X < Image.width(); ++X)
-            if (QColor(Image.pixel(X, Y)) != QColor(Qt::white)) {
-                L = std::min(L, X);
-                T = std::min(T, Y);
-                R = std::max(R, X);
-                B = std::max(B, Y);
-            }
-    return R < 0 ? QRect() : RectLTRB(L, T, R + 1, B + 1);
-}
 
 // The font the labels draw in at 96 dpi.
 QFont LabelTestFont(const QString& Name = QStringLiteral("Arial"), int Size = 10)
