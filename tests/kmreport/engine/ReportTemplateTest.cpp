@@ -3,6 +3,9 @@
 // the conversion of older templates, the password in a template, and damaged templates.
 #include "ReportTestSupport.h"
 
+#include "KMReport_Pictures.h"
+#include "KMReport_Shapes.h"
+#include "KMReport_TextObjects.h"
 #include "kmCrypt.h"
 #include "kmDBConnection.h"
 #include "kmFiler.h"
@@ -682,6 +685,125 @@ TEST_F(ReportTemplateTest, OlderTemplatesAreConverted)
     EXPECT_FLOAT_EQ(NoVersion.Bands(biData)->HeightMM(), 9.0f);
     EXPECT_EQ(NoVersion.ReportOptions()->EngineVersion(), QString());
     EXPECT_TRUE(NoVersion.Modified());
+}
+
+// Every report object class of the engine, with settings of its own, goes through both forms
+// and comes back the same.
+TEST_F(ReportTemplateTest, EngineObjectsRoundTripInBothForms)
+{
+    const char* Classes[] = {"TKMLabel",     "TKMDBText",     "TKMFileText",  "TKMExpression", "TKMCheckbox",
+                             "TKMDBCheckbox", "TKMShape",     "TKMBarcode",   "TKMDBBarcode",  "TKMChart",
+                             "TKMDBChart",   "TKMRichText",   "TKMDBRichText", "TKMImage",     "TKMDBImage",
+                             "TKMFileImage", "TKMFileIcon"};
+    TKMReport Original;
+    int K = 0;
+    for (const char* Name : Classes) {
+        TPersistentClass C = GetClass(QLatin1String(Name));
+        ASSERT_NE(C, nullptr) << Name;
+        ASSERT_TRUE(IsReportObjectClass(C)) << Name;
+        // Alternately on the data band, the page footer and the page itself.
+        TKMComponent* Owner = K % 3 == 0 ? static_cast<TKMComponent*>(&Original)
+                                         : Original.Bands(K % 3 == 1 ? biData : biPageFooter);
+        auto* P = qobject_cast<TKMPrintable*>(C->Create(Owner));
+        ASSERT_NE(P, nullptr) << Name;
+        P->SetLeftMM(3.5f * float(K));
+        P->SetTopMM(1.25f);
+        P->SetWidthMM(30);
+        P->SetHeightMM(6);
+        P->SetRightBorderVisible(K % 2 == 0);
+        P->SetHint(QStringLiteral("Hint «%1»").arg(K));
+        for (const char* Property : {"Text", "Source", "Mask", "ConditionTrue"})
+            if (P->metaObject()->indexOfProperty(Property) >= 0)
+                P->setProperty(Property, QStringLiteral("%1 of %2 'x'").arg(QLatin1String(Property), P->Name()));
+        if (auto* L = qobject_cast<TKMLabel*>(P)) {
+            L->SetFontBold(true);
+            L->SetAlign(2);
+            L->SetForegroundColor(QStringLiteral("#123456"));
+        }
+        if (auto* S = qobject_cast<TKMShape*>(P))
+            S->SetShape(3);
+        if (auto* B = qobject_cast<TKMCheckbox*>(P))
+            B->SetChecked(true);
+        ++K;
+    }
+    // A picture held by the template itself.
+    auto* Picture = qobject_cast<TKMImage*>(Original.FindComponentByName(QStringLiteral("Image1")));
+    ASSERT_NE(Picture, nullptr);
+    QImage Dots(7, 5, QImage::Format_RGB32);
+    Dots.fill(Qt::white);
+    Dots.setPixel(3, 2, qRgb(200, 10, 20));
+    Picture->AssignPicture(Dots);
+
+    const QString Text = Original.AsText();
+    for (const char* Name : Classes)
+        EXPECT_TRUE(Text.contains(QStringLiteral(": %1\r\n").arg(QLatin1String(Name)))) << Name;
+    for (TkmReportFormat Format : {rfText, rfBinary}) {
+        SCOPED_TRACE(Format == rfText ? "text" : "binary");
+        const QByteArray First = Save(Original, Format);
+        TKMReport Loaded;
+        Load(Loaded, First);
+        EXPECT_TRUE(Loaded.LastLoadingErrros().isEmpty()) << Loaded.LastLoadingErrros().join(u'\n').toStdString();
+        EXPECT_FALSE(Loaded.Modified());
+        EXPECT_EQ(Outline(Loaded), Outline(Original));
+        EXPECT_EQ(Save(Loaded, Format), First);
+        EXPECT_EQ(Loaded.AsText(), Original.AsText());
+        auto* Back = qobject_cast<TKMImage*>(Loaded.FindComponentByName(QStringLiteral("Image1")));
+        ASSERT_NE(Back, nullptr);
+        auto* Label = qobject_cast<TKMLabel*>(Loaded.FindComponentByName(QStringLiteral("Label1")));
+        ASSERT_NE(Label, nullptr);
+        EXPECT_TRUE(Label->FontBold());
+        EXPECT_EQ(Label->ForegroundColor(), QStringLiteral("#123456"));
+        EXPECT_EQ(Label->OwnReport(), &Loaded);
+    }
+}
+
+// A text template of engine 2: palette colours, frame bits and font-style bits of the objects
+// become colour texts and flags.
+TEST_F(ReportTemplateTest, ObjectsOfOldTemplatesAreConverted)
+{
+    using kmReportColor::ColorToHtml;
+    TKMReport Report;
+    Report.SetAsText(QStringLiteral("object TKMReport\r\n"
+                                    "  EngineVersion = '2.0.0.0'\r\n"
+                                    "  object OldLabel: TKMLabel\r\n"
+                                    "    Frame = 5\r\n"
+                                    "    BrushColor = 3\r\n"
+                                    "    PenColor = 1\r\n"
+                                    "    FontColor = 4\r\n"
+                                    "    HighlightFontColor = 2\r\n"
+                                    "    FontStyle = 9\r\n"
+                                    "    HighlightFontStyle = 6\r\n"
+                                    "    Text = 'old'\r\n"
+                                    "  end\r\n"
+                                    "  object OldShape: TKMShape\r\n"
+                                    "    BrushColor = 2\r\n"
+                                    "  end\r\n"
+                                    "end\r\n"));
+    EXPECT_TRUE(Report.LastLoadingErrros().isEmpty()) << Report.LastLoadingErrros().join(u'\n').toStdString();
+    auto* Label = qobject_cast<TKMLabel*>(Report.FindComponentByName(QStringLiteral("OldLabel")));
+    auto* Shape = qobject_cast<TKMShape*>(Report.FindComponentByName(QStringLiteral("OldShape")));
+    ASSERT_NE(Label, nullptr);
+    ASSERT_NE(Shape, nullptr);
+    EXPECT_EQ(Label->Owner(), &Report);
+    EXPECT_EQ(Label->BackgroundColor(), ColorToHtml(ColorIndexToColor(2)));
+    EXPECT_EQ(Label->LineColor(), ColorToHtml(ColorIndexToColor(1)));
+    EXPECT_EQ(Label->ForegroundColor(), ColorToHtml(ColorIndexToColor(4)));
+    EXPECT_EQ(Label->HighlightForegroundColor(), ColorToHtml(ColorIndexToColor(2)));
+    EXPECT_TRUE(Label->LeftBorderVisible() && Label->TopBorderVisible());
+    EXPECT_FALSE(Label->RightBorderVisible() || Label->BottomBorderVisible());
+    EXPECT_TRUE(Label->FontBold() && Label->FontUnderline());
+    EXPECT_FALSE(Label->FontItalic() || Label->FontStrikeOut());
+    EXPECT_TRUE(Label->HighlightFontItalic() && Label->HighlightFontStrikeOut());
+    EXPECT_FALSE(Label->HighlightFontBold() || Label->HighlightFontUnderline());
+    // A shape's palette index counts one further.
+    EXPECT_EQ(Shape->BrushColor(), 3);
+    EXPECT_EQ(Shape->BackgroundColor(), ColorToHtml(ColorIndexToColor(3)));
+    EXPECT_TRUE(Report.Modified());
+    // Saved again, the template has the colour texts and flags only.
+    const QString Text = Report.AsText();
+    EXPECT_FALSE(Text.contains(QLatin1String("FontColor = ")));
+    EXPECT_FALSE(Text.contains(QLatin1String("Frame = ")));
+    EXPECT_TRUE(Text.contains(QLatin1String("FontBold = True")));
 }
 
 // Templates come from anywhere: cut or damaged ones must load or be refused with a message,
