@@ -1,39 +1,11 @@
-// Saving and loading a report template of 2,000 objects, in the text and in the binary form.
+// Saving and loading a report template of 2,000 text objects, in the text and in the binary form.
 #include "KMReport.h"
-#include "KMReport_Setters.h"
+#include "KMReport_TextObjects.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <memory>
-
-// A report object with a text and a few settings of its own, stored like those of the
-// engine's text objects.
-class TBenchTextObject : public TKMPrintable {
-    Q_OBJECT
-    Q_PROPERTY(QString Text READ Text WRITE SetText)
-    Q_PROPERTY(QString FontName READ FontName WRITE SetFontName)
-    Q_PROPERTY(qint32 FontSize READ FontSize WRITE SetFontSize)
-    KM_DEFAULT(FontSize, 8)
-    Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
-    KM_DEFAULT(WordWrap, false)
-public:
-    explicit TBenchTextObject(QObject* AOwner = nullptr) : TKMPrintable(AOwner, false, &staticMetaObject) {}
-    QString Text() const { return FText; }
-    void SetText(const QString& Value) { kmReportSetters::SetString(OwnReport(), this, FText, Value, QStringLiteral("Text")); }
-    QString FontName() const { return FFontName; }
-    void SetFontName(const QString& Value) { FFontName = Value; }
-    qint32 FontSize() const { return FFontSize; }
-    void SetFontSize(qint32 Value) { FFontSize = Value; }
-    bool WordWrap() const { return FWordWrap; }
-    void SetWordWrap(bool Value) { FWordWrap = Value; }
-
-private:
-    QString FText;
-    QString FFontName = QStringLiteral("Arial");
-    qint32 FFontSize = 8;
-    bool FWordWrap = false;
-};
 
 namespace {
 
@@ -41,14 +13,12 @@ constexpr int ObjectCount = 2000;
 
 std::unique_ptr<TKMReport> MakeReport()
 {
-    InitReportEngine();
-    RegisterClasses<TBenchTextObject>();
     auto Report = std::make_unique<TKMReport>();
     Report->ReportOptions()->SetDescription(QStringLiteral("Benchmark report"));
     for (int I = 0; I < ObjectCount; ++I) {
         // Most objects on the data band, the rest on the headers and footers.
         const TKMBandIndex Band = I % 10 < 7 ? biData : (I % 10 == 7 ? biColumnHeader : biPageFooter);
-        auto* Obj = new TBenchTextObject(Report->Bands(Band));
+        auto* Obj = new TKMLabel(Report->Bands(Band));
         Obj->SetText(QStringLiteral("Field_%1 «Größe» 'quoted'").arg(I));
         Obj->SetLeftMM(float(5 + (I % 20) * 9));
         Obj->SetTopMM(float((I / 20) % 10) * 4.5f);
@@ -56,6 +26,7 @@ std::unique_ptr<TKMReport> MakeReport()
         Obj->SetHeightMM(4);
         Obj->SetFontSize(8 + I % 4);
         Obj->SetWordWrap(I % 3 == 0);
+        Obj->SetFontBold(I % 4 == 0);
         Obj->SetBottomBorderVisible(I % 5 == 0);
     }
     return Report;
@@ -113,5 +84,3 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
-
-#include "templates.moc"
