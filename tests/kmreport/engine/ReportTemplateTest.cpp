@@ -689,15 +689,17 @@ TEST_F(ReportTemplateTest, OlderTemplatesAreConverted)
 
 // Every report object class of the engine, with settings of its own, goes through both forms
 // and comes back the same.
-TEST_F(ReportTemplateTest, EngineObjectsRoundTripInBothForms)
+// One object of every report object class of the engine, with settings of its own, and a
+// picture held by the template itself.
+const char* const EngineObjectClasses[] = {
+    "TKMLabel",     "TKMDBText",     "TKMFileText",   "TKMExpression", "TKMCheckbox", "TKMDBCheckbox",
+    "TKMShape",     "TKMBarcode",    "TKMDBBarcode",  "TKMChart",      "TKMDBChart",  "TKMRichText",
+    "TKMDBRichText", "TKMImage",     "TKMDBImage",    "TKMFileImage",  "TKMFileIcon"};
+
+void FillEngineObjects(TKMReport& Original)
 {
-    const char* Classes[] = {"TKMLabel",     "TKMDBText",     "TKMFileText",  "TKMExpression", "TKMCheckbox",
-                             "TKMDBCheckbox", "TKMShape",     "TKMBarcode",   "TKMDBBarcode",  "TKMChart",
-                             "TKMDBChart",   "TKMRichText",   "TKMDBRichText", "TKMImage",     "TKMDBImage",
-                             "TKMFileImage", "TKMFileIcon"};
-    TKMReport Original;
     int K = 0;
-    for (const char* Name : Classes) {
+    for (const char* Name : EngineObjectClasses) {
         TPersistentClass C = GetClass(QLatin1String(Name));
         ASSERT_NE(C, nullptr) << Name;
         ASSERT_TRUE(IsReportObjectClass(C)) << Name;
@@ -733,9 +735,14 @@ TEST_F(ReportTemplateTest, EngineObjectsRoundTripInBothForms)
     Dots.fill(Qt::white);
     Dots.setPixel(3, 2, qRgb(200, 10, 20));
     Picture->AssignPicture(Dots);
+}
 
+TEST_F(ReportTemplateTest, EngineObjectsRoundTripInBothForms)
+{
+    TKMReport Original;
+    FillEngineObjects(Original);
     const QString Text = Original.AsText();
-    for (const char* Name : Classes)
+    for (const char* Name : EngineObjectClasses)
         EXPECT_TRUE(Text.contains(QStringLiteral(": %1\r\n").arg(QLatin1String(Name)))) << Name;
     for (TkmReportFormat Format : {rfText, rfBinary}) {
         SCOPED_TRACE(Format == rfText ? "text" : "binary");
@@ -813,12 +820,13 @@ TEST_F(ReportTemplateTest, DamagedTemplatesLoadOrAreRefused)
 {
     TKMReport Source;
     FillSample(Source);
+    FillEngineObjects(Source);
     std::mt19937 Random(20240611);
     for (TkmReportFormat Format : {rfText, rfBinary}) {
         SCOPED_TRACE(Format == rfText ? "text" : "binary");
         const QByteArray Good = Save(Source, Format);
         QList<QByteArray> Damaged;
-        for (qsizetype Cut = 0; Cut < Good.size(); Cut += Format == rfText ? 11 : 4)
+        for (qsizetype Cut = 0; Cut < Good.size(); Cut += 1 + Good.size() / 500)
             Damaged << Good.left(Cut);
         for (int K = 0; K < 300; ++K) {
             QByteArray B = Good;
