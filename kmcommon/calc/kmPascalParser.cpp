@@ -365,7 +365,9 @@ TDfmObjects SplitDfmObjects(const QString& Text, int Level, bool KeepBlanks)
         bool EndsObject = false;
         if (Symbol && IsAsciiWord(Token.TokenString, QLatin1String("object"))) {
             ++ObjectDepth;
-            BlockStart = Token.TokenPos;
+            // A block starts at an object of its own level; objects nested in it are part of it.
+            if (ObjectDepth == Level)
+                BlockStart = Token.TokenPos;
             if (Level > 0 && ObjectDepth == Level)
                 Reset();
         } else if (Symbol && IsAsciiWord(Token.TokenString, QLatin1String("item"))) {
@@ -387,7 +389,7 @@ TDfmObjects SplitDfmObjects(const QString& Text, int Level, bool KeepBlanks)
         else if (Token.TokenType == ':' && Count == 3)
             ComponentName = Previous;
 
-        if (EndsObject && (ObjectDepth == Level - 1 || Level == 0)) {
+        if (EndsObject && ObjectDepth == Level - 1) {
             TDfmObject Object;
             const qint32 End = Token.TokenPos + static_cast<qint32>(Token.TokenString.size());
             Object.Text = Text.mid(BlockStart, End - BlockStart).trimmed();

@@ -38,6 +38,7 @@
 
 class QImage;
 class QPainter;
+class TEncoding;
 class TkmReportCellPositions;
 class TKMPageFormatter;
 
@@ -319,6 +320,38 @@ public:
     // A variable name made valid against Variables (old-format list).
     QString BeautifyVarName(const QString& VarName) const;
 
+    // The text template: "object TKMReport" (TKMReportStatic for a prepared report), the
+    // component texts of the report options, page options and data options, of the
+    // report-level objects, and of each band 0..12 followed by its objects, indented by two
+    // blanks, and "end"; lines end with CR LF. The data options carry the protected password
+    // as the hidden "PassKey" attribute, never the password itself. Changes nothing.
+    QString GetAsText();
+    QString AsText() { return GetAsText(); }
+    // Loads a text template block by block (ignored for a prepared report). OnBeforeLoad may
+    // veto the load, which leaves the report as it was and records why in LastLoadingErrros.
+    // A block that cannot be read adds its message (line numbers counted over the blocks
+    // before it) to LastLoadingErrros and the load goes on. Templates of older engines are
+    // converted. The undo lists are empty afterwards; a load into an empty report leaves it
+    // unmodified.
+    void SetAsText(const QString& Value);
+    // The value of the first "Name = value" line of Text that holds Name (letter case
+    // ignored), trimmed and without enclosing single quotes; empty when there is none.
+    static QString ExtractTextValue(const QString& Text, const QString& Name);
+
+    // Template files and streams. Loading recognises the form by content: a text template
+    // (decoded from the stream's position: the encoding's byte-order mark, else Encoding,
+    // else ANSI) or a binary template starting at position 0. Fewer than 10 bytes, or a binary
+    // header that is not acceptable, raise "KMR-00004: Invalid report structure.". Objects
+    // that cannot be read are skipped with their message in LastLoadingErrros.
+    void LoadFromFile(const QString& FileName, const TEncoding* Encoding = nullptr);
+    void LoadFromStream(QIODevice& Stream, const TEncoding* Encoding = nullptr);
+    // Saving writes the form of ReportOptions.Format: the text template in Encoding (ANSI when
+    // null) behind its byte-order mark, or the binary template. The engine version becomes
+    // this engine's; afterwards the report is unmodified and the undo lists are empty.
+    // SaveToStream clears TemplateFileName, SaveToFile sets it to the file.
+    void SaveToFile(const QString& FileName, const TEncoding* Encoding = nullptr);
+    void SaveToStream(QIODevice& Stream, const TEncoding* Encoding = nullptr);
+
     // The public state of the report.
     const QStringList& LastLoadingErrros() const { return FLastLoadingErrros; }
     QStringList& LastLoadingErrros() { return FLastLoadingErrros; }
@@ -563,6 +596,21 @@ public:
     void SetReportVersion(const QString& Value);
 
 private:
+    // Asks OnBeforeLoad with the template's version; a veto records why (CheckLoadVersion).
+    bool LoadVetoed(const QString& VersionText, qint32 Major, qint32 Minor, qint32 Release, qint32 Build);
+    // Why a vetoed load was abandoned, added to LastLoadingErrros: an unknown version, or one
+    // newer than this engine.
+    void CheckLoadVersion(const QString& VersionText, qint32 Major, qint32 Minor, qint32 Release, qint32 Build);
+    // Run after every template load: converts templates of engines before version 4 (palette
+    // colours, frame and font-style bits, the report's old properties into the option
+    // components) and restores the streamed password; KeepUnmodified clears Modified for a
+    // current template.
+    void UpgradeLoadedReport(qint32 Major, bool KeepUnmodified);
+    // Reads one object block of a text template; Parent is carried from block to block.
+    void ReadTextBlock(const QString& ComponentName, const QString& ClassName, const QString& Text,
+                       TKMComponent*& Parent, qint32 LinesBefore);
+    void LoadBinaryTemplate(const QByteArray& Data);
+    QByteArray BinaryTemplate();
     // Resets the old-format properties that SetToDefaults resets.
     void ResetOldFormatProperties();
     // Frees ExternalStream when the report owns it, and forgets it.

@@ -7,6 +7,8 @@
 #include "kmPascalParser.h"
 #include "kmReportCommands.h"
 
+#include <vector>
+
 qint32 TKMReport::DesignPosition(const TKMComponent* Start) const
 {
     if (!Start || Start->Owner() == this)
@@ -161,11 +163,36 @@ TKMComponent* TKMReport::FindComponentByName(const QString& ComponentName) const
 
 QString TKMReport::CompNameCreate(const QString& basicname) const
 {
-    for (qint64 N = 1;; ++N) {
-        const QString Name = basicname + QString::number(N);
-        if (!FindReportObject(Name))
-            return Name;
+    // The numbers that already follow basicname in a name of the report (letter case ignored,
+    // as FindReportObject compares), marked in one pass rather than searched for candidate by
+    // candidate: loading a large template names every object it creates. With Count names, the
+    // first free number is at most Count + 1, so larger numbers need no mark.
+    QStringList Names{QStringLiteral("ReportOptions"), QStringLiteral("PageOptions"), QStringLiteral("DataOptions")};
+    for (int K = 0; K < ComponentCount(); ++K)
+        Names << Components(K)->Name();
+    for (const auto& Band : FBands) {
+        Names << Band->Name();
+        for (int K = 0; K < Band->ComponentCount(); ++K)
+            Names << Band->Components(K)->Name();
     }
+    const qint64 Limit = Names.size() + 1;
+    std::vector<bool> Taken(size_t(Limit) + 1, false);
+    for (const QString& Name : Names) {
+        if (Name.size() <= basicname.size() || Name.at(basicname.size()) == u'0'
+            || !Name.startsWith(basicname, Qt::CaseInsensitive))
+            continue;
+        qint64 N = 0;
+        for (qsizetype K = basicname.size(); K < Name.size() && N <= Limit; ++K) {
+            const QChar C = Name.at(K);
+            N = C >= u'0' && C <= u'9' ? N * 10 + (C.unicode() - u'0') : Limit + 1;
+        }
+        if (N >= 1 && N <= Limit)
+            Taken[size_t(N)] = true;
+    }
+    qint64 N = 1;
+    while (Taken[size_t(N)])
+        ++N;
+    return basicname + QString::number(N);
 }
 
 void TKMReport::DeleteObject(TKMComponent* Obj, TKMComponent* Parent)

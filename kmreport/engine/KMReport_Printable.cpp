@@ -50,6 +50,17 @@ QObject* ResolveOwner(QObject* AOwner, bool IsBand)
 
 } // namespace
 
+bool IsReportObjectClass(TPersistentClass Class)
+{
+    return Class && Class->Create && Class->InheritsFrom(&TKMPrintable::staticMetaObject)
+           && !Class->InheritsFrom(&TKMBand::staticMetaObject);
+}
+
+QString NotAReportObjectMessage(const QString& ClassName)
+{
+    return QStringLiteral("Class %1 is not a report object class").arg(ClassName);
+}
+
 // --- TKMPrintable ----------------------------------------------------------------------------
 
 TKMPrintable::TKMPrintable(QObject* AOwner) : TKMPrintable(AOwner, false, &staticMetaObject) {}

@@ -43,6 +43,12 @@ private:
     qint32 FPrevBandIndex;
 };
 
+// Whether objects of a registered class can be placed in a report: printable classes other
+// than the band.
+bool IsReportObjectClass(TPersistentClass Class);
+// The loading error for a class that is registered but is no report object class.
+QString NotAReportObjectMessage(const QString& ClassName);
+
 class TKMPrintable : public TKMComponent {
     Q_OBJECT
     Q_PROPERTY(quint16 Frame READ Frame WRITE SetFrame)

@@ -59,6 +59,12 @@ TEST(SplitDfmObjects, BlocksWithLinesNamesAndClasses)
         // Objects in any letter case; a last block without its "end" is kept as it stands.
         {"OBJECT P1: TA\r\nEND\r\n\r\nObject P2: TB\r\n  Tag = 'x'#200", 0,
          {{1, "P1", "TA", "OBJECT P1: TA\r\nEND"}, {4, "P2", "TB", QString("Object P2 : TB\r\n  Tag = 'x'#200")}}},
+        // Nested objects belong to the block they stand in, at every level.
+        {"object R: TKMReport\n  Tag = 1\n  object A: TX\n  end\nend\nobject S: TY\nend", 0,
+         {{1, "R", "TKMReport", "object R: TKMReport\n  Tag = 1\n  object A: TX\n  end\nend"},
+          {6, "S", "TY", "object S: TY\nend"}}},
+        {"object R: TKMReport\n object A: TX\n  object B: TZ\n  end\n end\n object C: TY\n end\nend", 1,
+         {{2, "A", "TX", "object A: TX\n  object B: TZ\n  end\n end"}, {6, "C", "TY", "object C: TY\n end"}}},
         {"", 0, {}},
         {"  \r\n ", 1, {}},
     };

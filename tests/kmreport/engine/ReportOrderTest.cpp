@@ -121,6 +121,16 @@ TEST_F(ReportOrderTest, NamesAreUniqueInTheWholeReport)
     EXPECT_EQ(Report.CompNameCreate(QStringLiteral("Label")), QStringLiteral("Label2"));
     EXPECT_EQ(Report.FindComponentByName(QStringLiteral("LABEL1")), InBand);
     EXPECT_EQ(Report.CompNameCreate(QStringLiteral("DataBand")), QStringLiteral("DataBand1"));
+    // Only the exact number after the base counts: "Label02" and "Label3x" take no number.
+    QList<TKMTestObject*> More{Named(Report.Bands(biTotals), "LABEL3"), Named(&Report, "Label02"),
+                               Named(&Report, "Label4x")};
+    EXPECT_EQ(Report.CompNameCreate(QStringLiteral("Label")), QStringLiteral("Label2"));
+    More << Named(Report.Bands(biPageHeader), "Label2");
+    EXPECT_EQ(Report.CompNameCreate(QStringLiteral("label")), QStringLiteral("label4"));
+    EXPECT_EQ(Report.CompNameCreate(QStringLiteral("SubGroup")), QStringLiteral("SubGroup1"));
+    EXPECT_EQ(Report.CompNameCreate(QStringLiteral("PageOption")), QStringLiteral("PageOption1"));
+    for (TKMTestObject* O : More)
+        Report.DeleteObject(O, O->Owner());
 
     // New objects are named after their class with the first free number of the report.
     TKMTestObject* A = AddObject(&Report);

@@ -1,0 +1,721 @@
+// The text template of a report (AsText), the version veto shared by the text and binary
+// readers, and the conversion of templates written by engines before version 4.
+#include "KMReport.h"
+
+#include "KMStrUtils.h"
+#include "KMTblUtils.h"
+#include "kmComponentStreams.h"
+#include "kmDBClass.h"
+#include "kmDBConnection.h"
+#include "kmMiscUtils.h"
+#include "kmPascalParser.h"
+#include "kmReportHeaders.h"
+#include "kmRtlCodecs.h"
+
+#include <QtEndian>
+#include <initializer_list>
+#include <limits>
+
+using kmReportColor::ColorToHtml;
+
+namespace {
+
+const QString OnLine = QStringLiteral(" on line ");
+
+// M with the line number after its " on line " moved down by LinesBefore, so that it counts
+// from the start of the blocks rather than from the start of the failing block.
+QString ShiftLineNumber(const QString& M, qint32 LinesBefore)
+{
+    const qsizetype At = M.indexOf(OnLine);
+    if (At <= 0)
+        return M;
+    bool Ok = false;
+    const qint64 Line = M.mid(At + OnLine.size()).toLongLong(&Ok);
+    if (!Ok)
+        return M;
+    return M.left(At + OnLine.size()) + QString::number(Line + LinesBefore);
+}
+
+// Sets a property that the object's class may or may not publish (the old colour and font
+// properties of text objects); nothing when the class lacks it.
+void SetPropertyIfPublished(QObject* Obj, const char* Name, const QVariant& Value)
+{
+    if (Obj->metaObject()->indexOfProperty(Name) >= 0)
+        Obj->setProperty(Name, Value);
+}
+
+qint32 IntProperty(const QObject* Obj, const char* Name)
+{
+    return Obj->metaObject()->indexOfProperty(Name) >= 0 ? Obj->property(Name).toInt() : 0;
+}
+
+QString PaletteColorText(qint32 Index)
+{
+    return ColorToHtml(ColorIndexToColor(Index));
+}
+
+bool IsLabel(const QObject* Obj)
+{
+    return Obj->inherits("TKMLabel");
+}
+
+// The report's template loading state: the flag is cleared, the report unlocked and its undo
+// lists emptied when a load ends, also when it fails.
+class TTemplateLoadGuard {
+public:
+    explicit TTemplateLoadGuard(TKMReport* Report) : FReport(Report) { FReport->BeginUpdate(); }
+    // Report objects created from here on join this report (band index -1: the report).
+    void BeginLoading() const
+    {
+        ReportLoadingActive = true;
+        LoadingReport = FReport;
+        LoadingBandIndex = -1;
+    }
+    ~TTemplateLoadGuard()
+    {
+        ReportLoadingActive = false;
+        FReport->EndUpdate();
+        FReport->UndoRedoManager()->Clear();
+    }
+    TTemplateLoadGuard(const TTemplateLoadGuard&) = delete;
+    TTemplateLoadGuard& operator=(const TTemplateLoadGuard&) = delete;
+
+private:
+    TKMReport* FReport;
+};
+
+} // namespace
+
+// --- Writing ---------------------------------------------------------------------------------
+
+QString TKMReport::GetAsText()
+{
+    QString Body = ComponentToDfmText(FReportOptions.get()) + ComponentToDfmText(FPageOptions.get());
+    TConnectionAttrs* Attrs = FDataOptions->ConnectionAttrs();
+    Attrs->PreparePasswordForSerializing();
+    try {
+        Body += ComponentToDfmText(FDataOptions.get());
+    } catch (...) {
+        Attrs->UnPreparePasswordForSerializing();
+        throw;
+    }
+    Attrs->UnPreparePasswordForSerializing();
+    for (int K = 0; K < ComponentCount(); ++K)
+        Body += ComponentToDfmText(Components(K));
+    for (const auto& Band : FBands) {
+        Body += ComponentToDfmText(Band.get());
+        for (int K = 0; K < Band->ComponentCount(); ++K)
+            Body += ComponentToDfmText(Band->Components(K));
+    }
+    // Every line of the body stands two blanks deeper than in its component text. Strings
+    // never hold a raw line break (the text form writes them as #13#10), so values stay as
+    // they are.
+    Body = Body.trimmed();
+    Body.replace(QLatin1String("\r\n"), QLatin1String("\r\n  "));
+    return QStringLiteral("object ") + (FStatic ? QStringLiteral("TKMReportStatic") : QStringLiteral("TKMReport"))
+           + QStringLiteral("\r\n  ") + Body + QStringLiteral("\r\nend\r\n");
+}
+
+// --- Reading ---------------------------------------------------------------------------------
+
+QString TKMReport::ExtractTextValue(const QString& Text, const QString& Name)
+{
+    const QString Lower = Text.toLower();
+    const QString Key = Name.toLower();
+    const qsizetype At = Key.isEmpty() ? -1 : Lower.indexOf(Key);
+    if (At < 0)
+        return QString();
+    QString Rest = Text.mid(At + Key.size()).trimmed();
+    if (!Rest.startsWith(QLatin1Char('=')))
+        return QString();
+    Rest = Rest.mid(1);
+    qsizetype Start = 0;
+    while (Start < Rest.size() && Rest.at(Start) <= QLatin1Char(' '))
+        ++Start;
+    const qsizetype LineEnd = Rest.indexOf(QLatin1Char('\n'), Start);
+    if (LineEnd < 0)
+        return QString();
+    return StripSingleQuotes(Rest.mid(Start, LineEnd - Start).trimmed());
+}
+
+void TKMReport::SetAsText(const QString& Value)
+{
+    if (FStatic)
+        return;
+    const bool WasEmpty = IsEmpty();
+    TTemplateLoadGuard Guard(this);
+    const QString Version = ExtractTextValue(Value, QStringLiteral("EngineVersion"));
+    qint32 Major = 1, Minor = 0, Release = 0, Build = 0;
+    ParseVersion(Version, Major, Minor, Release, Build);
+
+    Guard.BeginLoading();
+    if (LoadVetoed(Version, Major, Minor, Release, Build))
+        return;
+
+    SetToDefaults();
+    DestroyComponents();
+    // Templates of engines before version 4 may store the report's own properties: such a
+    // template is read as one block of the report.
+    const bool WholeReport = Major <= 3 && !Value.toLower().contains(QLatin1String("tkmreportdataoptions"));
+    const TDfmObjects Blocks = SplitDfmObjects(Value, WholeReport ? 0 : 1, true);
+    TKMComponent* Parent = nullptr;
+    qint32 LinesBefore = 0;
+    int OptionBlocks = 0;
+    for (const TDfmObject& Block : Blocks) {
+        ReadTextBlock(Block.ComponentName, Block.ClassName, Block.Text, Parent, LinesBefore);
+        LinesBefore += qint32(Block.Text.count(QLatin1Char('\n'))) + 1;
+        if (Block.ComponentName == QLatin1String("DataOptions") || Block.ComponentName == QLatin1String("ReportOptions")
+            || Block.ComponentName == QLatin1String("PageOptions")) {
+            if (++OptionBlocks == 3 && FNonVisualOnly)
+                break;
+        }
+    }
+    UpgradeLoadedReport(Major, WasEmpty);
+}
+
+void TKMReport::ReadTextBlock(const QString& ComponentName, const QString& ClassName, const QString& Text,
+                              TKMComponent*& Parent, qint32 LinesBefore)
+{
+    const QString Class = ClassName.toLower();
+    TKMComponent* Target = nullptr;
+    if (Class == QLatin1String("tkmreport")) {
+        Target = this;
+        Parent = this;
+    } else if (Class == QLatin1String("tkmreportreportoptions")) {
+        FReportOptions->SetToDefaults();
+        Target = FReportOptions.get();
+        Parent = this;
+    } else if (Class == QLatin1String("tkmreportpageoptions")) {
+        FPageOptions->SetToDefaults();
+        Target = FPageOptions.get();
+        Parent = this;
+    } else if (Class == QLatin1String("tkmreportdataoptions")) {
+        FDataOptions->SetToDefaults();
+        Target = FDataOptions.get();
+        Parent = this;
+    } else if (Class == QLatin1String("tkmband")) {
+        auto* Band = qobject_cast<TKMBand*>(FindReportObject(ComponentName));
+        if (!Band)
+            return;
+        Band->SetToDefaults();
+        Band->DestroyComponents();
+        Target = Band;
+        Parent = Band;
+    }
+    // The report and its own parts keep their names whatever a block calls them.
+    const bool OwnPart = Target != nullptr;
+    const QString FixedName = OwnPart ? Target->Name() : QString();
+
+    try {
+        if (!Target) {
+            // Only report objects are placed in a report; a class that is not registered is
+            // left to the component reader, which reports it with its line.
+            if (TPersistentClass C = GetClass(ClassName); C && !IsReportObjectClass(C))
+                throw EReadError(NotAReportObjectMessage(ClassName) + OnLine + QLatin1Char('1'),
+                                 TReadErrorKind::ClassNotFound);
+            if (Parent) {
+                try {
+                    if (TPersistentClass C = GetClass(ClassName))
+                        Target = qobject_cast<TKMComponent*>(C->Create(Parent));
+                } catch (const std::exception&) {
+                    Target = nullptr;
+                }
+            }
+        }
+        TKMComponent* Result = DfmTextToComponent(Text, Target);
+        // A component that found no owner is no part of the report.
+        if (Result && Result != Target && !Result->Owner())
+            delete Result;
+    } catch (const std::exception& E) {
+        SetModified(true);
+        FLastLoadingErrros.append(ShiftLineNumber(ExceptionMessage(E), LinesBefore));
+    }
+    if (OwnPart && Target->Name() != FixedName)
+        Target->SetName(FixedName);
+}
+
+bool TKMReport::LoadVetoed(const QString& VersionText, qint32 Major, qint32 Minor, qint32 Release, qint32 Build)
+{
+    if (!OnBeforeLoad)
+        return false;
+    bool NeedAbort = false;
+    OnBeforeLoad(this, VersionText, NeedAbort);
+    if (NeedAbort)
+        CheckLoadVersion(VersionText, Major, Minor, Release, Build);
+    return NeedAbort;
+}
+
+void TKMReport::CheckLoadVersion(const QString& VersionText, qint32 Major, qint32 Minor, qint32 Release, qint32 Build)
+{
+    Q_UNUSED(Release);
+    if (Major < 1 || Major > 90 || (Major == 1 && Minor < 4) || (Major == 1 && Build > 0))
+        FLastLoadingErrros.append(QStringLiteral("Abort: Report version is unknown"));
+    else if (CompareVersions(VersionText, ReportEngineVersion) > 0)
+        FLastLoadingErrros.append(QStringLiteral("Abort: Report Version = ") + VersionText);
+}
+
+// --- Templates of older engines --------------------------------------------------------------
+
+void TKMReport::UpgradeLoadedReport(qint32 Major, bool KeepUnmodified)
+{
+    QList<TKMPrintable*> Objects;  // report-level and band objects
+    QList<TKMPrintable*> All;      // the same and the bands
+    for (int K = 0; K < ComponentCount(); ++K)
+        if (auto* P = qobject_cast<TKMPrintable*>(Components(K)))
+            Objects << P;
+    for (const auto& Band : FBands)
+        for (int K = 0; K < Band->ComponentCount(); ++K)
+            if (auto* P = qobject_cast<TKMPrintable*>(Band->Components(K)))
+                Objects << P;
+    All = Objects;
+    for (const auto& Band : FBands)
+        All << Band.get();
+
+    if (Major < 3) {
+        // Palette indexes of old files become colour texts.
+        for (TKMPrintable* P : Objects) {
+            if (P->inherits("TKMShape"))
+                P->SetBrushColor(P->BrushColor() + 1);
+            else
+                P->SetBackgroundColor(P->BrushColor() != 0 ? PaletteColorText(P->BrushColor() - 1) : QString());
+            P->SetHighlightBackgroundColor(P->HighlightBrushColor() != 0
+                                               ? PaletteColorText(P->HighlightBrushColor() - 1)
+                                               : QString());
+            P->SetLineColor(PaletteColorText(P->PenColor()));
+            if (IsLabel(P)) {
+                SetPropertyIfPublished(P, "ForegroundColor", PaletteColorText(IntProperty(P, "FontColor")));
+                SetPropertyIfPublished(P, "HighlightForegroundColor",
+                                       PaletteColorText(IntProperty(P, "HighlightFontColor")));
+            }
+        }
+    }
+
+    if (Major < 4) {
+        // Frame bits become the border flags, font-style bits the font flags.
+        for (TKMPrintable* P : All) {
+            const quint16 Frame = P->Frame();
+            if (Frame == 0)
+                continue;
+            P->SetLeftBorderVisible(Frame & 1);
+            P->SetRightBorderVisible(Frame & 2);
+            P->SetTopBorderVisible(Frame & 4);
+            P->SetBottomBorderVisible(Frame & 8);
+            if (IsLabel(P)) {
+                const qint32 Style = IntProperty(P, "FontStyle");
+                SetPropertyIfPublished(P, "FontBold", bool(Style & 1));
+                SetPropertyIfPublished(P, "FontItalic", bool(Style & 2));
+                SetPropertyIfPublished(P, "FontStrikeOut", bool(Style & 4));
+                SetPropertyIfPublished(P, "FontUnderline", bool(Style & 8));
+                const qint32 Highlight = IntProperty(P, "HighlightFontStyle");
+                SetPropertyIfPublished(P, "HighlightFontBold", bool(Highlight & 1));
+                SetPropertyIfPublished(P, "HighlightFontItalic", bool(Highlight & 2));
+                SetPropertyIfPublished(P, "HighlightFontStrikeOut", bool(Highlight & 4));
+                SetPropertyIfPublished(P, "HighlightFontUnderline", bool(Highlight & 8));
+            }
+        }
+
+        // The report's own properties of old files move into the option components.
+        TkmReportDataOptions* D = FDataOptions.get();
+        TConnectionAttrs* Attrs = D->ConnectionAttrs();
+        D->SetToDefaults();
+        D->SetDataSourceType(OldDataSourceTypeToReportDataSourceType(FDataSourceType));
+        D->SetDatasetText(FDSName);
+        D->SetFilter(FFilter);
+        D->SetSortOrder(FSortOrder);
+        if (D->DataSourceType() != rdstDB) {
+            D->SetDatasetType(rdstXmlDescription);
+            if (FDataSourceType == dstFolderAndFile) {
+                Attrs->Initialize(dbtFileSystem, ddUnknown, dntUnknown);
+                Attrs->SetParamValue(cprDatabase, FDBName);
+            }
+        } else {
+            Attrs->Initialize(DataSourceTypeToDbEngine(FDataSourceType), ddUnknown, dntUnknown);
+            Attrs->SetParamValue(cprDatabase, FDBName);
+            if (!FDBUserName.isEmpty())
+                Attrs->SetParamValue(cprUserName, FDBUserName);
+            if (!FDBPassword.isEmpty())
+                Attrs->SetParamValue(cprPassword, FDBPassword);
+            D->SetParamList(FParameters.get());
+            FParameters->Clear();
+            if (!SQLReturnsRows(D->DatasetText(), ddUnknown))
+                D->SetDatasetType(rdstTable);
+        }
+        FDataSourceType = dstBDE;
+        FFilter.clear();
+        FSortOrder.clear();
+        FDBUserName.clear();
+        FDBPassword.clear();
+        FDBName.clear();
+        FDSName.clear();
+
+        TkmReportReportOptions* R = FReportOptions.get();
+        R->SetToDefaults();
+        R->SetFontName(FFontName);
+        R->SetFontCharset(FFontCharset);
+        R->SetDocumentTitle(FDocTitle);
+        R->SetEnableColumns(FEnableColumns);
+        R->SetBoolAsCheckboxes(FDrawBool);
+        R->SetPrintIfBlank(FPrintIfBlank);
+        R->SetSelectPrinter(FSelectPrinter);
+        R->SetDescription(FDescription);
+        R->SetPrinterName(FPrinterName);
+        R->SetAuthor(FAuthor);
+        R->SetChangedBy(FChangedBy);
+        R->SetPaperSourceName(FPaperSourceName);
+        R->SetEngineVersion(FEngineVersion);
+        R->SetFormat(FFormat.compare(QLatin1String("Binary"), Qt::CaseInsensitive) == 0 ? rfBinary : rfText);
+        R->SetDuplexMode(IntToDuplexMode(FDuplexMode));
+        R->SetReportMajorVersion(FReportMajorVersion);
+        R->SetReportMinorVersion(FReportMinorVersion);
+        R->SetReportReleaseVersion(FReportReleaseVersion);
+        R->SetReportBuildVersion(FReportBuildVersion);
+        R->SetVariables(FVariables);
+        R->SetGroupingExpression1(FGroupExpression);
+        R->SetGroupingExpression2(FSubgroupExpression1);
+        R->SetGroupingExpression3(FSubgroupExpression2);
+
+        TkmReportPageOptions* Page = FPageOptions.get();
+        Page->SetToDefaults();
+        Page->SetLandscape(FLandscape);
+        Page->SetClearMargins(FClearMargins);
+        Page->SetRecordsPerPage(FRecordsPerPage);
+        Page->SetColumnCount(FColumns);
+        Page->SetPaperSizeName(FPaperSizeName);
+        Page->SetLeftMarginMM(FLeftMarginMM);
+        Page->SetRightMarginMM(FRightMarginMM);
+        Page->SetTopMarginMM(FTopMarginMM);
+        Page->SetBottomMarginMM(FBottomMarginMM);
+        Page->SetColumnSpaceMM(FColumnSpaceMM);
+
+        // Also empties the old variables and version parts.
+        ResetOldFormatProperties();
+        SetModified(true);
+        return;
+    }
+
+    TConnectionAttrs* Attrs = FDataOptions->ConnectionAttrs();
+    Attrs->PreparePasswordAfterDeSerializing();
+    Attrs->UnPreparePasswordForSerializing();
+    if (KeepUnmodified)
+        SetModified(false);
+}
+
+// --- Files and streams -----------------------------------------------------------------------
+
+namespace {
+
+const QString InvalidStructure = QStringLiteral("KMR-00004: Invalid report structure.");
+constexpr qsizetype MinTemplateSize = 10;
+
+// Reads the framing of a binary template: 32-bit little-endian numbers and record ends, each
+// checked against the bytes there are; anything out of bounds is an invalid structure.
+class TTemplateCursor {
+public:
+    TTemplateCursor(const QByteArray& Data, TKMReport* Report) : FData(Data), FReport(Report) {}
+
+    qsizetype Position() const { return FPos; }
+    qsizetype Remaining() const { return FData.size() - FPos; }
+    void Seek(qsizetype Pos)
+    {
+        if (Pos < 0 || Pos > FData.size())
+            FReport->RaiseError(InvalidStructure);
+        FPos = Pos;
+    }
+    qint32 ReadInt32()
+    {
+        if (Remaining() < 4)
+            FReport->RaiseError(InvalidStructure);
+        const qint32 Value = qFromLittleEndian<qint32>(FData.constData() + FPos);
+        FPos += 4;
+        return Value;
+    }
+    void SkipText()
+    {
+        const qint32 Length = ReadInt32();
+        if (Length < 0 || Length > Remaining())
+            FReport->RaiseError(InvalidStructure);
+        FPos += Length;
+    }
+    // The end position of the record that starts here; it lies between here and the end.
+    qsizetype ReadRecordEnd()
+    {
+        const qint32 End = ReadInt32();
+        if (End < FPos || End > FData.size())
+            FReport->RaiseError(InvalidStructure);
+        return End;
+    }
+    // A count of records, each of which takes at least four bytes.
+    qint32 ReadCount()
+    {
+        const qint32 Count = ReadInt32();
+        if (Count < 0 || Count > Remaining() / 4)
+            FReport->RaiseError(InvalidStructure);
+        return Count;
+    }
+    // The bytes from here to End, without copying.
+    QByteArray Slice(qsizetype End) const
+    {
+        return QByteArray::fromRawData(FData.constData() + FPos, End - FPos);
+    }
+
+private:
+    const QByteArray& FData;
+    TKMReport* FReport;
+    qsizetype FPos = 0;
+};
+
+// Whether the bytes begin with the header of a binary template: the class-name length 9 and
+// "TkmReport" in any letter case. No text template can begin so (the length holds zero bytes).
+bool LooksLikeBinaryTemplate(const QByteArray& Data)
+{
+    if (Data.size() < kmBinaryReportHeaderSize)
+        return false;
+    constexpr qsizetype NameLength = sizeof(kmBinaryReportClassName) - 1;
+    return qFromLittleEndian<qint32>(Data.constData() + 4) == qint32(NameLength)
+           && Data.mid(kmBinaryReportClassNameOffset, NameLength).toLower()
+                  == QByteArray(kmBinaryReportClassName).toLower();
+}
+
+bool IsTextTemplate(const QString& Text)
+{
+    return Text.contains(QLatin1String("object ")) && Text.contains(QLatin1String("end"))
+           && Text.contains(QLatin1String(" = ")) && Text.contains(QLatin1String(": TKM"));
+}
+
+void AppendInt32(QByteArray& Out, qint32 Value)
+{
+    char Bytes[4];
+    qToLittleEndian(Value, Bytes);
+    Out.append(Bytes, 4);
+}
+
+void WriteAllBytes(QIODevice& Stream, const QByteArray& Bytes)
+{
+    if (Stream.write(Bytes) != Bytes.size())
+        throw EWriteError(QStringLiteral("Stream write error: %1").arg(Stream.errorString()));
+}
+
+} // namespace
+
+void TKMReport::LoadFromFile(const QString& FileName, const TEncoding* Encoding)
+{
+    LoadStreamFromFile(FileName, [&](QIODevice& File) { LoadFromStream(File, Encoding); });
+    FTemplateFileName = FileName;
+}
+
+void TKMReport::LoadFromStream(QIODevice& Stream, const TEncoding* Encoding)
+{
+    const bool Sequential = Stream.isSequential();
+    const qint64 Start = Sequential ? 0 : Stream.pos();
+    if (!Sequential && Stream.size() < MinTemplateSize)
+        RaiseError(InvalidStructure);
+    QByteArray Rest = Stream.readAll();
+    if (Start + Rest.size() < MinTemplateSize)
+        RaiseError(InvalidStructure);
+    FStatic = false;
+    // A binary template whose texts happen to hold the words of a text template is still
+    // binary: its header says so.
+    if (Start == 0 && LooksLikeBinaryTemplate(Rest)) {
+        LoadBinaryTemplate(Rest);
+        return;
+    }
+    const QString Text = ReadTextFromBytes(Rest, Encoding);
+    if (IsTextTemplate(Text)) {
+        SetAsText(Text);
+        return;
+    }
+    if (Start != 0) {
+        if (!Stream.seek(0))
+            RaiseError(InvalidStructure);
+        Rest = Stream.readAll();
+    }
+    LoadBinaryTemplate(Rest);
+}
+
+void TKMReport::LoadBinaryTemplate(const QByteArray& Data)
+{
+    const bool WasEmpty = IsEmpty();
+    TTemplateLoadGuard Guard(this);
+    TTemplateCursor In(Data, this);
+    const qint32 Packed = In.ReadInt32();
+    if (Packed < 1000 || Packed > 99999)
+        RaiseError(InvalidStructure);
+    qint32 Major = 0, Minor = 0, Release = 0, Build = 0;
+    UnpackEngineVersion(Packed, Major, Minor, Release, Build);
+    const QString Version = VersionPartsText(Major, Minor, Release, Build);
+    if (LoadVetoed(Version, Major, Minor, Release, Build))
+        return;
+    // The class name and the reserved text are read by their lengths and not tested.
+    In.SkipText();
+    In.SkipText();
+    if (Major < 2)
+        RaiseError(InvalidStructure);
+
+    Guard.BeginLoading();
+    SetToDefaults();
+    const qsizetype OptionsEnd = In.ReadRecordEnd();
+    {
+        // Errors here end the load.
+        TReader Reader(In.Slice(OptionsEnd));
+        if (Major < 4) {
+            const QString OwnName = Name();
+            Reader.ReadComponent(this);
+            if (Name() != OwnName)
+                SetName(OwnName);
+        } else {
+            for (TKMComponent* Options :
+                 {static_cast<TKMComponent*>(FReportOptions.get()), static_cast<TKMComponent*>(FPageOptions.get()),
+                  static_cast<TKMComponent*>(FDataOptions.get())}) {
+                const QString FixedName = Options->Name();
+                Reader.ReadComponent(Options);
+                if (Options->Name() != FixedName)
+                    Options->SetName(FixedName);
+            }
+        }
+    }
+    if (FNonVisualOnly) {
+        // The options alone; their password is still turned back from its streamed form.
+        if (Major >= 4) {
+            FDataOptions->ConnectionAttrs()->PreparePasswordAfterDeSerializing();
+            FDataOptions->ConnectionAttrs()->UnPreparePasswordForSerializing();
+        }
+        return;
+    }
+    In.Seek(OptionsEnd);
+
+    // One object image per record; an object that cannot be read is skipped with its message.
+    auto ReadObjectRecords = [&] {
+        const qint32 Count = In.ReadCount();
+        for (qint32 K = 0; K < Count; ++K) {
+            const qsizetype End = In.ReadRecordEnd();
+            try {
+                const QByteArray Image = In.Slice(End);
+                {
+                    TReader Peek(Image);
+                    quint8 Flags = 0;
+                    qint32 ChildPos = 0;
+                    Peek.ReadPrefix(Flags, ChildPos);
+                    const QString ClassName = Peek.ReadStr();
+                    if (TPersistentClass C = GetClass(ClassName); C && !IsReportObjectClass(C))
+                        throw EReadError(NotAReportObjectMessage(ClassName), TReadErrorKind::ClassNotFound);
+                }
+                TReader Reader(Image);
+                TKMComponent* Obj = Reader.ReadComponent(nullptr, nullptr);
+                // The loading state gives every report object its owner.
+                if (Obj && !Obj->Owner())
+                    delete Obj;
+            } catch (const std::exception& E) {
+                FLastLoadingErrros.append(ExceptionMessage(E));
+            }
+            In.Seek(End);
+        }
+    };
+
+    DestroyComponents();
+    ReadObjectRecords();
+    for (int B = 0; B < ReportBandCount; ++B) {
+        TKMBand* Band = FBands[size_t(B)].get();
+        const QString BandName = Band->Name();
+        LoadingBandIndex = B;
+        const qsizetype End = In.ReadRecordEnd();
+        Band->SetToDefaults();
+        try {
+            TReader Reader(In.Slice(End));
+            Reader.ReadComponent(Band);
+        } catch (const std::exception& E) {
+            FLastLoadingErrros.append(ExceptionMessage(E));
+        }
+        if (Band->Name() != BandName)
+            Band->SetName(BandName);
+        In.Seek(End);
+        Band->DestroyComponents();
+        ReadObjectRecords();
+    }
+    ReportLoadingActive = false;
+    UpgradeLoadedReport(Major, WasEmpty);
+}
+
+QByteArray TKMReport::BinaryTemplate()
+{
+    QByteArray Out;
+    const TkmReportReportOptions* R = FReportOptions.get();
+    AppendInt32(Out, R->ReportEngineMajorVersion() * 1000 + R->ReportEngineMinorVersion() * 100
+                         + R->ReportEngineReleaseVersion() * 10 + R->ReportEngineBuildVersion());
+    constexpr qsizetype NameLength = sizeof(kmBinaryReportClassName) - 1;
+    AppendInt32(Out, qint32(NameLength));
+    Out.append(kmBinaryReportClassName, NameLength);
+    constexpr qint32 ReservedLength = kmBinaryReportHeaderSize - kmBinaryReportClassNameOffset - qint32(NameLength) - 4;
+    AppendInt32(Out, ReservedLength);
+    Out.append(ReservedLength, ' ');
+
+    // A record: its end position, then the images. The end is written over a placeholder once
+    // the images stand.
+    auto Record = [&Out](std::initializer_list<TKMComponent*> Components) {
+        const qsizetype At = Out.size();
+        AppendInt32(Out, 0);
+        TWriter Writer(Out);
+        for (TKMComponent* C : Components)
+            Writer.WriteComponent(C);
+        if (Out.size() > std::numeric_limits<qint32>::max())
+            throw EWriteError(QStringLiteral("The report is too large for a binary template"));
+        qToLittleEndian(qint32(Out.size()), Out.data() + At);
+    };
+    Record({FReportOptions.get(), FPageOptions.get(), FDataOptions.get()});
+    AppendInt32(Out, ComponentCount());
+    for (int K = 0; K < ComponentCount(); ++K)
+        Record({Components(K)});
+    for (const auto& Band : FBands) {
+        Record({Band.get()});
+        AppendInt32(Out, Band->ComponentCount());
+        for (int K = 0; K < Band->ComponentCount(); ++K)
+            Record({Band->Components(K)});
+    }
+    return Out;
+}
+
+void TKMReport::SaveToFile(const QString& FileName, const TEncoding* Encoding)
+{
+    SaveStreamToFile(FileName, [&](QIODevice& File) { SaveToStream(File, Encoding); });
+    FTemplateFileName = FileName;
+}
+
+void TKMReport::SaveToStream(QIODevice& Stream, const TEncoding* Encoding)
+{
+    if (!Encoding)
+        Encoding = TEncoding::ANSI();
+    TConnectionAttrs* Attrs = FDataOptions->ConnectionAttrs();
+    // The hidden password attribute goes and the report is unlocked whatever happens.
+    struct TSaveGuard {
+        TKMReport* Report;
+        TConnectionAttrs* Attrs;
+        bool Active = true;
+        void Release()
+        {
+            if (!Active)
+                return;
+            Active = false;
+            Attrs->UnPreparePasswordForSerializing();
+            Report->EndUpdate();
+        }
+        ~TSaveGuard() { Release(); }
+    } Guard{this, Attrs};
+    BeginUpdate();
+    FReportOptions->SetEngineVersion(ReportEngineVersion);
+    FEngineVersion.clear();
+    Attrs->PreparePasswordForSerializing();
+    if (FReportOptions->Format() == rfText) {
+        WriteAllBytes(Stream, WriteTextToBytes(GetAsText(), Encoding, true));
+        FTemplateFileName.clear();
+        SetModified(false);
+        FUndoRedoManager->Clear();
+        Guard.Release();
+        return;
+    }
+    const QByteArray Bytes = BinaryTemplate();
+    FTemplateFileName.clear();
+    WriteAllBytes(Stream, Bytes);
+    Guard.Release();
+    FLastLoadingErrros.clear();
+    SetModified(false);
+    FUndoRedoManager->Clear();
+}
