@@ -47,6 +47,8 @@ int DefaultTextHeight()
 
 } // namespace
 
+bool FormattingActive = false;
+
 // --- The setter pattern ----------------------------------------------------------------------
 
 namespace kmReportSetters {
@@ -496,6 +498,33 @@ void TKMReport::FreeTempResources()
 {
     std::unique_ptr<TKMDBStats> Stats = std::move(FDBStats);
     std::unique_ptr<TKmCalculator> Calculator = std::move(FCalculator);
+}
+
+// --- Two-pass formatting --------------------------------------------------------------------
+
+bool TKMReport::IsDoublePassComponent(const TKMPrintable* Obj) const
+{
+    for (const QPointer<TKMPrintable>& P : FDoublePassComponents)
+        if (P && P.data() == Obj)
+            return true;
+    return false;
+}
+
+void TKMReport::AddDoublePassComponent(TKMPrintable* Obj)
+{
+    if (Obj && !IsDoublePassComponent(Obj))
+        FDoublePassComponents.append(Obj);
+}
+
+void TKMReport::AddDoublePassAnchor(qint64 StreamPos, TKMPrintable* Component)
+{
+    FDoublePassAnchors.append(TDoublePassAnchor{StreamPos, Component});
+}
+
+void TKMReport::ClearDoublePass()
+{
+    FDoublePassComponents.clear();
+    FDoublePassAnchors.clear();
 }
 
 // --- Variables and versions of old report files --------------------------------------------

@@ -35,6 +35,19 @@
 class QImage;
 class QPainter;
 
+// True while a report is being formatted into its page stream (one report at a time): object
+// outputs then evaluate their highlight conditions and print scripts, and page readers walk the
+// pages by their lengths because the page offset table does not exist yet.
+extern bool FormattingActive;
+
+// A placeholder text written in the first pass of a two-pass report: the stream position of
+// its character count and the object that wrote it. The final pass rewrites it in place.
+struct TDoublePassAnchor {
+    qint64 StreamPos = 0;
+    QPointer<TKMPrintable> Component;
+};
+using TDoublePassAnchors = QList<TDoublePassAnchor>;
+
 class TKMReport : public TKMComponent {
     Q_OBJECT
     Q_PROPERTY(TkmReportDataOptions* DataOptions READ DataOptions STORED false)
@@ -245,7 +258,10 @@ public:
     // The public state of the report.
     const QStringList& LastLoadingErrros() const { return FLastLoadingErrros; }
     QStringList& LastLoadingErrros() { return FLastLoadingErrros; }
+    // The page stream being written or read (the page file of a preview, or the stored pages
+    // of a prepared report).
     QIODevice* Stream() const { return FStream.get(); }
+    void SetStream(std::unique_ptr<QIODevice> Value) { FStream = std::move(Value); }
     bool InPreview() const { return FInPreview; }
     QString TemplateFileName() const { return FTemplateFileName; }
     void SetTemplateFileName(const QString& Value) { FTemplateFileName = Value; }
@@ -269,13 +285,24 @@ public:
     void SetGroupRecNo(qint32 Level, qint32 Value);
     qint32 GroupNumber(qint32 Level) const;
     void SetGroupNumber(qint32 Level, qint32 Value);
-    // A run that needs values known only at its end (the page count, StepNo 2 calls) writes its
-    // pages twice; on the first pass those calls are deferred.
+    // A prepared report: its pages come from a stored page stream.
+    bool Static() const { return FStatic; }
+    void SetStatic(bool Value) { FStatic = Value; }
+
+    // Two-pass formatting: DoublePass when the report uses values known only at its end,
+    // FinalPass while the placeholders of the first pass are resolved; the objects that write
+    // placeholders and the anchors of the placeholders written.
     bool DoublePass() const { return FDoublePass; }
     void SetDoublePass(bool Value) { FDoublePass = Value; }
     bool FinalPass() const { return FFinalPass; }
     void SetFinalPass(bool Value) { FFinalPass = Value; }
-    bool Static() const { return FStatic; }
+    bool IsDoublePassComponent(const TKMPrintable* Obj) const;
+    // Adds Obj once.
+    void AddDoublePassComponent(TKMPrintable* Obj);
+    const TDoublePassAnchors& DoublePassAnchors() const { return FDoublePassAnchors; }
+    void AddDoublePassAnchor(qint64 StreamPos, TKMPrintable* Component);
+    // Forgets the double-pass objects and anchors.
+    void ClearDoublePass();
     // Load only the option components (reports made just to read a template's options).
     bool NonVisualOnly() const { return FNonVisualOnly; }
     void SetNonVisualOnly(bool Value) { FNonVisualOnly = Value; }
@@ -435,6 +462,10 @@ private:
     bool FInPreview = false;
     bool FDestroyExternalStream = false;
     bool FRemoveFilterOnUnload = false;
+    bool FDoublePass = false;
+    bool FFinalPass = false;
+    QList<QPointer<TKMPrintable>> FDoublePassComponents;
+    TDoublePassAnchors FDoublePassAnchors;
     QString FTemplateFileName;
     QString FStaticPassword;
     qint32 FCurrentPage = 0;
@@ -444,8 +475,6 @@ private:
     qint32 FPageRecNo = 0;
     std::array<qint32, 3> FGroupRecNo{};
     std::array<qint32, 3> FGroupNumber{};
-    bool FDoublePass = false;
-    bool FFinalPass = false;
 
     // Old-format properties.
     QString FDBUserName;

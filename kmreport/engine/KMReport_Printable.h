@@ -19,6 +19,7 @@
 #include <QString>
 #include <functional>
 
+class QImage;
 class QPainter;
 
 // The engine-wide loading context: while ReportLoadingActive is true, a report object created
@@ -118,6 +119,36 @@ public:
     // The area inside the frame, relative to the object: (0, 0, WidthPix, HeightPix) less the
     // pen width on each framed side.
     virtual QRect GetForegroundRect();
+    // The bitmap of the object, drawn in osLiteDrawing (the state stays so): with IncludeBk the
+    // whole object (background, frame, content) in WidthPix x HeightPix, otherwise only its
+    // content in the size of GetForegroundRect. The bitmap is made anew, transparent, in the
+    // premultiplied ARGB format. Nothing without a bitmap.
+    virtual void GetBitmap(bool IncludeBk, QImage* Bmp);
+    // Before each output: the highlight state, the host's OnDraw and the print script, which
+    // may move or resize OutRect (page pixels) and hide the object through AVisible. The
+    // condition and the script run only while pages are formatted (FormattingActive) and not
+    // in design mode.
+    virtual void Prepare(QRect& OutRect, bool& AVisible);
+    // The class's own content inside OutRect (the area inside the frame); nothing here.
+    virtual void DrawForeGround(QPainter* Canvas, QRect& OutRect);
+    // The whole output in the current ObjectState: Prepare, then the visibility byte of the
+    // page record (written in osWriting, read in osReading and osDrawing), then, when visible,
+    // the common part with background and frame (DrawFrameAndBackground) and DrawForeGround.
+    // Canvas may be nullptr in the states that only write or read.
+    virtual void Draw(QPainter* Canvas, QRect& OutRect, bool& AVisible);
+    // Runs the print script: statements "TARGET := expression;" for the targets LEFT, TOP,
+    // WIDTH, HEIGHT, VISIBLE and VARIABLES.<name>; the first other target ends the script.
+    // LEFT, TOP, WIDTH, HEIGHT, VISIBLE and VARIABLES.<name> in the expression stand for the
+    // rectangle's values and the variables' current values.
+    void OnPrintEvent(QRect& OutRect, bool& AVisible);
+
+    // For page record readers: the values of the common part of a record, taken without undo
+    // steps or a modified mark (Rect gives the pixel position and size, the millimetres follow).
+    void TakeRecordValues(const QRect& Rect, qint32 Frame, qint32 PenStyle, qint32 PenWidth, qint32 HyperLinkType,
+                          const QString& HyperLink, const QString& BackgroundColor, const QString& LineColor);
+    // The pixel position and size (and their millimetre twins) set directly.
+    void StoreBounds(const QRect& Rect);
+
     // The bottom (in pixels relative to the band) that the object grows to for its value when
     // drawn on Canvas; -1 for objects that do not grow. Text and picture objects override it.
     virtual qint32 StretchedBottom(QPainter* Canvas);

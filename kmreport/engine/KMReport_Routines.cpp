@@ -242,6 +242,45 @@ void ReadStreamString(QIODevice& Stream, qint32 MajorVersion, qint32 Length, QSt
     qFromLittleEndian<char16_t>(Data.constData(), Length, reinterpret_cast<char16_t*>(S.data()));
 }
 
+void WriteStreamInt32(QIODevice& Stream, qint32 Value)
+{
+    char Data[4];
+    qToLittleEndian<qint32>(Value, Data);
+    if (Stream.write(Data, 4) != 4)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+qint32 ReadStreamInt32(QIODevice& Stream)
+{
+    char Data[4];
+    if (Stream.read(Data, 4) != 4)
+        throw EReadError(QStringLiteral("Stream read error"));
+    return qFromLittleEndian<qint32>(Data);
+}
+
+void WriteStreamByte(QIODevice& Stream, quint8 Value)
+{
+    const char Data = char(Value);
+    if (Stream.write(&Data, 1) != 1)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+quint8 ReadStreamByte(QIODevice& Stream)
+{
+    char Data = 0;
+    if (Stream.read(&Data, 1) != 1)
+        throw EReadError(QStringLiteral("Stream read error"));
+    return quint8(Data);
+}
+
+QString ReadStreamCountedString(QIODevice& Stream, qint32 MajorVersion)
+{
+    const qint32 Length = ReadStreamInt32(Stream);
+    QString S;
+    ReadStreamString(Stream, MajorVersion, Length, S);
+    return S;
+}
+
 // --- Report variables ----------------------------------------------------------------------
 
 QString VariableLineName(const QString& Line)

@@ -1,0 +1,104 @@
+#include "kmGdiLines.h"
+
+#include <QPainter>
+#include <QVector>
+#include <algorithm>
+#include <cstdlib>
+
+namespace kmGdi {
+
+QPen MakePen(const QColor& Color, int Width, int Style)
+{
+    QPen Pen(Color);
+    Pen.setWidth(Width > 0 ? Width : 1);
+    Pen.setCapStyle(Qt::FlatCap);
+    Pen.setJoinStyle(Qt::MiterJoin);
+    // Dash lengths are in pen widths; the platform's dashed pens are one pixel wide.
+    switch (Style) {
+    case psDash: Pen.setDashPattern(QVector<qreal>{18, 6}); break;
+    case psDot: Pen.setDashPattern(QVector<qreal>{3, 3}); break;
+    case psDashDot: Pen.setDashPattern(QVector<qreal>{9, 6, 3, 6}); break;
+    case psDashDotDot: Pen.setDashPattern(QVector<qreal>{9, 3, 3, 3, 3, 3}); break;
+    case psClear: Pen.setStyle(Qt::NoPen); break;
+    default: Pen.setStyle(Qt::SolidLine); break;
+    }
+    return Pen;
+}
+
+bool IsClearPenStyle(int Style)
+{
+    return Style == psClear;
+}
+
+void LineExcludingEnd(QPainter& Canvas, QPoint From, QPoint To)
+{
+    if (From == To)
+        return;
+    QPoint End = To;
+    if (From.x() == To.x())
+        End.ry() += To.y() > From.y() ? -1 : 1;
+    else if (From.y() == To.y())
+        End.rx() += To.x() > From.x() ? -1 : 1;
+    Canvas.drawLine(From, End);
+}
+
+namespace {
+
+// On and off lengths of the dashed styles, in pixels.
+QVector<int> DashLengths(int Style)
+{
+    switch (Style) {
+    case psDash: return {18, 6};
+    case psDot: return {3, 3};
+    case psDashDot: return {9, 6, 3, 6};
+    case psDashDotDot: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+    }
+}
+
+} // namespace
+
+void StyledLine(QPainter& Canvas, QPoint From, QPoint To, const QColor& Color, int Style)
+{
+    if (Style == psClear || From == To)
+        return;
+    const bool Vertical = From.x() == To.x();
+    if (!Vertical && From.y() != To.y())
+        return;
+    const int Length = Vertical ? std::abs(To.y() - From.y()) : std::abs(To.x() - From.x());
+    const int Step = Vertical ? (To.y() > From.y() ? 1 : -1) : (To.x() > From.x() ? 1 : -1);
+    // A run of N pixels starting Offset pixels from From.
+    auto Run = [&](int Offset, int N) {
+        if (N <= 0)
+            return;
+        const int A = Offset, B = Offset + (N - 1);
+        if (Vertical) {
+            const int Y1 = From.y() + Step * A, Y2 = From.y() + Step * B;
+            Canvas.fillRect(QRect(From.x(), std::min(Y1, Y2), 1, std::abs(Y2 - Y1) + 1), Color);
+        } else {
+            const int X1 = From.x() + Step * A, X2 = From.x() + Step * B;
+            Canvas.fillRect(QRect(std::min(X1, X2), From.y(), std::abs(X2 - X1) + 1, 1), Color);
+        }
+    };
+    const QVector<int> Dashes = DashLengths(Style);
+    if (Dashes.isEmpty()) {
+        Run(0, Length);
+        return;
+    }
+    int Pos = 0;
+    for (int K = 0; Pos < Length; K = (K + 1) % Dashes.size()) {
+        const int N = std::min(Dashes[K], Length - Pos);
+        if (K % 2 == 0)
+            Run(Pos, N);
+        Pos += N;
+    }
+}
+
+void FillRect(QPainter& Canvas, const QRect& Rect, const QColor& Color)
+{
+    if (Rect.width() <= 0 || Rect.height() <= 0)
+        return;
+    Canvas.fillRect(Rect, Color);
+}
+
+} // namespace kmGdi
