@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -75,6 +76,41 @@ TFieldKind KindOfField(TFieldType T)
 TFunctionParamType DateParamType(TFieldKind Kind)
 {
     return Kind == TFieldKind::Date ? fptDate : Kind == TFieldKind::Time ? fptTime : fptDateTime;
+}
+
+// A value of a field, parameter or query column by its kind: numbers and other texts as their
+// text, Booleans as "True" or "False" (empty for null), dates and times as day numbers (0 for
+// null).
+struct TKindedValue {
+    TFieldKind Kind;
+    bool IsNull;
+    std::function<QString()> Text;
+    std::function<bool()> Boolean;
+    std::function<double()> DayNumber;
+};
+
+void SetKindedValue(const TKindedValue& V, TFunctionValue& FunctionValue)
+{
+    switch (V.Kind) {
+    case TFieldKind::Numeric:
+        FunctionValue.AValue = V.Text();
+        FunctionValue.AType = fptNumeric;
+        break;
+    case TFieldKind::Boolean:
+        FunctionValue.AValue = V.IsNull ? QString() : V.Boolean() ? QStringLiteral("True") : QStringLiteral("False");
+        FunctionValue.AType = fptBoolean;
+        break;
+    case TFieldKind::Date:
+    case TFieldKind::Time:
+    case TFieldKind::DateTime:
+        FunctionValue.AValue = NumberText(V.IsNull ? 0 : V.DayNumber());
+        FunctionValue.AType = DateParamType(V.Kind);
+        break;
+    case TFieldKind::Other:
+        FunctionValue.AValue = V.Text();
+        FunctionValue.AType = fptString;
+        break;
+    }
 }
 
 // An expression object's aggregation level (CalcType 0..4) as a group level.
@@ -549,20 +585,10 @@ void TKMReport::DatasetFunctionValue(const QString& Name, const TFunctionParams&
         }
     }
     // dataset_field_val, and dataset_nvl on a field with a value.
-    switch (Kind) {
-    case TFieldKind::Numeric:
-        return Set(D->DatasetFieldStringVal(FieldName), fptNumeric);
-    case TFieldKind::Boolean:
-        return Set(IsNull ? QString()
-                          : D->DatasetFieldBooleanVal(FieldName) ? QStringLiteral("True") : QStringLiteral("False"),
-                   fptBoolean);
-    case TFieldKind::Date:
-    case TFieldKind::Time:
-    case TFieldKind::DateTime:
-        return Set(NumberText(IsNull ? 0 : D->DatasetFieldFloatVal(FieldName)), DateParamType(Kind));
-    case TFieldKind::Other:
-        return Set(D->DatasetFieldStringVal(FieldName), fptString);
-    }
+    SetKindedValue({Kind, IsNull, [&] { return D->DatasetFieldStringVal(FieldName); },
+                    [&] { return D->DatasetFieldBooleanVal(FieldName); },
+                    [&] { return D->DatasetFieldFloatVal(FieldName); }},
+                   FunctionValue);
 }
 
 void TKMReport::ParamValue(const QString& ParamName, TFunctionValue& FunctionValue, QString& ErrMsg)
@@ -574,27 +600,12 @@ void TKMReport::ParamValue(const QString& ParamName, TFunctionValue& FunctionVal
         return;
     }
     const TParam& P = Query->ParamByName(ParamName);
-    const TFieldKind Kind = KindOfField(P.DataType());
-    switch (Kind) {
-    case TFieldKind::Numeric:
-        FunctionValue.AValue = P.IsNull() ? QString() : NumberText(P.AsFloat());
-        FunctionValue.AType = fptNumeric;
-        break;
-    case TFieldKind::Boolean:
-        FunctionValue.AValue = P.IsNull() ? QString() : P.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
-        FunctionValue.AType = fptBoolean;
-        break;
-    case TFieldKind::Date:
-    case TFieldKind::Time:
-    case TFieldKind::DateTime:
-        FunctionValue.AValue = NumberText(P.IsNull() ? 0 : P.AsDateTime());
-        FunctionValue.AType = DateParamType(Kind);
-        break;
-    case TFieldKind::Other:
-        FunctionValue.AValue = P.AsString();
-        FunctionValue.AType = fptString;
-        break;
-    }
+    SetKindedValue({KindOfField(P.DataType()), P.IsNull(),
+                    [&] { return P.IsNull() ? QString() : KindOfField(P.DataType()) == TFieldKind::Numeric
+                                                              ? NumberText(P.AsFloat())
+                                                              : P.AsString(); },
+                    [&] { return P.AsBoolean(); }, [&] { return P.AsDateTime(); }},
+                   FunctionValue);
 }
 
 void TKMReport::QueryResultValue(const QString& SQL, TFunctionValue& FunctionValue)
@@ -629,28 +640,9 @@ void TKMReport::QueryResultValue(const QString& SQL, TFunctionValue& FunctionVal
     if (Query.FieldCount() == 0)
         return;
     const TField& Field = Query.Fields()[0];
-    const TFieldKind Kind = KindOfField(Field.DataType());
-    switch (Kind) {
-    case TFieldKind::Numeric:
-        FunctionValue.AValue = Field.AsString();
-        FunctionValue.AType = fptNumeric;
-        break;
-    case TFieldKind::Boolean:
-        FunctionValue.AValue =
-            Field.IsNull() ? QString() : Field.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
-        FunctionValue.AType = fptBoolean;
-        break;
-    case TFieldKind::Date:
-    case TFieldKind::Time:
-    case TFieldKind::DateTime:
-        FunctionValue.AValue = NumberText(Field.IsNull() ? 0 : Field.AsDateTime());
-        FunctionValue.AType = DateParamType(Kind);
-        break;
-    case TFieldKind::Other:
-        FunctionValue.AValue = Field.AsString();
-        FunctionValue.AType = fptString;
-        break;
-    }
+    SetKindedValue({KindOfField(Field.DataType()), Field.IsNull(), [&] { return Field.AsString(); },
+                    [&] { return Field.AsBoolean(); }, [&] { return Field.AsDateTime(); }},
+                   FunctionValue);
 }
 
 void TKMReport::AggregateValue(const QString& Name, qint32 Level, const QString& FieldName, const QString& Condition,

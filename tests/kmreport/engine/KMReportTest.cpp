@@ -272,28 +272,9 @@ TEST_F(KMReportTest, ParseConditionReadsKeywordsAndNumbers)
 // Under a locale whose decimal separator is a comma the conditions read the same values.
 TEST(KMReportLocale, ConditionsDoNotDependOnTheUsersDecimalSeparator)
 {
-    const std::string Saved = std::setlocale(LC_ALL, nullptr);
-    const bool HaveGerman = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    std::setlocale(LC_ALL, Saved.c_str());
-    if (!HaveGerman) {
-        if (qEnvironmentVariableIsSet("CI"))
-            FAIL() << "locale de_DE.UTF-8 is not installed";
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-    }
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-    Env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
-    Env.remove(QStringLiteral("LANGUAGE"));
-    QProcess Child;
-    Child.setProcessEnvironment(Env);
-    Child.setProcessChannelMode(QProcess::MergedChannels);
-    Child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=KMReportTest.ParseConditionReadsKeywordsAndNumbers")});
-    ASSERT_TRUE(Child.waitForFinished(120000));
-    const QByteArray Out = Child.readAll();
-    EXPECT_TRUE(Out.contains("user-decimal=[,]")) << Out.toStdString();
-    EXPECT_EQ(Child.exitCode(), 0) << Out.toStdString();
-    EXPECT_TRUE(Out.contains("[  PASSED  ] 1 test")) << Out.toStdString();
+    KM_RUN_UNDER_GERMAN_LOCALE(Run, QStringLiteral("KMReportTest.ParseConditionReadsKeywordsAndNumbers"));
+    EXPECT_TRUE(Run.Output.contains("user-decimal=[,]")) << Run.Output.toStdString();
+    EXPECT_TRUE(Run.Output.contains("[  PASSED  ] 1 test")) << Run.Output.toStdString();
 }
 
 TEST_F(KMReportTest, ExpressionsSeeReportVariablesAndRaiseCalculatorErrors)

@@ -10,13 +10,10 @@
 #include "kmRtlDateFormat.h"
 #include "kmTestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <clocale>
 
 namespace {
 
@@ -429,30 +426,11 @@ TEST_F(ReportExpressionsTest, LineSourcesGiveTheirCurrentLine)
 // Under a locale whose decimal separator is a comma the functions give the same numbers.
 TEST(ReportExpressionsLocale, NumbersDoNotDependOnTheUsersDecimalSeparator)
 {
-    const std::string Saved = std::setlocale(LC_ALL, nullptr);
-    const bool HaveGerman = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    std::setlocale(LC_ALL, Saved.c_str());
-    if (!HaveGerman) {
-        if (qEnvironmentVariableIsSet("CI"))
-            FAIL() << "locale de_DE.UTF-8 is not installed";
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-    }
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-    Env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
-    Env.remove(QStringLiteral("LANGUAGE"));
-    QProcess Child;
-    Child.setProcessEnvironment(Env);
-    Child.setProcessChannelMode(QProcess::MergedChannels);
-    Child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ReportExpressionsTest.FieldValuesByKind:"
-                                "ReportExpressionsTest.AggregatesPerGroupLevel:"
-                                "ReportExpressionsTest.ParametersOfTheDataSet:"
-                                "ReportExpressionsTest.CountersVariablesAndProperties")});
-    ASSERT_TRUE(Child.waitForFinished(120000));
-    const QByteArray Out = Child.readAll();
-    EXPECT_EQ(Child.exitCode(), 0) << Out.toStdString();
-    EXPECT_TRUE(Out.contains("[  PASSED  ] 4 tests")) << Out.toStdString();
+    KM_RUN_UNDER_GERMAN_LOCALE(Run, QStringLiteral("ReportExpressionsTest.FieldValuesByKind:"
+                                                   "ReportExpressionsTest.AggregatesPerGroupLevel:"
+                                                   "ReportExpressionsTest.ParametersOfTheDataSet:"
+                                                   "ReportExpressionsTest.CountersVariablesAndProperties"));
+    EXPECT_TRUE(Run.Output.contains("[  PASSED  ] 4 tests")) << Run.Output.toStdString();
 }
 
 } // namespace
