@@ -1,6 +1,7 @@
 #include "KMReport_Routines.h"
 
 #include "KMReport.h"
+#include "KMReport_TextObjects.h"
 #include "KMSQLParser.h"
 #include "kmCalculator.h"
 #include "kmDBConnection.h"
@@ -687,7 +688,8 @@ void InitReportEngine()
 {
     static std::once_flag Once;
     std::call_once(Once, [] {
-        RegisterClasses<TConnectionAttrs, TkmReportDataOptions, TkmReportReportOptions, TkmReportPageOptions, TKMBand, TKMReport>();
+        RegisterClasses<TConnectionAttrs, TkmReportDataOptions, TkmReportReportOptions, TkmReportPageOptions, TKMBand, TKMReport,
+                         TKMLabel, TKMDBText, TKMFileText, TKMExpression>();
         UpdateDeviceMetrics();
     });
 }
