@@ -3,6 +3,11 @@
 // callback (edit, ignore, abort) and undo in design mode.
 #include "ReportTestSupport.h"
 
+#include "KMReport_TextObjects.h"
+#include "kmTestSupport.h"
+
+#include <QFile>
+
 namespace {
 
 class ReportWarningsTest : public ::testing::Test {
@@ -190,6 +195,57 @@ TEST_F(ReportWarningsTest, TheCallbackEditsIgnoresOrAborts)
     Report.Undo();
     EXPECT_EQ(A->OnPrint(), QStringLiteral("SUM(x) + COUNT(y)"));
     EXPECT_EQ(B->HighlightCondition(), QStringLiteral("ISNULL(z)"));
+}
+
+TEST_F(ReportWarningsTest, TextObjectsAreCheckedAndRewrittenAtTheirLevel)
+{
+    kmtest::ScratchDir Scratch;
+    QFile Present(Scratch.file(QStringLiteral("present.txt")));
+    ASSERT_TRUE(Present.open(QIODevice::WriteOnly));
+    Present.close();
+    Report.SetTemplateFileName(Scratch.file(QStringLiteral("report.dtt")));
+    Report.DataOptions()->SetDataSourceType(rdstList);
+    Report.DataOptions()->SetDataList(QStringList({QStringLiteral("line")}));
+
+    TKMBand* Data = Report.Bands(biData);
+    auto Named = [](auto* Obj, const char* Name, const char* Text) {
+        Obj->SetName(QLatin1String(Name));
+        Obj->SetText(QLatin1String(Text));
+        return Obj;
+    };
+    Named(new TKMLabel(Data), "Caption", "");
+    Named(new TKMDBText(Data), "Item", "ListItem");
+    Named(new TKMDBText(Data), "Price", "Amount");
+    Named(new TKMExpression(Data), "Empty", "");
+    auto* Total = Named(new TKMExpression(Data), "Total", "SUM(Amount)");
+    Total->SetCalcType(2);
+    auto* PageRows = Named(new TKMExpression(Data), "PageRows", "<<<RECORDNUMBER>>> of <<<COUNT(Amount)>>>");
+    PageRows->SetCalcType(1);
+    Named(new TKMFileText(Data), "NoFile", "  ");
+    Named(new TKMFileText(Data), "Missing", "missing.txt");
+    Named(new TKMFileText(Data), "Beside", "present.txt");
+    auto* Computed = Named(new TKMFileText(&Report), "Computed", " =FILENAME + '.txt'");
+
+    EXPECT_EQ(Warnings(), QStringLiteral("13:Caption:::0 10:Price:::0 12:Empty:::0 14:NoFile:::0 "
+                                         "15:Missing:::0 16:Total:Expression:SUM:1 "
+                                         "16:PageRows:Expression:RECORDNUMBER:4 16:PageRows:Expression:COUNT:26 "
+                                         "16:Computed:Text:FILENAME:1"));
+
+    TPropertyChangeParams Seen;
+    Report.OnBeforeReplaceObsoleteFunctions = [&](QObject*, TPropertyChangeParams& Params, bool&, bool&) {
+        Seen = Params;
+    };
+    ASSERT_TRUE(Report.ReplaceObsoleteFunctions());
+    // An expression object's aggregates take the group level of its CalcType.
+    EXPECT_EQ(Total->Text(), QStringLiteral("dataset_sum(1, 1, 'Amount')"));
+    EXPECT_EQ(PageRows->Text(), QStringLiteral("<<<dataset_row_number(1, 0)>>> of <<<dataset_count(1, -1, 'Amount')>>>"));
+    EXPECT_EQ(Computed->Text(), QStringLiteral(" =report_file_name + '.txt'"));
+    ASSERT_EQ(Seen.size(), 3);
+    EXPECT_EQ(Seen[0].ComponentName, QStringLiteral("Computed"));
+    EXPECT_EQ(Seen[0].PropertyName, QStringLiteral("Text"));
+    EXPECT_EQ(Seen[1].ComponentName, QStringLiteral("PageRows"));
+    EXPECT_EQ(Seen[1].PropertyName, QStringLiteral("Text"));
+    EXPECT_EQ(Seen[1].SourceValue, QStringLiteral("<<<RECORDNUMBER>>> of <<<COUNT(Amount)>>>"));
 }
 
 } // namespace
