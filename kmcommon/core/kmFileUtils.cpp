@@ -15,19 +15,18 @@
 
 std::function<bool(const QString& FileName, bool ToTrash)> OnConfirmFileDelete;
 
-namespace {
-
-bool IsSeparator(QChar C) { return C == u'/' || C == u'\\'; }
-
-bool EndsWithSeparator(const QString& S) { return !S.isEmpty() && IsSeparator(S.back()); }
-
-// Stored paths may carry Windows separators; this system reads them as "/".
 QString ToSlashes(const QString& Path)
 {
     QString result = Path;
     result.replace(u'\\', u'/');
     return result;
 }
+
+namespace {
+
+bool IsSeparator(QChar C) { return C == u'/' || C == u'\\'; }
+
+bool EndsWithSeparator(const QString& S) { return !S.isEmpty() && IsSeparator(S.back()); }
 
 bool IsAsciiLetter(QChar C)
 {

@@ -26,6 +26,9 @@ using EFileError = EFileStreamError;
 
 // --- Path helpers ----------------------------------------------------------------------------
 
+// Path with every "\" read as "/" (stored paths may carry Windows separators).
+QString ToSlashes(const QString& Path);
+
 // Path with "/" added when it is not empty and does not already end with "/" or "\".
 QString AppendBackslash(const QString& Path);
 // Path without its last character when it is longer than one character and ends with a

@@ -122,6 +122,18 @@ TReportUpdateLock::~TReportUpdateLock()
         FReport->EndUpdate();
 }
 
+TReportQuietChange::TReportQuietChange(TKMReport* Report)
+    : FLock(Report), FReport(Report), FWasModified(Report && Report->Modified())
+{
+}
+
+TReportQuietChange::~TReportQuietChange()
+{
+    // Still locked here, so putting the flag back fires no OnChange.
+    if (FReport && !FWasModified)
+        FReport->SetModified(false);
+}
+
 // --- Construction ----------------------------------------------------------------------------
 
 TKMReport::TKMReport(QObject* AOwner) : TKMComponent(AOwner)

@@ -1,6 +1,7 @@
 #include "KMReport_Routines.h"
 
 #include "KMReport.h"
+#include "KMReport_Shapes.h"
 #include "KMReport_TextObjects.h"
 #include "KMSQLParser.h"
 #include "kmCalculator.h"
@@ -232,6 +233,9 @@ void ReadStreamString(QIODevice& Stream, qint32 MajorVersion, qint32 Length, QSt
     if (Length < 0)
         throw EReadError(QStringLiteral("Invalid string length %1 in stream").arg(Length));
     const qint64 Bytes = MajorVersion < 3 ? qint64(Length) : qint64(Length) * 2;
+    // A damaged count must not make the reader allocate what the stream cannot hold.
+    if (!Stream.isSequential() && Bytes > Stream.size() - Stream.pos())
+        throw EReadError(QStringLiteral("Stream read error"));
     const QByteArray Data = Stream.read(Bytes);
     if (Data.size() != Bytes)
         throw EReadError(QStringLiteral("Stream read error"));
@@ -690,6 +694,7 @@ void InitReportEngine()
     std::call_once(Once, [] {
         RegisterClasses<TConnectionAttrs, TkmReportDataOptions, TkmReportReportOptions, TkmReportPageOptions, TKMBand, TKMReport,
                          TKMLabel, TKMDBText, TKMFileText, TKMExpression>();
+        RegisterGraphicObjectClasses();
         UpdateDeviceMetrics();
     });
 }

@@ -48,3 +48,19 @@ public:
 private:
     TKMReport* FReport;
 };
+
+// Changes made during its lifetime leave no trace in the report: the report is locked (setters
+// write directly, no undo step, no OnChange) and its Modified flag is put back at the end. For
+// values that an object takes while it is created or rebuilt from a page record.
+class TReportQuietChange {
+public:
+    explicit TReportQuietChange(TKMReport* Report);
+    ~TReportQuietChange();
+    TReportQuietChange(const TReportQuietChange&) = delete;
+    TReportQuietChange& operator=(const TReportQuietChange&) = delete;
+
+private:
+    TReportUpdateLock FLock;
+    TKMReport* FReport;
+    bool FWasModified;
+};
