@@ -6,6 +6,7 @@
 #include "KMReport_Routines.h"
 #include "KMReport_Setters.h"
 #include "kmGdiPen.h"
+#include "kmMiscUtils.h"
 #include "kmReportCommands.h"
 #include "kmRtlFloat.h"
 
