@@ -3,6 +3,8 @@
 // callback (edit, ignore, abort) and undo in design mode.
 #include "ReportTestSupport.h"
 
+#include "KMReport_Pictures.h"
+#include "KMReport_Shapes.h"
 #include "KMReport_TextObjects.h"
 #include "kmTestSupport.h"
 
@@ -246,6 +248,47 @@ TEST_F(ReportWarningsTest, TextObjectsAreCheckedAndRewrittenAtTheirLevel)
     EXPECT_EQ(Seen[1].ComponentName, QStringLiteral("PageRows"));
     EXPECT_EQ(Seen[1].PropertyName, QStringLiteral("Text"));
     EXPECT_EQ(Seen[1].SourceValue, QStringLiteral("<<<RECORDNUMBER>>> of <<<COUNT(Amount)>>>"));
+}
+
+TEST_F(ReportWarningsTest, PicturesAndCheckBoxesAreChecked)
+{
+    kmtest::ScratchDir Scratch;
+    QFile Present(Scratch.file(QStringLiteral("logo.png")));
+    ASSERT_TRUE(Present.open(QIODevice::WriteOnly));
+    Present.close();
+    Report.SetTemplateFileName(Scratch.file(QStringLiteral("report.dtt")));
+    Report.DataOptions()->SetDataSourceType(rdstList);
+    Report.DataOptions()->SetDataList(QStringList({QStringLiteral("line")}));
+
+    TKMBand* Data = Report.Bands(biData);
+    auto Named = [](auto* Obj, const char* Name, const char* Source) {
+        Obj->SetName(QLatin1String(Name));
+        Obj->SetSource(QLatin1String(Source));
+        return Obj;
+    };
+    Named(new TKMImage(Data), "Plain", "");
+    Named(new TKMDBImage(Data), "Photo", "Picture");
+    Named(new TKMDBImage(Data), "Known", "ListItem");
+    Named(new TKMFileImage(Data), "Logo", "logo.png");
+    Named(new TKMFileImage(Data), "Gone", "gone.png");
+    Named(new TKMFileIcon(Data), "Icon", " ");
+    Named(new TKMFileIcon(Data), "Computed", "=FILENAME");
+    // A check box of an unknown field is warned about only without conditions of its own.
+    auto* Flag = Named(new TKMDBCheckbox(Data), "Flag", "NoField");
+    Flag->SetConditionTrue(QString());
+    Flag->SetConditionFalse(QString());
+    auto* ByCondition = Named(new TKMDBCheckbox(Data), "ByCondition", "");
+    ByCondition->SetConditionTrue(QStringLiteral("ISNULL(ListItem)"));
+    ByCondition->SetConditionFalse(QStringLiteral(" true "));
+
+    EXPECT_EQ(Warnings(), QStringLiteral("11:Plain:::0 10:Photo:::0 15:Gone:::0 14:Icon:::0 10:Flag:::0 "
+                                         "16:Computed:FileName:FILENAME:1 "
+                                         "16:ByCondition:ConditionTrue:ISNULL:1"));
+    ASSERT_TRUE(Report.ReplaceObsoleteFunctions());
+    EXPECT_EQ(Report.FindComponentByName(QStringLiteral("Computed"))->property("Source").toString(),
+              QStringLiteral("=report_file_name"));
+    EXPECT_EQ(ByCondition->ConditionTrue(), QStringLiteral("dataset_field_is_null(1, 'ListItem')"));
+    EXPECT_EQ(ByCondition->ConditionFalse(), QStringLiteral(" true "));
 }
 
 } // namespace
