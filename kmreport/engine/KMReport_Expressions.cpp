@@ -654,9 +654,10 @@ void TKMReport::AggregateValue(const QString& Name, qint32 Level, const QString&
     }
     const bool RowCount = IsInNameList(Name, RowCountNames, true);
     const bool Conditional = Name.endsWith(QLatin1String("_ex"));
-    // Minima and maxima of date fields are dates.
+    // Minima, maxima, sums and averages of date fields are dates; counts stay numbers.
+    const bool Count = RowCount || Name.startsWith(QLatin1String("dataset_count"));
     TFunctionParamType Type = fptNumeric;
-    if (!RowCount && FDataOptions->Dataset()) {
+    if (!Count && FDataOptions->Dataset()) {
         if (const TField* Field = FDataOptions->Dataset()->FindField(FieldName)) {
             const TFieldKind Kind = KindOfField(Field->DataType());
             if (Kind == TFieldKind::Date || Kind == TFieldKind::Time || Kind == TFieldKind::DateTime)
