@@ -8,6 +8,7 @@
 #include "kmGdiText.h"
 #include "kmMiscUtils.h"
 #include "kmRtlFloat.h"
+#include "kmStreamErrors.h"
 
 #include <QIODevice>
 #include <QPainter>
@@ -24,6 +25,10 @@ namespace {
 // Prepared reports from this engine version on carry a visibility byte in every record.
 const QString VisibilityByteVersion = QStringLiteral("2.1.2.0");
 constexpr TColor clGray = 0x808080;
+// Stored pen style ordinals: 1 to 4 are dashed, 5 draws nothing.
+constexpr qint32 PenStyleDash = 1;
+constexpr qint32 PenStyleDashDotDot = 4;
+constexpr qint32 PenStyleClear = 5;
 
 qint32 ToScreen(qint32 Value, qint32 StreamPixelsPerInch, qint32 ScreenPixelsPerInch)
 {
@@ -64,6 +69,17 @@ bool PageStreamHasVisibilityBytes(const TKMReport* Report)
     return !(Report && Report->Static() && CompareVersions(Report->EngineVersion(), VisibilityByteVersion) < 0);
 }
 
+QIODevice& RecordStream(TKMReport* Report, bool Writing)
+{
+    QIODevice* S = Report ? Report->Stream() : nullptr;
+    if (!S) {
+        if (Writing)
+            throw EWriteError(QStringLiteral("No page stream to write to"));
+        throw EReadError(QStringLiteral("No page stream to read from"));
+    }
+    return *S;
+}
+
 qint32 StreamToScreenX(const TKMReport* Report, qint32 Value)
 {
     return ToScreen(Value, Report ? Report->PageOptions()->LoadedScreenPixelsPerInchX() : 0, ScreenPixelsPerInchX);
@@ -83,7 +99,7 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
     QString HyperLink, Background, Line;
 
     if (State == osReading || State == osDrawing) {
-        QIODevice& S = *Report->Stream();
+        QIODevice& S = RecordStream(Report, false);
         const qint32 Major = PageStreamMajorVersion(Report);
         const qint32 L = StreamToScreenX(Report, ReadStreamInt32(S));
         const qint32 R = StreamToScreenX(Report, ReadStreamInt32(S));
@@ -131,7 +147,7 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
     }
 
     if (State == osWriting) {
-        QIODevice& S = *Report->Stream();
+        QIODevice& S = RecordStream(Report, true);
         WriteStreamInt32(S, Rect.x());
         WriteStreamInt32(S, RectRight(Rect));
         WriteStreamInt32(S, Rect.y());
@@ -166,10 +182,10 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
         if (State == osDesign) {
             if (auto* Band = qobject_cast<TKMBand*>(Printable)) {
                 const QColor Grey = ToQColor(clGray);
-                StyledLine(*Canvas, {L, T}, {R - 1, T}, Grey, psDash);
-                StyledLine(*Canvas, {L, B - 1}, {R - 1, B - 1}, Grey, psDash);
-                StyledLine(*Canvas, {L, T}, {L, B - 1}, Grey, psDash);
-                StyledLine(*Canvas, {R - 1, T}, {R - 1, B - 1}, Grey, psDash);
+                StyledLine(*Canvas, {L, T}, {R - 1, T}, Grey, PenStyleDash);
+                StyledLine(*Canvas, {L, B - 1}, {R - 1, B - 1}, Grey, PenStyleDash);
+                StyledLine(*Canvas, {L, T}, {L, B - 1}, Grey, PenStyleDash);
+                StyledLine(*Canvas, {R - 1, T}, {R - 1, B - 1}, Grey, PenStyleDash);
                 if (ShowBandLabels) {
                     const QString Label = BandLabelText(Band->BandIndex());
                     if (!Label.isEmpty()) {
@@ -187,11 +203,11 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
 
         if (Frame > 0 && PenWidth > 0) {
             const QColor Color = ColorOrDefault(Line, Printable, QColor(Qt::black));
-            const bool Dashed = PenStyle >= psDash && PenStyle <= psDashDotDot;
+            const bool Dashed = PenStyle >= PenStyleDash && PenStyle <= PenStyleDashDotDot;
             if ((Frame & 15) == 15 && !Dashed) {
                 const int W = std::min({PenWidth, Rect.width() / 2, Rect.height() / 2});
                 // A rectangle of pen width W whose outline lies inside Rect.
-                if (!IsClearPenStyle(PenStyle)) {
+                if (PenStyle != PenStyleClear) {
                     const int Thick = std::max(W, 1);
                     FillRect(*Canvas, RectLTRB(L, T, R, T + Thick), Color);
                     FillRect(*Canvas, RectLTRB(L, B - Thick, R, B), Color);
@@ -215,7 +231,7 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
             }
         }
         Canvas->restore();
-    } else if ((Frame & 15) == 15 && !(PenStyle >= psDash && PenStyle <= psDashDotDot)) {
+    } else if ((Frame & 15) == 15 && !(PenStyle >= PenStyleDash && PenStyle <= PenStyleDashDotDot)) {
         PenWidth = std::min({PenWidth, Rect.width() / 2, Rect.height() / 2});
     }
 

@@ -27,6 +27,9 @@ qint32 PageStreamMajorVersion(const TKMReport* Report);
 // Whether the records carry a visibility byte: not in prepared reports of engines older than
 // 2.1.2.0.
 bool PageStreamHasVisibilityBytes(const TKMReport* Report);
+// The report's page stream for a record to be written or read; a report without one raises
+// EWriteError or EReadError.
+QIODevice& RecordStream(TKMReport* Report, bool Writing);
 // A stored coordinate converted to the current screen: v / q rounded, q being the pixels per
 // inch of the stream over those of the current screen (single precision).
 qint32 StreamToScreenX(const TKMReport* Report, qint32 Value);

@@ -15,18 +15,6 @@
 
 namespace {
 
-// The page stream of the object's report; a missing one is a stream error, not a crash.
-QIODevice& RecordStream(TKMReport* Report, bool Writing)
-{
-    QIODevice* S = Report ? Report->Stream() : nullptr;
-    if (!S) {
-        if (Writing)
-            throw EWriteError(QStringLiteral("No page stream to write to"));
-        throw EReadError(QStringLiteral("No page stream to read from"));
-    }
-    return *S;
-}
-
 bool IsWordStart(QChar C)
 {
     return C == u' ' || C == u'(' || C == u'*' || C == u'+' || C == u'-' || C == u'/';

@@ -15,6 +15,7 @@
 #include "kmRtlFloat.h"
 #include "kmRtlSettings.h"
 #include "kmStreamErrors.h"
+#include "kmGdiLines.h"
 
 #include <QGuiApplication>
 #include <QIODevice>
@@ -71,20 +72,6 @@ QColor SystemColor(qint32 Index)
     case 24: return Palette.color(QPalette::ToolTipBase);
     default: return QColor(Qt::black);
     }
-}
-
-// A line drawn as the platform draws from the pen position to a point: the point itself is
-// left out. Only horizontal and vertical lines are drawn this way.
-void LineExcludingEnd(QPainter& Canvas, QPoint From, QPoint To)
-{
-    if (From == To)
-        return;
-    QPoint End = To;
-    if (From.x() == To.x())
-        End.ry() += To.y() > From.y() ? -1 : 1;
-    else
-        End.rx() += To.x() > From.x() ? -1 : 1;
-    Canvas.drawLine(From, End);
 }
 
 // The platform's rectangle: outline in the pen, inside filled with the brush, right and bottom
@@ -843,7 +830,7 @@ void PolylineExcludingEnd(QPainter& Canvas, std::initializer_list<QPoint> Points
     const QPoint* Prev = nullptr;
     for (const QPoint& P : Points) {
         if (Prev)
-            LineExcludingEnd(Canvas, *Prev, P);
+            kmGdi::LineExcludingEnd(Canvas, *Prev, P);
         Prev = &P;
     }
 }

@@ -41,13 +41,6 @@ struct TTextOutput {
     QString Color;
 };
 
-QIODevice& RecordStream(TKMReport* Report)
-{
-    if (!Report || !Report->Stream())
-        throw EReadError(QStringLiteral("No page stream"));
-    return *Report->Stream();
-}
-
 // The canvas font of a text object: the size in points at the screen's resolution.
 QFont LabelFont(const QString& Name, qint32 Size, qint32 Style)
 {
@@ -281,7 +274,7 @@ void TKMLabel::DrawForeGround(QPainter* Canvas, QRect& OutRect)
     TTextOutput O;
 
     if (State == osReading || State == osDrawing) {
-        QIODevice& S = RecordStream(Report);
+        QIODevice& S = RecordStream(Report, false);
         const qint32 Major = PageStreamMajorVersion(Report);
         O.Text = ReadStreamCountedString(S, Major);
         if (!O.Text.isEmpty()) {
@@ -348,7 +341,7 @@ void TKMLabel::DrawForeGround(QPainter* Canvas, QRect& OutRect)
         O.WordWrap = FWordWrap;
 
         if (State == osWriting) {
-            QIODevice& S = RecordStream(Report);
+            QIODevice& S = RecordStream(Report, true);
             QString Written = O.Text;
             if (Report->DoublePass() && !Report->FinalPass() && Report->IsDoublePassComponent(this)) {
                 Report->AddDoublePassAnchor(S.pos(), this);

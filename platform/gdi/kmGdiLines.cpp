@@ -7,29 +7,6 @@
 
 namespace kmGdi {
 
-QPen MakePen(const QColor& Color, int Width, int Style)
-{
-    QPen Pen(Color);
-    Pen.setWidth(Width > 0 ? Width : 1);
-    Pen.setCapStyle(Qt::FlatCap);
-    Pen.setJoinStyle(Qt::MiterJoin);
-    // Dash lengths are in pen widths; the platform's dashed pens are one pixel wide.
-    switch (Style) {
-    case psDash: Pen.setDashPattern(QVector<qreal>{18, 6}); break;
-    case psDot: Pen.setDashPattern(QVector<qreal>{3, 3}); break;
-    case psDashDot: Pen.setDashPattern(QVector<qreal>{9, 6, 3, 6}); break;
-    case psDashDotDot: Pen.setDashPattern(QVector<qreal>{9, 3, 3, 3, 3, 3}); break;
-    case psClear: Pen.setStyle(Qt::NoPen); break;
-    default: Pen.setStyle(Qt::SolidLine); break;
-    }
-    return Pen;
-}
-
-bool IsClearPenStyle(int Style)
-{
-    return Style == psClear;
-}
-
 void LineExcludingEnd(QPainter& Canvas, QPoint From, QPoint To)
 {
     if (From == To)
@@ -44,14 +21,16 @@ void LineExcludingEnd(QPainter& Canvas, QPoint From, QPoint To)
 
 namespace {
 
-// On and off lengths of the dashed styles, in pixels.
+constexpr int StyleClear = 5;
+
+// On and off lengths of the dashed styles 1 to 4, in pixels.
 QVector<int> DashLengths(int Style)
 {
     switch (Style) {
-    case psDash: return {18, 6};
-    case psDot: return {3, 3};
-    case psDashDot: return {9, 6, 3, 6};
-    case psDashDotDot: return {9, 3, 3, 3, 3, 3};
+    case 1: return {18, 6};
+    case 2: return {3, 3};
+    case 3: return {9, 6, 3, 6};
+    case 4: return {9, 3, 3, 3, 3, 3};
     default: return {};
     }
 }
@@ -60,7 +39,7 @@ QVector<int> DashLengths(int Style)
 
 void StyledLine(QPainter& Canvas, QPoint From, QPoint To, const QColor& Color, int Style)
 {
-    if (Style == psClear || From == To)
+    if (Style == StyleClear || From == To)
         return;
     const bool Vertical = From.x() == To.x();
     if (!Vertical && From.y() != To.y())

@@ -1,6 +1,7 @@
 #include "kmTestSupport.h"
 
 #include <QAtomicInt>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -9,6 +10,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
+#include <clocale>
+#include <string>
 
 namespace kmtest {
 
@@ -53,6 +57,51 @@ ProcessResult RunPython(const QString& script, const QStringList& args, const QB
 bool HaveProgram(const QString& program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+bool HaveLocale(const char* name)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const bool have = std::setlocale(LC_ALL, name) != nullptr;
+    std::setlocale(LC_ALL, saved.c_str());
+    return have;
+}
+
+ProcessResult RunSelfInLocale(const QString& gtestFilter, const QString& locale)
+{
+    ProcessResult r;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    env.insert(QStringLiteral("LANG"), locale);
+    env.remove(QStringLiteral("LANGUAGE"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + gtestFilter});
+    if (!p.waitForStarted(10000))
+        return r;
+    r.started = true;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAll();
+    return r;
+}
+
+QRect InkBox(const QImage& image)
+{
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)) != QColor(Qt::white)) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(left, top, right - left + 1, bottom - top + 1);
 }
 
 const char* ServerName(Server s)

@@ -3,6 +3,8 @@
 // (independent checking tools, Python readers) and fresh connections to the database servers
 // that test.sh starts.
 #include <QByteArray>
+#include <QImage>
+#include <QRect>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -36,6 +38,15 @@ ProcessResult RunProcess(const QString& program, const QStringList& args,
 ProcessResult RunPython(const QString& script, const QStringList& args = {},
                         const QByteArray& input = {});
 bool HaveProgram(const QString& program);
+// Whether the C library has a locale of that name.
+bool HaveLocale(const char* name);
+// This test program run again with a gtest filter under a locale (LC_ALL and LANG set, LANGUAGE
+// removed); standard output and error merged into out.
+ProcessResult RunSelfInLocale(const QString& gtestFilter, const QString& locale);
+
+// The bounding box of the pixels of an image that are not white, as x, y, width, height; an
+// empty rectangle when every pixel is white.
+QRect InkBox(const QImage& image);
 
 // The servers that test.sh starts on loopback, each named by an environment variable
 // holding a URL (psql://user:pw@host:port/db, mysql://..., ibase://user:pw@host:port/abs/path.fdb)

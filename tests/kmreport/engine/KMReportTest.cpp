@@ -7,12 +7,9 @@
 #include "kmRtlSettings.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QProcess>
 
 #include <cups/cups.h>
 
-#include <clocale>
 #include <cstdio>
 
 namespace {
@@ -272,9 +269,18 @@ TEST_F(KMReportTest, ParseConditionReadsKeywordsAndNumbers)
 // Under a locale whose decimal separator is a comma the conditions read the same values.
 TEST(KMReportLocale, ConditionsDoNotDependOnTheUsersDecimalSeparator)
 {
-    KM_RUN_UNDER_GERMAN_LOCALE(Run, QStringLiteral("KMReportTest.ParseConditionReadsKeywordsAndNumbers"));
-    EXPECT_TRUE(Run.Output.contains("user-decimal=[,]")) << Run.Output.toStdString();
-    EXPECT_TRUE(Run.Output.contains("[  PASSED  ] 1 test")) << Run.Output.toStdString();
+    if (!kmtest::HaveLocale("de_DE.UTF-8")) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "locale de_DE.UTF-8 is not installed";
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    }
+    const kmtest::ProcessResult Run = kmtest::RunSelfInLocale(
+        QStringLiteral("KMReportTest.ParseConditionReadsKeywordsAndNumbers"), QStringLiteral("de_DE.UTF-8"));
+    ASSERT_TRUE(Run.started);
+    const QByteArray Out = Run.out;
+    EXPECT_TRUE(Out.contains("user-decimal=[,]")) << Out.toStdString();
+    EXPECT_EQ(Run.exitCode, 0) << Out.toStdString();
+    EXPECT_TRUE(Out.contains("[  PASSED  ] 1 test")) << Out.toStdString();
 }
 
 TEST_F(KMReportTest, ExpressionsSeeReportVariablesAndRaiseCalculatorErrors)

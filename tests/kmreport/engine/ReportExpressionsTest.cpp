@@ -429,11 +429,20 @@ TEST_F(ReportExpressionsTest, LineSourcesGiveTheirCurrentLine)
 // Under a locale whose decimal separator is a comma the functions give the same numbers.
 TEST(ReportExpressionsLocale, NumbersDoNotDependOnTheUsersDecimalSeparator)
 {
-    KM_RUN_UNDER_GERMAN_LOCALE(Run, QStringLiteral("ReportExpressionsTest.FieldValuesByKind:"
-                                                   "ReportExpressionsTest.AggregatesPerGroupLevel:"
-                                                   "ReportExpressionsTest.ParametersOfTheDataSet:"
-                                                   "ReportExpressionsTest.CountersVariablesAndProperties"));
-    EXPECT_TRUE(Run.Output.contains("[  PASSED  ] 4 tests")) << Run.Output.toStdString();
+    if (!kmtest::HaveLocale("de_DE.UTF-8")) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "locale de_DE.UTF-8 is not installed";
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    }
+    const kmtest::ProcessResult Run =
+        kmtest::RunSelfInLocale(QStringLiteral("ReportExpressionsTest.FieldValuesByKind:"
+                                               "ReportExpressionsTest.AggregatesPerGroupLevel:"
+                                               "ReportExpressionsTest.ParametersOfTheDataSet:"
+                                               "ReportExpressionsTest.CountersVariablesAndProperties"),
+                                QStringLiteral("de_DE.UTF-8"));
+    ASSERT_TRUE(Run.started);
+    EXPECT_EQ(Run.exitCode, 0) << Run.out.toStdString();
+    EXPECT_TRUE(Run.out.contains("[  PASSED  ] 4 tests")) << Run.out.toStdString();
 }
 
 } // namespace

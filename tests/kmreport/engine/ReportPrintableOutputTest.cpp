@@ -5,6 +5,7 @@
 
 #include "KMReport_Draw.h"
 #include "KMReport_Routines.h"
+#include "kmTestSupport.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -12,27 +13,6 @@
 #include <QtEndian>
 
 namespace {
-
-// Formatting is running for the lifetime of the guard.
-struct TFormattingGuard {
-    TFormattingGuard() { FormattingActive = true; }
-    ~TFormattingGuard() { FormattingActive = false; }
-};
-
-// Sets the screen's pixels per inch for the lifetime of the guard.
-struct TScreenGuard {
-    TScreenGuard(qint32 X, qint32 Y) : FX(ScreenPixelsPerInchX), FY(ScreenPixelsPerInchY)
-    {
-        ScreenPixelsPerInchX = X;
-        ScreenPixelsPerInchY = Y;
-    }
-    ~TScreenGuard()
-    {
-        ScreenPixelsPerInchX = FX;
-        ScreenPixelsPerInchY = FY;
-    }
-    qint32 FX, FY;
-};
 
 class ReportPrintableOutputTest : public ::testing::Test {
 protected:
@@ -327,6 +307,43 @@ TEST_F(ReportPrintableOutputTest, BackgroundAndFrameDrawn)
     DrawFrameAndBackground(&Canvas, R, Obj);
     EXPECT_EQ(R, QRect(47, 7, 6, 6));
     EXPECT_EQ(Pixel(Image, 45, 5), QStringLiteral("#FFFFFF"));
+}
+
+TEST_F(ReportPrintableOutputTest, BandsInDesignModeShowOutlineAndName)
+{
+    QImage Image(120, 40, QImage::Format_RGB32);
+    Image.fill(Qt::white);
+    QPainter Canvas(&Image);
+    TKMBand* Band = Report.Bands(biPageFooter);
+    Band->SetObjectState(osDesign);
+    ShowBandLabels = true;
+    QRect R(0, 0, 120, 40);
+    DrawFrameAndBackground(&Canvas, R, Band);
+    ShowBandLabels = false;
+    Canvas.end();
+    // A dashed grey outline (18 on, 6 off) and the name in the lower left corner.
+    EXPECT_EQ(Pixel(Image, 0, 0), QStringLiteral("#808080"));
+    EXPECT_EQ(Pixel(Image, 17, 0), QStringLiteral("#808080"));
+    EXPECT_EQ(Pixel(Image, 18, 0), QStringLiteral("#FFFFFF"));
+    EXPECT_EQ(Pixel(Image, 119, 38), QStringLiteral("#808080"));
+    EXPECT_EQ(Pixel(Image, 119, 39), QStringLiteral("#FFFFFF")) << "each line leaves out its end point";
+    const QRect Ink = kmtest::InkBox(Image.copy(2, 2, 116, 36));
+    ASSERT_FALSE(Ink.isNull()) << "the band's name";
+    EXPECT_LT(Ink.x(), 3);
+    EXPECT_GT(Ink.y(), 20);
+    EXPECT_EQ(BandLabelText(biPageFooter), QStringLiteral("Page footer"));
+    EXPECT_EQ(BandLabelText(13), QString());
+
+    // Other objects in design mode get corner marks.
+    QImage Marks(20, 20, QImage::Format_RGB32);
+    Marks.fill(Qt::white);
+    QPainter P(&Marks);
+    Obj->SetObjectState(osDesign);
+    R = QRect(2, 2, 16, 16);
+    DrawFrameAndBackground(&P, R, Obj);
+    P.end();
+    EXPECT_EQ(Pixel(Marks, 2, 2), QStringLiteral("#000000"));
+    EXPECT_EQ(Pixel(Marks, 10, 2), QStringLiteral("#FFFFFF"));
 }
 
 TEST_F(ReportPrintableOutputTest, BitmapOfTheObject)

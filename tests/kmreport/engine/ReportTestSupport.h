@@ -10,12 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QString>
-#include <clocale>
 #include <ostream>
-#include <string>
 
 inline void PrintTo(const QString& S, std::ostream* Os)
 {
@@ -47,6 +43,31 @@ public:
 
 private:
     QString FText;
+};
+
+// Formatting is running (FormattingActive) for the lifetime of the guard.
+struct TFormattingGuard {
+    TFormattingGuard() { FormattingActive = true; }
+    ~TFormattingGuard() { FormattingActive = false; }
+    TFormattingGuard(const TFormattingGuard&) = delete;
+    TFormattingGuard& operator=(const TFormattingGuard&) = delete;
+};
+
+// The screen's pixels per inch set for the lifetime of the guard.
+struct TScreenGuard {
+    TScreenGuard(qint32 X, qint32 Y) : FX(ScreenPixelsPerInchX), FY(ScreenPixelsPerInchY)
+    {
+        ScreenPixelsPerInchX = X;
+        ScreenPixelsPerInchY = Y;
+    }
+    ~TScreenGuard()
+    {
+        ScreenPixelsPerInchX = FX;
+        ScreenPixelsPerInchY = FY;
+    }
+    TScreenGuard(const TScreenGuard&) = delete;
+    TScreenGuard& operator=(const TScreenGuard&) = delete;
+    qint32 FX, FY;
 };
 
 // Registers the test class once, so that texts and copies can name it.
@@ -90,45 +111,3 @@ QString RaisedMessage(F Run)
     }
     return QString();
 }
-
-// What a run of some tests of this program under another locale gave.
-struct TLocaleRun {
-    bool Available = false;  // the locale is installed
-    int ExitCode = -1;
-    QByteArray Output;
-};
-
-// Runs the tests Filter (a gtest filter) of this test program in a child process under the
-// comma-decimal locale de_DE.UTF-8; nothing runs when that locale is not installed.
-inline TLocaleRun RunTestsUnderGermanLocale(const QString& Filter)
-{
-    TLocaleRun Run;
-    const std::string Saved = std::setlocale(LC_ALL, nullptr);
-    Run.Available = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    std::setlocale(LC_ALL, Saved.c_str());
-    if (!Run.Available)
-        return Run;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-    Env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
-    Env.remove(QStringLiteral("LANGUAGE"));
-    QProcess Child;
-    Child.setProcessEnvironment(Env);
-    Child.setProcessChannelMode(QProcess::MergedChannels);
-    Child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + Filter});
-    if (Child.waitForFinished(120000))
-        Run.ExitCode = Child.exitCode();
-    Run.Output = Child.readAll();
-    return Run;
-}
-
-// Runs Filter under the German locale into `var`; skips the test when the locale is missing
-// (fails instead in CI).
-#define KM_RUN_UNDER_GERMAN_LOCALE(var, filter)                                              \
-    const TLocaleRun var = RunTestsUnderGermanLocale(filter);                                \
-    if (!var.Available) {                                                                    \
-        if (qEnvironmentVariableIsSet("CI"))                                                 \
-            FAIL() << "locale de_DE.UTF-8 is not installed";                                 \
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";                               \
-    }                                                                                        \
-    EXPECT_EQ(var.ExitCode, 0) << var.Output.toStdString()

@@ -11,6 +11,7 @@
 #include "kmGdiRect.h"
 #include "kmGdiText.h"
 #include "kmRtlFloat.h"
+#include "kmRtlSettings.h"
 #include "kmTestSupport.h"
 
 #include <QBuffer>
@@ -24,42 +25,9 @@
 using kmGdi::RectBottom;
 using kmGdi::RectLTRB;
 using kmGdi::RectRight;
+using kmtest::InkBox;
 
 namespace {
-
-struct TFormattingGuard {
-    TFormattingGuard() { FormattingActive = true; }
-    ~TFormattingGuard() { FormattingActive = false; }
-};
-
-struct TScreenGuard {
-    TScreenGuard(qint32 X, qint32 Y) : FX(ScreenPixelsPerInchX), FY(ScreenPixelsPerInchY)
-    {
-        ScreenPixelsPerInchX = X;
-        ScreenPixelsPerInchY = Y;
-    }
-    ~TScreenGuard()
-    {
-        ScreenPixelsPerInchX = FX;
-        ScreenPixelsPerInchY = FY;
-    }
-    qint32 FX, FY;
-};
-
-// The bounding box of the pixels that are not white.
-QRect InkBox(const QImage& Image)
-{
-    int L = Image.width(), T = Image.height(), R = -1, B = -1;
-    for (int Y = 0; Y < Image.height(); ++Y)
-        for (int X = 0; X < Image.width(); ++X)
-            if (QColor(Image.pixel(X, Y)) != QColor(Qt::white)) {
-                L = std::min(L, X);
-                T = std::min(T, Y);
-                R = std::max(R, X);
-                B = std::max(B, Y);
-            }
-    return R < 0 ? QRect() : RectLTRB(L, T, R + 1, B + 1);
-}
 
 // The font the labels draw in at 96 dpi.
 QFont LabelTestFont(const QString& Name = QStringLiteral("Arial"), int Size = 10)
@@ -247,7 +215,8 @@ TEST_F(ReportTextObjectsTest, LabelAndExpressionValues)
         E->SetText(QLatin1String(C.Text));
         E->SetMask(QLatin1String(C.Mask));
         E->SetHideZeros(C.HideZeros);
-        EXPECT_EQ(E->Value(), QString::fromUtf8(C.Value));
+        // Masked numbers show the user's decimal separator.
+        EXPECT_EQ(E->Value(), QString::fromUtf8(C.Value).replace(u'.', UserFormatSettings().DecimalSeparator));
     }
     E->SetText(QStringLiteral("length()"));
     EXPECT_TRUE(RaisedMessage([&] { E->Value(); }).startsWith(QStringLiteral("Expression1:\r\nCalcErr-")));
@@ -383,6 +352,43 @@ TEST_F(ReportTextObjectsTest, TextRecordWrittenAndReadBack)
     EXPECT_EQ(Read->ClientRect(), QRect(10, 20, 50, 30));
     EXPECT_EQ(Read->FontSize(), 11);
     EXPECT_EQ(Read->TextIndent(), 3);
+}
+
+TEST_F(ReportTextObjectsTest, TextRecordsOfOldPreparedReports)
+{
+    // Engine 2: no visibility byte, palette indexes, 8-bit strings, the font colour index
+    // before the size and no colour at the end.
+    QBuffer& S = *Stream;
+    for (qint32 N : {0, 50, 0, 20, 0, 0, 0, 0, 1, 0})
+        WriteStreamInt32(S, N);
+    WriteStreamInt32(S, 0);  // empty link
+    WriteStreamInt32(S, 3);
+    S.write("Gr\xFC");
+    for (qint32 N : {12, 10, 1, 0})
+        WriteStreamInt32(S, N);
+    WriteStreamInt32(S, 5);
+    S.write("Arial");
+    for (qint32 N : {0, 2, 1, 0})
+        WriteStreamInt32(S, N);
+    WriteStreamByte(S, 1);
+    Report.SetStatic(true);
+    Report.SetEngineVersion(QStringLiteral("2.0.0.0"));
+    Report.ReportOptions()->SetEngineVersion(QStringLiteral("2.0.0.0"));
+    S.seek(0);
+    TKMLabel Read(&Report);
+    Read.SetObjectState(osReading);
+    QRect R;
+    bool V = true;
+    Read.Draw(nullptr, R, V);
+    EXPECT_TRUE(S.atEnd());
+    EXPECT_EQ(Read.Text(), QStringLiteral("Grü"));
+    EXPECT_EQ(Read.ForegroundColor(), QStringLiteral("#0000FF"));  // palette entry 12
+    EXPECT_EQ(Read.FontSize(), 10);
+    EXPECT_TRUE(Read.FontBold());
+    EXPECT_EQ(Read.FontName(), QStringLiteral("Arial"));
+    EXPECT_EQ(Read.Align(), 1);
+    EXPECT_TRUE(Read.WordWrap());
+    EXPECT_EQ(Read.ClientRect(), QRect(0, 0, 50, 20));
 }
 
 TEST_F(ReportTextObjectsTest, DoublePassPlaceholders)

@@ -10,24 +10,12 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include "kmTestSupport.h"
+
 using namespace kmGdi;
+using kmtest::InkBox;
 
 namespace {
-
-// The bounding box of the pixels that are not white; empty when there are none.
-QRect InkBox(const QImage& Image)
-{
-    int L = Image.width(), T = Image.height(), R = -1, B = -1;
-    for (int Y = 0; Y < Image.height(); ++Y)
-        for (int X = 0; X < Image.width(); ++X)
-            if (QColor(Image.pixel(X, Y)) != QColor(Qt::white)) {
-                L = std::min(L, X);
-                T = std::min(T, Y);
-                R = std::max(R, X);
-                B = std::max(B, Y);
-            }
-    return R < 0 ? QRect() : RectLTRB(L, T, R + 1, B + 1);
-}
 
 QImage WhiteImage(int W, int H)
 {
@@ -89,10 +77,11 @@ TEST(GdiText, WordBreaksLinesAndMeasuring)
         EXPECT_EQ(R.x(), 5);
         EXPECT_EQ(R.y(), 7);
         EXPECT_EQ(R.height(), C.Lines * LH);
-        if (C.Widest == -1)
+        if (C.Widest == -1) {
             EXPECT_EQ(R.width(), Two);
-        else if (C.Widest >= 0)
+        } else if (C.Widest >= 0) {
             EXPECT_EQ(R.width(), C.Widest);
+        }
     }
     // Measuring through a canvas gives the same and draws nothing.
     QImage Image = WhiteImage(200, 50);
@@ -231,11 +220,11 @@ TEST(GdiLines, DashPatternsAndExcludedEnds)
 {
     QImage Image = WhiteImage(60, 10);
     QPainter P(&Image);
-    StyledLine(P, {0, 1}, {40, 1}, Qt::black, psDot);
-    StyledLine(P, {0, 3}, {40, 3}, Qt::black, psDash);
-    StyledLine(P, {0, 5}, {10, 5}, Qt::black, psSolid);
-    StyledLine(P, {0, 7}, {10, 7}, Qt::black, psClear);
-    StyledLine(P, {50, 8}, {50, 0}, Qt::black, psSolid);
+    StyledLine(P, {0, 1}, {40, 1}, Qt::black, 2);
+    StyledLine(P, {0, 3}, {40, 3}, Qt::black, 1);
+    StyledLine(P, {0, 5}, {10, 5}, Qt::black, 0);
+    StyledLine(P, {0, 7}, {10, 7}, Qt::black, 5);
+    StyledLine(P, {50, 8}, {50, 0}, Qt::black, 0);
     P.end();
     auto Row = [&](int Y, int N) {
         QString S;
