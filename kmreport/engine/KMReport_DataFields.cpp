@@ -58,17 +58,6 @@ QString TkmReportDataOptions::CurrentListLine() const
     return FDataList->at(Line);
 }
 
-bool TkmReportDataOptions::IsDatasetActive() const
-{
-    switch (FDataSourceType) {
-    case rdstFileSystem: return !FFileFolderList.isEmpty();
-    case rdstTextFile:
-    case rdstList: return FDataList.has_value();
-    case rdstDB: break;
-    }
-    return FDataset && FDataset->Active();
-}
-
 void TkmReportDataOptions::GetDatasetFieldList(QStringList& List) const
 {
     if (FDataSourceType != rdstDB) {

@@ -285,6 +285,17 @@ void TkmReportDataOptions::SetFinalCommand(const QString& Value)
     SetString(FReport, this, FFinalCommand, Value, QStringLiteral("FinalCommand"));
 }
 
+bool TkmReportDataOptions::IsDatasetActive() const
+{
+    switch (FDataSourceType) {
+    case rdstFileSystem: return !FFileFolderList.empty();
+    case rdstTextFile:
+    case rdstList: return FDataList.has_value();
+    case rdstDB: return FDataset && FDataset->Active();
+    }
+    return false;
+}
+
 void TkmReportDataOptions::DeactivateDataset()
 {
     FDataList.reset();

@@ -106,14 +106,15 @@ public:
     // Closes the data source: the lines and the file listing of a non-database source are
     // dropped.
     void DeactivateDataset();
+    // Whether the data source is open: a file listing with rows, a list of lines (also an
+    // empty one), or an open data set.
+    bool IsDatasetActive() const;
 
     // Field access on the current record. The current record of a file listing or a line list
     // is the report's record number (record n is row n-1); a database source reads its data
     // set. The fixed fields of the non-database sources are those of
     // GetReportDataSourceFieldNames; a name they do not have reads as an empty text and 0.
     //
-    // Whether the source is open: a listing with rows, a line list, an open data set.
-    bool IsDatasetActive() const;
     // The field names of the source: the fixed names (the list cleared first), or the data
     // set's field definitions appended (nothing without a data set).
     void GetDatasetFieldList(QStringList& List) const;
