@@ -30,6 +30,18 @@ protected:
         return Entries.join(u' ');
     }
 
+    // The template in a scratch folder beside an empty file of that name; one line of data.
+    void PlaceTemplateBeside(const QString& FileName)
+    {
+        QFile Present(Scratch.file(FileName));
+        ASSERT_TRUE(Present.open(QIODevice::WriteOnly));
+        Present.close();
+        Report.SetTemplateFileName(Scratch.file(QStringLiteral("report.dtt")));
+        Report.DataOptions()->SetDataSourceType(rdstList);
+        Report.DataOptions()->SetDataList(QStringList({QStringLiteral("line")}));
+    }
+
+    kmtest::ScratchDir Scratch;
     TKMReport Report;
 };
 
@@ -201,13 +213,7 @@ TEST_F(ReportWarningsTest, TheCallbackEditsIgnoresOrAborts)
 
 TEST_F(ReportWarningsTest, TextObjectsAreCheckedAndRewrittenAtTheirLevel)
 {
-    kmtest::ScratchDir Scratch;
-    QFile Present(Scratch.file(QStringLiteral("present.txt")));
-    ASSERT_TRUE(Present.open(QIODevice::WriteOnly));
-    Present.close();
-    Report.SetTemplateFileName(Scratch.file(QStringLiteral("report.dtt")));
-    Report.DataOptions()->SetDataSourceType(rdstList);
-    Report.DataOptions()->SetDataList(QStringList({QStringLiteral("line")}));
+    ASSERT_NO_FATAL_FAILURE(PlaceTemplateBeside(QStringLiteral("present.txt")));
 
     TKMBand* Data = Report.Bands(biData);
     auto Named = [](auto* Obj, const char* Name, const char* Text) {
@@ -252,13 +258,7 @@ TEST_F(ReportWarningsTest, TextObjectsAreCheckedAndRewrittenAtTheirLevel)
 
 TEST_F(ReportWarningsTest, PicturesAndCheckBoxesAreChecked)
 {
-    kmtest::ScratchDir Scratch;
-    QFile Present(Scratch.file(QStringLiteral("logo.png")));
-    ASSERT_TRUE(Present.open(QIODevice::WriteOnly));
-    Present.close();
-    Report.SetTemplateFileName(Scratch.file(QStringLiteral("report.dtt")));
-    Report.DataOptions()->SetDataSourceType(rdstList);
-    Report.DataOptions()->SetDataList(QStringList({QStringLiteral("line")}));
+    ASSERT_NO_FATAL_FAILURE(PlaceTemplateBeside(QStringLiteral("logo.png")));
 
     TKMBand* Data = Report.Bands(biData);
     auto Named = [](auto* Obj, const char* Name, const char* Source) {
