@@ -10,8 +10,6 @@
 #include "kmStreamErrors.h"
 #include "kmException.h"
 #include "kmReportCommands.h"
-#include "kmRtlDateFormat.h"
-#include "kmRtlFloat.h"
 
 using namespace kmReportSetters;
 

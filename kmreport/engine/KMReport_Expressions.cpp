@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -77,6 +78,41 @@ TFunctionParamType DateParamType(TFieldKind Kind)
     return Kind == TFieldKind::Date ? fptDate : Kind == TFieldKind::Time ? fptTime : fptDateTime;
 }
 
+// A value of a field, parameter or query column by its kind: numbers and other texts as their
+// text, Booleans as "True" or "False" (empty for null), dates and times as day numbers (0 for
+// null).
+struct TKindedValue {
+    TFieldKind Kind;
+    bool IsNull;
+    std::function<QString()> Text;
+    std::function<bool()> Boolean;
+    std::function<double()> DayNumber;
+};
+
+void SetKindedValue(const TKindedValue& V, TFunctionValue& FunctionValue)
+{
+    switch (V.Kind) {
+    case TFieldKind::Numeric:
+        FunctionValue.AValue = V.Text();
+        FunctionValue.AType = fptNumeric;
+        break;
+    case TFieldKind::Boolean:
+        FunctionValue.AValue = V.IsNull ? QString() : V.Boolean() ? QStringLiteral("True") : QStringLiteral("False");
+        FunctionValue.AType = fptBoolean;
+        break;
+    case TFieldKind::Date:
+    case TFieldKind::Time:
+    case TFieldKind::DateTime:
+        FunctionValue.AValue = NumberText(V.IsNull ? 0 : V.DayNumber());
+        FunctionValue.AType = DateParamType(V.Kind);
+        break;
+    case TFieldKind::Other:
+        FunctionValue.AValue = V.Text();
+        FunctionValue.AType = fptString;
+        break;
+    }
+}
+
 // An expression object's aggregation level (CalcType 0..4) as a group level.
 qint32 CalcTypeToGroupLevel(qint32 CalcType)
 {
@@ -92,37 +128,6 @@ double TextToDayNumber(const QString& Text, TFieldKind Kind, const TFormatSettin
     case TFieldKind::Time: return StrToTime(Text, Fs);
     default: return StrToDateTime(Text, Fs);
     }
-}
-
-// The folder part of a path written with "/" or "\\", without its separator; empty for none.
-QString FolderOf(const QString& Path)
-{
-    const qsizetype Sep = std::max(Path.lastIndexOf(u'/'), Path.lastIndexOf(u'\\'));
-    return Sep < 0 ? QString() : Path.left(Sep);
-}
-
-// A stored path in the form this system opens: "\\" separators become "/", "." and ".."
-// steps are taken.
-QString SlashPath(const QString& Path)
-{
-    QString P = Path;
-    P.replace(u'\\', u'/');
-    return QDir::cleanPath(P);
-}
-
-bool FolderExists(const QString& Path)
-{
-    return !Path.isEmpty() && QFileInfo(SlashPath(Path)).isDir();
-}
-
-bool FileExists(const QString& Path)
-{
-    return !Path.isEmpty() && QFileInfo(SlashPath(Path)).isFile();
-}
-
-bool StartsWithParentStep(const QString& Path)
-{
-    return Path.startsWith(QLatin1String("..\\")) || Path.startsWith(QLatin1String("../"));
 }
 
 } // namespace
@@ -549,20 +554,10 @@ void TKMReport::DatasetFunctionValue(const QString& Name, const TFunctionParams&
         }
     }
     // dataset_field_val, and dataset_nvl on a field with a value.
-    switch (Kind) {
-    case TFieldKind::Numeric:
-        return Set(D->DatasetFieldStringVal(FieldName), fptNumeric);
-    case TFieldKind::Boolean:
-        return Set(IsNull ? QString()
-                          : D->DatasetFieldBooleanVal(FieldName) ? QStringLiteral("True") : QStringLiteral("False"),
-                   fptBoolean);
-    case TFieldKind::Date:
-    case TFieldKind::Time:
-    case TFieldKind::DateTime:
-        return Set(NumberText(IsNull ? 0 : D->DatasetFieldFloatVal(FieldName)), DateParamType(Kind));
-    case TFieldKind::Other:
-        return Set(D->DatasetFieldStringVal(FieldName), fptString);
-    }
+    SetKindedValue({Kind, IsNull, [&] { return D->DatasetFieldStringVal(FieldName); },
+                    [&] { return D->DatasetFieldBooleanVal(FieldName); },
+                    [&] { return D->DatasetFieldFloatVal(FieldName); }},
+                   FunctionValue);
 }
 
 void TKMReport::ParamValue(const QString& ParamName, TFunctionValue& FunctionValue, QString& ErrMsg)
@@ -574,27 +569,12 @@ void TKMReport::ParamValue(const QString& ParamName, TFunctionValue& FunctionVal
         return;
     }
     const TParam& P = Query->ParamByName(ParamName);
-    const TFieldKind Kind = KindOfField(P.DataType());
-    switch (Kind) {
-    case TFieldKind::Numeric:
-        FunctionValue.AValue = P.IsNull() ? QString() : NumberText(P.AsFloat());
-        FunctionValue.AType = fptNumeric;
-        break;
-    case TFieldKind::Boolean:
-        FunctionValue.AValue = P.IsNull() ? QString() : P.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
-        FunctionValue.AType = fptBoolean;
-        break;
-    case TFieldKind::Date:
-    case TFieldKind::Time:
-    case TFieldKind::DateTime:
-        FunctionValue.AValue = NumberText(P.IsNull() ? 0 : P.AsDateTime());
-        FunctionValue.AType = DateParamType(Kind);
-        break;
-    case TFieldKind::Other:
-        FunctionValue.AValue = P.AsString();
-        FunctionValue.AType = fptString;
-        break;
-    }
+    SetKindedValue({KindOfField(P.DataType()), P.IsNull(),
+                    [&] { return P.IsNull() ? QString() : KindOfField(P.DataType()) == TFieldKind::Numeric
+                                                              ? NumberText(P.AsFloat())
+                                                              : P.AsString(); },
+                    [&] { return P.AsBoolean(); }, [&] { return P.AsDateTime(); }},
+                   FunctionValue);
 }
 
 void TKMReport::QueryResultValue(const QString& SQL, TFunctionValue& FunctionValue)
@@ -629,28 +609,9 @@ void TKMReport::QueryResultValue(const QString& SQL, TFunctionValue& FunctionVal
     if (Query.FieldCount() == 0)
         return;
     const TField& Field = Query.Fields()[0];
-    const TFieldKind Kind = KindOfField(Field.DataType());
-    switch (Kind) {
-    case TFieldKind::Numeric:
-        FunctionValue.AValue = Field.AsString();
-        FunctionValue.AType = fptNumeric;
-        break;
-    case TFieldKind::Boolean:
-        FunctionValue.AValue =
-            Field.IsNull() ? QString() : Field.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
-        FunctionValue.AType = fptBoolean;
-        break;
-    case TFieldKind::Date:
-    case TFieldKind::Time:
-    case TFieldKind::DateTime:
-        FunctionValue.AValue = NumberText(Field.IsNull() ? 0 : Field.AsDateTime());
-        FunctionValue.AType = DateParamType(Kind);
-        break;
-    case TFieldKind::Other:
-        FunctionValue.AValue = Field.AsString();
-        FunctionValue.AType = fptString;
-        break;
-    }
+    SetKindedValue({KindOfField(Field.DataType()), Field.IsNull(), [&] { return Field.AsString(); },
+                    [&] { return Field.AsBoolean(); }, [&] { return Field.AsDateTime(); }},
+                   FunctionValue);
 }
 
 void TKMReport::AggregateValue(const QString& Name, qint32 Level, const QString& FieldName, const QString& Condition,
@@ -662,9 +623,10 @@ void TKMReport::AggregateValue(const QString& Name, qint32 Level, const QString&
     }
     const bool RowCount = IsInNameList(Name, RowCountNames, true);
     const bool Conditional = Name.endsWith(QLatin1String("_ex"));
-    // Minima and maxima of date fields are dates.
+    // Minima, maxima, sums and averages of date fields are dates; counts stay numbers.
+    const bool Count = RowCount || Name.startsWith(QLatin1String("dataset_count"));
     TFunctionParamType Type = fptNumeric;
-    if (!RowCount && FDataOptions->Dataset()) {
+    if (!Count && FDataOptions->Dataset()) {
         if (const TField* Field = FDataOptions->Dataset()->FindField(FieldName)) {
             const TFieldKind Kind = KindOfField(Field->DataType());
             if (Kind == TFieldKind::Date || Kind == TFieldKind::Time || Kind == TFieldKind::DateTime)
@@ -833,32 +795,4 @@ void TKMReport::PrepareAggregates(const TFunctionDescrs& FunctionCalls)
         }
     }
 }
-
-// --- Paths -------------------------------------------------------------------------------------
-
-namespace {
-
-// Placeholders replaced and doubled backslashes made single, letter case ignored.
-QString ExpandPathPlaceholders(const QString& Path, const QString& TemplateFolder)
-{
-    QString R = Path;
-    R.replace(QLatin1String("<CURRENT_DIR>"), QDir::currentPath(), Qt::CaseInsensitive);
-    R.replace(QLatin1String("<TEMPLATE_DIR>"), TemplateFolder, Qt::CaseInsensitive);
-    R.replace(QLatin1String("\\\\"), QLatin1String("\\"));
-    return R;
-}
-
-// Path's leading "..\\" steps taken from the template's folder upwards.
-QString ClimbFromFolder(const QString& Path, const QString& TemplateFolder)
-{
-    QString Folder = TemplateFolder;
-    QString Rest = Path;
-    while (StartsWithParentStep(Rest)) {
-        Rest = Rest.mid(3);
-        Folder = FolderOf(Folder);
-    }
-    return Folder + u'/' + Rest;
-}
-
-} // namespace
 

@@ -235,8 +235,13 @@ void TKMReport::CollectWarnings(TWarningDescrs& Warnings)
     }
 
     TkmReportDataOptions* D = FDataOptions.get();
-    auto FileMissing = [&](const QString& FileName) {
-        return !QFileInfo(ResolveFilePath(FileName)).isFile();
+    // A file name: blank, or (unless it is an expression) naming no file.
+    auto CheckFileName = [&](const QString& Name, const QString& Value) {
+        const QString FileName = Value.trimmed();
+        if (FileName.isEmpty())
+            AddWarning(Warnings, 14, Name, QString(), QString(), 0);
+        else if (!FileName.startsWith(u'=') && !QFileInfo(ResolveFilePath(FileName)).isFile())
+            AddWarning(Warnings, 15, Name, QString(), QString(), 0);
     };
     auto Check = [&](const TKMComponent* Obj) {
         const QString Name = Obj->Name();
@@ -248,11 +253,7 @@ void TKMReport::CollectWarnings(TWarningDescrs& Warnings)
             if (D->DatasetFieldUnknown(Text(Obj, "Text")))
                 AddWarning(Warnings, 10, Name, QString(), QString(), 0);
         } else if (Obj->inherits("TKMFileImage") || Obj->inherits("TKMFileIcon")) {
-            const QString Source = Text(Obj, "Source").trimmed();
-            if (Source.isEmpty())
-                AddWarning(Warnings, 14, Name, QString(), QString(), 0);
-            else if (!Source.startsWith(u'=') && FileMissing(Source))
-                AddWarning(Warnings, 15, Name, QString(), QString(), 0);
+            CheckFileName(Name, Text(Obj, "Source"));
         } else if (Obj->inherits("TKMImage")) {
             const qint32 SourceType = Obj->property("SourceType").toInt();
             const QString Source = Text(Obj, "Source");
@@ -264,11 +265,7 @@ void TKMReport::CollectWarnings(TWarningDescrs& Warnings)
             if (Text(Obj, "Text").isEmpty())
                 AddWarning(Warnings, 12, Name, QString(), QString(), 0);
         } else if (Obj->inherits("TKMFileText")) {
-            const QString FileName = Text(Obj, "Text").trimmed();
-            if (FileName.isEmpty())
-                AddWarning(Warnings, 14, Name, QString(), QString(), 0);
-            else if (!FileName.startsWith(u'=') && FileMissing(FileName))
-                AddWarning(Warnings, 15, Name, QString(), QString(), 0);
+            CheckFileName(Name, Text(Obj, "Text"));
         } else if (Obj->inherits("TKMLabel")) {
             if (Text(Obj, "Text").isEmpty())
                 AddWarning(Warnings, 13, Name, QString(), QString(), 0);

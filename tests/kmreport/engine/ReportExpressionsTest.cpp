@@ -232,6 +232,7 @@ TEST_F(ReportExpressionsTest, AggregatesPerGroupLevel)
         QStringLiteral("dataset_sum(1, 0, 'amount')"),
         QStringLiteral("dataset_avg(1, 1, 'amount')"),
         QStringLiteral("dataset_max(1, 0, 'day')"),
+        QStringLiteral("dataset_count(1, 0, 'day')"),
         QStringLiteral("dataset_count(1, 1, amount)"),
         QStringLiteral("dataset_row_count(1, 0)"),
         QStringLiteral("dataset_sum_ex(1, 0, 'amount', 'dataset_field_val(1, ''customer'') = ''Ann''')"),
@@ -270,6 +271,8 @@ TEST_F(ReportExpressionsTest, AggregatesPerGroupLevel)
     EXPECT_EQ(Value(QStringLiteral("dataset_sum(1, 0, 'amount')")), QStringLiteral("34.75"));
     EXPECT_EQ(Value(QStringLiteral("dataset_row_count(1, 0)")), QStringLiteral("3"));
     EXPECT_EQ(Value(QStringLiteral("dataset_max(1, 0, 'day')")), DateToStr(EncodeDate(2024, 3, 4), ReportCalcFormatSettings()));
+    // A count of dates is a number.
+    EXPECT_EQ(Value(QStringLiteral("dataset_count(1, 0, 'day')")), QStringLiteral("2"));
     EXPECT_EQ(Value(QStringLiteral("dataset_sum_ex(1, 0, 'amount', 'dataset_field_val(1, ''customer'') = ''Ann''')")),
               QStringLiteral("14.75"));
     EXPECT_EQ(Value(QStringLiteral("dataset_avg_ex(1, 0, 'amount', 'dataset_field_val(1, ''amount'') > 100')")),
@@ -421,6 +424,20 @@ TEST_F(ReportExpressionsTest, LineSourcesGiveTheirCurrentLine)
     EXPECT_EQ(Value(QStringLiteral("dataset_field_val(1, 'ItemName') + ':' + dataset_field_val(1, 'ItemType')")),
               QStringLiteral("Report.final.dtt:DTT"));
     EXPECT_EQ(Value(QStringLiteral("dataset_field_val(1, 'ItemSize') / 2")), QStringLiteral("1024"));
+}
+
+// Under a locale whose decimal separator is a comma the functions give the same numbers.
+TEST(ReportExpressionsLocale, NumbersDoNotDependOnTheUsersDecimalSeparator)
+{
+    KM_REQUIRE_LOCALE("de_DE.UTF-8");
+    const kmtest::ProcessResult Run =
+        kmtest::RunSelfUnderLocale("de_DE.UTF-8", QStringLiteral("ReportExpressionsTest.FieldValuesByKind:"
+                                                                 "ReportExpressionsTest.AggregatesPerGroupLevel:"
+                                                                 "ReportExpressionsTest.ParametersOfTheDataSet:"
+                                                                 "ReportExpressionsTest.CountersVariablesAndProperties"));
+    ASSERT_TRUE(Run.started);
+    EXPECT_EQ(Run.exitCode, 0) << Run.out.toStdString();
+    EXPECT_TRUE(Run.out.contains("[  PASSED  ] 4 tests")) << Run.out.toStdString();
 }
 
 } // namespace
