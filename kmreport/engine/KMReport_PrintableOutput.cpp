@@ -138,12 +138,7 @@ void TKMPrintable::OnPrintEvent(QRect& OutRect, bool& AVisible)
 void TKMPrintable::Draw(QPainter* Canvas, QRect& OutRect, bool& AVisible)
 {
     Prepare(OutRect, AVisible);
-    if (FObjectState == osWriting) {
-        WriteStreamByte(RecordStream(FOwnReport, true), AVisible ? 1 : 0);
-    } else if (FObjectState == osReading || FObjectState == osDrawing) {
-        if (PageStreamHasVisibilityBytes(FOwnReport))
-            AVisible = ReadStreamByte(RecordStream(FOwnReport, false)) != 0;
-    }
+    ExchangeVisibilityByte(this, AVisible);
     if (!AVisible)
         return;
     DrawFrameAndBackground(Canvas, OutRect, this);

@@ -1,5 +1,7 @@
 #include "kmGdiLines.h"
 
+#include "kmGdiPen.h"
+
 #include <QPainter>
 #include <QVector>
 #include <algorithm>
@@ -19,27 +21,9 @@ void LineExcludingEnd(QPainter& Canvas, QPoint From, QPoint To)
     Canvas.drawLine(From, End);
 }
 
-namespace {
-
-constexpr int StyleClear = 5;
-
-// On and off lengths of the dashed styles 1 to 4, in pixels.
-QVector<int> DashLengths(int Style)
-{
-    switch (Style) {
-    case 1: return {18, 6};
-    case 2: return {3, 3};
-    case 3: return {9, 6, 3, 6};
-    case 4: return {9, 3, 3, 3, 3, 3};
-    default: return {};
-    }
-}
-
-} // namespace
-
 void StyledLine(QPainter& Canvas, QPoint From, QPoint To, const QColor& Color, int Style)
 {
-    if (Style == StyleClear || From == To)
+    if (Style == psClear || From == To)
         return;
     const bool Vertical = From.x() == To.x();
     if (!Vertical && From.y() != To.y())
@@ -59,14 +43,15 @@ void StyledLine(QPainter& Canvas, QPoint From, QPoint To, const QColor& Color, i
             Canvas.fillRect(QRect(std::min(X1, X2), From.y(), std::abs(X2 - X1) + 1, 1), Color);
         }
     };
-    const QVector<int> Dashes = DashLengths(Style);
+    // Styles outside the stored ordinals draw solid.
+    const QVector<qreal> Dashes = Style >= 0 && Style <= psInsideFrame ? DashLengths(TPenStyle(Style)) : QVector<qreal>();
     if (Dashes.isEmpty()) {
         Run(0, Length);
         return;
     }
     int Pos = 0;
     for (int K = 0; Pos < Length; K = (K + 1) % Dashes.size()) {
-        const int N = std::min(Dashes[K], Length - Pos);
+        const int N = std::min(int(Dashes[K]), Length - Pos);
         if (K % 2 == 0)
             Run(Pos, N);
         Pos += N;
