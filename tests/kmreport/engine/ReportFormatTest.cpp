@@ -12,10 +12,18 @@
 #include <QFile>
 #include <QMap>
 #include <QPainter>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <memory>
 
 namespace {
+
+// Totals per country, per city and in all, as "key|sum" lines.
+struct TGroupSums {
+    QString Countries, Cities, All;
+};
 
 // A report on a list of lines, A4 at 96 dpi, 10 mm margins, the data band 10 mm high with a
 // label printing each line.
@@ -64,6 +72,7 @@ protected:
         return L;
     }
     bool Format(TKMPreviewImage* Image = nullptr) { return R->FormatPages(100, Image, nullptr, nullptr, nullptr); }
+    TGroupSums FormatGroupSums(TKMQuery& Q);
 
     // Every printed record of the finished stream.
     std::unique_ptr<TkmReportCellPositions> Positions()
@@ -275,46 +284,53 @@ QString SqliteCli(const QString& Db, const QString& SQL)
     return QString::fromUtf8(P.out).trimmed();
 }
 
+const QString GroupFrom = QStringLiteral(" FROM orders o JOIN customers c ON c.customer_id = o.customer_id");
+const QString GroupSQL = QStringLiteral("SELECT c.country, c.city, o.freight") + GroupFrom +
+                         QStringLiteral(" ORDER BY c.country, c.city, o.order_id");
+
+// The freight per country, per city and in all, as the sqlite3 tool sums it on the example
+// database.
+TGroupSums SqliteGroupSums(const QString& Db)
+{
+    return {SqliteCli(Db, QStringLiteral("SELECT c.country, printf('%.2f', SUM(o.freight))") + GroupFrom +
+                              QStringLiteral(" GROUP BY c.country ORDER BY c.country")),
+            SqliteCli(Db, QStringLiteral("SELECT c.city, printf('%.2f', SUM(o.freight))") + GroupFrom +
+                              QStringLiteral(" GROUP BY c.country, c.city ORDER BY c.country, c.city")),
+            QStringLiteral("all|") + SqliteCli(Db, QStringLiteral("SELECT printf('%.2f', SUM(o.freight))") + GroupFrom)};
+}
+
+// Lines in one order, for servers whose collation sorts names differently.
+QString Sorted(const QString& Lines)
+{
+    QStringList L = Lines.split(u'\n');
+    L.sort();
+    return L.join(u'\n');
+}
+
 } // namespace
 
-TEST_F(ReportFormat, GroupTotalsAndTheGrandTotalEqualSqlGroupBy)
+// The report of GroupSQL grouped by country and city with the freight summed per group and in
+// all, formatted over Q; its totals as "key|sum" lines.
+TGroupSums ReportFormat::FormatGroupSums(TKMQuery& Q)
 {
-    const QString Db = QStringLiteral(KM_EXAMPLE_DB);
-    ASSERT_TRUE(QFile::exists(Db));
-    if (!kmtest::HaveProgram(QStringLiteral("sqlite3")))
-        GTEST_SKIP() << "sqlite3 not installed";
-    const QString From = QStringLiteral(" FROM orders o JOIN customers c ON c.customer_id = o.customer_id");
-    auto Conn = std::make_unique<TKMConnection>();
-    Conn->SetDBDrv(ddSQLite);
-    Conn->SetDbEngine(dbtFireDAC);
-    Conn->SetDatabase(Db);
-    Conn->Open();
-    auto Q = std::make_unique<TKMQuery>();
-    const QString SQL = QStringLiteral("SELECT c.country, c.city, o.freight") + From +
-                        QStringLiteral(" ORDER BY c.country, c.city, o.order_id");
-    Q->SetSQL(SQL);
-    Q->SetConnection(Conn.get());
-    Q->Open();
     R->DataOptions()->SetDataSourceType(rdstDB);
-    R->DataOptions()->SetDataset(Q.get());
-
+    R->DataOptions()->SetDataset(&Q);
     R->ReportOptions()->SetGroupingExpression1(QStringLiteral("dataset_field_val(1, 'country')"));
     R->ReportOptions()->SetGroupingExpression2(QStringLiteral("dataset_field_val(1, 'city')"));
     ShowBand(biGroupHeader, 5);
     ShowBand(biSubGroup1Header, 5);
     ShowBand(biData, 4);
-    auto AddSum = [this](int Band, int CalcType, const QString& Prefix) {
+    auto AddSum = [this](int Band, int CalcType, const QString& Key) {
         auto* E = AddText<TKMExpression>(ShowBand(Band, 5), QStringLiteral("dataset_sum(1, %1, 'freight')")
                                                                  .arg(CalcType == 0 ? 0 : CalcType - 1));
         E->SetCalcType(CalcType);
         E->SetMask(QStringLiteral("0.00"));
-        auto* Key = AddText<TKMExpression>(R->Bands(Band), Prefix, 70, 0, 60, 5);
-        Q_UNUSED(Key);
+        AddText<TKMExpression>(R->Bands(Band), Key, 70, 0, 60, 5);
     };
     AddSum(biGroupTotals, 2, QStringLiteral("<<<dataset_field_val(1, 'country')>>>"));
     AddSum(biSubGroup1Totals, 3, QStringLiteral("<<<dataset_field_val(1, 'city')>>>"));
     AddSum(biTotals, 0, QStringLiteral("all"));
-    ASSERT_TRUE(Format());
+    EXPECT_TRUE(Format());
     EXPECT_GT(R->PageCount(), 1);
 
     // Pairs of texts per totals band: the sum, then its key (evaluated on the group's last record).
@@ -324,18 +340,101 @@ TEST_F(ReportFormat, GroupTotalsAndTheGrandTotalEqualSqlGroupBy)
             Out << T[K + 1] + u'|' + QString(T[K]).replace(u',', u'.');
         return Out.join(u'\n');
     };
-    EXPECT_EQ(Pairs(biGroupTotals),
-              SqliteCli(Db, QStringLiteral("SELECT c.country, printf('%.2f', SUM(o.freight))") + From +
-                                QStringLiteral(" GROUP BY c.country ORDER BY c.country")));
-    EXPECT_EQ(Pairs(biSubGroup1Totals),
-              SqliteCli(Db, QStringLiteral("SELECT c.city, printf('%.2f', SUM(o.freight))") + From +
-                                QStringLiteral(" GROUP BY c.country, c.city ORDER BY c.country, c.city")));
-    EXPECT_EQ(Pairs(biTotals), QStringLiteral("all|") + SqliteCli(Db, QStringLiteral("SELECT printf('%.2f', SUM(o.freight))") + From));
-
-    // The preview sorted nothing, so the query's text is the one it had.
+    TGroupSums Result{Pairs(biGroupTotals), Pairs(biSubGroup1Totals), Pairs(biTotals)};
     R->UnloadPreview();
-    EXPECT_EQ(Q->SQL(), SQL);
     R->DataOptions()->SetDataset(nullptr);
+    return Result;
+}
+
+TEST_F(ReportFormat, GroupTotalsAndTheGrandTotalEqualSqlGroupBy)
+{
+    const QString Db = QStringLiteral(KM_EXAMPLE_DB);
+    ASSERT_TRUE(QFile::exists(Db));
+    if (!kmtest::HaveProgram(QStringLiteral("sqlite3")))
+        GTEST_SKIP() << "sqlite3 not installed";
+    auto Conn = std::make_unique<TKMConnection>();
+    Conn->SetDBDrv(ddSQLite);
+    Conn->SetDbEngine(dbtFireDAC);
+    Conn->SetDatabase(Db);
+    Conn->Open();
+    auto Q = std::make_unique<TKMQuery>();
+    Q->SetSQL(GroupSQL);
+    Q->SetConnection(Conn.get());
+    Q->Open();
+
+    const TGroupSums Got = FormatGroupSums(*Q);
+    const TGroupSums Want = SqliteGroupSums(Db);
+    EXPECT_EQ(Got.Countries, Want.Countries);
+    EXPECT_EQ(Got.Cities, Want.Cities);
+    EXPECT_EQ(Got.All, Want.All);
+    // The preview sorted nothing, so the query's text is the one it had.
+    EXPECT_EQ(Q->SQL(), GroupSQL);
+}
+
+// The same report over the example data copied into PostgreSQL gives the same totals.
+TEST_F(ReportFormat, GroupTotalsOnPostgreSQLEqualThoseOfTheExampleDatabase)
+{
+    const QString Db = QStringLiteral(KM_EXAMPLE_DB);
+    if (!kmtest::HaveProgram(QStringLiteral("sqlite3")))
+        GTEST_SKIP() << "sqlite3 not installed";
+    KM_OPEN_SERVER(Server, kmtest::Server::PostgreSQL);
+    const kmtest::ServerInfo& S = Server.info();
+    const QString Schema = kmtest::UniqueName(QStringLiteral("km_example"));
+    ASSERT_EQ(Server.exec(QStringLiteral("create schema %1").arg(Schema)), QString());
+    struct TDropSchema {
+        kmtest::ServerConnection& Server;
+        QString Schema;
+        ~TDropSchema() { Server.exec(QStringLiteral("drop schema %1 cascade").arg(Schema)); }
+    } Drop{Server, Schema};
+    ASSERT_EQ(Server.exec(QStringLiteral("create table %1.customers (customer_id integer primary key, "
+                                         "country varchar(40), city varchar(60))").arg(Schema)), QString());
+    ASSERT_EQ(Server.exec(QStringLiteral("create table %1.orders (order_id integer primary key, "
+                                         "customer_id integer, freight numeric(10,2))").arg(Schema)), QString());
+    {
+        // Copied row by row with bound values from the example database.
+        QSqlDatabase Source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Schema);
+        Source.setDatabaseName(Db);
+        ASSERT_TRUE(Source.open());
+        QSqlDatabase Target = Server.db();
+        Target.transaction();
+        for (const auto& [Table, Columns] : {std::pair{QStringLiteral("customers"), QStringLiteral("customer_id, country, city")},
+                                              std::pair{QStringLiteral("orders"), QStringLiteral("order_id, customer_id, freight")}}) {
+            QSqlQuery From(QStringLiteral("select %1 from %2").arg(Columns, Table), Source);
+            QSqlQuery To(Target);
+            ASSERT_TRUE(To.prepare(QStringLiteral("insert into %1.%2 (%3) values (?, ?, ?)").arg(Schema, Table, Columns)));
+            while (From.next()) {
+                for (int K = 0; K < 3; ++K)
+                    To.bindValue(K, From.value(K).toString());
+                ASSERT_TRUE(To.exec()) << To.lastError().text().toStdString();
+            }
+        }
+        ASSERT_TRUE(Target.commit());
+        Source.close();
+    }
+    QSqlDatabase::removeDatabase(Schema);
+
+    auto Conn = std::make_unique<TKMConnection>();
+    Conn->SetDBDrv(ddPGSQL);
+    Conn->SetDbEngine(dbtFireDAC);
+    Conn->SetServer(S.host);
+    Conn->SetPort(S.port);
+    Conn->SetDatabase(S.database);
+    Conn->SetUserName(S.user);
+    Conn->SetPassword(S.password);
+    Conn->Open();
+    auto Q = std::make_unique<TKMQuery>();
+    Q->SetSQL(QString(GroupSQL).replace(QLatin1String("orders o"), Schema + QStringLiteral(".orders o"))
+                  .replace(QLatin1String("customers c"), Schema + QStringLiteral(".customers c")));
+    Q->SetConnection(Conn.get());
+    Q->Open();
+
+    const TGroupSums Got = FormatGroupSums(*Q);
+    const TGroupSums Want = SqliteGroupSums(Db);
+    EXPECT_EQ(Sorted(Got.Countries), Sorted(Want.Countries));
+    EXPECT_EQ(Sorted(Got.Cities), Sorted(Want.Cities));
+    EXPECT_EQ(Got.All, Want.All);
+    Q.reset();
+    Conn.reset();
 }
 
 TEST_F(ReportFormat, ReleaseGivesTheQueryBackItsOwnOrderByAndLimit)
