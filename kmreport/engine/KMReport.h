@@ -618,6 +618,9 @@ private:
     // A temporary object, owned by the caller, of the class that draws (Drawing) or reads back
     // a page record of that kind.
     std::unique_ptr<TKMPrintable> NewPageRecordObject(qint32 Kind, bool Drawing);
+    // The object of the record of that kind whose body follows in the page stream, rebuilt from
+    // it: drawn on Canvas, or only read when Canvas is nil. Rect and Printed are what Draw gives.
+    std::unique_ptr<TKMPrintable> TakePageRecord(qint32 Kind, QPainter* Canvas, QRect& Rect, bool& Printed);
     // Adds the positions of the printed records of one page.
     void ReadPageCellPositions(const TkmPageLocation& Page, const TStringArray& AllowedClasses,
                                TkmReportCellPositions& CellPositions, qint32& OrderNumber);

@@ -65,6 +65,16 @@ std::unique_ptr<TKMPrintable> TKMReport::NewPageRecordObject(qint32 Kind, bool D
     return std::unique_ptr<TKMPrintable>(P);
 }
 
+std::unique_ptr<TKMPrintable> TKMReport::TakePageRecord(qint32 Kind, QPainter* Canvas, QRect& Rect, bool& Printed)
+{
+    std::unique_ptr<TKMPrintable> Obj = NewPageRecordObject(Kind, Canvas != nullptr);
+    Obj->SetObjectState(Canvas ? osDrawing : osReading);
+    Rect = QRect();
+    Printed = true;
+    Obj->Draw(Canvas, Rect, Printed);
+    return Obj;
+}
+
 void TKMReport::DrawPage(bool ToPrinter, bool OwnPrintMode, qint32 Current, qint32 ZoomFactor,
                          TKMPreviewImage* Image1, TKMPreviewImage* Image2, QPainter* PreviewFormCanvas)
 {
@@ -150,24 +160,13 @@ void TKMReport::DrawPageEx(QPainter* Canvas, QPainter* OuterFormCanvas, bool ToP
     Canvas->setBackgroundMode(Qt::TransparentMode);
 
     QIODevice& S = *PageStream();
-    const qint64 Remembered = S.pos();
-    struct TRestore {
-        QIODevice& S;
-        qint64 Pos;
-        ~TRestore()
-        {
-            if (FormattingActive)
-                S.seek(Pos);
-        }
-    } Restore{S, Remembered};
+    TkmPageStreamPositionGuard Restore(&S);
     TkmPageRecordReader Reader(S, LocatePage(PageNum));
     qint32 Kind = 0;
     while (Reader.Next(Kind)) {
-        std::unique_ptr<TKMPrintable> Obj = NewPageRecordObject(Kind, true);
-        Obj->SetObjectState(osDrawing);
         QRect Rect;
-        bool Printed = true;
-        Obj->Draw(Canvas, Rect, Printed);
+        bool Printed;
+        TakePageRecord(Kind, Canvas, Rect, Printed);
     }
     Q_UNUSED(OuterFormCanvas);
 }
@@ -182,11 +181,9 @@ void TKMReport::ReadPageCellPositions(const TkmPageLocation& Page, const TString
         const qint64 KindPos = Reader.KindPosition();
         if (Kind >= 200)
             CurrentBand = -1;
-        std::unique_ptr<TKMPrintable> Obj = NewPageRecordObject(Kind, false);
-        Obj->SetObjectState(osReading);
         QRect Rect;
-        bool Printed = true;
-        Obj->Draw(nullptr, Rect, Printed);
+        bool Printed;
+        const std::unique_ptr<TKMPrintable> Obj = TakePageRecord(Kind, nullptr, Rect, Printed);
         if (Kind < 100)
             CurrentBand = Kind;
         if (!Printed)

@@ -1,5 +1,6 @@
 #include "KMReport_PageStream.h"
 
+#include "KMReport.h"
 #include "KMReport_Routines.h"
 #include "KMReport_Types.h"
 #include "kmCrypt.h"
@@ -694,4 +695,15 @@ void CopyPageStream(QIODevice& Source, const TkmPageStreamIndex& Index, const QS
         Table.Int32(qint32(Index.Page(K).Start + Delta));
     Table.Int32(Index.PageCount() * 4);
     WriteAll(Target, Table.Data().constData(), Table.Data().size());
+}
+
+TkmPageStreamPositionGuard::TkmPageStreamPositionGuard(QIODevice* Stream)
+    : FStream(Stream), FPos(Stream ? Stream->pos() : 0)
+{
+}
+
+TkmPageStreamPositionGuard::~TkmPageStreamPositionGuard()
+{
+    if (FStream && FormattingActive)
+        FStream->seek(FPos);
 }

@@ -210,6 +210,20 @@ private:
     qint64 FKindPosition = -1;
 };
 
+// Remembers the page stream's position while formatting still writes at its end, and puts it
+// back on every way out, so that reading pages during a run does not move the writer.
+class TkmPageStreamPositionGuard {
+public:
+    explicit TkmPageStreamPositionGuard(QIODevice* Stream);
+    ~TkmPageStreamPositionGuard();
+    TkmPageStreamPositionGuard(const TkmPageStreamPositionGuard&) = delete;
+    TkmPageStreamPositionGuard& operator=(const TkmPageStreamPositionGuard&) = delete;
+
+private:
+    QIODevice* FStream;
+    qint64 FPos;
+};
+
 // Writes the pages of a page stream after its header. The records themselves are written by
 // the objects into the same stream between BeginRecord and the next record.
 //

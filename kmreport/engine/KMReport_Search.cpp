@@ -1,29 +1,10 @@
 // The preview's text search and hit testing on the current page: the page's records become cell
 // positions in reading order, and the objects are read back from their records one by one.
 #include "KMReport.h"
+#include "KMReport_PageStream.h"
 
 #include "KMReport_TextObjects.h"
 #include "kmReportCellPos.h"
-
-namespace {
-
-// Remembers the page stream's position while formatting still writes at its end, and puts it
-// back on every way out.
-class TStreamPositionGuard {
-public:
-    explicit TStreamPositionGuard(QIODevice* S) : FStream(S), FPos(S ? S->pos() : 0) {}
-    ~TStreamPositionGuard()
-    {
-        if (FStream && FormattingActive)
-            FStream->seek(FPos);
-    }
-
-private:
-    QIODevice* FStream;
-    qint64 FPos;
-};
-
-} // namespace
 
 QRect TKMReport::PreviewFindTextStatic(const QRect& StartRect, const QString& SearchText, bool Down, bool MatchCase,
                                        bool WholeWord)
@@ -32,7 +13,7 @@ QRect TKMReport::PreviewFindTextStatic(const QRect& StartRect, const QString& Se
     QIODevice* S = PageStream();
     if (!S)
         return QRect();
-    TStreamPositionGuard Guard(S);
+    TkmPageStreamPositionGuard Guard(S);
     TkmReportCellPositions Positions;
     Positions.SetReportEngineVersion(FReportOptions->EngineVersion());
     Positions.SetHorzCellDiff(1);
@@ -53,11 +34,9 @@ QRect TKMReport::PreviewFindTextStatic(const QRect& StartRect, const QString& Se
             continue;
         S->seek(P->StreamPos());
         const qint32 Kind = ReadStreamInt32(*S);
-        std::unique_ptr<TKMPrintable> Obj = NewPageRecordObject(Kind, false);
-        Obj->SetObjectState(osReading);
         QRect Rect;
-        bool Read = true;
-        Obj->Draw(nullptr, Rect, Read);
+        bool Read;
+        std::unique_ptr<TKMPrintable> Obj = TakePageRecord(Kind, nullptr, Rect, Read);
         auto* Label = qobject_cast<TKMLabel*>(Obj.get());
         if (!Read || !Label)
             continue;
@@ -76,7 +55,7 @@ std::unique_ptr<TKMPrintable> TKMReport::PreviewObjectAtPos(const QPoint& P, boo
     QIODevice* S = PageStream();
     if (!S)
         return nullptr;
-    TStreamPositionGuard Guard(S);
+    TkmPageStreamPositionGuard Guard(S);
     TkmReportCellPositions Positions;
     Positions.SetReportEngineVersion(FReportOptions->EngineVersion());
     Positions.SetHorzCellDiff(1);
@@ -92,11 +71,9 @@ std::unique_ptr<TKMPrintable> TKMReport::PreviewObjectAtPos(const QPoint& P, boo
             continue;
         S->seek(Pos->StreamPos());
         const qint32 Kind = ReadStreamInt32(*S);
-        std::unique_ptr<TKMPrintable> Obj = NewPageRecordObject(Kind, false);
-        Obj->SetObjectState(osReading);
         QRect Rect;
-        bool Read = true;
-        Obj->Draw(nullptr, Rect, Read);
+        bool Read;
+        std::unique_ptr<TKMPrintable> Obj = TakePageRecord(Kind, nullptr, Rect, Read);
         if (Read && P.x() >= Rect.x() && P.x() < Rect.x() + Rect.width() && P.y() >= Rect.y() &&
             P.y() < Rect.y() + Rect.height())
             return Obj;
