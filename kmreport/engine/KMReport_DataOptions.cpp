@@ -190,9 +190,22 @@ bool TkmReportDataOptions::OpenDataset(QString& ErrorMsg)
             QObject* Created = nullptr;
             QString UserName, Password, DBName;
             int Index = -1;
-            const bool Connected = ConnectDB(nullptr, Created, false, {}, {}, {}, nullptr, nullptr,
-                                             FConnectionAttrs.get(), nullptr, false, true, false, UserName,
-                                             Password, Index, DBName, ErrorMsg);
+            // A database file is found like the report's other files: placeholders and a
+            // name relative to the template's folder, so a template works wherever its folder
+            // is installed. The stored name stays as it is.
+            TConnectionAttrs* Attrs = FConnectionAttrs.get();
+            TConnectionAttrs Resolved;
+            const QString Stored = Attrs->DBName();
+            if (FReport && Attrs->DBDriver() == ddSQLite && !Stored.isEmpty()) {
+                const QString Found = FReport->ResolveFilePath(Stored);
+                if (Found != Stored) {
+                    Resolved.Assign(Attrs);
+                    Resolved.SetParamValue(cprDatabase, Found);
+                    Attrs = &Resolved;
+                }
+            }
+            const bool Connected = ConnectDB(nullptr, Created, false, {}, {}, {}, nullptr, nullptr, Attrs, nullptr,
+                                             false, true, false, UserName, Password, Index, DBName, ErrorMsg);
             if (!Connected || !ErrorMsg.isEmpty() || !Created)
                 return false;
             FDBObj = Created;

@@ -1,6 +1,12 @@
 // The report's data options: the query parameters kept in step with the SQL text, the stored
 // form, copies and the short description.
 #include "ReportTestSupport.h"
+#include "kmDBConnection.h"
+#include "kmDBDataSet.h"
+#include "kmTestSupport.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -130,3 +136,28 @@ TEST_F(ReportDataOptionsTest, CopiesDefaultsAndDescription)
 }
 
 } // namespace
+
+// A database file named relative to the template's folder ("..\" climbing or the template
+// folder placeholder) is found wherever the folders are; the stored name stays as it was.
+TEST_F(ReportDataOptionsTest, ADatabaseFileIsFoundRelativeToTheTemplate)
+{
+    kmtest::ScratchDir Dir;
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("db")));
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("reports")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KM_EXAMPLE_DB), Dir.file(QStringLiteral("db/shop.sqlite"))));
+    for (const char* Name : {"..\\db\\shop.sqlite", "<TEMPLATE_DIR>\\..\\db\\shop.sqlite", "../db/shop.sqlite"}) {
+        SCOPED_TRACE(Name);
+        TKMReport R;
+        R.SetTemplateFileName(Dir.file(QStringLiteral("reports/list.dtt")));
+        TkmReportDataOptions* D = R.DataOptions();
+        D->ConnectionAttrs()->Initialize(dbtFireDAC, ddSQLite, dntFile);
+        D->ConnectionAttrs()->SetParamValue(cprDatabase, QString::fromLatin1(Name));
+        D->SetDatasetText(QStringLiteral("SELECT COUNT(*) AS n FROM customers"));
+        R.SetModified(false);
+        QString Error;
+        ASSERT_TRUE(D->OpenDataset(Error)) << Error.toStdString();
+        EXPECT_EQ(D->Dataset()->FieldByName(QStringLiteral("n")).AsInteger(), 160);
+        EXPECT_EQ(D->ConnectionAttrs()->DBName(), QString::fromLatin1(Name));
+        EXPECT_FALSE(R.Modified());
+    }
+}
