@@ -422,8 +422,9 @@ TEST_F(ExampleReports, TemplatesReadBackIntoTheSameBytesInBothForms)
             First.LoadFromFile(SourceFile(K));
             EXPECT_TRUE(First.LastLoadingErrros().isEmpty()) << First.LastLoadingErrros().join(u'\n').toStdString();
             EXPECT_FALSE(First.Modified());
-            if (Format == rfText)
+            if (Format == rfText) {
                 EXPECT_EQ(Save(First, rfText), Committed);
+            }
             const QByteArray Saved = Save(First, Format);
             TKMReport Second;
             Load(Second, Saved);
