@@ -153,7 +153,11 @@ void TkmReportExportPdf::BeginExport()
 void TkmReportExportPdf::AddObjectImage(TKMPrintable* Obj, TPDFObjectPointer& Pointer)
 {
     QImage Bitmap;
-    Obj->GetBitmap(false, &Bitmap);
+    // A picture object without a picture (a null field, a missing file) has nothing to draw:
+    // its transparent canvas would come out as a white box over its background.
+    const auto* Picture = qobject_cast<TKMImage*>(Obj);
+    if (!Picture || !Picture->Bitmap()->Empty())
+        Obj->GetBitmap(false, &Bitmap);
     if (Bitmap.isNull()) {
         Pointer.PDFXObjectIndex = -1;
         return;
