@@ -49,7 +49,7 @@ void BuildReport(TKMReport& R)
     R.Bands(biPageHeader)->SetOnFirstPage(true);
     TKMBand* Data = Show(biData);
     AddText(Data, QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"), 0, 120);
-    AddText(Data, QStringLiteral("<<<dataset_row_number(1)>>>"), 125, 20);
+    AddText(Data, QStringLiteral("<<<dataset_row_number(1, 0)>>>"), 125, 20);
     AddText(Data, QStringLiteral("text line"), 150, 30)->SetFrame(15);
     AddText(Show(biPageFooter), QStringLiteral("Page <<<page_number>>>"), 150, 30);
 }

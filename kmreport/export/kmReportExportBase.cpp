@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -86,6 +87,7 @@ void TkmReportExport::BeginExport()
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F->errorString()));
         FStream = std::move(F);
     }
+    FPagePositions.clear();
     if (FCellCoords)
         FCellCoords->Clear();
     else
@@ -145,6 +147,7 @@ void TkmReportExport::ScanPageObjects()
 
 void TkmReportExport::EndExport()
 {
+    FPagePositions.clear();
     FCellCoords.reset();
 }
 
@@ -188,25 +191,18 @@ void TkmReportExport::ExportPage(qint32 PageNum)
 {
     BeginPage(PageNum);
     // This page's positions; sorted, in row-then-column order, equal cells keeping list order.
-    QList<const TkmReportCellPosition*> Entries;
-    for (int K = 0; K < FCellCoords->Count(); ++K) {
-        const TkmReportCellPosition* P = FCellCoords->Items(K);
-        if (P->PageNum() != PageNum)
-            continue;
-        if (!SortObjects) {
-            Entries.append(P);
-            continue;
+    if (FPagePositions.isEmpty() && FCellCoords->Count() > 0) {
+        for (int K = 0; K < FCellCoords->Count(); ++K) {
+            const TkmReportCellPosition* P = FCellCoords->Items(K);
+            FPagePositions[P->PageNum()].append(P);
         }
-        qsizetype At = Entries.size();
-        for (qsizetype J = 0; J < Entries.size(); ++J) {
-            const TkmReportCellPosition* E = Entries.at(J);
-            if (E->Row() > P->Row() || (E->Row() == P->Row() && E->Col() > P->Col())) {
-                At = J;
-                break;
-            }
-        }
-        Entries.insert(At, P);
     }
+    QList<const TkmReportCellPosition*> Entries = FPagePositions.value(PageNum);
+    if (SortObjects)
+        std::stable_sort(Entries.begin(), Entries.end(),
+                         [](const TkmReportCellPosition* A, const TkmReportCellPosition* B) {
+                             return A->Row() < B->Row() || (A->Row() == B->Row() && A->Col() < B->Col());
+                         });
     FPreviousTop = -10000;
     for (const TkmReportCellPosition* P : Entries) {
         qint32 Kind = 0;
@@ -280,6 +276,7 @@ void TkmReportExport::WriteLine(QIODevice& Stream, const QString& S)
 
 void TkmReportExport::ClearCellCoords()
 {
+    FPagePositions.clear();
     if (FCellCoords)
         FCellCoords->Clear();
 }

@@ -12,6 +12,8 @@
 #include "kmReportCellPos.h"
 #include "kmTypes_Fields.h"
 
+#include <QHash>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringConverter>
@@ -131,6 +133,8 @@ private:
     void ScanPageObjects();
 
     TKMReport* FReport;
+    // The grid's positions by page, in list order (built at the first page).
+    QHash<qint32, QList<const TkmReportCellPosition*>> FPagePositions;
     TStringArray FAllowedClasses;
     QString FReportEngineVersion;
 };

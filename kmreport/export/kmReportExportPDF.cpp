@@ -67,6 +67,7 @@ void TkmReportExportPdf::BeginExport()
     FNeedProcessXObjects = false;
     FXObjectCounter = 0;
     FObjectPointers.clear();
+    FPointerIndex.clear();
     const TkmReportPageOptions* PO = Report()->PageOptions();
     FPDFPageWidth = PixelsToPointsRounded(PO->PageW());
     FPDFPageHeight = PixelsToPointsRounded(PO->PageH());
@@ -116,6 +117,7 @@ void TkmReportExportPdf::BeginExport()
             Links.append({Obj->HyperLink(),
                           PixelRectToPdfRect(FPDFPageHeight, R.left(), R.width(), R.top(), R.height()),
                           P->PageNum()});
+        FPointerIndex.insert(P->StreamPos(), FObjectPointers.size());
         FObjectPointers.append(Pointer);
     }
 
@@ -182,6 +184,7 @@ void TkmReportExportPdf::EndExport()
     }
     FFileStream.reset();
     FObjectPointers.clear();
+    FPointerIndex.clear();
     TkmReportExport::EndExport();
 }
 
@@ -197,10 +200,8 @@ void TkmReportExportPdf::EndPage()
 
 TPDFObjectPointer* TkmReportExportPdf::FindObjectPointer(quint32 StreamPos)
 {
-    for (TPDFObjectPointer& P : FObjectPointers)
-        if (quint32(P.StreamPos) == StreamPos)
-            return &P;
-    return nullptr;
+    const qsizetype K = FPointerIndex.value(StreamPos, -1);
+    return K < 0 ? nullptr : &FObjectPointers[K];
 }
 
 TRectF TkmReportExportPdf::DrawFrameAndBackground(TKMPrintable* Obj)

@@ -9,6 +9,7 @@
 #include "kmReportExportBase.h"
 #include "kmRtlDateTime.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -62,6 +63,8 @@ private:
     bool FNeedProcessXObjects = false;
     qint32 FXObjectCounter = 0;
     TPDFObjectPointers FObjectPointers;
+    // Index in FObjectPointers by the record's stream position.
+    QHash<quint32, qsizetype> FPointerIndex;
     qint32 FPDFPageWidth = 0;
     qint32 FPDFPageHeight = 0;
 };
