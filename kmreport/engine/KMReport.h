@@ -595,6 +595,10 @@ public:
     QString ReportVersion() const;
     void SetReportVersion(const QString& Value);
 
+    // A temporary object (drawing, search, exporters), owned by the caller, of the class that
+    // draws (Drawing) or reads back a page record of that kind.
+    std::unique_ptr<TKMPrintable> NewPageRecordObject(qint32 Kind, bool Drawing);
+
 private:
     // Asks OnBeforeLoad with the template's version; a veto records why (CheckLoadVersion).
     bool LoadVetoed(const QString& VersionText, qint32 Major, qint32 Minor, qint32 Release, qint32 Build);
@@ -615,9 +619,6 @@ private:
     void ResetOldFormatProperties();
     // Frees ExternalStream when the report owns it, and forgets it.
     void DropExternalStream();
-    // A temporary object, owned by the caller, of the class that draws (Drawing) or reads back
-    // a page record of that kind.
-    std::unique_ptr<TKMPrintable> NewPageRecordObject(qint32 Kind, bool Drawing);
     // The object of the record of that kind whose body follows in the page stream, rebuilt from
     // it: drawn on Canvas, or only read when Canvas is nil. Rect and Printed are what Draw gives.
     std::unique_ptr<TKMPrintable> TakePageRecord(qint32 Kind, QPainter* Canvas, QRect& Rect, bool& Printed);

@@ -344,8 +344,10 @@ void TCollection::Clear()
         return;
     BeginUpdate();
     try {
+        // From the first item: each removal looks the item up from the front of the item list
+        // and of the children, so this frees large collections in linear time.
         while (!FItems.isEmpty())
-            delete FItems.last();
+            delete FItems.first();
     } catch (...) {
         EndUpdate();
         throw;

@@ -1,0 +1,386 @@
+// Report exports: the exporter base's walk over pages and objects, and formatted reports written
+// as PDF files, checked with qpdf, pdftotext, pdfinfo, pdffonts and pdfimages.
+#include "../engine/ReportTestSupport.h"
+#include "KMReport.h"
+#include "KMReport_Pictures.h"
+#include "KMReport_TextObjects.h"
+#include "kmDBDataSet.h"
+#include "kmReportExportBase.h"
+#include "kmReportExportPDF.h"
+#include "pdf/PdfTestSupport.h"
+
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace {
+
+// A report on a list of lines or a query, A4 at 96 dpi, 10 mm margins, all bands hidden.
+class ReportExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterTestObjects();
+        R = std::make_unique<TKMReport>();
+        R->PageOptions()->SetLeftMarginMM(10);
+        R->PageOptions()->SetRightMarginMM(10);
+        R->PageOptions()->SetTopMarginMM(10);
+        R->PageOptions()->SetBottomMarginMM(10);
+        for (int K = 0; K < ReportBandCount; ++K)
+            R->Bands(K)->SetVisible(false);
+    }
+    void TearDown() override
+    {
+        if (R && R->InPreview())
+            R->UnloadPreview();
+        if (R)
+            R->DataOptions()->SetDataset(nullptr);
+        R.reset();
+        Q.reset();
+        Conn.reset();
+    }
+    void UseLines(const QStringList& Lines)
+    {
+        R->DataOptions()->SetDataSourceType(rdstList);
+        R->DataOptions()->SetDataList(Lines);
+    }
+    void UseQuery(const QString& Db, const QString& SQL)
+    {
+        Conn = std::make_unique<TKMConnection>();
+        Conn->SetDBDrv(ddSQLite);
+        Conn->SetDbEngine(dbtFireDAC);
+        Conn->SetDatabase(Db);
+        Conn->Open();
+        Q = std::make_unique<TKMQuery>();
+        Q->SetSQL(SQL);
+        Q->SetConnection(Conn.get());
+        Q->Open();
+        R->DataOptions()->SetDataSourceType(rdstDB);
+        R->DataOptions()->SetDataset(Q.get());
+    }
+    TKMBand* ShowBand(int Index, float HeightMM)
+    {
+        TKMBand* B = R->Bands(Index);
+        B->SetVisible(true);
+        B->SetHeightMM(HeightMM);
+        return B;
+    }
+    template <class T = TKMLabel>
+    T* AddText(TKMComponent* Owner, const QString& Text, float LeftMM = 0, float TopMM = 0, float WidthMM = 60,
+               float HeightMM = 5)
+    {
+        auto* L = new T(Owner);
+        L->SetText(Text);
+        L->SetLeftMM(LeftMM);
+        L->SetTopMM(TopMM);
+        L->SetWidthMM(WidthMM);
+        L->SetHeightMM(HeightMM);
+        return L;
+    }
+    bool Format() { return R->FormatPages(100, nullptr, nullptr, nullptr, nullptr); }
+    QString ExportPdf(const QString& Name, const std::function<void(TkmReportExportPdf&)>& Setup = nullptr)
+    {
+        const QString Path = Scratch.file(Name);
+        TkmReportExportPdf E(R.get());
+        E.FileName = Path;
+        E.DocTitle = QStringLiteral("Products by category");
+        E.Author = QStringLiteral("Kestrimund tests");
+        E.CreationDate = 45000.5;
+        if (Setup)
+            Setup(E);
+        EXPECT_TRUE(E.Execute());
+        return Path;
+    }
+
+    kmtest::ScratchDir Scratch;
+    std::unique_ptr<TKMConnection> Conn;
+    std::unique_ptr<TKMQuery> Q;
+    std::unique_ptr<TKMReport> R;
+};
+
+QStringList Numbers(int N)
+{
+    QStringList L;
+    for (int K = 1; K <= N; ++K)
+        L << QStringLiteral("%1").arg(K);
+    return L;
+}
+
+QString SqliteCli(const QString& Db, const QString& SQL)
+{
+    const kmtest::ProcessResult P = kmtest::RunProcess(
+        QStringLiteral("sqlite3"), {QStringLiteral("-bail"), QStringLiteral("-readonly"), Db, SQL});
+    EXPECT_EQ(P.exitCode, 0) << P.err.toStdString();
+    return QString::fromUtf8(P.out).trimmed();
+}
+
+// Records what the base hands to the format: per object its text (or kind), and the pages.
+class TRecordingExport : public TkmReportExport {
+public:
+    using TkmReportExport::TkmReportExport;
+    QStringList Visited;
+    int RowsOpened = 0;
+
+protected:
+    void OpenRow() override
+    {
+        TkmReportExport::OpenRow();
+        ++RowsOpened;
+    }
+    void BeginPage(qint32 PageNum) override
+    {
+        TkmReportExport::BeginPage(PageNum);
+        Visited << QStringLiteral("page %1").arg(PageNum);
+    }
+    void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect&, const TkmReportCellPosition& P) override
+    {
+        if (auto* L = qobject_cast<TKMLabel*>(Obj))
+            Visited << L->Text() + (OutsideBand ? QStringLiteral("!") : QString());
+        else
+            Visited << QStringLiteral("band %1").arg(P.ObjectType());
+    }
+};
+
+} // namespace
+
+TEST_F(ReportExport, TheBaseVisitsObjectsInReadingOrderOverThePageRange)
+{
+    UseLines(Numbers(6));
+    TKMBand* Data = ShowBand(biData, 10);
+    // Stored right column first; read left to right.
+    AddText<TKMExpression>(Data, QStringLiteral("right <<<dataset_field_val(1, 'ListItem')>>>"), 100, 0);
+    AddText<TKMExpression>(Data, QStringLiteral("left <<<dataset_field_val(1, 'ListItem')>>>"), 0, 0);
+    AddText(ShowBand(biPageHeader, 10), QStringLiteral("Header"));
+    R->Bands(biPageHeader)->SetOnFirstPage(true);
+    R->PageOptions()->SetRecordsPerPage(2);
+    ASSERT_TRUE(Format());
+    ASSERT_EQ(R->PageCount(), 3);
+
+    for (const bool Sorted : {true, false}) {
+        SCOPED_TRACE(Sorted);
+        TRecordingExport All(R.get());
+        All.UseBaseStream = false;
+        All.SortObjects = Sorted;
+        All.CalculateColumnAndRowPositions = Sorted;
+        QList<QPair<int, int>> Progress;
+        All.ReportExportAfterWritePage = [&](QObject*, qint32 Done, qint32 Count) { Progress << qMakePair(Done, Count); };
+        ASSERT_TRUE(All.Execute());
+        EXPECT_EQ(Progress, (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+        // The first page opens no row of its own; every later one opens one.
+        EXPECT_EQ(All.RowsOpened, 2);
+        const QString Text = All.Visited.join(u'|');
+        if (Sorted) {
+            // Sorting leaves the page header out (pages are not kept apart); the data comes in
+            // row-then-column order.
+            EXPECT_EQ(Text, QStringLiteral("page 1|band 4|left 1|right 1|band 4|left 2|right 2|"
+                                           "page 2|band 4|left 3|right 3|band 4|left 4|right 4|"
+                                           "page 3|band 4|left 5|right 5|band 4|left 6|right 6"))
+                << Text.toStdString();
+        } else {
+            // Stored order, page headers on every page.
+            EXPECT_TRUE(Text.startsWith(QStringLiteral("page 1|band 0|Header|band 4|right 1|left 1|")))
+                << Text.toStdString();
+            EXPECT_EQ(All.Visited.count(QStringLiteral("Header")), 3);
+        }
+    }
+
+    TRecordingExport Range(R.get());
+    Range.UseBaseStream = false;
+    Range.PageStart = 2;
+    Range.PageEnd = 3;
+    QList<QPair<int, int>> Progress;
+    Range.ReportExportAfterWritePage = [&](QObject*, qint32 Done, qint32 Count) { Progress << qMakePair(Done, Count); };
+    ASSERT_TRUE(Range.Execute());
+    EXPECT_EQ(Progress, (QList<QPair<int, int>>{{1, 2}, {2, 2}}));
+    EXPECT_EQ(Range.RowsOpened, 1);
+    EXPECT_FALSE(Range.Visited.contains(QStringLiteral("left 1")));
+    EXPECT_TRUE(Range.Visited.contains(QStringLiteral("right 6")));
+    EXPECT_FALSE(Range.Visited.contains(QStringLiteral("page 1")));
+}
+
+TEST_F(ReportExport, ProductsByCategoryBecomeAPdfThatIndependentToolsRead)
+{
+    KM_REQUIRE_PDF_TOOLS();
+    if (!kmtest::HaveProgram(QStringLiteral("sqlite3")))
+        GTEST_SKIP() << "sqlite3 not installed";
+    const QString Db = QStringLiteral(KM_EXAMPLE_DB);
+    ASSERT_TRUE(QFile::exists(Db));
+    UseQuery(Db, QStringLiteral("SELECT category, name, unit_price, picture FROM products ORDER BY category, product_id"));
+    R->ReportOptions()->SetGroupingExpression1(QStringLiteral("dataset_field_val(1, 'category')"));
+    AddText(ShowBand(biReportTitle, 10), QStringLiteral("Product list"), 0, 0, 100, 8)->SetFontSize(14);
+    TKMBand* Head = ShowBand(biColumnHeader, 6);
+    AddText(Head, QStringLiteral("Product"), 30, 0, 80);
+    AddText(Head, QStringLiteral("Price"), 120, 0, 30);
+    AddText<TKMExpression>(ShowBand(biGroupHeader, 6), QStringLiteral("Category <<<dataset_field_val(1, 'category')>>>"));
+    TKMBand* Data = ShowBand(biData, 12);
+    auto* Picture = new TKMDBImage(Data);
+    Picture->SetSource(QStringLiteral("picture"));
+    Picture->SetLeftMM(0);
+    Picture->SetTopMM(0);
+    Picture->SetWidthMM(20);
+    Picture->SetHeightMM(10);
+    Picture->SetStretch(true);
+    auto* Name = AddText<TKMDBText>(Data, QStringLiteral("name"), 30, 2, 80);
+    Name->SetFrame(15);
+    auto* Price = AddText<TKMDBText>(Data, QStringLiteral("unit_price"), 120, 2, 30);
+    Price->SetMask(QStringLiteral("0.00"));
+    auto* Sum = AddText<TKMExpression>(ShowBand(biGroupTotals, 6), QStringLiteral("dataset_sum(1, 1, 'unit_price')"), 120, 0, 30);
+    Sum->SetCalcType(2);
+    Sum->SetMask(QStringLiteral("0.00"));
+    AddText<TKMExpression>(R->Bands(biGroupTotals), QStringLiteral("Total <<<dataset_field_val(1, 'category')>>>"), 30, 0, 80);
+    auto* Grand = AddText<TKMExpression>(ShowBand(biTotals, 6), QStringLiteral("dataset_sum(1, 0, 'unit_price')"), 120, 0, 30);
+    Grand->SetMask(QStringLiteral("0.00"));
+    AddText(R->Bands(biTotals), QStringLiteral("Grand total"), 30, 0, 80);
+    AddText<TKMExpression>(ShowBand(biPageFooter, 6), QStringLiteral("Page <<<page_number>>>"), 150, 0, 30);
+    ASSERT_TRUE(Format());
+    ASSERT_GT(R->PageCount(), 1);
+
+    const QString Pdf = ExportPdf(QStringLiteral("products.pdf"));
+    EXPECT_EQ(pdftest::QpdfProblems(Pdf), QString());
+
+    // Reading order: title, column header, then per category its header, its products with
+    // their prices and its total; the totals agree with SQL.
+    // Laid out by lines: the pictures' column would otherwise be read as a column of its own.
+    const QString Text = pdftest::Tool(QStringLiteral("pdftotext"),
+                                       {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), Pdf,
+                                        QStringLiteral("-")});
+    QStringList Expected{QStringLiteral("Product list"), QStringLiteral("Product"), QStringLiteral("Price")};
+    const QStringList Categories =
+        SqliteCli(Db, QStringLiteral("SELECT DISTINCT category FROM products ORDER BY category")).split(u'\n');
+    for (const QString& C : Categories) {
+        Expected << QStringLiteral("Category ") + C;
+        const QStringList Rows = SqliteCli(Db, QStringLiteral("SELECT name || '|' || printf('%.2f', unit_price) FROM "
+                                                              "products WHERE category = '%1' ORDER BY product_id")
+                                                   .arg(C))
+                                     .split(u'\n');
+        for (const QString& Row : Rows)
+            Expected << Row.section(u'|', 0, 0);
+        Expected << QStringLiteral("Total ") + C
+                 << SqliteCli(Db, QStringLiteral("SELECT printf('%.2f', SUM(unit_price)) FROM products WHERE category = '%1'").arg(C));
+    }
+    Expected << QStringLiteral("Grand total")
+             << SqliteCli(Db, QStringLiteral("SELECT printf('%.2f', SUM(unit_price)) FROM products"));
+    qsizetype From = 0;
+    for (const QString& E : Expected) {
+        const qsizetype At = Text.indexOf(E, From);
+        ASSERT_GE(At, 0) << "missing or out of order: " << E.toStdString() << "\n" << Text.toStdString();
+        From = At + E.size();
+    }
+    EXPECT_TRUE(Text.contains(QStringLiteral("Page 2")));
+
+    const QString Info = pdftest::Tool(QStringLiteral("pdfinfo"), {Pdf});
+    EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(R->PageCount())))) << Info.toStdString();
+    EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Title:\\s+Products by category")))) << Info.toStdString();
+    EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Author:\\s+Kestrimund tests")))) << Info.toStdString();
+    EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Producer:\\s+Kexvorant Software")))) << Info.toStdString();
+    const QString Size = QStringLiteral("%1 x %2 pts")
+                             .arg(PixelsToPointsRounded(R->PageOptions()->PageW()))
+                             .arg(PixelsToPointsRounded(R->PageOptions()->PageH()));
+    EXPECT_TRUE(Info.contains(Size)) << Info.toStdString();
+
+    const QString Fonts = pdftest::Tool(QStringLiteral("pdffonts"), {Pdf});
+    EXPECT_TRUE(Fonts.contains(QStringLiteral("Helvetica"))) << Fonts.toStdString();
+
+    // One image per printed picture: the products that have one.
+    const QString Images = pdftest::Tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), Pdf});
+    const int ImageLines = int(Images.split(u'\n', Qt::SkipEmptyParts).size()) - 2;
+    EXPECT_EQ(QString::number(ImageLines), SqliteCli(Db, QStringLiteral("SELECT COUNT(picture) FROM products")))
+        << Images.toStdString();
+}
+
+TEST_F(ReportExport, UnicodeTextsSpecialCharactersAndLinksComeBackAsWritten)
+{
+    KM_REQUIRE_PDF_TOOLS();
+    UseLines({QStringLiteral("x")});
+    TKMBand* Title = ShowBand(biReportTitle, 60);
+    const QString Ukrainian = QStringLiteral("Звіт про продажі: ґанок, їжак, Євген");
+    const QString German = QStringLiteral("Größenübersicht für Ärzte");
+    const QString Special = QStringLiteral("a (b) c\\d << e >> f)(");
+    AddText(Title, Ukrainian, 0, 0, 150)->SetFontName(QStringLiteral("DejaVu Sans"));
+    AddText(Title, German, 0, 10, 150)->SetFontName(QStringLiteral("DejaVu Sans"));
+    AddText(Title, Special, 0, 20, 150);
+    TKMLabel* Web = AddText(Title, QStringLiteral("web link"), 0, 30, 50);
+    Web->SetHyperLink(QStringLiteral("https://example.com/report"));
+    TKMLabel* Script = AddText(Title, QStringLiteral("script link"), 0, 40, 50);
+    Script->SetHyperLink(QStringLiteral("javascript:app.alert(1)"));
+    ASSERT_TRUE(Format());
+
+    const QString Pdf = ExportPdf(QStringLiteral("unicode.pdf"));
+    EXPECT_EQ(pdftest::QpdfProblems(Pdf), QString());
+    const QString Text = pdftest::PdfText(Pdf);
+    for (const QString& T : {Ukrainian, German, Special, QStringLiteral("web link"), QStringLiteral("script link")})
+        EXPECT_TRUE(Text.contains(T)) << T.toStdString() << "\n" << Text.toStdString();
+    const QString Fonts = pdftest::Tool(QStringLiteral("pdffonts"), {Pdf});
+    EXPECT_TRUE(Fonts.contains(QStringLiteral("DejaVu"))) << Fonts.toStdString();
+
+    // Only the web address became a link; the script address stays text.
+    const kmtest::ProcessResult Qdf = kmtest::RunProcess(
+        QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), Pdf, QStringLiteral("-")});
+    EXPECT_TRUE(Qdf.out.contains("https://example.com/report"));
+    EXPECT_FALSE(Qdf.out.contains("javascript"));
+    EXPECT_EQ(Qdf.out.count("/Subtype /Link"), 1);
+}
+
+namespace {
+
+// A report whose output is full of fractional positions, line widths and colours.
+void BuildLocaleSample(TKMReport& R, TKMBand* Data)
+{
+    TKMLabel* L = new TKMLabel(Data);
+    L->SetText(QStringLiteral("Betrag 1.234,56"));
+    L->SetLeftMM(3.3f);
+    L->SetTopMM(1.7f);
+    L->SetWidthMM(55.5f);
+    L->SetHeightMM(6.1f);
+    L->SetFrame(15);
+    L->SetPenWidth(3);
+    L->SetBackgroundColor(QStringLiteral("#C0E0F0"));
+    L->SetAlign(2);
+    auto* Image = new TKMImage(Data);
+    QImage P(10, 6, QImage::Format_RGB32);
+    P.fill(qRgb(200, 30, 60));
+    Image->AssignPicture(P);
+    Image->SetLeftMM(70.7f);
+    Image->SetTopMM(0.9f);
+    Image->SetWidthMM(13.3f);
+    Image->SetHeightMM(7.7f);
+    Image->SetStretch(true);
+    Q_UNUSED(R);
+}
+
+} // namespace
+
+// Run in the children: exports the sample to the file that KM_PDF_EXPORT_LOCALE_OUT names.
+TEST_F(ReportExport, LocaleChildWritesTheSample)
+{
+    const QString Out = qEnvironmentVariable("KM_PDF_EXPORT_LOCALE_OUT");
+    if (Out.isEmpty())
+        GTEST_SKIP() << "written only in the locale children";
+    UseLines(Numbers(40));
+    BuildLocaleSample(*R, ShowBand(biData, 9.5f));
+    ASSERT_TRUE(Format());
+    ASSERT_TRUE(QFile::copy(ExportPdf(QStringLiteral("locale.pdf")), Out));
+}
+
+TEST_F(ReportExport, PdfIsTheSameUnderGermanAndC)
+{
+    KM_REQUIRE_LOCALE("de_DE.UTF-8");
+    QList<QByteArray> Files;
+    for (const char* Locale : {"de_DE.UTF-8", "C"}) {
+        const QString Out = Scratch.file(QLatin1String(Locale) + QLatin1String(".pdf"));
+        const kmtest::ProcessResult Child = kmtest::RunSelfUnderLocale(
+            Locale, QStringLiteral("ReportExport.LocaleChildWritesTheSample"),
+            {{QStringLiteral("KM_PDF_EXPORT_LOCALE_OUT"), Out}});
+        EXPECT_EQ(Child.exitCode, 0) << Locale << "\n" << Child.out.toStdString();
+        QFile F(Out);
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly)) << Locale;
+        Files << F.readAll();
+    }
+    ASSERT_FALSE(Files[0].isEmpty());
+    EXPECT_TRUE(Files[0] == Files[1]);
+    if (pdftest::HaveTools()) {
+        EXPECT_EQ(pdftest::QpdfProblems(Scratch.file(QStringLiteral("C.pdf"))), QString());
+    }
+}
