@@ -7,10 +7,13 @@
 // Run a Release build:
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel
 //   QT_QPA_PLATFORM=offscreen build-rel/bench/bench_formatting
+// With KM_BENCH_PAGE_FILE set, each run also copies its page file there with the row count
+// appended to the name, so the output of two builds can be compared byte for byte.
 #include "KMReport.h"
 #include "KMReport_TextObjects.h"
 #include "kmDBDataSet.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSqlDatabase>
@@ -92,6 +95,18 @@ void BuildReport(TKMReport& R)
     AddText(Show(biPageFooter), QStringLiteral("Page <<<page_number>>> of <<<page_count>>>"), 0);
 }
 
+void SavePageFile(QIODevice& Stream, const QString& Name)
+{
+    QFile Out(Name);
+    if (!Out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const qint64 Remembered = Stream.pos();
+    Stream.seek(0);
+    while (!Stream.atEnd())
+        Out.write(Stream.read(1 << 20));
+    Stream.seek(Remembered);
+}
+
 long PeakRssKiB()
 {
     rusage U{};
@@ -126,6 +141,8 @@ void BM_FormatGroupedReport(benchmark::State& State)
         State.PauseTiming();
         Pages = R.PageCount();
         StreamSize = R.PageStream() ? R.PageStream()->size() : 0;
+        if (const QString Copy = qEnvironmentVariable("KM_BENCH_PAGE_FILE"); !Copy.isEmpty() && R.PageStream())
+            SavePageFile(*R.PageStream(), Copy + QString::number(Rows));
         R.UnloadPreview();
         R.DataOptions()->SetDataset(nullptr);
         State.ResumeTiming();

@@ -116,6 +116,20 @@ bool IsInNameList(const QString& Name, const QString& List, bool CaseSensitive)
     }
 }
 
+TNameSet::TNameSet(const QString& List, bool CaseSensitive) : FCaseSensitive(CaseSensitive)
+{
+    QStringList Entries = List.split(QLatin1Char(','));
+    // Only comma-terminated entries count: the text after the last comma is none.
+    Entries.removeLast();
+    for (const QString& E : std::as_const(Entries))
+        FNames.insert(CaseSensitive ? E : E.toCaseFolded());
+}
+
+bool TNameSet::Contains(const QString& Name) const
+{
+    return FNames.contains(FCaseSensitive ? Name : Name.toCaseFolded());
+}
+
 QString UnquoteStringLiteral(const QString& S)
 {
     if (S.size() < 2)

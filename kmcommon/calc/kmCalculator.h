@@ -19,6 +19,7 @@
 #include <QChar>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -106,6 +107,18 @@ extern const QString kmCalcFunctionsWithoutParams;  // "date,time,date_time,empt
 // True when Name is a whole entry of the comma-terminated List; without CaseSensitive both
 // are compared in lower case.
 bool IsInNameList(const QString& Name, const QString& List, bool CaseSensitive);
+// A comma-terminated name list prepared for look-ups made again and again (say, per record):
+// Contains(Name) tells what IsInNameList(Name, List, CaseSensitive) tells, by hashing instead
+// of searching the text.
+class TNameSet {
+public:
+    TNameSet(const QString& List, bool CaseSensitive);
+    bool Contains(const QString& Name) const;
+
+private:
+    QSet<QString> FNames;
+    bool FCaseSensitive;
+};
 // A text of two or more characters loses its enclosing single quotes, and every doubled quote
 // becomes one.
 QString UnquoteStringLiteral(const QString& S);

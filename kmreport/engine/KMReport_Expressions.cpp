@@ -46,6 +46,35 @@ const QString ObsoleteFunctionsWithParams = QStringLiteral(
     "FILELASTACCESSED,EXTRACTFILENAME,EXTRACTFILEEXT,EXTRACTFILEDIR,EXTRACTFILEPATH,REPLACE,ADDDATETIME,"
     "COMPAREDATETIME,DATETIMEDIFF,FORMATDATETIME,SUBSTRCOUNT,");
 
+// The lists above as sets, for the look-ups made on every function call of every record.
+const TNameSet& DatasetFunctionSet(bool CaseSensitive)
+{
+    static const TNameSet Sensitive(DatasetFunctionNames, true);
+    static const TNameSet Insensitive(DatasetFunctionNames, false);
+    return CaseSensitive ? Sensitive : Insensitive;
+}
+const TNameSet& AggregateSet()
+{
+    static const TNameSet Set(AggregateNames, true);
+    return Set;
+}
+const TNameSet& RowCountSet()
+{
+    static const TNameSet Set(RowCountNames, true);
+    return Set;
+}
+const TNameSet& ObsoleteFunctionSet(bool CaseSensitive)
+{
+    static const TNameSet Sensitive(ObsoleteFunctionNames, true);
+    static const TNameSet Insensitive(ObsoleteFunctionNames, false);
+    return CaseSensitive ? Sensitive : Insensitive;
+}
+const TNameSet& ObsoleteFunctionWithParamsSet()
+{
+    static const TNameSet Set(ObsoleteFunctionsWithParams, true);
+    return Set;
+}
+
 QString TypeMismatch(const QString& Name)
 {
     return QStringLiteral("CalcErr-00001: Type mismatch in '%1' function.").arg(Name);
@@ -242,8 +271,8 @@ void TKMReport::GetFunctionParamCount(TKmCalculator* Sender, const QString& Func
     }
     // Old names are external only while their calls are listed (case-sensitive): those with
     // arguments need their brackets, the others are listed without.
-    if (IsInNameList(FunctionName, ObsoleteFunctionNames, true)) {
-        FunctionParamCount = IsInNameList(FunctionName, ObsoleteFunctionsWithParams, true) ? 1 : 0;
+    if (ObsoleteFunctionSet(true).Contains(FunctionName)) {
+        FunctionParamCount = ObsoleteFunctionWithParamsSet().Contains(FunctionName) ? 1 : 0;
         return;
     }
     const QString Name = FunctionName.toLower();
@@ -283,12 +312,12 @@ void TKMReport::GetFunctionValue(TKmCalculator* Sender, const QString& FunctionN
 {
     Q_UNUSED(Sender);
     try {
-        if (IsInNameList(FunctionName, ObsoleteFunctionNames, false)) {
+        if (ObsoleteFunctionSet(false).Contains(FunctionName)) {
             ErrMsg = QStringLiteral("CalcErr-00019: Function '%1' is not supported. Please refer to documentation.")
                          .arg(FunctionName);
             return;
         }
-        const bool DatasetFunction = IsInNameList(FunctionName, DatasetFunctionNames, false);
+        const bool DatasetFunction = DatasetFunctionSet(false).Contains(FunctionName);
         // Values known only at the end of the run wait for the final pass.
         if (FDoublePass && !FFinalPass &&
             (FunctionName.compare(QLatin1String("page_count"), Qt::CaseInsensitive) == 0 ||
@@ -366,7 +395,7 @@ void TKMReport::ReportFunctionValue(const QString& Name, const TFunctionParams& 
     if (Name == QLatin1String("page_bottom_margin"))
         return SetNumber(FPageOptions->BottomMarginPix());
 
-    if (!IsInNameList(Name, DatasetFunctionNames, true))
+    if (!DatasetFunctionSet(true).Contains(Name))
         return;   // no value, no error
     // StepNo: 1 or 2; any other number defers the call for good.
     if (FunctionParams.isEmpty() || FunctionParams[0].ParamType != fptNumeric) {
@@ -469,8 +498,8 @@ void TKMReport::DatasetFunctionValue(const QString& Name, const TFunctionParams&
         return QueryResultValue(UnquoteStringLiteral(Param(1).ParamValue), FunctionValue);
     }
 
-    const bool RowCount = IsInNameList(Name, RowCountNames, true);
-    const bool Aggregate = IsInNameList(Name, AggregateNames, true);
+    const bool RowCount = RowCountSet().Contains(Name);
+    const bool Aggregate = AggregateSet().Contains(Name);
     if (RowCount || Aggregate) {
         if (!ReadLevel())
             return;
@@ -621,7 +650,7 @@ void TKMReport::AggregateValue(const QString& Name, qint32 Level, const QString&
         ErrMsg = QStringLiteral("CalcErr-00010: Unknown error.");
         return;
     }
-    const bool RowCount = IsInNameList(Name, RowCountNames, true);
+    const bool RowCount = RowCountSet().Contains(Name);
     const bool Conditional = Name.endsWith(QLatin1String("_ex"));
     // Minima, maxima, sums and averages of date fields are dates; counts stay numbers.
     const bool Count = RowCount || Name.startsWith(QLatin1String("dataset_count"));
@@ -742,7 +771,7 @@ void TKMReport::PrepareAggregates(const TFunctionDescrs& FunctionCalls)
         const qsizetype N = D.FunctionParams.size();
         if (!StepOk(D))
             return;
-        if (Aggregates && IsInNameList(Name, AggregateNames, true)) {
+        if (Aggregates && AggregateSet().Contains(Name)) {
             if (!Name.endsWith(QLatin1String("_ex")) && N == 3) {
                 FDBStats->CheckAddStat(nullptr, Arg(D, 1), UnquoteStringLiteral(Arg(D, 2)), QString(), ParentIndex);
             } else if (Name.endsWith(QLatin1String("_ex")) && N == 4) {

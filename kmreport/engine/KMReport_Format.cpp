@@ -57,7 +57,6 @@ public:
           FZoomFactor(ZoomFactor), FImage1(Image1), FImage2(Image2), FPreviewFormCanvas(PreviewFormCanvas),
           FMeasure(Measure)
     {
-        CellPositions.SetReportEngineVersion(ReportEngineVersion);
         LeftMargin = PO.LeftMarginPix();
         RightMargin = PO.RightMarginPix();
         TopMargin = PO.TopMarginPix();
@@ -138,7 +137,7 @@ private:
     bool Continue = true;
     std::array<QString, 3> GroupValues;
     std::array<bool, 3> Changed{};
-    TkmReportCellPositions CellPositions;
+    TkmCellPositionSpool CellPositions{ReportEngineVersion};
 };
 
 // --- The run ---------------------------------------------------------------------------------

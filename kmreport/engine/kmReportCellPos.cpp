@@ -18,6 +18,40 @@ namespace {
 const QString InvalidStructure = QStringLiteral("KMR-00004: Invalid report structure.");
 constexpr qint32 MaxRecordSize = 31;
 
+// Encodes one stored record into Buf (at least MaxRecordSize bytes); returns its size.
+qint64 EncodeRecord(char* Buf, qint32 Left, qint32 Top, qint32 ZOrder, qint32 Width, qint32 Height,
+                    quint16 ObjectType, qint32 PageNum, qint8 BandIndex, quint32 StreamPos, bool WithBandIndex)
+{
+    char* P = Buf;
+    auto Put32 = [&P](quint32 V) {
+        qToLittleEndian<quint32>(V, P);
+        P += 4;
+    };
+    Put32(quint32(Left));
+    Put32(quint32(Top));
+    Put32(quint32(ZOrder));
+    Put32(quint32(Width));
+    Put32(quint32(Height));
+    qToLittleEndian<quint16>(ObjectType, P);
+    P += 2;
+    Put32(quint32(PageNum));
+    if (WithBandIndex)
+        *P++ = char(BandIndex);
+    Put32(StreamPos);
+    return P - Buf;
+}
+
+// The block's closing length field; a block longer than an Int32 can tell cannot be stored.
+void WriteBlockLength(QIODevice& Stream, qint64 Count, qint64 Length)
+{
+    if (Length > std::numeric_limits<qint32>::max())
+        throw EWriteError(QStringLiteral("Too many cell positions to store: %1").arg(Count));
+    char Buf[4];
+    qToLittleEndian<qint32>(qint32(Length), Buf);
+    if (Stream.write(Buf, 4) != 4)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
 // Page arithmetic keeps 32-bit values, wrapping as the stored integers do; computed in 64 bits
 // so that the values of a damaged file cannot overflow.
 qint32 Wrap32(qint64 Value) { return static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(Value))); }
@@ -87,23 +121,8 @@ void TkmReportCellPosition::SaveToStream(QIODevice& Stream) const
     const auto* List = qobject_cast<const TkmReportCellPositions*>(Collection());
     const bool WithBandIndex = !List || List->RecordsHaveBandIndex();
     char Buf[MaxRecordSize];
-    char* P = Buf;
-    auto Put32 = [&P](quint32 V) {
-        qToLittleEndian<quint32>(V, P);
-        P += 4;
-    };
-    Put32(quint32(FLeft));
-    Put32(quint32(FTop));
-    Put32(quint32(FZOrder));
-    Put32(quint32(FWidth));
-    Put32(quint32(FHeight));
-    qToLittleEndian<quint16>(FObjectType, P);
-    P += 2;
-    Put32(quint32(FPageNum));
-    if (WithBandIndex)
-        *P++ = char(FBandIndex);
-    Put32(FStreamPos);
-    const qint64 Size = P - Buf;
+    const qint64 Size = EncodeRecord(Buf, FLeft, FTop, FZOrder, FWidth, FHeight, FObjectType, FPageNum, FBandIndex,
+                                     FStreamPos, WithBandIndex);
     if (Stream.write(Buf, Size) != Size)
         throw EWriteError(QStringLiteral("Stream write error"));
 }
@@ -198,10 +217,7 @@ void TkmReportCellPositions::SaveToStream(QIODevice& Stream) const
         throw EWriteError(QStringLiteral("Too many cell positions to store: %1").arg(Count()));
     for (int K = 0; K < Count(); ++K)
         Items(K)->SaveToStream(Stream);
-    char Buf[4];
-    qToLittleEndian<qint32>(qint32(Length), Buf);
-    if (Stream.write(Buf, 4) != 4)
-        throw EWriteError(QStringLiteral("Stream write error"));
+    WriteBlockLength(Stream, Count(), Length);
 }
 
 void TkmReportCellPositions::LoadFromStream(QIODevice& Stream)
@@ -448,4 +464,47 @@ void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRo
         P->SetRow(R);
         P->SetRowSpan(BottomIndex - R);
     }
+}
+
+// --- TkmCellPositionSpool ---------------------------------------------------------------------
+
+TkmCellPositionSpool::TkmCellPositionSpool(const QString& ReportEngineVersion)
+    : FWithBandIndex(CompareVersions(ReportEngineVersion, CellPositionBandIndexVersion) >= 0)
+{
+}
+
+void TkmCellPositionSpool::Add(qint32 aLeft, qint32 aTop, qint32 aZOrder, qint32 aWidth, qint32 aHeight,
+                               quint16 aObjectType, qint32 aPageNum, qint8 aBandIndex, quint32 aStreamPos)
+{
+    if (!FFile.isOpen() && !FFile.open())
+        throw EWriteError(QStringLiteral("Cannot create a temporary file: %1").arg(FFile.errorString()));
+    char Buf[MaxRecordSize];
+    const qint64 Size =
+        EncodeRecord(Buf, aLeft, aTop, aZOrder, aWidth, aHeight, aObjectType, aPageNum, aBandIndex, aStreamPos,
+                     FWithBandIndex);
+    if (FFile.write(Buf, Size) != Size)
+        throw EWriteError(QStringLiteral("Stream write error"));
+    ++FCount;
+}
+
+void TkmCellPositionSpool::SaveToStream(QIODevice& Stream)
+{
+    const qint64 Length = FCount * (FWithBandIndex ? 31 : 30);
+    if (Length > std::numeric_limits<qint32>::max())
+        throw EWriteError(QStringLiteral("Too many cell positions to store: %1").arg(FCount));
+    if (FFile.isOpen()) {
+        if (!FFile.flush() || !FFile.seek(0))
+            throw EWriteError(QStringLiteral("Stream write error"));
+        QByteArray Chunk;
+        for (qint64 Left = Length; Left > 0;) {
+            Chunk = FFile.read(std::min<qint64>(Left, 1 << 20));
+            if (Chunk.isEmpty())
+                throw EReadError(QStringLiteral("Stream read error"));
+            if (Stream.write(Chunk) != Chunk.size())
+                throw EWriteError(QStringLiteral("Stream write error"));
+            Left -= Chunk.size();
+        }
+        FFile.seek(FFile.size());
+    }
+    WriteBlockLength(Stream, FCount, Length);
 }

@@ -18,6 +18,7 @@
 #include "kmTypes.h"
 
 #include <QString>
+#include <QTemporaryFile>
 
 class QIODevice;
 
@@ -185,4 +186,27 @@ private:
     bool FSeparatePages = true;
     QString FReportEngineVersion;
     bool FWithBandIndex = false;
+};
+
+// The cell positions of a formatting run, collected while the pages are written and stored at
+// the end as the same block as TkmReportCellPositions::SaveToStream writes. The positions only
+// grow with the output and are never read back during the run, so they are kept as their
+// stored records in a temporary file rather than as list items in memory.
+class TkmCellPositionSpool {
+public:
+    // Records with or without the band index as ReportEngineVersion says.
+    explicit TkmCellPositionSpool(const QString& ReportEngineVersion);
+
+    // Appends one position; raises EWriteError when the temporary file cannot be written.
+    void Add(qint32 aLeft, qint32 aTop, qint32 aZOrder, qint32 aWidth, qint32 aHeight, quint16 aObjectType,
+             qint32 aPageNum, qint8 aBandIndex, quint32 aStreamPos);
+    qint64 Count() const { return FCount; }
+
+    // Every record in order, then the Int32 byte length of the records.
+    void SaveToStream(QIODevice& Stream);
+
+private:
+    QTemporaryFile FFile;
+    bool FWithBandIndex = false;
+    qint64 FCount = 0;
 };

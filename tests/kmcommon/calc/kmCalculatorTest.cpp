@@ -296,8 +296,12 @@ TEST(CalcHelpers, NameListsQuotesNumbersAndKinds)
     } lists[] = {{"max", "max,min,", true, true},   {"min", "max,min,", true, true}, {"ax", "max,min,", true, false},
                  {"MAX", "max,min,", true, false},  {"MAX", "max,min,", false, true}, {"m", "max,min,", true, false},
                  {"min", "max,min", true, false},   {"in", "min,in,", true, true}, {"", "a,b,", true, false}};
-    for (const auto& c : lists)
+    // The prepared set answers as the text search does.
+    for (const auto& c : lists) {
         EXPECT_EQ(IsInNameList(QString::fromUtf8(c.name), QString::fromUtf8(c.list), c.cs), c.found) << c.name << c.list;
+        EXPECT_EQ(TNameSet(QString::fromUtf8(c.list), c.cs).Contains(QString::fromUtf8(c.name)), c.found)
+            << c.name << c.list;
+    }
 
     const struct {
         const char* in;

@@ -418,3 +418,36 @@ TEST(ReportCellPosTest, ExtremeValuesStayWithinTheirLists)
 }
 
 } // namespace
+
+// The spool that formatting collects its positions in stores the very bytes of a list with the
+// same positions, with and without the band index, and an empty spool stores an empty block.
+TEST(ReportCellPosTest, SpoolStoresTheSameBlockAsTheList)
+{
+    for (const QString& Version : {ReportEngineVersion, QStringLiteral("4.0.1.8")}) {
+        SCOPED_TRACE(Version.toStdString());
+        TkmReportCellPositions List;
+        List.SetReportEngineVersion(Version);
+        TkmCellPositionSpool Spool(Version);
+        auto SpoolBytes = [&Spool] {
+            QBuffer Buffer;
+            Buffer.open(QIODevice::WriteOnly);
+            Spool.SaveToStream(Buffer);
+            return Buffer.data();
+        };
+        EXPECT_EQ(SpoolBytes(), Saved(List));
+        // Enough positions to cross the copy's chunks, with values at the ends of their ranges.
+        for (qint32 K = 0; K < 40000; ++K) {
+            const qint32 Left = K % 3 == 0 ? std::numeric_limits<qint32>::min() + K : K * 7;
+            const quint16 Kind = quint16(K % 2 ? 101 : 65535 - K % 5);
+            const qint8 Band = qint8(K % 256 - 128);
+            const quint32 Pos = std::numeric_limits<quint32>::max() - quint32(K);
+            List.Add(Left, -K, K, K * 3, std::numeric_limits<qint32>::max() - K, Kind, K / 50, Band, Pos);
+            Spool.Add(Left, -K, K, K * 3, std::numeric_limits<qint32>::max() - K, Kind, K / 50, Band, Pos);
+        }
+        EXPECT_EQ(Spool.Count(), List.Count());
+        const QByteArray Expected = Saved(List);
+        EXPECT_EQ(SpoolBytes(), Expected);
+        // Storing again gives the same block.
+        EXPECT_EQ(SpoolBytes(), Expected);
+    }
+}
