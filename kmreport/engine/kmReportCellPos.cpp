@@ -445,7 +445,8 @@ void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRo
             const int RightIndex =
                 int(std::lower_bound(Cols.cbegin(), Cols.cend(), RightEdge) - Cols.cbegin());
             P->SetCol(C);
-            P->SetColSpan(RightIndex - C);
+            // An object covers at least its own column, also when it has no width.
+            P->SetColSpan(std::max(1, RightIndex - C));
         }
         // Row: the last boundary of the position's page at or above Top.
         const auto Run = std::lower_bound(Runs.cbegin(), Runs.cend(), P->PageNum(),
@@ -458,11 +459,13 @@ void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRo
         if (RowAfter == From)
             continue;
         const int R = int(RowAfter - Bounds.cbegin()) - 1;
+        // The rows up to the first boundary of the page at or below the bottom edge (the page's
+        // end when there is none), and at least the object's own row: a bottom edge that is no
+        // boundary must not give an empty or negative span, which exporters would merge wrongly.
         const qint32 Bottom = Wrap32(qint64(Bounds[R]) + P->Height() - 1);
-        const auto BottomAt = std::lower_bound(From, To, Bottom);
-        const int BottomIndex = BottomAt != To && *BottomAt == Bottom ? int(BottomAt - Bounds.cbegin()) : 0;
+        const int BottomIndex = int(std::lower_bound(From, To, Bottom) - Bounds.cbegin());
         P->SetRow(R);
-        P->SetRowSpan(BottomIndex - R);
+        P->SetRowSpan(std::max(1, BottomIndex - R));
     }
 }
 

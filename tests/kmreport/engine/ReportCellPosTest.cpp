@@ -326,8 +326,8 @@ TEST(ReportCellPosTest, ColumnsWithAdjustedBoundsAndSuppressedEnds)
     EXPECT_EQ(Cell(Spans.Items(2)), QStringLiteral("0/2 2/1"));
     EXPECT_EQ(Cell(Spans.Items(3)), QStringLiteral("0/2 4/1"));
     // Left of every column: the column stays unset. Report-level objects make no rows but get
-    // one; a bottom edge that is no boundary gives a span of minus the row.
-    EXPECT_EQ(Cell(Spans.Items(4)), QStringLiteral("-1/0 5/-5"));
+    // one; a bottom edge below the page's last boundary still spans the object's own row.
+    EXPECT_EQ(Cell(Spans.Items(4)), QStringLiteral("-1/0 5/1"));
     EXPECT_EQ(Ints(Rows), QStringLiteral("0 9 20 29 40 49"));
 
     // An empty list gives no boundaries.
@@ -357,10 +357,10 @@ TEST(ReportCellPosTest, RowsPerPage)
          {{0, 0, 10, 20, 101, 1, 4}, {0, 50, 10, 20, 101, 1, 4}, {0, 80, 10, 20, 101, 1, 4}}, false, true,
          "0 19 38 57", "0/1 1/1 2/1", "0 19 38"},
         {"suppressed ends leave the starts",
-         {{0, 0, 10, 20, 101, 1, 4}, {0, 50, 10, 20, 101, 1, 4}}, true, false, "0 50", "0/0 1/-1", "0 50"},
+         {{0, 0, 10, 20, 101, 1, 4}, {0, 50, 10, 20, 101, 1, 4}}, true, false, "0 50", "0/1 1/1", "0 50"},
         {"small gaps: inner ends are no boundaries",
          {{0, 0, 10, 20, 101, 1, 4}, {0, 21, 10, 20, 101, 1, 4}, {0, 42, 10, 20, 101, 1, 4}}, false, false,
-         "0 21 42 61", "0/0 1/-1 2/1", "0 21 42"},
+         "0 21 42 61", "0/1 1/1 2/1", "0 21 42"},
         {"overlapping rows keep every end",
          {{0, 0, 10, 30, 101, 1, 4}, {0, 10, 10, 10, 101, 1, 4}}, false, true, "0 10 19 29", "0/3 1/1", "0 10"},
         {"a page of report-level objects only has no rows",
