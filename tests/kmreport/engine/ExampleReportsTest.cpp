@@ -10,6 +10,7 @@
 #include "KMReport.h"
 #include "KMReport_Pictures.h"
 #include "KMReport_TextObjects.h"
+#include "ReportPagesTestSupport.h"
 #include "ReportTestSupport.h"
 #include "kmDBConnection.h"
 #include "kmDBDataSet.h"
@@ -353,28 +354,8 @@ protected:
         ASSERT_GT(R->PageCount(), 0);
         EXPECT_TRUE(R->LastLoadingErrros().isEmpty()) << R->LastLoadingErrros().join(u'\n').toStdString();
     }
-    std::unique_ptr<TkmReportCellPositions> Positions(qint32 Page = 0)
-    {
-        auto P = std::make_unique<TkmReportCellPositions>();
-        P->SetReportEngineVersion(ReportEngineVersion);
-        R->GetPageCellPositions(Page, TStringArray(), *P);
-        return P;
-    }
-    // The printed text of the text record at Pos.
-    QString TextAt(quint32 Pos)
-    {
-        QIODevice* S = R->PageStream();
-        S->seek(Pos);
-        EXPECT_EQ(ReadStreamInt32(*S) % 100, 1);
-        TKMLabel L(R.get());
-        L.SetObjectState(osReading);
-        QRect Rect;
-        bool Printed = true;
-        L.Draw(nullptr, Rect, Printed);
-        QString T;
-        L.GetSearchText(T);
-        return T;
-    }
+    std::unique_ptr<TkmReportCellPositions> Positions(qint32 Page = 0) { return reporttest::PagePositions(*R, Page); }
+    QString TextAt(quint32 Pos) { return reporttest::RecordText(*R, Pos); }
     // Texts of a band, in the order printed, and the texts of page Page.
     QStringList BandTexts(int BandIndex, qint32 Page = 0)
     {

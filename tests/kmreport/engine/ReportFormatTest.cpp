@@ -4,6 +4,7 @@
 // text search and hit testing, and a stop request that leaves a consistent stream.
 #include "KMReport.h"
 #include "KMReport_TextObjects.h"
+#include "ReportPagesTestSupport.h"
 #include "ReportTestSupport.h"
 #include "kmDBDataSet.h"
 #include "kmReportCellPos.h"
@@ -52,51 +53,19 @@ protected:
         R->DataOptions()->SetDataSourceType(rdstList);
         R->DataOptions()->SetDataList(Lines);
     }
-    TKMBand* ShowBand(int Index, float HeightMM)
-    {
-        TKMBand* B = R->Bands(Index);
-        B->SetVisible(true);
-        B->SetHeightMM(HeightMM);
-        return B;
-    }
+    TKMBand* ShowBand(int Index, float HeightMM) { return reporttest::ShowBand(*R, Index, HeightMM); }
     template <class T = TKMLabel>
     T* AddText(TKMComponent* Owner, const QString& Text, float LeftMM = 0, float TopMM = 0, float WidthMM = 60,
                float HeightMM = 6)
     {
-        auto* L = new T(Owner);
-        L->SetText(Text);
-        L->SetLeftMM(LeftMM);
-        L->SetTopMM(TopMM);
-        L->SetWidthMM(WidthMM);
-        L->SetHeightMM(HeightMM);
-        return L;
+        return reporttest::AddText<T>(Owner, Text, LeftMM, TopMM, WidthMM, HeightMM);
     }
     bool Format(TKMPreviewImage* Image = nullptr) { return R->FormatPages(100, Image, nullptr, nullptr, nullptr); }
     TGroupSums FormatGroupSums(TKMQuery& Q);
 
     // Every printed record of the finished stream.
-    std::unique_ptr<TkmReportCellPositions> Positions()
-    {
-        auto P = std::make_unique<TkmReportCellPositions>();
-        P->SetReportEngineVersion(ReportEngineVersion);
-        R->GetPageCellPositions(0, TStringArray(), *P);
-        return P;
-    }
-    // The printed text of the text record whose kind field lies at Pos.
-    QString TextAt(quint32 Pos)
-    {
-        QIODevice* S = R->PageStream();
-        S->seek(Pos);
-        EXPECT_EQ(ReadStreamInt32(*S) % 100, 1);
-        TKMLabel L(R.get());
-        L.SetObjectState(osReading);
-        QRect Rect;
-        bool Printed = true;
-        L.Draw(nullptr, Rect, Printed);
-        QString T;
-        L.GetSearchText(T);
-        return T;
-    }
+    std::unique_ptr<TkmReportCellPositions> Positions() { return reporttest::PagePositions(*R); }
+    QString TextAt(quint32 Pos) { return reporttest::RecordText(*R, Pos); }
     // The texts printed in a band, page by page in the order written.
     QStringList BandTexts(int BandIndex)
     {

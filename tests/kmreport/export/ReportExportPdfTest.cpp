@@ -1,5 +1,6 @@
 // Report exports: the exporter base's walk over pages and objects, and formatted reports written
 // as PDF files, checked with qpdf, pdftotext, pdfinfo, pdffonts and pdfimages.
+#include "../engine/ReportPagesTestSupport.h"
 #include "../engine/ReportTestSupport.h"
 #include "KMReport.h"
 #include "KMReport_Pictures.h"
@@ -60,24 +61,12 @@ protected:
         R->DataOptions()->SetDataSourceType(rdstDB);
         R->DataOptions()->SetDataset(Q.get());
     }
-    TKMBand* ShowBand(int Index, float HeightMM)
-    {
-        TKMBand* B = R->Bands(Index);
-        B->SetVisible(true);
-        B->SetHeightMM(HeightMM);
-        return B;
-    }
+    TKMBand* ShowBand(int Index, float HeightMM) { return reporttest::ShowBand(*R, Index, HeightMM); }
     template <class T = TKMLabel>
     T* AddText(TKMComponent* Owner, const QString& Text, float LeftMM = 0, float TopMM = 0, float WidthMM = 60,
                float HeightMM = 5)
     {
-        auto* L = new T(Owner);
-        L->SetText(Text);
-        L->SetLeftMM(LeftMM);
-        L->SetTopMM(TopMM);
-        L->SetWidthMM(WidthMM);
-        L->SetHeightMM(HeightMM);
-        return L;
+        return reporttest::AddText<T>(Owner, Text, LeftMM, TopMM, WidthMM, HeightMM);
     }
     bool Format() { return R->FormatPages(100, nullptr, nullptr, nullptr, nullptr); }
     QString ExportPdf(const QString& Name, const std::function<void(TkmReportExportPdf&)>& Setup = nullptr)
