@@ -403,6 +403,9 @@ public:
     // pages twice; on the first pass those calls are deferred.
     // A prepared report: its pages come from a stored page stream.
     bool Static() const { return FStatic; }
+    // False while the report makes the temporary objects that rebuild page records: they live
+    // for one record and need no unique name, whose search would cost a scan of every object.
+    bool NamesNewObjects() const { return FNamesNewObjects; }
     void SetStatic(bool Value) { FStatic = Value; }
 
     // Two-pass formatting: DoublePass when the report uses values known only at its end,
@@ -672,6 +675,7 @@ private:
     bool FUseUndoRedo = false;
     bool FNonVisualOnly = false;
     bool FStatic = false;
+    bool FNamesNewObjects = true;
     bool FInPreview = false;
     // The preview: the page file, whether the page stream is the external stream, whether a
     // page was drawn into the preview, and the query's SQL text before the preview sorted it.

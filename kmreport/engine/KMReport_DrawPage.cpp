@@ -10,6 +10,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QScopeGuard>
 
 using namespace kmGdi;
 
@@ -52,8 +53,13 @@ std::unique_ptr<TKMPrintable> TKMReport::NewPageRecordObject(qint32 Kind, bool D
     default:
         if (Drawing)
             return std::make_unique<TKMBand>(this);
-        return std::make_unique<TKMPrintable>(this);
+        break;
     }
+    const bool Named = FNamesNewObjects;
+    FNamesNewObjects = false;
+    const auto Restore = qScopeGuard([this, Named] { FNamesNewObjects = Named; });
+    if (!ClassName)
+        return std::make_unique<TKMPrintable>(this);
     // The record's class through the class registry, which every report class is registered
     // with.
     const TPersistentClass Class = FindClass(QString::fromLatin1(ClassName), Qt::CaseSensitive);

@@ -77,7 +77,7 @@ void TKMPrintable::Init(bool IsBand, const QMetaObject* Class)
         FOwnReport = R;
     else if (auto* P = qobject_cast<TKMPrintable*>(Owner()))
         FOwnReport = P->OwnReport();
-    if (!IsBand && FOwnReport) {
+    if (!IsBand && FOwnReport && FOwnReport->NamesNewObjects()) {
         const QString Base = QString::fromLatin1(Class->className()).mid(3);
         SetName(FOwnReport->CompNameCreate(Base));
     }
