@@ -2,6 +2,7 @@
 // What the tests of formatted reports share: showing a band, placing a text object, and reading
 // the printed records of the page stream back.
 #include "KMReport.h"
+#include "KMReport_Options.h"
 #include "KMReport_Routines.h"
 #include "KMReport_TextObjects.h"
 #include "kmReportCellPos.h"
@@ -12,6 +13,19 @@
 #include <memory>
 
 namespace reporttest {
+
+// A new report with 10 mm margins on every side and every band hidden.
+inline std::unique_ptr<TKMReport> NewBlankReport()
+{
+    auto R = std::make_unique<TKMReport>();
+    R->PageOptions()->SetLeftMarginMM(10);
+    R->PageOptions()->SetRightMarginMM(10);
+    R->PageOptions()->SetTopMarginMM(10);
+    R->PageOptions()->SetBottomMarginMM(10);
+    for (int K = 0; K < ReportBandCount; ++K)
+        R->Bands(K)->SetVisible(false);
+    return R;
+}
 
 // Makes the band visible with that height.
 inline TKMBand* ShowBand(TKMReport& R, int Index, float HeightMM)

@@ -24,13 +24,7 @@ protected:
     void SetUp() override
     {
         RegisterTestObjects();
-        R = std::make_unique<TKMReport>();
-        R->PageOptions()->SetLeftMarginMM(10);
-        R->PageOptions()->SetRightMarginMM(10);
-        R->PageOptions()->SetTopMarginMM(10);
-        R->PageOptions()->SetBottomMarginMM(10);
-        for (int K = 0; K < ReportBandCount; ++K)
-            R->Bands(K)->SetVisible(false);
+        R = reporttest::NewBlankReport();
     }
     void TearDown() override
     {
