@@ -25,6 +25,7 @@
 #include "kmClasses.h"
 #include "kmUndoRedo.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QIODevice>
 #include <QImage>
@@ -357,12 +358,8 @@ public:
     QStringList& LastLoadingErrros() { return FLastLoadingErrros; }
     // The page stream being written or read (the page file of a preview, or the stored pages
     // of a prepared report).
-    QIODevice* Stream() const { return FStreamIsExternal ? FExternalStream.data() : FStream.get(); }
-    void SetStream(std::unique_ptr<QIODevice> Value)
-    {
-        FStream = std::move(Value);
-        FStreamIsExternal = false;
-    }
+    QIODevice* Stream() const;
+    void SetStream(std::unique_ptr<QIODevice> Value);
     bool InPreview() const { return FInPreview; }
     QString TemplateFileName() const { return FTemplateFileName; }
     void SetTemplateFileName(const QString& Value) { FTemplateFileName = Value; }
@@ -603,6 +600,10 @@ public:
     std::unique_ptr<TKMPrintable> NewPageRecordObject(qint32 Kind, bool Drawing);
 
 private:
+    // Maps the finished page file for reading (nothing when it cannot be mapped: reading then
+    // goes to the file itself); DropPageView gives the mapping up.
+    void MapPageFile();
+    void DropPageView();
     // Asks OnBeforeLoad with the template's version; a veto records why (CheckLoadVersion).
     bool LoadVetoed(const QString& VersionText, qint32 Major, qint32 Minor, qint32 Release, qint32 Build);
     // Why a vetoed load was abandoned, added to LastLoadingErrros: an unknown version, or one
@@ -665,6 +666,12 @@ private:
     std::unique_ptr<TKmCalculator> FCalculator;
     std::unique_ptr<TKMDBStats> FDBStats;
     std::unique_ptr<QIODevice> FStream;
+    // The finished page file mapped into memory and read through a read-only buffer: drawing,
+    // search and the exporters seek and read field by field, which on the file itself costs
+    // system calls for each field. Made when formatting finishes, dropped before the page
+    // file is written again or released.
+    QByteArray FPageViewData;
+    std::unique_ptr<QBuffer> FPageView;
     QPointer<QIODevice> FExternalStream;
     std::unique_ptr<TkmPageStreamWriter> FPageWriter;
     std::optional<TkmPageStreamIndex> FPageIndex;

@@ -53,7 +53,7 @@ class TKMPageFormatter {
 public:
     TKMPageFormatter(TKMReport& Report, qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPreviewImage* Image2,
                      QPainter* PreviewFormCanvas, QPainter* Measure)
-        : R(Report), S(*Report.Stream()), W(Report.BeginPageStream()), PO(*Report.PageOptions()), DO(*Report.DataOptions()),
+        : R(Report), W(Report.BeginPageStream()), S(*Report.Stream()), PO(*Report.PageOptions()), DO(*Report.DataOptions()),
           FZoomFactor(ZoomFactor), FImage1(Image1), FImage2(Image2), FPreviewFormCanvas(PreviewFormCanvas),
           FMeasure(Measure)
     {
@@ -110,8 +110,9 @@ private:
     void ResolveDoublePassAnchor(qint64 StreamPos, TKMPrintable* Component);
 
     TKMReport& R;
-    QIODevice& S;
+    // The writer comes first: starting the page stream can replace what Stream returns.
     TkmPageStreamWriter& W;
+    QIODevice& S;
     TkmReportPageOptions& PO;
     TkmReportDataOptions& DO;
     qint32 FZoomFactor;

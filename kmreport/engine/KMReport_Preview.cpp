@@ -22,6 +22,7 @@ qint32 ToPixels(float MM, float Scale)
 void TKMReport::LoadPreview(float ScreenPixInMMx, float ScreenPixInMMy, const QString& PageFile,
                             const QStringList* VarInitValues)
 {
+    DropPageView();
     if (FStatic) {
         FStream.reset();
         FStreamIsExternal = false;

@@ -105,12 +105,16 @@ QString ColorToHtml(TColor Color)
 {
     if (Color == clNone)
         return QString();
+    // Read back for every object of every page: built by hand, without formatting calls.
     const QColor C = ToQColor(Color);
-    return QStringLiteral("#%1%2%3")
-        .arg(C.red(), 2, 16, QLatin1Char('0'))
-        .arg(C.green(), 2, 16, QLatin1Char('0'))
-        .arg(C.blue(), 2, 16, QLatin1Char('0'))
-        .toUpper();
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    const int Parts[3] = {C.red(), C.green(), C.blue()};
+    char Text[7] = {'#'};
+    for (int K = 0; K < 3; ++K) {
+        Text[1 + 2 * K] = Digits[(Parts[K] >> 4) & 0xF];
+        Text[2 + 2 * K] = Digits[Parts[K] & 0xF];
+    }
+    return QString::fromLatin1(Text, 7);
 }
 
 TColor HtmlToColor(const QString& Text)

@@ -294,6 +294,7 @@ QString TKMReport::PageFileName() const
 
 void TKMReport::FreePageFile()
 {
+    DropPageView();
     FPageWriter.reset();
     FPageIndex.reset();
     FStream.reset();
@@ -303,6 +304,7 @@ TkmPageStreamWriter& TKMReport::BeginPageStream()
 {
     if (!FStream)
         CreatePageFile();
+    DropPageView();
     FPageWriter.reset();
     FPageIndex.reset();
     if (!FStream->seek(0))
@@ -321,12 +323,65 @@ void TKMReport::FinishPageStream(const std::function<void(QIODevice&)>& WriteCel
     FPageWriter->Finish(WriteCellPositions);
     FPageCount = FPageWriter->PageCount();
     PageIndex();
+    if (PageStream() == FStream.get())
+        MapPageFile();
+}
+
+void TKMReport::MapPageFile()
+{
+    DropPageView();
+    auto* File = qobject_cast<QFileDevice*>(FStream.get());
+    if (!File || !File->flush())
+        return;
+    const qint64 Size = File->size();
+    if (Size <= 0 || Size > PageStreamMaxSize)
+        return;
+    uchar* Data = File->map(0, Size);
+    if (!Data)
+        return;
+    FPageViewData = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), qsizetype(Size));
+    auto View = std::make_unique<QBuffer>(&FPageViewData);
+    if (!View->open(QIODevice::ReadOnly)) {
+        FPageViewData.clear();
+        File->unmap(Data);
+        return;
+    }
+    FPageView = std::move(View);
+}
+
+void TKMReport::DropPageView()
+{
+    if (!FPageView)
+        return;
+    const char* Data = FPageViewData.constData();
+    FPageView.reset();
+    FPageViewData.clear();
+    if (auto* File = qobject_cast<QFileDevice*>(FStream.get()))
+        File->unmap(reinterpret_cast<uchar*>(const_cast<char*>(Data)));
+}
+
+QIODevice* TKMReport::Stream() const
+{
+    if (FStreamIsExternal)
+        return FExternalStream.data();
+    if (FPageView)
+        return FPageView.get();
+    return FStream.get();
+}
+
+void TKMReport::SetStream(std::unique_ptr<QIODevice> Value)
+{
+    DropPageView();
+    FStream = std::move(Value);
+    FStreamIsExternal = false;
 }
 
 QIODevice* TKMReport::PageStream() const
 {
     if (FStatic && FExternalStream)
         return FExternalStream;
+    if (FPageView)
+        return FPageView.get();
     if (FStream)
         return FStream.get();
     return FExternalStream;

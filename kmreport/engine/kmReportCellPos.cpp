@@ -1,10 +1,13 @@
 #include "kmReportCellPos.h"
 
+#include <QHash>
+
 #include "KMReport_Types.h"
 #include "kmException.h"
 #include "kmMiscUtils.h"
 #include "kmStreamErrors.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -259,6 +262,24 @@ QString TkmReportCellPositions::ObjectTypeClassName(quint16 ObjectType)
 void TkmReportCellPositions::Filter(const TStringArray& AllowedClasses, qint32 PageStart, qint32 PageEnd)
 {
     const bool AllPages = PageStart == -1 && PageEnd == -1;
+    // Whether a kind is allowed, decided once per kind.
+    QHash<quint16, bool> AllowedKinds;
+    auto Keep = [&](const TkmReportCellPosition* P) {
+        auto It = AllowedKinds.constFind(P->ObjectType());
+        if (It == AllowedKinds.constEnd()) {
+            const QString ClassName = ObjectTypeClassName(P->ObjectType());
+            It = AllowedKinds.insert(P->ObjectType(), std::any_of(AllowedClasses.begin(), AllowedClasses.end(),
+                                                                  [&](const QString& Name) {
+                                                                      return Name.compare(ClassName, Qt::CaseInsensitive) == 0;
+                                                                  }));
+        }
+        return It.value() && (AllPages || (P->PageNum() >= PageStart && P->PageNum() <= PageEnd));
+    };
+    int First = 0;
+    while (First < Count() && Keep(Items(First)))
+        ++First;
+    if (First == Count())
+        return;   // everything stays: nothing to copy
     TkmReportCellPositions Kept(ItemClass());
     Kept.FHorzCellDiff = FHorzCellDiff;
     Kept.FVertCellDiff = FVertCellDiff;
@@ -266,15 +287,8 @@ void TkmReportCellPositions::Filter(const TStringArray& AllowedClasses, qint32 P
     Kept.FSmartOverlap = FSmartOverlap;
     for (int K = 0; K < Count(); ++K) {
         const TkmReportCellPosition* P = Items(K);
-        const QString ClassName = ObjectTypeClassName(P->ObjectType());
-        const bool Allowed = std::any_of(AllowedClasses.begin(), AllowedClasses.end(), [&](const QString& Name) {
-            return Name.compare(ClassName, Qt::CaseInsensitive) == 0;
-        });
-        if (!Allowed)
-            continue;
-        if (!AllPages && (P->PageNum() < PageStart || P->PageNum() > PageEnd))
-            continue;
-        Kept.Add()->Assign(P);
+        if (Keep(P))
+            Kept.Add()->Assign(P);
     }
     Assign(&Kept);
 }

@@ -106,6 +106,22 @@ TEST_F(ReportFormat, RecordsPerPageBreaksSevenRecordsIntoPagesOfThreeThreeAndOne
     EXPECT_EQ(BandTexts(biData), Numbers(7));
 }
 
+TEST_F(ReportFormat, FormattingAgainReplacesThePagesOfTheRunBefore)
+{
+    UseLines(Numbers(7));
+    AddText<TKMExpression>(ShowBand(biData, 10), QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"));
+    R->PageOptions()->SetRecordsPerPage(3);
+    ASSERT_TRUE(Format());
+    ASSERT_EQ(BandTexts(biData), Numbers(7));
+    // The finished stream has been read; the next run writes it anew and reads back only its
+    // own pages.
+    UseLines(Numbers(4));
+    ASSERT_TRUE(Format());
+    EXPECT_EQ(R->PageCount(), 2);
+    EXPECT_EQ(DataBandsPerPage(), (QMap<int, int>{{1, 3}, {2, 1}}));
+    EXPECT_EQ(BandTexts(biData), Numbers(4));
+}
+
 TEST_F(ReportFormat, AnEmptySourceGivesExactlyOnePageWithItsTopAndBottomBands)
 {
     UseLines({});
