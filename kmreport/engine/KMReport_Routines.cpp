@@ -566,36 +566,36 @@ const QString ObsoleteFunctionNames = QStringLiteral(
 
 TFieldType GetExpressionDataType(const QString& Expression, TKMReport* Report)
 {
-    static const QString IntegerFunctions = QStringLiteral(
+    // Asked for every printed expression: the fixed lists are hashed once.
+    static const TNameSet IntegerNames(QStringLiteral(
         "max,min,power,int,abs,frac,sqrt,round,exp,ln,cos,sin,tan,atan,length,pos,file_size,"
-        "substr_count,compare_date_time,date_time_diff,");
-    static const QString IntegerNames = QStringLiteral(
+        "substr_count,compare_date_time,date_time_diff,"
         "record_number,page_number,page_count,page_height,page_width,page_left_margin,"
-        "page_right_margin,page_top_margin,page_bottom_margin,");
-    static const QString DateTimeStarts = QStringLiteral(
-        "date,time,date_time,add_date_time,file_created,file_last_modified,file_last_accessed,");
-    static const QString NumberStarts = QStringLiteral(
+        "page_right_margin,page_top_margin,page_bottom_margin,"), false);
+    static const TNameSet DateTimeStarts(QStringLiteral(
+        "date,time,date_time,add_date_time,file_created,file_last_modified,file_last_accessed,"), false);
+    static const TNameSet NumberStarts(QStringLiteral(
         "dataset_row_count,dataset_row_count_ex,dataset_min,dataset_max,dataset_sum,dataset_avg,"
         "dataset_count,dataset_min_ex,dataset_max_ex,dataset_sum_ex,dataset_avg_ex,dataset_count_ex,"
         "dataset_row_number,dataset_group_number,page_number,page_count,page_height,page_width,"
         "page_left_margin,page_right_margin,page_top_margin,page_bottom_margin,max,min,power,int,abs,"
         "frac,sqrt,round,exp,ln,cos,sin,tan,atan,length,pos,file_size,substr_count,compare_date_time,"
-        "date_time_diff,");
+        "date_time_diff,"), false);
+    static const TNameSet KnownFunctions(ReportFunctionNames + kmCalcFunctionsWithParams +
+                                             kmCalcFunctionsWithoutParams + QStringLiteral("date,time,date_time,emptystr,"),
+                                         false);
 
     const QString E = Expression.trimmed().toLower();
     if (E.isEmpty())
         return ftString;
-    if (IsInNameList(E, IntegerFunctions, false) || IsInNameList(E, IntegerNames, false))
+    if (IntegerNames.Contains(E))
         return ftInteger;
     if (E == QLatin1String("date_time") || E == QLatin1String("date"))
         return ftDate;
     if (E == QLatin1String("time"))
         return ftTime;
 
-    QString Known = ReportFunctionNames + kmCalcFunctionsWithParams + kmCalcFunctionsWithoutParams +
-                    QStringLiteral("date,time,date_time,emptystr,");
-    if (Report)
-        Known += Report->ReportOptions()->GetVariableNames(true, u'_');
+    const QString Variables = Report ? Report->ReportOptions()->GetVariableNames(true, u'_') : QString();
 
     enum { kOther, kDateTime, kNumber } Kind = kOther;
     int KnownCount = 0;
@@ -603,13 +603,14 @@ TFieldType GetExpressionDataType(const QString& Expression, TKMReport* Report)
     for (const TPascalToken& Token : TokenizePascal(E, false, false, false)) {
         if (Token.TokenType == 0)
             break;
-        const bool IsKnown = IsInNameList(Token.TokenString, Known, false);
+        const bool IsKnown = KnownFunctions.Contains(Token.TokenString) ||
+                             (!Variables.isEmpty() && IsInNameList(Token.TokenString, Variables, false));
         if (IsKnown)
             ++KnownCount;
         if (First) {
-            if (IsKnown && IsInNameList(Token.TokenString, DateTimeStarts, false))
+            if (IsKnown && DateTimeStarts.Contains(Token.TokenString))
                 Kind = kDateTime;
-            else if (IsKnown && IsInNameList(Token.TokenString, NumberStarts, false))
+            else if (IsKnown && NumberStarts.Contains(Token.TokenString))
                 Kind = kNumber;
             else if (!IsKnown && kmCalculator::IsNumeric(Token.TokenString, true))
                 Kind = kNumber;

@@ -323,6 +323,8 @@ void TKMReport::FinishPageStream(const std::function<void(QIODevice&)>& WriteCel
     FPageWriter->Finish(WriteCellPositions);
     FPageCount = FPageWriter->PageCount();
     PageIndex();
+    if (auto* File = qobject_cast<QFileDevice*>(FStream.get()); File && !File->flush())
+        throw EWriteError(QStringLiteral("Stream write error"));
     if (PageStream() == FStream.get())
         MapPageFile();
 }
@@ -331,7 +333,7 @@ void TKMReport::MapPageFile()
 {
     DropPageView();
     auto* File = qobject_cast<QFileDevice*>(FStream.get());
-    if (!File || !File->flush())
+    if (!File)
         return;
     const qint64 Size = File->size();
     if (Size <= 0 || Size > PageStreamMaxSize)

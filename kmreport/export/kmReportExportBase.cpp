@@ -220,13 +220,14 @@ void TkmReportExport::ExportPage(qint32 PageNum)
     }
     EndPage();
     if (ReportExportAfterWritePage)
-        ReportExportAfterWritePage(Sender, PageNum - FFirstPage + 1, FLastPage - FFirstPage + 1);
+        ReportExportAfterWritePage(this, PageNum - FFirstPage + 1, FLastPage - FFirstPage + 1);
 }
 
 void TkmReportExport::SelectEncoding()
 {
     const QString E = Encoding.toUpper();
     FAnsiEncoding = false;
+    FAsciiEncoding = false;
     if (E == QLatin1String("UTF-8") || E == QLatin1String("UTF8")) {
         FEncodingObj = QStringConverter::Utf8;
         Encoding = QStringLiteral("UTF-8");
@@ -238,6 +239,7 @@ void TkmReportExport::SelectEncoding()
         FEncodingObj = QStringConverter::Utf16BE;
     } else if (E == QLatin1String("ASCII")) {
         FEncodingObj = QStringConverter::Latin1;
+        FAsciiEncoding = true;
     } else {
         FEncodingObj = QStringConverter::System;
         FAnsiEncoding = true;
@@ -266,7 +268,24 @@ void TkmReportExport::WritePreamble()
 void TkmReportExport::WriteStr(QIODevice& Stream, const QString& S)
 {
     QStringEncoder Encoder(FEncodingObj);
-    Stream.write(QByteArray(Encoder(S)));
+    if (!FAsciiEncoding) {
+        Stream.write(QByteArray(Encoder(S)));
+        return;
+    }
+    // One "?" per character, a pair of surrogates being one character.
+    QString Seven;
+    Seven.reserve(S.size());
+    for (qsizetype K = 0; K < S.size(); ++K) {
+        const QChar C = S.at(K);
+        if (C.unicode() <= 0x7F) {
+            Seven.append(C);
+            continue;
+        }
+        if (C.isHighSurrogate() && K + 1 < S.size() && S.at(K + 1).isLowSurrogate())
+            ++K;
+        Seven.append(QLatin1Char('?'));
+    }
+    Stream.write(QByteArray(Encoder(Seven)));
 }
 
 void TkmReportExport::WriteLine(QIODevice& Stream, const QString& S)

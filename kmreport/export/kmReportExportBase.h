@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QRect>
 #include <QString>
 #include <QStringConverter>
@@ -45,7 +46,9 @@ enum TkmReportExportType : quint8 {
 // Fired after each exported page: pages done so far and pages of the range.
 using TReportExportAfterWritePageEvent = std::function<void(QObject* Sender, qint32 aPagesDone, qint32 aPageCount)>;
 
-class TkmReportExport {
+// Page progress reaches ReportExportAfterWritePage with the exporter itself as Sender.
+class TkmReportExport : public QObject {
+    Q_OBJECT
 public:
     explicit TkmReportExport(TKMReport* AReport);
     virtual ~TkmReportExport();
@@ -76,8 +79,6 @@ public:
     bool SortObjects = true;
     bool CalculateColumnAndRowPositions = true;
     TReportExportAfterWritePageEvent ReportExportAfterWritePage;
-    // Passed as the Sender of ReportExportAfterWritePage.
-    QObject* Sender = nullptr;
 
     TKMReport* Report() const { return FReport; }
     // The grid's positions (from BeginExport to EndExport).
@@ -111,6 +112,8 @@ protected:
     // The chosen text encoding; System stands for the system's 8-bit code page.
     QStringConverter::Encoding FEncodingObj = QStringConverter::System;
     bool FAnsiEncoding = true;
+    // Seven-bit text: FEncodingObj is Latin-1 and every character above 127 is written as "?".
+    bool FAsciiEncoding = false;
     TIntArray FColumnPositions;
     TIntArray FRowPositions;
     std::unique_ptr<TkmReportCellPositions> FCellCoords;

@@ -16,6 +16,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <optional>
 
 using namespace kmReportColor;
 
@@ -87,7 +88,8 @@ void TkmReportExportPdf::BeginExport()
         QString Name;
         bool Bold, Italic;
     };
-    QList<TFontUse> FontUses;
+    // Per pointer: the font of a text, none for other objects.
+    QList<std::optional<TFontUse>> FontUses;
     struct TLink {
         QString Address;
         TRectF R;
@@ -106,8 +108,10 @@ void TkmReportExportPdf::BeginExport()
         Pointer.StreamPos = qint32(P->StreamPos());
         Pointer.ObjectType = P->ObjectType();
         Pointer.PageNumber = P->PageNum();
-        if (auto* L = qobject_cast<TKMLabel*>(Obj.get()); L && IsTextKind(P->ObjectType())) {
-            FontUses.append({L->FontName(), (L->FontStyle() & 1) != 0, (L->FontStyle() & 2) != 0});
+        std::optional<TFontUse> Font;
+        // Empty texts write nothing and need no font.
+        if (auto* L = qobject_cast<TKMLabel*>(Obj.get()); L && IsTextKind(P->ObjectType()) && !L->Text().isEmpty()) {
+            Font = TFontUse{L->FontName(), (L->FontStyle() & 1) != 0, (L->FontStyle() & 2) != 0};
             if (!FitsStandardFonts(L->Text()))
                 UseUnicode = true;
         } else if (IsImageKind(P->ObjectType())) {
@@ -119,16 +123,14 @@ void TkmReportExportPdf::BeginExport()
                           P->PageNum()});
         FPointerIndex.insert(P->StreamPos(), FObjectPointers.size());
         FObjectPointers.append(Pointer);
+        FontUses.append(Font);
     }
 
     // Fonts: the default font is "F0", the font of watermarks and of lookups that find none.
     FDoc->CheckAddFont(QFont());
-    qsizetype FontUse = 0;
-    for (TPDFObjectPointer& Pointer : FObjectPointers)
-        if (IsTextKind(Pointer.ObjectType)) {
-            const TFontUse& F = FontUses.at(FontUse++);
-            Pointer.PDFInternalFontName = FDoc->CheckAddFont(F.Name, F.Bold, F.Italic);
-        }
+    for (qsizetype K = 0; K < FObjectPointers.size(); ++K)
+        if (const std::optional<TFontUse>& F = FontUses.at(K))
+            FObjectPointers[K].PDFInternalFontName = FDoc->CheckAddFont(F->Name, F->Bold, F->Italic);
     // Only addresses of the allowed schemes become links; the writer refuses the others, whose
     // objects stay plain text.
     for (const TLink& L : Links)

@@ -749,9 +749,7 @@ TEST(PageStream, PagesWalkedByTheirLengthsAgreeWithTheOffsetTable)
     EXPECT_EQ(R.PageCount(), 5);
     EXPECT_FALSE(R.PageFileName().isEmpty());
     EXPECT_TRUE(R.PageFileName().contains(QLatin1String("RPT_")));
-    QFile* Page = qobject_cast<QFile*>(R.Stream());
-    ASSERT_TRUE(Page);
-    Page->flush();
+    // A finished page file is complete on disk.
     EXPECT_EQ(QFile(R.PageFileName()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 
     const QJsonObject J = Walk(R.PageFileName());

@@ -10,6 +10,7 @@
 #include "kmReportExportPDF.h"
 #include "pdf/PdfTestSupport.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -126,7 +127,53 @@ protected:
     }
 };
 
+// The text services of the base, open to the test.
+class TTextExport : public TkmReportExport {
+public:
+    using TkmReportExport::TkmReportExport;
+    using TkmReportExport::SelectEncoding;
+    using TkmReportExport::WritePreamble;
+    using TkmReportExport::WriteLine;
+    QByteArray Written(const QString& Text)
+    {
+        QBuffer B;
+        B.open(QIODevice::WriteOnly);
+        FStream = std::make_unique<QBuffer>();
+        FStream->open(QIODevice::WriteOnly);
+        WritePreamble();
+        WriteLine(B, Text);
+        return static_cast<QBuffer*>(FStream.get())->data() + B.data();
+    }
+};
+
 } // namespace
+
+TEST_F(ReportExport, EncodingsGiveTheirNamesByteOrderMarksAndBytes)
+{
+    // "A", a-umlaut, the euro sign and a character outside the basic plane.
+    const QString Text = QString::fromUtf8("A\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80");
+    struct TCase {
+        const char* Name;
+        const char* Settled;
+        QByteArray Bytes;
+    };
+    const TCase Cases[] = {
+        {"utf8", "UTF-8", QByteArray("\xEF\xBB\xBF") + Text.toUtf8() + "\r\n"},
+        {"UTF-16", "UTF-16", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(u"A\u00E4\u20AC\U0001F600\r\n"), 14)},
+        {"UnicodeLittle", "UTF-16", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(u"A\u00E4\u20AC\U0001F600\r\n"), 14)},
+        {"UTF-16BE", "UTF-16BE", QByteArray("\xFE\xFF\0A\0\xE4\x20\xAC\xD8\x3D\xDE\x00\0\r\0\n", 16)},
+        // Seven bits: one "?" for every other character, no byte-order mark.
+        {"ascii", "ascii", QByteArray("A???\r\n")},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TTextExport E(R.get());
+        E.Encoding = QString::fromLatin1(C.Name);
+        E.SelectEncoding();
+        EXPECT_EQ(E.Encoding, QString::fromLatin1(C.Settled));
+        EXPECT_EQ(E.Written(Text).toHex(' '), C.Bytes.toHex(' '));
+    }
+}
 
 TEST_F(ReportExport, TheBaseVisitsObjectsInReadingOrderOverThePageRange)
 {
@@ -148,7 +195,10 @@ TEST_F(ReportExport, TheBaseVisitsObjectsInReadingOrderOverThePageRange)
         All.SortObjects = Sorted;
         All.CalculateColumnAndRowPositions = Sorted;
         QList<QPair<int, int>> Progress;
-        All.ReportExportAfterWritePage = [&](QObject*, qint32 Done, qint32 Count) { Progress << qMakePair(Done, Count); };
+        All.ReportExportAfterWritePage = [&](QObject* Sender, qint32 Done, qint32 Count) {
+            EXPECT_EQ(Sender, &All);
+            Progress << qMakePair(Done, Count);
+        };
         ASSERT_TRUE(All.Execute());
         EXPECT_EQ(Progress, (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
         // The first page opens no row of its own; every later one opens one.
