@@ -46,20 +46,23 @@ QStringList CustomerList()
                     "FROM customers ORDER BY customer_no"));
 }
 
-// The first two customers' groups and the last one, line by line with the group's total, and
-// the grand total.
+// The first two customers' groups and the last one, line by line with the group's total as
+// sqlite3 sums it by GROUP BY, and the grand total.
 QStringList OrderLines()
 {
     const QString Where = S(" FROM order_line_details WHERE order_date >= '2025-07-01' AND status <> 'cancelled'");
     QStringList Shows{S("Order lines by customer"), S("Orders from July 2025 on, not cancelled; amounts in EUR"),
                       S("Order"), S("Date"), S("SKU"), S("Product"), S("Qty"), S("Price"), S("Disc."), S("Amount")};
-    const QStringList Customers = ExampleSql(S("SELECT DISTINCT customer_no") + Where + S(" ORDER BY customer_no")).split(u'\n');
-    for (const QString& C : {Customers.at(0), Customers.at(1), Customers.last()}) {
-        const QString Group = Where + S(" AND customer_no = '%1'").arg(C);
-        Shows << Values(S("SELECT customer_no, customer_name || ', ' || country") + Group + S(" LIMIT 1"))
+    const QStringList Groups = ExampleSql(S("SELECT customer_no, customer_name || ', ' || country, ") +
+                                          Money(S("SUM(amount)")) + Where +
+                                          S(" GROUP BY customer_no ORDER BY customer_no"))
+                                   .split(u'\n');
+    for (const QString& G : {Groups.at(0), Groups.at(1), Groups.last()}) {
+        const QStringList Group = G.split(u'|');
+        Shows << Group[0] << Group[1]
               << Values(S("SELECT order_no, strftime('%d.%m.%Y', order_date), sku, product_name, ") +
-                        Money(S("amount")) + Group + S(" ORDER BY order_no, line_no"))
-              << S("Total ") + C << ExampleSql(S("SELECT ") + Money(S("SUM(amount)")) + Group);
+                        Money(S("amount")) + Where + S(" AND customer_no = '%1' ORDER BY order_no, line_no").arg(Group[0]))
+              << S("Total ") + Group[0] << Group[2];
     }
     return Shows << S("Grand total") << ExampleSql(S("SELECT ") + Money(S("SUM(amount)")) + Where);
 }
