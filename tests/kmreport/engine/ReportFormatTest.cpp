@@ -248,9 +248,9 @@ const QString GroupSQL = QStringLiteral("SELECT c.country, c.city, o.freight") +
 TGroupSums SqliteGroupSums(const QString& Db)
 {
     return {kmtest::SqliteCli(Db, QStringLiteral("SELECT c.country, printf('%.2f', SUM(o.freight))") + GroupFrom +
-                              QStringLiteral(" GROUP BY c.country ORDER BY c.country")),
+                                      QStringLiteral(" GROUP BY c.country ORDER BY c.country")),
             kmtest::SqliteCli(Db, QStringLiteral("SELECT c.city, printf('%.2f', SUM(o.freight))") + GroupFrom +
-                              QStringLiteral(" GROUP BY c.country, c.city ORDER BY c.country, c.city")),
+                                      QStringLiteral(" GROUP BY c.country, c.city ORDER BY c.country, c.city")),
             QStringLiteral("all|") + kmtest::SqliteCli(Db, QStringLiteral("SELECT printf('%.2f', SUM(o.freight))") + GroupFrom)};
 }
 

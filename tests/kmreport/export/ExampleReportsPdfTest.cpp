@@ -61,7 +61,8 @@ QStringList OrderLines()
         const QStringList Group = G.split(u'|');
         Shows << Group[0] << Group[1]
               << Values(S("SELECT order_no, strftime('%d.%m.%Y', order_date), sku, product_name, ") +
-                        Money(S("amount")) + Where + S(" AND customer_no = '%1' ORDER BY order_no, line_no").arg(Group[0]))
+                        Money(S("amount")) + Where +
+                        S(" AND customer_no = '%1' ORDER BY order_no, line_no").arg(Group[0]))
               << S("Total ") + Group[0] << Group[2];
     }
     return Shows << S("Grand total") << ExampleSql(S("SELECT ") + Money(S("SUM(amount)")) + Where);
@@ -72,25 +73,27 @@ QStringList Invoices()
 {
     const QString Orders = S(" FROM orders o JOIN order_totals t ON t.order_id = o.order_id "
                              "JOIN customers c ON c.customer_id = o.customer_id "
-                             "WHERE o.status = 'shipped' AND o.order_date >= '2025-12-01' ORDER BY o.order_no");
-    const QStringList Numbers = ExampleSql(S("SELECT o.order_no") + Orders).split(u'\n');
+                             "WHERE o.status = 'shipped' AND o.order_date >= '2025-12-01'");
+    const QStringList Numbers = ExampleSql(S("SELECT o.order_no") + Orders + S(" ORDER BY o.order_no")).split(u'\n');
     QStringList Shows;
     for (const QString& No : {Numbers.first(), Numbers.last()}) {
-        const QString One = Orders.section(S(" ORDER BY"), 0, 0) + S(" AND o.order_no = '%1'").arg(No);
-        const QStringList Head = Values(S("SELECT c.customer_no, strftime('%d.%m.%Y', o.order_date), o.payment_terms") + One);
-        Shows << S("Kestrimund Handel GmbH") << S("INVOICE") << S("Invoice no. ") + No << S("Customer no. ") + Head[0]
-              << S("Date") << Head[1] << S("Payment: ") + Head[2] << S("Pos.") << S("SKU") << S("Description") << S("Qty")
-              << S("Unit price") << S("Disc.") << S("Amount")
+        const QString One = Orders + S(" AND o.order_no = '%1'").arg(No);
+        const QStringList Head =
+            Values(S("SELECT c.customer_no, strftime('%d.%m.%Y', o.order_date), o.payment_terms") + One);
+        Shows << S("Kestrimund Handel GmbH") << S("INVOICE") << S("Invoice no. ") + No
+              << S("Customer no. ") + Head.value(0) << S("Date") << Head.value(1) << S("Payment: ") + Head.value(2)
+              << S("Pos.") << S("SKU") << S("Description") << S("Qty") << S("Unit price") << S("Disc.") << S("Amount")
               << Values(S("SELECT line_no, sku, product_name, ") + Money(S("amount")) +
                         S(" FROM order_line_details WHERE order_no = '%1' ORDER BY line_no").arg(No))
-              << Values(S("SELECT 'Net amount', ") + Money(S("t.net_amount")) + S(", 'VAT', ") + Money(S("t.tax_amount")) +
-                        S(", 'Freight', ") + Money(S("t.freight")) + S(", 'Total EUR', ") +
+              << Values(S("SELECT 'Net amount', ") + Money(S("t.net_amount")) + S(", 'VAT', ") +
+                        Money(S("t.tax_amount")) + S(", 'Freight', ") + Money(S("t.freight")) + S(", 'Total EUR', ") +
                         Money(S("t.total_amount")) + One);
     }
     return Shows;
 }
 
-// Every label: the customer number above the address lines, down each column.
+// Every label: the customer number above the address lines, down each column. The tool prints
+// each line of an address block on a line of its own.
 QStringList AddressLabels()
 {
     QStringList Shows;
@@ -105,8 +108,8 @@ QStringList AddressLabels()
 QStringList ProductCatalogue()
 {
     return QStringList{S("Product catalogue"), S("Current products by category; prices in EUR")} +
-           Values(S("SELECT CASE WHEN category = LAG(category) OVER (ORDER BY category, name) THEN '' ELSE category END, "
-                    "name, sku, 'per ' || unit, ") +
+           Values(S("SELECT CASE WHEN category = LAG(category) OVER (ORDER BY category, name) THEN '' "
+                    "ELSE category END, name, sku, 'per ' || unit, ") +
                   Money(S("unit_price")) +
                   S(" || ' EUR', 'In stock: ' || units_in_stock FROM products WHERE discontinued = 0 "
                     "ORDER BY category, name"));
@@ -159,10 +162,9 @@ protected:
         QList<QStringList> PagesByColumn;
         for (int K = 0; K < Columns; ++K) {
             const int X = int(P->LeftMarginMM() * PtPerMM + K * (Width + Space));
-            PagesByColumn << pdftest::Tool(S("pdftotext"), Layout + QStringList{S("-x"), QString::number(X), S("-y"),
-                                                                               S("0"), S("-W"), QString::number(int(Width) + 1),
-                                                                               S("-H"), S("10000"), Pdf, S("-")})
-                                 .split(u'\f');
+            const QStringList Crop{S("-x"), QString::number(X), S("-y"), S("0"),
+                                   S("-W"), QString::number(int(Width) + 1), S("-H"), S("10000")};
+            PagesByColumn << pdftest::Tool(S("pdftotext"), Layout + Crop + QStringList{Pdf, S("-")}).split(u'\f');
         }
         QString Text;
         for (qsizetype Page = 0; Page < PagesByColumn[0].size(); ++Page)
@@ -204,8 +206,8 @@ TEST_P(ExampleReportsPdf, ToolsReadWhatTheReportPrints)
         From = At + Shown.size();
     }
     for (const int Page : {1, Pages}) {
-        const QRegularExpression Footer(S("\\bPage %1%2$").arg(Page).arg(C.CountsPages ? S(" of %1").arg(Pages) : QString()),
-                                        QRegularExpression::MultilineOption);
+        const QString Of = C.CountsPages ? S(" of %1").arg(Pages) : QString();
+        const QRegularExpression Footer(S("\\bPage %1%2$").arg(Page).arg(Of), QRegularExpression::MultilineOption);
         EXPECT_TRUE(Text.contains(Footer)) << Footer.pattern().toStdString();
     }
 

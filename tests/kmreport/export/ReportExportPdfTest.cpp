@@ -226,10 +226,11 @@ TEST_F(ReportExport, ProductsByCategoryBecomeAPdfThatIndependentToolsRead)
         kmtest::SqliteCli(Db, QStringLiteral("SELECT DISTINCT category FROM products ORDER BY category")).split(u'\n');
     for (const QString& C : Categories) {
         Expected << QStringLiteral("Category ") + C;
-        const QStringList Rows = kmtest::SqliteCli(Db, QStringLiteral("SELECT name || '|' || printf('%.2f', unit_price) FROM "
-                                                              "products WHERE category = '%1' ORDER BY product_id")
-                                                   .arg(C))
-                                     .split(u'\n');
+        const QStringList Rows =
+            kmtest::SqliteCli(Db, QStringLiteral("SELECT name || '|' || printf('%.2f', unit_price) FROM "
+                                                 "products WHERE category = '%1' ORDER BY product_id")
+                                      .arg(C))
+                .split(u'\n');
         for (const QString& Row : Rows)
             Expected << Row.section(u'|', 0, 0);
         Expected << QStringLiteral("Total ") + C
