@@ -134,7 +134,7 @@ const TExamplePdf Cases[] = {
     {exOrderLines, OrderLines, {"LiberationSans", "LiberationSans-Bold"}, false, "SELECT 0"},
     {exInvoices, Invoices, {"LiberationSans", "LiberationSans-Bold"}, true, "SELECT 0"},
     {exLabels, AddressLabels, {"LiberationSans"}, false, "SELECT 0"},
-    // Only Latin-1 texts: the standard fonts.
+    // Every text fits the standard fonts' code page: no embedded fonts.
     {exProducts, ProductCatalogue, {"Helvetica", "Helvetica-Bold"}, false,
      "SELECT COUNT(picture) FROM products WHERE discontinued = 0"},
 };
