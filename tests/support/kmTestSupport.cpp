@@ -75,6 +75,15 @@ bool HaveProgram(const QString& program)
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
+QString SqliteCli(const QString& db, const QString& sql)
+{
+    const ProcessResult r =
+        RunProcess(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), QStringLiteral("-readonly"), db, sql});
+    EXPECT_TRUE(r.started) << "sqlite3 did not start";
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return QString::fromUtf8(r.out).trimmed();
+}
+
 bool HaveLocale(const char* name)
 {
     const std::string saved = std::setlocale(LC_ALL, nullptr);

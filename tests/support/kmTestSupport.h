@@ -41,6 +41,9 @@ ProcessResult RunProcess(const QString& program, const QStringList& args,
 ProcessResult RunPython(const QString& script, const QStringList& args = {},
                         const QByteArray& input = {});
 bool HaveProgram(const QString& program);
+// Runs SQL through the sqlite3 tool on a database file, read-only, and fails the test when the
+// tool fails: one row a line, values separated by "|", the whole output trimmed.
+QString SqliteCli(const QString& db, const QString& sql);
 // What Pillow reads from an image file: its format, width and height, then the RGB colour at
 // each of the points ("BMP 13 7 (255, 0, 0) (0, 0, 255)"); the error output when it fails.
 std::string DescribeImageWithPillow(const QString& file, const QList<QPoint>& points);

@@ -10,6 +10,7 @@
 #include "KMReport.h"
 #include "KMReport_Pictures.h"
 #include "KMReport_TextObjects.h"
+#include "ExampleReportsTestSupport.h"
 #include "ReportPagesTestSupport.h"
 #include "ReportTestSupport.h"
 #include "kmDBConnection.h"
@@ -27,21 +28,7 @@
 
 namespace {
 
-enum TExample { exCustomers, exOrderLines, exInvoices, exLabels, exProducts };
-const char* const ExampleFiles[] = {"customer-list.dtt", "order-lines-by-customer.dtt", "invoices.dtt",
-                                    "address-labels.dtt", "product-catalogue.dtt"};
-constexpr int ExampleCount = 5;
-
-QString SourceFile(int K)
-{
-    return kmtest::SourceDir() + QStringLiteral("/examples/reports/") + QLatin1String(ExampleFiles[K]);
-}
-// The copy next to the example database in the build tree.
-QString BuildFile(int K)
-{
-    return QFileInfo(QStringLiteral(KM_EXAMPLE_DB)).path() + QStringLiteral("/reports/") +
-           QLatin1String(ExampleFiles[K]);
-}
+using namespace exampletest;
 
 QByteArray FileBytes(const QString& Path)
 {
@@ -64,15 +51,6 @@ void Load(TKMReport& R, const QByteArray& Bytes)
     B.setData(Bytes);
     B.open(QIODevice::ReadOnly);
     R.LoadFromStream(B);
-}
-
-QString SqliteCli(const QString& SQL)
-{
-    const kmtest::ProcessResult P = kmtest::RunProcess(
-        QStringLiteral("sqlite3"),
-        {QStringLiteral("-bail"), QStringLiteral("-readonly"), QStringLiteral(KM_EXAMPLE_DB), SQL});
-    EXPECT_EQ(P.exitCode, 0) << P.err.toStdString();
-    return QString::fromUtf8(P.out).trimmed();
 }
 
 // --- Building the templates --------------------------------------------------------------------
@@ -344,15 +322,7 @@ protected:
     void Run(int Which)
     {
         R = std::make_unique<TKMReport>();
-        R->LoadFromFile(BuildFile(Which));
-        ASSERT_TRUE(R->LastLoadingErrros().isEmpty()) << R->LastLoadingErrros().join(u'\n').toStdString();
-        QString Error;
-        ASSERT_TRUE(R->DataOptions()->OpenDataset(Error)) << Error.toStdString();
-        ASSERT_TRUE(Error.isEmpty()) << Error.toStdString();
-        R->LoadPreview(float(ScreenPixelsPerInchX) / 25.4f, float(ScreenPixelsPerInchY) / 25.4f, QString(), nullptr);
-        ASSERT_TRUE(R->FormatPages(100, nullptr, nullptr, nullptr, nullptr));
-        ASSERT_GT(R->PageCount(), 0);
-        EXPECT_TRUE(R->LastLoadingErrros().isEmpty()) << R->LastLoadingErrros().join(u'\n').toStdString();
+        FormatExample(*R, Which);
     }
     std::unique_ptr<TkmReportCellPositions> Positions(qint32 Page = 0) { return reporttest::PagePositions(*R, Page); }
     QString TextAt(quint32 Pos) { return reporttest::RecordText(*R, Pos); }
@@ -445,11 +415,11 @@ TEST_F(ExampleReports, GroupTotalsAndGrandTotalEqualSqlGroupBy)
         return Out.join(u'\n');
     };
     EXPECT_EQ(Pairs(biGroupTotals),
-              SqliteCli(QStringLiteral("SELECT customer_no, printf('%.2f', SUM(amount))") + Where +
+              ExampleSql(QStringLiteral("SELECT customer_no, printf('%.2f', SUM(amount))") + Where +
                         QStringLiteral(" GROUP BY customer_no ORDER BY customer_no")));
     const QStringList Grand = BandTexts(biTotals);
     ASSERT_EQ(Grand.size(), 2);
-    EXPECT_EQ(QString(Grand[1]).remove(u','), SqliteCli(QStringLiteral("SELECT printf('%.2f', SUM(amount))") + Where));
+    EXPECT_EQ(QString(Grand[1]).remove(u','), ExampleSql(QStringLiteral("SELECT printf('%.2f', SUM(amount))") + Where));
 }
 
 TEST_F(ExampleReports, InvoicePageFootersCountTheRealPages)
@@ -457,7 +427,7 @@ TEST_F(ExampleReports, InvoicePageFootersCountTheRealPages)
     Run(exInvoices);
     const int Pages = R->PageCount();
     const int Invoices =
-        SqliteCli(QStringLiteral("SELECT COUNT(*) FROM orders WHERE status = 'shipped' AND order_date >= '2025-12-01'"))
+        ExampleSql(QStringLiteral("SELECT COUNT(*) FROM orders WHERE status = 'shipped' AND order_date >= '2025-12-01'"))
             .toInt();
     ASSERT_GT(Invoices, 1);
     EXPECT_GE(Pages, Invoices);  // each invoice starts a page
@@ -482,7 +452,7 @@ TEST_F(ExampleReports, LabelsStandInThreeColumns)
         }
     EXPECT_EQ(Lefts.size(), 3);
     EXPECT_GE(Labels, 18);  // at least six rows of three on an A4 page
-    const int Customers = SqliteCli(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt();
+    const int Customers = ExampleSql(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt();
     EXPECT_EQ(BandTexts(biData).size(), 2 * Customers);
 }
 

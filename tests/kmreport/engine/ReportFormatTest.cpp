@@ -255,14 +255,6 @@ TEST_F(ReportFormat, ASearchFromTheEmptyRectangleFindsATextAtTheOrigin)
 
 namespace {
 
-QString SqliteCli(const QString& Db, const QString& SQL)
-{
-    const kmtest::ProcessResult P = kmtest::RunProcess(
-        QStringLiteral("sqlite3"), {QStringLiteral("-bail"), QStringLiteral("-readonly"), Db, SQL});
-    EXPECT_EQ(P.exitCode, 0) << P.err.toStdString();
-    return QString::fromUtf8(P.out).trimmed();
-}
-
 const QString GroupFrom = QStringLiteral(" FROM orders o JOIN customers c ON c.customer_id = o.customer_id");
 const QString GroupSQL = QStringLiteral("SELECT c.country, c.city, o.freight") + GroupFrom +
                          QStringLiteral(" ORDER BY c.country, c.city, o.order_id");
@@ -271,11 +263,11 @@ const QString GroupSQL = QStringLiteral("SELECT c.country, c.city, o.freight") +
 // database.
 TGroupSums SqliteGroupSums(const QString& Db)
 {
-    return {SqliteCli(Db, QStringLiteral("SELECT c.country, printf('%.2f', SUM(o.freight))") + GroupFrom +
-                              QStringLiteral(" GROUP BY c.country ORDER BY c.country")),
-            SqliteCli(Db, QStringLiteral("SELECT c.city, printf('%.2f', SUM(o.freight))") + GroupFrom +
-                              QStringLiteral(" GROUP BY c.country, c.city ORDER BY c.country, c.city")),
-            QStringLiteral("all|") + SqliteCli(Db, QStringLiteral("SELECT printf('%.2f', SUM(o.freight))") + GroupFrom)};
+    return {kmtest::SqliteCli(Db, QStringLiteral("SELECT c.country, printf('%.2f', SUM(o.freight))") + GroupFrom +
+                                      QStringLiteral(" GROUP BY c.country ORDER BY c.country")),
+            kmtest::SqliteCli(Db, QStringLiteral("SELECT c.city, printf('%.2f', SUM(o.freight))") + GroupFrom +
+                                      QStringLiteral(" GROUP BY c.country, c.city ORDER BY c.country, c.city")),
+            QStringLiteral("all|") + kmtest::SqliteCli(Db, QStringLiteral("SELECT printf('%.2f', SUM(o.freight))") + GroupFrom)};
 }
 
 // Lines in one order, for servers whose collation sorts names differently.

@@ -92,14 +92,6 @@ QStringList Numbers(int N)
     return L;
 }
 
-QString SqliteCli(const QString& Db, const QString& SQL)
-{
-    const kmtest::ProcessResult P = kmtest::RunProcess(
-        QStringLiteral("sqlite3"), {QStringLiteral("-bail"), QStringLiteral("-readonly"), Db, SQL});
-    EXPECT_EQ(P.exitCode, 0) << P.err.toStdString();
-    return QString::fromUtf8(P.out).trimmed();
-}
-
 // Records what the base hands to the format: per object its text (or kind), and the pages.
 class TRecordingExport : public TkmReportExport {
 public:
@@ -281,20 +273,21 @@ TEST_F(ReportExport, ProductsByCategoryBecomeAPdfThatIndependentToolsRead)
                                         QStringLiteral("-")});
     QStringList Expected{QStringLiteral("Product list"), QStringLiteral("Product"), QStringLiteral("Price")};
     const QStringList Categories =
-        SqliteCli(Db, QStringLiteral("SELECT DISTINCT category FROM products ORDER BY category")).split(u'\n');
+        kmtest::SqliteCli(Db, QStringLiteral("SELECT DISTINCT category FROM products ORDER BY category")).split(u'\n');
     for (const QString& C : Categories) {
         Expected << QStringLiteral("Category ") + C;
-        const QStringList Rows = SqliteCli(Db, QStringLiteral("SELECT name || '|' || printf('%.2f', unit_price) FROM "
-                                                              "products WHERE category = '%1' ORDER BY product_id")
-                                                   .arg(C))
-                                     .split(u'\n');
+        const QStringList Rows =
+            kmtest::SqliteCli(Db, QStringLiteral("SELECT name || '|' || printf('%.2f', unit_price) FROM "
+                                                 "products WHERE category = '%1' ORDER BY product_id")
+                                      .arg(C))
+                .split(u'\n');
         for (const QString& Row : Rows)
             Expected << Row.section(u'|', 0, 0);
         Expected << QStringLiteral("Total ") + C
-                 << SqliteCli(Db, QStringLiteral("SELECT printf('%.2f', SUM(unit_price)) FROM products WHERE category = '%1'").arg(C));
+                 << kmtest::SqliteCli(Db, QStringLiteral("SELECT printf('%.2f', SUM(unit_price)) FROM products WHERE category = '%1'").arg(C));
     }
     Expected << QStringLiteral("Grand total")
-             << SqliteCli(Db, QStringLiteral("SELECT printf('%.2f', SUM(unit_price)) FROM products"));
+             << kmtest::SqliteCli(Db, QStringLiteral("SELECT printf('%.2f', SUM(unit_price)) FROM products"));
     qsizetype From = 0;
     for (const QString& E : Expected) {
         const qsizetype At = Text.indexOf(E, From);
@@ -319,7 +312,7 @@ TEST_F(ReportExport, ProductsByCategoryBecomeAPdfThatIndependentToolsRead)
     // One image per printed picture: the products that have one.
     const QString Images = pdftest::Tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), Pdf});
     const int ImageLines = int(Images.split(u'\n', Qt::SkipEmptyParts).size()) - 2;
-    EXPECT_EQ(QString::number(ImageLines), SqliteCli(Db, QStringLiteral("SELECT COUNT(picture) FROM products")))
+    EXPECT_EQ(QString::number(ImageLines), kmtest::SqliteCli(Db, QStringLiteral("SELECT COUNT(picture) FROM products")))
         << Images.toStdString();
 }
 
