@@ -96,6 +96,10 @@ void TkmReportExportPdf::BeginExport()
         qint32 Page;
     };
     QList<TLink> Links;
+    FObjectPointers.reserve(CellCoords()->Count());
+    FPointerIndex.reserve(CellCoords()->Count());
+    FontUses.reserve(CellCoords()->Count());
+    FNextPointer = 0;
     for (int K = 0; K < CellCoords()->Count(); ++K) {
         const TkmReportCellPosition* P = CellCoords()->Items(K);
         qint32 Kind = 0;
@@ -202,8 +206,13 @@ void TkmReportExportPdf::EndPage()
 
 TPDFObjectPointer* TkmReportExportPdf::FindObjectPointer(quint32 StreamPos)
 {
-    const qsizetype K = FPointerIndex.value(StreamPos, -1);
-    return K < 0 ? nullptr : &FObjectPointers[K];
+    qsizetype K = FNextPointer;
+    if (K >= FObjectPointers.size() || quint32(FObjectPointers[K].StreamPos) != StreamPos)
+        K = FPointerIndex.value(StreamPos, -1);
+    if (K < 0)
+        return nullptr;
+    FNextPointer = K + 1;
+    return &FObjectPointers[K];
 }
 
 TRectF TkmReportExportPdf::DrawFrameAndBackground(TKMPrintable* Obj)

@@ -65,6 +65,9 @@ private:
     TPDFObjectPointers FObjectPointers;
     // Index in FObjectPointers by the record's stream position.
     QHash<quint32, qsizetype> FPointerIndex;
+    // Pages visit their objects in the order BeginExport listed them: the pointer after the
+    // last one found is tried before the index.
+    qsizetype FNextPointer = 0;
     qint32 FPDFPageWidth = 0;
     qint32 FPDFPageHeight = 0;
 };

@@ -106,49 +106,64 @@ TRectF PixelRectToPdfRect(double PageHeight, double X, double W, double Y, doubl
 
 // --- Numbers, names and strings ------------------------------------------------------------
 
+namespace {
+
+// Hundredths N as "[-]digits.dd", or with Trim "[-]digits[.d[d]]" without trailing zeros,
+// built in place: content streams hold several of these for every object.
+QByteArray HundredthsText(qint64 N, bool Trim)
+{
+    char Buf[32];
+    char* End = Buf + sizeof(Buf);
+    char* P = End;
+    const bool Negative = N < 0;
+    if (Negative)
+        N = -N;
+    const int Fraction = int(N % 100);
+    qint64 Whole = N / 100;
+    if (!Trim || Fraction != 0) {
+        if (!Trim || Fraction % 10 != 0)
+            *--P = char('0' + Fraction % 10);
+        *--P = char('0' + Fraction / 10);
+        *--P = '.';
+    }
+    do {
+        *--P = char('0' + Whole % 10);
+        Whole /= 10;
+    } while (Whole > 0);
+    if (Negative)
+        *--P = '-';
+    return QByteArray(P, qsizetype(End - P));
+}
+
+} // namespace
+
 QByteArray TkmPDFDocument::PdfFixed2(double X)
 {
     if (!std::isfinite(X))
         X = 0;
     X = std::clamp(X, -1e13, 1e13);
-    qint64 N = qint64(std::round(X * 100));
-    QByteArray S;
-    if (N < 0) {
-        S.append('-');
-        N = -N;
-    }
-    S.append(QByteArray::number(N / 100));
-    S.append('.');
-    S.append(char('0' + (N % 100) / 10));
-    S.append(char('0' + N % 10));
-    return S;
+    return HundredthsText(qint64(std::round(X * 100)), false);
 }
 
 QByteArray TkmPDFDocument::PdfNumberText(double X)
 {
     if (!std::isfinite(X))
         X = 0;
-    qint64 N = qint64(std::floor(std::clamp(X, -1e13, 1e13) * 100 + 0.5));
-    QByteArray S;
-    if (N < 0) {
-        S.append('-');
-        N = -N;
-    }
-    S.append(QByteArray::number(N / 100));
-    if (N % 100) {
-        S.append('.');
-        S.append(char('0' + (N % 100) / 10));
-        if (N % 10)
-            S.append(char('0' + N % 10));
-    }
-    return S;
+    return HundredthsText(qint64(std::floor(std::clamp(X, -1e13, 1e13) * 100 + 0.5)), true);
 }
 
 QByteArray TkmPDFDocument::ColorToPdfRGB(TColor Value)
 {
+    // Pages repeat a few colours over and over.
+    thread_local TColor LastValue = kmReportColor::clNone;
+    thread_local QByteArray LastText;
+    if (Value == LastValue && !LastText.isEmpty())
+        return LastText;
     const QColor C = kmReportColor::ToQColor(Value);
-    return PdfNumberText(C.red() / 255.0) + ' ' + PdfNumberText(C.green() / 255.0) + ' ' +
-           PdfNumberText(C.blue() / 255.0);
+    LastText = PdfNumberText(C.red() / 255.0) + ' ' + PdfNumberText(C.green() / 255.0) + ' ' +
+               PdfNumberText(C.blue() / 255.0);
+    LastValue = Value;
+    return LastText;
 }
 
 QByteArray TkmPDFDocument::EscapeText(const QByteArray& S)

@@ -234,6 +234,22 @@ double TkmPDFDocument::MeasureText(TPDFFont& F, const QString& Line, qint32 Font
 
 // --- Text boxes --------------------------------------------------------------------------------
 
+namespace {
+
+// Whether upper-casing leaves the text as it is; plain ASCII is answered without a copy.
+bool IsUpperCaseText(const QString& Text)
+{
+    for (const QChar C : Text) {
+        if (C.unicode() >= 0x80)
+            return Text == Text.toUpper();
+        if (C >= QLatin1Char('a') && C <= QLatin1Char('z'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // R.Left and R.Right bound the text; R.Top is the baseline reference of the first line (its
 // baseline lies at R.Top + 1) and R.Bottom the lower limit of the bottom and centre layouts.
 // Lines are broken by an estimated number of characters per line; those below the bottom
@@ -252,7 +268,7 @@ void TkmPDFDocument::WriteTextBox(const QString& Text, bool CalcOnly,
     FontSize = std::max(FontSize, 1);
 
     float Coef = PDFTextLenCoef(F.PDFName, F.Bold, F.Italic);
-    if (F.PDFName != QLatin1String("Courier") && Text == Text.toUpper()) {
+    if (F.PDFName != QLatin1String("Courier") && IsUpperCaseText(Text)) {
         double Number = 0;
         if (!TryStrToFloat(Text, Number, TFormatSettings::Invariant()))
             Coef = float(double(Coef) / 1.1);
