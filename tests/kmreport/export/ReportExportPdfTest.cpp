@@ -3,6 +3,7 @@
 #include "../engine/ReportPagesTestSupport.h"
 #include "../engine/ReportTestSupport.h"
 #include "KMReport.h"
+#include "KMReport_PageStream.h"
 #include "KMReport_Pictures.h"
 #include "KMReport_Shapes.h"
 #include "KMReport_TextObjects.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <memory>
@@ -353,6 +355,33 @@ TEST_F(ReportExport, UnicodeTextsSpecialCharactersAndLinksComeBackAsWritten)
 
 namespace {
 
+// A copy of the prepared report file Stt as an engine before 3.0.3.0 wrote it: the same header
+// and pages under that engine version, with no cell-position block in front of the offset table.
+void WriteWithoutCellPositions(const QString& Stt, const QString& Old)
+{
+    QFile In(Stt);
+    ASSERT_TRUE(In.open(QIODevice::ReadOnly));
+    TkmStaticReportHeader H;
+    ReadStaticReportHeader(In, H);
+    TkmPageStreamIndex Index;
+    Index.Load(In, H.End(), H.EngineVersion);
+    ASSERT_TRUE(Index.HasCellPositions());
+    QFile Out(Old);
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    H.EngineVersion = QStringLiteral("3.0.2.0");
+    WriteStaticReportHeader(Out, H);
+    QList<qint32> Starts;
+    for (qint32 P = 1; P <= Index.PageCount(); ++P) {
+        const TkmPageLocation& Page = Index.Page(P);
+        Starts << qint32(Out.pos());
+        ASSERT_TRUE(In.seek(Page.Start));
+        Out.write(In.read(Page.RecordsEnd - Page.Start));
+    }
+    for (const qint32 Start : Starts)
+        WriteStreamInt32(Out, Start);
+    WriteStreamInt32(Out, qint32(Starts.size() * 4));
+}
+
 // Millimetres on the page to points.
 double MMToPt(double MM)
 {
@@ -567,4 +596,89 @@ TEST_F(ReportExport, ShapesCheckboxesBandBackgroundsPartialFramesAndReportLevelO
     };
     EXPECT_TRUE(Has(Rt, Low, Rt, Up)) << "right edge";
     EXPECT_TRUE(Has(L, Low, Rt, Low)) << "bottom edge";
+}
+
+TEST_F(ReportExport, StreamsWithoutCellPositionsExportTheSameObjects)
+{
+    UseLines(Numbers(7));
+    AddText(ShowBand(biReportTitle, 10), QStringLiteral("Title"));
+    TKMBand* Header = ShowBand(biPageHeader, 8);
+    Header->SetOnFirstPage(true);
+    AddText(Header, QStringLiteral("Header"));
+    AddText(ShowBand(biColumnHeader, 6), QStringLiteral("Column"));
+    TKMBand* Data = ShowBand(biData, 10);
+    AddText<TKMExpression>(Data, QStringLiteral("right <<<dataset_field_val(1, 'ListItem')>>>"), 100, 0);
+    AddText<TKMExpression>(Data, QStringLiteral("left <<<dataset_field_val(1, 'ListItem')>>>"), 0, 0);
+    AddText<TKMExpression>(ShowBand(biPageFooter, 6), QStringLiteral("Page <<<page_number>>>"));
+    AddText(R.get(), QStringLiteral("Report level"), 120, 250, 50);
+    R->PageOptions()->SetRecordsPerPage(3);
+    ASSERT_TRUE(Format());
+    ASSERT_EQ(R->PageCount(), 3);
+    const QString Stt = Scratch.file(QStringLiteral("current.stt"));
+    R->SaveStaticReport(Stt);
+    const QString OldStt = Scratch.file(QStringLiteral("old.stt"));
+    WriteWithoutCellPositions(Stt, OldStt);
+    if (HasFatalFailure())
+        return;
+
+    auto Current = std::make_unique<TKMReport>();
+    Current->OpenStaticReport(Stt);
+    auto Old = std::make_unique<TKMReport>();
+    Old->OpenStaticReport(OldStt);
+    ASSERT_EQ(Old->EngineVersion(), QStringLiteral("3.0.2.0"));
+    ASSERT_FALSE(Old->PageIndex().HasCellPositions());
+    ASSERT_EQ(Old->PageCount(), 3);
+    // A prepared report's records are read through its preview.
+    for (TKMReport* P : {Current.get(), Old.get()})
+        P->LoadPreview(float(ScreenPixelsPerInchX) / 25.4f, float(ScreenPixelsPerInchY) / 25.4f, QString(), nullptr);
+    const auto Unload = qScopeGuard([&] {
+        for (TKMReport* P : {Current.get(), Old.get()})
+            if (P && P->InPreview())
+                P->UnloadPreview();
+    });
+
+    // The base visits the same objects on the same pages, in stored and in reading order, and
+    // over a page range.
+    struct TCase {
+        const char* Name;
+        bool Sorted;
+        qint32 First, Last;
+    };
+    const TCase Cases[] = {{"stored order", false, -1, -1}, {"reading order", true, -1, -1}, {"pages 2..3", false, 2, 3}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QStringList Visited[2];
+        int Rows[2] = {0, 0};
+        for (int K = 0; K < 2; ++K) {
+            TRecordingExport E(K == 0 ? Current.get() : Old.get());
+            E.UseBaseStream = false;
+            E.SortObjects = C.Sorted;
+            E.CalculateColumnAndRowPositions = C.Sorted;
+            E.PageStart = C.First;
+            E.PageEnd = C.Last;
+            ASSERT_TRUE(E.Execute());
+            Visited[K] = E.Visited;
+            Rows[K] = E.RowsOpened;
+        }
+        EXPECT_EQ(Visited[1].join(u'|').toStdString(), Visited[0].join(u'|').toStdString());
+        EXPECT_EQ(Rows[1], Rows[0]);
+        if (!C.Sorted)
+            EXPECT_EQ(Visited[0].count(QStringLiteral("Header")), C.First < 0 ? 3 : 2);
+    }
+
+    // The PDF files carry the same text, page for page.
+    if (!pdftest::HaveTools())
+        return;
+    QString Texts[2];
+    for (int K = 0; K < 2; ++K) {
+        std::swap(R, K == 0 ? Current : Old);
+        const QString Pdf = ExportPdf(K == 0 ? QStringLiteral("current.pdf") : QStringLiteral("old.pdf"));
+        std::swap(R, K == 0 ? Current : Old);
+        EXPECT_EQ(pdftest::QpdfProblems(Pdf), QString());
+        Texts[K] = pdftest::PdfText(Pdf);
+    }
+    EXPECT_EQ(Texts[1].toStdString(), Texts[0].toStdString());
+    for (const char* T : {"Header", "Column", "left 7", "right 7", "Page 3", "Report level"})
+        EXPECT_TRUE(Texts[1].contains(QLatin1String(T))) << T;
+    EXPECT_EQ(Texts[1].count(QStringLiteral("Header")), 3);
 }
