@@ -596,6 +596,10 @@ TEST_F(ReportExport, ShapesCheckboxesBandBackgroundsPartialFramesAndReportLevelO
     };
     EXPECT_TRUE(Has(Rt, Low, Rt, Up)) << "right edge";
     EXPECT_TRUE(Has(L, Low, Rt, Low)) << "bottom edge";
+    // Stroked, not filled: a filled open path of two edges would paint a triangle.
+    for (qsizetype K = 0; K + 1 < Lines.size(); ++K)
+        if (Operands(Lines[K], QStringLiteral("l")).size() == 2 && Operands(Lines[K + 1], QStringLiteral("m")).isEmpty())
+            EXPECT_EQ(Lines[K + 1].trimmed(), QStringLiteral("S"));
 }
 
 TEST_F(ReportExport, StreamsWithoutCellPositionsExportTheSameObjects)
