@@ -128,20 +128,21 @@ void TkmReportExport::BuildCellGrid()
 
 void TkmReportExport::ScanPageObjects()
 {
-    // The page records give the positions of the visible objects of the allowed classes, with
-    // the band each lies in; the page range is not applied, every page joins the grid.
+    // The page records give the positions of the visible objects, with the band each lies in;
+    // the page range is not applied, every page joins the grid. The allowed classes are matched
+    // by record kind, as for the stored block: a band record reads back as a plain printable
+    // whose class no allowed class names. The band index stays with each position, so that
+    // sorting leaves out page headers, page footers and repeated column headers, as for the
+    // stored block, and an exporter that does not sort keeps them.
     TkmReportCellPositions Scanned;
-    FReport->GetPageCellPositions(0, FAllowedClasses, Scanned);
-    qint32 ZOrder = -1;
+    FReport->GetPageCellPositions(0, TStringArray(), Scanned);
+    Scanned.Filter(FAllowedClasses, -1, -1);
     for (int K = 0; K < Scanned.Count(); ++K) {
         const TkmReportCellPosition* P = Scanned.Items(K);
         const qint32 Band = P->ObjectType() >= 200 ? -1 : P->BandIndex();
-        if (!SeparatePages && (Band == biPageHeader || Band == biPageFooter || (Band == biColumnHeader && P->PageNum() > 1)))
-            continue;
-        ++ZOrder;
         const qint32 Left = Snap(P->Left(), HorzCellDiff), Top = Snap(P->Top(), VertCellDiff);
         const qint32 Width = Snap(P->Width(), HorzCellDiff), Height = Snap(P->Height(), VertCellDiff);
-        FCellCoords->Add(Left, Top, ZOrder, Width, Height, P->ObjectType(), P->PageNum(), -1, P->StreamPos());
+        FCellCoords->Add(Left, Top, K, Width, Height, P->ObjectType(), P->PageNum(), qint8(Band), P->StreamPos());
     }
 }
 

@@ -3,7 +3,9 @@
 #include "../engine/ReportPagesTestSupport.h"
 #include "../engine/ReportTestSupport.h"
 #include "KMReport.h"
+#include "KMReport_PageStream.h"
 #include "KMReport_Pictures.h"
+#include "KMReport_Shapes.h"
 #include "KMReport_TextObjects.h"
 #include "kmDBDataSet.h"
 #include "kmReportExportBase.h"
@@ -14,7 +16,9 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -351,6 +355,82 @@ TEST_F(ReportExport, UnicodeTextsSpecialCharactersAndLinksComeBackAsWritten)
 
 namespace {
 
+// A copy of the prepared report file Stt as an engine before 3.0.3.0 wrote it: the same header
+// and pages under that engine version, with no cell-position block in front of the offset table.
+void WriteWithoutCellPositions(const QString& Stt, const QString& Old)
+{
+    QFile In(Stt);
+    ASSERT_TRUE(In.open(QIODevice::ReadOnly));
+    TkmStaticReportHeader H;
+    ReadStaticReportHeader(In, H);
+    TkmPageStreamIndex Index;
+    Index.Load(In, H.End(), H.EngineVersion);
+    ASSERT_TRUE(Index.HasCellPositions());
+    QFile Out(Old);
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    H.EngineVersion = QStringLiteral("3.0.2.0");
+    WriteStaticReportHeader(Out, H);
+    QList<qint32> Starts;
+    for (qint32 P = 1; P <= Index.PageCount(); ++P) {
+        const TkmPageLocation& Page = Index.Page(P);
+        Starts << qint32(Out.pos());
+        ASSERT_TRUE(In.seek(Page.Start));
+        Out.write(In.read(Page.RecordsEnd - Page.Start));
+    }
+    for (const qint32 Start : Starts)
+        WriteStreamInt32(Out, Start);
+    WriteStreamInt32(Out, qint32(Starts.size() * 4));
+}
+
+// Millimetres on the page to points.
+double MMToPt(double MM)
+{
+    return MM * 72 / 25.4;
+}
+
+// The lines of the uncompressed page content streams (qpdf's QDF form).
+QStringList ContentLines(const QString& Pdf)
+{
+    const kmtest::ProcessResult Qdf = kmtest::RunProcess(
+        QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), Pdf, QStringLiteral("-")});
+    EXPECT_EQ(Qdf.exitCode, 0) << Qdf.err.toStdString();
+    return QString::fromLatin1(Qdf.out).split(u'\n');
+}
+
+// The numbers of a content line that ends with Operator ("re", "rg", "m"), empty otherwise.
+QList<double> Operands(const QString& Line, const QString& Operator)
+{
+    QStringList Parts = Line.trimmed().split(u' ', Qt::SkipEmptyParts);
+    if (Parts.isEmpty() || Parts.takeLast() != Operator)
+        return {};
+    QList<double> Values;
+    for (const QString& P : Parts) {
+        bool Ok = false;
+        Values << P.toDouble(&Ok);
+        if (!Ok)
+            return {};
+    }
+    return Values;
+}
+
+// The straight segments of the content: a "m" directly followed by a "l", as (x1 y1 x2 y2).
+QList<QList<double>> Segments(const QStringList& Lines)
+{
+    QList<QList<double>> Out;
+    for (qsizetype K = 0; K + 1 < Lines.size(); ++K) {
+        const QList<double> From = Operands(Lines[K], QStringLiteral("m"));
+        const QList<double> To = Operands(Lines[K + 1], QStringLiteral("l"));
+        if (From.size() == 2 && To.size() == 2)
+            Out << (From + To);
+    }
+    return Out;
+}
+
+bool Near(double A, double B, double Tolerance = 1.0)
+{
+    return std::abs(A - B) <= Tolerance;
+}
+
 // A report whose output is full of fractional positions, line widths and colours.
 void BuildLocaleSample(TKMReport& R, TKMBand* Data)
 {
@@ -409,4 +489,200 @@ TEST_F(ReportExport, PdfIsTheSameUnderGermanAndC)
     if (pdftest::HaveTools()) {
         EXPECT_EQ(pdftest::QpdfProblems(Scratch.file(QStringLiteral("C.pdf"))), QString());
     }
+}
+
+TEST_F(ReportExport, ShapesCheckboxesBandBackgroundsPartialFramesAndReportLevelObjects)
+{
+    KM_REQUIRE_PDF_TOOLS();
+    UseLines({QStringLiteral("x")});
+    // A4 page (842 points high), margins of 10 mm; the title band spans the first 60 mm.
+    TKMBand* Title = ShowBand(biReportTitle, 60);
+    Title->SetBackgroundColor(QStringLiteral("#3366CC"));
+    auto* Shape = new TKMShape(Title);
+    Shape->SetShape(skEllipse);
+    Shape->SetBackgroundColor(QStringLiteral("#FF0000"));
+    Shape->SetLeftMM(100);
+    Shape->SetTopMM(5);
+    Shape->SetWidthMM(30);
+    Shape->SetHeightMM(15);
+    auto* Box = new TKMCheckbox(Title);
+    Box->SetChecked(true);
+    Box->SetLeftMM(140);
+    Box->SetTopMM(5);
+    Box->SetWidthMM(8);
+    Box->SetHeightMM(8);
+    // No picture: nothing is drawn for it, not even a white box over the band's colour.
+    auto* Empty = new TKMImage(Title);
+    Empty->SetLeftMM(100);
+    Empty->SetTopMM(30);
+    Empty->SetWidthMM(30);
+    Empty->SetHeightMM(20);
+    // Right and bottom edges only.
+    AddText(Title, QStringLiteral("Two edges"), 20, 20, 60, 8)->SetFrame(2 | 8);
+    AddText(R.get(), QStringLiteral("Printed outside any band"), 20, 150, 100, 6);
+    ASSERT_TRUE(Format());
+    ASSERT_EQ(R->PageCount(), 1);
+
+    const QString Pdf = ExportPdf(QStringLiteral("shapes.pdf"));
+    EXPECT_EQ(pdftest::QpdfProblems(Pdf), QString());
+    const QString Text = pdftest::PdfText(Pdf);
+    for (const char* T : {"Two edges", "Printed outside any band"})
+        EXPECT_TRUE(Text.contains(QLatin1String(T))) << T << "\n" << Text.toStdString();
+
+    // Two images: the shape's in its object's pixel size, the check box's square mark.
+    const QStringList Images =
+        pdftest::Tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), Pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(Images.size(), 2) << Images.join(u'\n').toStdString();
+    QStringList Sizes;
+    for (const QString& Line : Images) {
+        const QStringList F = Line.split(u' ', Qt::SkipEmptyParts);
+        Sizes << F.value(3) + u'x' + F.value(4);
+    }
+    const QString ShapeSize = QStringLiteral("%1x%2").arg(Shape->WidthPix()).arg(Shape->HeightPix());
+    ASSERT_TRUE(Sizes.removeOne(ShapeSize)) << Sizes.join(u' ').toStdString();
+    const QStringList Mark = Sizes.value(0).split(u'x');
+    EXPECT_TRUE(Mark.size() == 2 && Mark[0] == Mark[1] && Mark[0].toInt() > 0) << Sizes.value(0).toStdString();
+
+    // The images are placed on their objects: the shape over its rectangle, the mark as a
+    // square of 0.8 times the box's side in the box's middle.
+    const QStringList Lines = ContentLines(Pdf);
+    EXPECT_EQ(Lines.filter(QRegularExpression(QStringLiteral("^/\\S+ Do$"))).size(), 2);
+    QList<QList<double>> Placed;
+    for (qsizetype K = 0; K + 1 < Lines.size(); ++K)
+        if (Lines[K + 1].trimmed().endsWith(QLatin1String(" Do")))
+            Placed << Operands(Lines[K], QStringLiteral("cm"));
+    ASSERT_EQ(Placed.size(), 2);
+    const double Side = 0.8 * MMToPt(8);
+    const double BoxX = MMToPt(10 + 140 + 4), BoxY = 842 - MMToPt(10 + 5 + 4);
+    const auto IsShape = [&](const QList<double>& M) {
+        return M.size() == 6 && Near(M[0], MMToPt(30)) && Near(M[3], MMToPt(15)) && Near(M[4], MMToPt(110)) &&
+               Near(M[5], 842 - MMToPt(30));
+    };
+    const auto IsMark = [&](const QList<double>& M) {
+        return M.size() == 6 && Near(M[0], Side) && Near(M[3], Side) && Near(M[4] + Side / 2, BoxX) &&
+               Near(M[5] + Side / 2, BoxY);
+    };
+    EXPECT_TRUE((IsShape(Placed[0]) && IsMark(Placed[1])) || (IsShape(Placed[1]) && IsMark(Placed[0])))
+        << Lines.filter(QLatin1String(" cm")).join(u'\n').toStdString();
+
+    // The band's rectangle is filled in its colour.
+    const double Top = 842 - MMToPt(10);
+    bool Filled = false;
+    for (qsizetype K = 0; K + 2 < Lines.size() && !Filled; ++K) {
+        const QList<double> C = Operands(Lines[K], QStringLiteral("rg"));
+        if (C.size() != 3 || !Near(C[0], 0x33 / 255.0, 0.002) || !Near(C[1], 0x66 / 255.0, 0.002) ||
+            !Near(C[2], 0xCC / 255.0, 0.002))
+            continue;
+        const QList<double> Re = Operands(Lines[K + 1], QStringLiteral("re"));
+        ASSERT_EQ(Re.size(), 4) << Lines[K + 1].toStdString();
+        EXPECT_TRUE(Near(Re[0], MMToPt(10)) && Near(Re[1], Top - MMToPt(60)) && Near(Re[2], MMToPt(190)) &&
+                    Near(Re[3], MMToPt(60)))
+            << Lines[K + 1].toStdString();
+        const QString Paint = Lines[K + 2].trimmed();
+        EXPECT_TRUE(Paint == u"f" || Paint == u"B" || Paint == u"b") << Paint.toStdString();
+        Filled = true;
+    }
+    EXPECT_TRUE(Filled) << Lines.join(u'\n').toStdString();
+
+    // The only strokes are the text's right and bottom edges (30..90 mm across, 30..38 mm down).
+    const QList<QList<double>> Drawn = Segments(Lines);
+    ASSERT_EQ(Drawn.size(), 2) << Lines.join(u'\n').toStdString();
+    const double L = MMToPt(30), Rt = MMToPt(90), Up = 842 - MMToPt(30), Low = 842 - MMToPt(38);
+    const auto Has = [&](double X1, double Y1, double X2, double Y2) {
+        return std::any_of(Drawn.begin(), Drawn.end(), [&](const QList<double>& S) {
+            return (Near(S[0], X1) && Near(S[1], Y1) && Near(S[2], X2) && Near(S[3], Y2)) ||
+                   (Near(S[0], X2) && Near(S[1], Y2) && Near(S[2], X1) && Near(S[3], Y1));
+        });
+    };
+    EXPECT_TRUE(Has(Rt, Low, Rt, Up)) << "right edge";
+    EXPECT_TRUE(Has(L, Low, Rt, Low)) << "bottom edge";
+    // Stroked, not filled: a filled open path of two edges would paint a triangle.
+    for (qsizetype K = 0; K + 1 < Lines.size(); ++K)
+        if (Operands(Lines[K], QStringLiteral("l")).size() == 2 && Operands(Lines[K + 1], QStringLiteral("m")).isEmpty())
+            EXPECT_EQ(Lines[K + 1].trimmed(), QStringLiteral("S"));
+}
+
+TEST_F(ReportExport, StreamsWithoutCellPositionsExportTheSameObjects)
+{
+    UseLines(Numbers(7));
+    AddText(ShowBand(biReportTitle, 10), QStringLiteral("Title"));
+    TKMBand* Header = ShowBand(biPageHeader, 8);
+    Header->SetOnFirstPage(true);
+    AddText(Header, QStringLiteral("Header"));
+    AddText(ShowBand(biColumnHeader, 6), QStringLiteral("Column"));
+    TKMBand* Data = ShowBand(biData, 10);
+    AddText<TKMExpression>(Data, QStringLiteral("right <<<dataset_field_val(1, 'ListItem')>>>"), 100, 0);
+    AddText<TKMExpression>(Data, QStringLiteral("left <<<dataset_field_val(1, 'ListItem')>>>"), 0, 0);
+    AddText<TKMExpression>(ShowBand(biPageFooter, 6), QStringLiteral("Page <<<page_number>>>"));
+    AddText(R.get(), QStringLiteral("Report level"), 120, 250, 50);
+    R->PageOptions()->SetRecordsPerPage(3);
+    ASSERT_TRUE(Format());
+    ASSERT_EQ(R->PageCount(), 3);
+    const QString Stt = Scratch.file(QStringLiteral("current.stt"));
+    R->SaveStaticReport(Stt);
+    const QString OldStt = Scratch.file(QStringLiteral("old.stt"));
+    WriteWithoutCellPositions(Stt, OldStt);
+    if (HasFatalFailure())
+        return;
+
+    auto Current = std::make_unique<TKMReport>();
+    Current->OpenStaticReport(Stt);
+    auto Old = std::make_unique<TKMReport>();
+    Old->OpenStaticReport(OldStt);
+    ASSERT_EQ(Old->EngineVersion(), QStringLiteral("3.0.2.0"));
+    ASSERT_FALSE(Old->PageIndex().HasCellPositions());
+    ASSERT_EQ(Old->PageCount(), 3);
+    // A prepared report's records are read through its preview.
+    for (TKMReport* P : {Current.get(), Old.get()})
+        P->LoadPreview(float(ScreenPixelsPerInchX) / 25.4f, float(ScreenPixelsPerInchY) / 25.4f, QString(), nullptr);
+    const auto Unload = qScopeGuard([&] {
+        for (TKMReport* P : {Current.get(), Old.get()})
+            if (P && P->InPreview())
+                P->UnloadPreview();
+    });
+
+    // The base visits the same objects on the same pages, in stored and in reading order, and
+    // over a page range.
+    struct TCase {
+        const char* Name;
+        bool Sorted;
+        qint32 First, Last;
+    };
+    const TCase Cases[] = {{"stored order", false, -1, -1}, {"reading order", true, -1, -1}, {"pages 2..3", false, 2, 3}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QStringList Visited[2];
+        int Rows[2] = {0, 0};
+        for (int K = 0; K < 2; ++K) {
+            TRecordingExport E(K == 0 ? Current.get() : Old.get());
+            E.UseBaseStream = false;
+            E.SortObjects = C.Sorted;
+            E.CalculateColumnAndRowPositions = C.Sorted;
+            E.PageStart = C.First;
+            E.PageEnd = C.Last;
+            ASSERT_TRUE(E.Execute());
+            Visited[K] = E.Visited;
+            Rows[K] = E.RowsOpened;
+        }
+        EXPECT_EQ(Visited[1].join(u'|').toStdString(), Visited[0].join(u'|').toStdString());
+        EXPECT_EQ(Rows[1], Rows[0]);
+        if (!C.Sorted)
+            EXPECT_EQ(Visited[0].count(QStringLiteral("Header")), C.First < 0 ? 3 : 2);
+    }
+
+    // The PDF files carry the same text, page for page.
+    if (!pdftest::HaveTools())
+        return;
+    QString Texts[2];
+    for (int K = 0; K < 2; ++K) {
+        std::swap(R, K == 0 ? Current : Old);
+        const QString Pdf = ExportPdf(K == 0 ? QStringLiteral("current.pdf") : QStringLiteral("old.pdf"));
+        std::swap(R, K == 0 ? Current : Old);
+        EXPECT_EQ(pdftest::QpdfProblems(Pdf), QString());
+        Texts[K] = pdftest::PdfText(Pdf);
+    }
+    EXPECT_EQ(Texts[1].toStdString(), Texts[0].toStdString());
+    for (const char* T : {"Header", "Column", "left 7", "right 7", "Page 3", "Report level"})
+        EXPECT_TRUE(Texts[1].contains(QLatin1String(T))) << T;
+    EXPECT_EQ(Texts[1].count(QStringLiteral("Header")), 3);
 }
