@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <optional>
@@ -341,6 +342,16 @@ void ExportReportToPdf(TKMReport& Report, const QString& FileName, const QString
     if (!Report.Static() && (!Report.PageStream() || Report.PageStreamFormatting() || Report.PageCount() == 0)) {
         if (!Report.FormatPages(100, nullptr, nullptr, nullptr, nullptr))
             throw EAbort();
+    }
+    // A prepared report's pages are read through its preview: one opened only is previewed
+    // for the export and released afterwards.
+    std::optional<QScopeGuard<std::function<void()>>> Release;
+    if (Report.Static() && !Report.InPreview()) {
+        Report.LoadPreview(ScreenPixPerMMX, ScreenPixPerMMY, QString(), nullptr);
+        Release.emplace([&Report] {
+            if (Report.InPreview())
+                Report.UnloadPreview();
+        });
     }
     TkmReportExportPdf Export(&Report);
     Export.FileName = FileName;

@@ -72,7 +72,8 @@ private:
     qint32 FPDFPageHeight = 0;
 };
 
-// Exports Report to a PDF file, formatting it first when it has no finished page stream.
+// Exports Report to a PDF file, formatting it first when it has no finished page stream; a
+// prepared report that is not in preview is previewed for the export and released afterwards.
 // PageStart and PageEnd as the exporter's (both below 1: all pages).
 void ExportReportToPdf(TKMReport& Report, const QString& FileName, const QString& DocTitle = QString(),
                        const QString& Author = QString(), qint32 PageStart = -1, qint32 PageEnd = -1,

@@ -685,4 +685,14 @@ TEST_F(ReportExport, StreamsWithoutCellPositionsExportTheSameObjects)
     for (const char* T : {"Header", "Column", "left 7", "right 7", "Page 3", "Report level"})
         EXPECT_TRUE(Texts[1].contains(QLatin1String(T))) << T;
     EXPECT_EQ(Texts[1].count(QStringLiteral("Header")), 3);
+
+    // Exported straight after opening, without a preview, the prepared report gives the same
+    // file text and is left as it was found.
+    TKMReport Opened;
+    Opened.OpenStaticReport(Stt);
+    const QString Direct = Scratch.file(QStringLiteral("direct.pdf"));
+    ExportReportToPdf(Opened, Direct);
+    EXPECT_FALSE(Opened.InPreview());
+    EXPECT_EQ(pdftest::QpdfProblems(Direct), QString());
+    EXPECT_EQ(pdftest::PdfText(Direct).toStdString(), Texts[0].toStdString());
 }
