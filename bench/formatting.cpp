@@ -9,8 +9,7 @@
 //   QT_QPA_PLATFORM=offscreen build-rel/bench/bench_formatting
 // With KM_BENCH_PAGE_FILE set, each run also copies its page file there with the row count
 // appended to the name, so the output of two builds can be compared byte for byte.
-#include "KMReport.h"
-#include "KMReport_TextObjects.h"
+#include "BenchReport.h"
 #include "kmDBDataSet.h"
 
 #include <QFile>
@@ -53,26 +52,12 @@ QString MakeDatabase(const QTemporaryDir& Dir, int Rows)
     return File;
 }
 
-TKMLabel* AddText(TKMComponent* Owner, const QString& Text, float LeftMM)
-{
-    auto* L = new TKMLabel(Owner);
-    L->SetText(Text);
-    L->SetLeftMM(LeftMM);
-    L->SetTopMM(0);
-    L->SetWidthMM(40);
-    L->SetHeightMM(4);
-    return L;
-}
+using benchreport::AddText;
 
 void BuildReport(TKMReport& R)
 {
-    for (int K = 0; K < ReportBandCount; ++K)
-        R.Bands(K)->SetVisible(false);
-    auto Show = [&R](int Index) {
-        R.Bands(Index)->SetVisible(true);
-        R.Bands(Index)->SetHeightMM(5);
-        return R.Bands(Index);
-    };
+    benchreport::HideAllBands(R);
+    auto Show = [&R](int Index) { return benchreport::ShowBand(R, Index); };
     R.ReportOptions()->SetGroupingExpression1(QStringLiteral("dataset_field_val(1, 'region')"));
     R.ReportOptions()->SetGroupingExpression2(QStringLiteral("dataset_field_val(1, 'city')"));
     AddText(Show(biGroupHeader), QStringLiteral("<<<dataset_field_val(1, 'region')>>>"), 0);
@@ -82,12 +67,8 @@ void BuildReport(TKMReport& R)
     AddText(Data, QStringLiteral("<<<dataset_field_val(1, 'city')>>>"), 60);
     AddText(Data, QStringLiteral("<<<dataset_field_val(1, 'amount')>>>"), 100);
     auto Sum = [&](int Band, int CalcType, int Level) {
-        auto* E = new TKMExpression(Show(Band));
-        E->SetText(QStringLiteral("dataset_sum(1, %1, 'amount')").arg(Level));
-        E->SetCalcType(CalcType);
-        E->SetLeftMM(100);
-        E->SetWidthMM(40);
-        E->SetHeightMM(4);
+        AddText<TKMExpression>(Show(Band), QStringLiteral("dataset_sum(1, %1, 'amount')").arg(Level), 100)
+            ->SetCalcType(CalcType);
     };
     Sum(biSubGroup1Totals, 3, 2);
     Sum(biGroupTotals, 2, 1);

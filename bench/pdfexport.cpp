@@ -5,8 +5,7 @@
 // Run a Release build:
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel
 //   QT_QPA_PLATFORM=offscreen build-rel/bench/bench_pdfexport
-#include "KMReport.h"
-#include "KMReport_TextObjects.h"
+#include "BenchReport.h"
 #include "kmReportExportPDF.h"
 
 #include <QFileInfo>
@@ -21,24 +20,13 @@ constexpr int RecordsPerPage = 40;
 
 TKMLabel* AddText(TKMComponent* Owner, const QString& Text, float LeftMM, float WidthMM)
 {
-    auto* L = new TKMExpression(Owner);
-    L->SetText(Text);
-    L->SetLeftMM(LeftMM);
-    L->SetTopMM(0.5f);
-    L->SetWidthMM(WidthMM);
-    L->SetHeightMM(4);
-    return L;
+    return benchreport::AddText<TKMExpression>(Owner, Text, LeftMM, 0.5f, WidthMM);
 }
 
 void BuildReport(TKMReport& R)
 {
-    for (int K = 0; K < ReportBandCount; ++K)
-        R.Bands(K)->SetVisible(false);
-    auto Show = [&R](int Index) {
-        R.Bands(Index)->SetVisible(true);
-        R.Bands(Index)->SetHeightMM(5);
-        return R.Bands(Index);
-    };
+    benchreport::HideAllBands(R);
+    auto Show = [&R](int Index) { return benchreport::ShowBand(R, Index); };
     QStringList Lines;
     for (int K = 1; K <= PageCount * RecordsPerPage; ++K)
         Lines << QStringLiteral("Order %1;Customer %2;%3.%4").arg(K).arg(K % 997).arg(K % 1000).arg(K % 100, 2, 10, QLatin1Char('0'));
