@@ -1,7 +1,5 @@
 #include "kmReportCellPos.h"
 
-#include <QHash>
-
 #include "KMReport_Types.h"
 #include "kmException.h"
 #include "kmMiscUtils.h"

@@ -17,7 +17,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <optional>
 
 using namespace kmReportColor;
 
@@ -85,12 +84,9 @@ void TkmReportExportPdf::BeginExport()
     // First pass over the objects: which need a font, a link or an image, and whether every
     // text fits the standard fonts.
     bool UseUnicode = Unicode;
-    struct TFontUse {
-        QString Name;
-        bool Bold, Italic;
-    };
-    // Per pointer: the font of a text, none for other objects.
-    QList<std::optional<TFontUse>> FontUses;
+    // Fonts: the default font is "F0", the font of watermarks and of lookups that find none;
+    // the texts' fonts follow in the order of first use.
+    FDoc->CheckAddFont(QFont());
     struct TLink {
         QString Address;
         TRectF R;
@@ -99,7 +95,6 @@ void TkmReportExportPdf::BeginExport()
     QList<TLink> Links;
     FObjectPointers.reserve(CellCoords()->Count());
     FPointerIndex.reserve(CellCoords()->Count());
-    FontUses.reserve(CellCoords()->Count());
     FNextPointer = 0;
     for (int K = 0; K < CellCoords()->Count(); ++K) {
         const TkmReportCellPosition* P = CellCoords()->Items(K);
@@ -113,10 +108,10 @@ void TkmReportExportPdf::BeginExport()
         Pointer.StreamPos = qint32(P->StreamPos());
         Pointer.ObjectType = P->ObjectType();
         Pointer.PageNumber = P->PageNum();
-        std::optional<TFontUse> Font;
         // Empty texts write nothing and need no font.
         if (auto* L = qobject_cast<TKMLabel*>(Obj.get()); L && IsTextKind(P->ObjectType()) && !L->Text().isEmpty()) {
-            Font = TFontUse{L->FontName(), (L->FontStyle() & 1) != 0, (L->FontStyle() & 2) != 0};
+            Pointer.PDFInternalFontName =
+                FDoc->CheckAddFont(L->FontName(), (L->FontStyle() & 1) != 0, (L->FontStyle() & 2) != 0);
             if (!FitsStandardFonts(L->Text()))
                 UseUnicode = true;
         } else if (IsImageKind(P->ObjectType())) {
@@ -128,14 +123,8 @@ void TkmReportExportPdf::BeginExport()
                           P->PageNum()});
         FPointerIndex.insert(P->StreamPos(), FObjectPointers.size());
         FObjectPointers.append(Pointer);
-        FontUses.append(Font);
     }
 
-    // Fonts: the default font is "F0", the font of watermarks and of lookups that find none.
-    FDoc->CheckAddFont(QFont());
-    for (qsizetype K = 0; K < FObjectPointers.size(); ++K)
-        if (const std::optional<TFontUse>& F = FontUses.at(K))
-            FObjectPointers[K].PDFInternalFontName = FDoc->CheckAddFont(F->Name, F->Bold, F->Italic);
     // Only addresses of the allowed schemes become links; the writer refuses the others, whose
     // objects stay plain text.
     for (const TLink& L : Links)
@@ -345,14 +334,13 @@ void ExportReportToPdf(TKMReport& Report, const QString& FileName, const QString
     }
     // A prepared report's pages are read through its preview: one opened only is previewed
     // for the export and released afterwards.
-    std::optional<QScopeGuard<std::function<void()>>> Release;
-    if (Report.Static() && !Report.InPreview()) {
+    const bool Previewed = Report.Static() && !Report.InPreview();
+    if (Previewed)
         Report.LoadPreview(ScreenPixPerMMX, ScreenPixPerMMY, QString(), nullptr);
-        Release.emplace([&Report] {
-            if (Report.InPreview())
-                Report.UnloadPreview();
-        });
-    }
+    const auto Release = qScopeGuard([&Report, Previewed] {
+        if (Previewed && Report.InPreview())
+            Report.UnloadPreview();
+    });
     TkmReportExportPdf Export(&Report);
     Export.FileName = FileName;
     Export.DocTitle = DocTitle;
