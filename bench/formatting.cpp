@@ -139,11 +139,5 @@ BENCHMARK(BM_FormatGroupedReport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication App(argc, argv);
-    InitReportEngine();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchreport::RunReportBenchmarks(argc, argv);
 }
