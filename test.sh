@@ -15,7 +15,7 @@ if [ -z "${KM_SKIP_INSTALL:-}" ]; then
 fi
 
 export CCACHE_BASEDIR="$SRC" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 t "configure"
 cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
       -DKM_SANITIZE=ON >/dev/null
