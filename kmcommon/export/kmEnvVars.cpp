@@ -14,7 +14,6 @@ constexpr qsizetype MaxExpandedLength = 32 * 1024 * 1024;
 // full buffer ends after its last line feed. Checked on the whole stream before tokenizing.
 void CheckLineLengths(QIODevice* Stream, TkmVarParser& Parser)
 {
-    const qint64 Start = Stream->pos();
     const QByteArray Bytes = Stream->peek(Stream->bytesAvailable());
     qsizetype Pos = 0;
     while (Bytes.size() - Pos >= kmParserBufferSize) {
@@ -23,14 +22,13 @@ void CheckLineLengths(QIODevice* Stream, TkmVarParser& Parser)
             Parser.ErrorStr(QStringLiteral("Line too long"));
         Pos = LastLf + 1;
     }
-    Q_UNUSED(Start);
 }
 } // namespace
 
 TkmVarParser::TkmVarParser(QIODevice* Stream) : TkmCustomParser(Stream, kmParserBufferSize)
 {
-    ReadEncoding();
     CheckLineLengths(Stream, *this);
+    ReadEncoding();
 }
 
 char16_t TkmVarParser::NextToken()

@@ -347,8 +347,7 @@ void TKMExport::GetFunctionValue(TKmCalculator* Sender, const QString& FunctionN
             if (S->GroupLevel() != GroupLevel || S->Condition() != Condition)
                 continue;
             if (IsRowCount) {
-                if (!S->FieldName().isEmpty())
-                    continue;
+                // Every aggregate of the level and condition counts the same rows.
                 FunctionValue.AValue = Num(S->DSRowCount());
                 return;
             }
