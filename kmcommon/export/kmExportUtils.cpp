@@ -199,6 +199,44 @@ THTMLTokensMatrix XmlRows(const QString& Text, const char* Path, const char* Mes
     return Rows;
 }
 
+// One line of the tag syntax: elements (start tag, content, end tag) on the source side, "=",
+// and elements on the target side. Store receives each element's lower-case tag, side (0
+// source, 1 target) and content, and raises for an element it does not take; SourceNamed tells
+// whether the source side has its name, which "=" needs.
+void ReadTaggedLine(const QString& S, qint32 LineIndex, const std::function<bool(const QString&, int)>& Allowed,
+                    const std::function<void(const QString&, int, const QString&)>& Store,
+                    const std::function<bool()>& SourceNamed)
+{
+    THTMLTokens Tokens;
+    GetHTMLTokens(Tokens, S, false, false, true, false, QStringConverter::Utf8);
+    QString OpenTag;
+    const THTMLToken* Prev = nullptr;
+    int Side = 0;
+    for (const THTMLToken& T : Tokens) {
+        const QString& Text = T.TokenString;
+        if (T.TokenType != 0 && Text.trimmed() == u"=") {
+            if (Side == 1 || !SourceNamed())
+                LineError(LineIndex);
+            Side = 1;
+        } else if (T.TokenType != 0 && Text.startsWith(u'<') && Text.endsWith(u'>')) {
+            QString Tag = Text.mid(1, Text.size() - 2).trimmed().toLower();
+            const bool Closing = Tag.startsWith(u'/');
+            if (Closing)
+                Tag = Tag.mid(1).trimmed();
+            if (!Allowed(Tag, Side))
+                LineError(LineIndex);
+            if (!Closing) {
+                OpenTag = Tag;
+            } else {
+                if (Tag != OpenTag || !Prev || Prev->TokenString.startsWith(u'<'))
+                    LineError(LineIndex);
+                Store(Tag, Side, Prev->TokenString);
+            }
+        }
+        Prev = &T;
+    }
+}
+
 void WriteTextWithBom(QIODevice& Stream, const QString& Text, const TEncoding* Encoding, bool IncludeBOM)
 {
     if (IncludeBOM)
@@ -874,52 +912,30 @@ void TFieldMappings::AddAsString(const QString& Line, qint32& LineIndex)
     qint32 Size[2] = {0, 0}, Prec[2] = {0, 0};
     int Side = 0;
     if (S.startsWith(u'<') && S.endsWith(u'>')) {
-        THTMLTokens Tokens;
-        GetHTMLTokens(Tokens, S, false, false, true, false, QStringConverter::Utf8);
-        QString OpenTag;
-        const THTMLToken* Prev = nullptr;
-        for (const THTMLToken& T : Tokens) {
-            const QString Text = T.TokenString;
-            if (T.TokenType == 0) {
-                // the end of the text
-            } else if (Text.trimmed() == u"=") {
-                if (Side == 1 || Name[0].isEmpty())
-                    LineError(LineIndex);
-                Side = 1;
-            } else if (Text.startsWith(u'<') && Text.endsWith(u'>')) {
-                QString Tag = Text.mid(1, Text.size() - 2).trimmed().toLower();
-                const bool Closing = Tag.startsWith(u'/');
-                if (Closing)
-                    Tag = Tag.mid(1).trimmed();
-                if (Tag != u"name" && Tag != u"type" && Tag != u"size" && Tag != u"precision")
-                    LineError(LineIndex);
-                if (!Closing) {
-                    OpenTag = Tag;
-                } else {
-                    if (Tag != OpenTag || !Prev || Prev->TokenString.startsWith(u'<'))
+        static const QStringList Tags = {QStringLiteral("name"), QStringLiteral("type"), QStringLiteral("size"),
+                                         QStringLiteral("precision")};
+        ReadTaggedLine(
+            S, LineIndex, [](const QString& Tag, int) { return Tags.contains(Tag); },
+            [&](const QString& Tag, int TagSide, const QString& C) {
+                if (Tag == u"name") {
+                    if (!Name[TagSide].isEmpty())
                         LineError(LineIndex);
-                    const QString C = Prev->TokenString;
-                    if (Tag == u"name") {
-                        if (!Name[Side].isEmpty())
-                            LineError(LineIndex);
-                        Name[Side] = C;
-                    } else if (Tag == u"type") {
-                        if (!Type[Side].isEmpty())
-                            LineError(LineIndex);
-                        Type[Side] = C;
-                    } else if (Tag == u"size") {
-                        if (Size[Side] > 0)
-                            LineError(LineIndex);
-                        Size[Side] = LineNumber(C, LineIndex);
-                    } else {
-                        if (Prec[Side] > 0)
-                            LineError(LineIndex);
-                        Prec[Side] = LineNumber(C, LineIndex);
-                    }
+                    Name[TagSide] = C;
+                } else if (Tag == u"type") {
+                    if (!Type[TagSide].isEmpty())
+                        LineError(LineIndex);
+                    Type[TagSide] = C;
+                } else if (Tag == u"size") {
+                    if (Size[TagSide] > 0)
+                        LineError(LineIndex);
+                    Size[TagSide] = LineNumber(C, LineIndex);
+                } else {
+                    if (Prec[TagSide] > 0)
+                        LineError(LineIndex);
+                    Prec[TagSide] = LineNumber(C, LineIndex);
                 }
-            }
-            Prev = &T;
-        }
+            },
+            [&] { return !Name[0].isEmpty(); });
     } else {
         const TPascalTokens Tokens = TokenizePascal(S, true, true, false);
         bool IsExpr = false, Closed = false;
@@ -1472,56 +1488,34 @@ void TTableMappings::AddAsString(const QString& Line, qint32& LineIndex)
     qint32 StepNo = 1;
     int Side = 0;
     if (S.startsWith(u'<') && S.endsWith(u'>')) {
-        THTMLTokens Tokens;
-        GetHTMLTokens(Tokens, S, false, false, true, false, QStringConverter::Utf8);
-        QString OpenTag;
-        const THTMLToken* Prev = nullptr;
-        for (const THTMLToken& T : Tokens) {
-            const QString Text = T.TokenString;
-            if (T.TokenType == 0) {
-            } else if (Text.trimmed() == u"=") {
-                if (Side == 1 || Table[0].isEmpty())
-                    LineError(LineIndex);
-                Side = 1;
-            } else if (Text.startsWith(u'<') && Text.endsWith(u'>')) {
-                QString Tag = Text.mid(1, Text.size() - 2).trimmed().toLower();
-                const bool Closing = Tag.startsWith(u'/');
-                if (Closing)
-                    Tag = Tag.mid(1).trimmed();
-                static const QStringList TargetTags = {
-                    QStringLiteral("filename"), QStringLiteral("tabletitle"), QStringLiteral("htmldoctitle"),
-                    QStringLiteral("htmltableid"), QStringLiteral("recordlogfilename"),
-                    QStringLiteral("badrecordlogfilename"), QStringLiteral("sheetname"), QStringLiteral("htmlstepno")};
-                if (Tag != u"tablename" && (Side == 0 || !TargetTags.contains(Tag)))
-                    LineError(LineIndex);
-                if (!Closing) {
-                    OpenTag = Tag;
-                } else {
-                    if (Tag != OpenTag || !Prev || Prev->TokenString.startsWith(u'<'))
+        static const QStringList TargetTags = {
+            QStringLiteral("filename"), QStringLiteral("tabletitle"), QStringLiteral("htmldoctitle"),
+            QStringLiteral("htmltableid"), QStringLiteral("recordlogfilename"), QStringLiteral("badrecordlogfilename"),
+            QStringLiteral("sheetname"), QStringLiteral("htmlstepno")};
+        ReadTaggedLine(
+            S, LineIndex,
+            [](const QString& Tag, int TagSide) { return Tag == u"tablename" || (TagSide == 1 && TargetTags.contains(Tag)); },
+            [&](const QString& Tag, int TagSide, const QString& C) {
+                auto SetOnce = [&](QString& Target) {
+                    if (!Target.isEmpty())
                         LineError(LineIndex);
-                    const QString C = Prev->TokenString;
-                    auto SetOnce = [&](QString& Target) {
-                        if (!Target.isEmpty())
-                            LineError(LineIndex);
-                        Target = C;
-                    };
-                    if (Tag == u"tablename") SetOnce(Table[Side]);
-                    else if (Tag == u"filename") SetOnce(File);
-                    else if (Tag == u"tabletitle") SetOnce(Title);
-                    else if (Tag == u"htmldoctitle") SetOnce(DocTitle);
-                    else if (Tag == u"htmltableid") SetOnce(TableId);
-                    else if (Tag == u"recordlogfilename") SetOnce(RecLog);
-                    else if (Tag == u"badrecordlogfilename") SetOnce(BadLog);
-                    else if (Tag == u"sheetname") SetOnce(Sheet);
-                    else {
-                        if (StepNo > 1)
-                            LineError(LineIndex);
-                        StepNo = LineNumber(C, LineIndex);
-                    }
+                    Target = C;
+                };
+                if (Tag == u"tablename") SetOnce(Table[TagSide]);
+                else if (Tag == u"filename") SetOnce(File);
+                else if (Tag == u"tabletitle") SetOnce(Title);
+                else if (Tag == u"htmldoctitle") SetOnce(DocTitle);
+                else if (Tag == u"htmltableid") SetOnce(TableId);
+                else if (Tag == u"recordlogfilename") SetOnce(RecLog);
+                else if (Tag == u"badrecordlogfilename") SetOnce(BadLog);
+                else if (Tag == u"sheetname") SetOnce(Sheet);
+                else {
+                    if (StepNo > 1)
+                        LineError(LineIndex);
+                    StepNo = LineNumber(C, LineIndex);
                 }
-            }
-            Prev = &T;
-        }
+            },
+            [&] { return !Table[0].isEmpty(); });
     } else {
         const TPascalTokens Tokens = TokenizePascal(S, true, true, false);
         for (const TPascalToken& T : Tokens) {

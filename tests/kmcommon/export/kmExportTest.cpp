@@ -431,7 +431,7 @@ TEST_F(ExportOverSqlite, TargetModesAndAppending)
     E.SetExportMode(emCreateInsert);
     const QString Fresh = FDir.filePath(QStringLiteral("fresh.txt"));
     E.ExportToFile(Fresh);
-    EXPECT_EQ(ReadLines(Fresh).first(), QStringLiteral("\uFEFFH").mid(E.IncludeBOM() && E.Encoding().isEmpty() ? 1 : 0));
+    EXPECT_EQ(ReadLines(Fresh).first(), u"H");
     EXPECT_EQ(ReadLines(Fresh).size(), 5);
     // Replacing asks first; a skip leaves the file alone.
     E.SetExportMode(emReplaceInsert);
@@ -439,6 +439,76 @@ TEST_F(ExportOverSqlite, TargetModesAndAppending)
     E.ExportToFile(Fresh);
     EXPECT_TRUE(E.ExportResult().SkipFile);
     EXPECT_EQ(ReadLines(Fresh).size(), 5);
+}
+
+// A grid that shows NAME, ID and a hidden AMOUNT, draws names in capitals and has a selection.
+class FakeGrid : public IKMExportGrid {
+public:
+    TDataSet* DS = nullptr;
+    QStringList Fields{QStringLiteral("NAME"), QStringLiteral("ID"), QStringLiteral("AMOUNT")};
+    QList<TBookmark> Selected;
+    bool Titles = true;
+    int Saved = 0, Restored = 0;
+    TDataSet* DataSet() const override { return DS; }
+    int ColumnCount() const override { return int(Fields.size()); }
+    QString ColumnFieldName(int C) const override { return Fields[C]; }
+    QString ColumnTitle(int C) const override { return QStringLiteral("T_") + Fields[C]; }
+    bool ColumnVisible(int C) const override { return C != 2; }
+    int ColumnWidth(int C) const override { return 50 + C; }
+    int ColIndexByName(const QString& N) const override { return int(Fields.indexOf(N.toUpper())); }
+    void ColumnCellLooks(int, TDBGridCellParams& P) const override { P.BackColor = 0x123456; }
+    QFont GridFont() const override { return QFont(); }
+    qint32 GridColor() const override { return 0xEEEEEE; }
+    void GetCellParams(int C, TDBGridCellParams& P) override
+    {
+        if (Fields[C] == u"NAME")
+            P.Text = P.Text.toUpper();
+    }
+    QList<TBookmark> SelectedRows() const override { return Selected; }
+    bool ShowsTitles() const override { return Titles; }
+    void SaveBookmark() override { ++Saved; }
+    void RestoreBookmark() override { ++Restored; }
+};
+
+TEST_F(ExportOverSqlite, GridColumnsSelectionAndLooks)
+{
+    auto Q = Open(QStringLiteral("SELECT ID, NAME, AMOUNT FROM S ORDER BY ID"));
+    FakeGrid G;
+    G.DS = Q.get();
+    ASSERT_TRUE(Q->Locate(QStringLiteral("ID"), 7));
+    const TBookmark Seven = Q->GetBookmark();
+    ASSERT_TRUE(Q->Locate(QStringLiteral("ID"), 2));
+    G.Selected = {Seven, TBookmark(), Q->GetBookmark()};
+    for (bool Titles : {true, false}) {
+        G.Titles = Titles;
+        TKMExportTestLines E;
+        E.SetDBGrid(&G);
+        ASSERT_EQ(E.SrcDataset(), Q.get());
+        E.CheckMappings();
+        ASSERT_EQ(E.Mappings()->Count(), 2);
+        EXPECT_EQ(E.Mappings()->GetItem(0)->TrgFieldName(), u"T_NAME");
+        EXPECT_EQ(E.GetColumnWidth(1), 51);
+        E.SetRecordRange(rrSelected);
+        int AfterRow = 0;
+        E.OnAfterWriteRow = [&](TKMExport*) { ++AfterRow; };
+        QBuffer Stream;
+        Stream.open(QIODevice::ReadWrite);
+        E.ExportToStream(&Stream);
+        QStringList Expected{QStringLiteral("H")};
+        if (Titles)
+            Expected << QStringLiteral("T_NAME|T_ID");
+        Expected << QStringLiteral("N7|7|") << QStringLiteral("N2|2|") << QStringLiteral("F");
+        EXPECT_EQ(ReadTextFromBytes(Stream.data()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), Expected);
+        EXPECT_EQ(AfterRow, 2);
+        EXPECT_EQ(E.CellParams().BackColor, 0x123456);
+    }
+    EXPECT_EQ(G.Saved, 2);
+    EXPECT_EQ(G.Restored, 2);
+    // Writing no grid keeps the data set.
+    TKMExportTestLines E;
+    E.SetDBGrid(&G);
+    E.SetDBGrid(nullptr);
+    EXPECT_EQ(E.SrcDataset(), Q.get());
 }
 
 TEST(ExportDriver, OptionsAndSettingsStream)
