@@ -374,11 +374,10 @@ TEST_F(ExportOverSqlite, CellFilesFromDataStayInTheTargetFolder)
     FTarget->exec(QStringList{
         QStringLiteral("CREATE TABLE F (ID INTEGER PRIMARY KEY, NAME VARCHAR(80), DATA BLOB)"),
         QStringLiteral("INSERT INTO F VALUES (1, '../escape.txt', X'3C3F786D6C2076657273696F6E3D22312E30223F3E3C612F3E')"),
-        QStringLiteral("INSERT INTO F SELECT 2, '/tmp/kmexport-absolute.txt', DATA FROM F WHERE ID = 1"),
+        QStringLiteral("INSERT INTO F SELECT 2, '%1', DATA FROM F WHERE ID = 1").arg(FDir.filePath(QStringLiteral("absolute.txt"))),
         QStringLiteral("INSERT INTO F SELECT 3, 'sub\\dir/plain.txt', DATA FROM F WHERE ID = 1"),
         QStringLiteral("INSERT INTO F SELECT 4, '..', DATA FROM F WHERE ID = 1"),
     });
-    QFile::remove(QStringLiteral("/tmp/kmexport-absolute.txt"));
     auto Q = Open(QStringLiteral("SELECT ID, NAME, DATA FROM F ORDER BY ID"));
     QDir Folder(FDir.filePath(QStringLiteral("cells")));
     ASSERT_TRUE(Folder.mkpath(QStringLiteral(".")));
@@ -393,10 +392,10 @@ TEST_F(ExportOverSqlite, CellFilesFromDataStayInTheTargetFolder)
     E.SetMappings(&M);
     E.ExportToFile(Folder.filePath(QStringLiteral("out.txt")));
     EXPECT_TRUE(QFile::exists(Folder.filePath(QStringLiteral("escape.txt"))));
-    EXPECT_TRUE(QFile::exists(Folder.filePath(QStringLiteral("kmexport-absolute.txt"))));
+    EXPECT_TRUE(QFile::exists(Folder.filePath(QStringLiteral("absolute.txt"))));
     EXPECT_TRUE(QFile::exists(Folder.filePath(QStringLiteral("plain.txt"))));
     EXPECT_FALSE(QFile::exists(FDir.filePath(QStringLiteral("escape.txt"))));
-    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/kmexport-absolute.txt")));
+    EXPECT_FALSE(QFile::exists(FDir.filePath(QStringLiteral("absolute.txt"))));
     QFile Escape(Folder.filePath(QStringLiteral("escape.txt")));
     ASSERT_TRUE(Escape.open(QIODevice::ReadOnly));
     EXPECT_EQ(Escape.readAll(), QByteArray("\xEF\xBB\xBF../escape.txt"));
