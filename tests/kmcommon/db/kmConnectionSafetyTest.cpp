@@ -25,7 +25,7 @@ class TFakeServer {
 public:
     TFakeServer(const QString& Script, const QString& LogFile)
     {
-        FProcess.start(QStringLiteral("python3"),
+        FProcess.start(QStringLiteral("/usr/bin/python3"),
                        {kmtest::FixturePath(QStringLiteral("fakeservers/") + Script), LogFile, QStringLiteral("60")});
         if (FProcess.waitForStarted(30000) && FProcess.waitForReadyRead(30000))
             FPort = FProcess.readLine().trimmed().toInt();
@@ -224,8 +224,9 @@ TEST(ConnectionSafety, MySqlServerAskingForALocalFileGetsNothing)
         const QByteArray Got = ReadAll(Log);
         // A statement run as it stands reaches the server, which asks for the file; a data
         // set may prepare its statement first, which the stand-in does not answer.
-        if (!AsDataSet)
+        if (!AsDataSet) {
             EXPECT_TRUE(Got.contains("ASKED"));
+        }
         EXPECT_FALSE(Got.contains(SecretText)) << AsDataSet;
     }
 }
@@ -375,12 +376,15 @@ TEST_P(ReadOnlyConnectionTest, NothingIsWrittenThroughIt)
 
         const QString Writes[] = {QStringLiteral("insert into %1 values (2)").arg(Table),
                                   QStringLiteral("delete from %1").arg(Table)};
-        if (ReadOnly && P.Refuses)
-            for (const QString& W : Writes)
+        if (ReadOnly && P.Refuses) {
+            for (const QString& W : Writes) {
                 EXPECT_THROW(Conn->ExecSQL(W), EDatabaseError) << W.toStdString();
+            }
+        }
         if (ReadOnly && !P.Refuses) {
-            for (const QString& W : Writes)
+            for (const QString& W : Writes) {
                 EXPECT_NO_THROW(Conn->ExecSQL(W)) << W.toStdString();
+            }
             Conn->StartTransaction();
             Conn->ExecSQL(Writes[0]);
             EXPECT_THROW(Conn->Commit(), EDatabaseError);
