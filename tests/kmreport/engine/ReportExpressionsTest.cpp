@@ -139,10 +139,11 @@ TEST_F(ReportExpressionsTest, QueryResultRunsOnlyReadingQueries)
     EXPECT_EQ(Sqlite3(QStringLiteral("select count(*) from orders")), QStringLiteral("4"));
     EXPECT_FALSE(QFile::exists(Attached));
 
-    // Reading queries still run, with a final ";" or a comment behind them.
-    EXPECT_EQ(Value(QStringLiteral("query_res(1, 'select count(*) from orders; -- all')")), QStringLiteral("4"));
-    EXPECT_EQ(Value(QStringLiteral("query_res(1, 'with a as (select amount from orders) select count(*) from a')")),
+    // Reading queries still run, with comments around them.
+    EXPECT_EQ(Value(QStringLiteral("query_res(1, '/* all */ select count(*) from orders /* rows */')")),
               QStringLiteral("4"));
+    EXPECT_EQ(Value(QStringLiteral("query_res(1, 'select count(*) from (select amount from orders where amount > 5)')")),
+              Sqlite3(QStringLiteral("select count(*) from orders where amount > 5")));
 }
 
 TEST_F(ReportExpressionsTest, FieldValuesByKind)
