@@ -361,8 +361,26 @@ bool IsReadOnlyQuery(const QString& SQL, TDBDrv Drv)
     if (!Reading.contains(Words.first()))
         return false;
     // EXPLAIN ANALYZE runs the statement it explains.
-    return Words.first() != QLatin1String("explain")
-        || (!Words.contains(QLatin1String("analyze")) && !Words.contains(QLatin1String("analyse")));
+    if (Words.first() == QLatin1String("explain")
+        && (Words.contains(QLatin1String("analyze")) || Words.contains(QLatin1String("analyse"))))
+        return false;
+    // A data change anywhere, in a common table expression too, writes whatever the outer
+    // statement is; only the row locks of FOR [NO KEY] UPDATE are not one.
+    static const QStringList Changing = {QStringLiteral("insert"), QStringLiteral("update"),
+                                         QStringLiteral("delete"), QStringLiteral("merge"),
+                                         QStringLiteral("upsert"), QStringLiteral("truncate"),
+                                         QStringLiteral("drop"),   QStringLiteral("create"),
+                                         QStringLiteral("alter"),  QStringLiteral("grant"),
+                                         QStringLiteral("revoke")};
+    for (qsizetype I = 0; I < Words.size(); ++I) {
+        if (!Changing.contains(Words[I]))
+            continue;
+        const bool RowLock = Words[I] == QLatin1String("update") && I > 0
+            && (Words[I - 1] == QLatin1String("for") || Words[I - 1] == QLatin1String("key"));
+        if (!RowLock)
+            return false;
+    }
+    return true;
 }
 
 // ---- the statement at a position ----
