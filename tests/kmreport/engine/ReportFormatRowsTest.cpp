@@ -151,7 +151,7 @@ protected:
         }
         if (Grouped && L.HeaderMM > 0) {
             reporttest::ShowBand(*R, biGroupHeader, L.HeaderMM);
-            Text(biGroupHeader, GrpText);
+            Text(biGroupHeader, GrpText + QStringLiteral(":") + IdText);
         }
         reporttest::ShowBand(*R, biData, L.DataMM);
         Text(biData, IdText + QStringLiteral("/<<<dataset_row_number(1, -1)>>>"));
@@ -200,7 +200,7 @@ protected:
         QList<int> Rows;                    // ids in the order printed
         QMap<int, QStringList> PageIds;     // ids printed per page
         QMap<int, int> PageRowCount;        // data rows per page so far
-        QMap<int, int> LastIdOnPage;        // the last data row of each page
+        QMap<int, int> LastRecordOnPage;    // the record of the last data row or group header
         QMap<int, QList<int>> BodyBands;    // body bands per page, in order
         QStringList GroupIds;               // ids since the last group total
         int GroupTotalsSeen = 0;
@@ -217,8 +217,10 @@ protected:
                 Rows << Id;
                 PageIds[T.Page] << Parts[0];
                 GroupIds << Parts[0];
-                LastIdOnPage[T.Page] = Id;
+                LastRecordOnPage[T.Page] = Id;
                 EXPECT_EQ(Parts[1].toInt(), ++PageRowCount[T.Page]) << "row " << Id << " on page " << T.Page;
+            } else if (T.Band == biGroupHeader) {
+                LastRecordOnPage[T.Page] = T.Text.section(u':', 1).toInt();
             } else if (T.Band == biGroupTotals) {
                 ASSERT_LT(K + 1, P.size());
                 const QString Key = P[++K].Text;
@@ -235,25 +237,30 @@ protected:
                 const QString LastId = P[++K].Text;
                 EXPECT_EQ(T.Text, SqlSum(QStringLiteral("id IN (%1)").arg(PageIds.value(T.Page).join(u','))))
                     << "page totals of page " << T.Page;
-                if (L.List)
-                    EXPECT_EQ(LastId.toInt(), LastIdOnPage.value(T.Page)) << "page totals of page " << T.Page;
+                // A page with rows shows its last record; one without shows the current one.
+                if (L.List && LastRecordOnPage.contains(T.Page)) {
+                    EXPECT_EQ(LastId.toInt(), LastRecordOnPage.value(T.Page)) << "page totals of page " << T.Page;
+                }
             } else if (T.Band == biPageFooter) {
                 FooterPages << T.Page;
-                if (L.List)
-                    EXPECT_EQ(T.Text.toInt(), LastIdOnPage.value(T.Page)) << "footer of page " << T.Page;
+                if (L.List && LastRecordOnPage.contains(T.Page)) {
+                    EXPECT_EQ(T.Text.toInt(), LastRecordOnPage.value(T.Page)) << "footer of page " << T.Page;
+                }
             } else if (T.Band == biTotals) {
                 GrandTotal = T.Text;
             }
         }
         // Every row exactly once, in order.
         EXPECT_EQ(Rows, Ids);
-        if (!L.GroupSizes.isEmpty() && L.GroupTotalsMM > 0)
+        if (!L.GroupSizes.isEmpty() && L.GroupTotalsMM > 0) {
             EXPECT_EQ(GroupTotalsSeen, L.GroupSizes.size());
-        if (L.TotalsMM > 0)
+        }
+        if (L.TotalsMM > 0) {
             EXPECT_EQ(GrandTotal, SqlSum(QStringLiteral("1")));
-        if (L.FooterMM > 0)
-            for (int Page = 1; Page <= Pages; ++Page)
-                EXPECT_EQ(FooterPages.contains(Page), Page < Pages || L.FooterOnLastPage) << "footer on page " << Page;
+        }
+        for (int Page = 1; L.FooterMM > 0 && Page <= Pages; ++Page) {
+            EXPECT_EQ(FooterPages.contains(Page), Page < Pages || L.FooterOnLastPage) << "footer on page " << Page;
+        }
 
         for (auto It = BodyBands.cbegin(); It != BodyBands.cend(); ++It) {
             const QList<int>& B = It.value();

@@ -4,6 +4,7 @@
 #include "ReportTestSupport.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 
 namespace {
 
@@ -264,7 +265,9 @@ TEST_F(ReportOptionsTest, MarginsInMillimetresAndPixels)
     EXPECT_EQ(Other.PageOptions()->RightMarginPix(), 40);
     // A text that lacks a margin (an older writer left zeros out) keeps the reset value.
     Other.PageOptions()->SetToDefaults();
-    DfmTextToComponent(QString(Text).remove(QStringLiteral("  LeftMarginMM = 0\r\n")), Other.PageOptions());
+    const QString Older = QString(Text).remove(QRegularExpression(QStringLiteral("  LeftMarginMM = [^\\r]*\\r\\n")));
+    ASSERT_FALSE(Older.contains(QStringLiteral("LeftMarginMM"))) << Older.toStdString();
+    DfmTextToComponent(Older, Other.PageOptions());
     EXPECT_EQ(Other.PageOptions()->LeftMarginMM(), 14);
     EXPECT_EQ(Other.PageOptions()->RightMarginMM(), 10.5f);
 

@@ -6,6 +6,7 @@
 #include "KMReport_TextObjects.h"
 #include "ReportPagesTestSupport.h"
 #include "ReportTestSupport.h"
+#include "kmDBConnection.h"
 #include "kmDBDataSet.h"
 #include "kmException.h"
 #include "kmReportExportPDF.h"

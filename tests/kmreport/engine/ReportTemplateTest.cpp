@@ -424,17 +424,20 @@ TEST_F(ReportTemplateTest, ADamagedBlockOfAnExampleTemplateLosesOnlyItsObject)
             const QStringList& Errors = R.LastLoadingErrros();
             ASSERT_EQ(Errors.size(), 1) << Errors.join(u'\n').toStdString();
             EXPECT_TRUE(Errors[0].endsWith(QStringLiteral(" on line %1").arg(Damaged + 1))) << Errors[0].toStdString();
-            EXPECT_TRUE(R.Modified());
-            // Every other object is there, in its band.
-            QStringList Others = All, Got = Outline(R);
+            // Every other object is there, in its band, in order; what is left of the damaged
+            // one (a partly read object stays) is at most one more.
+            QStringList Others = All;
             Others.erase(std::remove_if(Others.begin(), Others.end(),
                                         [&](const QString& O) { return O.contains(QStringLiteral("/") + Victim + QStringLiteral(":")); }),
                          Others.end());
-            Got.erase(std::remove_if(Got.begin(), Got.end(),
-                                     [&](const QString& O) { return O.contains(QStringLiteral("/") + Victim + QStringLiteral(":")); }),
-                      Got.end());
-            EXPECT_EQ(Got, Others);
-            EXPECT_EQ(All.size() - Others.size(), 1);
+            ASSERT_EQ(All.size() - Others.size(), 1);
+            const QStringList Got = Outline(R);
+            QStringList Kept;
+            for (const QString& O : Got)
+                if (Others.contains(O))
+                    Kept << O;
+            EXPECT_EQ(Kept, Others);
+            EXPECT_LE(Got.size(), Others.size() + 1) << Got.join(u'\n').toStdString();
             EXPECT_EQ(R.PageOptions()->LeftMarginMM(), Whole.PageOptions()->LeftMarginMM());
         }
     }

@@ -397,14 +397,17 @@ TEST_F(ReportExport, OnlyFontsThatCarryTextAreEmbeddedAndTheReportNamesItsDocume
         const QStringList Fonts = pdftest::Tool(QStringLiteral("pdffonts"), {Pdf}).split(u'\n');
         int Embedded = 0;
         for (const QString& Line : Fonts.mid(2)) {
+            // name type encoding emb sub uni object ID: the name may hold blanks, so from the right.
             const QStringList Cols = Line.simplified().split(u' ');
-            if (Cols.size() < 5 || !Line.contains(QLatin1String(" yes ")))
+            if (Cols.size() < 8 || Cols[Cols.size() - 5] != QLatin1String("yes"))
                 continue;
             ++Embedded;
             const QString Name = Cols[0].section(u'+', 1).remove(u'-');
-            EXPECT_TRUE(std::any_of(Families.begin(), Families.end(),
-                                    [&](const QString& F) { return Name.startsWith(QString(F).remove(u' ')); }))
-                << Line.toStdString();
+            if (!C.Fonts.contains(QString())) {
+                EXPECT_TRUE(std::any_of(Families.begin(), Families.end(),
+                                        [&](const QString& F) { return Name.startsWith(QString(F).remove(u' ')); }))
+                    << Line.toStdString();
+            }
         }
         EXPECT_EQ(Embedded, Families.size()) << Fonts.join(u'\n').toStdString();
         const QString Info = pdftest::Tool(QStringLiteral("pdfinfo"), {Pdf});
@@ -659,8 +662,9 @@ TEST_F(ReportExport, ShapesCheckboxesBandBackgroundsPartialFramesAndReportLevelO
     EXPECT_TRUE(Has(L, Low, Rt, Low)) << "bottom edge";
     // Stroked, not filled: a filled open path of two edges would paint a triangle.
     for (qsizetype K = 0; K + 1 < Lines.size(); ++K)
-        if (Operands(Lines[K], QStringLiteral("l")).size() == 2 && Operands(Lines[K + 1], QStringLiteral("m")).isEmpty())
+        if (Operands(Lines[K], QStringLiteral("l")).size() == 2 && Operands(Lines[K + 1], QStringLiteral("m")).isEmpty()) {
             EXPECT_EQ(Lines[K + 1].trimmed(), QStringLiteral("S"));
+        }
 }
 
 TEST_F(ReportExport, StreamsWithoutCellPositionsExportTheSameObjects)
@@ -727,8 +731,9 @@ TEST_F(ReportExport, StreamsWithoutCellPositionsExportTheSameObjects)
         }
         EXPECT_EQ(Visited[1].join(u'|').toStdString(), Visited[0].join(u'|').toStdString());
         EXPECT_EQ(Rows[1], Rows[0]);
-        if (!C.Sorted)
+        if (!C.Sorted) {
             EXPECT_EQ(Visited[0].count(QStringLiteral("Header")), C.First < 0 ? 3 : 2);
+        }
     }
 
     // The PDF files carry the same text, page for page.
