@@ -213,30 +213,16 @@ void TKMReport::ResetOldFormatProperties()
 {
     // The data properties (DBName, DSName, DBUserName, DBPassword, DataSourceType, Filter and
     // SortOrder) keep their values: loading an old file moves and resets them itself.
-    FLandscape = false;
-    FRecordsPerPage = 0;
-    FColumns = 1;
-    FPaperSizeName.clear();
-    FClearMargins = true;
-    FLeftMarginMM = FRightMarginMM = FTopMarginMM = FBottomMarginMM = FColumnSpaceMM = 0;
+    FOldSettings = TkmReportSettings();
     FDrawBool = false;
     FEnableColumns = true;
-    FPrintIfBlank = false;
-    FSelectPrinter = false;
-    FDescription.clear();
-    FPrinterName.clear();
     FGroupExpression.clear();
     FSubgroupExpression1.clear();
     FSubgroupExpression2.clear();
     FFontName.clear();
     FFontCharset = 1;
-    FDocTitle.clear();
-    FAuthor.clear();
-    FChangedBy.clear();
     FEngineVersion.clear();
     FFormat.clear();
-    FPaperSourceName.clear();
-    FDuplexMode = 0;
     FVariables.clear();
     FReportMajorVersion = 1;
     FReportMinorVersion = 0;

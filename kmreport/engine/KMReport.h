@@ -64,6 +64,20 @@ struct TDoublePassAnchor {
 };
 using TDoublePassAnchors = QList<TDoublePassAnchor>;
 
+// Where a formatting run stands: the page and record numbers that the report's expressions read
+// and that the page formatter advances. The formatter is handed this object, and reaches the
+// rest of the report through its public members only.
+struct TkmFormatState {
+    qint32 CurrentPage = 0;
+    qint32 PageCount = 0;
+    qint32 RecNo = 0;
+    qint32 PageRecNo = 0;
+    std::array<qint32, 3> GroupRecNo{};
+    std::array<qint32, 3> GroupNumber{};
+    // The second pass that rewrites the values known only at the end of the report.
+    bool FinalPass = false;
+};
+
 class TKMReport : public TKMComponent {
     Q_OBJECT
     Q_PROPERTY(TkmReportDataOptions* DataOptions READ DataOptions STORED false)
@@ -267,6 +281,8 @@ public:
     // the pages finished so far with their cell positions and page offset table, or nothing was
     // written at all (stopped before the first page). Image1 (may be nullptr) is the preview's
     // page image, Image2 the small one; page 1 is drawn into them as soon as page 2 begins.
+    // A database source whose data set is not open (or not yet made, while DatasetText names a
+    // query or table) is opened first; when it cannot be, the data layer's message is raised.
     bool FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPreviewImage* Image2,
                      QPainter* PreviewFormCanvas, const QStringList* VarInitValues);
     // Draws page Current into Image1 (and into Image2 when Image1 is hidden), or prints it on
@@ -382,16 +398,16 @@ public:
     bool HasStaticPassword() const { return !FStaticPassword.isEmpty() || !FStaticPasswordHash.isEmpty(); }
     // True when the report has no static password or Password is it.
     bool CheckStaticPassword(const QString& Password) const;
-    qint32 CurrentPage() const { return FCurrentPage; }
-    void SetCurrentPage(qint32 Value) { FCurrentPage = Value; }
-    qint32 PageCount() const { return FPageCount; }
-    void SetPageCount(qint32 Value) { FPageCount = Value; }
+    qint32 CurrentPage() const { return FFormatState.CurrentPage; }
+    void SetCurrentPage(qint32 Value) { FFormatState.CurrentPage = Value; }
+    qint32 PageCount() const { return FFormatState.PageCount; }
+    void SetPageCount(qint32 Value) { FFormatState.PageCount = Value; }
     qint32 RecordCount() const { return FRecordCount; }
     void SetRecordCount(qint32 Value) { FRecordCount = Value; }
     // The counters of a formatting run: the record number on the page, within the current
     // group of level 1..3, and the running number of the group of each level.
-    qint32 PageRecNo() const { return FPageRecNo; }
-    void SetPageRecNo(qint32 Value) { FPageRecNo = Value; }
+    qint32 PageRecNo() const { return FFormatState.PageRecNo; }
+    void SetPageRecNo(qint32 Value) { FFormatState.PageRecNo = Value; }
     qint32 GroupRecNo(qint32 Level) const;
     void SetGroupRecNo(qint32 Level, qint32 Value);
     qint32 GroupNumber(qint32 Level) const;
@@ -410,8 +426,8 @@ public:
     // placeholders and the anchors of the placeholders written.
     bool DoublePass() const { return FDoublePass; }
     void SetDoublePass(bool Value) { FDoublePass = Value; }
-    bool FinalPass() const { return FFinalPass; }
-    void SetFinalPass(bool Value) { FFinalPass = Value; }
+    bool FinalPass() const { return FFormatState.FinalPass; }
+    void SetFinalPass(bool Value) { FFormatState.FinalPass = Value; }
     bool IsDoublePassComponent(const TKMPrintable* Obj) const;
     // Adds Obj once.
     void AddDoublePassComponent(TKMPrintable* Obj);
@@ -428,8 +444,8 @@ public:
     bool RemoveFilterOnUnload() const { return FRemoveFilterOnUnload; }
     void SetRemoveFilterOnUnload(bool Value) { FRemoveFilterOnUnload = Value; }
     // The record being formatted, from 1; the cursor of the non-database sources.
-    qint32 RecNo() const { return FRecNo; }
-    void SetRecNo(qint32 Value) { FRecNo = Value; }
+    qint32 RecNo() const { return FFormatState.RecNo; }
+    void SetRecNo(qint32 Value) { FFormatState.RecNo = Value; }
 
     // Events; the first argument is always the sender.
     std::function<void(QObject* Sender)> OnUpdateColumnsState;
@@ -524,38 +540,38 @@ public:
     void SetFilter(const QString& Value) { FFilter = Value; }
     TKMDataSourceType DataSourceType() const { return FDataSourceType; }
     void SetDataSourceType(TKMDataSourceType Value) { FDataSourceType = Value; }
-    bool Landscape() const { return FLandscape; }
-    void SetLandscape(bool Value) { FLandscape = Value; }
-    qint32 RecordsPerPage() const { return FRecordsPerPage; }
-    void SetRecordsPerPage(qint32 Value) { FRecordsPerPage = Value; }
-    qint32 Columns() const { return FColumns; }
-    void SetColumns(qint32 Value) { FColumns = Value; }
-    QString PaperSizeName() const { return FPaperSizeName; }
-    void SetPaperSizeName(const QString& Value) { FPaperSizeName = Value; }
-    bool ClearMargins() const { return FClearMargins; }
-    void SetClearMargins(bool Value) { FClearMargins = Value; }
-    float LeftMarginMM() const { return FLeftMarginMM; }
-    void SetLeftMarginMM(float Value) { FLeftMarginMM = Value; }
-    float RightMarginMM() const { return FRightMarginMM; }
-    void SetRightMarginMM(float Value) { FRightMarginMM = Value; }
-    float TopMarginMM() const { return FTopMarginMM; }
-    void SetTopMarginMM(float Value) { FTopMarginMM = Value; }
-    float BottomMarginMM() const { return FBottomMarginMM; }
-    void SetBottomMarginMM(float Value) { FBottomMarginMM = Value; }
-    float ColumnSpaceMM() const { return FColumnSpaceMM; }
-    void SetColumnSpaceMM(float Value) { FColumnSpaceMM = Value; }
+    bool Landscape() const { return FOldSettings.Landscape; }
+    void SetLandscape(bool Value) { FOldSettings.Landscape = Value; }
+    qint32 RecordsPerPage() const { return FOldSettings.RecordsPerPage; }
+    void SetRecordsPerPage(qint32 Value) { FOldSettings.RecordsPerPage = Value; }
+    qint32 Columns() const { return FOldSettings.ColumnCount; }
+    void SetColumns(qint32 Value) { FOldSettings.ColumnCount = Value; }
+    QString PaperSizeName() const { return FOldSettings.PaperSizeName; }
+    void SetPaperSizeName(const QString& Value) { FOldSettings.PaperSizeName = Value; }
+    bool ClearMargins() const { return FOldSettings.ClearMargins; }
+    void SetClearMargins(bool Value) { FOldSettings.ClearMargins = Value; }
+    float LeftMarginMM() const { return FOldSettings.LeftMarginMM; }
+    void SetLeftMarginMM(float Value) { FOldSettings.LeftMarginMM = Value; }
+    float RightMarginMM() const { return FOldSettings.RightMarginMM; }
+    void SetRightMarginMM(float Value) { FOldSettings.RightMarginMM = Value; }
+    float TopMarginMM() const { return FOldSettings.TopMarginMM; }
+    void SetTopMarginMM(float Value) { FOldSettings.TopMarginMM = Value; }
+    float BottomMarginMM() const { return FOldSettings.BottomMarginMM; }
+    void SetBottomMarginMM(float Value) { FOldSettings.BottomMarginMM = Value; }
+    float ColumnSpaceMM() const { return FOldSettings.ColumnSpaceMM; }
+    void SetColumnSpaceMM(float Value) { FOldSettings.ColumnSpaceMM = Value; }
     bool DrawBool() const { return FDrawBool; }
     void SetDrawBool(bool Value) { FDrawBool = Value; }
     bool EnableColumns() const { return FEnableColumns; }
     void SetEnableColumns(bool Value) { FEnableColumns = Value; }
-    bool PrintIfBlank() const { return FPrintIfBlank; }
-    void SetPrintIfBlank(bool Value) { FPrintIfBlank = Value; }
-    bool SelectPrinter() const { return FSelectPrinter; }
-    void SetSelectPrinter(bool Value) { FSelectPrinter = Value; }
-    QString Description() const { return FDescription; }
-    void SetDescription(const QString& Value) { FDescription = Value; }
-    QString PrinterName() const { return FPrinterName; }
-    void SetPrinterName(const QString& Value) { FPrinterName = Value; }
+    bool PrintIfBlank() const { return FOldSettings.PrintIfBlank; }
+    void SetPrintIfBlank(bool Value) { FOldSettings.PrintIfBlank = Value; }
+    bool SelectPrinter() const { return FOldSettings.SelectPrinter; }
+    void SetSelectPrinter(bool Value) { FOldSettings.SelectPrinter = Value; }
+    QString Description() const { return FOldSettings.Description; }
+    void SetDescription(const QString& Value) { FOldSettings.Description = Value; }
+    QString PrinterName() const { return FOldSettings.PrinterName; }
+    void SetPrinterName(const QString& Value) { FOldSettings.PrinterName = Value; }
     QString GroupExpression() const { return FGroupExpression; }
     void SetGroupExpression(const QString& Value) { FGroupExpression = Value; }
     QString SubgroupExpression1() const { return FSubgroupExpression1; }
@@ -566,20 +582,20 @@ public:
     void SetFontName(const QString& Value) { FFontName = Value; }
     qint32 FontCharset() const { return FFontCharset; }
     void SetFontCharset(qint32 Value) { FFontCharset = Value; }
-    QString DocTitle() const { return FDocTitle; }
-    void SetDocTitle(const QString& Value) { FDocTitle = Value; }
-    QString Author() const { return FAuthor; }
-    void SetAuthor(const QString& Value) { FAuthor = Value; }
-    QString ChangedBy() const { return FChangedBy; }
-    void SetChangedBy(const QString& Value) { FChangedBy = Value; }
+    QString DocTitle() const { return FOldSettings.DocumentTitle; }
+    void SetDocTitle(const QString& Value) { FOldSettings.DocumentTitle = Value; }
+    QString Author() const { return FOldSettings.Author; }
+    void SetAuthor(const QString& Value) { FOldSettings.Author = Value; }
+    QString ChangedBy() const { return FOldSettings.ChangedBy; }
+    void SetChangedBy(const QString& Value) { FOldSettings.ChangedBy = Value; }
     QString EngineVersion() const { return FEngineVersion; }
     void SetEngineVersion(const QString& Value) { FEngineVersion = Value; }
     QString Format() const { return FFormat; }
     void SetFormat(const QString& Value) { FFormat = Value; }
-    QString PaperSourceName() const { return FPaperSourceName; }
-    void SetPaperSourceName(const QString& Value) { FPaperSourceName = Value; }
-    qint32 DuplexMode() const { return FDuplexMode; }
-    void SetDuplexMode(qint32 Value) { FDuplexMode = Value; }
+    QString PaperSourceName() const { return FOldSettings.PaperSourceName; }
+    void SetPaperSourceName(const QString& Value) { FOldSettings.PaperSourceName = Value; }
+    qint32 DuplexMode() const { return FOldSettings.DuplexMode; }
+    void SetDuplexMode(qint32 Value) { FOldSettings.DuplexMode = Value; }
     QStringList Variables() const { return FVariables; }
     // Each line's name is made a valid new variable name; a name that repeats an earlier one
     // becomes the next free "VAR" name. Marks the report modified when the text changes.
@@ -690,23 +706,16 @@ private:
     bool FStreamIsExternal = false;
     bool FVisible = false;
     std::optional<QString> FPreviewSavedSQL;
-    friend class TKMPageFormatter;
     bool FDestroyExternalStream = false;
     bool FRemoveFilterOnUnload = false;
     bool FDoublePass = false;
-    bool FFinalPass = false;
     QList<QPointer<TKMPrintable>> FDoublePassComponents;
     TDoublePassAnchors FDoublePassAnchors;
     QString FTemplateFileName;
     QString FStaticPassword;
     QString FStaticPasswordHash;
-    qint32 FCurrentPage = 0;
-    qint32 FPageCount = 0;
     qint32 FRecordCount = 0;
-    qint32 FRecNo = 0;
-    qint32 FPageRecNo = 0;
-    std::array<qint32, 3> FGroupRecNo{};
-    std::array<qint32, 3> FGroupNumber{};
+    TkmFormatState FFormatState;
 
     // Old-format properties.
     QString FDBUserName;
@@ -716,34 +725,17 @@ private:
     QString FSortOrder;
     QString FFilter;
     TKMDataSourceType FDataSourceType = dstBDE;
-    bool FLandscape = false;
-    qint32 FRecordsPerPage = 0;
-    qint32 FColumns = 1;
-    QString FPaperSizeName;
-    bool FClearMargins = true;
-    float FLeftMarginMM = 0;
-    float FRightMarginMM = 0;
-    float FTopMarginMM = 0;
-    float FBottomMarginMM = 0;
-    float FColumnSpaceMM = 0;
+    // The settings that the options and a prepared report's header hold too.
+    TkmReportSettings FOldSettings;
     bool FDrawBool = false;
     bool FEnableColumns = true;
-    bool FPrintIfBlank = false;
-    bool FSelectPrinter = false;
-    QString FDescription;
-    QString FPrinterName;
     QString FGroupExpression;
     QString FSubgroupExpression1;
     QString FSubgroupExpression2;
     QString FFontName;
     qint32 FFontCharset = 1;
-    QString FDocTitle;
-    QString FAuthor;
-    QString FChangedBy;
     QString FEngineVersion;
     QString FFormat;
-    QString FPaperSourceName;
-    qint32 FDuplexMode = 0;
     QStringList FVariables;
     qint32 FReportMajorVersion = 1;
     qint32 FReportMinorVersion = 0;

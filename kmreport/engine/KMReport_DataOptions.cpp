@@ -11,6 +11,8 @@
 #include "kmException.h"
 #include "kmReportCommands.h"
 
+#include <QFileInfo>
+
 using namespace kmReportSetters;
 
 namespace {
@@ -178,6 +180,16 @@ bool TkmReportDataOptions::Connect(QObject* Obj, QObject*& DBObj, bool CheckOnly
     return Result;
 }
 
+namespace {
+
+// SQLite's names for a database in memory, which has no file.
+bool IsSQLiteMemoryName(const QString& Name)
+{
+    return Name.trimmed() == QLatin1String(":memory:") || Name.startsWith(QLatin1String("file::memory:"));
+}
+
+} // namespace
+
 bool TkmReportDataOptions::OpenDataset(QString& ErrorMsg)
 {
     try {
@@ -198,6 +210,12 @@ bool TkmReportDataOptions::OpenDataset(QString& ErrorMsg)
             const QString Stored = Attrs->DBName();
             if (FReport && Attrs->DBDriver() == ddSQLite && !Stored.isEmpty()) {
                 const QString Found = FReport->ResolveFilePath(Stored);
+                // Opening a report reads its database: a name that leads to no file is an
+                // error, never a new empty database made wherever the name happens to point.
+                if (!IsSQLiteMemoryName(Found) && !QFileInfo(QString(Found).replace(u'\\', u'/')).isFile()) {
+                    ErrorMsg = QStringLiteral("The database file \"%1\" does not exist").arg(Found);
+                    return false;
+                }
                 if (Found != Stored) {
                     Resolved.Assign(Attrs);
                     Resolved.SetParamValue(cprDatabase, Found);

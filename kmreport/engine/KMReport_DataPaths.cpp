@@ -32,13 +32,16 @@ bool StartsWithParentStep(const QString& Path)
     return Path.startsWith(QLatin1String("..\\")) || Path.startsWith(QLatin1String("../"));
 }
 
-// The folder part of the report's template file name; empty for none.
+// The folder part of the report's template file name; empty for none. A bare file name was
+// opened from the current folder, so that is its folder.
 QString TemplateFolder(const QString& TemplateFileName)
 {
     const QString Name = ToSlashes(TemplateFileName.trimmed());
+    if (Name.isEmpty())
+        return QString();
     const qsizetype Slash = Name.lastIndexOf(u'/');
     if (Slash < 0)
-        return QString();
+        return QDir::currentPath();
     return Slash == 0 ? QStringLiteral("/") : Name.left(Slash);
 }
 

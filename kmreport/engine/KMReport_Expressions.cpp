@@ -237,24 +237,24 @@ bool TKMReport::CheckCreateCalculator()
 
 qint32 TKMReport::GroupRecNo(qint32 Level) const
 {
-    return Level >= 1 && Level <= 3 ? FGroupRecNo[size_t(Level - 1)] : 0;
+    return Level >= 1 && Level <= 3 ? FFormatState.GroupRecNo[size_t(Level - 1)] : 0;
 }
 
 void TKMReport::SetGroupRecNo(qint32 Level, qint32 Value)
 {
     if (Level >= 1 && Level <= 3)
-        FGroupRecNo[size_t(Level - 1)] = Value;
+        FFormatState.GroupRecNo[size_t(Level - 1)] = Value;
 }
 
 qint32 TKMReport::GroupNumber(qint32 Level) const
 {
-    return Level >= 1 && Level <= 3 ? FGroupNumber[size_t(Level - 1)] : 0;
+    return Level >= 1 && Level <= 3 ? FFormatState.GroupNumber[size_t(Level - 1)] : 0;
 }
 
 void TKMReport::SetGroupNumber(qint32 Level, qint32 Value)
 {
     if (Level >= 1 && Level <= 3)
-        FGroupNumber[size_t(Level - 1)] = Value;
+        FFormatState.GroupNumber[size_t(Level - 1)] = Value;
 }
 
 // --- Parameter counts --------------------------------------------------------------------------
@@ -320,7 +320,7 @@ void TKMReport::GetFunctionValue(TKmCalculator* Sender, const QString& FunctionN
         }
         const bool DatasetFunction = DatasetFunctionSet(false).Contains(FunctionName);
         // Values known only at the end of the run wait for the final pass.
-        if (FDoublePass && !FFinalPass &&
+        if (FDoublePass && !FFormatState.FinalPass &&
             (FunctionName.compare(QLatin1String("page_count"), Qt::CaseInsensitive) == 0 ||
              (DatasetFunction && !FunctionParams.isEmpty() && FunctionParams[0].ParamValue == QLatin1String("2")))) {
             CancelCalcExpression = true;
@@ -347,7 +347,7 @@ void TKMReport::ReportFunctionValue(const QString& Name, const TFunctionParams& 
     };
 
     if (Name == QLatin1String("page_count"))
-        return SetNumber(FPageCount);
+        return SetNumber(FFormatState.PageCount);
     if (Name == QLatin1String("record_count"))
         return SetNumber(FRecordCount);
     if (Name == QLatin1String("internal_property")) {
@@ -382,7 +382,7 @@ void TKMReport::ReportFunctionValue(const QString& Name, const TFunctionParams& 
         }
     }
     if (Name == QLatin1String("page_number"))
-        return SetNumber(FCurrentPage);
+        return SetNumber(FFormatState.CurrentPage);
     if (Name == QLatin1String("page_height"))
         return SetNumber(FPageOptions->PageH());
     if (Name == QLatin1String("page_width"))
@@ -484,13 +484,13 @@ void TKMReport::DatasetFunctionValue(const QString& Name, const TFunctionParams&
     if (Name == QLatin1String("dataset_row_number")) {
         if (!ReadLevel())
             return;
-        const qint32 N = Level == -1 ? FPageRecNo : Level >= 1 && Level <= 3 ? GroupRecNo(Level) : FRecNo;
+        const qint32 N = Level == -1 ? FFormatState.PageRecNo : Level >= 1 && Level <= 3 ? GroupRecNo(Level) : FFormatState.RecNo;
         return Set(QString::number(N), fptNumeric);
     }
     if (Name == QLatin1String("dataset_group_number")) {
         if (!ReadLevel())
             return;
-        const qint32 N = Level == -1 ? FCurrentPage : Level >= 1 && Level <= 3 ? GroupNumber(Level) : 1;
+        const qint32 N = Level == -1 ? FFormatState.CurrentPage : Level >= 1 && Level <= 3 ? GroupNumber(Level) : 1;
         return Set(QString::number(N), fptNumeric);
     }
     if (Name == QLatin1String("query_res")) {

@@ -13,6 +13,7 @@
 #include "KMReport_Draw.h"
 #include "KMReport_Pictures.h"
 #include "KMReport_TextObjects.h"
+#include "kmDBDataSet.h"
 #include "kmGdiRect.h"
 #include "kmPrinter.h"
 #include "kmReportCellPos.h"
@@ -46,14 +47,29 @@ public:
     ~TFormattingActiveScope() { FormattingActive = false; }
 };
 
+// A database source formats the rows of its own data set: one that is closed, or not yet made
+// while the options name a query or table, is opened first. When that fails the run fails with
+// the data layer's message instead of giving pages without data.
+void OpenOwnDataset(TkmReportDataOptions& DO)
+{
+    if (DO.DataSourceType() != rdstDB)
+        return;
+    const TDataSet* DS = DO.Dataset();
+    if (DS ? DS->Active() : DO.DatasetText().trimmed().isEmpty())
+        return;
+    QString ErrorMsg;
+    if (!DO.OpenDataset(ErrorMsg) || !DO.Dataset() || !DO.Dataset()->Active())
+        throw Exception(ErrorMsg.isEmpty() ? QStringLiteral("The report's data set could not be opened") : ErrorMsg);
+}
+
 } // namespace
 
 // The state of one formatting run and its steps.
 class TKMPageFormatter {
 public:
-    TKMPageFormatter(TKMReport& Report, qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPreviewImage* Image2,
-                     QPainter* PreviewFormCanvas, QPainter* Measure)
-        : R(Report), W(Report.BeginPageStream()), S(*Report.Stream()), PO(*Report.PageOptions()), DO(*Report.DataOptions()),
+    TKMPageFormatter(TKMReport& Report, TkmFormatState& State, qint32 ZoomFactor, TKMPreviewImage* Image1,
+                     TKMPreviewImage* Image2, QPainter* PreviewFormCanvas, QPainter* Measure)
+        : R(Report), St(State), W(Report.BeginPageStream()), S(*Report.Stream()), PO(*Report.PageOptions()), DO(*Report.DataOptions()),
           FZoomFactor(ZoomFactor), FImage1(Image1), FImage2(Image2), FPreviewFormCanvas(PreviewFormCanvas),
           FMeasure(Measure)
     {
@@ -76,7 +92,7 @@ private:
     bool OnThisPage(qint32 Index, qint32 Page) const { return Page > 1 || Band(Index)->OnFirstPage(); }
     qint32 FooterReserve() const
     {
-        return BandVisible(biPageFooter) && OnThisPage(biPageFooter, R.FCurrentPage)
+        return BandVisible(biPageFooter) && OnThisPage(biPageFooter, St.CurrentPage)
                    ? Band(biPageFooter)->HeightPix()
                    : 0;
     }
@@ -102,6 +118,9 @@ private:
     void PatchPageLength();
     void StepBack();
     void StepForward();
+    // No record follows the current one. A list or text source is put back on its last line at
+    // the end so that its fields read that line; it is at its end all the same.
+    bool DataAtEnd() const { return EndingData || DO.IsDatasetEof(); }
     bool StepBackForPageEnd();
     void PrintObject(qint32 X, qint32 AtY, qint32 BandIndex, TKMPrintable* Obj);
     void WriteObjectRecord(TKMPrintable* Obj, QRect Rect);
@@ -110,6 +129,8 @@ private:
     void ResolveDoublePassAnchor(qint64 StreamPos, TKMPrintable* Component);
 
     TKMReport& R;
+    // The page and record numbers of the run, the one part of the report written here.
+    TkmFormatState& St;
     // The writer comes first: starting the page stream can replace what Stream returns.
     TkmPageStreamWriter& W;
     QIODevice& S;
@@ -136,6 +157,11 @@ private:
     bool GroupHeaderPrinted = false;
     bool SteppedBack = false;
     bool Continue = true;
+    // Every record has been walked: the page being finished may still spill onto another one,
+    // but no record follows.
+    bool EndingData = false;
+    // The page the final EndPage finishes: the last one of the report.
+    bool FinalPage = false;
     std::array<QString, 3> GroupValues;
     std::array<bool, 3> Changed{};
     TkmCellPositionSpool CellPositions{ReportEngineVersion};
@@ -162,8 +188,8 @@ bool TKMPageFormatter::Run()
     if (!Continue) {
         // The page the stop request refused was never begun: the stream keeps the pages
         // finished before it, complete with their positions and offset table.
-        R.FPageCount = W.PageCount();
-        R.FCurrentPage = R.FPageCount;
+        St.PageCount = W.PageCount();
+        St.CurrentPage = St.PageCount;
         FinishStream();
         return false;
     }
@@ -184,16 +210,16 @@ void TKMPageFormatter::PatchPageLength()
 
 void TKMPageFormatter::FillPending()
 {
-    TKMDBStats* Stats = R.FDBStats.get();
+    TKMDBStats* Stats = R.DBStats();
     if (ReportFillPending) {
         ReportFillPending = false;
         if (Stats)
-            Stats->FillAll(R.FCalculator.get(), 0, false, false);
+            Stats->FillAll(R.Calculator(), 0, false, false);
     }
     if (PageFillPending) {
         PageFillPending = false;
         if (Stats)
-            Stats->FillAll(R.FCalculator.get(), -1, false, false);
+            Stats->FillAll(R.Calculator(), -1, false, false);
     }
 }
 
@@ -220,15 +246,15 @@ void TKMPageFormatter::RecordStep()
     ReportFillPending = PageFillPending = false;
 
     ++RecordCounter;
-    R.FRecNo = RecordCounter;
+    St.RecNo = RecordCounter;
     if (RecordCounter == 1) {
         StartNewPage(-1);
         if (!Continue)
             return;
     } else {
-        ++R.FPageRecNo;
+        ++St.PageRecNo;
     }
-    for (auto& N : R.FGroupRecNo)
+    for (auto& N : St.GroupRecNo)
         ++N;
     ++RecordsOnPage;
 
@@ -251,18 +277,18 @@ void TKMPageFormatter::RecordStep()
         }
     }
 
-    TKMDBStats* Stats = R.FDBStats.get();
+    TKMDBStats* Stats = R.DBStats();
     for (qint32 Level = 1; Level <= 3; ++Level) {
         if (!Changed[size_t(Level - 1)])
             continue;
-        R.FGroupRecNo[size_t(Level - 1)] = 1;
-        ++R.FGroupNumber[size_t(Level - 1)];
+        St.GroupRecNo[size_t(Level - 1)] = 1;
+        ++St.GroupNumber[size_t(Level - 1)];
         if (Stats)
             Stats->ResetAll(Level, false);
     }
     if (Stats)
         for (qint32 Level = 1; Level <= 3; ++Level)
-            Stats->FillAll(R.FCalculator.get(), Level, false, false);
+            Stats->FillAll(R.Calculator(), Level, false, false);
     ReportFillPending = PageFillPending = true;
 
     for (qint32 Level = 1; Level <= 3; ++Level) {
@@ -287,11 +313,12 @@ void TKMPageFormatter::RecordStep()
 
 void TKMPageFormatter::EndOfData()
 {
+    EndingData = true;
     const TkmReportDataSourceType Kind = DO.DataSourceType();
     if (Kind == rdstFileSystem)
-        R.FRecNo = std::min(R.FRecNo, qint32(DO.FileFolderList().size()) - 1);
+        St.RecNo = std::min(St.RecNo, qint32(DO.FileFolderList().size()) - 1);
     else if (Kind == rdstTextFile || Kind == rdstList)
-        R.FRecNo = std::min(R.FRecNo, qint32(DO.DataList() ? DO.DataList()->size() : 0));
+        St.RecNo = std::min(St.RecNo, qint32(DO.DataList() ? DO.DataList()->size() : 0));
 
     if (RecordCounter > 0) {
         const TkmReportReportOptions* RO = R.ReportOptions();
@@ -305,16 +332,17 @@ void TKMPageFormatter::EndOfData()
         }
     }
     PrintPageTotals();
-    if (R.FCurrentPage == R.FPageCount && BandVisible(biTotals)) {
+    if (St.CurrentPage == St.PageCount && BandVisible(biTotals)) {
         PrintTotals();
         if (!Continue)
             return;
     }
+    FinalPage = true;
     EndPage();
 
     const TDoublePassAnchors Anchors = R.DoublePassAnchors();
     if (!Anchors.isEmpty()) {
-        R.FFinalPass = true;
+        St.FinalPass = true;
         for (const TDoublePassAnchor& A : Anchors)
             ResolveDoublePassAnchor(A.StreamPos, A.Component);
         RedrawFirstPage = true;
@@ -338,7 +366,7 @@ void TKMPageFormatter::PrintBand(qint32 Index, qint32 X, qint32 AtY)
 
 void TKMPageFormatter::PrintPageHeader()
 {
-    if (!BandVisible(biPageHeader) || !OnThisPage(biPageHeader, R.FCurrentPage))
+    if (!BandVisible(biPageHeader) || !OnThisPage(biPageHeader, St.CurrentPage))
         return;
     const qint32 SavedBottom = BandBottom, SavedHeight = BandHeight;
     PrintBand(biPageHeader, LeftMargin, Y);
@@ -349,7 +377,7 @@ void TKMPageFormatter::PrintPageHeader()
 
 void TKMPageFormatter::PrintColumnHeader()
 {
-    if (!BandVisible(biColumnHeader) || !OnThisPage(biColumnHeader, R.FCurrentPage))
+    if (!BandVisible(biColumnHeader) || !OnThisPage(biColumnHeader, St.CurrentPage))
         return;
     const qint32 SavedBottom = BandBottom, SavedHeight = BandHeight;
     PrintBand(biColumnHeader, ColumnOffset + LeftMargin, Y);
@@ -370,7 +398,7 @@ void TKMPageFormatter::PrintGroupTotals(qint32 Index)
 {
     BandHeight = Band(Index)->HeightPix();
     CheckColumnBreak(BandHeight);
-    if (!SteppedBack && !DO.IsDatasetEof()) {
+    if (!SteppedBack && !DataAtEnd()) {
         StepBack();
         SteppedBack = true;
     }
@@ -407,7 +435,9 @@ void TKMPageFormatter::PrintDataBand()
 
 bool TKMPageFormatter::StepBackForPageEnd()
 {
-    if (SteppedBack || DO.IsDatasetEof() || GroupHeaderPrinted)
+    // On the first record there is none to step back to: the data set would stay where it is
+    // and the step forward after the page end would skip that record.
+    if (SteppedBack || DataAtEnd() || GroupHeaderPrinted || RecordCounter <= 1)
         return false;
     StepBack();
     return true;
@@ -415,7 +445,7 @@ bool TKMPageFormatter::StepBackForPageEnd()
 
 void TKMPageFormatter::PrintPageTotals()
 {
-    if (!BandVisible(biPageTotals) || !OnThisPage(biPageTotals, R.FCurrentPage) || LastBand == biPageTotals)
+    if (!BandVisible(biPageTotals) || !OnThisPage(biPageTotals, St.CurrentPage) || LastBand == biPageTotals)
         return;
     const qint32 SavedBottom = BandBottom, SavedHeight = BandHeight;
     CheckColumnBreak(Band(biPageTotals)->HeightPix());
@@ -430,8 +460,8 @@ void TKMPageFormatter::PrintPageTotals()
 
 void TKMPageFormatter::PrintPageFooter()
 {
-    if (!BandVisible(biPageFooter) || !(Band(biPageFooter)->OnLastPage() || !DO.IsDatasetEof()) ||
-        !OnThisPage(biPageFooter, R.FCurrentPage))
+    if (!BandVisible(biPageFooter) || (FinalPage && !Band(biPageFooter)->OnLastPage()) ||
+        !OnThisPage(biPageFooter, St.CurrentPage))
         return;
     const qint32 SavedBottom = BandBottom, SavedHeight = BandHeight;
     const bool Back = StepBackForPageEnd();
@@ -474,9 +504,9 @@ void TKMPageFormatter::CheckColumnBreak(qint32 Height)
     ++Column;
     ColumnOffset += R.BandWidth(biColumnHeader) + PO.ColumnSpace();
     Y = TopMargin;
-    if (BandVisible(biPageHeader) && OnThisPage(biPageHeader, R.FCurrentPage))
+    if (BandVisible(biPageHeader) && OnThisPage(biPageHeader, St.CurrentPage))
         Y += Band(biPageHeader)->HeightPix();
-    if (BandVisible(biReportTitle) && R.FCurrentPage == 1)
+    if (BandVisible(biReportTitle) && St.CurrentPage == 1)
         Y += Band(biReportTitle)->HeightPix();
     PrintColumnHeader();
 }
@@ -484,11 +514,11 @@ void TKMPageFormatter::CheckColumnBreak(qint32 Height)
 qint32 TKMPageFormatter::TopOfBody() const
 {
     qint32 Result = TopMargin;
-    if (BandVisible(biPageHeader) && OnThisPage(biPageHeader, R.FPageCount))
+    if (BandVisible(biPageHeader) && OnThisPage(biPageHeader, St.PageCount))
         Result += Band(biPageHeader)->HeightPix();
-    if (BandVisible(biReportTitle) && R.FPageCount == 1)
+    if (BandVisible(biReportTitle) && St.PageCount == 1)
         Result += Band(biReportTitle)->HeightPix();
-    if (BandVisible(biColumnHeader) && OnThisPage(biColumnHeader, R.FPageCount))
+    if (BandVisible(biColumnHeader) && OnThisPage(biColumnHeader, St.PageCount))
         Result += Band(biColumnHeader)->HeightPix();
     return Result;
 }
@@ -504,7 +534,7 @@ bool TKMPageFormatter::CheckPageBreak(qint32 Index)
         Break = true;
     if (!Break && Column == ColumnCount) {
         const qint32 P = LastBand != biPageTotals && BandVisible(biPageTotals) &&
-                                 OnThisPage(biPageTotals, R.FCurrentPage)
+                                 OnThisPage(biPageTotals, St.CurrentPage)
                              ? Band(biPageTotals)->HeightPix()
                              : 0;
         if (Y + P + FooterReserve() + BandHeight > PageH - BottomMargin)
@@ -518,34 +548,40 @@ bool TKMPageFormatter::CheckPageBreak(qint32 Index)
         StartNewPage(Index);
         return true;
     }
-    FillPending();
+    // The current record counts on this page once its data band is placed here: a group
+    // header that fits may still be followed by a data band that goes to the next page.
+    if (Index == biData)
+        FillPending();
     return false;
 }
 
 void TKMPageFormatter::StartNewPage(qint32 Index)
 {
     Q_UNUSED(Index);
-    if (R.FPageCount == 1 && FImage1)
+    if (St.PageCount == 1 && FImage1)
         R.DrawPage(false, false, 1, FZoomFactor, FImage1, FImage2, FPreviewFormCanvas);
     Y = TopMargin;
     ColumnOffset = 0;
     Column = 1;
     LastBand = -1;
-    if (R.FDBStats)
-        R.FDBStats->ResetAll(-1, false);
-    R.FPageRecNo = 1;
-    ++R.FPageCount;
-    R.FCurrentPage = R.FPageCount;
-    if (R.FPageCount > 1 && R.OnAfterFormatPage) {
+    if (R.DBStats())
+        R.DBStats()->ResetAll(-1, false);
+    // The page starts with the current record, unless it was stepped back to the record that
+    // ended the previous page (group totals) or every record is already printed: then the
+    // step forward brings the first record of this page, or none comes.
+    St.PageRecNo = SteppedBack || EndingData ? 0 : 1;
+    ++St.PageCount;
+    St.CurrentPage = St.PageCount;
+    if (St.PageCount > 1 && R.OnAfterFormatPage) {
         bool NeedAbort = false;
-        R.OnAfterFormatPage(&R, R.FPageCount, NeedAbort);
+        R.OnAfterFormatPage(&R, St.PageCount, NeedAbort);
         Continue = !NeedAbort;
         if (NeedAbort)
             return;
     }
     W.BeginPage();
     PrintPageHeader();
-    if (R.FCurrentPage == 1 && BandVisible(biReportTitle))
+    if (St.CurrentPage == 1 && BandVisible(biReportTitle))
         PrintBand(biReportTitle, LeftMargin, Y);
     PrintColumnHeader();
 }
@@ -561,21 +597,21 @@ void TKMPageFormatter::EndPage()
 void TKMPageFormatter::StepBack()
 {
     DO.DatasetPrev();
-    --R.FPageRecNo;
-    for (auto& N : R.FGroupRecNo)
+    --St.PageRecNo;
+    for (auto& N : St.GroupRecNo)
         --N;
     if (DO.DataSourceType() == rdstDB)
-        --R.FRecNo;
+        --St.RecNo;
 }
 
 void TKMPageFormatter::StepForward()
 {
     DO.DatasetNext();
-    ++R.FPageRecNo;
-    for (auto& N : R.FGroupRecNo)
+    ++St.PageRecNo;
+    for (auto& N : St.GroupRecNo)
         ++N;
     if (DO.DataSourceType() == rdstDB)
-        ++R.FRecNo;
+        ++St.RecNo;
 }
 
 // --- Objects ---------------------------------------------------------------------------------
@@ -637,7 +673,7 @@ void TKMPageFormatter::WriteObjectRecord(TKMPrintable* Obj, QRect Rect)
     if (!Printed)
         return;
     ++ObjectNumber;
-    CellPositions.Add(Rect.x(), Rect.y(), ObjectNumber, Rect.width(), Rect.height(), quint16(Kind), R.FCurrentPage,
+    CellPositions.Add(Rect.x(), Rect.y(), ObjectNumber, Rect.width(), Rect.height(), quint16(Kind), St.CurrentPage,
                       qint8(BandIndex), quint32(KindPos));
 }
 
@@ -712,6 +748,8 @@ bool TKMReport::FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPrevi
     }
     const qint32 PageW = PO->PageW(), PageH = PO->PageH();
 
+    if (!FStatic)
+        OpenOwnDataset(*FDataOptions);
     LoadPreview(ScreenPixPerMMX, ScreenPixPerMMY, QString(), VarInitValues);
 
     TWarningDescrs Warnings;
@@ -753,13 +791,13 @@ bool TKMReport::FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPrevi
 
     bool RedrawFirstPage = false;
     if (FStatic) {
-        FCurrentPage = 1;
-        FPageCount = PageIndex().PageCount();
+        FFormatState.CurrentPage = 1;
+        FFormatState.PageCount = PageIndex().PageCount();
     } else {
-        FPageCount = FCurrentPage = 0;
-        FGroupRecNo = {};
-        FGroupNumber = {};
-        FPageRecNo = 0;
+        FFormatState.PageCount = FFormatState.CurrentPage = 0;
+        FFormatState.GroupRecNo = {};
+        FFormatState.GroupNumber = {};
+        FFormatState.PageRecNo = 0;
         // Text measurements run on their own canvas: the preview's images are drawn into while
         // formatting goes on.
         QImage MeasureImage(8, 8, QImage::Format_ARGB32_Premultiplied);
@@ -771,13 +809,13 @@ bool TKMReport::FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPrevi
             ~TCleanUp() { R.FreeTempResources(); }
         } CleanUp{*this};
         TFormattingActiveScope Active;
-        TKMPageFormatter Formatter(*this, ZoomFactor, Image1, Image2, PreviewFormCanvas, &Measure);
+        TKMPageFormatter Formatter(*this, FFormatState, ZoomFactor, Image1, Image2, PreviewFormCanvas, &Measure);
         if (!Formatter.Run())
             return false;
         RedrawFirstPage = Formatter.RedrawFirstPage;
     }
     if (Image1 && (!FVisible || RedrawFirstPage))
         DrawPage(false, false, 1, ZoomFactor, Image1, Image2, PreviewFormCanvas);
-    FCurrentPage = 1;
+    FFormatState.CurrentPage = 1;
     return true;
 }

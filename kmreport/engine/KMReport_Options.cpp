@@ -1,6 +1,7 @@
 #include "KMReport_Options.h"
 
 #include "KMReport.h"
+#include "KMReport_Routines.h"
 #include "KMReport_Setters.h"
 #include "kmMiscUtils.h"
 #include "kmReportCommands.h"
@@ -99,6 +100,8 @@ void TkmReportReportOptions::SetEnableColumns(bool Value)
     else
         RunCommand(FReport, std::make_shared<TInvertBooleanPropertyCommand>(FReport, this, QStringLiteral("EnableColumns")),
                    this);
+    // The layout changes with it, so closing must ask to save.
+    MarkModified(FReport);
     if (FReport && FReport->OnUpdateColumnsState)
         FReport->OnUpdateColumnsState(FReport);
 }
@@ -458,4 +461,54 @@ float TkmReportPageOptions::PixelsToMMHorz(qint32 Pix) const
 float TkmReportPageOptions::PixelsToMMVert(qint32 Pix) const
 {
     return FScreenPixInMMy == 0 ? 0.0f : float(Pix) / FScreenPixInMMy;
+}
+
+// --- The settings value --------------------------------------------------------------------------
+
+TkmReportSettings GetReportSettings(const TkmReportReportOptions& Report, const TkmReportPageOptions& Page)
+{
+    TkmReportSettings S;
+    S.Landscape = Page.Landscape();
+    S.ClearMargins = Page.ClearMargins();
+    S.RecordsPerPage = Page.RecordsPerPage();
+    S.ColumnCount = Page.ColumnCount();
+    S.PaperSizeName = Page.PaperSizeName();
+    S.LeftMarginMM = Page.LeftMarginMM();
+    S.RightMarginMM = Page.RightMarginMM();
+    S.TopMarginMM = Page.TopMarginMM();
+    S.BottomMarginMM = Page.BottomMarginMM();
+    S.ColumnSpaceMM = Page.ColumnSpaceMM();
+    S.Description = Report.Description();
+    S.SelectPrinter = Report.SelectPrinter();
+    S.PrinterName = Report.PrinterName();
+    S.DocumentTitle = Report.DocumentTitle();
+    S.PrintIfBlank = Report.PrintIfBlank();
+    S.Author = Report.Author();
+    S.ChangedBy = Report.ChangedBy();
+    S.PaperSourceName = Report.PaperSourceName();
+    S.DuplexMode = DuplexModeToInt(Report.DuplexMode());
+    return S;
+}
+
+void ApplyReportSettings(const TkmReportSettings& S, TkmReportReportOptions& Report, TkmReportPageOptions& Page)
+{
+    Page.SetLandscape(S.Landscape);
+    Page.SetClearMargins(S.ClearMargins);
+    Page.SetRecordsPerPage(S.RecordsPerPage);
+    Page.SetColumnCount(S.ColumnCount);
+    Page.SetPaperSizeName(S.PaperSizeName);
+    Page.SetLeftMarginMM(S.LeftMarginMM);
+    Page.SetRightMarginMM(S.RightMarginMM);
+    Page.SetTopMarginMM(S.TopMarginMM);
+    Page.SetBottomMarginMM(S.BottomMarginMM);
+    Page.SetColumnSpaceMM(S.ColumnSpaceMM);
+    Report.SetDescription(S.Description);
+    Report.SetSelectPrinter(S.SelectPrinter);
+    Report.SetPrinterName(S.PrinterName);
+    Report.SetDocumentTitle(S.DocumentTitle);
+    Report.SetPrintIfBlank(S.PrintIfBlank);
+    Report.SetAuthor(S.Author);
+    Report.SetChangedBy(S.ChangedBy);
+    Report.SetPaperSourceName(S.PaperSourceName);
+    Report.SetDuplexMode(IntToDuplexMode(S.DuplexMode));
 }

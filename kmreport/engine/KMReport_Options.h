@@ -5,6 +5,7 @@
 // millimetres with their screen-pixel twins). Both are components without an owner that keep
 // their report; every change through their setters is an undoable command in design mode and
 // marks the report modified (see KMReport_Setters.h).
+#include "KMReport_Settings.h"
 #include "KMReport_Types.h"
 #include "kmClasses.h"
 
@@ -69,7 +70,7 @@ public:
     QString DocumentTitle() const { return FDocumentTitle; }
     void SetDocumentTitle(const QString& Value);
     bool EnableColumns() const { return FEnableColumns; }
-    // Tells the report's OnUpdateColumnsState and leaves Modified as it is.
+    // Tells the report's OnUpdateColumnsState and marks the report modified.
     void SetEnableColumns(bool Value);
     bool BoolAsCheckboxes() const { return FBoolAsCheckboxes; }
     void SetBoolAsCheckboxes(bool Value);
@@ -190,9 +191,13 @@ class TkmReportPageOptions : public TKMComponent {
     Q_PROPERTY(qint32 ColumnCount READ ColumnCount WRITE SetColumnCount)
     KM_DEFAULT(ColumnCount, 1)
     Q_PROPERTY(float LeftMarginMM READ LeftMarginMM WRITE SetLeftMarginMM)
+    KM_NODEFAULT(LeftMarginMM)
     Q_PROPERTY(float RightMarginMM READ RightMarginMM WRITE SetRightMarginMM)
+    KM_NODEFAULT(RightMarginMM)
     Q_PROPERTY(float TopMarginMM READ TopMarginMM WRITE SetTopMarginMM)
+    KM_NODEFAULT(TopMarginMM)
     Q_PROPERTY(float BottomMarginMM READ BottomMarginMM WRITE SetBottomMarginMM)
+    KM_NODEFAULT(BottomMarginMM)
     Q_PROPERTY(float ColumnSpaceMM READ ColumnSpaceMM WRITE SetColumnSpaceMM)
 public:
     // AOwner is the report these options belong to (kept, not an owner); it may be nullptr.
@@ -299,3 +304,8 @@ private:
     qint32 FRightMarginPix = 0;
     qint32 FColumnSpace = 0;
 };
+
+// The report's settings as the two option components hold them, and the way back: every
+// setting goes through its setter (undoable and marking the report modified as any change).
+TkmReportSettings GetReportSettings(const TkmReportReportOptions& Report, const TkmReportPageOptions& Page);
+void ApplyReportSettings(const TkmReportSettings& Settings, TkmReportReportOptions& Report, TkmReportPageOptions& Page);

@@ -23,6 +23,8 @@
 // every count, length, offset and page number read here is checked against the stream's size
 // and the limits below before it is used, nothing is allocated from an unchecked length, and a
 // damaged stream raises "KMR-00004: Invalid report structure." (Exception).
+#include "KMReport_Settings.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -64,8 +66,9 @@ inline const QString StaticHeaderVersionFieldsVersion = QStringLiteral("3.0.3.5"
 inline const QString StaticHeaderPrinterCopiesVersion = QStringLiteral("4.0.1.4");
 
 // The two header parts as stored. Reading fills a fresh object (nothing of a report changes
-// while a header is read); writing takes every field from it.
-struct TkmStaticReportHeader {
+// while a header is read); writing takes every field from it. The report's settings of part 2
+// are the shared settings value.
+struct TkmStaticReportHeader : TkmReportSettings {
     // Part 1. Written with the mark; read: whether the mark was there.
     bool HasMark = true;
     // The engine version of the stream: the packed number of part 1 unpacked (mark), or the
@@ -81,25 +84,10 @@ struct TkmStaticReportHeader {
     // Part 2.
     qint32 PixelsPerInchX = 96;
     qint32 PixelsPerInchY = 96;
-    QString Description;
-    bool SelectPrinter = false;
-    bool Landscape = false;
-    bool ClearMargins = true;
-    qint32 RecordsPerPage = 0;
-    qint32 ColumnCount = 1;
-    float LeftMarginMM = 0;
-    float RightMarginMM = 0;
-    float TopMarginMM = 0;
-    float BottomMarginMM = 0;
-    float ColumnSpaceMM = 0;
-    QString PrinterName;
-    QString DocumentTitle;
-    bool PrintIfBlank = false;
-    QString Author;
-    QString ChangedBy;
-    QString PaperSizeName;
-    QString PaperSourceName;
-    qint32 DuplexMode = 0;
+    // Then, in the order stored: Description, SelectPrinter, Landscape, ClearMargins,
+    // RecordsPerPage, ColumnCount, the four margins, ColumnSpaceMM, PrinterName, DocumentTitle,
+    // PrintIfBlank, Author, ChangedBy, PaperSizeName, PaperSourceName and DuplexMode (the
+    // settings value), followed by:
     // Read: the fields from ReportVersion to the reserved bytes were present.
     bool HasVersionFields = true;
     QString ReportVersion;

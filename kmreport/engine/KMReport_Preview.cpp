@@ -95,7 +95,7 @@ void TKMReport::LoadPreview(float ScreenPixInMMx, float ScreenPixInMMy, const QS
             }
         }
 
-        FCurrentPage = 1;
+        FFormatState.CurrentPage = 1;
         if (PageFile.isEmpty()) {
             CreatePageFile();
         } else {
@@ -108,7 +108,7 @@ void TKMReport::LoadPreview(float ScreenPixInMMx, float ScreenPixInMMy, const QS
             FNamedPageFile = PageFile;
         }
     }
-    FFinalPass = false;
+    FFormatState.FinalPass = false;
     FDoublePass = false;
     ClearDoublePass();
     FInPreview = true;

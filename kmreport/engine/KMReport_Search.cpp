@@ -18,7 +18,7 @@ QRect TKMReport::PreviewFindTextStatic(const QRect& StartRect, const QString& Se
     Positions.SetReportEngineVersion(FReportOptions->EngineVersion());
     Positions.SetHorzCellDiff(1);
     Positions.SetVertCellDiff(1);
-    GetPageCellPositions(FCurrentPage, TStringArray{QStringLiteral("TkmLabel")}, Positions);
+    GetPageCellPositions(FFormatState.CurrentPage, TStringArray{QStringLiteral("TkmLabel")}, Positions);
     Positions.Sort();
 
     const bool StartEmpty =
@@ -26,7 +26,7 @@ QRect TKMReport::PreviewFindTextStatic(const QRect& StartRect, const QString& Se
     const QString Wanted = MatchCase ? SearchText : SearchText.toLower();
     for (int K = 0; K < Positions.Count(); ++K) {
         const TkmReportCellPosition* P = Positions.Items(K);
-        if (P->PageNum() != FCurrentPage)
+        if (P->PageNum() != FFormatState.CurrentPage)
             continue;
         // From the empty rectangle every position of the page counts, (0, 0) included.
         if (!StartEmpty &&
@@ -60,7 +60,7 @@ std::unique_ptr<TKMPrintable> TKMReport::PreviewObjectAtPos(const QPoint& P, boo
     Positions.SetReportEngineVersion(FReportOptions->EngineVersion());
     Positions.SetHorzCellDiff(1);
     Positions.SetVertCellDiff(1);
-    GetPageCellPositions(FCurrentPage, TStringArray(), Positions);
+    GetPageCellPositions(FFormatState.CurrentPage, TStringArray(), Positions);
     Positions.Sort();
 
     for (int K = 0; K < Positions.Count(); ++K) {

@@ -102,25 +102,7 @@ TkmStaticReportHeader TKMReport::MakeStaticHeader(const QString& EngineVersion)
     const TkmReportReportOptions* R = FReportOptions.get();
     H.PixelsPerInchX = P->LoadedScreenPixelsPerInchX();
     H.PixelsPerInchY = P->LoadedScreenPixelsPerInchY();
-    H.Description = R->Description();
-    H.SelectPrinter = R->SelectPrinter();
-    H.Landscape = P->Landscape();
-    H.ClearMargins = P->ClearMargins();
-    H.RecordsPerPage = P->RecordsPerPage();
-    H.ColumnCount = P->ColumnCount();
-    H.LeftMarginMM = P->LeftMarginMM();
-    H.RightMarginMM = P->RightMarginMM();
-    H.TopMarginMM = P->TopMarginMM();
-    H.BottomMarginMM = P->BottomMarginMM();
-    H.ColumnSpaceMM = P->ColumnSpaceMM();
-    H.PrinterName = R->PrinterName();
-    H.DocumentTitle = R->DocumentTitle();
-    H.PrintIfBlank = R->PrintIfBlank();
-    H.Author = R->Author();
-    H.ChangedBy = R->ChangedBy();
-    H.PaperSizeName = P->PaperSizeName();
-    H.PaperSourceName = R->PaperSourceName();
-    H.DuplexMode = DuplexModeToInt(R->DuplexMode());
+    static_cast<TkmReportSettings&>(H) = GetReportSettings(*R, *P);
     H.ReportVersion = R->ReportVersion();
     H.PrinterCopies =
         CompareVersions(R->EngineVersion(), StaticHeaderPrinterCopiesVersion) < 0 ? 0 : R->PrinterCopies();
@@ -149,25 +131,7 @@ void TKMReport::ApplyStaticHeader(const TkmStaticReportHeader& H)
     else
         R->SetEngineVersion(H.EngineVersion);
     P->SetLoadedScreenPixelsPerInch(H.PixelsPerInchX, H.PixelsPerInchY);
-    R->SetDescription(H.Description);
-    R->SetSelectPrinter(H.SelectPrinter);
-    P->SetLandscape(H.Landscape);
-    P->SetClearMargins(H.ClearMargins);
-    P->SetRecordsPerPage(H.RecordsPerPage);
-    P->SetColumnCount(H.ColumnCount);
-    P->SetLeftMarginMM(H.LeftMarginMM);
-    P->SetRightMarginMM(H.RightMarginMM);
-    P->SetTopMarginMM(H.TopMarginMM);
-    P->SetBottomMarginMM(H.BottomMarginMM);
-    P->SetColumnSpaceMM(H.ColumnSpaceMM);
-    R->SetPrinterName(H.PrinterName);
-    R->SetDocumentTitle(H.DocumentTitle);
-    R->SetPrintIfBlank(H.PrintIfBlank);
-    R->SetAuthor(H.Author);
-    R->SetChangedBy(H.ChangedBy);
-    P->SetPaperSizeName(H.PaperSizeName);
-    R->SetPaperSourceName(H.PaperSourceName);
-    R->SetDuplexMode(IntToDuplexMode(H.DuplexMode));
+    ApplyReportSettings(H, *R, *P);
     if (H.HasVersionFields) {
         R->SetReportVersion(H.ReportVersion);
         if (CompareVersions(R->EngineVersion(), StaticHeaderPrinterCopiesVersion) >= 0 && H.PrinterCopies > 0)
@@ -270,8 +234,8 @@ void TKMReport::OpenStaticReport(const QString& FileName)
     FExternalStream = File.release();
     FDestroyExternalStream = true;
     FPageIndex = std::move(Index);
-    FPageCount = FPageIndex->PageCount();
-    FCurrentPage = FPageCount > 0 ? 1 : 0;
+    FFormatState.PageCount = FPageIndex->PageCount();
+    FFormatState.CurrentPage = FFormatState.PageCount > 0 ? 1 : 0;
     FTemplateFileName = FileName;
     FExternalStream->seek(FPageIndex->HeaderEnd());
     SetModified(false);
@@ -321,7 +285,7 @@ void TKMReport::FinishPageStream(const std::function<void(QIODevice&)>& WriteCel
     if (!FPageWriter || !FStream)
         throw Exception(InvalidReportStructureMsg);
     FPageWriter->Finish(WriteCellPositions);
-    FPageCount = FPageWriter->PageCount();
+    FFormatState.PageCount = FPageWriter->PageCount();
     PageIndex();
     if (auto* File = qobject_cast<QFileDevice*>(FStream.get()); File && !File->flush())
         throw EWriteError(QStringLiteral("Stream write error"));

@@ -12,6 +12,7 @@
 #include "kmReportHeaders.h"
 #include "kmRtlCodecs.h"
 
+#include <QRegularExpression>
 #include <QtEndian>
 #include <initializer_list>
 #include <limits>
@@ -22,8 +23,86 @@ namespace {
 
 const QString OnLine = QStringLiteral(" on line ");
 
+// The object blocks directly inside the report block, found by their lines: the text form
+// writes each block's head line and its "end" at one indentation (the one of the first block)
+// and everything inside deeper. A damaged block (a misspelt keyword, an unterminated string)
+// then spoils only itself, and each block knows the line it starts on. Empty when the text
+// has no such layout (no block, or blocks flush with the report's own lines): the caller then
+// splits by tokens.
+TDfmObjects SplitReportBlocksByLines(const QString& Text)
+{
+    const QStringList Lines = Text.split(u'\n');
+    auto Indent = [](const QString& L) {
+        qsizetype N = 0;
+        while (N < L.size() && (L[N] == u' ' || L[N] == u'\t'))
+            ++N;
+        return N;
+    };
+    auto Blank = [](const QString& L) { return L.trimmed().isEmpty(); };
+    auto IsEnd = [](const QString& L) { return L.trimmed().compare(QLatin1String("end"), Qt::CaseInsensitive) == 0; };
+
+    // The report's head line, then the first block's head line and its indentation.
+    qsizetype First = 0;
+    while (First < Lines.size() && Blank(Lines[First]))
+        ++First;
+    if (First >= Lines.size())
+        return {};
+    const qsizetype ReportIndent = Indent(Lines[First]);
+    qsizetype K = First + 1;
+    while (K < Lines.size() && Blank(Lines[K]))
+        ++K;
+    if (K >= Lines.size() || IsEnd(Lines[K]))
+        return {};
+    const qsizetype BlockIndent = Indent(Lines[K]);
+    if (BlockIndent <= ReportIndent)
+        return {};
+
+    static const QRegularExpression Head(
+        QStringLiteral("^\\s*(?:object|inherited|inline)\\s+(?:([A-Za-z_][A-Za-z0-9_]*)\\s*:\\s*)?([A-Za-z_][A-Za-z0-9_.]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    TDfmObjects Result;
+    qsizetype Start = -1;
+    auto Close = [&](qsizetype Last) {
+        if (Start < 0)
+            return;
+        TDfmObject B;
+        B.LineNumber = qint32(Start + 1);
+        QStringList Part = Lines.mid(Start, Last - Start + 1);
+        B.Text = Part.join(u'\n').trimmed();
+        if (const QRegularExpressionMatch M = Head.match(Lines[Start]); M.hasMatch()) {
+            B.ComponentName = M.captured(1);
+            B.ClassName = M.captured(2);
+        }
+        Result.append(B);
+        Start = -1;
+    };
+    for (; K < Lines.size(); ++K) {
+        const QString& L = Lines[K];
+        if (Blank(L))
+            continue;
+        const qsizetype I = Indent(L);
+        if (I < BlockIndent) {
+            // The report's own "end" (or anything at its level) closes the last block.
+            Close(K - 1);
+            break;
+        }
+        if (I > BlockIndent)
+            continue;
+        if (IsEnd(L)) {
+            if (Start >= 0)
+                Close(K);
+            continue;
+        }
+        // A head line: a block whose "end" is missing ends before it.
+        Close(K - 1);
+        Start = K;
+    }
+    Close(Lines.size() - 1);
+    return Result;
+}
+
 // M with the line number after its " on line " moved down by LinesBefore, so that it counts
-// from the start of the blocks rather than from the start of the failing block.
+// from the start of the template rather than from the start of the failing block.
 QString ShiftLineNumber(const QString& M, qint32 LinesBefore)
 {
     const qsizetype At = M.indexOf(OnLine);
@@ -157,13 +236,16 @@ void TKMReport::SetAsText(const QString& Value)
     // Templates of engines before version 4 may store the report's own properties: such a
     // template is read as one block of the report.
     const bool WholeReport = Major <= 3 && !Value.toLower().contains(QLatin1String("tkmreportdataoptions"));
-    const TDfmObjects Blocks = SplitDfmObjects(Value, WholeReport ? 0 : 1, true);
+    TDfmObjects Blocks;
+    if (!WholeReport)
+        Blocks = SplitReportBlocksByLines(Value);
+    if (Blocks.isEmpty())
+        Blocks = SplitDfmObjects(Value, WholeReport ? 0 : 1, true);
     TKMComponent* Parent = nullptr;
-    qint32 LinesBefore = 0;
     int OptionBlocks = 0;
     for (const TDfmObject& Block : Blocks) {
-        ReadTextBlock(Block.ComponentName, Block.ClassName, Block.Text, Parent, LinesBefore);
-        LinesBefore += qint32(Block.Text.count(QLatin1Char('\n'))) + 1;
+        // A message's line counts from the block's head line, which stands on LineNumber.
+        ReadTextBlock(Block.ComponentName, Block.ClassName, Block.Text, Parent, std::max(Block.LineNumber - 1, 0));
         if (Block.ComponentName == QLatin1String("DataOptions") || Block.ComponentName == QLatin1String("ReportOptions")
             || Block.ComponentName == QLatin1String("PageOptions")) {
             if (++OptionBlocks == 3 && FNonVisualOnly)
@@ -352,19 +434,10 @@ void TKMReport::UpgradeLoadedReport(qint32 Major, bool KeepUnmodified)
         R->SetToDefaults();
         R->SetFontName(FFontName);
         R->SetFontCharset(FFontCharset);
-        R->SetDocumentTitle(FDocTitle);
         R->SetEnableColumns(FEnableColumns);
         R->SetBoolAsCheckboxes(FDrawBool);
-        R->SetPrintIfBlank(FPrintIfBlank);
-        R->SetSelectPrinter(FSelectPrinter);
-        R->SetDescription(FDescription);
-        R->SetPrinterName(FPrinterName);
-        R->SetAuthor(FAuthor);
-        R->SetChangedBy(FChangedBy);
-        R->SetPaperSourceName(FPaperSourceName);
         R->SetEngineVersion(FEngineVersion);
         R->SetFormat(FFormat.compare(QLatin1String("Binary"), Qt::CaseInsensitive) == 0 ? rfBinary : rfText);
-        R->SetDuplexMode(IntToDuplexMode(FDuplexMode));
         R->SetReportMajorVersion(FReportMajorVersion);
         R->SetReportMinorVersion(FReportMinorVersion);
         R->SetReportReleaseVersion(FReportReleaseVersion);
@@ -376,16 +449,7 @@ void TKMReport::UpgradeLoadedReport(qint32 Major, bool KeepUnmodified)
 
         TkmReportPageOptions* Page = FPageOptions.get();
         Page->SetToDefaults();
-        Page->SetLandscape(FLandscape);
-        Page->SetClearMargins(FClearMargins);
-        Page->SetRecordsPerPage(FRecordsPerPage);
-        Page->SetColumnCount(FColumns);
-        Page->SetPaperSizeName(FPaperSizeName);
-        Page->SetLeftMarginMM(FLeftMarginMM);
-        Page->SetRightMarginMM(FRightMarginMM);
-        Page->SetTopMarginMM(FTopMarginMM);
-        Page->SetBottomMarginMM(FBottomMarginMM);
-        Page->SetColumnSpaceMM(FColumnSpaceMM);
+        ApplyReportSettings(FOldSettings, *R, *Page);
 
         // Also empties the old variables and version parts.
         ResetOldFormatProperties();

@@ -131,10 +131,14 @@ void TkmReportExportPdf::BeginExport()
     for (const TLink& L : Links)
         FDoc->CheckAddHyperlink(L.Address, L.R, L.Page);
 
+    // A title or author not given is the report's own.
+    const TkmReportReportOptions* RO = Report()->ReportOptions();
+    const QString Title = DocTitle.isEmpty() ? RO->DocumentTitle() : DocTitle;
+    const QString DocAuthor = Author.isEmpty() ? RO->Author() : Author;
     FDoc->WriteHeader(true, UseUnicode, FPDFPageHeight, FPDFPageWidth, PixelsToPoints(PO->LeftMarginPix()),
                       PixelsToPoints(PO->TopMarginPix()), PixelsToPoints(PO->RightMarginPix()),
-                      PixelsToPoints(PO->BottomMarginPix()), Author, QStringLiteral("Kexvorant Software"),
-                      QCoreApplication::applicationName(), DocTitle);
+                      PixelsToPoints(PO->BottomMarginPix()), DocAuthor, QStringLiteral("Kexvorant Software"),
+                      QCoreApplication::applicationName(), Title);
 
     if (FNeedProcessXObjects)
         for (TPDFObjectPointer& Pointer : FObjectPointers) {

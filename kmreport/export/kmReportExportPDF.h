@@ -36,6 +36,7 @@ public:
     explicit TkmReportExportPdf(TKMReport* AReport);
     ~TkmReportExportPdf() override;
 
+    // The document's title and author; empty: the report's DocumentTitle and Author.
     QString DocTitle;
     QString Author;
     // Type 0 fonts with embedded TrueType subsets instead of the standard fonts. A report

@@ -92,6 +92,9 @@ class TCollectionItem;
 // The property is written only when the Q_INVOKABLE member function `bool Func() const`
 // returns true (the platform's stored function).
 #define KM_STORED(Prop, Func) Q_CLASSINFO("KMStored:" #Prop, #Func)
+// The property is written whatever its value, zero and empty ones too (a reader that starts
+// from values of its own would otherwise keep those).
+#define KM_NODEFAULT(Prop) Q_CLASSINFO("KMNoDefault:" #Prop, "")
 // A double property holding a TDateTime: stored with the date value type.
 #define KM_DATETIME(Prop) Q_CLASSINFO("KMType:" #Prop, "TDateTime")
 // A qint64 property holding a Currency as value * 10000: stored with the currency value type.

@@ -186,6 +186,7 @@ std::shared_ptr<const TClassProps> BuildClassProps(const QMetaObject* Class)
             Info.HasDefault = true;
             Info.Default = ParseDefault(Class, Info, QString::fromUtf8(Class->classInfo(DefaultIndex).value()));
         }
+        Info.NoDefault = Class->indexOfClassInfo(("KMNoDefault:" + NameBytes).constData()) >= 0;
         const QByteArray StoredFunc = ClassInfoValue(Class, "KMStored:" + NameBytes);
         if (!StoredFunc.isEmpty()) {
             const int M = Class->indexOfMethod((StoredFunc + "()").constData());
@@ -329,6 +330,8 @@ bool IsStoredProp(const QObject* Instance, const TKMPropInfo& Info)
 
 bool IsDefaultPropValue(const QObject* Instance, const TKMPropInfo& Info)
 {
+    if (Info.NoDefault)
+        return false;
     switch (Info.Kind) {
     case TKMPropKind::Integer:
     case TKMPropKind::Cardinal:

@@ -38,6 +38,7 @@ struct TKMPropInfo {
     QMetaEnum Enum;                            // Enumeration and Set
     bool HasDefault = false;                   // KM_DEFAULT given
     qint64 Default = 0;                        // ordinal value, or bit mask of a set
+    bool NoDefault = false;                    // KM_NODEFAULT: written whatever its value
     QMetaMethod StoredMethod;                  // KM_STORED, when given
     const QMetaObject* ObjectClass = nullptr;  // Object: the class the property points to
 

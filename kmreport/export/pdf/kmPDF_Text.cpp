@@ -400,11 +400,14 @@ void TkmPDFDocument::WriteFonts()
 
 // A Type 0 font over a CID-keyed TrueType font. CIDs are numbered 1, 2, ... in order of first
 // use; the embedded subset keeps the face's glyph numbers, and a CIDToGIDMap leads from one to
-// the other. Without an installed TrueType face the font is named but not embedded.
+// the other. Without an installed TrueType face the font is named but not embedded; a font that
+// carries no text (the default font when every text has its own) is named only too, so that no
+// empty subset is embedded.
 void TkmPDFDocument::WriteUnicodeFont(qint32 FontObjectNo, TPDFFont& F, qint32 SystemInfoNo)
 {
-    LoadFontFile(F);
-    const TkmPdfFontFile* Face = F.FontFile.get();
+    if (!F.Glyphs.isEmpty())
+        LoadFontFile(F);
+    const TkmPdfFontFile* Face = F.Glyphs.isEmpty() ? nullptr : F.FontFile.get();
     QByteArray Name = PdfName(F.Name);
     if (Face) {
         // A subset is named with a tag of six capitals taken from what it holds.

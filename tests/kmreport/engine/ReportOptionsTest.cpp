@@ -3,6 +3,9 @@
 // the report modified.
 #include "ReportTestSupport.h"
 
+#include <QBuffer>
+#include <QRegularExpression>
+
 namespace {
 
 class ReportOptionsTest : public ::testing::Test {
@@ -119,7 +122,8 @@ TEST_F(ReportOptionsTest, ReportOptionsDefaultsAndTheirText)
     EXPECT_EQ(Other.ReportOptions()->ChangedBy(), QStringLiteral("Bob"));
 }
 
-TEST_F(ReportOptionsTest, EnableColumnsNotifiesWithoutMarkingModified)
+// Switching columns changes the layout: it marks the report modified, so closing asks to save.
+TEST_F(ReportOptionsTest, EnableColumnsNotifiesAndMarksModified)
 {
     int Notes = 0;
     Report.OnUpdateColumnsState = [&](QObject* Sender) {
@@ -131,8 +135,14 @@ TEST_F(ReportOptionsTest, EnableColumnsNotifiesWithoutMarkingModified)
     Report.ReportOptions()->SetEnableColumns(false);
     EXPECT_FALSE(Report.ReportOptions()->EnableColumns());
     EXPECT_EQ(Notes, 2);  // the setter's own note and the one of the command's direct write
-    EXPECT_FALSE(Report.Modified());
+    EXPECT_TRUE(Report.Modified());
     EXPECT_TRUE(Report.CanUndo());
+    Report.SetModified(false);
+    Report.ReportOptions()->SetEnableColumns(false);  // unchanged: nothing to save
+    EXPECT_FALSE(Report.Modified());
+    Report.ReportOptions()->SetEnableColumns(true);
+    EXPECT_TRUE(Report.Modified());
+    Report.SetModified(false);
     Report.ReportOptions()->SetBoolAsCheckboxes(true);
     EXPECT_TRUE(Report.Modified());
     // The font is no undoable setting and marks nothing.
@@ -170,6 +180,46 @@ TEST_F(ReportOptionsTest, VariableWorkingValues)
     EXPECT_FALSE(O->HasVariableValues());
 }
 
+// The settings value goes into the option components and comes back unchanged, and a prepared
+// report's header carries it to another report.
+TEST_F(ReportOptionsTest, SettingsPassThroughTheOptionsAndThePreparedHeader)
+{
+    const TkmReportSettings Defaults = GetReportSettings(*Report.ReportOptions(), *Report.PageOptions());
+    TkmReportSettings S;
+    S.Landscape = true;
+    S.ClearMargins = false;
+    S.RecordsPerPage = 7;
+    S.ColumnCount = 3;
+    S.PaperSizeName = QStringLiteral("A5");
+    S.LeftMarginMM = 0;
+    S.RightMarginMM = 4.5f;
+    S.TopMarginMM = 11;
+    S.BottomMarginMM = 0.25f;
+    S.ColumnSpaceMM = 2;
+    S.Description = QStringLiteral("Beschreibung «x»");
+    S.SelectPrinter = true;
+    S.PrinterName = QStringLiteral("Office");
+    S.DocumentTitle = QStringLiteral("Title");
+    S.PrintIfBlank = true;
+    S.Author = QStringLiteral("Ann");
+    S.ChangedBy = QStringLiteral("Bob");
+    S.PaperSourceName = QStringLiteral("Tray 2");
+    S.DuplexMode = 3;
+    ASSERT_FALSE(S == Defaults);
+    Report.SetModified(false);
+    ApplyReportSettings(S, *Report.ReportOptions(), *Report.PageOptions());
+    EXPECT_TRUE(Report.Modified());
+    EXPECT_EQ(GetReportSettings(*Report.ReportOptions(), *Report.PageOptions()), S);
+    EXPECT_EQ(Report.ReportOptions()->DuplexMode(), dpmVert);
+
+    QBuffer B;
+    B.open(QIODevice::ReadWrite);
+    Report.HeaderToStream(B);
+    TKMReport Other;
+    Other.HeaderFromStream(B, false);
+    EXPECT_EQ(GetReportSettings(*Other.ReportOptions(), *Other.PageOptions()), S);
+}
+
 TEST_F(ReportOptionsTest, MarginsInMillimetresAndPixels)
 {
     TkmReportPageOptions* P = Report.PageOptions();
@@ -199,19 +249,27 @@ TEST_F(ReportOptionsTest, MarginsInMillimetresAndPixels)
     EXPECT_EQ(P->LeftMarginPix(), 66);
     EXPECT_TRUE(Report.Modified());
 
-    // A margin of 0 mm is not written and reads back as the reset value.
+    // A margin of 0 mm is written like any other and reads back as 0.
     P->SetScreenPixInMM(ScreenPixPerMMX, ScreenPixPerMMY);
     P->SetLeftMarginMM(0);
     P->SetRightMarginMM(10.5f);
     const QString Text = ComponentToDfmText(P);
-    EXPECT_FALSE(Text.contains(QStringLiteral("LeftMarginMM"))) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(QStringLiteral("LeftMarginMM = 0"))) << Text.toStdString();
     EXPECT_TRUE(Text.contains(QStringLiteral("RightMarginMM = 10.5"))) << Text.toStdString();
     TKMReport Other;
     Other.PageOptions()->SetToDefaults();
     DfmTextToComponent(Text, Other.PageOptions());
-    EXPECT_EQ(Other.PageOptions()->LeftMarginMM(), 14);
+    EXPECT_EQ(Other.PageOptions()->LeftMarginMM(), 0);
+    EXPECT_EQ(Other.PageOptions()->LeftMarginPix(), 0);
     EXPECT_EQ(Other.PageOptions()->RightMarginMM(), 10.5f);
     EXPECT_EQ(Other.PageOptions()->RightMarginPix(), 40);
+    // A text that lacks a margin (an older writer left zeros out) keeps the reset value.
+    Other.PageOptions()->SetToDefaults();
+    const QString Older = QString(Text).remove(QRegularExpression(QStringLiteral("  LeftMarginMM = [^\\r]*\\r\\n")));
+    ASSERT_FALSE(Older.contains(QStringLiteral("LeftMarginMM"))) << Older.toStdString();
+    DfmTextToComponent(Older, Other.PageOptions());
+    EXPECT_EQ(Other.PageOptions()->LeftMarginMM(), 14);
+    EXPECT_EQ(Other.PageOptions()->RightMarginMM(), 10.5f);
 
     Other.PageOptions()->Assign(P);
     EXPECT_EQ(Other.PageOptions()->LeftMarginMM(), 0);

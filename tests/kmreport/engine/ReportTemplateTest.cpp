@@ -15,6 +15,7 @@
 #include "kmTestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 
@@ -219,6 +220,36 @@ TEST_F(ReportTemplateTest, LoadAndSaveRoundTripInBothForms)
     }
 }
 
+// The four margins the user set, zero among them, survive a save and a load in both forms.
+TEST_F(ReportTemplateTest, MarginsSurviveSaveAndLoadInBothForms)
+{
+    struct TMargins {
+        float Left, Right, Top, Bottom;
+    };
+    const TMargins Cases[] = {{0, 0, 0, 0}, {0, 5.5f, 0, 20}, {14, 0, 3, 0}, {7.25f, 7.25f, 7.25f, 7.25f}};
+    for (TkmReportFormat Format : {rfText, rfBinary})
+        for (const TMargins& M : Cases) {
+            SCOPED_TRACE(testing::Message() << (Format == rfText ? "text " : "binary ") << M.Left << ' ' << M.Right
+                                            << ' ' << M.Top << ' ' << M.Bottom);
+            TKMReport Original;
+            TkmReportPageOptions* P = Original.PageOptions();
+            P->SetLeftMarginMM(M.Left);
+            P->SetRightMarginMM(M.Right);
+            P->SetTopMarginMM(M.Top);
+            P->SetBottomMarginMM(M.Bottom);
+            TKMReport Loaded;
+            Load(Loaded, Save(Original, Format));
+            EXPECT_TRUE(Loaded.LastLoadingErrros().isEmpty());
+            const TkmReportPageOptions* L = Loaded.PageOptions();
+            EXPECT_FLOAT_EQ(L->LeftMarginMM(), M.Left);
+            EXPECT_FLOAT_EQ(L->RightMarginMM(), M.Right);
+            EXPECT_FLOAT_EQ(L->TopMarginMM(), M.Top);
+            EXPECT_FLOAT_EQ(L->BottomMarginMM(), M.Bottom);
+            EXPECT_EQ(L->LeftMarginPix(), P->LeftMarginPix());
+            EXPECT_EQ(L->BottomMarginPix(), P->BottomMarginPix());
+        }
+}
+
 TEST_F(ReportTemplateTest, LoadingIntoAReportWithObjectsReplacesThemAndLeavesItModified)
 {
     TKMReport Source;
@@ -278,8 +309,8 @@ TEST_F(ReportTemplateTest, BinaryTemplateLayout)
 
 TEST_F(ReportTemplateTest, TextBlocksThatFailAreReportedWithTheirLineAndTheRestLoads)
 {
-    // Blocks of 10 and 5 lines, then one with a syntax error in its third line, then an
-    // unknown class between two objects that load.
+    // After the head line, blocks of 10 and 5 lines, then one with a syntax error in its third
+    // line, then an unknown class between two objects that load.
     const QString Text = QStringLiteral(
         "object TKMReport\r\n"
         "  object ReportOptions: TkmReportReportOptions\r\n"
@@ -319,10 +350,11 @@ TEST_F(ReportTemplateTest, TextBlocksThatFailAreReportedWithTheirLineAndTheRestL
     Load(Report, Text.toUtf8());
     const QStringList& Errors = Report.LastLoadingErrros();
     ASSERT_EQ(Errors.size(), 3) << Errors.join(u'\n').toStdString();
-    EXPECT_TRUE(Errors[0].endsWith(QLatin1String(" on line 18"))) << Errors[0].toStdString();
-    EXPECT_EQ(Errors[1], QStringLiteral("Class TKMNoSuchClass not found on line 26"));
+    // Lines count in the whole template, the report's head line included.
+    EXPECT_TRUE(Errors[0].endsWith(QLatin1String(" on line 19"))) << Errors[0].toStdString();
+    EXPECT_EQ(Errors[1], QStringLiteral("Class TKMNoSuchClass not found on line 27"));
     EXPECT_TRUE(Errors[2].contains(QLatin1String("NoSuchProperty"))) << Errors[2].toStdString();
-    EXPECT_TRUE(Errors[2].endsWith(QLatin1String(" on line 31"))) << Errors[2].toStdString();
+    EXPECT_TRUE(Errors[2].endsWith(QLatin1String(" on line 32"))) << Errors[2].toStdString();
     EXPECT_EQ(Report.ReportOptions()->Author(), QStringLiteral("A"));
     EXPECT_EQ(Report.PageOptions()->RecordsPerPage(), 5);
     EXPECT_FLOAT_EQ(Report.Bands(biData)->HeightMM(), 7.0f);
@@ -331,6 +363,84 @@ TEST_F(ReportTemplateTest, TextBlocksThatFailAreReportedWithTheirLineAndTheRestL
                                             "DataBand/Item3:TKMTestObject after the unknown class"}));
     EXPECT_FALSE(ReportLoadingActive);
     EXPECT_EQ(Report.UpdateCount(), 0);
+}
+
+// A damaged block of an example template spoils that block only: a misspelt keyword loses its
+// object, an unterminated string at most its object, and the error names the damaged line.
+TEST_F(ReportTemplateTest, ADamagedBlockOfAnExampleTemplateLosesOnlyItsObject)
+{
+    struct TDamage {
+        const char* Name;
+        // Changes the line of the third object of a band; false when the line does not fit.
+        bool (*Apply)(QString& Line, bool Head);
+    };
+    const TDamage Damages[] = {
+        {"misspelt keyword",
+         [](QString& Line, bool Head) {
+             if (!Head)
+                 return false;
+             Line.replace(QStringLiteral("object "), QStringLiteral("objekt "));
+             return true;
+         }},
+        {"unterminated string",
+         [](QString& Line, bool Head) {
+             const qsizetype Eq = Line.indexOf(QStringLiteral(" = '"));
+             if (Head || Eq < 0 || !Line.trimmed().endsWith(u'\''))
+                 return false;
+             Line = Line.trimmed().chopped(1).prepend(QString(Line.indexOf(Line.trimmed()), u' '));
+             return true;
+         }},
+    };
+    const QStringList Examples = QDir(kmtest::SourceDir() + QStringLiteral("/examples/reports"))
+                                     .entryList({QStringLiteral("*.dtt")}, QDir::Files, QDir::Name);
+    ASSERT_GE(Examples.size(), 3);
+    for (const QString& Example : Examples) {
+        QFile F(kmtest::SourceDir() + QStringLiteral("/examples/reports/") + Example);
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+        const QString Pristine = QString::fromUtf8(F.readAll());
+        TKMReport Whole;
+        Whole.SetAsText(Pristine);
+        ASSERT_TRUE(Whole.LastLoadingErrros().isEmpty()) << Example.toStdString();
+        const QStringList All = Outline(Whole);
+        for (const TDamage& D : Damages) {
+            SCOPED_TRACE(Example.toStdString() + ": " + D.Name);
+            // The third object block that is no band and no option block, and in it the first
+            // line the damage fits.
+            QStringList Lines = Pristine.split(QStringLiteral("\r\n"));
+            int Objects = 0, Damaged = -1;
+            QString Victim;
+            for (int K = 0; K < Lines.size() && Damaged < 0; ++K) {
+                if (!Lines[K].startsWith(QLatin1String("  object ")) || Lines[K].contains(QLatin1String("Options:")) ||
+                    Lines[K].endsWith(QLatin1String(": TKMBand")) || ++Objects != 3)
+                    continue;
+                Victim = Lines[K].mid(9).section(u':', 0, 0);
+                for (int L = K; L < Lines.size() && Damaged < 0 && Lines[L] != QLatin1String("  end"); ++L)
+                    if (D.Apply(Lines[L], L == K))
+                        Damaged = L;
+            }
+            ASSERT_GE(Damaged, 0);
+            TKMReport R;
+            R.SetAsText(Lines.join(QStringLiteral("\r\n")));
+            const QStringList& Errors = R.LastLoadingErrros();
+            ASSERT_EQ(Errors.size(), 1) << Errors.join(u'\n').toStdString();
+            EXPECT_TRUE(Errors[0].endsWith(QStringLiteral(" on line %1").arg(Damaged + 1))) << Errors[0].toStdString();
+            // Every other object is there, in its band, in order; what is left of the damaged
+            // one (a partly read object stays) is at most one more.
+            QStringList Others = All;
+            Others.erase(std::remove_if(Others.begin(), Others.end(),
+                                        [&](const QString& O) { return O.contains(QStringLiteral("/") + Victim + QStringLiteral(":")); }),
+                         Others.end());
+            ASSERT_EQ(All.size() - Others.size(), 1);
+            const QStringList Got = Outline(R);
+            QStringList Kept;
+            for (const QString& O : Got)
+                if (Others.contains(O))
+                    Kept << O;
+            EXPECT_EQ(Kept, Others);
+            EXPECT_LE(Got.size(), Others.size() + 1) << Got.join(u'\n').toStdString();
+            EXPECT_EQ(R.PageOptions()->LeftMarginMM(), Whole.PageOptions()->LeftMarginMM());
+        }
+    }
 }
 
 TEST_F(ReportTemplateTest, TextTemplateOddities)

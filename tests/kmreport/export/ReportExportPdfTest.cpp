@@ -409,6 +409,70 @@ TEST_F(ReportExport, UnicodeTextsSpecialCharactersAndLinksComeBackAsWritten)
     EXPECT_EQ(Qdf.out.count("/Subtype /Link"), 1);
 }
 
+// Only fonts that carry text are embedded: the default font that every export names is not
+// embedded as an empty subset when each text has a font of its own, and is when a text uses it.
+// Title and author not given come from the report's own options.
+TEST_F(ReportExport, OnlyFontsThatCarryTextAreEmbeddedAndTheReportNamesItsDocument)
+{
+    KM_REQUIRE_PDF_TOOLS();
+    struct TCase {
+        const char* Name;
+        QStringList Fonts;  // the font of each text; empty: the default font
+    };
+    const TCase Cases[] = {
+        {"one font of its own", {QStringLiteral("DejaVu Serif")}},
+        {"two fonts of their own", {QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Mono")}},
+        {"the default font", {QString()}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        R = reporttest::NewBlankReport();
+        R->ReportOptions()->SetDocumentTitle(QStringLiteral("Own title"));
+        R->ReportOptions()->SetAuthor(QStringLiteral("Own author"));
+        UseLines({QStringLiteral("x")});
+        TKMBand* Title = ShowBand(biReportTitle, 40);
+        QStringList Families;
+        for (int K = 0; K < C.Fonts.size(); ++K) {
+            TKMLabel* L = AddText(Title, QStringLiteral("Straße %1").arg(K), 0, 10.0f * K, 100);
+            const QString Family = C.Fonts[K].isEmpty() ? QFont().family() : C.Fonts[K];
+            L->SetFontName(Family);
+            Families << Family;
+        }
+        ASSERT_TRUE(Format());
+        const QString Pdf = ExportPdf(QStringLiteral("fonts.pdf"), [](TkmReportExportPdf& E) {
+            E.Unicode = true;
+            E.DocTitle.clear();
+            E.Author.clear();
+        });
+        EXPECT_EQ(pdftest::QpdfProblems(Pdf), QString());
+        const kmtest::ProcessResult Qdf = kmtest::RunProcess(
+            QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), Pdf, QStringLiteral("-")});
+        Families.removeDuplicates();
+        EXPECT_EQ(Qdf.out.count("/FontFile2"), Families.size());
+        // Every embedded font is one of the texts' fonts.
+        const QStringList Fonts = pdftest::Tool(QStringLiteral("pdffonts"), {Pdf}).split(u'\n');
+        int Embedded = 0;
+        for (const QString& Line : Fonts.mid(2)) {
+            // name type encoding emb sub uni object ID: the name may hold blanks, so from the right.
+            const QStringList Cols = Line.simplified().split(u' ');
+            if (Cols.size() < 8 || Cols[Cols.size() - 5] != QLatin1String("yes"))
+                continue;
+            ++Embedded;
+            const QString Name = Cols[0].section(u'+', 1).remove(u'-');
+            if (!C.Fonts.contains(QString())) {
+                EXPECT_TRUE(std::any_of(Families.begin(), Families.end(),
+                                        [&](const QString& F) { return Name.startsWith(QString(F).remove(u' ')); }))
+                    << Line.toStdString();
+            }
+        }
+        EXPECT_EQ(Embedded, Families.size()) << Fonts.join(u'\n').toStdString();
+        const QString Info = pdftest::Tool(QStringLiteral("pdfinfo"), {Pdf});
+        EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Title:\\s+Own title\\n")))) << Info.toStdString();
+        EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Author:\\s+Own author\\n")))) << Info.toStdString();
+        R->UnloadPreview();
+    }
+}
+
 namespace {
 
 // A copy of the prepared report file Stt as an engine before 3.0.3.0 wrote it: the same header
@@ -654,8 +718,9 @@ TEST_F(ReportExport, ShapesCheckboxesBandBackgroundsPartialFramesAndReportLevelO
     EXPECT_TRUE(Has(L, Low, Rt, Low)) << "bottom edge";
     // Stroked, not filled: a filled open path of two edges would paint a triangle.
     for (qsizetype K = 0; K + 1 < Lines.size(); ++K)
-        if (Operands(Lines[K], QStringLiteral("l")).size() == 2 && Operands(Lines[K + 1], QStringLiteral("m")).isEmpty())
+        if (Operands(Lines[K], QStringLiteral("l")).size() == 2 && Operands(Lines[K + 1], QStringLiteral("m")).isEmpty()) {
             EXPECT_EQ(Lines[K + 1].trimmed(), QStringLiteral("S"));
+        }
 }
 
 TEST_F(ReportExport, StreamsWithoutCellPositionsExportTheSameObjects)
@@ -722,8 +787,9 @@ TEST_F(ReportExport, StreamsWithoutCellPositionsExportTheSameObjects)
         }
         EXPECT_EQ(Visited[1].join(u'|').toStdString(), Visited[0].join(u'|').toStdString());
         EXPECT_EQ(Rows[1], Rows[0]);
-        if (!C.Sorted)
+        if (!C.Sorted) {
             EXPECT_EQ(Visited[0].count(QStringLiteral("Header")), C.First < 0 ? 3 : 2);
+        }
     }
 
     // The PDF files carry the same text, page for page.

@@ -219,7 +219,10 @@ TEST(PdfTools, UnicodeFontsCarryUkrainianAndGermanTextWithTheirWidths)
     EXPECT_EQ(Got.join(QLatin1Char('\n')).toStdString(), Want.join(QLatin1Char('\n')).toStdString());
 
     const QString Fonts = Tool(QStringLiteral("pdffonts"), {Path});
-    EXPECT_EQ(Fonts.count(QRegularExpression(QStringLiteral("CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes"))), 3)
+    // The two fonts that carry text are embedded; the one without text is only named.
+    EXPECT_EQ(Fonts.count(QRegularExpression(QStringLiteral("CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes"))), 2)
+        << Fonts.toStdString();
+    EXPECT_TRUE(Fonts.contains(QRegularExpression(QStringLiteral("Courier New\\s+CID TrueType\\s+Identity-H\\s+no\\s"))))
         << Fonts.toStdString();
     EXPECT_TRUE(Fonts.contains(QStringLiteral("+LiberationSans "))) << Fonts.toStdString();
     EXPECT_TRUE(Fonts.contains(QStringLiteral("+LiberationSerif-Italic "))) << Fonts.toStdString();
@@ -270,7 +273,7 @@ for key, o in objs.items():
     missing = [c for c in cids if c not in covered]
     assert not missing, ("no width", key, missing)
     desc = get(cid["/FontDescriptor"])
-    assert "/FontFile2" in desc, desc
+    assert ("/FontFile2" in desc) == bool(cids), desc
     if cids:
         gidmap = base64.b64decode(get(cid["/CIDToGIDMap"])["data"])
         assert len(gidmap) == 2 * (len(cids) + 1), len(gidmap)
