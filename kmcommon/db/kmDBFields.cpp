@@ -12,11 +12,7 @@ using namespace kmdb;
 
 namespace {
 
-QString TimeText(qint64 Ms)
-{
-    const QTime T = QTime::fromMSecsSinceStartOfDay(int(Ms));
-    return T.toString(T.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
-}
+QString TimeText(qint64 Ms) { return QString::fromLatin1(TimeMsToText(Ms)); }
 
 bool ParseDoubleText(const QByteArray& S, double& D)
 {
