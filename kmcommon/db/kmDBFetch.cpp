@@ -706,7 +706,8 @@ bool TFetcher::ReadRaw(TRowBuilder& B, int Col, const char* S, int Len)
     }
     case TRaw::Time: {
         qint64 Ms = 0;
-        if (!ParsePgTime(S, Len, Ms))
+        // PostgreSQL writes the end of the day as "24:00:00".
+        if (!ParsePgTime(S, Len, Ms) && !ParseTimeMs(QByteArrayView(S, Len), Ms))
             return false;
         B.SetFixed<qint64>(Col, Ms);
         return true;

@@ -257,8 +257,12 @@ QDate TField::AsDate() const { return AsQDateTime().date(); }
 
 QTime TField::AsTime() const
 {
-    if (IsNull())
+    const TCell C = Cell();
+    if (C.Null)
         return {};
+    // A duration beyond one day or below zero (MySQL's TIME) is no time of day.
+    if (C.Kind == TStoreKind::Time && (C.I < 0 || C.I >= MSecsPerDay))
+        ConversionError("a time of day");
     return AsQDateTime().time();
 }
 

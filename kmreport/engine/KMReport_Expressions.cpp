@@ -194,10 +194,7 @@ QString TKMReport::ExpressionValue(const QString& sExpression, TKMComponent* Com
     CheckCreateCalculator();
     FCalculator->VirtualFunctionParams.clear();
     if (Component && Component->inherits("TKMExpression")) {
-        // Decimal and currency values keep all their digits as text; their double loses some.
-bool IsExactDecimal(TFieldType T) { return T == ftBCD || T == ftFMTBcd || T == ftCurrency; }
-
-// An expression object's aggregation level as the group level of its aggregates.
+        // An expression object's aggregation level as the group level of its aggregates.
         TFunctionParam P;
         P.ParamName = QStringLiteral("@GroupLevel");
         P.ParamType = fptNumeric;

@@ -36,6 +36,7 @@ std::vector<Case> CasesOf(Backend B)
                 {"timestamptz", "'2024-12-31 23:59:59.9996+00'", "2024-12-31 23:59:59.999", false},
                 {"timetz", "'12:34:56.789+02'", "12:34:56.789+02", false},
                 {"time", "'23:59:59.999999'", "23:59:59.999", false},
+                {"time", "'24:00:00'", "24:00:00", false},
                 {"date", "'infinity'", "!", false},
                 {"timestamp", "'-infinity'", "!", false},
                 {"date", "'0044-03-15 BC'", "!", false},
