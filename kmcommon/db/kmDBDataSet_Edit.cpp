@@ -13,6 +13,27 @@ using namespace kmdb;
 
 namespace {
 
+// Reads the next row of an executed statement whose columns are the data set columns Which of
+// All, the way opening reads them, so that the values stay exact; false when there is none.
+bool ReadColumns(QSqlQuery& Q, const std::vector<TColumnInfo>& All, const std::vector<int>& Which, QVariantList& Out)
+{
+    std::vector<TColumnInfo> Read;
+    std::vector<TStoreKind> Kinds;
+    for (int Col : Which) {
+        Read.push_back(All[size_t(Col)]);
+        Kinds.push_back(All[size_t(Col)].Kind);
+    }
+    TRowLayout Layout;
+    Layout.Build(Kinds);
+    TRowBuilder Row(Layout);
+    TFetcher Fetcher(Q, Read, Layout);
+    if (!Fetcher.Next(Row))
+        return false;
+    for (int i = 0; i < int(Which.size()); ++i)
+        Out << CellToVariant(TCell::FromRow(Layout, Row.Data(), i));
+    return true;
+}
+
 QMetaType QtTypeOfKind(TStoreKind K)
 {
     switch (K) {
@@ -304,22 +325,8 @@ QVariantList TDataSet::ExecWrite(const QString& SQL, const QVariantList& Binds, 
             Undo();
             TKMConnection::RaiseError(Context, E);
         }
-        if (!ReturnCols.empty()) {
-            // The returned values are read the way opening reads them, so they stay exact.
-            std::vector<TColumnInfo> Read;
-            std::vector<TStoreKind> Kinds;
-            for (int Col : ReturnCols) {
-                Read.push_back(d->Cols[size_t(Col)]);
-                Kinds.push_back(d->Cols[size_t(Col)].Kind);
-            }
-            TRowLayout Layout;
-            Layout.Build(Kinds);
-            TRowBuilder Row(Layout);
-            TFetcher Fetcher(Q, Read, Layout);
-            if (Fetcher.Next(Row))
-                for (int i = 0; i < int(ReturnCols.size()); ++i)
-                    Returned << CellToVariant(TCell::FromRow(Layout, Row.Data(), i));
-        }
+        if (!ReturnCols.empty())
+            ReadColumns(Q, d->Cols, ReturnCols, Returned);
         const qint64 Rows = !ReturnCols.empty() ? -1 : Q.numRowsAffected();
         Q.clear();
         if (ExpectOneRow && Rows >= 0 && Rows != 1) {
@@ -576,21 +583,11 @@ void TDataSet::RereadInserted()
         Q.bindValue(i, DriverBindValue(FConnection->QtDriverName(), DBDrv(), Binds[i]));
     if (!Q.exec())
         return;
-    // The values are read the way opening reads them, so they come back as exact.
-    std::vector<TColumnInfo> Read;
-    std::vector<TStoreKind> Kinds;
-    for (int Col : Which) {
-        Read.push_back(d->Cols[size_t(Col)]);
-        Kinds.push_back(d->Cols[size_t(Col)].Kind);
-    }
-    TRowLayout Layout;
-    Layout.Build(Kinds);
-    TRowBuilder Row(Layout);
-    TFetcher Fetcher(Q, Read, Layout);
-    if (!Fetcher.Next(Row))
+    QVariantList Values;
+    if (!ReadColumns(Q, d->Cols, Which, Values))
         return;
     for (size_t k = 0; k < Which.size(); ++k)
-        d->EditValues[size_t(Which[k])] = CellToVariant(TCell::FromRow(Layout, Row.Data(), int(k)));
+        d->EditValues[size_t(Which[k])] = Values[int(k)];
 }
 
 void TDataSet::PlaceRow(quint32 Base, int PreferredPos)
