@@ -186,37 +186,58 @@ TEST(RegisteredDatabases, LoadingRestoresTheAttributeSetOfEngineAndDriver)
     EXPECT_EQ(Names(R), (QStringList{QStringLiteral("Bare"), QStringLiteral("Odd")}));
 }
 
-TEST(RegisteredDatabases, MaxCountAlwaysDropsTheOldest)
+TEST(RegisteredDatabases, LoweringMaxCountCutsTheEndAddingDropsTheOldest)
 {
     TDBConnectionInfoList L;
     L.SetMaxCount(2);
     EXPECT_EQ(L.MaxCount(), 4);
     L.SetMaxCount(300);
     EXPECT_EQ(L.MaxCount(), 254);
+    const auto TenEntries = [](TDBConnectionInfoList& List) {
+        for (int I = 0; I < 10; ++I)
+            List.Add(QStringLiteral("db%1").arg(I), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
+    };
+
+    // Lowering the limit deletes from the end; a selection beyond the end moves to the last entry.
+    struct Case {
+        int Limit;
+        int Selected;
+        int Count;
+        int SelectedAfter;
+    };
+    const Case Cases[] = {
+        {4, 8, 4, 3},
+        {10, 8, 10, 8},  // nothing beyond the limit: the selection stays
+        {8, 9, 8, 7},
+        {6, 2, 6, 2},
+        {5, -1, 5, -1},
+    };
+    for (const Case& C : Cases) {
+        TDBConnectionInfoList Ten;
+        TenEntries(Ten);
+        Ten.SetItemIndex(C.Selected);
+        Ten.SetMaxCount(C.Limit);
+        EXPECT_EQ(Ten.Count(), C.Count) << C.Limit;
+        EXPECT_EQ(Ten.ItemIndex(), C.SelectedAfter) << C.Limit;
+        EXPECT_EQ(Ten.GetItem(C.Count - 1)->Name(), QStringLiteral("db%1").arg(C.Count - 1)) << C.Limit;
+    }
     L.SetMaxCount(60);
-    for (int I = 0; I < 10; ++I)
-        L.Add(QStringLiteral("db%1").arg(I), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
-    L.SetItemIndex(8);
+    TenEntries(L);
     L.SetMaxCount(4);
-    EXPECT_EQ(Names(L), (QStringList{QStringLiteral("db6"), QStringLiteral("db7"), QStringLiteral("db8"),
-                                     QStringLiteral("db9")}));
-    EXPECT_EQ(L.ItemIndex(), 2);  // still the entry db8
-    L.SetItemIndex(0);
-    L.SetMaxCount(5);
-    L.SetMaxCount(4);  // nothing beyond: the selection stays
-    EXPECT_EQ(L.ItemIndex(), 0);
+    EXPECT_EQ(Names(L), (QStringList{QStringLiteral("db0"), QStringLiteral("db1"), QStringLiteral("db2"),
+                                     QStringLiteral("db3")}));
 
     // Adding to a full list frees the oldest; moving never frees.
     L.Add(QStringLiteral("db10"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
-    EXPECT_EQ(Names(L), (QStringList{QStringLiteral("db7"), QStringLiteral("db8"), QStringLiteral("db9"),
+    EXPECT_EQ(Names(L), (QStringList{QStringLiteral("db1"), QStringLiteral("db2"), QStringLiteral("db3"),
                                      QStringLiteral("db10")}));
     L.MoveItem(0, 3);
     EXPECT_EQ(L.Count(), 4);
     EXPECT_TRUE(L.KeepMaxCount());
     // A name in other letter case replaces its entry; the new one stands at the end.
-    L.Add(QStringLiteral("DB8"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
-    EXPECT_EQ(Names(L), (QStringList{QStringLiteral("db9"), QStringLiteral("db10"), QStringLiteral("db7"),
-                                     QStringLiteral("DB8")}));
+    L.Add(QStringLiteral("DB2"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
+    EXPECT_EQ(Names(L), (QStringList{QStringLiteral("db3"), QStringLiteral("db10"), QStringLiteral("db1"),
+                                     QStringLiteral("DB2")}));
     L.SetItemIndex(10);
     EXPECT_EQ(L.ItemIndex(), 3);
     L.SetItemIndex(-5);
@@ -295,10 +316,10 @@ TEST(RegisteredDatabases, LoginSettersKeepThePasswordOutOfTheConnectionString)
     E->ConnectionAttrs()->Initialize(dbtADO, ddPGSQL, dntUnknown);
     E->SetConnectionString(QStringLiteral("Driver={PostgreSQL Unicode};Server=h;UID='bob';PWD=\"s;x\"x;Database=d"));
     EXPECT_EQ(E->User_Name(), QStringLiteral("bob"));
-    EXPECT_EQ(E->Password(), QStringLiteral("\"s"));
-    // The value ends at the first ";" (the text is not parsed for quotes); the user name is
-    // written back into the string without its quotes.
-    EXPECT_EQ(E->ConnectionString(), QStringLiteral("Driver={PostgreSQL Unicode};Server=h;UID=bob;x\"x;Database=d;"));
+    // A quoted value runs to its closing quote, ";" included, and the whole password item
+    // leaves the string; the user name is written back into the string without its quotes.
+    EXPECT_EQ(E->Password(), QStringLiteral("s;x"));
+    EXPECT_EQ(E->ConnectionString(), QStringLiteral("Driver={PostgreSQL Unicode};Server=h;UID=bob;Database=d;"));
 
     TDBConnectionInfo* F = L.Add(QStringLiteral("Ado2"), QStringLiteral("alice"), QStringLiteral("given"),
                                  QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv;User ID=sa;Password=pw1"),
@@ -333,6 +354,49 @@ TEST(RegisteredDatabases, LoginSettersKeepThePasswordOutOfTheConnectionString)
     EXPECT_EQ(Copy.ConnectionObjects()->Connection(), &Connection);
     EXPECT_TRUE(Copy.ChildConnections().isEmpty());
     EXPECT_EQ(Copy.Password(), QStringLiteral("given"));
+}
+
+// Passwords written in any of the forms that connection strings allow never reach the saved
+// list file, in either stream form; the entry still knows the password.
+TEST(RegisteredDatabases, SavedListsHoldNoPasswordOfAConnectionString)
+{
+    ScratchSettings Settings;
+    struct TCase {
+        const char* ConnectionString;
+        const char* Secret;
+        const char* Password;
+    };
+    const TCase Cases[] = {
+        {"DSN=a;UID=u; PWD=secretB", "secretB", "secretB"},
+        {"Driver={PostgreSQL Unicode};Server=h;PWD={sec;retC};Database=d", "retC", "sec;retC"},
+        {"Provider=SQLOLEDB;Data Source=s;User ID=u;Password = secretD", "secretD", "secretD"},
+        {"Provider=SQLOLEDB;Password='sec;retE';Data Source=s", "retE", "sec;retE"},
+        {"DSN=a;PWD={a}}b;secretF};UID=u", "secretF", "a}b;secretF"},
+        {"Provider=P;Password=\"x\"\"y;secretG\";User ID=u", "secretG", "x\"y;secretG"},
+        {" pwd =secretH ;DSN=a", "secretH", "secretH"},
+        {"\"DSN=a;Password=secretI\"", "secretI", "secretI"},
+    };
+    for (const bool AsText : {false, true}) {
+        for (const TCase& C : Cases) {
+            SCOPED_TRACE(C.ConnectionString);
+            TDBConnectionInfoList L;
+            TDBConnectionInfo* E = L.Add();
+            E->ConnectionAttrs()->Initialize(dbtADO, ddMSSQL, dntUnknown);
+            E->SetName(QStringLiteral("Ado"));
+            E->SetConnectionString(QLatin1String(C.ConnectionString));
+            EXPECT_EQ(E->Password(), QLatin1String(C.Password));
+            EXPECT_FALSE(E->ConnectionString().contains(QLatin1String(C.Secret)));
+            const QString File = Settings.file(QStringLiteral("dblist.bin"));
+            L.SaveToFile(File, AsText);
+            QFile F(File);
+            ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+            const QByteArray Bytes = F.readAll();
+            EXPECT_FALSE(Bytes.contains(C.Secret)) << AsText;
+            const QString Secret = QString::fromLatin1(C.Secret);
+            const QByteArray Utf16(reinterpret_cast<const char*>(Secret.utf16()), Secret.size() * 2);
+            EXPECT_FALSE(Bytes.contains(Utf16)) << AsText;
+        }
+    }
 }
 
 TEST(RegisteredDatabases, ParameterFileAndFolderLists)
