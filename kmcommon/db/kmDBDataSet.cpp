@@ -148,7 +148,7 @@ QSqlQuery& TDataSet::RunStatement(const QString& SQL, const QVariantList& Binds,
     bool Ok;
     if (d->StatementPrepared) {
         for (int i = 0; i < Binds.size(); ++i)
-            Q.bindValue(i, Binds[i]);
+            Q.bindValue(i, DriverBindValue(FConnection->QtDriverName(), DBDrv(), Binds[i]));
         Ok = Q.exec();
     } else
         Ok = Q.exec(SQL);

@@ -211,7 +211,7 @@ private:
     void PostInsert();
     QString KeyCondition(const char* Row, QVariantList& Binds) const;
     QString Placeholder(int Col, const QVariant& Bind) const;
-    QVariantList ExecWrite(const QString& SQL, const QVariantList& Binds, bool ExpectOneRow, int ReturnCount);
+    QVariantList ExecWrite(const QString& SQL, const QVariantList& Binds, bool ExpectOneRow, const std::vector<int>& ReturnCols);
     void RereadInserted();
     void PlaceRow(quint32 Base, int PreferredPos);
 

@@ -13,6 +13,27 @@ using namespace kmdb;
 
 namespace {
 
+// Reads the next row of an executed statement whose columns are the data set columns Which of
+// All, the way opening reads them, so that the values stay exact; false when there is none.
+bool ReadColumns(QSqlQuery& Q, const std::vector<TColumnInfo>& All, const std::vector<int>& Which, QVariantList& Out)
+{
+    std::vector<TColumnInfo> Read;
+    std::vector<TStoreKind> Kinds;
+    for (int Col : Which) {
+        Read.push_back(All[size_t(Col)]);
+        Kinds.push_back(All[size_t(Col)].Kind);
+    }
+    TRowLayout Layout;
+    Layout.Build(Kinds);
+    TRowBuilder Row(Layout);
+    TFetcher Fetcher(Q, Read, Layout);
+    if (!Fetcher.Next(Row))
+        return false;
+    for (int i = 0; i < int(Which.size()); ++i)
+        Out << CellToVariant(TCell::FromRow(Layout, Row.Data(), i));
+    return true;
+}
+
 QMetaType QtTypeOfKind(TStoreKind K)
 {
     switch (K) {
@@ -264,7 +285,7 @@ QString TDataSet::KeyCondition(const char* Row, QVariantList& Binds) const
     return Parts.join(QStringLiteral(" AND "));
 }
 
-QVariantList TDataSet::ExecWrite(const QString& SQL, const QVariantList& Binds, bool ExpectOneRow, int ReturnCount)
+QVariantList TDataSet::ExecWrite(const QString& SQL, const QVariantList& Binds, bool ExpectOneRow, const std::vector<int>& ReturnCols)
 {
     FConnection->FinishPendingFetches();
     QSqlDatabase Db = FConnection->SqlDatabase();
@@ -296,7 +317,7 @@ QVariantList TDataSet::ExecWrite(const QString& SQL, const QVariantList& Binds, 
         bool Ok = Q.prepare(SQL);
         if (Ok) {
             for (int i = 0; i < Binds.size(); ++i)
-                Q.bindValue(i, Binds[i]);
+                Q.bindValue(i, DriverBindValue(FConnection->QtDriverName(), DBDrv(), Binds[i]));
             Ok = Q.exec();
         }
         if (!Ok) {
@@ -304,10 +325,9 @@ QVariantList TDataSet::ExecWrite(const QString& SQL, const QVariantList& Binds, 
             Undo();
             TKMConnection::RaiseError(Context, E);
         }
-        if (ReturnCount > 0 && Q.next())
-            for (int i = 0; i < ReturnCount; ++i)
-                Returned << Q.value(i);
-        const qint64 Rows = ReturnCount > 0 ? -1 : Q.numRowsAffected();
+        if (!ReturnCols.empty())
+            ReadColumns(Q, d->Cols, ReturnCols, Returned);
+        const qint64 Rows = !ReturnCols.empty() ? -1 : Q.numRowsAffected();
         Q.clear();
         if (ExpectOneRow && Rows >= 0 && Rows != 1) {
             Undo();
@@ -452,7 +472,7 @@ void TDataSet::PostEdit()
         return;
     const QString SQL = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(U.TableRef, Sets.join(QStringLiteral(", "))) +
                         KeyCondition(d->EditOldRow, Binds);
-    ExecWrite(SQL, Binds, true, 0);
+    ExecWrite(SQL, Binds, true, {});
 
     d->Builder.Begin();
     for (size_t i = 0; i < d->Cols.size(); ++i)
@@ -500,13 +520,12 @@ void TDataSet::PostInsert()
         if (!R.isEmpty())
             SQL += QStringLiteral(" RETURNING ") + R.join(QStringLiteral(", "));
     }
-    const QVariantList Values = ExecWrite(SQL, Binds, false, int(Returning.size()));
+    const QVariantList Values = ExecWrite(SQL, Binds, false, Returning);
     if (!Returning.empty() && Values.size() == int(Returning.size())) {
         // The server's values: generated keys, defaults, what triggers set.
         for (size_t k = 0; k < Returning.size(); ++k) {
             const int Col = Returning[k];
-            d->EditValues[size_t(Col)] = NormalizeValue(d->Cols[size_t(Col)].Kind, Values[int(k)],
-                                                        QStringLiteral("field '%1'").arg(d->Cols[size_t(Col)].Def.Name()));
+            d->EditValues[size_t(Col)] = Values[int(k)];
         }
     } else
         RereadInserted();
@@ -561,14 +580,14 @@ void TDataSet::RereadInserted()
     if (!Q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(Cols.join(QStringLiteral(", ")), U.TableRef, Where.join(QStringLiteral(" AND ")))))
         return;
     for (int i = 0; i < Binds.size(); ++i)
-        Q.bindValue(i, Binds[i]);
-    if (!Q.exec() || !Q.next())
+        Q.bindValue(i, DriverBindValue(FConnection->QtDriverName(), DBDrv(), Binds[i]));
+    if (!Q.exec())
         return;
-    for (size_t k = 0; k < Which.size(); ++k) {
-        const int Col = Which[k];
-        d->EditValues[size_t(Col)] = NormalizeValue(d->Cols[size_t(Col)].Kind, Q.value(int(k)),
-                                                    QStringLiteral("field '%1'").arg(d->Cols[size_t(Col)].Def.Name()));
-    }
+    QVariantList Values;
+    if (!ReadColumns(Q, d->Cols, Which, Values))
+        return;
+    for (size_t k = 0; k < Which.size(); ++k)
+        d->EditValues[size_t(Which[k])] = Values[int(k)];
 }
 
 void TDataSet::PlaceRow(quint32 Base, int PreferredPos)
@@ -608,7 +627,7 @@ void TDataSet::Delete()
         BeforeDelete(this);
     QVariantList Binds;
     const QString SQL = QStringLiteral("DELETE FROM %1 WHERE ").arg(d->Update.TableRef) + KeyCondition(d->RowAt(d->Cur), Binds);
-    ExecWrite(SQL, Binds, true, 0);
+    ExecWrite(SQL, Binds, true, {});
 
     MaterializeView();
     d->RowsEdited = true;

@@ -10,6 +10,7 @@
 #include <QSqlResult>
 #include <charconv>
 #include <libpq-fe.h>
+#include <mysql.h>
 
 namespace kmdb {
 
@@ -70,10 +71,11 @@ TMapped MapPostgreSQL(const QSqlField& F)
     case 700: return {ftSingle};
     case 701: return {ftFloat};
     case 790: return {ftCurrency};
+    case 1266: return {ftWideString, 32};  // time with offset: no time type holds the offset
     case 1042: return {ftFixedWideChar, qMax(Len, 0)};
     case 1043: return Len > 0 ? TMapped{ftWideString, Len} : TMapped{ftWideMemo};
     case 1082: return {ftDate};
-    case 1083: case 1266: return {ftTime};
+    case 1083: return {ftTime};
     case 1114: case 1184: return {ftTimeStamp};
     case 1700: return Decimal(Len, F.precision());
     case 2950: return {ftGuid, 38};
@@ -93,7 +95,9 @@ TMapped MapMySQL(const QSqlField& F)
     case 1: case 2: case 13: return {ftSmallint};
     case 9: return {ftInteger};
     case 3: return F.metaType().id() == QMetaType::UInt ? TMapped{ftLargeint} : TMapped{ftInteger};
-    case 8: return {ftLargeint};
+    // BIGINT UNSIGNED reaches 2^64-1, beyond a signed 64-bit integer: it is a decimal.
+    case 8: return F.metaType().id() == QMetaType::ULongLong ? Decimal(20, 0) : TMapped{ftLargeint};
+    case 16: return {ftBytes, qMax((Len + 7) / 8, 1)};  // BIT(n): the bits as bytes, high bits first
     case 4: return {ftSingle};
     case 5: return {ftFloat};
     case 7: return {ftTimeStamp};
@@ -334,6 +338,98 @@ int HexValue(char C)
     return -1;
 }
 
+MYSQL_RES* MyResultOf(const QSqlQuery& Q)
+{
+    const QSqlResult* R = Q.result();
+    if (!R)
+        return nullptr;
+    const QVariant H = R->handle();
+    if (!H.isValid() || !H.typeName() ||
+        (qstrcmp(H.typeName(), "MYSQL_RES*") != 0 && qstrcmp(H.typeName(), "st_mysql_res*") != 0))
+        return nullptr;
+    return *static_cast<MYSQL_RES* const*>(H.constData());
+}
+
+// A PostgreSQL amount as lc_monetary formats it ("$1,234.56", "-$1.00", "($1.00)",
+// "1.234,56 EUR"): digits, a sign, and the last "." or "," followed by one or two digits as the
+// decimal separator; everything else (symbols, group separators, blanks) is left out.
+bool ParseMoneyText(QByteArrayView S, QByteArray& Out)
+{
+    qsizetype Sep = -1;
+    qsizetype LastDigit = -1;
+    for (qsizetype i = 0; i < S.size(); ++i)
+        if (S[i] >= '0' && S[i] <= '9')
+            LastDigit = i;
+    if (LastDigit < 0)
+        return false;
+    for (qsizetype i = LastDigit; i >= 0 && i >= LastDigit - 2; --i)
+        if (S[i] == '.' || S[i] == ',') {
+            Sep = i;
+            break;
+        }
+    bool Neg = false;
+    QByteArray Int, Frac;
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        const char C = S[i];
+        if (C == '-' || C == '(')
+            Neg = true;
+        else if (C >= '0' && C <= '9')
+            (Sep >= 0 && i > Sep ? Frac : Int).append(C);
+    }
+    if (Int.isEmpty())
+        Int = "0";
+    return ParseDecimalText((Neg ? "-" : "") + Int + (Frac.isEmpty() ? QByteArray() : "." + Frac), Out);
+}
+
+// A decimal as a driver gives it; some ODBC drivers write the decimal separator of the
+// locale the program runs in ("1,50").
+bool DriverDecimal(QByteArray A, QByteArray& Out)
+{
+    if (FastDecimal(A.constData(), int(A.size()), Out))
+        return true;
+    if (A.count(',') == 1 && !A.contains('.')) {
+        A.replace(',', '.');
+        return FastDecimal(A.constData(), int(A.size()), Out);
+    }
+    return ParseDecimalText(A, Out);
+}
+
+// Qt's InterBase driver hands a scaled NUMERIC or DECIMAL over as a double. Rounded to the
+// column's scale it is the server's value again as long as the scaled integer has at most 15
+// digits; a value with more digits is not known exactly and is refused.
+bool FirebirdDecimal(const QByteArray& A, int Scale, QByteArray& Out)
+{
+    QByteArray N;
+    if (!ParseDecimalText(A, N))
+        return false;
+    const bool Neg = N.startsWith('-');
+    if (Neg)
+        N.remove(0, 1);
+    const qsizetype Dot = N.indexOf('.');
+    QByteArray Int = Dot < 0 ? N : N.left(Dot);
+    QByteArray Frac = Dot < 0 ? QByteArray() : N.mid(Dot + 1);
+    const bool Up = Frac.size() > Scale && Frac[Scale] >= '5';
+    Frac = Frac.left(Scale).leftJustified(Scale, '0');
+    QByteArray Digits = Int + Frac;
+    if (Up) {
+        qsizetype i = Digits.size() - 1;
+        while (i >= 0 && Digits[i] == '9')
+            Digits[i--] = '0';
+        if (i < 0)
+            Digits.prepend('1');
+        else
+            ++Digits[i];
+    }
+    while (Digits.size() > 1 && Digits[0] == '0')
+        Digits.remove(0, 1);
+    if (Digits.size() > 15)
+        return false;
+    QByteArray R = Digits.rightJustified(Scale + 1, '0');
+    if (Scale > 0)
+        R.insert(R.size() - Scale, '.');
+    return ParseDecimalText((Neg ? "-" : "") + R, Out);
+}
+
 } // namespace
 
 std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, const QSqlDatabase& Db)
@@ -415,9 +511,44 @@ TFetcher::TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRo
         FWhat.push_back(QStringLiteral("field '%1'").arg(C.Def.Name()));
     const QSqlDriver* Drv = Q.driver();
     FPgRaw = Drv && Drv->dbmsType() == QSqlDriver::PostgreSQL && PgResultOf(Q) != nullptr;
+    FMyRaw = Drv && Drv->dbmsType() == QSqlDriver::MySqlServer && MyResultOf(Q) != nullptr;
+    FIBase = Drv && Drv->dbmsType() == QSqlDriver::Interbase;
+    const QSqlRecord R = Q.record();
+    if (FMyRaw) {
+        for (size_t i = 0; i < Cols.size(); ++i) {
+            const TStoreKind K = Cols[i].Kind;
+            const QSqlField F = R.field(int(i));
+            const bool Binary = F.metaType().id() == QMetaType::QByteArray;
+            TRaw Raw = TRaw::None;
+            switch (F.typeID()) {
+            case 0: case 246: Raw = K == TStoreKind::Decimal ? TRaw::Decimal : TRaw::None; break;
+            case 1: case 2: case 3: case 8: case 9: case 13:
+                Raw = K == TStoreKind::Decimal ? TRaw::Decimal : TRaw::Int;
+                break;
+            case 4: case 5: Raw = TRaw::Float; break;
+            case 7: case 12: Raw = TRaw::MyDateTime; break;
+            case 10: case 14: Raw = TRaw::MyDate; break;
+            case 11: Raw = TRaw::Duration; break;
+            case 16: Raw = TRaw::Bytes; break;
+            case 15: case 245: case 249: case 250: case 251: case 252: case 253: case 254:
+                Raw = Binary ? TRaw::Bytes : TRaw::Text;
+                break;
+            default: break;
+            }
+            const bool Fits = (Raw == TRaw::Int && (K == TStoreKind::Int32 || K == TStoreKind::Int64)) ||
+                              (Raw == TRaw::Float && K == TStoreKind::Double) ||
+                              (Raw == TRaw::Decimal && K == TStoreKind::Decimal) ||
+                              (Raw == TRaw::Text && K == TStoreKind::Text) ||
+                              (Raw == TRaw::MyDate && K == TStoreKind::Date) ||
+                              (Raw == TRaw::Duration && K == TStoreKind::Time) ||
+                              (Raw == TRaw::MyDateTime && K == TStoreKind::DateTime) ||
+                              (Raw == TRaw::Bytes && K == TStoreKind::Bytes);
+            FRaw[i] = Fits ? Raw : TRaw::None;
+        }
+        return;
+    }
     if (!FPgRaw)
         return;
-    const QSqlRecord R = Q.record();
     for (size_t i = 0; i < Cols.size(); ++i) {
         const TStoreKind K = Cols[i].Kind;
         TRaw Raw = TRaw::None;
@@ -425,13 +556,15 @@ TFetcher::TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRo
         case 20: case 21: case 23: case 26: Raw = TRaw::Int; break;
         case 700: case 701: Raw = TRaw::Float; break;
         case 1700: Raw = TRaw::Decimal; break;
-        case 18: case 19: case 25: case 114: case 142: case 1042: case 1043: case 2950: case 3802:
+        case 18: case 19: case 25: case 114: case 142: case 1042: case 1043: case 1266: case 2950: case 3802:
             Raw = TRaw::Text;
             break;
         case 16: Raw = TRaw::Bool; break;
         case 1082: Raw = TRaw::Date; break;
         case 1083: Raw = TRaw::Time; break;
         case 1114: Raw = TRaw::Timestamp; break;
+        case 1184: Raw = TRaw::TimestampTz; break;
+        case 790: Raw = TRaw::Money; break;
         case 17: Raw = TRaw::Bytea; break;
         default: break;
         }
@@ -443,6 +576,8 @@ TFetcher::TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRo
                           (Raw == TRaw::Date && K == TStoreKind::Date) ||
                           (Raw == TRaw::Time && K == TStoreKind::Time) ||
                           (Raw == TRaw::Timestamp && K == TStoreKind::DateTime) ||
+                          (Raw == TRaw::TimestampTz && K == TStoreKind::DateTime) ||
+                          (Raw == TRaw::Money && K == TStoreKind::Currency) ||
                           (Raw == TRaw::Bytea && K == TStoreKind::Bytes);
         FRaw[i] = Fits ? Raw : TRaw::None;
     }
@@ -466,8 +601,19 @@ bool TFetcher::Next(TRowBuilder& B)
                 Res = nullptr;
         }
     }
+    MYSQL_RES* My = FMyRaw ? MyResultOf(FQuery) : nullptr;
+    const MYSQL_ROW MyRow = My ? My->current_row : nullptr;
+    const unsigned long* MyLen = MyRow ? mysql_fetch_lengths(My) : nullptr;
     const int N = int(FCols.size());
     for (int c = 0; c < N; ++c) {
+        if (MyLen && FRaw[size_t(c)] != TRaw::None) {
+            if (!MyRow[c]) {
+                B.SetNull(c);
+                continue;
+            }
+            if (ReadRaw(B, c, MyRow[c], int(MyLen[c])))
+                continue;
+        }
         if (Res && FRaw[size_t(c)] != TRaw::None) {
             if (PQgetisnull(Res, Row, c)) {
                 B.SetNull(c);
@@ -512,25 +658,66 @@ bool TFetcher::ReadRaw(TRowBuilder& B, int Col, const char* S, int Len)
         return true;
     case TRaw::Text: B.SetVar(Col, S, Len); return true;
     case TRaw::Bool: B.SetBool(Col, Len > 0 && S[0] == 't'); return true;
+    case TRaw::MyDate:
+    case TRaw::MyDateTime:
+        // MySQL's zero date ("0000-00-00") stands for no date.
+        if (Len >= 10 && std::memcmp(S, "0000-00-00", 10) == 0) {
+            B.SetNull(Col);
+            return true;
+        }
+        if (FRaw[size_t(Col)] == TRaw::MyDateTime)
+            goto Timestamp;
+        [[fallthrough]];
     case TRaw::Date: {
         qint64 JD = 0;
         if (!ParsePgDate(S, Len, JD))
-            return false;
+            NoDateTime(Col, S, Len);
         B.SetFixed<qint32>(Col, qint32(JD));
         return true;
     }
-    case TRaw::Time: {
+    case TRaw::Duration: {
         qint64 Ms = 0;
-        if (!ParsePgTime(S, Len, Ms))
+        if (!ParseTimeMs(QByteArrayView(S, Len), Ms))
             return false;
-        B.SetFixed<qint32>(Col, qint32(Ms));
+        B.SetFixed<qint64>(Col, Ms);
         return true;
     }
-    case TRaw::Timestamp: {
+    case TRaw::Money: {
+        qint64 Cur = 0;
+        if (!ParseMoneyText(QByteArrayView(S, Len), FScratch))
+            return false;
+        if (!DecimalToCurrency(FScratch, Cur))
+            throw EDatabaseError(QStringLiteral("%1 is out of the range of a currency amount for %2")
+                                     .arg(QString::fromUtf8(S, Len), FWhat[size_t(Col)]));
+        B.SetFixed<qint64>(Col, Cur);
+        return true;
+    }
+    case TRaw::Bytes: B.SetVar(Col, S, Len); return true;
+    case TRaw::TimestampTz: {
+        // "YYYY-MM-DD HH:MM:SS[.f]+HH[:MM[:SS]]" in the session's time zone: the wall-clock
+        // value psql and the ODBC driver show, read without the offset.
+        int TzAt = Len - 1;
+        while (TzAt > 19 && S[TzAt] != '+' && S[TzAt] != '-')
+            --TzAt;
+        if (TzAt <= 19)
+            NoDateTime(Col, S, Len);
+        Len = TzAt;
+        goto Timestamp;
+    }
+    case TRaw::Time: {
+        qint64 Ms = 0;
+        // PostgreSQL writes the end of the day as "24:00:00".
+        if (!ParsePgTime(S, Len, Ms) && !ParseTimeMs(QByteArrayView(S, Len), Ms))
+            return false;
+        B.SetFixed<qint64>(Col, Ms);
+        return true;
+    }
+    case TRaw::Timestamp:
+    Timestamp: {
         qint64 JD = 0;
         qint64 Ms = 0;
         if (Len < 19 || S[10] != ' ' || !ParsePgDate(S, 10, JD) || !ParsePgTime(S + 11, Len - 11, Ms))
-            return false;
+            NoDateTime(Col, S, Len);
         B.SetFixed<qint64>(Col, JD * MSecsPerDay + Ms);
         return true;
     }
@@ -551,6 +738,14 @@ bool TFetcher::ReadRaw(TRowBuilder& B, int Col, const char* S, int Len)
     case TRaw::None: break;
     }
     return false;
+}
+
+void TFetcher::NoDateTime(int Col, const char* S, int Len) const
+{
+    // Infinite dates, dates before Christ and years beyond 9999 have no date-time value here;
+    // they are refused rather than read as another date.
+    throw EDatabaseError(QStringLiteral("'%1' cannot be held by a date or time value (%2)")
+                             .arg(QString::fromUtf8(S, Len), FWhat[size_t(Col)]));
 }
 
 void TFetcher::ReadGeneric(TRowBuilder& B, int Col)
@@ -580,19 +775,54 @@ void TFetcher::ReadGeneric(TRowBuilder& B, int Col)
             B.SetFixed<double>(Col, V.toDouble());
             return;
         }
+        if (T == QMetaType::QString) {
+            // PostgreSQL's money through ODBC is a floating-point column holding "$12.34".
+            const QByteArray A = V.toString().toUtf8();
+            double D = 0;
+            auto [P, Ec] = std::from_chars(A.constData(), A.constData() + A.size(), D);
+            if ((Ec != std::errc() || P != A.constData() + A.size()) && ParseMoneyText(A, FScratch)) {
+                B.SetFixed<double>(Col, FScratch.toDouble());
+                return;
+            }
+        }
         break;
     case TStoreKind::Text:
         if (T == QMetaType::QString) {
-            const QByteArray U = V.toString().toUtf8();
+            QString Str = V.toString();
+            const TFieldDef& D = FCols[size_t(Col)].Def;
+            // Qt's InterBase driver pads CHAR(n) of a UTF-8 connection to 4n characters, the
+            // column's length in bytes; the value has n characters.
+            if (FIBase && D.DataType() == ftFixedWideChar && D.Size() > 0)
+                while (Str.size() > D.Size() && Str.endsWith(u' '))
+                    Str.chop(1);
+            const QByteArray U = Str.toUtf8();
             B.SetVar(Col, U.constData(), U.size());
             return;
         }
         break;
     case TStoreKind::Decimal:
-        if (T == QMetaType::QString) {
-            const QByteArray A = V.toString().toLatin1();
-            if (FastDecimal(A.constData(), int(A.size()), FScratch)) {
+        if (T == QMetaType::QString || T == QMetaType::Double) {
+            const QByteArray A = T == QMetaType::Double ? QByteArray::number(V.toDouble(), 'g', 17) : V.toString().toLatin1();
+            const int Scale = FCols[size_t(Col)].Def.Scale();
+            if (FIBase && Scale > 0) {
+                if (!FirebirdDecimal(A, Scale, FScratch))
+                    throw EDatabaseError(QStringLiteral("The value of %1 has more digits than the Firebird driver delivers exactly (about %2)")
+                                             .arg(FWhat[size_t(Col)], V.toString()));
                 B.SetVar(Col, FScratch.constData(), FScratch.size());
+                return;
+            }
+            if (T == QMetaType::QString && DriverDecimal(A, FScratch)) {
+                B.SetVar(Col, FScratch.constData(), FScratch.size());
+                return;
+            }
+        }
+        break;
+    case TStoreKind::Currency:
+        if (T == QMetaType::QString) {
+            qint64 Cur = 0;
+            const QByteArray A = V.toString().toUtf8();
+            if ((DriverDecimal(A, FScratch) || ParseMoneyText(A, FScratch)) && DecimalToCurrency(FScratch, Cur)) {
+                B.SetFixed<qint64>(Col, Cur);
                 return;
             }
         }

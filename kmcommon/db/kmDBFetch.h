@@ -1,8 +1,12 @@
 #pragma once
 // Reading a result into the row store: the description of a result's columns (field types
-// per Qt driver) and the row reader. For PostgreSQL the reader takes the values straight from
-// the client library's text form (integers, decimals, texts, dates and times parsed here), which
-// avoids a Qt value object per cell; values it does not parse go through Qt's conversion.
+// per Qt driver) and the row reader. For PostgreSQL, and for MySQL statements without
+// parameters, the reader takes the values straight from the client library's text form
+// (integers, decimals, texts, dates and times parsed here). That avoids a Qt value object per
+// cell and keeps what Qt's conversion loses: fractions of seconds are cut off at milliseconds
+// instead of rounded into the next second, wall-clock values are never passed through the
+// local time zone, MySQL durations beyond a day and binary strings stay as they are. Values it
+// does not parse go through Qt's conversion.
 #include "kmDBFields.h"
 #include "kmDBRowStore.h"
 
@@ -31,9 +35,18 @@ public:
     bool Next(TRowBuilder& B);
 
 private:
-    enum class TRaw : quint8 { None, Int, Float, Decimal, Text, Bool, Date, Time, Timestamp, Bytea };
+    enum class TRaw : quint8 {
+        None, Int, Float, Decimal, Text, Bool, Date, Time, Timestamp, Bytea,
+        TimestampTz,  // PostgreSQL: date-time with offset, read in local time
+        Money,        // PostgreSQL: amount formatted by the server's monetary locale
+        Duration,     // MySQL TIME: [-]H..H:MM:SS[.ffffff]
+        MyDate,       // MySQL DATE, DATETIME, TIMESTAMP: the zero date reads as NULL
+        MyDateTime,
+        Bytes         // MySQL binary strings and BIT: the bytes as sent
+    };
     void ReadGeneric(TRowBuilder& B, int Col);
     bool ReadRaw(TRowBuilder& B, int Col, const char* S, int Len);
+    [[noreturn]] void NoDateTime(int Col, const char* S, int Len) const;
 
     QSqlQuery& FQuery;
     const std::vector<TColumnInfo>& FCols;
@@ -41,6 +54,8 @@ private:
     std::vector<TRaw> FRaw;
     std::vector<QString> FWhat;
     bool FPgRaw = false;
+    bool FMyRaw = false;   // MySQL results of statements run without parameters (text protocol)
+    bool FIBase = false;
     QByteArray FScratch;
 };
 

@@ -12,11 +12,7 @@ using namespace kmdb;
 
 namespace {
 
-QString TimeText(qint64 Ms)
-{
-    const QTime T = QTime::fromMSecsSinceStartOfDay(int(Ms));
-    return T.toString(T.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
-}
+QString TimeText(qint64 Ms) { return QString::fromLatin1(TimeMsToText(Ms)); }
 
 bool ParseDoubleText(const QByteArray& S, double& D)
 {
@@ -261,8 +257,12 @@ QDate TField::AsDate() const { return AsQDateTime().date(); }
 
 QTime TField::AsTime() const
 {
-    if (IsNull())
+    const TCell C = Cell();
+    if (C.Null)
         return {};
+    // A duration beyond one day or below zero (MySQL's TIME) is no time of day.
+    if (C.Kind == TStoreKind::Time && (C.I < 0 || C.I >= MSecsPerDay))
+        ConversionError("a time of day");
     return AsQDateTime().time();
 }
 

@@ -13,8 +13,8 @@ int FixedSizeOf(TStoreKind K)
     switch (K) {
     case TStoreKind::Bool: return 1;
     case TStoreKind::Int32:
-    case TStoreKind::Date:
-    case TStoreKind::Time: return 4;
+    case TStoreKind::Date: return 4;
+    case TStoreKind::Time:  // milliseconds; durations of MySQL reach 838 hours
     case TStoreKind::Int64:
     case TStoreKind::Double:
     case TStoreKind::Currency:
@@ -93,6 +93,22 @@ bool IsIntegerType(const QMetaType& M)
     }
 }
 
+bool IsUnsignedType(const QMetaType& M)
+{
+    switch (M.id()) {
+    case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The digits of an integer value of any Qt type, unsigned values above 2^63 included.
+QByteArray IntegerText(const QVariant& V)
+{
+    return IsUnsignedType(V.metaType()) ? QByteArray::number(V.toULongLong()) : QByteArray::number(V.toLongLong());
+}
+
 bool IsFloatType(const QMetaType& M)
 {
     return M.id() == QMetaType::Double || M.id() == QMetaType::Float;
@@ -145,6 +161,111 @@ TDateTime StoredToTDateTime(qint64 V)
     const double Frac = double(Ms) / double(MSecsPerDay);
     // Before day 0 the fraction still counts forward from midnight: -1.25 is 1899-12-29 06:00.
     return D >= 0 ? D + Frac : D - Frac;
+}
+
+bool WallClockValid(const QDateTime& DT)
+{
+    return DT.timeSpec() == Qt::LocalTime ? DT.date().isValid() && DT.time().isValid() : DT.isValid();
+}
+
+QDate WallClockDate(const QDateTime& DT)
+{
+    return DT.timeSpec() == Qt::LocalTime ? DT.date() : DT.toLocalTime().date();
+}
+
+QTime WallClockTime(const QDateTime& DT)
+{
+    return DT.timeSpec() == Qt::LocalTime ? DT.time() : DT.toLocalTime().time();
+}
+
+qint64 DateTimeToStored(const QDateTime& DT)
+{
+    return WallClockDate(DT).toJulianDay() * qint64(MSecsPerDay) + WallClockTime(DT).msecsSinceStartOfDay();
+}
+
+bool ParseTimeMs(QByteArrayView S, qint64& Ms)
+{
+    qsizetype i = 0;
+    const bool Neg = !S.isEmpty() && S[0] == '-';
+    if (Neg)
+        ++i;
+    qint64 Part[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) {
+            if (i >= S.size() || S[i] != ':')
+                return false;
+            ++i;
+        }
+        const qsizetype Start = i;
+        while (i < S.size() && S[i] >= '0' && S[i] <= '9' && i - Start < 7)
+            Part[k] = Part[k] * 10 + (S[i++] - '0');
+        if (i == Start || (k > 0 && (i - Start != 2 || Part[k] > 59)))
+            return false;
+    }
+    qint64 Frac = 0;
+    if (i < S.size()) {
+        if (S[i] != '.' || i + 1 >= S.size())
+            return false;
+        qint64 Scale = 100;
+        for (++i; i < S.size(); ++i) {
+            if (S[i] < '0' || S[i] > '9')
+                return false;
+            Frac += (S[i] - '0') * Scale;  // digits below a millisecond are cut off
+            Scale /= 10;
+        }
+    }
+    const qint64 V = ((Part[0] * 60 + Part[1]) * 60 + Part[2]) * 1000 + Frac;
+    Ms = Neg ? -V : V;
+    return true;
+}
+
+QByteArray TimeMsToText(qint64 Ms)
+{
+    const bool Neg = Ms < 0;
+    const quint64 A = Neg ? quint64(0) - quint64(Ms) : quint64(Ms);
+    const quint64 S = A / 1000;
+    QByteArray R = Neg ? "-" : "";
+    R += QByteArray::number(S / 3600).rightJustified(2, '0') + ':' + QByteArray::number(S / 60 % 60).rightJustified(2, '0') +
+         ':' + QByteArray::number(S % 60).rightJustified(2, '0');
+    if (A % 1000)
+        R += '.' + QByteArray::number(A % 1000).rightJustified(3, '0');
+    return R;
+}
+
+qint64 VariantToTimeMs(const QVariant& V)
+{
+    if (V.metaType().id() == QMetaType::QTime)
+        return V.toTime().msecsSinceStartOfDay();
+    qint64 Ms = 0;
+    ParseTimeMs(V.toByteArray().trimmed(), Ms);
+    return Ms;
+}
+
+QVariant DriverBindValue(const QString& QtDriver, TDBDrv Drv, const QVariant& V)
+{
+    if (V.isNull())
+        return V;
+    const int T = V.metaType().id();
+    const bool SQLite = QtDriver == QLatin1String("QSQLITE") || Drv == ddSQLite;
+    if (T == QMetaType::QTime && SQLite) {
+        const QTime Tm = V.toTime();
+        return QVariant(Tm.toString(Tm.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss")));
+    }
+    if (T != QMetaType::QDateTime)
+        return V;
+    const QDateTime DT = V.toDateTime();
+    const QDate D = WallClockDate(DT);
+    const QTime Tm = WallClockTime(DT);
+    // SQLite has no date-time type: its functions and most programs write "yyyy-MM-dd HH:MM:SS".
+    if (SQLite)
+        return QVariant(D.toString(Qt::ISODate) + u' ' + Tm.toString(Tm.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss")));
+    // Qt's PostgreSQL driver sends a date-time as UTC, shifting a column without time zone by
+    // the difference between this machine's zone and the session's. As text it is the same
+    // wall-clock value, read in the session's zone for a column with time zone.
+    if (QtDriver == QLatin1String("QPSQL"))
+        return QVariant(D.toString(Qt::ISODate) + u' ' + Tm.toString(QStringLiteral("hh:mm:ss.zzz")));
+    // The other drivers bind the date and time fields; in UTC they stay valid in every hour.
+    return QVariant(QDateTime(D, Tm, Qt::UTC));
 }
 
 // --- layout and builder ---------------------------------------------------------------------
@@ -212,7 +333,7 @@ void TRowBuilder::SetValue(int Col, const QVariant& V)
         break;
     }
     case TStoreKind::Date: SetFixed<qint32>(Col, qint32(V.toDate().toJulianDay())); break;
-    case TStoreKind::Time: SetFixed<qint32>(Col, V.toTime().msecsSinceStartOfDay()); break;
+    case TStoreKind::Time: SetFixed<qint64>(Col, VariantToTimeMs(V)); break;
     case TStoreKind::DateTime: SetFixed<qint64>(Col, DateTimeToStored(V.toDateTime())); break;
     case TStoreKind::Text: {
         const QByteArray U = V.toString().toUtf8();
@@ -276,8 +397,8 @@ TCell TCell::FromRow(const TRowLayout& L, const char* Row, int Col)
     switch (C.Kind) {
     case TStoreKind::Bool: C.I = L.Fixed<quint8>(Row, Col); break;
     case TStoreKind::Int32:
-    case TStoreKind::Date:
-    case TStoreKind::Time: C.I = L.Fixed<qint32>(Row, Col); break;
+    case TStoreKind::Date: C.I = L.Fixed<qint32>(Row, Col); break;
+    case TStoreKind::Time:
     case TStoreKind::Int64:
     case TStoreKind::Currency:
     case TStoreKind::DateTime: C.I = L.Fixed<qint64>(Row, Col); break;
@@ -301,7 +422,7 @@ TCell TCell::FromVariant(TStoreKind K, const QVariant& V)
     case TStoreKind::Double: C.D = V.toDouble(); break;
     case TStoreKind::Currency: DecimalToCurrency(V.toString().toLatin1(), C.I); break;
     case TStoreKind::Date: C.I = V.toDate().toJulianDay(); break;
-    case TStoreKind::Time: C.I = V.toTime().msecsSinceStartOfDay(); break;
+    case TStoreKind::Time: C.I = VariantToTimeMs(V); break;
     case TStoreKind::DateTime: C.I = DateTimeToStored(V.toDateTime()); break;
     default: C.Q = &V; break;
     }
@@ -333,7 +454,11 @@ QVariant CellToVariant(const TCell& C)
     case TStoreKind::Double: return QVariant(C.D);
     case TStoreKind::Currency: return QVariant(QString::fromLatin1(CurrencyToDecimal(C.I)));
     case TStoreKind::Date: return QVariant(QDate::fromJulianDay(C.I));
-    case TStoreKind::Time: return QVariant(QTime::fromMSecsSinceStartOfDay(int(C.I)));
+    case TStoreKind::Time:
+        // A duration outside one day (MySQL's TIME) has no QTime: it stays its text.
+        if (C.I < 0 || C.I >= MSecsPerDay)
+            return QVariant(QString::fromLatin1(TimeMsToText(C.I)));
+        return QVariant(QTime::fromMSecsSinceStartOfDay(int(C.I)));
     case TStoreKind::DateTime: return QVariant(StoredToDateTime(C.I));
     case TStoreKind::Text:
     case TStoreKind::Decimal: return QVariant(C.Text());
@@ -347,10 +472,12 @@ QVariant NormalizeValue(TStoreKind K, const QVariant& V, const QString& What)
     if (!V.isValid() || V.isNull())
         return {};
     const QMetaType M = V.metaType();
-    // Values without a representation (PostgreSQL's infinite dates) read as NULL.
+    // A date, time or date-time that the driver could not build is refused rather than read
+    // as NULL or as another value. A wall-clock date-time keeps its date and time of day even
+    // where it falls into the hour the local clock skips in spring: it is read as written.
     if ((M.id() == QMetaType::QDate && !V.toDate().isValid()) || (M.id() == QMetaType::QTime && !V.toTime().isValid()) ||
-        (M.id() == QMetaType::QDateTime && !V.toDateTime().isValid()))
-        return {};
+        (M.id() == QMetaType::QDateTime && !WallClockValid(V.toDateTime())))
+        ConversionError(V, What, "date or time");
     const bool IsText = M.id() == QMetaType::QString || M.id() == QMetaType::QByteArray;
     switch (K) {
     case TStoreKind::Bool: {
@@ -370,9 +497,11 @@ QVariant NormalizeValue(TStoreKind K, const QVariant& V, const QString& What)
         qint64 I = 0;
         if (M.id() == QMetaType::Bool)
             I = V.toBool() ? 1 : 0;
-        else if (IsIntegerType(M))
+        else if (IsIntegerType(M)) {
+            if (IsUnsignedType(M) && V.toULongLong() > quint64(INT64_MAX))
+                throw EDatabaseError(QStringLiteral("%1 is out of range for %2").arg(V.toULongLong()).arg(What));
             I = V.toLongLong();
-        else if (IsFloatType(M)) {
+        } else if (IsFloatType(M)) {
             const double D = V.toDouble();
             if (!std::isfinite(D) || std::fabs(D) > 9.2e18)
                 ConversionError(V, What, "integer");
@@ -401,7 +530,7 @@ QVariant NormalizeValue(TStoreKind K, const QVariant& V, const QString& What)
     case TStoreKind::Decimal: {
         QByteArray Text;
         if (IsIntegerType(M))
-            Text = QByteArray::number(V.toLongLong());
+            Text = IntegerText(V);
         else if (IsFloatType(M))
             Text = QByteArray::number(V.toDouble(), 'g', QLocale::FloatingPointShortest);
         else if (IsText)
@@ -423,7 +552,7 @@ QVariant NormalizeValue(TStoreKind K, const QVariant& V, const QString& What)
         if (M.id() == QMetaType::QDate)
             return V;
         if (M.id() == QMetaType::QDateTime)
-            return QVariant(V.toDateTime().toLocalTime().date());
+            return QVariant(WallClockDate(V.toDateTime()));
         if (IsFloatType(M) || IsIntegerType(M))
             return QVariant(DateTimeToQDate(V.toDouble()));
         QDate D;
@@ -437,12 +566,15 @@ QVariant NormalizeValue(TStoreKind K, const QVariant& V, const QString& What)
         if (M.id() == QMetaType::QTime)
             return V;
         if (M.id() == QMetaType::QDateTime)
-            return QVariant(V.toDateTime().toLocalTime().time());
+            return QVariant(WallClockTime(V.toDateTime()));
         if (IsFloatType(M) || IsIntegerType(M))
             return QVariant(DateTimeToQTime(V.toDouble()));
         const QTime T = IsText ? ParseTimeText(V.toString()) : QTime();
         if (T.isValid())
             return QVariant(T);
+        qint64 Ms = 0;
+        if (IsText && ParseTimeMs(V.toByteArray().trimmed(), Ms))
+            return QVariant(QString::fromLatin1(TimeMsToText(Ms)));
         ConversionError(V, What, "time");
     }
     case TStoreKind::DateTime: {
@@ -543,21 +675,24 @@ bool DecimalToCurrency(QByteArrayView S, qint64& Cur)
     if (Neg)
         N.remove(0, 1);
     const qsizetype Dot = N.indexOf('.');
-    QByteArray Int = Dot < 0 ? N : N.left(Dot);
+    const QByteArray Int = Dot < 0 ? N : N.left(Dot);
     QByteArray Frac = Dot < 0 ? QByteArray() : N.mid(Dot + 1);
     // Four decimals are kept; the fifth rounds half away from zero.
     const bool RoundUp = Frac.size() > 4 && Frac[4] >= '5';
     Frac = Frac.left(4).leftJustified(4, '0');
+    // The amount is built in unsigned 64 bits, which hold every 19-digit count of
+    // ten-thousandths, and compared with the limit of its sign before it becomes signed.
     if (Int.size() > 15)
         return false;
-    qint64 V = 0;
+    quint64 V = 0;
     for (char c : Int + Frac)
-        V = V * 10 + (c - '0');
+        V = V * 10 + quint64(c - '0');
     if (RoundUp)
         ++V;
-    if (V > 922337203685477LL * 10000 + 5807)
+    const quint64 Limit = Neg ? quint64(INT64_MAX) + 1 : quint64(INT64_MAX);
+    if (V > Limit)
         return false;
-    Cur = Neg ? -V : V;
+    Cur = Neg ? qint64(quint64(0) - V) : qint64(V);
     return true;
 }
 

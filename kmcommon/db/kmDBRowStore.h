@@ -11,6 +11,7 @@
 // row costs about as much memory as its values in text form, with no heap object per cell.
 #include "kmDBTypes.h"
 #include "kmRtlDateTime.h"
+#include "kmTypes.h"
 
 #include <QByteArrayView>
 #include <QDate>
@@ -32,12 +33,23 @@ inline bool IsVarKind(TStoreKind K) { return K == TStoreKind::Text || K == TStor
 TStoreKind StoreKindOf(TFieldType T);
 
 // Date-times are kept as milliseconds since the start of the Julian day count, local and
-// without time zone, as the platform's date-time values are.
-inline qint64 DateTimeToStored(const QDateTime& DT)
-{
-    const QDateTime L = DT.timeSpec() == Qt::LocalTime ? DT : DT.toLocalTime();
-    return L.date().toJulianDay() * qint64(MSecsPerDay) + L.time().msecsSinceStartOfDay();
-}
+// without time zone, as the platform's date-time values are. A local QDateTime is taken by its
+// date and time of day as they stand, so a wall-clock value in the hour that the local clock
+// skips in spring (which Qt marks invalid) keeps its fields; others are converted to local time.
+qint64 DateTimeToStored(const QDateTime& DT);
+bool WallClockValid(const QDateTime& DT);
+QDate WallClockDate(const QDateTime& DT);
+QTime WallClockTime(const QDateTime& DT);
+// Times are kept as milliseconds; MySQL's TIME is a duration from -838:59:59 to 838:59:59, so
+// a value may lie outside one day. Its text is [-]HH:MM:SS[.zzz] with as many hour digits as
+// needed; parsing cuts digits below a millisecond off.
+bool ParseTimeMs(QByteArrayView S, qint64& Ms);
+QByteArray TimeMsToText(qint64 Ms);
+qint64 VariantToTimeMs(const QVariant& V);
+// A value in the form the Qt driver binds it without changing it: date-times by their wall-
+// clock fields (SQLite, natively or through ODBC, as "yyyy-MM-dd HH:MM:SS[.zzz]" text, PostgreSQL as text in the
+// session's time zone), SQLite times as "HH:MM:SS[.zzz]".
+QVariant DriverBindValue(const QString& QtDriver, TDBDrv Drv, const QVariant& V);
 QDateTime StoredToDateTime(qint64 V);
 // The TDateTime of a stored date-time, without building a QDateTime (which looks up the time
 // zone): the day from the calendar, the time of day as the fraction.

@@ -143,6 +143,9 @@ void SetKindedValue(const TKindedValue& V, TFunctionValue& FunctionValue)
     }
 }
 
+// Decimal and currency values keep all their digits as text; their double loses some.
+bool IsExactDecimal(TFieldType T) { return T == ftBCD || T == ftFMTBcd || T == ftCurrency; }
+
 // An expression object's aggregation level (CalcType 0..4) as a group level.
 qint32 CalcTypeToGroupLevel(qint32 CalcType)
 {
@@ -600,7 +603,8 @@ void TKMReport::ParamValue(const QString& ParamName, TFunctionValue& FunctionVal
     }
     const TParam& P = Query->ParamByName(ParamName);
     SetKindedValue({KindOfField(P.DataType()), P.IsNull(),
-                    [&] { return P.IsNull() ? QString() : KindOfField(P.DataType()) == TFieldKind::Numeric
+                    [&] { return P.IsNull() ? QString() : IsExactDecimal(P.DataType()) ? P.AsBCD()
+                                                          : KindOfField(P.DataType()) == TFieldKind::Numeric
                                                               ? NumberText(P.AsFloat())
                                                               : P.AsString(); },
                     [&] { return P.AsBoolean(); }, [&] { return P.AsDateTime(); }},
@@ -639,6 +643,8 @@ void TKMReport::QueryResultValue(const QString& SQL, TFunctionValue& FunctionVal
             P.SetDataType(Field->DataType());
         if (Field->IsNull())
             P.Clear();
+        else if (IsExactDecimal(Field->DataType()))
+            P.SetValue(Field->AsBCD());  // the variant of a decimal is a double
         else
             P.SetValue(Field->AsVariant());
     }

@@ -73,19 +73,22 @@ TEST_P(ParamsOn, EveryTypeRoundTrips)
 
     TKMQuery Q;
     Q.SetConnection(C.get());
-    Q.SetSQL(QStringLiteral("SELECT id, s, big, f, money, d, ts, b, flag FROM %1 WHERE id = :id").arg(Table));
+    // Qt's InterBase driver reads decimals through a double, which does not hold the 18 digits
+    // of this amount: reading the column is refused rather than giving another number, and
+    // the value is checked as the server's own text.
+    if (Drv == ddFB) {
+        Q.SetSQL(QStringLiteral("SELECT money FROM %1 WHERE id = 1").arg(Table));
+        EXPECT_THROW(Q.Open(), EDatabaseError);
+    }
+    const QString MoneyCol = Drv == ddFB ? QStringLiteral("CAST(money AS VARCHAR(24)) AS money") : QStringLiteral("money");
+    Q.SetSQL(QStringLiteral("SELECT id, s, big, f, %2, d, ts, b, flag FROM %1 WHERE id = :id").arg(Table, MoneyCol));
     Q.ParamByName(QStringLiteral("id")).SetAsInteger(1);
     Q.Open();
     ASSERT_EQ(Q.RecordCount(), 1);
     EXPECT_EQ(Q.FieldByName(QStringLiteral("s")).AsString(), Text);
     EXPECT_EQ(Q.FieldByName(QStringLiteral("big")).AsLargeInt(), Big);
     EXPECT_DOUBLE_EQ(Q.FieldByName(QStringLiteral("f")).AsFloat(), -1.5e-7);
-    // Qt's InterBase driver reads decimals through a double (17 digits); the value stored is
-    // exact all the same, as the server's client shows below.
-    if (Drv == ddFB)
-        EXPECT_DOUBLE_EQ(Q.FieldByName(QStringLiteral("money")).AsFloat(), Money.toDouble());
-    else
-        EXPECT_EQ(Q.FieldByName(QStringLiteral("money")).AsBCD(), Money);
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("money")).AsBCD(), Money);
     EXPECT_EQ(Q.FieldByName(QStringLiteral("d")).AsDate(), QDate(1899, 12, 30));
     EXPECT_EQ(Q.FieldByName(QStringLiteral("d")).AsDateTime(), 0.0);
     EXPECT_EQ(Q.FieldByName(QStringLiteral("ts")).AsQDateTime(), Ts);

@@ -1,0 +1,197 @@
+// Values at the edges of every server's types read through the data set exactly as the
+// server's own client shows them (or refused with an error where no value type here holds
+// them, never read as another value or as NULL), then written back and bound as parameters
+// and checked with the client again. Runs with TZ=Europe/Berlin, so that wall-clock values in
+// the hour the clock skips in spring show whether they pass through the local time zone, and
+// the ODBC backends under a comma-decimal locale.
+#include "kmDBDataSet.h"
+#include "kmDBTestHelpers.h"
+
+#include <clocale>
+#include <ctime>
+
+using kmdbtest::Backend;
+
+namespace {
+
+struct Case {
+    const char* Type;
+    const char* Literal;   // as inserted by the server's client
+    const char* Expected;  // AsString; "!" when reading must fail; "hex:" for AsBytes
+    bool WriteBack;        // the value is kept whole, so writing and binding it must give it back
+};
+
+std::vector<Case> CasesOf(Backend B)
+{
+    switch (B) {
+    case Backend::PostgreSQL:
+        return {{"numeric(19,4)", "922337203685477.5807", "922337203685477.5807", true},
+                {"numeric(38,10)", "-12345678901234567890.0123456789", "-12345678901234567890.0123456789", true},
+                {"money", "12.34", "12.34", true},
+                {"money", "950000000000000", "!", false},
+                {"timestamp", "'2024-12-31 23:59:59.9996'", "2024-12-31 23:59:59.999", false},
+                {"timestamp", "'9999-12-31 23:59:59.999999'", "9999-12-31 23:59:59.999", false},
+                {"timestamp", "'2024-03-31 02:30:00'", "2024-03-31 02:30:00", true},
+                {"timestamp(3)", "'2024-10-27 02:30:00.125'", "2024-10-27 02:30:00.125", true},
+                {"timestamptz", "'2024-12-31 23:59:59.9996+00'", "2024-12-31 23:59:59.999", false},
+                {"timetz", "'12:34:56.789+02'", "12:34:56.789+02", false},
+                {"time", "'23:59:59.999999'", "23:59:59.999", false},
+                {"time", "'24:00:00'", "24:00:00", false},
+                {"date", "'infinity'", "!", false},
+                {"timestamp", "'-infinity'", "!", false},
+                {"date", "'0044-03-15 BC'", "!", false},
+                {"bigint", "-9223372036854775808", "-9223372036854775808", true}};
+    case Backend::MariaDB:
+        return {{"bigint unsigned", "18446744073709551615", "18446744073709551615", true},
+                {"decimal(65,30)", "-12345678901234567890.0123456789", "-12345678901234567890.0123456789", true},
+                {"datetime(6)", "'2024-12-31 23:59:59.9996'", "2024-12-31 23:59:59.999", false},
+                {"datetime(6)", "'9999-12-31 23:59:59.999999'", "9999-12-31 23:59:59.999", false},
+                {"timestamp(6) null", "'2024-12-31 23:59:59.999999'", "2024-12-31 23:59:59.999", false},
+                {"datetime", "'2024-03-31 02:30:00'", "2024-03-31 02:30:00", true},
+                {"time(6)", "'838:59:59.999999'", "838:59:59.999", false},
+                {"time(3)", "'-01:30:00.500'", "-01:30:00.500", true},
+                {"time", "'25:00:00'", "25:00:00", true},
+                {"bit(16)", "b'1111000010000001'", "hex:f081", false},
+                {"int unsigned", "4294967295", "4294967295", true}};
+    case Backend::Firebird:
+        return {{"numeric(9,2)", "1234567.89", "1234567.89", true},
+                {"numeric(18,4)", "12345678901.2345", "12345678901.2345", true},
+                {"decimal(18,9)", "-999999.999999999", "-999999.999999999", true},
+                {"numeric(18,4)", "922337203685477.5807", "!", false},
+                {"timestamp", "'2024-03-31 02:30:00'", "2024-03-31 02:30:00", true},
+                {"timestamp", "'2024-12-31 23:59:59.9999'", "2024-12-31 23:59:59.999", false},
+                {"char(10)", "'абв'", "абв       ", true},
+                {"time", "'23:59:59.9999'", "23:59:59.999", false}};
+    case Backend::SQLite:
+    case Backend::OdbcSQLite:
+        return {{"datetime", "'2024-03-31 02:30:00'", "2024-03-31 02:30:00", true},
+                {"datetime", "'2024-12-31 23:59:59.999'", "2024-12-31 23:59:59.999", true},
+                {"numeric(10,2)", "12.5", "12.5", true}};
+    case Backend::OdbcPostgreSQL:
+        return {{"numeric(19,4)", "922337203685477.5807", "922337203685477.5807", true},
+                {"numeric(10,2)", "1.5", "1.5", true},
+                {"money", "12.34", "12.34", false},
+                {"timestamp", "'2024-03-31 02:30:00'", "2024-03-31 02:30:00", true},
+                {"timestamp", "'2024-12-31 23:59:59.9996'", "2024-12-31 23:59:59.999", false},
+                {"timetz", "'12:34:56.789+02'", "12:34:56.789+02", false}};
+    }
+    return {};
+}
+
+// Runs the test body with TZ (and for ODBC the numeric locale) set, restoring both after.
+class LocalClock {
+public:
+    explicit LocalClock(bool CommaLocale)
+    {
+        FTz = qgetenv("TZ");
+        FHadTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        if (CommaLocale) {
+            FLocale = std::setlocale(LC_ALL, nullptr);
+            std::setlocale(LC_ALL, "de_DE.UTF-8");
+        }
+    }
+    ~LocalClock()
+    {
+        if (FHadTz)
+            qputenv("TZ", FTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+        if (!FLocale.empty())
+            std::setlocale(LC_ALL, FLocale.c_str());
+    }
+
+private:
+    QByteArray FTz;
+    bool FHadTz = false;
+    std::string FLocale;
+};
+
+bool IsDecimal(TFieldType T) { return T == ftBCD || T == ftFMTBcd || T == ftCurrency; }
+
+class ExactValuesOn : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(ExactValuesOn, ReadWrittenAndBoundAsTheServerHoldsThem)
+{
+    KM_TARGET(T, GetParam());
+    const bool Odbc = GetParam() == Backend::OdbcPostgreSQL || GetParam() == Backend::OdbcSQLite;
+    LocalClock Clock(Odbc);
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_exact")).toLower();
+    T.dropStale(Table);
+    const std::vector<Case> Cases = CasesOf(GetParam());
+    QStringList Cols{QStringLiteral("id INTEGER NOT NULL PRIMARY KEY")}, Vals{QStringLiteral("1")}, WbCols;
+    for (size_t i = 0; i < Cases.size(); ++i) {
+        Cols << QStringLiteral("c%1 %2").arg(i).arg(QString::fromUtf8(Cases[i].Type));
+        Vals << QString::fromUtf8(Cases[i].Literal);
+        if (Cases[i].WriteBack)
+            WbCols << QStringLiteral("c%1").arg(i);
+    }
+    T.exec({QStringLiteral("CREATE TABLE %1 (%2)").arg(Table, Cols.join(u',')),
+            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(Table, Vals.join(u','))});
+    {
+        auto C = T.connect();
+        for (size_t i = 0; i < Cases.size(); ++i) {
+            const Case& K = Cases[i];
+            SCOPED_TRACE(std::string(K.Type) + " " + K.Literal);
+            TKMQuery Q;
+            Q.SetConnection(C.get());
+            Q.SetSQL(QStringLiteral("SELECT c%1 FROM %2 WHERE id = 1").arg(i).arg(Table));
+            const QString Expected = QString::fromUtf8(K.Expected);
+            if (Expected == u"!") {
+                EXPECT_THROW(Q.Open(), EDatabaseError) << "a value no type here holds is refused";
+                continue;
+            }
+            ASSERT_NO_THROW(Q.Open());
+            const TField& F = Q.Fields()[0];
+            ASSERT_FALSE(F.IsNull());
+            if (Expected.startsWith(u"hex:"))
+                EXPECT_EQ(F.AsBytes().toHex(), Expected.mid(4).toLatin1());
+            else
+                EXPECT_EQ(F.AsString(), Expected);
+            // The client shows the same value (the client's own form, with more fractional
+            // digits where the server keeps them).
+            if (K.WriteBack && !IsDecimal(F.DataType()) && F.DataType() != ftWideString && F.DataType() != ftFixedWideChar) {
+                EXPECT_TRUE(T.cli(QStringLiteral("SELECT c%1 FROM %2 WHERE id = 1").arg(i).arg(Table)).startsWith(Expected));
+            }
+        }
+        // Writing the values back: a second record gets every value of the first through the
+        // fields, and the client sees the same values in both.
+        TKMQuery W;
+        W.SetConnection(C.get());
+        W.SetSQL(QStringLiteral("SELECT id, %1 FROM %2 WHERE id = 1").arg(WbCols.join(u','), Table));
+        W.Open();
+        std::vector<QVariant> Values;
+        for (int f = 1; f < W.FieldCount(); ++f)
+            Values.push_back(IsDecimal(W.Fields()[f].DataType()) ? QVariant(W.Fields()[f].AsBCD()) : QVariant(W.Fields()[f].AsString()));
+        W.Append();
+        W.FieldByName(QStringLiteral("id")).SetAsInteger(2);
+        for (int f = 1; f < W.FieldCount(); ++f)
+            W.Fields()[f].SetAsVariant(Values[size_t(f - 1)]);
+        W.Post();
+        for (const QString& Col : WbCols) {
+            SCOPED_TRACE(Col.toStdString());
+            const QString One = T.cli(QStringLiteral("SELECT %1 FROM %2 WHERE id = 1").arg(Col, Table));
+            EXPECT_EQ(T.cli(QStringLiteral("SELECT %1 FROM %2 WHERE id = 2").arg(Col, Table)), One);
+            // Bound as a parameter, the value read finds its record.
+            W.First();
+            const TField& F = W.FieldByName(Col);
+            TKMQuery P;
+            P.SetConnection(C.get());
+            P.SetSQL(QStringLiteral("SELECT id FROM %1 WHERE %2 = :v ORDER BY id").arg(Table, Col));
+            P.ParamByName(QStringLiteral("v")).SetDataType(F.DataType());
+            P.ParamByName(QStringLiteral("v")).SetValue(IsDecimal(F.DataType()) ? QVariant(F.AsBCD()) : F.AsVariant());
+            P.Open();
+            EXPECT_EQ(P.RecordCount(), 2);
+        }
+    }
+    T.exec(QStringLiteral("DROP TABLE %1").arg(Table));
+}
+
+INSTANTIATE_TEST_SUITE_P(, ExactValuesOn,
+                         ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite,
+                                           Backend::OdbcSQLite, Backend::OdbcPostgreSQL),
+                         kmdbtest::ParamName);
+
+} // namespace
