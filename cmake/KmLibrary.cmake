@@ -33,16 +33,25 @@ function(km_add_library name dir)
   endif()
 endfunction()
 
-# km_add_test_program(NAME DIR LINK targets...): one GoogleTest program from every .cpp below
-# DIR, each test case its own CTest test.
+# km_add_test_program(NAME DIR [WIDGETS] [EXCLUDE subdir...] LINK targets...): one GoogleTest
+# program from every .cpp below DIR (but the EXCLUDEd subfolders), each test case its own CTest
+# test. The program runs under a QGuiApplication, so that a widget used by a library that must
+# not need widgets fails its tests; WIDGETS gives a QApplication to the tests of widget targets.
 function(km_add_test_program name dir)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "EXCLUDE;LINK" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  add_executable(${name} ${srcs} "${KM_TEST_MAIN}")
   target_link_libraries(${name} PRIVATE kmtestsupport ${ARG_LINK})
+  if(ARG_WIDGETS)
+    target_compile_definitions(${name} PRIVATE KM_TEST_WIDGETS)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+  endif()
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       NO_PRETTY_VALUES
