@@ -623,8 +623,8 @@ void TKMPageFormatter::WriteObjectRecord(TKMPrintable* Obj, QRect Rect)
             Kind = 106;
         else if (Obj->inherits("TKMLabel"))
             Kind = 101;
-        if (auto* B = qobject_cast<TKMBand*>(Obj->parent()))
-            BandIndex = Kind > 100 ? B->BandIndex() : -1;
+        if (auto* Owner = qobject_cast<TKMBand*>(Obj->parent()))
+            BandIndex = Kind > 100 ? Owner->BandIndex() : -1;
         else if (Kind > 100)
             Kind += 100;
     }
