@@ -3,6 +3,8 @@
 #include "KMReport.h"
 #include "KMReport_Pictures.h"
 #include "KMReport_TextObjects.h"
+#include "kmDBConnection.h"
+#include "kmDBDataSet.h"
 
 #include <vector>
 
