@@ -596,8 +596,9 @@ TEST_F(ReportExport, ShapesCheckboxesBandBackgroundsPartialFramesAndReportLevelO
     EXPECT_TRUE(Has(L, Low, Rt, Low)) << "bottom edge";
     // Stroked, not filled: a filled open path of two edges would paint a triangle.
     for (qsizetype K = 0; K + 1 < Lines.size(); ++K)
-        if (Operands(Lines[K], QStringLiteral("l")).size() == 2 && Operands(Lines[K + 1], QStringLiteral("m")).isEmpty())
+        if (Operands(Lines[K], QStringLiteral("l")).size() == 2 && Operands(Lines[K + 1], QStringLiteral("m")).isEmpty()) {
             EXPECT_EQ(Lines[K + 1].trimmed(), QStringLiteral("S"));
+        }
 }
 
 TEST_F(ReportExport, StreamsWithoutCellPositionsExportTheSameObjects)
@@ -664,8 +665,9 @@ TEST_F(ReportExport, StreamsWithoutCellPositionsExportTheSameObjects)
         }
         EXPECT_EQ(Visited[1].join(u'|').toStdString(), Visited[0].join(u'|').toStdString());
         EXPECT_EQ(Rows[1], Rows[0]);
-        if (!C.Sorted)
+        if (!C.Sorted) {
             EXPECT_EQ(Visited[0].count(QStringLiteral("Header")), C.First < 0 ? 3 : 2);
+        }
     }
 
     // The PDF files carry the same text, page for page.
