@@ -93,6 +93,11 @@ enum TSQLStatementKind : quint8 {
 };
 
 TSQLStatementKind GetSQLStatementKind(const QString& SQL, TDBDrv Drv);
+// Whether SQL is one statement that only reads and returns rows: a query (SELECT, WITH ...
+// SELECT, VALUES, TABLE, SHOW, DESCRIBE, EXPLAIN without ANALYZE) and nothing behind it but
+// comments and a final ";". Data changes, also those that return rows, SELECT ... INTO and
+// table maintenance are not.
+bool IsReadOnlyQuery(const QString& SQL, TDBDrv Drv);
 // The kind that the first two words of a statement give (lower case).
 TSQLStatementKind GetSQLStatementKindByWords(const QString& W1, const QString& W2, TDBDrv Drv,
                                              const QString& LowerSQL);

@@ -330,6 +330,59 @@ TSQLStatementKind GetSQLStatementKind(const QString& SQL, TDBDrv Drv)
     return Kind;
 }
 
+bool IsReadOnlyQuery(const QString& SQL, TDBDrv Drv)
+{
+    if (GetSQLStatementKind(SQL, Drv) != stkSelect)
+        return false;
+    const TSQLTokens Tokens = TokenizeSQL(SQL, Drv);
+    QStringList Words;
+    bool Ended = false;
+    for (const TSQLToken& T : Tokens) {
+        if (T.TokenType == SQLTok::Comment)
+            continue;
+        const QString X = AsciiLower(TrimBlanks(T.TokenString));
+        if (X.isEmpty())
+            continue;
+        // A second statement after a ";" would run as well on drivers that take several.
+        if (Ended)
+            return false;
+        if (X == QLatin1String(";")) {
+            Ended = true;
+            continue;
+        }
+        if (T.TokenType != SQLTok::String)
+            Words << X;
+    }
+    if (Words.isEmpty())
+        return false;
+    static const QStringList Reading = {QStringLiteral("select"), QStringLiteral("with"),  QStringLiteral("values"),
+                                        QStringLiteral("table"),  QStringLiteral("show"),  QStringLiteral("describe"),
+                                        QStringLiteral("desc"),   QStringLiteral("explain")};
+    if (!Reading.contains(Words.first()))
+        return false;
+    // EXPLAIN ANALYZE runs the statement it explains.
+    if (Words.first() == QLatin1String("explain")
+        && (Words.contains(QLatin1String("analyze")) || Words.contains(QLatin1String("analyse"))))
+        return false;
+    // A data change anywhere, in a common table expression too, writes whatever the outer
+    // statement is; only the row locks of FOR [NO KEY] UPDATE are not one.
+    static const QStringList Changing = {QStringLiteral("insert"), QStringLiteral("update"),
+                                         QStringLiteral("delete"), QStringLiteral("merge"),
+                                         QStringLiteral("upsert"), QStringLiteral("truncate"),
+                                         QStringLiteral("drop"),   QStringLiteral("create"),
+                                         QStringLiteral("alter"),  QStringLiteral("grant"),
+                                         QStringLiteral("revoke")};
+    for (qsizetype I = 0; I < Words.size(); ++I) {
+        if (!Changing.contains(Words[I]))
+            continue;
+        const bool RowLock = Words[I] == QLatin1String("update") && I > 0
+            && (Words[I - 1] == QLatin1String("for") || Words[I - 1] == QLatin1String("key"));
+        if (!RowLock)
+            return false;
+    }
+    return true;
+}
+
 // ---- the statement at a position ----
 
 bool ExtractSQLStatementAtPos(const QString& ScriptSeparator, TDBDrv Drv, qint32 CursorPos,

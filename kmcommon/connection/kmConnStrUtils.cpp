@@ -21,19 +21,38 @@ qsizetype ValueEnd(const QString& S, qsizetype From)
     return End < 0 ? S.size() : End;
 }
 
-// Removes the item that starts at P and whose value starts at From: with the ";" that ends it,
-// else up to (not including) a closing double quote, else to the end of the text.
-void RemoveItem(QString& S, qsizetype P, qsizetype From)
+// Reads a value that starts at P (blanks skipped) and returns it; P ends past the value, at the
+// ";" that ends the item or at the end of the text.
+QString ReadValue(const QString& S, qsizetype& P)
 {
-    const qsizetype Semi = S.indexOf(QLatin1Char(';'), From);
-    qsizetype End;
-    if (Semi >= 0)
-        End = Semi + 1;
-    else {
-        const qsizetype Quote = S.indexOf(QLatin1Char('"'), From);
-        End = Quote >= 0 ? Quote : S.size();
+    const qsizetype N = S.size();
+    while (P < N && S.at(P).isSpace() && S.at(P) != QLatin1Char(';'))
+        ++P;
+    if (P < N && (S.at(P) == QLatin1Char('{') || S.at(P) == QLatin1Char('"') || S.at(P) == QLatin1Char('\''))) {
+        const QChar Close = S.at(P) == QLatin1Char('{') ? QLatin1Char('}') : S.at(P);
+        QString V;
+        ++P;
+        while (P < N) {
+            if (S.at(P) == Close) {
+                if (P + 1 < N && S.at(P + 1) == Close) {
+                    V += Close;
+                    P += 2;
+                    continue;
+                }
+                ++P;
+                break;
+            }
+            V += S.at(P++);
+        }
+        // Anything after the closing character up to the ";" belongs to the item.
+        while (P < N && S.at(P) != QLatin1Char(';'))
+            ++P;
+        return V;
     }
-    S.remove(P, End - P);
+    const qsizetype From = P;
+    while (P < N && S.at(P) != QLatin1Char(';'))
+        ++P;
+    return S.mid(From, P - From).trimmed();
 }
 
 bool IsJetOrAce(const QString& Lower)
@@ -73,6 +92,51 @@ void ForEachDataSource(F&& Visit)
 
 } // namespace
 
+QList<TItem> Items(const QString& ConnectionString)
+{
+    QList<TItem> R;
+    const QString& S = ConnectionString;
+    qsizetype P = 0;
+    qsizetype N = S.size();
+    if (N > 0 && S.at(0) == QLatin1Char('"')) {
+        P = 1;
+        if (N > 1 && S.at(N - 1) == QLatin1Char('"'))
+            --N;
+    }
+    const QString Inner = S.left(N);
+    while (P < N) {
+        TItem Item;
+        Item.Start = P;
+        const qsizetype Eq = Inner.indexOf(QLatin1Char('='), P);
+        const qsizetype Semi = Inner.indexOf(QLatin1Char(';'), P);
+        if (Eq < 0 || (Semi >= 0 && Semi < Eq)) {
+            // An item without "=": a key alone.
+            const qsizetype End = Semi < 0 ? N : Semi;
+            Item.Key = Inner.mid(P, End - P).trimmed();
+            P = End;
+        } else {
+            Item.Key = Inner.mid(P, Eq - P).trimmed();
+            P = Eq + 1;
+            Item.Value = ReadValue(Inner, P);
+        }
+        if (P < N)
+            ++P;  // the ";"
+        Item.End = P;
+        if (!Item.Key.isEmpty() || !Item.Value.isEmpty())
+            R.append(Item);
+    }
+    return R;
+}
+
+bool IsPasswordKey(const QString& Key)
+{
+    const QString K = Key.simplified();
+    return K.compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) == 0
+        || K.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0
+        || K.endsWith(QLatin1String("DATABASE PASSWORD"), Qt::CaseInsensitive)
+        || K.compare(QLatin1String("Jet OLEDB:New Database Password"), Qt::CaseInsensitive) == 0;
+}
+
 QString Value(const QString& ConnectionString, const QString& Key)
 {
     const qsizetype P = ConnectionString.toUpper().indexOf(Key.toUpper());
@@ -90,8 +154,12 @@ QString UserName(const QString& ConnectionString)
 
 QString Password(const QString& ConnectionString)
 {
-    const QString P = Value(ConnectionString, QStringLiteral("PASSWORD="));
-    return P.isEmpty() ? Value(ConnectionString, QStringLiteral("PWD=")) : P;
+    const QList<TItem> All = Items(ConnectionString);
+    for (const char* Key : {"PASSWORD", "PWD"})
+        for (const TItem& I : All)
+            if (I.Key.compare(QLatin1String(Key), Qt::CaseInsensitive) == 0)
+                return I.Value;
+    return {};
 }
 
 QString SetUserName(const QString& ConnectionString, const QString& User)
@@ -140,40 +208,24 @@ QString SetUserName(const QString& ConnectionString, const QString& User)
 
 bool DeleteKey(const QString& Key, QString& ConnectionString)
 {
-    const QString Upper = ConnectionString.toUpper();
-    const QString Wanted = Key.toUpper() + QLatin1Char('=');
-    const qsizetype P = Upper.indexOf(Wanted);
-    if (P < 0 || Key.isEmpty())
+    if (Key.isEmpty())
         return false;
-    if (P > 0 && Upper.at(P - 1) != QLatin1Char(';') && Upper.at(P - 1) != QLatin1Char('"'))
-        return false;
-    RemoveItem(ConnectionString, P, P + Wanted.size());
-    return true;
+    for (const TItem& I : Items(ConnectionString))
+        if (I.Key.compare(Key.trimmed(), Qt::CaseInsensitive) == 0) {
+            ConnectionString.remove(I.Start, I.End - I.Start);
+            return true;
+        }
+    return false;
 }
 
 QString WithoutPassword(const QString& ConnectionString)
 {
-    // Every password item goes, wherever it stands: the text is scanned for item starts (the
-    // first character, or after ";" or a double quote) instead of taking only the first place
-    // where a key's letters occur.
+    // Every password item goes, from the last to the first so that the places stay valid.
     QString S = ConnectionString;
-    static const QLatin1String Keys[] = {QLatin1String("PASSWORD="), QLatin1String("PWD="),
-                                         QLatin1String("JET OLEDB:DATABASE PASSWORD=")};
-    qsizetype P = 0;
-    while (P < S.size()) {
-        bool Removed = false;
-        if (P == 0 || S.at(P - 1) == QLatin1Char(';') || S.at(P - 1) == QLatin1Char('"')) {
-            for (const QLatin1String& Key : Keys) {
-                if (!QStringView(S).mid(P).startsWith(Key, Qt::CaseInsensitive))
-                    continue;
-                RemoveItem(S, P, P + Key.size());
-                Removed = true;
-                break;
-            }
-        }
-        if (!Removed)
-            ++P;
-    }
+    const QList<TItem> All = Items(S);
+    for (qsizetype I = All.size() - 1; I >= 0; --I)
+        if (IsPasswordKey(All[I].Key))
+            S.remove(All[I].Start, All[I].End - All[I].Start);
     return S;
 }
 

@@ -67,11 +67,26 @@ struct TKey {
     ~TKey() { sodium_memzero(Bytes, sizeof Bytes); }
 };
 
+// Error codes of a key file that exists but cannot be trusted: a symbolic link (ELOOP), not a
+// regular file of this user, or readable or writable by others (EPERM).
+bool UntrustedKeyCode(int Code)
+{
+    return Code == ELOOP || Code == EPERM;
+}
+
 bool ReadKeyFile(const QByteArray& Path, TKey& Key, int& Code)
 {
-    const int Fd = ::open(Path.constData(), O_RDONLY | O_CLOEXEC);
+    // The key unlocks every stored password: it is used only from a regular file that belongs to
+    // the user and that nobody else may read or replace. A symbolic link is not followed.
+    const int Fd = ::open(Path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (Fd < 0) {
         Code = errno;
+        return false;
+    }
+    struct stat St {};
+    if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || St.st_uid != ::geteuid() || (St.st_mode & 077) != 0) {
+        ::close(Fd);
+        Code = EPERM;
         return false;
     }
     unsigned char Buf[KeySize + 1];
@@ -98,6 +113,29 @@ bool ReadKeyFile(const QByteArray& Path, TKey& Key, int& Code)
     return Ok;
 }
 
+// Creates the folders of Path that do not exist yet, each one private to the user (0700), so
+// that no folder made here is open to others whatever the umask; 0 or the error code.
+int MakePrivatePath(const QString& Path)
+{
+    const QString Clean = QDir::cleanPath(QDir(Path).absolutePath());
+    const QStringList Parts = Clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString Sofar;
+    for (const QString& Part : Parts) {
+        Sofar += QLatin1Char('/') + Part;
+        const QByteArray Native = QFile::encodeName(Sofar);
+        if (::mkdir(Native.constData(), S_IRWXU) == 0)
+            continue;
+        if (errno != EEXIST)
+            return errno;
+        struct stat St {};
+        if (::stat(Native.constData(), &St) != 0)
+            return errno;
+        if (!S_ISDIR(St.st_mode))
+            return ENOTDIR;
+    }
+    return 0;
+}
+
 // Reads the key file; with Create, makes a new random key when there is none. A new key is
 // written to a private temporary file and linked into place, so that concurrent starts agree on
 // one key and no reader ever sees a half-written file.
@@ -110,12 +148,17 @@ void LoadKey(TKey& Key, bool Create)
         return;
     if (Code == EBADMSG)
         throw EProtectionError(QStringLiteral("The key file %1 is damaged").arg(Path), EBADMSG);
+    if (UntrustedKeyCode(Code))
+        throw EProtectionError(QStringLiteral("The key file %1 is refused: it must be a regular file (not a symbolic "
+                                              "link) owned by this user with mode 0600")
+                                   .arg(Path),
+                               Code);
     if (Code != ENOENT || !Create)
         Fail(QStringLiteral("The key file %1 cannot be read").arg(Path), Code);
 
     const QString Folder = ProtectionKeyFolder();
-    if (!QDir().mkpath(Folder))
-        Fail(QStringLiteral("The folder %1 cannot be created").arg(Folder), errno ? errno : EACCES);
+    if (const int MkCode = MakePrivatePath(Folder))
+        Fail(QStringLiteral("The folder %1 cannot be created").arg(Folder), MkCode);
     ::chmod(QFile::encodeName(Folder).constData(), S_IRWXU);
 
     QByteArray Temp = Native + ".XXXXXX";

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <array>
 #include <memory>
@@ -22,11 +23,27 @@ namespace {
 const std::array<TDBDrv, 13> SlotKinds = {ddPGSQL, ddMYSQL, ddIB,  ddFB,          ddORA,          ddACCESS, ddSQLite,
                                           ddMSSQL, ddUnknown /* ODBC */, ddSQLAnywhere, ddAdvantageDB, ddDB2, ddINFORMIX};
 
-std::array<QPointer<TFDDriverLink>, 13>& Slots()
+// The links in their slots. The table is the one owner of every link: a link is freed by
+// FreeFDDriverLinks, or when the application object goes away (before Qt unloads its SQL
+// drivers), or at the latest when the table itself is destroyed at exit. Links and their slots
+// live and die together, so no slot outlives the storage it points into.
+struct TLinkTable {
+    std::array<std::unique_ptr<TFDDriverLink>, 13> Links;
+    ~TLinkTable() { ReleaseAll(); }
+    void ReleaseAll()
+    {
+        for (auto& L : Links)
+            L.reset();
+    }
+};
+
+TLinkTable& Table()
 {
-    static std::array<QPointer<TFDDriverLink>, 13> S;
-    return S;
+    static TLinkTable T;
+    return T;
 }
+
+void ReleaseLinksAtAppEnd() { Table().ReleaseAll(); }
 
 int SlotOf(TDBDrv Kind)
 {
@@ -35,11 +52,6 @@ int SlotOf(TDBDrv Kind)
             return int(I);
     return -1;
 }
-
-// Frees what is left in the slots when the program ends.
-struct TLinkReaper {
-    ~TLinkReaper() { FreeFDDriverLinks(nullptr); }
-};
 
 // --- Connector protocol -----------------------------------------------------------------------
 
@@ -56,6 +68,14 @@ QString RawParam(const TConnectionAttrs* A, TConnectionParameter P)
 {
     const TConnectionAttr* Attr = A->AttrByParam(P);
     return Attr ? Attr->Value() : QString();
+}
+
+// A description asks for a read-only connection with "OpenMode" "ReadOnly" (or "ReadOnly"
+// "True"); the connection is then opened so that nothing can be written through it.
+bool AsksReadOnly(const TConnectionAttrs* A)
+{
+    return RawParam(A, cprOpenMode).trimmed().compare(QLatin1String("ReadOnly"), Qt::CaseInsensitive) == 0
+        || RawParam(A, cprReadOnly).trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
 
 bool TryOpen(TKMConnection* C, const QString& User, const QString& Password, QString& LastError)
@@ -83,6 +103,30 @@ int MoveToEnd(TDBConnectionInfoList* List, int Index)
 {
     List->GetItem(Index)->SetIndex(List->Count() - 1);
     return List->Count() - 1;
+}
+
+// Whether a registered entry describes the very database a description names: the same
+// server, port and database, and the same user where the description names one. Only such an
+// entry lends its login and its open connection; a description that only borrows a registered
+// name (one received with a report, say) must never have a registered password sent to the
+// server it names.
+bool SameTarget(const TConnectionAttrs* Entry, const TConnectionAttrs* Desc)
+{
+    if (Entry == Desc)
+        return true;
+    auto Norm = [](const TConnectionAttrs* A, TConnectionParameter P) {
+        QString V = RawParam(A, P).trimmed();
+        if (P == cprDatabase) {
+            TDbKind Ignored = dntUnknown;
+            ExtractDbKindTag(V, Ignored);
+        }
+        return V;
+    };
+    for (TConnectionParameter P : {cprServer, cprPort, cprDatabase})
+        if (Norm(Entry, P).compare(Norm(Desc, P), Qt::CaseInsensitive) != 0)
+            return false;
+    const QString User = Desc->User_Name().trimmed();
+    return User.isEmpty() || User.compare(Entry->User_Name().trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 int FirstOfName(const TDBConnectionInfoList* List, const QString& Name)
@@ -124,9 +168,14 @@ bool Connect(const TConnector& K, QObject* Obj, QObject*& DBObj, const TOnGetCon
     K.Name(Attrs, Database, Drv, Server);
 
     // 4: the registered entry and its open connection.
+    bool NameTaken = false;  // a registered entry of this name describes another database
     if (List && List->Count() > 0) {
         if (DBInfoListIndex < 0 && !Name.isEmpty())
             DBInfoListIndex = List->IndexOfName(Name);
+        if (TDBConnectionInfo* E = EntryAt(List, DBInfoListIndex); E && !SameTarget(E->ConnectionAttrs(), Attrs)) {
+            DBInfoListIndex = -1;
+            NameTaken = true;
+        }
         if (!EntryAt(List, DBInfoListIndex)) {
             DBInfoListIndex = -1;
             TDBConnectionInfo* Found = nullptr;
@@ -134,6 +183,8 @@ bool Connect(const TConnector& K, QObject* Obj, QObject*& DBObj, const TOnGetCon
             QObject* FoundConnection = nullptr;
             if (!Attrs->Modified())
                 List->FindByAttrs(Attrs, false, false, Found, FoundIndex, FoundConnection);
+            if (Found && !SameTarget(Found->ConnectionAttrs(), Attrs))
+                Found = nullptr;
             if (Found) {
                 DBInfoListIndex = FoundIndex;
                 if (FoundConnection)
@@ -235,9 +286,12 @@ bool Connect(const TConnector& K, QObject* Obj, QObject*& DBObj, const TOnGetCon
                 TDBConnectionInfo* Found = nullptr;
                 QObject* Ignored = nullptr;
                 List->FindByAttrs(Attrs, false, false, Found, DBInfoListIndex, Ignored);
-                if (!Found)
+                if (!Found || !SameTarget(Found->ConnectionAttrs(), Attrs))
                     DBInfoListIndex = -1;
             }
+            // Registering under the name of another database would replace that entry.
+            if (List && DBInfoListIndex < 0 && (NameTaken || FirstOfName(List, Attrs->Name()) >= 0))
+                Attrs->SetParamValue(cprName, List->GetUniqueDescr(Drv, Attrs->Name()));
             Attrs->SetParamValue(cprDbType, DBDrvToStr(Drv));
             Attrs->SetParamValue(cprDbKind, DbKindToStr(Kind));
             if (!DBUserName.isEmpty())
@@ -354,6 +408,7 @@ const TConnector& FireDACConnector()
         },
         [](TKMConnection* C, const TConnectionAttrs* Attrs, const QString& Database, TDBDrv Drv) {
             C->SetDBDrv(Drv);
+            C->SetReadOnly(AsksReadOnly(Attrs));
             if (RawParam(Attrs, cprDriverID) == QLatin1String("ODBC")) {
                 // A data source is reached through the ODBC route under its own name.
                 C->SetDbEngine(dbtADO);
@@ -377,8 +432,9 @@ const TConnector& IBXConnector()
                 Database = Server + QLatin1Char(':') + Database;
             Drv = QFileInfo(Database).suffix().toLower() == u"fdb" ? ddFB : ddIB;
         },
-        [](TKMConnection* C, const TConnectionAttrs*, const QString& Database, TDBDrv Drv) {
+        [](TKMConnection* C, const TConnectionAttrs* Attrs, const QString& Database, TDBDrv Drv) {
             // The server travels inside the database name ("host[/port]:path").
+            C->SetReadOnly(AsksReadOnly(Attrs));
             C->SetDbEngine(dbtIB);
             C->SetDBDrv(Drv);
             C->SetServer(QString());
@@ -514,7 +570,11 @@ bool IsSQLiteFile(const QString& FileName)
 
 void CreateFDDriverLink(QObject* Owner, const TConnectionAttrs* ConnectionAttrs, TFDDriverLink*& DriverLink)
 {
-    static TLinkReaper Reaper;
+    // The link table owns the links (see TLinkTable); Owner is not made their parent, so that a
+    // link has one owner only.
+    Q_UNUSED(Owner);
+    static const bool PostRoutine = (qAddPostRoutine(ReleaseLinksAtAppEnd), true);
+    Q_UNUSED(PostRoutine);
     const QString DriverID = ConnectionAttrs->GetParamValue(cprDriverID);
     const QString VendorLib = ConnectionAttrs->GetParamValue(cprVendorLib);
     const TDBDrv Kind = FDDriverIDToDBDrv(DriverID);
@@ -535,34 +595,27 @@ void CreateFDDriverLink(QObject* Owner, const TConnectionAttrs* ConnectionAttrs,
     default: break;
     }
     const int Slot = SlotOf(Kind);
-    if (!Make || Slot < 0 || Slots()[Slot])
+    if (!Make || Slot < 0 || Table().Links[Slot])
         return;
-    auto* Link = new TFDDriverLink(Kind, DriverID, Owner);
+    auto Link = std::make_unique<TFDDriverLink>(Kind, DriverID, nullptr);
     if (Kind == ddORA)
         Link->SetVendorHome(ConnectionAttrs->GetParamValue(cprVendorHomePath));
     else if (Kind != ddUnknown)
         Link->SetVendorLib(VendorLib);
-    Slots()[Slot] = Link;
-    DriverLink = Link;
+    DriverLink = Link.get();
+    Table().Links[Slot] = std::move(Link);
 }
 
 void FreeFDDriverLinks(TFDDriverLink* DriverLink)
 {
-    auto& S = Slots();
-    if (DriverLink) {
-        const int Slot = SlotOf(DriverLink->Kind());
-        if (Slot < 0 || S[Slot] != DriverLink)
-            return;
-        TFDDriverLink* Held = S[Slot];
-        S[Slot] = nullptr;
-        delete Held;
+    auto& T = Table();
+    if (!DriverLink) {
+        T.ReleaseAll();
         return;
     }
-    for (auto& P : S) {
-        TFDDriverLink* Held = P;
-        P = nullptr;
-        delete Held;
-    }
+    const int Slot = SlotOf(DriverLink->Kind());
+    if (Slot >= 0 && T.Links[Slot].get() == DriverLink)
+        T.Links[Slot].reset();
 }
 
 TFDDriverLink* FDDriverLinkOf(const QString& DriverID)
@@ -571,5 +624,5 @@ TFDDriverLink* FDDriverLinkOf(const QString& DriverID)
     if (Kind == ddUnknown && DriverID != QLatin1String("ODBC"))
         return nullptr;
     const int Slot = SlotOf(Kind);
-    return Slot < 0 ? nullptr : Slots()[Slot].data();
+    return Slot < 0 ? nullptr : Table().Links[Slot].get();
 }

@@ -89,7 +89,9 @@ private:
 };
 
 // Creates the link of the description's driver when its slot is empty and returns it in
-// DriverLink (left unchanged otherwise). Owner (may be null) owns the new link.
+// DriverLink (left unchanged otherwise). The links belong to their slots alone (Owner is kept
+// for callers and not used): they are freed here, or when the application object ends, before
+// Qt's SQL drivers are unloaded.
 void CreateFDDriverLink(QObject* Owner, const TConnectionAttrs* ConnectionAttrs, TFDDriverLink*& DriverLink);
 // With a link: clears its slot and frees the link held there. With null: frees every link.
 void FreeFDDriverLinks(TFDDriverLink* DriverLink);

@@ -1,11 +1,14 @@
 #include "kmSqlConnection.h"
 
+#include "kmConnStrUtils.h"
 #include "kmDBDataSet.h"
 
 #include <QAtomicInt>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <algorithm>
+#include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -79,7 +82,39 @@ bool IsWellQuoted(const QString& S, TQuoteChars Q)
     return !Inner.isEmpty();
 }
 
+// mysql_options() and the number of its MYSQL_OPT_LOCAL_INFILE option, the same in the
+// MariaDB and MySQL client libraries; taken from the library the Qt driver loaded, so that the
+// program does not link a client library of its own.
+using TMySqlOptions = int (*)(void* Handle, int Option, const void* Arg);
+constexpr int MySqlOptLocalInfile = 8;
+
+TMySqlOptions MySqlOptionsFunction()
+{
+    for (const char* Lib : {"libmariadb.so.3", "libmysqlclient.so.21", "libmysqlclient.so.18"}) {
+        if (void* H = ::dlopen(Lib, RTLD_NOW | RTLD_NOLOAD)) {
+            auto* F = reinterpret_cast<TMySqlOptions>(::dlsym(H, "mysql_options"));
+            ::dlclose(H);
+            if (F)
+                return F;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+bool DisableMySqlLocalInfile(const QVariant& Handle)
+{
+    const QByteArray Type = Handle.isValid() ? QByteArray(Handle.typeName()) : QByteArray();
+    if (!Type.endsWith('*') || !(Type.startsWith("MYSQL") || Type.contains("st_mysql")))
+        return false;
+    void* Mysql = *static_cast<void* const*>(Handle.data());
+    const TMySqlOptions Options = MySqlOptionsFunction();
+    if (!Mysql || !Options)
+        return false;
+    const unsigned int Off = 0;
+    return Options(Mysql, MySqlOptLocalInfile, &Off) == 0;
+}
 
 // --- quoting and driver mapping ---------------------------------------------------------------
 
@@ -203,6 +238,34 @@ QString OdbcValue(const QString& V)
     return u'{' + Inner + u'}';
 }
 
+void CheckOdbcConnectionString(const QString& ConnectionString)
+{
+    // A description may come with a report received from someone else: the driver manager
+    // loads whatever library a DRIVER item names by path, and some drivers load extensions or
+    // read and write files named in the string. Only drivers registered by name are used.
+    static const QStringList LoadingKeys = {QStringLiteral("LoadExt"), QStringLiteral("FILEDSN"),
+                                            QStringLiteral("SAVEFILE"), QStringLiteral("PLUGIN_DIR"),
+                                            QStringLiteral("PLUGIN-DIR")};
+    QStringList Installed;
+    bool HaveInstalled = false;
+    for (const kmConnStr::TItem& Item : kmConnStr::Items(ConnectionString)) {
+        if (LoadingKeys.contains(Item.Key, Qt::CaseInsensitive))
+            throw EDatabaseError(QStringLiteral("The ODBC option \"%1\" is not accepted in a connection description: "
+                                                "it makes the driver load or write a file")
+                                     .arg(Item.Key));
+        if (Item.Key.compare(QLatin1String("DRIVER"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (!HaveInstalled) {
+            Installed = InstalledOdbcDrivers();
+            HaveInstalled = true;
+        }
+        if (!Installed.contains(Item.Value.trimmed(), Qt::CaseInsensitive))
+            throw EDatabaseError(QStringLiteral("The ODBC driver \"%1\" is not registered with the ODBC driver manager; "
+                                                "only drivers registered by name (odbcinst.ini) are used")
+                                     .arg(Item.Value));
+    }
+}
+
 // --- TKMConnection ----------------------------------------------------------------------------
 
 TKMConnection::TKMConnection(QObject* Owner)
@@ -249,6 +312,7 @@ QString TKMConnection::OdbcConnectionString() const
     if (Direct) {
         static const QRegularExpression Whole(QStringLiteral("(DRIVER|SERVER)\\s*="), QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression DsnPrefix(QStringLiteral("^\\s*DSN\\s*="), QRegularExpression::CaseInsensitiveOption);
+        CheckOdbcConnectionString(FDatabase);
         if (Whole.match(FDatabase).hasMatch())
             return FDatabase;
         QString S = FDatabase;
@@ -339,6 +403,11 @@ void TKMConnection::Open()
         // checks that its statement matched exactly one.
         if (Driver == QLatin1String("QMYSQL") && !Options.contains(QLatin1String("CLIENT_FOUND_ROWS"), Qt::CaseInsensitive))
             Options = Options.isEmpty() ? QStringLiteral("CLIENT_FOUND_ROWS") : Options + QStringLiteral(";CLIENT_FOUND_ROWS");
+        if (FReadOnly && Driver == QLatin1String("QSQLITE"))
+            Options = Options.isEmpty() ? QStringLiteral("QSQLITE_OPEN_READONLY") : Options + QStringLiteral(";QSQLITE_OPEN_READONLY");
+        if (FReadOnly && Driver == QODBC)
+            Options = Options.isEmpty() ? QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY")
+                                        : Options + QStringLiteral(";SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
         Db.setConnectOptions(Options);
         if (!Db.open())
             Failure = Db.lastError();
@@ -347,10 +416,53 @@ void TKMConnection::Open()
         QSqlDatabase::removeDatabase(FConnectionName);
         RaiseError(QStringLiteral("Cannot connect to ") + DescribeTarget(), Failure);
     }
+    try {
+        SecureSession(Driver);
+    } catch (...) {
+        QSqlDatabase::database(FConnectionName, false).close();
+        QSqlDatabase::removeDatabase(FConnectionName);
+        throw;
+    }
     FOpen = true;
     FInTransaction = false;
     if (AfterConnect)
         AfterConnect(this);
+}
+
+void TKMConnection::SecureSession(const QString& Driver)
+{
+    QSqlDatabase Db = QSqlDatabase::database(FConnectionName, false);
+    if (Driver == QLatin1String("QMYSQL")) {
+        // The client library answers a server's request for a local file ("LOAD DATA LOCAL
+        // INFILE") by sending it; a statement from a template, or a hostile server, could read
+        // any file of the user that way. Qt has no option for it, so it is switched off on the
+        // client handle before any statement of ours runs.
+        if (!DisableMySqlLocalInfile(Db.driver()->handle()))
+            throw EDatabaseError(QStringLiteral("Cannot connect to %1: the MySQL client library does not let "
+                                                "local file transfers be switched off")
+                                     .arg(DescribeTarget()));
+    }
+    if (!FReadOnly)
+        return;
+    if (Driver == QLatin1String("QIBASE")) {
+        if (!Db.transaction())
+            RaiseError(QStringLiteral("Cannot make the connection to %1 read-only").arg(DescribeTarget()),
+                       Db.lastError());
+        FHeldTransaction = true;
+        return;
+    }
+    QString SQL;
+    if (Driver == QLatin1String("QPSQL"))
+        SQL = QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+    else if (Driver == QLatin1String("QMYSQL"))
+        SQL = QStringLiteral("SET SESSION TRANSACTION READ ONLY");
+    if (SQL.isEmpty())
+        return;
+    QSqlQuery Q(Db);
+    if (!Q.exec(SQL)) {
+        const QSqlError E = Q.lastError();
+        RaiseError(QStringLiteral("Cannot make the connection to %1 read-only").arg(DescribeTarget()), E);
+    }
 }
 
 void TKMConnection::Close()
@@ -365,13 +477,14 @@ void TKMConnection::Close()
     {
         QSqlDatabase Db = QSqlDatabase::database(FConnectionName, false);
         // Work that was never committed is not kept.
-        if (FInTransaction)
+        if (FInTransaction || FHeldTransaction)
             Db.rollback();
         Db.close();
     }
     QSqlDatabase::removeDatabase(FConnectionName);
     FOpen = false;
     FInTransaction = false;
+    FHeldTransaction = false;
     if (AfterDisconnect)
         AfterDisconnect(this);
 }
@@ -385,9 +498,25 @@ void TKMConnection::StartTransaction()
     FinishPendingFetches();
     QSqlDatabase Db = SqlDatabase();
     ++FTransactionGeneration;
+    if (FHeldTransaction) {
+        // The held transaction serves: what runs in it is rolled back all the same.
+        FInTransaction = true;
+        return;
+    }
     if (!Db.transaction())
         RaiseError(QStringLiteral("Cannot start a transaction"), Db.lastError());
     FInTransaction = true;
+}
+
+void TKMConnection::RestartHeldTransaction()
+{
+    QSqlDatabase Db = SqlDatabase();
+    Db.rollback();
+    if (!Db.transaction()) {
+        const QSqlError E = Db.lastError();
+        Close();
+        RaiseError(QStringLiteral("Cannot start a transaction; the connection was closed"), E);
+    }
 }
 
 void TKMConnection::Commit()
@@ -396,6 +525,12 @@ void TKMConnection::Commit()
         throw EDatabaseError(QStringLiteral("No transaction is active on this connection"));
     FinishPendingFetches();
     ++FTransactionGeneration;
+    if (FHeldTransaction) {
+        FInTransaction = false;
+        RestartHeldTransaction();
+        throw EDatabaseError(QStringLiteral("Cannot commit the transaction: the connection is read-only; "
+                                            "its changes were rolled back"));
+    }
     QSqlDatabase Db = SqlDatabase();
     if (!Db.commit()) {
         const QSqlError E = Db.lastError();
@@ -412,6 +547,10 @@ void TKMConnection::Rollback()
     FinishPendingFetches();
     FInTransaction = false;
     ++FTransactionGeneration;
+    if (FHeldTransaction) {
+        RestartHeldTransaction();
+        return;
+    }
     QSqlDatabase Db = SqlDatabase();
     if (!Db.rollback())
         RaiseError(QStringLiteral("Cannot roll back the transaction"), Db.lastError());
@@ -422,7 +561,7 @@ bool TKMConnection::BeginStatementTransaction()
     // Qt's InterBase driver commits a statement run outside a transaction by itself and does
     // not report a commit that fails (as DDL under concurrent changes can); such a statement
     // runs in a transaction of its own whose commit is checked.
-    if (FInTransaction || QtDriverName() != QLatin1String("QIBASE"))
+    if (FInTransaction || FHeldTransaction || QtDriverName() != QLatin1String("QIBASE"))
         return false;
     ++FTransactionGeneration;
     QSqlDatabase Db = SqlDatabase();

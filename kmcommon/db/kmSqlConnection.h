@@ -54,6 +54,7 @@ class TKMConnection : public QObject {
     Q_PROPERTY(QString Options READ Options WRITE SetOptions)
     Q_PROPERTY(QString OdbcDriver READ OdbcDriver WRITE SetOdbcDriver)
     Q_PROPERTY(bool LoginPrompt READ LoginPrompt WRITE SetLoginPrompt)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
     Q_PROPERTY(bool Connected READ Connected WRITE SetConnected STORED false)
 
 public:
@@ -80,6 +81,12 @@ public:
     void SetOdbcDriver(const QString& V) { FOdbcDriver = V; }
     bool LoginPrompt() const { return FLoginPrompt; }
     void SetLoginPrompt(bool V) { FLoginPrompt = V; }
+    // A read-only connection is opened so that nothing written through it is kept: SQLite opens
+    // the file read-only, PostgreSQL and MySQL/MariaDB sessions make their transactions
+    // read-only, ODBC sets the read-only access mode; an InterBase/Firebird session keeps one
+    // transaction that is only ever rolled back (a commit raises).
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool V) { FReadOnly = V; }
 
     bool Connected() const;
     void SetConnected(bool V) { V ? Open() : Close(); }
@@ -134,6 +141,10 @@ private:
     void AddPendingFetch(TDataSet* DS);
     void RemovePendingFetch(TDataSet* DS);
     QString DescribeTarget() const;
+    // Settings every session gets right after it opens (no local files for MySQL, read-only
+    // transactions where asked); raises when one cannot be applied.
+    void RestartHeldTransaction();
+    void SecureSession(const QString& Driver);
 
     TDbEngine FDbEngine = dbtFireDAC;
     TDBDrv FDBDrv = ddUnknown;
@@ -145,7 +156,11 @@ private:
     QString FOptions;
     QString FOdbcDriver;
     bool FLoginPrompt = false;
+    bool FReadOnly = false;
     bool FInTransaction = false;
+    // A read-only InterBase/Firebird session runs every statement in one transaction of its
+    // own that is rolled back, never committed (Qt's driver cannot start read-only ones).
+    bool FHeldTransaction = false;
     quint64 FTransactionGeneration = 0;
     QString FConnectionName;
     bool FOpen = false;
@@ -174,3 +189,10 @@ QString FindInstalledOdbcDriver(const QStringList& Words);
 // Encloses an ODBC connection-string value in braces when it holds characters that would
 // otherwise end or change the attribute.
 QString OdbcValue(const QString& V);
+// Raises EDatabaseError when an ODBC connection string names a driver that is not registered
+// by name with the driver manager (a library path, for one) or carries an option that makes a
+// driver load a library or read or write a file (LoadExt, FILEDSN, SAVEFILE, PLUGIN_DIR).
+void CheckOdbcConnectionString(const QString& ConnectionString);
+// Switches off the sending of local files ("LOAD DATA LOCAL INFILE") on the handle of an open
+// QMYSQL connection (QSqlDriver::handle()); false when that cannot be done.
+bool DisableMySqlLocalInfile(const QVariant& Handle);

@@ -638,7 +638,7 @@ private:
     // dataset_param_val: the value of a parameter of the report's query.
     void ParamValue(const QString& ParamName, TFunctionValue& FunctionValue, QString& ErrMsg);
     // query_res: the first field of the first row of SQL, run on the data set's connection.
-    void QueryResultValue(const QString& SQL, TFunctionValue& FunctionValue);
+    void QueryResultValue(const QString& SQL, TFunctionValue& FunctionValue, QString& ErrMsg);
     // The row counts and aggregates, from the statistics registered by PrepareAggregates.
     void AggregateValue(const QString& Name, qint32 Level, const QString& FieldName, const QString& Condition,
                         TFunctionValue& FunctionValue, QString& ErrMsg);

@@ -9,6 +9,7 @@
 // times as their day numbers.
 #include "KMReport.h"
 
+#include "KMSQLParser.h"
 #include "KMTblUtils.h"
 #include "kmDBConnection.h"
 #include "kmDBDataSet.h"
@@ -495,7 +496,7 @@ void TKMReport::DatasetFunctionValue(const QString& Name, const TFunctionParams&
     if (Name == QLatin1String("query_res")) {
         if (Param(1).ParamType != fptString)
             return Mismatch();
-        return QueryResultValue(UnquoteStringLiteral(Param(1).ParamValue), FunctionValue);
+        return QueryResultValue(UnquoteStringLiteral(Param(1).ParamValue), FunctionValue, ErrMsg);
     }
 
     const bool RowCount = RowCountSet().Contains(Name);
@@ -606,11 +607,18 @@ void TKMReport::ParamValue(const QString& ParamName, TFunctionValue& FunctionVal
                    FunctionValue);
 }
 
-void TKMReport::QueryResultValue(const QString& SQL, TFunctionValue& FunctionValue)
+void TKMReport::QueryResultValue(const QString& SQL, TFunctionValue& FunctionValue, QString& ErrMsg)
 {
     TDataSet* DS = FDataOptions->Dataset();
     if (!DS || SQL.trimmed().isEmpty())
         return;
+    // A template may come from anyone: the function reads a value, it never changes data, so
+    // only a single statement that reads rows is run.
+    if (!IsReadOnlyQuery(SQL, DS->DBDrv())) {
+        ErrMsg = QStringLiteral("CalcErr-00001: Type mismatch in 'query_res' function: only a query that reads rows "
+                                "can be run.");
+        return;
+    }
     // The statement is the template author's and runs as written. Values of the current record
     // never become part of its text: a parameter ":NAME" is bound to the current value of the
     // field NAME, else to the value of the report parameter of that name.

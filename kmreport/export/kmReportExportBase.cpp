@@ -9,6 +9,7 @@
 #include "kmStreamErrors.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -82,8 +83,10 @@ void TkmReportExport::BeginExport()
     FPreviousBandIndex = -1;
     FInBand = false;
     if (UseBaseStream) {
-        auto F = std::make_unique<QFile>(FileName);
-        if (!F->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // Written to a temporary file beside the target and renamed over it when the export
+        // ends, as templates are saved: a failed export leaves the old file as it was.
+        auto F = std::make_unique<QSaveFile>(FileName);
+        if (!F->open(QIODevice::WriteOnly))
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F->errorString()));
         FStream = std::move(F);
     }
@@ -148,6 +151,13 @@ void TkmReportExport::ScanPageObjects()
 
 void TkmReportExport::EndExport()
 {
+    if (auto* Save = qobject_cast<QSaveFile*>(FStream.get())) {
+        const bool Ok = Save->commit();
+        const QString Reason = Save->errorString();
+        FStream.reset();
+        if (!Ok)
+            throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, Reason));
+    }
     FPagePositions.clear();
     FCellCoords.reset();
 }

@@ -73,8 +73,9 @@ void TkmReportExportPdf::BeginExport()
     FPDFPageWidth = PixelsToPointsRounded(PO->PageW());
     FPDFPageHeight = PixelsToPointsRounded(PO->PageH());
 
-    FFileStream = std::make_unique<QFile>(FileName);
-    if (!FFileStream->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A temporary file beside the target, renamed over it when the document is complete.
+    FFileStream = std::make_unique<QSaveFile>(FileName);
+    if (!FFileStream->open(QIODevice::WriteOnly))
         throw EFCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, FFileStream->errorString()));
     FDoc = std::make_unique<TkmPDFDocument>(FFileStream.get());
@@ -173,8 +174,7 @@ void TkmReportExportPdf::EndExport()
         FDoc->WriteFooter();
     FDoc.reset();
     if (FFileStream) {
-        FFileStream->close();
-        if (FFileStream->error() != QFileDevice::NoError)
+        if (!FFileStream->commit())
             throw Exception(
                 QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, FFileStream->errorString()));
     }

@@ -10,6 +10,7 @@
 #include "kmRtlDateTime.h"
 
 #include <QHash>
+#include <QSaveFile>
 #include <QList>
 #include <QString>
 
@@ -59,7 +60,7 @@ private:
     void DrawImage(const TPDFObjectPointer* Pointer, double X, double Y, double W, double H);
 
     std::unique_ptr<TkmPDFDocument> FDoc;
-    std::unique_ptr<QFile> FFileStream;
+    std::unique_ptr<QSaveFile> FFileStream;
     bool FNeedProcessXObjects = false;
     qint32 FXObjectCounter = 0;
     TPDFObjectPointers FObjectPointers;

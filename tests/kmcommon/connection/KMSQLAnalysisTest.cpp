@@ -20,6 +20,48 @@ struct TKindCase {
     TSQLStatementKind Expected;
 };
 
+// Only one statement that reads rows counts as a reading query: no data change (also none that
+// returns rows), no SELECT ... INTO, no table maintenance, nothing behind a ";".
+TEST(SQLStatementKind, ReadOnlyQueries)
+{
+    struct TCase {
+        TDBDrv Drv;
+        const char* SQL;
+        bool Reads;
+    };
+    const TCase Cases[] = {
+        {ddPGSQL, "select 1", true},
+        {ddPGSQL, "  /* c */ SELECT a FROM t WHERE b = ';' ;  -- end", true},
+        {ddPGSQL, "with x as (select 1) select * from x", true},
+        {ddPGSQL, "explain select * from t", true},
+        {ddPGSQL, "values (1), (2)", true},
+        {ddMYSQL, "show tables", true},
+        {ddPGSQL, "explain analyze delete from t", false},
+        {ddPGSQL, "EXPLAIN (ANALYZE) delete from t", false},
+        {ddPGSQL, "delete from t returning *", false},
+        {ddPGSQL, "with d as (delete from t returning *) select * from d", false},
+        {ddPGSQL, "with x as (select 1) delete from t", false},
+        {ddPGSQL, "with x as (insert into t values (1) returning a) select a from x", false},
+        {ddPGSQL, "select a from t for update", true},
+        {ddPGSQL, "select a from t for no key update", true},
+        {ddPGSQL, "select 'delete from t' as a, \"update\" from t", true},
+        {ddPGSQL, "select * into t2 from t", false},
+        {ddPGSQL, "select 1; drop table t", false},
+        {ddPGSQL, "select 1;; select 2", false},
+        {ddMYSQL, "optimize table t", false},
+        {ddMYSQL, "repair table t", false},
+        {ddMYSQL, "LOAD DATA LOCAL INFILE '/etc/passwd' INTO TABLE t", false},
+        {ddSQLite, "attach database '/tmp/x.db' as x", false},
+        {ddSQLite, "pragma writable_schema = 1", false},
+        {ddSQLite, "update t set a = 1", false},
+        {ddFB, "execute block as begin delete from t; end", false},
+        {ddPGSQL, "", false},
+        {ddPGSQL, "/* only a comment */", false},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(IsReadOnlyQuery(Q(C.SQL), C.Drv), C.Reads) << C.SQL << " " << DrvName(C.Drv);
+}
+
 TEST(SQLStatementKind, KindsOfStatements)
 {
     const TKindCase Cases[] = {

@@ -4,10 +4,13 @@
 #include "kmConnTestSupport.h"
 #include "kmCrypt.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sodium.h>
+
+#include <functional>
 
 using kmconntest::ScratchSettings;
 
@@ -111,6 +114,67 @@ TEST(ProtectString, KeyFileIsPrivateToTheUser)
     const QString P = ProtectString(QStringLiteral("pw"), Entropy);
     EXPECT_EQ(UnprotectString(P, Entropy), QStringLiteral("pw"));
     EXPECT_EQ(QFileInfo(ProtectionKeyFileName()).lastModified(), Info.lastModified());
+}
+
+// A key file that someone else could have planted or read is refused, not used: a symbolic link
+// to a good key, a key readable or writable by others, a folder in its place.
+TEST(ProtectString, UntrustedKeyFilesAreRefused)
+{
+    ScratchSettings Settings;
+    const QString P = ProtectString(QStringLiteral("pw"), Entropy);
+    const QString KeyPath = ProtectionKeyFileName();
+    const QString Good = Settings.file(QStringLiteral("good.key"));
+    ASSERT_TRUE(QFile::copy(KeyPath, Good));
+    ASSERT_TRUE(QFile::setPermissions(Good, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    struct TCase {
+        const char* Label;
+        std::function<bool()> Plant;
+    };
+    const auto Copy = [&](QFileDevice::Permissions Mode) {
+        return QFile::copy(Good, KeyPath) && QFile::setPermissions(KeyPath, Mode);
+    };
+    const QFileDevice::Permissions Owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const TCase Cases[] = {
+        {"symbolic link to a private key", [&] { return QFile::link(Good, KeyPath); }},
+        {"mode 0666", [&] { return Copy(Owner | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                         | QFileDevice::ReadOther | QFileDevice::WriteOther); }},
+        {"mode 0640", [&] { return Copy(Owner | QFileDevice::ReadGroup); }},
+        {"mode 0602", [&] { return Copy(Owner | QFileDevice::WriteOther); }},
+        {"a folder", [&] { return QDir().mkdir(KeyPath); }},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        QFile::remove(KeyPath);
+        QDir().rmdir(KeyPath);
+        ASSERT_TRUE(C.Plant());
+        QString Out;
+        EXPECT_FALSE(TryUnprotectString(P, Entropy, Out));
+        EXPECT_THROW(UnprotectString(P, Entropy), EProtectionError);
+        EXPECT_THROW(ProtectString(QStringLiteral("pw"), Entropy), EProtectionError);
+    }
+    // The private regular file with the same bytes is used.
+    QDir().rmdir(KeyPath);
+    QFile::remove(KeyPath);
+    ASSERT_TRUE(Copy(Owner));
+    EXPECT_EQ(UnprotectString(P, Entropy), QStringLiteral("pw"));
+}
+
+// Folders that the key's creation makes are private all the way, not only the last one.
+TEST(ProtectString, CreatedSettingsFoldersArePrivate)
+{
+    ScratchSettings Settings;
+    const QString Base = Settings.file(QStringLiteral("home"));
+    SetProtectionKeyFolder(Base + QStringLiteral("/.config/Vendor/Program"));
+    ProtectString(QStringLiteral("pw"), Entropy);
+    for (const char* Sub : {"", "/.config", "/.config/Vendor", "/.config/Vendor/Program"}) {
+        const QFileInfo Info(Base + QLatin1String(Sub));
+        ASSERT_TRUE(Info.isDir()) << Sub;
+        EXPECT_EQ(Info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+                  QFileDevice::Permissions())
+            << Sub;
+    }
 }
 
 TEST(ProtectedBytes, EveryLengthComesBackWhole)

@@ -316,10 +316,10 @@ TEST(RegisteredDatabases, LoginSettersKeepThePasswordOutOfTheConnectionString)
     E->ConnectionAttrs()->Initialize(dbtADO, ddPGSQL, dntUnknown);
     E->SetConnectionString(QStringLiteral("Driver={PostgreSQL Unicode};Server=h;UID='bob';PWD=\"s;x\"x;Database=d"));
     EXPECT_EQ(E->User_Name(), QStringLiteral("bob"));
-    EXPECT_EQ(E->Password(), QStringLiteral("\"s"));
-    // The value ends at the first ";" (the text is not parsed for quotes); the user name is
-    // written back into the string without its quotes.
-    EXPECT_EQ(E->ConnectionString(), QStringLiteral("Driver={PostgreSQL Unicode};Server=h;UID=bob;x\"x;Database=d;"));
+    // A quoted value runs to its closing quote, ";" included, and the whole password item
+    // leaves the string; the user name is written back into the string without its quotes.
+    EXPECT_EQ(E->Password(), QStringLiteral("s;x"));
+    EXPECT_EQ(E->ConnectionString(), QStringLiteral("Driver={PostgreSQL Unicode};Server=h;UID=bob;Database=d;"));
 
     TDBConnectionInfo* F = L.Add(QStringLiteral("Ado2"), QStringLiteral("alice"), QStringLiteral("given"),
                                  QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv;User ID=sa;Password=pw1"),
@@ -354,6 +354,49 @@ TEST(RegisteredDatabases, LoginSettersKeepThePasswordOutOfTheConnectionString)
     EXPECT_EQ(Copy.ConnectionObjects()->Connection(), &Connection);
     EXPECT_TRUE(Copy.ChildConnections().isEmpty());
     EXPECT_EQ(Copy.Password(), QStringLiteral("given"));
+}
+
+// Passwords written in any of the forms that connection strings allow never reach the saved
+// list file, in either stream form; the entry still knows the password.
+TEST(RegisteredDatabases, SavedListsHoldNoPasswordOfAConnectionString)
+{
+    ScratchSettings Settings;
+    struct TCase {
+        const char* ConnectionString;
+        const char* Secret;
+        const char* Password;
+    };
+    const TCase Cases[] = {
+        {"DSN=a;UID=u; PWD=secretB", "secretB", "secretB"},
+        {"Driver={PostgreSQL Unicode};Server=h;PWD={sec;retC};Database=d", "retC", "sec;retC"},
+        {"Provider=SQLOLEDB;Data Source=s;User ID=u;Password = secretD", "secretD", "secretD"},
+        {"Provider=SQLOLEDB;Password='sec;retE';Data Source=s", "retE", "sec;retE"},
+        {"DSN=a;PWD={a}}b;secretF};UID=u", "secretF", "a}b;secretF"},
+        {"Provider=P;Password=\"x\"\"y;secretG\";User ID=u", "secretG", "x\"y;secretG"},
+        {" pwd =secretH ;DSN=a", "secretH", "secretH"},
+        {"\"DSN=a;Password=secretI\"", "secretI", "secretI"},
+    };
+    for (const bool AsText : {false, true}) {
+        for (const TCase& C : Cases) {
+            SCOPED_TRACE(C.ConnectionString);
+            TDBConnectionInfoList L;
+            TDBConnectionInfo* E = L.Add();
+            E->ConnectionAttrs()->Initialize(dbtADO, ddMSSQL, dntUnknown);
+            E->SetName(QStringLiteral("Ado"));
+            E->SetConnectionString(QLatin1String(C.ConnectionString));
+            EXPECT_EQ(E->Password(), QLatin1String(C.Password));
+            EXPECT_FALSE(E->ConnectionString().contains(QLatin1String(C.Secret)));
+            const QString File = Settings.file(QStringLiteral("dblist.bin"));
+            L.SaveToFile(File, AsText);
+            QFile F(File);
+            ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+            const QByteArray Bytes = F.readAll();
+            EXPECT_FALSE(Bytes.contains(C.Secret)) << AsText;
+            const QString Secret = QString::fromLatin1(C.Secret);
+            const QByteArray Utf16(reinterpret_cast<const char*>(Secret.utf16()), Secret.size() * 2);
+            EXPECT_FALSE(Bytes.contains(Utf16)) << AsText;
+        }
+    }
 }
 
 TEST(RegisteredDatabases, ParameterFileAndFolderLists)

@@ -109,6 +109,42 @@ TEST_F(ReportExpressionsTest, QueryResultsMatchTheSqliteTool)
     EXPECT_EQ(Value(QStringLiteral("query_res(1, 'select 1')")), QString());
 }
 
+// A template may come from anyone: query_res reads one value and never changes data. Each
+// statement below is refused before it reaches the database, the table stays as it was and no
+// file appears.
+TEST_F(ReportExpressionsTest, QueryResultRunsOnlyReadingQueries)
+{
+    if (!kmtest::HaveProgram(QStringLiteral("sqlite3")))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    Open(QStringLiteral("select * from orders order by id"));
+    const QString Attached = Scratch.file(QStringLiteral("planted.db"));
+    const QString Refused = QStringLiteral("CalcErr-00001: Type mismatch in 'query_res' function: only a query that "
+                                           "reads rows can be run.");
+    const QString Statements[] = {
+        QStringLiteral("delete from orders"),
+        QStringLiteral("DELETE FROM orders RETURNING id"),
+        QStringLiteral("update orders set amount = 0"),
+        QStringLiteral("insert into orders(id) values (99)"),
+        QStringLiteral("drop table orders"),
+        QStringLiteral("attach database ''%1'' as x").arg(Attached),
+        QStringLiteral("select 1; delete from orders"),
+        QStringLiteral("/* count */ select count(*) from orders; attach database ''%1'' as x").arg(Attached),
+        QStringLiteral("with d as (select id from orders) delete from orders where id in (select id from d)"),
+        QStringLiteral("pragma writable_schema = 1"),
+        QStringLiteral("vacuum into ''%1''").arg(Attached),
+    };
+    for (const QString& S : Statements)
+        EXPECT_EQ(Error(QStringLiteral("query_res(1, '%1')").arg(S)), Refused) << S.toStdString();
+    EXPECT_EQ(Sqlite3(QStringLiteral("select count(*) from orders")), QStringLiteral("4"));
+    EXPECT_FALSE(QFile::exists(Attached));
+
+    // Reading queries still run, with comments around them.
+    EXPECT_EQ(Value(QStringLiteral("query_res(1, '/* all */ select count(*) from orders /* rows */')")),
+              QStringLiteral("4"));
+    EXPECT_EQ(Value(QStringLiteral("query_res(1, 'select count(*) from (select amount from orders where amount > 5)')")),
+              Sqlite3(QStringLiteral("select count(*) from orders where amount > 5")));
+}
+
 TEST_F(ReportExpressionsTest, FieldValuesByKind)
 {
     Open(QStringLiteral("select id, customer, amount, paid, day, note, data from orders order by id"));

@@ -13,12 +13,14 @@
 #include "pdf/PdfTestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cmath>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -227,6 +229,60 @@ TEST_F(ReportExport, TheBaseVisitsObjectsInReadingOrderOverThePageRange)
     EXPECT_FALSE(Range.Visited.contains(QStringLiteral("left 1")));
     EXPECT_TRUE(Range.Visited.contains(QStringLiteral("right 6")));
     EXPECT_FALSE(Range.Visited.contains(QStringLiteral("page 1")));
+}
+
+// An export replaces its target as a whole: it is written beside it and renamed over it, so a
+// hard link to the old file keeps the old bytes, and an export that fails half-way leaves the
+// old file as it was and no temporary file behind.
+TEST_F(ReportExport, ExportsReplaceTheirTargetWhole)
+{
+    UseLines(Numbers(4));
+    AddText<TKMExpression>(ShowBand(biData, 10), QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"));
+    R->PageOptions()->SetRecordsPerPage(2);
+    ASSERT_TRUE(Format());
+    const QString Target = Scratch.file(QStringLiteral("out.pdf"));
+    const QString Linked = Scratch.file(QStringLiteral("linked.pdf"));
+    const auto Plant = [&] {
+        QFile::remove(Target);
+        QFile::remove(Linked);
+        QFile F(Target);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("old bytes");
+        F.close();
+        ASSERT_EQ(::link(Target.toLocal8Bit().constData(), Linked.toLocal8Bit().constData()), 0);
+    };
+    const auto Read = [](const QString& Name) {
+        QFile F(Name);
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    };
+    const auto Files = [&] { return QDir(Scratch.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+
+    Plant();
+    ExportPdf(QStringLiteral("out.pdf"));
+    EXPECT_TRUE(Read(Target).startsWith("%PDF-"));
+    EXPECT_EQ(Read(Linked), QByteArray("old bytes"));
+
+    for (const bool Pdf : {true, false}) {
+        SCOPED_TRACE(Pdf ? "pdf" : "base stream");
+        Plant();
+        const auto Fail = [](QObject*, qint32 Done, qint32) {
+            if (Done == 1)
+                throw Exception(QStringLiteral("stopped"));
+        };
+        if (Pdf) {
+            TkmReportExportPdf E(R.get());
+            E.FileName = Target;
+            E.ReportExportAfterWritePage = Fail;
+            EXPECT_THROW(E.Execute(), Exception);
+        } else {
+            TRecordingExport E(R.get());
+            E.FileName = Target;
+            E.ReportExportAfterWritePage = Fail;
+            EXPECT_THROW(E.Execute(), Exception);
+        }
+        EXPECT_EQ(Read(Target), QByteArray("old bytes"));
+        EXPECT_EQ(Files(), (QStringList{QStringLiteral("linked.pdf"), QStringLiteral("out.pdf")}));
+    }
 }
 
 TEST_F(ReportExport, ProductsByCategoryBecomeAPdfThatIndependentToolsRead)
