@@ -114,8 +114,7 @@ TEST_F(ReportExpressionsTest, QueryResultsMatchTheSqliteTool)
 // file appears.
 TEST_F(ReportExpressionsTest, QueryResultRunsOnlyReadingQueries)
 {
-    if (!kmtest::HaveProgram(QStringLiteral("sqlite3")))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    KM_REQUIRE_PROGRAM("sqlite3");
     Open(QStringLiteral("select * from orders order by id"));
     const QString Attached = Scratch.file(QStringLiteral("planted.db"));
     const QString Refused = QStringLiteral("CalcErr-00001: Type mismatch in 'query_res' function: only a query that "
