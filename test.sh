@@ -4,6 +4,8 @@
 #   BUILD=dir            build folder (default: build-test)
 #   KM_SERVERS_ENV=file  use servers that are already running (the file servers.sh wrote)
 #   KM_SKIP_INSTALL=1    do not check packages
+#   CI=1                 warnings are errors, and a test whose tool or server is missing fails
+#                        instead of being skipped
 #   any arguments are passed on to ctest (for example -R Calc)
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")" && pwd)
@@ -17,8 +19,10 @@ fi
 export CCACHE_BASEDIR="$SRC" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 JOBS=${JOBS:-$(nproc)}
 t "configure"
+WERROR=OFF
+if [ -n "${CI:-}" ]; then WERROR=ON; fi
 cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DKM_SANITIZE=ON >/dev/null
+      -DKM_SANITIZE=ON -DKM_WERROR=$WERROR >/dev/null
 t "build"
 cmake --build "$BUILD" -j "$JOBS"
 
@@ -38,7 +42,9 @@ fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/kmxdg.XXXXXX)}
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# Leaks that client libraries leave at exit, not ours.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SRC/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 t "ctest"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"

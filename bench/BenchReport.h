@@ -4,7 +4,6 @@
 #include "KMReport.h"
 #include "KMReport_TextObjects.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 namespace benchreport {
@@ -32,20 +31,6 @@ T* AddText(TKMComponent* Owner, const QString& Text, float LeftMM, float TopMM =
     L->SetWidthMM(WidthMM);
     L->SetHeightMM(4);
     return L;
-}
-
-// The main program of a report benchmark: a GUI application on the offscreen platform unless
-// another is set, the report engine started, then the benchmarks named on the command line.
-inline int RunReportBenchmarks(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication App(argc, argv);
-    InitReportEngine();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
 
 } // namespace benchreport

@@ -59,5 +59,3 @@ BENCHMARK_CAPTURE(BM_Parse, Cached, true)->Iterations(1000000)->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_Parse, ConvertedEachTime, false)->Iterations(1000000)->Unit(benchmark::kNanosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -9,7 +9,6 @@
 //   /usr/bin/time -v build-rel/bench/bench_dataset
 #include "kmDBDataSet.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QUrl>
 #include <benchmark/benchmark.h>
@@ -188,12 +187,3 @@ BENCHMARK(BM_PsqlCopyToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_DataSetIterate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication App(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -14,7 +14,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -136,8 +135,3 @@ void BM_FormatGroupedReport(benchmark::State& State)
 BENCHMARK(BM_FormatGroupedReport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    return benchreport::RunReportBenchmarks(argc, argv);
-}

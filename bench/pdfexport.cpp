@@ -9,7 +9,6 @@
 #include "kmReportExportPDF.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -63,8 +62,3 @@ void BM_ExportPdf(benchmark::State& State)
 BENCHMARK(BM_ExportPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    return benchreport::RunReportBenchmarks(argc, argv);
-}

@@ -76,5 +76,3 @@ void BM_PdfThousandTextPages(benchmark::State& state)
 BENCHMARK(BM_PdfThousandTextPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -64,5 +64,3 @@ void BM_EncodeCodePage1252(benchmark::State& state)
 BENCHMARK(BM_EncodeCodePage1252);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -67,4 +67,3 @@ void BM_SortThreeKeys_LocaleDatesMoney(benchmark::State& state)
 
 BENCHMARK(BM_SortThreeKeys_CodesNumbers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortThreeKeys_LocaleDatesMoney)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

@@ -106,5 +106,3 @@ void BM_ExtractSQLStatementAtPos(benchmark::State& State)
 BENCHMARK(BM_ExtractSQLStatementAtPos)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -3,7 +3,6 @@
 #include "kmComponentStreams.h"
 #include "kmStreamText.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -128,13 +127,5 @@ BENCHMARK(BM_ReadBinary)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication App(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
 
 #include "streams.moc"

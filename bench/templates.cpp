@@ -3,7 +3,6 @@
 #include "KMReport_TextObjects.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -73,14 +72,3 @@ BENCHMARK_CAPTURE(BM_Save, binary, rfBinary)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, binary, rfBinary)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication App(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

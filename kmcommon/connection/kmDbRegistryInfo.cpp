@@ -125,18 +125,29 @@ QList<QPair<QString, QString>> ParseLdconfig(const QByteArray& Output)
     return Result;
 }
 
+QMutex CacheLock;
+bool Loaded = false;
+QByteArray GivenListing;   // the listing that SetSharedLibraryListing gave, when not null
+
 } // namespace
+
+void SetSharedLibraryListing(const QByteArray& Listing)
+{
+    QMutexLocker Locker(&CacheLock);
+    GivenListing = Listing;
+    Loaded = false;
+}
 
 QList<QPair<QString, QString>> SharedLibraryCache()
 {
-    static QMutex Lock;
     static QList<QPair<QString, QString>> Cache;
     static QDateTime CacheStamp;
     static qint64 CacheSize = -1;
-    static bool Loaded = false;
 
+    QMutexLocker Locker(&CacheLock);
+    if (!GivenListing.isNull())
+        return ParseLdconfig(GivenListing);
     const QFileInfo CacheFile(QStringLiteral("/etc/ld.so.cache"));
-    QMutexLocker Locker(&Lock);
     if (Loaded && CacheFile.lastModified() == CacheStamp && CacheFile.size() == CacheSize)
         return Cache;
     const QString Program = LdconfigProgram();

@@ -37,3 +37,7 @@ bool IsCustomClientLib(TDBDrv Drv, const QString& FileName);
 // The libraries that `ldconfig -p` lists for this program's word size, as soname -> path in
 // the cache's order; read again when /etc/ld.so.cache changes.
 QList<QPair<QString, QString>> SharedLibraryCache();
+// Takes Listing, in the form `ldconfig -p` prints, as the shared library cache instead of
+// running ldconfig (a null listing goes back to ldconfig). Tests give a made-up cache with it, so
+// that what they check does not depend on the libraries installed.
+void SetSharedLibraryListing(const QByteArray& Listing);

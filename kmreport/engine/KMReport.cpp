@@ -436,15 +436,16 @@ void TKMReport::DrawPreviewSmallFrame(QImage& SmallImage, qint32 ZoomFactor) con
 
 void TKMReport::ApplyPrinterSettings(qint32 aDuplexMode, const QString& aPaperSourceName)
 {
-    if (Printer().Printers().isEmpty())
+    TReportPrinter& P = ReportPrinter();
+    if (!P.HasPrinters())
         return;
     const qint32 Duplex = aDuplexMode > 0 ? aDuplexMode : qint32(FReportOptions->DuplexMode());
-    if (Duplex > 0 && PrinterSupportsDuplex())
-        SetPrinterDuplexMode(Duplex);
+    if (Duplex > 0 && P.SupportsDuplex())
+        P.SetDuplexMode(Duplex);
     for (const QString& Name : {aPaperSourceName, FReportOptions->PaperSourceName()}) {
         quint16 Id = 0;
-        if (!Name.isEmpty() && FindPrinterBin(Name, Id)) {
-            SetPrinterBin(Id);
+        if (!Name.isEmpty() && P.FindBin(Name, Id)) {
+            P.SetBin(Id);
             break;
         }
     }
@@ -452,12 +453,13 @@ void TKMReport::ApplyPrinterSettings(qint32 aDuplexMode, const QString& aPaperSo
 
 void TKMReport::ApplyPageSettings(const QString& aPaperSizeName)
 {
-    if (Printer().Printers().isEmpty())
+    TReportPrinter& P = ReportPrinter();
+    if (!P.HasPrinters())
         return;
     for (const QString& Name : {aPaperSizeName, FPageOptions->PaperSizeName()}) {
         quint16 Id = 0;
-        if (!Name.isEmpty() && FindPrinterPaper(Name, Id)) {
-            SetPrinterPaperSize(Id);
+        if (!Name.isEmpty() && P.FindPaper(Name, Id)) {
+            P.SetPaperSize(Id);
             break;
         }
     }
@@ -465,8 +467,8 @@ void TKMReport::ApplyPageSettings(const QString& aPaperSizeName)
 
 void TKMReport::ResetPrinterSettings()
 {
-    if (!Printer().Printers().isEmpty())
-        ResetPrinterDeviceMode();
+    if (ReportPrinter().HasPrinters())
+        ReportPrinter().ResetDeviceMode();
 }
 
 // --- Conditions, errors, resources ----------------------------------------------------------

@@ -15,7 +15,7 @@
 #include "KMReport_TextObjects.h"
 #include "kmDBDataSet.h"
 #include "kmGdiRect.h"
-#include "kmPrinter.h"
+#include "kmReportPrinter.h"
 #include "kmReportCellPos.h"
 #include "kmRtlFloat.h"
 
@@ -659,8 +659,8 @@ void TKMPageFormatter::WriteObjectRecord(TKMPrintable* Obj, QRect Rect)
             Kind = 106;
         else if (Obj->inherits("TKMLabel"))
             Kind = 101;
-        if (auto* B = qobject_cast<TKMBand*>(Obj->parent()))
-            BandIndex = Kind > 100 ? B->BandIndex() : -1;
+        if (auto* Owner = qobject_cast<TKMBand*>(Obj->parent()))
+            BandIndex = Kind > 100 ? Owner->BandIndex() : -1;
         else if (Kind > 100)
             Kind += 100;
     }
@@ -722,22 +722,15 @@ bool TKMReport::FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPrevi
 {
     TkmReportPageOptions* PO = FPageOptions.get();
     // The page: the printer's physical page in screen pixels, an A4 page without a printer.
-    if (Printer().Printers().isEmpty()) {
+    if (!ReportPrinter().HasPrinters()) {
         PO->Setosx(0);
         PO->Setosy(0);
         const bool L = PO->Landscape();
         PO->SetPageW(qint32(Round(double(ScreenPixPerMMX) * (L ? 297 : 210))));
         PO->SetPageH(qint32(Round(double(ScreenPixPerMMY) * (L ? 210 : 297))));
     } else {
-        std::shared_ptr<TPrinterDeviceMode> Mode;
-        QString Device;
-        Printer().GetPrinter(Device, Mode);
-        const qint16 Wanted = PO->Landscape() ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-        if (Mode && Mode->dmOrientation != Wanted) {
-            Mode->dmOrientation = Wanted;
-            Mode->dmFields |= DM_ORIENTATION;
+        if (ReportPrinter().SetLandscape(PO->Landscape()))
             UpdateDeviceMetrics();
-        }
         auto Scale = [](qint32 V, qint32 Screen, qint32 Printer) {
             return Printer > 0 ? qint32(qint64(V) * Screen / Printer) : 0;
         };

@@ -21,8 +21,10 @@ const QString InvalidReportStructureMsg = QStringLiteral("KMR-00004: Invalid rep
 
 namespace {
 
-constexpr qint64 FixedPart1Size = kmStaticReportHeaderSize;  // end of part 1, mark, packed version
-constexpr qint64 OldFixedPart1Size = 4;    // end of part 1
+// The fixed fields of the first header block: its end, the mark and the packed version; the
+// older layout has only its end.
+constexpr qint64 FixedPart1Size = kmStaticReportHeaderSize;
+constexpr qint64 OldFixedPart1Size = 4;
 constexpr qint64 CopyChunk = 1 << 20;
 
 [[noreturn]] void Invalid()
@@ -200,8 +202,8 @@ bool MarginInRange(float Value)
     return std::isfinite(Value) && std::fabs(Value) <= StaticHeaderMaxMarginMM;
 }
 
-// The first 23 bytes: whether the mark is there, the end of part 1 and (with the mark) the
-// engine version text. Checks the packed version and the end of part 1.
+// The first 23 bytes: whether the mark is there, the end of the first header block and (with
+// the mark) the engine version text. Checks the packed version and the end of that block.
 struct TPart1Start {
     bool HasMark = false;
     qint32 Part1End = 0;
@@ -226,7 +228,7 @@ TPart1Start ReadPart1Start(QIODevice& Stream, qint64 Size)
         UnpackEngineVersion(Packed, Major, Minor, Release, Build);
         P.EngineVersion = VersionPartsText(Major, Minor, Release, Build);
     }
-    // The first header part holds at least its fixed fields, the time and three string counts.
+    // The first header block holds at least its fixed fields, the time and three string counts.
     const qint64 MinEnd = (P.HasMark ? FixedPart1Size : OldFixedPart1Size) + 4 + 3 * 4;
     if (P.Part1End > StaticHeaderMaxPart1End || P.Part1End < MinEnd || P.Part1End > Size)
         Invalid();
@@ -271,8 +273,8 @@ void WriteStaticReportHeader(QIODevice& Stream, const TkmStaticReportHeader& H)
     P1.Raw(kmStaticReportMark, qsizetype(std::strlen(kmStaticReportMark)));
     P1.Int32(PackEngineVersion(H.EngineVersion.isEmpty() ? ReportEngineVersion : H.EngineVersion));
     P1.Single(H.WriteTime);
-    // A reader takes an end of part 1 up to 9999: the program text and the printer name are
-    // cut to lengths that always fit.
+    // A reader takes an end of the first header block up to 9999: the program text and the
+    // printer name are cut to lengths that always fit.
     P1.String(Bounded(H.Program, StaticHeaderMaxProgram));
     P1.String(Bounded(H.Printer, StaticHeaderMaxPrinter));
     P1.String(Bounded(H.Unit, 3));
@@ -334,7 +336,7 @@ void ReadStaticReportHeader(QIODevice& Stream, TkmStaticReportHeader& Header)
     H.WriteTime = P1.Single();
     // The first string tells the width of all header strings: 8-bit text read as UTF-16 runs
     // into the bytes after it, whose small counts hold NUL characters. When the text cannot be
-    // UTF-16 because its code units would not fit in part 1, it is 8-bit as well.
+    // UTF-16 because its code units would not fit in the first header block, it is 8-bit as well.
     const qint32 ProgramLength = P1.Int32();
     if (ProgramLength < 0 || ProgramLength > StaticHeaderMaxString)
         Invalid();
@@ -411,7 +413,7 @@ void ReadStaticReportHeader(QIODevice& Stream, TkmStaticReportHeader& Header)
         else
             H.PlainPassword = UnscrambleString(Field);
     }
-    // The second header part may hold more than this reader knows: the pages start at its end.
+    // The second header block may hold more than this reader knows: the pages start at its end.
     if (!Stream.seek(H.End()))
         Invalid();
     Header = std::move(H);

@@ -5,11 +5,13 @@
 // Layout, all numbers little-endian (Int32 signed, Single IEEE 32-bit, Byte unsigned; a String
 // is an Int32 count N and N UTF-16 code units, or N bytes of 8-bit text in old headers):
 //
-//   header part 1   Int32 position of the end of part 1; "TkmReportStatic" (15 bytes, 8-bit);
+//   first header block
+//                   Int32 position of the block's end; "TkmReportStatic" (15 bytes, 8-bit);
 //                   Int32 packed engine version (major*1000 + minor*100 + release*10 + build);
 //                   Single writing time; String program and version; String printer; "pix".
 //                   The older layout has neither the mark nor the packed version.
-//   header part 2   Int32 length of part 2 (this field included), then the page and report
+//   second header block
+//                   Int32 length of the block (this field included), then the page and report
 //                   settings of the formatted report (TkmStaticReportHeader below).
 //   pages           per page: Int32 number of bytes that follow up to the end of the page,
 //                   Int32 page number (1, 2, ...), the page's records (Int32 kind + body).
@@ -46,8 +48,8 @@ inline constexpr qint32 StaticHeaderMaxText = 10000;
 inline constexpr qint32 StaticHeaderMaxCount = 10000;
 // Margins and column space, in millimetres either way from 0.
 inline constexpr float StaticHeaderMaxMarginMM = 10000.0f;
-// The program text and the printer name of part 1 as written, in characters (part 1 then
-// always ends before 9999).
+// The program text and the printer name of the first header block as written, in characters
+// (the first header block then always ends before 9999).
 inline constexpr qint32 StaticHeaderMaxProgram = 256;
 inline constexpr qint32 StaticHeaderMaxPrinter = 4000;
 // Any other header string, in characters.
@@ -60,19 +62,20 @@ inline const QString StaticHeaderUnit = QStringLiteral("pix");
 
 // Engine versions that change the container.
 // From this version on, prepared reports carry the report version, reserved fields and
-// the printer copies in part 2.
+// the printer copies in the second header block.
 inline const QString StaticHeaderVersionFieldsVersion = QStringLiteral("3.0.3.5");
 // From this version on, the printer copies are stored (0 before).
 inline const QString StaticHeaderPrinterCopiesVersion = QStringLiteral("4.0.1.4");
 
-// The two header parts as stored. Reading fills a fresh object (nothing of a report changes
-// while a header is read); writing takes every field from it. The report's settings of part 2
-// are the shared settings value.
+// The two header blocks as stored. Reading fills a fresh object (nothing of a report changes
+// while a header is read); writing takes every field from it. The report's settings of the
+// second header block are the shared settings value.
 struct TkmStaticReportHeader : TkmReportSettings {
-    // Part 1. Written with the mark; read: whether the mark was there.
+    // The first header block. Written with the mark; read: whether the mark was there.
     bool HasMark = true;
-    // The engine version of the stream: the packed number of part 1 unpacked (mark), or the
-    // text of part 2 (older layout). Written packed into part 1 (mark layout).
+    // The engine version of the stream: the packed number of the first header block unpacked
+    // (mark), or the text of the second header block (older layout). Written packed into the
+    // first header block (mark layout).
     QString EngineVersion;
     float WriteTime = 0;
     QString Program;
@@ -98,24 +101,24 @@ struct TkmStaticReportHeader : TkmReportSettings {
     QString PasswordField;
     QString PlainPassword;
 
-    // Read: where the parts lie; End() is where the first page starts.
+    // Read: where the blocks lie; End() is where the first page starts.
     qint32 Part1End = 0;
     qint32 Part2Length = 0;
     qint64 End() const { return qint64(Part1End) + Part2Length; }
 };
 
-// Writes both parts at the stream's position (the start of the stream: its first field is an
-// absolute position) and leaves the stream at the end of part 2. Always the current layout
-// with the mark; the packed version is Header.EngineVersion (this engine's when empty). Texts
+// Writes both header blocks at the stream's position (the start of the stream: its first field
+// is an absolute position) and leaves the stream at the end of the second header block. Always
+// the current layout with the mark; the packed version is Header.EngineVersion (this engine's when empty). Texts
 // longer than a reader accepts are cut to that length, counts and margins kept in its range.
 void WriteStaticReportHeader(QIODevice& Stream, const TkmStaticReportHeader& Header);
-// Reads both parts from position 0 into Header and leaves the stream at the end of part 2
-// (the first page). Raises InvalidReportStructureMsg for a stream of fewer than 23 bytes, a
-// packed version outside 1000..99999, an end of part 1 above 9999, a part that runs past its
-// end or the stream's, or a value outside its limit.
+// Reads both header blocks from position 0 into Header and leaves the stream at the end of the
+// second header block (the first page). Raises InvalidReportStructureMsg for a stream of fewer
+// than 23 bytes, a packed version outside 1000..99999, an end of the first header block above
+// 9999, a block that runs past its end or the stream's, or a value outside its limit.
 void ReadStaticReportHeader(QIODevice& Stream, TkmStaticReportHeader& Header);
 // Moves the stream past the header (to the first page) without reading its fields and returns
-// that position. Raises as ReadStaticReportHeader does for the parts' positions and lengths.
+// that position. Raises as ReadStaticReportHeader does for the blocks' positions and lengths.
 qint64 SkipStaticReportHeader(QIODevice& Stream);
 
 // Whether a page stream of that engine version carries a cell-position block, and the size

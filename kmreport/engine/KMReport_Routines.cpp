@@ -675,10 +675,11 @@ void UpdateDeviceMetrics()
     // The current printer's page, when there is a printer; a printer that fails to answer
     // leaves the values reached so far.
     try {
-        if (Printer().Printers().isEmpty())
+        TReportPrinter& P = ReportPrinter();
+        if (!P.HasPrinters())
             return;
-        const QSize Page = Printer().PageSizePixels();
-        const qint32 Resolution = Printer().Resolution();
+        const QSize Page = P.PageSizePixels();
+        const qint32 Resolution = P.Resolution();
         PrinterPhysicalWidth = Page.width();
         PrinterPhysicalHeight = Page.height();
         PrinterOffsetX = 0;

@@ -7,7 +7,7 @@
 #include "kmException.h"
 #include "kmFileUtils.h"
 #include "kmMiscUtils.h"
-#include "kmPrinter.h"
+#include "kmReportPrinter.h"
 #include "kmRtlDateTime.h"
 #include "kmStreamErrors.h"
 
@@ -41,8 +41,8 @@ QString ProgramText()
 
 QString CurrentPrinterName()
 {
-    TPrinter& P = Printer();
-    return P.Printers().isEmpty() ? QString() : P.PrinterName();
+    TReportPrinter& P = ReportPrinter();
+    return P.HasPrinters() ? P.PrinterName() : QString();
 }
 
 bool PackedVersionValid(const QString& Version)
@@ -125,7 +125,8 @@ void TKMReport::ApplyStaticHeader(const TkmStaticReportHeader& H)
     TkmReportPageOptions* P = FPageOptions.get();
     TkmReportReportOptions* R = FReportOptions.get();
     // With the mark the stream's version is the report's own engine version; the options keep
-    // this engine's. The older layout names its version in part 2, for the options.
+    // this engine's. The older layout names its version in the second header block, for the
+    // options.
     if (H.HasMark)
         SetEngineVersion(H.EngineVersion);
     else

@@ -2,11 +2,11 @@
 // The vocabulary of the report engine: the engine's version texts and file extensions, the
 // band indexes with their page order, and the enumerations that report classes store by member
 // name (object state, image type, data source kinds, saved template form); the duplex mode
-// is the printer routines' TDuplexMode.
+// is the printer interface's TDuplexMode.
 //
 // Enumerations are declared in a Q_NAMESPACE (so that the streamer writes them by identifier)
 // and brought to global scope; their member order is stored and compared.
-#include "kmPrinterUtils.h"
+#include "kmReportPrinter.h"
 
 #include <QObject>
 #include <QList>

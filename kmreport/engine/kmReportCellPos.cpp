@@ -483,8 +483,8 @@ void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRo
 
 // --- TkmCellPositionSpool ---------------------------------------------------------------------
 
-TkmCellPositionSpool::TkmCellPositionSpool(const QString& ReportEngineVersion)
-    : FWithBandIndex(CompareVersions(ReportEngineVersion, CellPositionBandIndexVersion) >= 0)
+TkmCellPositionSpool::TkmCellPositionSpool(const QString& aEngineVersion)
+    : FWithBandIndex(CompareVersions(aEngineVersion, CellPositionBandIndexVersion) >= 0)
 {
 }
 

@@ -194,8 +194,8 @@ private:
 // stored records in a temporary file rather than as list items in memory.
 class TkmCellPositionSpool {
 public:
-    // Records with or without the band index as ReportEngineVersion says.
-    explicit TkmCellPositionSpool(const QString& ReportEngineVersion);
+    // Records with or without the band index as aEngineVersion says.
+    explicit TkmCellPositionSpool(const QString& aEngineVersion);
 
     // Appends one position; raises EWriteError when the temporary file cannot be written.
     void Add(qint32 aLeft, qint32 aTop, qint32 aZOrder, qint32 aWidth, qint32 aHeight, quint16 aObjectType,

@@ -53,8 +53,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QFile::exists(ExampleDb())) << "the build makes " << ExampleDb().toStdString();
-        if (!kmtest::HaveProgram(QStringLiteral("sqlite3")))
-            GTEST_SKIP() << "sqlite3 not installed";
+        KM_REQUIRE_PROGRAM("sqlite3");
         Conn = std::make_unique<TKMConnection>();
         Conn->SetDBDrv(ddSQLite);
         Conn->SetDbEngine(dbtFireDAC);

@@ -195,6 +195,16 @@ bool ServersRequired()
     return !qEnvironmentVariable("CI").isEmpty() || !qEnvironmentVariable("KM_REQUIRE_SERVERS").isEmpty();
 }
 
+bool IsChild(const char* suite, const char* name)
+{
+    return qEnvironmentVariable(ChildEnvName) == QLatin1String(suite) + u'.' + QLatin1String(name);
+}
+
+std::pair<QString, QString> ChildEnv(const char* suite, const char* name)
+{
+    return {QLatin1String(ChildEnvName), QLatin1String(suite) + u'.' + QLatin1String(name)};
+}
+
 QString UniqueName(const QString& prefix)
 {
     static QAtomicInt counter;

@@ -75,7 +75,9 @@ struct ServerInfo {
 };
 ServerInfo GetServerInfo(Server s);
 const char* ServerName(Server s);
-// In CI (CI or KM_REQUIRE_SERVERS set) a server that is not configured is a failure.
+// Whether something a test needs and does not find (a tool, a server, a locale, a Python
+// module) fails the test: in CI (CI or KM_REQUIRE_SERVERS set) it does; elsewhere the test is
+// skipped with the reason. KM_REQUIRE below is the one place that acts on it.
 bool ServersRequired();
 // A unique identifier for tables and other objects that tests create on shared servers.
 QString UniqueName(const QString& prefix);
@@ -101,25 +103,70 @@ private:
     QString FError;
 };
 
+// Child-process entry points: a test body that runs only in a child that a test starts of this
+// program (RunSelfUnderLocale with ChildEnv). It is registered as a test only in a process whose
+// environment variable KM_TEST_CHILD names it, so the test list never holds it.
+const char* const ChildEnvName = "KM_TEST_CHILD";
+bool IsChild(const char* suite, const char* name);
+// The environment entry that makes a child run the entry point Suite.Name.
+std::pair<QString, QString> ChildEnv(const char* suite, const char* name);
+template <class Fixture, class Factory>
+bool RegisterChild(const char* suite, const char* name, const char* file, int line, Factory factory)
+{
+    if (IsChild(suite, name))
+        ::testing::RegisterTest(suite, name, nullptr, nullptr, file, line, factory);
+    return true;
+}
+
 } // namespace kmtest
+
+// Stops the test when something it needs is missing: fails in CI, skipped elsewhere, naming the
+// reason either way. Usable in a test body and in a fixture's SetUp.
+#define KM_REQUIRE(condition, reason)                                                      \
+    do {                                                                                   \
+        if (!(condition)) {                                                                \
+            const std::string km_reason_ = (reason);                                       \
+            if (kmtest::ServersRequired())                                                 \
+                FAIL() << km_reason_ << " (required in CI)";                               \
+            GTEST_SKIP() << km_reason_;                                                    \
+        }                                                                                  \
+    } while (0)
+
+// A program on the PATH (sqlite3, pdfinfo, pg_dump, fpc, ...).
+#define KM_REQUIRE_PROGRAM(program)                                                        \
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral(program)),                               \
+               std::string(program) + " is not installed (scripts/install-deps.sh installs it)")
+
+// A child-process entry point (see RegisterChild), with or without a fixture:
+//   KM_CHILD_TEST(Suite, Name) { ... }   KM_CHILD_TEST_F(Fixture, Name) { ... }
+#define KM_CHILD_TEST_F(Fixture, Name)                                                     \
+    class Fixture##_##Name##_Child : public Fixture {                                      \
+    public:                                                                                \
+        void TestBody() override;                                                          \
+    };                                                                                     \
+    [[maybe_unused]] static const bool Fixture##_##Name##_ChildRegistered =                \
+        kmtest::RegisterChild<Fixture>(#Fixture, #Name, __FILE__, __LINE__,                \
+                                       []() -> Fixture* { return new Fixture##_##Name##_Child; }); \
+    void Fixture##_##Name##_Child::TestBody()
+#define KM_CHILD_TEST(Suite, Name)                                                         \
+    class Suite##_##Name##_Child : public ::testing::Test {                                \
+    public:                                                                                \
+        void TestBody() override;                                                          \
+    };                                                                                     \
+    [[maybe_unused]] static const bool Suite##_##Name##_ChildRegistered =                  \
+        kmtest::RegisterChild<::testing::Test>(#Suite, #Name, __FILE__, __LINE__,          \
+                                               []() -> ::testing::Test* { return new Suite##_##Name##_Child; }); \
+    void Suite##_##Name##_Child::TestBody()
 
 // Skips the test when a locale is not installed (fails instead in CI).
 #define KM_REQUIRE_LOCALE(name)                                                            \
-    if (!kmtest::HaveLocale(name)) {                                                       \
-        if (qEnvironmentVariableIsSet("CI"))                                               \
-            FAIL() << "locale " << (name) << " is not installed (scripts/install-deps.sh generates it)"; \
-        GTEST_SKIP() << "locale " << (name) << " is not installed";                        \
-    }
+    KM_REQUIRE(kmtest::HaveLocale(name),                                                   \
+               std::string("locale ") + (name) + " is not installed (scripts/install-deps.sh generates it)")
 
 // Opens a fresh connection to a server into `var`, skipping the test when the server is not
 // configured (failing instead in CI) and failing when it does not connect.
 #define KM_OPEN_SERVER(var, kind)                                                          \
     kmtest::ServerConnection var(kind);                                                    \
-    if (!var.configured()) {                                                               \
-        if (kmtest::ServersRequired())                                                     \
-            FAIL() << kmtest::ServerName(kind) << " server not configured ("               \
-                   << var.info().envName.toStdString() << " is not set)";                  \
-        else                                                                               \
-            GTEST_SKIP() << kmtest::ServerName(kind) << " server not configured";          \
-    }                                                                                      \
+    KM_REQUIRE(var.configured(), std::string(kmtest::ServerName(kind)) + " server not configured (" + \
+                                     var.info().envName.toStdString() + " is not set)");  \
     ASSERT_TRUE(var.isOpen()) << var.error().toStdString()

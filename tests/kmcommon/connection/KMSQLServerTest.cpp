@@ -97,8 +97,7 @@ bool HasToken(const TSQLTokens& Tokens, char16_t Type, const QString& Text)
 TEST(SQLServerDumps, PostgreSQLDumpRebuildsFromItsTokens)
 {
     KM_OPEN_SERVER(Conn, Server::PostgreSQL);
-    if (!kmtest::HaveProgram(QStringLiteral("pg_dump")))
-        GTEST_SKIP() << "pg_dump is not installed";
+    KM_REQUIRE_PROGRAM("pg_dump");
     const QString S = kmtest::UniqueName(QStringLiteral("km_dump"));
     const QString Setup[] = {
         QStringLiteral("CREATE SCHEMA %1"),
@@ -149,8 +148,7 @@ TEST(SQLServerDumps, MariaDBDumpRebuildsFromItsTokens)
     QString Tool = QStringLiteral("mariadb-dump");
     if (!kmtest::HaveProgram(Tool))
         Tool = QStringLiteral("mysqldump");
-    if (!kmtest::HaveProgram(Tool))
-        GTEST_SKIP() << "no MariaDB dump tool is installed";
+    KM_REQUIRE(kmtest::HaveProgram(Tool), "no MariaDB dump tool (mariadb-dump or mysqldump) is installed");
     const QString P = kmtest::UniqueName(QStringLiteral("km_dump"));
     const QString Setup[] = {
         QStringLiteral("CREATE TABLE `%1_items` (`id` int NOT NULL AUTO_INCREMENT PRIMARY KEY, "

@@ -199,11 +199,8 @@ TEST(ProtectedBytes, EveryLengthComesBackWhole)
 
 TEST(ProtectString, PyNaClOpensTheBox)
 {
-    if (kmtest::RunPython(QStringLiteral("import nacl.secret")).exitCode != 0) {
-        if (qEnvironmentVariableIsSet("CI"))
-            FAIL() << "PyNaCl (python3-nacl) is not installed";
-        GTEST_SKIP() << "PyNaCl (python3-nacl) is not installed";
-    }
+    KM_REQUIRE(kmtest::RunPython(QStringLiteral("import nacl.secret")).exitCode == 0,
+               "PyNaCl (python3-nacl) is not installed");
     ScratchSettings Settings;
     const QString Plain = QString::fromUtf8("Grüße €") + QChar(0xD834);
     const QString P = ProtectString(Plain, Entropy);

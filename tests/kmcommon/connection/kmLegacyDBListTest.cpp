@@ -217,11 +217,7 @@ TEST(LegacyDBList, ListOperations)
 
 TEST(LegacyDBList, StreamWrittenByFreePascalIsTakenOver)
 {
-    if (!kmtest::HaveProgram(QStringLiteral("fpc"))) {
-        if (qEnvironmentVariableIsSet("CI"))
-            FAIL() << "fpc is not installed";
-        GTEST_SKIP() << "fpc is not installed";
-    }
+    KM_REQUIRE_PROGRAM("fpc");
     ScratchSettings Settings;
     // Classes of the older model's published shape, streamed by Free Pascal's TWriter.
     const char Source[] = R"(program legacy;

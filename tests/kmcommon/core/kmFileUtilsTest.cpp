@@ -441,8 +441,8 @@ TEST(FileDelete, TrashPermanentAndConfirmation)
     EXPECT_TRUE(QFileInfo::exists(asked));
     QStringList questions;
     bool answer = false;
-    OnConfirmFileDelete = [&](const QString& name, bool toTrash) {
-        questions << name + (toTrash ? QStringLiteral(" trash") : QStringLiteral(" delete"));
+    OnConfirmFileDelete = [&](const QString& name, bool trash) {
+        questions << name + (trash ? QStringLiteral(" trash") : QStringLiteral(" delete"));
         return answer;
     };
     EXPECT_FALSE(ShellDeleteFile(asked, false, true, false));

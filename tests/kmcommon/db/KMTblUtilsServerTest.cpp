@@ -12,6 +12,8 @@ using kmdbtest::Backend;
 namespace {
 
 class TblUtilsOnServer : public ::testing::TestWithParam<Backend> {};
+// The query routines whose parameter handling is checked on SQLite and PostgreSQL only.
+class TblUtilsOnSqliteAndPg : public ::testing::TestWithParam<Backend> {};
 
 // The catalog's type name of each column of a table.
 QString CatalogTypes(const kmdbtest::Target& T, const QString& Table)
@@ -131,11 +133,9 @@ TEST_P(TblUtilsOnServer, CreateTableForEveryFieldTypeAndObjectList)
     T.exec(QStringList{QStringLiteral("drop view %1").arg(View), QStringLiteral("drop table %1").arg(Table)});
 }
 
-TEST_P(TblUtilsOnServer, QueryRoutinesSetTypeAndPrepare)
+TEST_P(TblUtilsOnSqliteAndPg, QueryRoutinesSetTypeAndPrepare)
 {
     KM_TARGET(T, GetParam());
-    if (T.backend() != Backend::SQLite && T.backend() != Backend::PostgreSQL)
-        GTEST_SKIP() << "run on SQLite and PostgreSQL";
     auto C = T.connect();
     TKMQuery Q;
     Q.SetConnection(C.get());
@@ -169,11 +169,9 @@ TEST_P(TblUtilsOnServer, QueryRoutinesSetTypeAndPrepare)
     EXPECT_EQ(A.FieldByName(QStringLiteral("v")).AsString(), QStringLiteral("abc"));
 }
 
-TEST_P(TblUtilsOnServer, FillParamsFromReportAndCallback)
+TEST_P(TblUtilsOnSqliteAndPg, FillParamsFromReportAndCallback)
 {
     KM_TARGET(T, GetParam());
-    if (T.backend() != Backend::SQLite && T.backend() != Backend::PostgreSQL)
-        GTEST_SKIP() << "run on SQLite and PostgreSQL";
     auto C = T.connect();
     TDataSet* DS = nullptr;
     const TkmSQLParams None;
@@ -214,4 +212,6 @@ TEST_P(TblUtilsOnServer, FillParamsFromReportAndCallback)
 
 INSTANTIATE_TEST_SUITE_P(Backends, TblUtilsOnServer,
                          ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite),
+                         kmdbtest::ParamName);
+INSTANTIATE_TEST_SUITE_P(Backends, TblUtilsOnSqliteAndPg, ::testing::Values(Backend::PostgreSQL, Backend::SQLite),
                          kmdbtest::ParamName);

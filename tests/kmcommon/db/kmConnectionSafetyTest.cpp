@@ -169,8 +169,7 @@ TEST(ConnectionSafety, OdbcDescriptionsLoadOnlyRegisteredDrivers)
 
 TEST(ConnectionSafety, MySqlServerAskingForALocalFileGetsNothing)
 {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QMYSQL")))
-        GTEST_SKIP() << "the Qt MySQL driver is not installed";
+    KM_REQUIRE(QSqlDatabase::isDriverAvailable(QStringLiteral("QMYSQL")), "the Qt MySQL driver is not installed");
     kmtest::ScratchDir Dir;
     const QString Secret = Dir.file(QStringLiteral("id_rsa"));
     const QByteArray SecretText = "PRIVATE-KEY-MATERIAL-5583";
@@ -233,8 +232,7 @@ TEST(ConnectionSafety, MySqlServerAskingForALocalFileGetsNothing)
 
 TEST(ConnectionSafety, RegisteredPasswordGoesOnlyToItsOwnServer)
 {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
-        GTEST_SKIP() << "the Qt PostgreSQL driver is not installed";
+    KM_REQUIRE(QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")), "the Qt PostgreSQL driver is not installed");
     kmtest::ScratchDir Dir;
     const QString Log = Dir.file(QStringLiteral("passwords.log"));
     TFakeServer Server(QStringLiteral("fake_pg_cleartext.py"), Log);
@@ -333,11 +331,7 @@ TEST_P(ReadOnlyConnectionTest, NothingIsWrittenThroughIt)
         Planted = Dir.file(QStringLiteral("planted.db"));
     } else {
         Srv = std::make_unique<kmtest::ServerConnection>(P.Server);
-        if (!Srv->configured()) {
-            if (kmtest::ServersRequired())
-                FAIL() << kmtest::ServerName(P.Server) << " server not configured";
-            GTEST_SKIP() << kmtest::ServerName(P.Server) << " server not configured";
-        }
+        KM_REQUIRE(Srv->configured(), std::string(kmtest::ServerName(P.Server)) + " server not configured");
         ASSERT_TRUE(Srv->isOpen()) << Srv->error().toStdString();
         ASSERT_EQ(Srv->exec(QStringLiteral("create table %1 (a int)").arg(Table)), QString());
         ASSERT_EQ(Srv->exec(QStringLiteral("insert into %1 values (1)").arg(Table)), QString());

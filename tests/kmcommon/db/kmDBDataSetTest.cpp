@@ -59,11 +59,8 @@ protected:
     void SetUp() override
     {
         Target = std::make_unique<kmdbtest::Target>(GetParam());
-        if (!Target->configured()) {
-            if (kmtest::ServersRequired())
-                FAIL() << kmdbtest::BackendName(GetParam()) << " not configured";
-            GTEST_SKIP() << kmdbtest::BackendName(GetParam()) << " not configured";
-        }
+        KM_REQUIRE(Target->configured(), std::string(kmdbtest::BackendName(GetParam())) + " not configured (" +
+                                             Target->envName().toStdString() + ")");
         Table = kmtest::UniqueName(QStringLiteral("km_ds")).toLower();
         Target->dropStale(Table);
         Created = true;

@@ -52,9 +52,5 @@ private:
 // Declares `var` for a backend, skipping the test when it is not configured (failing in CI).
 #define KM_TARGET(var, backend)                                                                   \
     kmdbtest::Target var(backend);                                                                \
-    if (!var.configured()) {                                                                      \
-        if (kmtest::ServersRequired())                                                            \
-            FAIL() << kmdbtest::BackendName(backend) << " not configured (" << var.envName().toStdString() << ")"; \
-        else                                                                                      \
-            GTEST_SKIP() << kmdbtest::BackendName(backend) << " not configured";                  \
-    }
+    KM_REQUIRE(var.configured(), std::string(kmdbtest::BackendName(backend)) + " not configured (" + \
+                                     var.envName().toStdString() + ")")

@@ -112,8 +112,7 @@ protected:
 
     void SetUp() override
     {
-        if (!FTarget->configured())
-            GTEST_SKIP() << "sqlite3 is not installed";
+        KM_REQUIRE(FTarget->configured(), "sqlite3 is not installed");
         FConnection = FTarget->connect();
     }
 

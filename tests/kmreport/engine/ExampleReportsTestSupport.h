@@ -2,6 +2,7 @@
 // What the tests of the example report templates share: their files, in the sources and in the
 // build tree next to the example database, a template loaded and formatted with its own
 // connection, and the sqlite3 tool on the example database.
+#include "ExampleReports.h"
 #include "KMReport.h"
 #include "kmTestSupport.h"
 
@@ -12,10 +13,7 @@
 
 namespace exampletest {
 
-enum TExample { exCustomers, exOrderLines, exInvoices, exLabels, exProducts };
-inline const char* const ExampleFiles[] = {"customer-list.dtt", "order-lines-by-customer.dtt", "invoices.dtt",
-                                           "address-labels.dtt", "product-catalogue.dtt"};
-constexpr int ExampleCount = 5;
+using namespace examplereports;
 
 inline QString SourceFile(int K)
 {

@@ -8,8 +8,6 @@
 
 #include <QBuffer>
 
-#include <cups/cups.h>
-
 #include <cstdio>
 
 namespace {
@@ -362,79 +360,67 @@ TEST_F(KMReportTest, UndoAndRedoReportTheStepsData)
     EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), 1);
 }
 
-// The report's printer settings reach the current printer (a test queue with bins, papers and
-// duplex).
-TEST(KMReportPrinter, SettingsReachTheCurrentPrinter)
-{
-    const QString Queue = qEnvironmentVariable("KM_TEST_PRINTER_TRAYS");
-    if (Queue.isEmpty()) {
-        if (kmtest::ServersRequired())
-            FAIL() << "no test printer queue (KM_TEST_PRINTER_TRAYS is not set)";
-        GTEST_SKIP() << "no test printer queue (KM_TEST_PRINTER_TRAYS is not set)";
+// The engine asks its printer through the printer interface: without the printing library it
+// sees no printers (whatever CUPS has), and an installed printer gets the report's settings.
+class TRecordingPrinter : public TReportPrinter {
+public:
+    QStringList Calls;
+    bool HasPrinters() override { return true; }
+    QString PrinterName() override { return QStringLiteral("Recorder"); }
+    bool SupportsDuplex() override { return true; }
+    void SetDuplexMode(qint32 Mode) override { Calls << QStringLiteral("duplex %1").arg(Mode); }
+    bool FindBin(const QString& Name, quint16& Id) override
+    {
+        Calls << QStringLiteral("find bin ") + Name;
+        Id = 7;
+        return Name == QLatin1String("Tray2");
     }
-    Printer().Refresh();
-    const qint32 Index = qint32(Printer().Printers().indexOf(Queue));
-    ASSERT_GE(Index, 0);
-    TPrinterChoices Bins, Papers;
-    GetPrinterBinList(Bins, Index);   // selects the queue with its defaults
-    GetPrinterPaperList(Papers, Index);
-    ASSERT_GE(Bins.size(), 2);
-    ASSERT_GE(Papers.size(), 2);
-    const QString DefaultPaper = GetCurrentPaperName();
+    void SetBin(qint32 Id) override { Calls << QStringLiteral("bin %1").arg(Id); }
+    bool FindPaper(const QString& Name, quint16& Id) override
+    {
+        Calls << QStringLiteral("find paper ") + Name;
+        Id = 9;
+        return Name == QLatin1String("A4");
+    }
+    void SetPaperSize(qint32 Id) override { Calls << QStringLiteral("paper %1").arg(Id); }
+    void ResetDeviceMode() override { Calls << QStringLiteral("reset"); }
+};
 
-    TKMReport Report;
-    // The options' bin, whatever the letter case of its name.
-    Report.ReportOptions()->SetPaperSourceName(Bins.last().Name.toLower());
-    Report.ApplyPrinterSettings(0, QString());
-    EXPECT_EQ(GetCurrentBinName(), Bins.last().Name);
-    // The bin asked for comes first; names the printer does not have change nothing.
-    Report.ApplyPrinterSettings(0, Bins.first().Name);
-    EXPECT_EQ(GetCurrentBinName(), Bins.first().Name);
-    Report.ReportOptions()->SetPaperSourceName(QStringLiteral("no such bin"));
-    Report.ApplyPrinterSettings(0, QStringLiteral("none either"));
-    EXPECT_EQ(GetCurrentBinName(), Bins.first().Name);
-    if (PrinterSupportsDuplex()) {
+TEST(KMReportPrinter, TheEngineAsksOnlyItsInstalledPrinter)
+{
+    ASSERT_FALSE(ReportPrinter().HasPrinters());
+    EXPECT_TRUE(ReportPrinter().PrinterName().isEmpty());
+    EXPECT_FALSE(ReportPrinter().SetLandscape(true));
+
+    TRecordingPrinter Recorder;
+    SetReportPrinter(&Recorder);
+    struct TCase {
+        qint32 Duplex;
+        const char* AskedBin;
+        QStringList Calls;
+    };
+    const TCase Cases[] = {
+        // The options' duplex mode and bin when none is asked for.
+        {0, "", {"duplex 3", "find bin Tray2", "bin 7"}},
+        // The asked duplex mode wins; the asked bin comes first, the options' bin next.
+        {2, "Tray9", {"duplex 2", "find bin Tray9", "find bin Tray2", "bin 7"}},
+    };
+    for (const TCase& C : Cases) {
+        TKMReport Report;
         Report.ReportOptions()->SetDuplexMode(dpmVert);
-        Report.ApplyPrinterSettings(0, QString());
-        EXPECT_EQ(GetPrinterDuplexMode(), qint32(dpmVert));
-        Report.ApplyPrinterSettings(qint32(dpmHorz), QString());
-        EXPECT_EQ(GetPrinterDuplexMode(), qint32(dpmHorz));
+        Report.ReportOptions()->SetPaperSourceName(QStringLiteral("Tray2"));
+        Recorder.Calls.clear();
+        Report.ApplyPrinterSettings(C.Duplex, QLatin1String(C.AskedBin));
+        EXPECT_EQ(Recorder.Calls, C.Calls) << C.AskedBin;
     }
-
-    QString OtherPaper;
-    for (const TPrinterChoice& P : Papers)
-        if (P.Name != DefaultPaper && OtherPaper.isEmpty())
-            OtherPaper = P.Name;
-    Report.PageOptions()->SetPaperSizeName(OtherPaper.toLower());
-    Report.ApplyPageSettings(QStringLiteral("no such paper"));
-    EXPECT_EQ(GetCurrentPaperName(), OtherPaper);
-    Report.ResetPrinterSettings();
-    EXPECT_EQ(GetCurrentPaperName(), DefaultPaper);
-    Printer().Refresh();
-}
-
-// Without a printer the settings change nothing and raise nothing.
-TEST(KMReportPrinter, NothingHappensWithoutPrinters)
-{
-    const bool Had = qEnvironmentVariableIsSet("CUPS_SERVER");
-    const QByteArray Old = qgetenv("CUPS_SERVER");
-    qputenv("CUPS_SERVER", "127.0.0.1:1");
-    cupsSetServer(nullptr);
-    Printer().Refresh();
     TKMReport Report;
-    Report.ReportOptions()->SetDuplexMode(dpmVert);
-    Report.ReportOptions()->SetPaperSourceName(QStringLiteral("Tray2"));
-    EXPECT_TRUE(RaisedMessage([&] {
-                    Report.ApplyPrinterSettings(0, QStringLiteral("Tray2"));
-                    Report.ApplyPageSettings(QStringLiteral("A4"));
-                    Report.ResetPrinterSettings();
-                }).isEmpty());
-    if (Had)
-        qputenv("CUPS_SERVER", Old);
-    else
-        qunsetenv("CUPS_SERVER");
-    cupsSetServer(nullptr);
-    Printer().Refresh();
+    Report.PageOptions()->SetPaperSizeName(QStringLiteral("A4"));
+    Recorder.Calls.clear();
+    Report.ApplyPageSettings(QStringLiteral("Letter"));
+    Report.ResetPrinterSettings();
+    EXPECT_EQ(Recorder.Calls, QStringList({"find paper Letter", "find paper A4", "paper 9", "reset"}));
+    SetReportPrinter(nullptr);
+    EXPECT_FALSE(ReportPrinter().HasPrinters());
 }
 
 } // namespace

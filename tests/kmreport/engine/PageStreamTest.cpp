@@ -407,7 +407,8 @@ TEST(PageStreamHeader, BytesAtTheirOffsets)
     EXPECT_EQ(StringAt(D, UnitAt), QStringLiteral("pix"));
     EXPECT_EQ(A, UnitAt + 4 + 6);
 
-    // Part 2 from A: its length, the resolution, the description, three flags, the counts.
+    // The second header block from A: its length, the resolution, the description, three
+    // flags, the counts.
     const qint32 L2 = Int32At(D, A);
     EXPECT_EQ(A + L2, D.size());
     EXPECT_EQ(B.pos(), D.size());
@@ -468,7 +469,7 @@ TEST(PageStreamHeader, RoundTripIntoAClearedStaticReport)
     QBuffer B;
     B.open(QIODevice::ReadWrite);
     W.HeaderToStream(B);
-    // A part 2 longer than the fields known here is read up to its length.
+    // A second header block longer than the fields known here is read up to its length.
     const qint32 A = Int32At(B.data(), 0);
     QByteArray D = B.data() + QByteArray("extra");
     qToLittleEndian<qint32>(Int32At(D, A) + 5, D.data() + A);
@@ -601,8 +602,8 @@ TEST(PageStreamHeader, MalformedHeadersAreRefusedAndTheReportStays)
     }
 }
 
-// Headers of older files: no mark, the engine version in part 2, and 8-bit strings in the
-// oldest ones, whose static password is unscrambled byte by byte.
+// Headers of older files: no mark, the engine version in the second header block, and 8-bit
+// strings in the oldest ones, whose static password is unscrambled byte by byte.
 TEST(PageStreamHeader, OlderLayouts)
 {
     struct TCase {

@@ -78,8 +78,7 @@ protected:
 
 TEST_F(ReportExpressionsTest, QueryResultsMatchTheSqliteTool)
 {
-    if (!kmtest::HaveProgram(QStringLiteral("sqlite3")))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    KM_REQUIRE_PROGRAM("sqlite3");
     Open(QStringLiteral("select * from orders order by id"));
     EXPECT_EQ(Value(QStringLiteral("query_res(1, 'select count(*) from orders where amount > 5')")),
               Sqlite3(QStringLiteral("select count(*) from orders where amount > 5")));
@@ -115,8 +114,7 @@ TEST_F(ReportExpressionsTest, QueryResultsMatchTheSqliteTool)
 // file appears.
 TEST_F(ReportExpressionsTest, QueryResultRunsOnlyReadingQueries)
 {
-    if (!kmtest::HaveProgram(QStringLiteral("sqlite3")))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    KM_REQUIRE_PROGRAM("sqlite3");
     Open(QStringLiteral("select * from orders order by id"));
     const QString Attached = Scratch.file(QStringLiteral("planted.db"));
     const QString Refused = QStringLiteral("CalcErr-00001: Type mismatch in 'query_res' function: only a query that "

@@ -321,8 +321,7 @@ TEST_F(ReportFormat, GroupTotalsAndTheGrandTotalEqualSqlGroupBy)
 {
     const QString Db = QStringLiteral(KM_EXAMPLE_DB);
     ASSERT_TRUE(QFile::exists(Db));
-    if (!kmtest::HaveProgram(QStringLiteral("sqlite3")))
-        GTEST_SKIP() << "sqlite3 not installed";
+    KM_REQUIRE_PROGRAM("sqlite3");
     auto Conn = std::make_unique<TKMConnection>();
     Conn->SetDBDrv(ddSQLite);
     Conn->SetDbEngine(dbtFireDAC);
@@ -346,8 +345,7 @@ TEST_F(ReportFormat, GroupTotalsAndTheGrandTotalEqualSqlGroupBy)
 TEST_F(ReportFormat, GroupTotalsOnPostgreSQLEqualThoseOfTheExampleDatabase)
 {
     const QString Db = QStringLiteral(KM_EXAMPLE_DB);
-    if (!kmtest::HaveProgram(QStringLiteral("sqlite3")))
-        GTEST_SKIP() << "sqlite3 not installed";
+    KM_REQUIRE_PROGRAM("sqlite3");
     KM_OPEN_SERVER(Server, kmtest::Server::PostgreSQL);
     const kmtest::ServerInfo& S = Server.info();
     const QString Schema = kmtest::UniqueName(QStringLiteral("km_example"));

@@ -181,8 +181,7 @@ protected:
 TEST_P(ExampleReportsPdf, ToolsReadWhatTheReportPrints)
 {
     KM_REQUIRE_PDF_TOOLS();
-    if (!kmtest::HaveProgram(S("sqlite3")))
-        GTEST_SKIP() << "sqlite3 not installed";
+    KM_REQUIRE_PROGRAM("sqlite3");
     const TExamplePdf& C = GetParam();
     FormatExample(R, C.Which);
     if (HasFatalFailure())

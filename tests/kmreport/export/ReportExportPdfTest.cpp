@@ -288,8 +288,7 @@ TEST_F(ReportExport, ExportsReplaceTheirTargetWhole)
 TEST_F(ReportExport, ProductsByCategoryBecomeAPdfThatIndependentToolsRead)
 {
     KM_REQUIRE_PDF_TOOLS();
-    if (!kmtest::HaveProgram(QStringLiteral("sqlite3")))
-        GTEST_SKIP() << "sqlite3 not installed";
+    KM_REQUIRE_PROGRAM("sqlite3");
     const QString Db = QStringLiteral(KM_EXAMPLE_DB);
     ASSERT_TRUE(QFile::exists(Db));
     UseQuery(Db, QStringLiteral("SELECT category, name, unit_price, picture FROM products ORDER BY category, product_id"));
@@ -579,11 +578,10 @@ void BuildLocaleSample(TKMReport& R, TKMBand* Data)
 } // namespace
 
 // Run in the children: exports the sample to the file that KM_PDF_EXPORT_LOCALE_OUT names.
-TEST_F(ReportExport, LocaleChildWritesTheSample)
+KM_CHILD_TEST_F(ReportExport, LocaleChildWritesTheSample)
 {
     const QString Out = qEnvironmentVariable("KM_PDF_EXPORT_LOCALE_OUT");
-    if (Out.isEmpty())
-        GTEST_SKIP() << "written only in the locale children";
+    ASSERT_FALSE(Out.isEmpty());
     UseLines(Numbers(40));
     BuildLocaleSample(*R, ShowBand(biData, 9.5f));
     ASSERT_TRUE(Format());
@@ -598,7 +596,7 @@ TEST_F(ReportExport, PdfIsTheSameUnderGermanAndC)
         const QString Out = Scratch.file(QLatin1String(Locale) + QLatin1String(".pdf"));
         const kmtest::ProcessResult Child = kmtest::RunSelfUnderLocale(
             Locale, QStringLiteral("ReportExport.LocaleChildWritesTheSample"),
-            {{QStringLiteral("KM_PDF_EXPORT_LOCALE_OUT"), Out}});
+            {{QStringLiteral("KM_PDF_EXPORT_LOCALE_OUT"), Out}, kmtest::ChildEnv("ReportExport", "LocaleChildWritesTheSample")});
         EXPECT_EQ(Child.exitCode, 0) << Locale << "\n" << Child.out.toStdString();
         QFile F(Out);
         ASSERT_TRUE(F.open(QIODevice::ReadOnly)) << Locale;

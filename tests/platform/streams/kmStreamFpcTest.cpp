@@ -61,11 +61,7 @@ QString ValuesOf(const QByteArray& Binary)
 
 TEST(FreePascalInterop, ConvertsOurStreamsBothWays)
 {
-    if (!kmtest::HaveProgram(QStringLiteral("fpc"))) {
-        if (qEnvironmentVariableIsSet("CI"))
-            FAIL() << "fpc is not installed";
-        GTEST_SKIP() << "fpc is not installed";
-    }
+    KM_REQUIRE_PROGRAM("fpc");
     kmtest::ScratchDir Dir;
     ASSERT_TRUE(WriteFile(Dir.file(QStringLiteral("conv.pas")), ConverterSource));
     const kmtest::ProcessResult Build = kmtest::RunProcess(

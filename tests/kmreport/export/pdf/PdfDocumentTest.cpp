@@ -4,6 +4,7 @@
 #include "PdfTestSupport.h"
 
 #include "kmException.h"
+#include "kmPDFFontFile.h"
 
 #include <QRegularExpression>
 
@@ -312,7 +313,19 @@ TEST(PdfDocument, UnicodeTextIsWrittenAsCIDsInOrderOfFirstUse)
     // Both fonts have their map, widths and embedded face; the unused one maps nothing.
     EXPECT_EQ(Pdf.count("/ToUnicode "), 2);
     EXPECT_EQ(Pdf.count("/Subtype /CIDFontType2"), 2);
-    EXPECT_TRUE(Pdf.contains("/W [1 [556 556 500]]")) << "Liberation Sans widths of a, b, c";
+    // The widths of a, b and c are those of the font file the document embeds.
+    ASSERT_TRUE(Doc.Fonts()[0].FontFile);
+    KM_REQUIRE(pdftest::HaveFontTools(), "fontTools (python3-fonttools) is not installed");
+    // The face's file as fontconfig lists it under the face's PostScript name.
+    const QString PostScript = Doc.Fonts()[0].FontFile->PostScriptName();
+    const kmtest::ProcessResult Listed =
+        kmtest::RunProcess(QStringLiteral("fc-list"), {QStringLiteral(":postscriptname=") + PostScript, QStringLiteral("file")});
+    QString File = QString::fromLocal8Bit(Listed.out).section(u'\n', 0, 0).trimmed();
+    if (File.endsWith(u':'))
+        File.chop(1);
+    ASSERT_FALSE(File.isEmpty()) << PostScript.toStdString();
+    const std::string Widths = pdftest::FontToolsWidths(File, QStringLiteral("abc"));
+    EXPECT_TRUE(Pdf.contains("/W [1 [" + QByteArray::fromStdString(Widths) + "]]")) << Widths << " from " << File.toStdString();
     EXPECT_TRUE(Pdf.contains("/W []"));
     EXPECT_EQ(Pdf.count("/Ordering"), 3);   // the shared system info and one per map
 }

@@ -43,11 +43,10 @@ QByteArray LocaleSample(bool Unicode)
 }
 
 // Run in the children: writes both documents to the files that KM_PDF_LOCALE_OUT names.
-TEST(PdfLocaleTable, WritesTheSampleDocuments)
+KM_CHILD_TEST(PdfLocaleChild, WritesTheSampleDocuments)
 {
     const QString Out = qEnvironmentVariable("KM_PDF_LOCALE_OUT");
-    if (Out.isEmpty())
-        GTEST_SKIP() << "written only in the locale children";
+    ASSERT_FALSE(Out.isEmpty());
     char CNumber[32];
     std::snprintf(CNumber, sizeof CNumber, "%.1f", 1.5);
     std::printf("c-number=[%s]\n", CNumber);
@@ -70,7 +69,8 @@ TEST(PdfLocale, OutputIsTheSameUnderGermanAndC)
     for (const auto& Run : Runs) {
         const QString Base = Dir.file(QLatin1String(Run.Locale));
         const kmtest::ProcessResult Child = kmtest::RunSelfUnderLocale(
-            Run.Locale, QStringLiteral("PdfLocaleTable.*"), {{QStringLiteral("KM_PDF_LOCALE_OUT"), Base}});
+            Run.Locale, QStringLiteral("PdfLocaleChild.*"),
+            {{QStringLiteral("KM_PDF_LOCALE_OUT"), Base}, kmtest::ChildEnv("PdfLocaleChild", "WritesTheSampleDocuments")});
         EXPECT_EQ(Child.exitCode, 0) << Run.Locale << "\n" << Child.out.toStdString();
         EXPECT_TRUE(Child.out.contains(Run.Mark)) << Run.Locale << "\n" << Child.out.toStdString();
         for (const char* Kind : {".standard.pdf", ".unicode.pdf"}) {

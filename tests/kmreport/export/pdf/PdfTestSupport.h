@@ -60,6 +60,24 @@ inline QString QpdfProblems(const QString& Path)
     return QString();
 }
 
+// The advance widths of the characters of Text in a font file, in thousandths of the font size
+// as PDF width arrays hold them, read by fontTools from the file's own tables; the error
+// output when it fails.
+inline std::string FontToolsWidths(const QString& FontFile, const QString& Text)
+{
+    const kmtest::ProcessResult R = kmtest::RunPython(QStringLiteral(
+        "import sys\nfrom fontTools.ttLib import TTFont\n"
+        "f = TTFont(sys.argv[1], fontNumber=0, lazy=True)\n"
+        "upem = f['head'].unitsPerEm\ncmap = f.getBestCmap()\n"
+        "print(' '.join(str(int(f['hmtx'][cmap[ord(c)]][0] * 1000 / upem + 0.5)) for c in sys.argv[2]))"),
+        {FontFile, Text});
+    if (R.exitCode != 0)
+        return "fontTools failed: " + R.err.toStdString();
+    return R.out.trimmed().toStdString();
+}
+
+inline bool HaveFontTools() { return kmtest::RunPython(QStringLiteral("import fontTools.ttLib")).exitCode == 0; }
+
 inline QString Tool(const QString& Program, const QStringList& Args)
 {
     const kmtest::ProcessResult R = kmtest::RunProcess(Program, Args);
@@ -83,9 +101,4 @@ inline bool HaveTools()
 
 } // namespace pdftest
 
-#define KM_REQUIRE_PDF_TOOLS()                                                             \
-    if (!pdftest::HaveTools()) {                                                           \
-        if (qEnvironmentVariableIsSet("CI"))                                               \
-            FAIL() << "qpdf and poppler-utils are not installed";                          \
-        GTEST_SKIP() << "qpdf and poppler-utils are not installed";                        \
-    }
+#define KM_REQUIRE_PDF_TOOLS() KM_REQUIRE(pdftest::HaveTools(), "qpdf and poppler-utils are not installed")

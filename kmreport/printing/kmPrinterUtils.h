@@ -8,24 +8,13 @@
 // Without printers the lists are empty, the current ids 0 and the names empty, and only the
 // four setters raise, as there is no device mode to change.
 #include "kmPrinter.h"
+#include "kmReportPrinter.h"
 
 #include <QList>
-#include <QObject>
 #include <QPoint>
 #include <QString>
 
 #include <array>
-
-namespace kmPrinterUtilsNS {
-Q_NAMESPACE
-
-// Duplex printing as the report options store it (by name; the order is the stored ordinal).
-enum TDuplexMode : quint8 { dpmNone, dpmSimplex, dpmHorz, dpmVert };
-Q_ENUM_NS(TDuplexMode)
-} // namespace kmPrinterUtilsNS
-
-using kmPrinterUtilsNS::TDuplexMode;
-using enum kmPrinterUtilsNS::TDuplexMode;
 
 // Paper names are kept to 64 characters. Bin names are kept whole: a queue's bin keywords run to
 // 40 characters, and a cut name could neither be told apart nor found again.

@@ -25,12 +25,7 @@ namespace {
 // The queue named by an environment variable; the test skips without it (fails in CI).
 #define KM_REQUIRE_QUEUE(var, envName)                                                       \
     const QString var = qEnvironmentVariable(envName);                                       \
-    if (var.isEmpty()) {                                                                     \
-        if (kmtest::ServersRequired())                                                       \
-            FAIL() << "no test printer queue (" envName " is not set)";                      \
-        else                                                                                 \
-            GTEST_SKIP() << "no test printer queue (" envName " is not set)";                \
-    }
+    KM_REQUIRE(!var.isEmpty(), "no test printer queue (" envName " is not set)")
 
 // Points libcups and the printer object at another print server for the life of the object.
 class TPrintServerScope {
@@ -198,8 +193,7 @@ TEST(PrinterUtils, PaperSizesAgreeWithThePPD)
     KM_REQUIRE_QUEUE(PdfQueue, "KM_TEST_PRINTER");
     KM_REQUIRE_QUEUE(TraysQueue, "KM_TEST_PRINTER_TRAYS");
     const QString Server = qEnvironmentVariable("CUPS_SERVER");
-    if (!Server.contains(u':'))
-        GTEST_SKIP() << "CUPS_SERVER is not host:port";
+    KM_REQUIRE(Server.contains(u':'), "CUPS_SERVER is not host:port: the queue's PPD cannot be fetched");
     const QString Script = QString::fromUtf8(R"py(
 import re, sys, urllib.request
 ppd = urllib.request.urlopen("http://%s/printers/%s.ppd" % (sys.argv[1], sys.argv[2]), timeout=30).read().decode("latin-1")
@@ -285,11 +279,7 @@ protected:
     void SetUp() override
     {
         FQueue = qEnvironmentVariable("KM_TEST_PRINTER_TRAYS");
-        if (FQueue.isEmpty()) {
-            if (kmtest::ServersRequired())
-                FAIL() << "no test printer queue (KM_TEST_PRINTER_TRAYS is not set)";
-            GTEST_SKIP() << "no test printer queue (KM_TEST_PRINTER_TRAYS is not set)";
-        }
+        KM_REQUIRE(!FQueue.isEmpty(), "no test printer queue (KM_TEST_PRINTER_TRAYS is not set)");
         Printer().Refresh();
         FIndex = QueueIndex(FQueue);
         ASSERT_GE(FIndex, 0);
@@ -398,8 +388,7 @@ TEST_F(TraysQueueTest, DuplexModesMapToTheDeviceModeAndBack)
 // The settings reach what is printed: a PDF written through a Qt printer has the chosen paper.
 TEST_F(TraysQueueTest, PrintedPagesHaveThePaperOfTheSettings)
 {
-    if (!kmtest::HaveProgram(QStringLiteral("pdfinfo")))
-        GTEST_SKIP() << "pdfinfo is not installed";
+    KM_REQUIRE_PROGRAM("pdfinfo");
     SetPrinterPaperSize(PaperId("Legal"));
     kmtest::ScratchDir Dir;
     const QString File = Dir.file(QStringLiteral("page.pdf"));

@@ -1,0 +1,23 @@
+// The main program of every benchmark: a GUI application on the offscreen platform (unless
+// another is set) pinned to 96 dpi, the report engine started, then the benchmarks named on the
+// command line.
+#include "KMReport.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
+        qputenv("QT_FONT_DPI", "96");
+    QGuiApplication App(argc, argv);
+    InitReportEngine();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
