@@ -84,7 +84,7 @@ struct TkmStaticReportHeader : TkmReportSettings {
     // Read: the header's strings were 8-bit text (older layout of old engines).
     bool AnsiStrings = false;
 
-    // Part 2.
+    // The second header block.
     qint32 PixelsPerInchX = 96;
     qint32 PixelsPerInchY = 96;
     // Then, in the order stored: Description, SelectPrinter, Landscape, ClearMargins,
