@@ -4,6 +4,8 @@
 #   BUILD=dir            build folder (default: build-test)
 #   KM_SERVERS_ENV=file  use servers that are already running (the file servers.sh wrote)
 #   KM_SKIP_INSTALL=1    do not check packages
+#   KM_SKIP_FUZZ=1       no short fuzzing run (it runs after a whole-suite run when clang++ is there)
+#   KM_FUZZ_SECONDS=n    seconds per fuzz target of that run (default 30)
 #   any arguments are passed on to ctest (for example -R Calc)
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")" && pwd)
@@ -42,4 +44,10 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 t "ctest"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
+# A short run of every fuzz target (and of the findings kept as regression inputs); a finding
+# fails the run. Runs with filtered ctest arguments leave it out.
+if [ $# -eq 0 ] && [ -z "${KM_SKIP_FUZZ:-}" ] && command -v clang++ >/dev/null; then
+  t "fuzz"
+  JOBS="$JOBS" bash "$SRC/scripts/fuzz.sh" "${KM_FUZZ_SECONDS:-30}" 2
+fi
 t "done"
