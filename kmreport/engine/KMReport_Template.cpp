@@ -21,6 +21,16 @@ using kmReportColor::ColorToHtml;
 
 namespace {
 
+// Option components hold no objects: whatever a template nests in one is freed at once (their
+// own sub-components stay).
+void FreeNestedObjects(TKMComponent* Options)
+{
+    for (int K = Options->ComponentCount() - 1; K >= 0; --K)
+        if (TKMComponent* C = Options->Components(K); !C->IsSubComponent())
+            delete C;
+}
+
+
 const QString OnLine = QStringLiteral(" on line ");
 
 // M with the line number after its " on line " moved down by LinesBefore, so that it counts
@@ -224,6 +234,8 @@ void TKMReport::ReadTextBlock(const QString& ComponentName, const QString& Class
             }
         }
         TKMComponent* Result = DfmTextToComponent(Text, Target);
+        if (OwnPart && (Target == FReportOptions.get() || Target == FPageOptions.get() || Target == FDataOptions.get()))
+            FreeNestedObjects(Target);
         // A component that found no owner is no part of the report.
         if (Result && Result != Target && !Result->Owner())
             delete Result;
@@ -568,6 +580,7 @@ void TKMReport::LoadBinaryTemplate(const QByteArray& Data)
                   static_cast<TKMComponent*>(FDataOptions.get())}) {
                 const QString FixedName = Options->Name();
                 Reader.ReadComponent(Options);
+                FreeNestedObjects(Options);
                 if (Options->Name() != FixedName)
                     Options->SetName(FixedName);
             }

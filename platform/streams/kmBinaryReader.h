@@ -80,13 +80,13 @@ public:
     // Copies Count bytes to Dest (zeros on error).
     bool Read(void* Dest, qint64 Count)
     {
-        if (!Need(Count) || (FDevice && FDevice->read(static_cast<char*>(Dest), Count) != Count)) {
+        if (!Need(Count) || (FDevice && Count > 0 && FDevice->read(static_cast<char*>(Dest), Count) != Count)) {
             FFailed = true;
             if (Count > 0)
                 std::memset(Dest, 0, size_t(Count));
             return false;
         }
-        if (!FDevice)
+        if (!FDevice && Count > 0)
             std::memcpy(Dest, FData + FPos, size_t(Count));
         FPos += Count;
         return true;
@@ -97,6 +97,8 @@ public:
     {
         if (!Need(Count))
             return nullptr;
+        if (Count == 0)
+            return "";
         if (FDevice) {
             FScratch.resize(Count);
             return Read(FScratch.data(), Count) ? FScratch.constData() : nullptr;
@@ -115,7 +117,7 @@ public:
 
     QByteArray Bytes(qint64 Count)
     {
-        if (!Need(Count))
+        if (!Need(Count) || Count == 0)
             return {};
         QByteArray Out(Count, Qt::Uninitialized);
         Read(Out.data(), Count);
@@ -126,6 +128,8 @@ public:
     {
         if (Count < 0 || Count > (std::numeric_limits<qint64>::max)() / 2 || !Need(Count * 2))
             return Fail(), QString();
+        if (Count == 0)
+            return QString();
         const char* P = Take(Count * 2);
         if (!P)
             return {};
@@ -190,7 +194,8 @@ public:
             FFailed = true;
             return false;
         }
-        FBuffer.append(static_cast<const char*>(Data), qsizetype(Count));
+        if (Count > 0)
+            FBuffer.append(static_cast<const char*>(Data), qsizetype(Count));
         return true;
     }
     bool Bytes(QByteArrayView Data) { return Raw(Data.data(), Data.size()); }
@@ -212,6 +217,8 @@ public:
             FFailed = true;
             return false;
         }
+        if (Count == 0)
+            return true;
         const qsizetype Start = FBuffer.size();
         FBuffer.resize(Start + qsizetype(Count));
         qToLittleEndian<char16_t>(S.utf16(), S.size(), FBuffer.data() + Start);

@@ -16,10 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         TKMReport Report;
         Report.LoadFromStream(Buffer);
         // What was loaded is written again in both forms.
-        QBuffer Out;
-        Out.open(QIODevice::WriteOnly);
-        Report.SaveToStream(Out);
-        (void)Report.BinaryTemplate();
+        for (const TkmReportFormat Format : {rfText, rfBinary}) {
+            Report.ReportOptions()->SetFormat(Format);
+            QBuffer Out;
+            Out.open(QIODevice::WriteOnly);
+            Report.SaveToStream(Out);
+        }
     } catch (const std::exception&) {
     }
     return 0;

@@ -38,11 +38,14 @@ void ExampleSeeds(const QString& ReportsDir)
         try {
             TKMReport R;
             R.LoadFromFile(File);
-            QBuffer Text;
-            Text.open(QIODevice::WriteOnly);
-            R.SaveToStream(Text);
-            Put(QStringLiteral("templates"), Base + QStringLiteral(".dtt"), Text.data());
-            Put(QStringLiteral("templates"), Base + QStringLiteral(".bin"), R.BinaryTemplate());
+            for (const TkmReportFormat Format : {rfText, rfBinary}) {
+                R.ReportOptions()->SetFormat(Format);
+                QBuffer Out;
+                Out.open(QIODevice::WriteOnly);
+                R.SaveToStream(Out);
+                Put(QStringLiteral("templates"), Base + (Format == rfText ? QStringLiteral(".dtt") : QStringLiteral(".bin")),
+                    Out.data());
+            }
             Put(QStringLiteral("component_streams"), Base + QStringLiteral("-options"),
                 WriteComponent(R.PageOptions()));
             for (int K = 0; K < R.ComponentCount() && K < 8; ++K)

@@ -154,7 +154,11 @@ TEST_F(ReportHostileInputsTest, ObjectsNestedInOptionRecordsAreFreed)
             Nested->SetName(QStringLiteral("Nested"));
             Nested->SetText(QStringLiteral("inside the options"));
             new TKMBand(Options);
-            Binary = Writer.BinaryTemplate();
+            Writer.ReportOptions()->SetFormat(rfBinary);
+            QBuffer Out;
+            Out.open(QIODevice::WriteOnly);
+            Writer.SaveToStream(Out);
+            Binary = Out.data();
         }
         ASSERT_TRUE(Binary.contains("Nested"));
         TKMReport Reader;

@@ -52,7 +52,7 @@ TEST(BinaryReader, FieldsAreLittleEndianAtTheirOffsets)
     ASSERT_EQ(Data.size(), 1 + 2 + 4 + 4 + 8 + 4 + 8 + 6);
     EXPECT_EQ(Data.mid(1, 2), QByteArray("\xFE\xFF", 2));
     EXPECT_EQ(Data.mid(7, 4), QByteArray("\xEF\xBE\xAD\xDE", 4));
-    EXPECT_EQ(Data.mid(23, 4), QByteArray("\x00\x00\xC0\x3F", 4));
+    EXPECT_EQ(Data.mid(19, 4), QByteArray("\x00\x00\xC0\x3F", 4));
     EXPECT_EQ(Data.right(6), QByteArray("A\0b\0\xAC\x20", 6));
 }
 
