@@ -12,14 +12,16 @@ namespace {
 
 constexpr int RowCount = 100000;
 
-// Columns: a city from a short list (many ties), an amount, a date, a unique code.
+// Columns: a city from a short list (many ties), an amount (written without thousands
+// separators, so that it is a number also under ssNumeric), a date, a unique code.
 TStringMatrix MakeMatrix()
 {
     std::mt19937 rng(42);
     auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     const char* cities[] = {"Berlin", "berlin", "Zürich", "Åre", "Oslo", "Madrid", "Lyon",
                             "Évian", "Porto", "Graz", "Bern", "Turku"};
-    const QLocale locale;
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     TStringMatrix m;
     m.reserve(RowCount);
     for (int i = 0; i < RowCount; ++i) {

@@ -6,6 +6,9 @@
 #include "kmPascalParser.h"
 #include "kmRtl.h"
 
+#include <QSettings>
+
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -940,8 +943,30 @@ private:
 
 } // namespace
 
+namespace {
+constexpr qint64 StandardMaxCalcResultLength = 16 * 1024 * 1024;
+std::atomic<qint64> GMaxCalcResultLength{0};
+} // namespace
+
+qint64 DefaultMaxCalcResultLength()
+{
+    qint64 limit = GMaxCalcResultLength.load();
+    if (limit <= 0) {
+        QSettings settings(QStringLiteral("Kexvorant"), QStringLiteral("Kestrimund"));
+        settings.beginGroup(QStringLiteral("Settings"));
+        bool ok = false;
+        limit = settings.value(QStringLiteral("MaxCalcResultLength"), StandardMaxCalcResultLength).toLongLong(&ok);
+        if (!ok || limit <= 0)
+            limit = StandardMaxCalcResultLength;
+        GMaxCalcResultLength.store(limit);
+    }
+    return limit;
+}
+
+void ReloadCalcResultLengthSetting() { GMaxCalcResultLength.store(0); }
+
 TKmCalculator::TKmCalculator()
-    : FFormatSettings(UserFormatSettings())
+    : FFormatSettings(UserFormatSettings()), FMaxResultLength(DefaultMaxCalcResultLength())
 {
     SetFormatSettings(FFormatSettings);
     NamesChanged();

@@ -152,6 +152,12 @@ struct TCalcProgram;  // an expression converted to postfix form
 // An expression prepared once by TKmCalculator::Compile for many evaluations.
 using TKmCompiledExpression = std::shared_ptr<const TCalcProgram>;
 
+// The limit of the text length that calculator functions build: the setting
+// "MaxCalcResultLength" (section "Settings") when it is a positive number, else 16,777,216
+// characters. Read once; ReloadCalcResultLengthSetting reads it again.
+qint64 DefaultMaxCalcResultLength();
+void ReloadCalcResultLengthSetting();
+
 class TKmCalculator {
 public:
     TKmCalculator();
@@ -179,6 +185,11 @@ public:
     // Whether converted expressions are kept for the next evaluation of the same text.
     bool CacheExpressions() const { return FCacheExpressions; }
     void SetCacheExpressions(bool Value);
+    // The longest text, in characters, that a function may build (lpad, rpad, concat,
+    // string_replace); a longer result is a calculation error. Default: the setting
+    // "MaxCalcResultLength" of the program's settings, else 16,777,216 (16 M characters).
+    qint64 MaxResultLength() const { return FMaxResultLength; }
+    void SetMaxResultLength(qint64 Value) { FMaxResultLength = Value; }
 
     TOnGetFunctionValueEvent OnGetFunctionValue;
     TOnGetFunctionParamCountEvent OnGetFunctionParamCount;
@@ -239,6 +250,7 @@ private:
     TFormatSettings FFormatSettings;
     TFormatSettings FEvalSettings;   // FFormatSettings with "." as decimal separator
     bool FCacheExpressions = true;
+    qint64 FMaxResultLength;
     QString FAllFunctions;           // ExternalFunctions followed by both built-in lists
     quint64 FNamesGeneration = 1;    // changes whenever the function names change
     QHash<QString, TKmCompiledExpression> FCache;

@@ -110,6 +110,15 @@ QString ExtractFileExt(const QString& S)
     return dot > LastDelimiter(S) ? S.mid(dot) : QString();
 }
 
+// A function that builds a text checks its length first: a text beyond the calculator's limit
+// would take seconds and gigabytes to build and is refused as a calculation error.
+void CheckResultLength(const TKmCalculator& Calc, const QString& Name, qint64 Length)
+{
+    if (Length > Calc.MaxResultLength())
+        throw ERtlError(QStringLiteral("The result of '%1' would be %2 characters long, more than the %3 characters allowed")
+                            .arg(Name).arg(Length).arg(Calc.MaxResultLength()));
+}
+
 // The arithmetic power as the operator computes it: faults raise.
 double PowerOf(double A, double B)
 {
@@ -362,12 +371,14 @@ bool TCalcBuiltIns::Call(TCalcEvaluator& E, TCalcBuiltIn Fn, const QString& Name
         case bfPos: case bfConcat: case bfSubstrCount:
             if (!allOf({fptString, fptString}))
                 return false;
-            if (Fn == bfPos)
+            if (Fn == bfPos) {
                 setNumber(double(Args[1].Text.indexOf(Args[0].Text) + 1));
-            else if (Fn == bfConcat)
+            } else if (Fn == bfConcat) {
+                CheckResultLength(calc, Name, qint64(Args[0].Text.size()) + Args[1].Text.size());
                 setString(Args[0].Text + Args[1].Text);
-            else
+            } else {
                 setNumber(double(CountSubStr(Args[0].Text, Args[1].Text)));
+            }
             return true;
         case bfFormatDateTime: {
             const TFunctionParamType t = type(0);
@@ -401,6 +412,8 @@ bool TCalcBuiltIns::Call(TCalcEvaluator& E, TCalcBuiltIn Fn, const QString& Name
             const QString& s = Args[0].Text;
             const qint32 n = integer(1);
             const QChar c = Args[2].Text.isEmpty() ? QLatin1Char(' ') : Args[2].Text.at(0);
+            if (s.size() < n)
+                CheckResultLength(calc, Name, n);
             if (s.size() >= n)
                 setString(n <= 0 ? QString() : s.left(n));
             else if (Fn == bfLpad)
@@ -413,8 +426,17 @@ bool TCalcBuiltIns::Call(TCalcEvaluator& E, TCalcBuiltIn Fn, const QString& Name
             if (!allOf({fptString, fptString, fptString}))
                 return false;
             QString r = Args[0].Text;
-            if (!Args[1].Text.isEmpty())
+            if (!Args[1].Text.isEmpty()) {
+                if (Args[2].Text.size() > Args[1].Text.size()) {
+                    // Replacements do not overlap: count the places as replace finds them.
+                    const QString& what = Args[1].Text;
+                    qint64 hits = 0;
+                    for (qsizetype at = r.indexOf(what); at >= 0; at = r.indexOf(what, at + what.size()))
+                        ++hits;
+                    CheckResultLength(calc, Name, r.size() + hits * (Args[2].Text.size() - what.size()));
+                }
                 r.replace(Args[1].Text, Args[2].Text, Qt::CaseSensitive);
+            }
             setString(r);
             return true;
         }

@@ -73,25 +73,32 @@ TNumWordsAmount SplitAmount(double AbsValue, int Dimension)
         throw EConvertError(QStringLiteral("%1 is out of the range of amounts that can be written in words")
                                 .arg(FloatToStr(AbsValue, TFormatSettings::Invariant())));
     TNumWordsAmount a;
-    // The integer part of a double is exact, and so is the difference to it; only the
-    // fraction is rounded, with the number formatting's rounding.
     const double whole = std::trunc(AbsValue);
-    a.Whole = whole >= 9223372036854775808.0
-                  ? quint64(qint64(whole - 9223372036854775808.0)) + (quint64(1) << 63)
-                  : quint64(qint64(whole));
-    const double frac = AbsValue - whole;
+    const quint64 exactWhole = whole >= 9223372036854775808.0
+                                   ? quint64(qint64(whole - 9223372036854775808.0)) + (quint64(1) << 63)
+                                   : quint64(qint64(whole));
     QString mask = QStringLiteral("0.");
     mask += QString(Dimension, QLatin1Char('0'));
-    const QString text = FormatFloat(mask, frac, TFormatSettings::Invariant());  // "0.56", "1.00" or "0"
+    // The amount is written as the number format prints it with that many places ("1.05" for
+    // 1.045, as format_float shows it), and the words take the whole part and the subunits
+    // from that text: the words never disagree with the figure beside them.
+    const QString text = FormatFloat(mask, AbsValue, TFormatSettings::Invariant());
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    if (text.startsWith(QLatin1Char('1'))) {
-        // The fraction rounded up to a whole unit.
-        if (a.Whole == ~quint64(0))
-            throw EConvertError(QStringLiteral("%1 is out of the range of amounts that can be written in words")
-                                    .arg(FloatToStr(AbsValue, TFormatSettings::Invariant())));
-        ++a.Whole;
+    const QString wholeText = dot < 0 ? text : text.left(dot);
+    const QString fracText = dot < 0 ? QString() : text.mid(dot + 1);
+    bool wholeOk = !wholeText.isEmpty();
+    for (QChar c : wholeText + fracText)
+        wholeOk = wholeOk && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const quint64 shownWhole = wholeOk ? wholeText.toULongLong(&wholeOk) : 0;
+    if (wholeOk && (shownWhole == exactWhole || shownWhole == exactWhole + 1)) {
+        a.Whole = shownWhole;
+        a.FracDigits = fracText;
+        return a;
     }
-    a.FracDigits = dot < 0 ? QString() : text.mid(dot + 1);
+    // Beyond the digits the format shows (whole parts of more than 15 digits) the figure has
+    // no fraction and only the leading digits of the whole part: the whole part is written
+    // exactly, without subunits.
+    a.Whole = exactWhole;
     return a;
 }
 

@@ -21,10 +21,12 @@ struct TNumWordsOptions {
 // Reads the options; a "SubunitsDimension" that is no whole number raises the conversion error.
 TNumWordsOptions ReadNumWordsOptions(const QString& Options);
 
-// An absolute amount brought to Dimension decimal places (rounded to the nearest, halves away
-// from zero): the whole part and exactly Dimension fraction digits. Whole parts up to
-// 18,446,744,073,709,551,615 are exact; a larger, infinite or undefined amount raises a
-// conversion error instead of being written wrongly.
+// An absolute amount brought to Dimension decimal places as the number format prints it with
+// the mask "0.00..." (its 15 significant digits rounded half away from zero, so 1.045 gives
+// 1 and "05"): the whole part and the fraction digits of that text. A whole part of more than
+// 15 digits, which the format shows only in part, is taken exactly (up to
+// 18,446,744,073,709,551,615) without fraction; a larger, infinite or undefined amount raises
+// a conversion error instead of being written wrongly.
 struct TNumWordsAmount {
     quint64 Whole = 0;
     QString FracDigits;

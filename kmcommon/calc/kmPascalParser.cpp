@@ -440,10 +440,8 @@ void SplitPascalStatements(const QString& Text, QStringList& List)
             Statement += Parser.TokenBlanks();
             Statement += Parser.TokenString();
         }
-        // The text ended: the last statement counts without its ";". After a tokenizer error
-        // the unfinished statement is dropped instead.
-        if (!Statement.trimmed().isEmpty())
-            List.append(Statement);
+        // Every statement ends with ";": a last statement without one is not added, and
+        // templates lay out their objects by that rule.
     } catch (const EkmParserError&) {
     }
 }

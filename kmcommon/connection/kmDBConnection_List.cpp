@@ -221,10 +221,12 @@ void TDBConnectionInfoList::SetMaxCount(qint32 Value)
     if (Value == FMaxCount)
         return;
     FMaxCount = Value;
-    // The oldest entries stand first: they go, as when an entry is added to a full list.
-    const int Freed = DeleteOldestBeyond(this, FMaxCount);
-    if (FItemIndex >= 0)
-        FItemIndex = FItemIndex >= Freed ? FItemIndex - Freed : -1;
+    // Lowering the limit cuts the list at its end; the selection moves to the last entry
+    // when it pointed beyond it.
+    while (Count() > FMaxCount)
+        Delete(Count() - 1);
+    if (FItemIndex > Count() - 1)
+        FItemIndex = Count() - 1;
 }
 
 void TDBConnectionInfoList::FreeBeyondMaxCount()
@@ -511,7 +513,7 @@ void TDBConnectionInfoList::LoadFromStream(QIODevice& S)
     if (S.peek(4) == "TPF0")
         ReadComponent(S, &Wrapper);
     else
-        DfmTextToComponent(ReadTextFromBytes(S.readAll(), TEncoding::UTF8()), &Wrapper);
+        DfmTextToComponent(ReadTextFromBytes(S.readAll()), &Wrapper);
     Assign(&Read);
     for (int I = 0; I < Count(); ++I) {
         TDBConnectionInfo* E = GetItem(I);

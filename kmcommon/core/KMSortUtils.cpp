@@ -29,10 +29,16 @@ TKeyKind KeyKindOf(TSortStyle Style)
     }
 }
 
+// A cell read as a number: its value, and whether the whole cell was that number.
+struct TCellNumber {
+    double Value = 0.0;
+    bool IsNumber = true;
+};
+
 // Value of the leading numeric part of S: optional blanks, sign, digits, "." and digits, and
-// an exponent. A text without one counts as 0, like an empty cell; the value alone decides the
-// order, so "10 kg" sorts after "9 kg" and two words are equal.
-double LeadingNumber(const QString& S)
+// an exponent. A text without one counts as 0. The cell is a number when that part is all of
+// it; an empty cell is the number 0.
+TCellNumber LeadingNumber(const QString& S)
 {
     const qsizetype n = S.size();
     qsizetype i = 0;
@@ -55,7 +61,7 @@ double LeadingNumber(const QString& S)
         }
     }
     if (digits == 0)
-        return 0.0;
+        return {0.0, n == 0};
     if (i < n && (S.at(i) == u'e' || S.at(i) == u'E')) {
         qsizetype k = i + 1;
         if (k < n && (S.at(k) == u'+' || S.at(k) == u'-'))
@@ -67,7 +73,7 @@ double LeadingNumber(const QString& S)
         }
     }
     // Overflow gives an infinity, underflow 0: both still order correctly.
-    return QStringView(S).mid(begin, i - begin).toDouble();
+    return {QStringView(S).mid(begin, i - begin).toDouble(), i == n};
 }
 
 // Everything a sort needs of the user's locale, looked up once.
@@ -81,13 +87,13 @@ public:
         BuildDateFormats();
     }
 
-    double Number(const QString& Cell, TSortStyle Style)
+    TCellNumber Number(const QString& Cell, TSortStyle Style)
     {
         switch (Style) {
         case ssBoolean:
-            return Cell.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1.0 : 0.0;
+            return {Cell.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1.0 : 0.0, true};
         case ssDate:
-            return DateValue(Cell);
+            return {DateValue(Cell), true};
         case ssFinancial: {
             QString s = Cell;
             if (!FGroup.isEmpty())
@@ -110,7 +116,7 @@ public:
     }
 
 private:
-    double Numeric(const QString& Cell) const
+    TCellNumber Numeric(const QString& Cell) const
     {
         if (FDecimal == QLatin1String(".") || FDecimal.isEmpty())
             return LeadingNumber(Cell);
@@ -205,19 +211,28 @@ int Compare3(const T& A, const T& B)
     return A < B ? -1 : (B < A ? 1 : 0);
 }
 
+// Two cells that are not numbers are equal whatever their leading values, so that the sort
+// keeps their order; otherwise the values decide.
+int CompareNumbers(const TCellNumber& A, const TCellNumber& B)
+{
+    if (!A.IsNumber && !B.IsNumber)
+        return 0;
+    return Compare3(A.Value, B.Value);
+}
+
 // The cells of one key column, converted once for the whole sort.
 struct TKeyColumn {
     TSortStyle Style = ssAlphabetic;
     bool Ascending = true;
     TKeyKind Kind = TKeyKind::Text;
-    std::vector<double> Numbers;
+    std::vector<TCellNumber> Numbers;
     std::vector<QString> Texts;
     std::vector<QCollatorSortKey> Collated;
 
     int Compare(size_t A, size_t B) const
     {
         switch (Kind) {
-        case TKeyKind::Number: return Compare3(Numbers[A], Numbers[B]);
+        case TKeyKind::Number: return CompareNumbers(Numbers[A], Numbers[B]);
         case TKeyKind::Text: {
             const int c = Texts[A].compare(Texts[B], Qt::CaseSensitive);
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -264,6 +279,31 @@ TKeyColumn BuildKeyColumn(const TStringMatrix& Matrix, const TSortStyles& Styles
     return k;
 }
 
+// Whether the comparisons of a key column are a consistent order. Cells that are not numbers
+// are equal among themselves but compare by value with numbers, so "1 kg" and "5 kg" are equal
+// while "3" sorts between them: with such cells of different values and a number among them,
+// only the neighbour exchanges give the defined order.
+bool IsConsistentOrder(const TKeyColumn& K)
+{
+    if (K.Kind != TKeyKind::Number)
+        return true;
+    bool HasNumber = false;
+    bool HasOther = false;
+    double OtherValue = 0.0;
+    bool OthersDiffer = false;
+    for (const TCellNumber& N : K.Numbers) {
+        if (N.IsNumber) {
+            HasNumber = true;
+        } else if (!HasOther) {
+            HasOther = true;
+            OtherValue = N.Value;
+        } else if (!(N.Value == OtherValue)) {
+            OthersDiffer = true;
+        }
+    }
+    return !(HasNumber && OthersDiffer);
+}
+
 } // namespace
 
 int CompareSortCells(const QString& A, const QString& B, TSortStyle Style)
@@ -271,7 +311,7 @@ int CompareSortCells(const QString& A, const QString& B, TSortStyle Style)
     TCellKeys keys;
     switch (KeyKindOf(Style)) {
     case TKeyKind::Number:
-        return Compare3(keys.Number(A, Style), keys.Number(B, Style));
+        return CompareNumbers(keys.Number(A, Style), keys.Number(B, Style));
     case TKeyKind::Text: {
         const int c = keys.Text(A, Style).compare(keys.Text(B, Style), Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -296,18 +336,35 @@ void SortStringMatrix(TStringMatrix& Matrix, const TSortStyles& Styles,
     for (const TkmGridSortItem& item : Items)
         columns.push_back(BuildKeyColumn(Matrix, Styles, item, keys));
 
-    // The first key that tells the rows apart decides; a stable sort keeps rows that are
-    // equal on every key in their order.
-    std::vector<size_t> order(static_cast<size_t>(Matrix.size()));
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&columns](size_t A, size_t B) {
+    // The first key that tells the rows apart decides; rows that are equal on every key keep
+    // their order.
+    const auto Before = [&columns](size_t A, size_t B) {
         for (const TKeyColumn& k : columns) {
             const int c = k.Compare(A, B);
             if (c != 0)
                 return k.Ascending ? c < 0 : c > 0;
         }
         return false;
-    });
+    };
+    std::vector<size_t> order(static_cast<size_t>(Matrix.size()));
+    std::iota(order.begin(), order.end(), size_t{0});
+    if (std::all_of(columns.begin(), columns.end(), IsConsistentOrder)) {
+        // Over a consistent order the stable sort gives what the neighbour exchanges give.
+        std::stable_sort(order.begin(), order.end(), Before);
+    } else {
+        // Passes over neighbouring rows, exchanging a pair that the keys put the other way
+        // round, until a pass exchanges nothing. Every exchange lowers the number of pairs
+        // out of value order, so the passes end.
+        for (bool Exchanged = true; Exchanged;) {
+            Exchanged = false;
+            for (size_t i = 0; i + 1 < order.size(); ++i) {
+                if (Before(order[i + 1], order[i])) {
+                    std::swap(order[i], order[i + 1]);
+                    Exchanged = true;
+                }
+            }
+        }
+    }
 
     TStringMatrix sorted;
     sorted.reserve(Matrix.size());

@@ -12,5 +12,7 @@ void SortStringMatrix(TStringMatrix& Matrix, const TSortStyles& Styles,
                       const TkmGridSortItems& Items);
 
 // How two cells of a column compare under a style: -1 when A sorts before B, 1 after, 0 equal.
-// Every style gives a consistent total order, so any sort over it ends and is stable.
+// Under ssNumeric and ssFinancial two cells that are not wholly numbers are equal, while each
+// compares with a number by its leading numeric part: such a column is no consistent order,
+// and SortStringMatrix then exchanges neighbouring rows until none is out of place.
 int CompareSortCells(const QString& A, const QString& B, TSortStyle Style);

@@ -48,26 +48,11 @@ void ReplaceScriptWord(QString& Text, const QString& Name, const QString& Value)
     }
 }
 
-// The statements of a script that a ";" ends: the splitter also hands over a last statement
-// without one, which the print script ignores.
+// The statements of a script that a ";" ends (a last statement without one is not run).
 QStringList ScriptStatements(const QString& Script)
 {
     QStringList List;
     SplitPascalStatements(Script, List);
-    if (List.isEmpty())
-        return List;
-    try {
-        const TPascalTokens Tokens = TokenizePascal(Script, false, false, true);
-        for (qsizetype K = Tokens.size() - 1; K >= 0; --K) {
-            if (Tokens[K].TokenType == 0)
-                continue;
-            if (Tokens[K].TokenString != QLatin1String(";"))
-                List.removeLast();
-            break;
-        }
-    } catch (...) {
-        // A tokenizer error already left the unfinished statement out.
-    }
     return List;
 }
 

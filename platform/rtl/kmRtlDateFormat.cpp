@@ -271,19 +271,21 @@ struct TScanner {
         while (Pos < S.size() && S.at(Pos) == QLatin1Char(' '))
             ++Pos;
     }
-    // Up to four decimal digits; Length receives their count.
+    // One to four decimal digits; Length receives their count. A fifth digit makes the number
+    // no part of a date or a time (a five-digit year is not a year and an hour).
     bool Number(int& value, int& length)
     {
         SkipBlanks();
         value = 0;
         length = 0;
-        while (Pos < S.size() && length < 4 && S.at(Pos) >= QLatin1Char('0') && S.at(Pos) <= QLatin1Char('9')) {
+        while (Pos < S.size() && length < 4 && IsDigit(S.at(Pos))) {
             value = value * 10 + (S.at(Pos).unicode() - '0');
             ++length;
             ++Pos;
         }
-        return length > 0;
+        return length > 0 && !(Pos < S.size() && IsDigit(S.at(Pos)));
     }
+    static bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
     bool Char(QChar c)
     {
         SkipBlanks();

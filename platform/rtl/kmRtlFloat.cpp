@@ -123,12 +123,38 @@ bool ParseInt(QStringView s, int bits, qint64& result)
     return true;
 }
 
-// Rounds the 15-digit decimal value at 10^Digit.
+// The value as the shortest decimal that reads back as the same double (up to 17 digits):
+// every digit the value has, none invented.
+TFloatRec ShortestDecimal(double value)
+{
+    TFloatRec rec;
+    if (value == 0)
+        return rec;
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    const char* p = buf;
+    const char* end = res.ptr;
+    rec.Negative = value < 0;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9' && rec.Count < int(sizeof rec.Digits))
+            rec.Digits[rec.Count++] = *p;
+    }
+    int exp10 = 0;
+    if (p < end)
+        std::from_chars(p + 1 + (p[1] == '+'), end, exp10);
+    rec.Exponent = exp10 + 1;
+    while (rec.Count > 0 && rec.Digits[rec.Count - 1] == '0')
+        --rec.Count;
+    return rec;
+}
+
+// Rounds the value's decimal digits at 10^Digit; the digits above that place stay as they are,
+// however many the value has.
 double RoundDecimalPlace(double value, int digit, bool halfEven)
 {
     if (!std::isfinite(value))
         return value;
-    TFloatRec rec = DecimalFromDouble(value, ShownDigits);
+    TFloatRec rec = ShortestDecimal(value);
     const int keep = rec.Exponent - qBound(-37, digit, 37);
     if (halfEven)
         RoundDecimalHalfEven(rec, keep);

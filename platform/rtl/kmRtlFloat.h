@@ -72,7 +72,8 @@ qint64 Round(double value);
 qint64 Trunc(double value);
 double Int(double value);    // integer part, as a double
 double Frac(double value);   // value - Int(value), with the value's sign
-// To a multiple of 10^Digit (Digit -37..37) on the value's decimal digits: RoundTo takes halves
+// To a multiple of 10^Digit (Digit -37..37) on the value's decimal digits (the shortest decimal
+// that reads back as the value, so every digit above 10^Digit stays): RoundTo takes halves
 // to the even neighbour (1.245 -> 1.24), SimpleRoundTo away from zero (1.245 -> 1.25,
 // -1.235 -> -1.24).
 double RoundTo(double value, int digit);

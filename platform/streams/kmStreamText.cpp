@@ -1,12 +1,17 @@
 #include "kmStreamText.h"
 
 #include "kmFiler.h"
+#include "kmRtlCodecs.h"
 
 #include <QStringDecoder>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <locale.h>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -16,6 +21,21 @@ constexpr int BinaryBytesPerLine = 32;
 
 // ---------------------------------------------------------------------------------------------
 // Float text
+
+// A number text read with the C library in the "C" locale, whatever the process locale says
+// about the decimal separator; out-of-range values give what the library gives (0, a denormal
+// or an infinity).
+template <class T>
+T CLocaleStrToFloat(const std::string& Str)
+{
+    static const locale_t CLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    if constexpr (std::is_same_v<T, float>)
+        return strtof_l(Str.c_str(), nullptr, CLocale);
+    else if constexpr (std::is_same_v<T, double>)
+        return strtod_l(Str.c_str(), nullptr, CLocale);
+    else
+        return strtold_l(Str.c_str(), nullptr, CLocale);
+}
 
 // Digits D (no leading or trailing zeros) and exponent E of a finite non-zero value:
 // value = D[0].D[1..] * 10^E.
@@ -521,6 +541,14 @@ private:
         const std::string Str = Text.toStdString();
         T V{};
         const auto R = std::from_chars(Str.data(), Str.data() + Str.size(), V);
+        if (R.ec == std::errc::result_out_of_range && R.ptr == Str.data() + Str.size()) {
+            // from_chars refuses values below the normal range, which the writer writes for
+            // denormals ("4E-4951"): they are read, correctly rounded, by the C library in
+            // the "C" locale. Only a value too large for the type stays an error.
+            const T Small = CLocaleStrToFloat<T>(Str);
+            if (std::isfinite(Small))
+                return Small;
+        }
         if (R.ec != std::errc() || R.ptr != Str.data() + Str.size())
             Error(QStringLiteral("Invalid floating point number: %1").arg(Text));
         return V;
@@ -777,6 +805,9 @@ private:
     }
 };
 
+// The text of a component text file: a byte-order mark selects UTF-8 or UTF-16; without one
+// the text is UTF-8, and a text that is no valid UTF-8 was saved in the ANSI code page (older
+// files) and is read in that code page (the AnsiCodePage setting) instead of losing characters.
 QString DecodeText(const QByteArray& Bytes)
 {
     if (Bytes.startsWith("\xEF\xBB\xBF"))
@@ -785,7 +816,7 @@ QString DecodeText(const QByteArray& Bytes)
         QStringDecoder D(Bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
         return D.decode(QByteArrayView(Bytes).sliced(2));
     }
-    return QString::fromUtf8(Bytes);
+    return TEncoding::ANSI()->GetString(Bytes);
 }
 
 } // namespace

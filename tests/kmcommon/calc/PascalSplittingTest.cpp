@@ -94,13 +94,15 @@ TEST(SplitPascalStatements, StatementsAtSemicolons)
         QStringList Expected;
     };
     const std::vector<Case> Cases = {
-        // The last statement counts without its ";".
-        {"LEFT := 10; TOP := 5", {"LEFT := 10", " TOP := 5"}},
+        // A last statement without ";" is not added.
+        {"LEFT := 10; TOP := 5", {"LEFT := 10"}},
+        {"LEFT := 10; TOP := 5;", {"LEFT := 10", " TOP := 5"}},
         {"a := 1;; b := 2;", {"a := 1", " b := 2"}},
         {"a := 1 { note } ;", {"a := 1"}},
-        {"VARIABLES.X := 'a;b' + ';'; // c; d\n  VISIBLE := True", {"VARIABLES.X := 'a;b' + ';'", "\n  VISIBLE := True"}},
+        {"VARIABLES.X := 'a;b' + ';'; // c; d\n  VISIBLE := True;", {"VARIABLES.X := 'a;b' + ';'", "\n  VISIBLE := True"}},
+        {"VISIBLE := False // no end", {}},
         // Strings keep their written form, character codes included.
-        {"X := 'Gr'#246'ße'#8364; Y := 2", {"X := 'Gr'#246'ße'#8364", " Y := 2"}},
+        {"X := 'Gr'#246'ße'#8364; Y := 2;", {"X := 'Gr'#246'ße'#8364", " Y := 2"}},
         {"  ;  ; ", {}},
         {"", {}},
         // A tokenizer error keeps the statements before it and drops the unfinished one.

@@ -124,6 +124,67 @@ TEST(CalcFunctions, BuiltInTable)
     }
 }
 
+TEST(CalcFunctions, TextsBeyondTheLengthLimitAreCalculationErrors)
+{
+    TKmCalculator calc;
+    calc.SetFormatSettings(TFormatSettings::Invariant());
+    EXPECT_EQ(calc.MaxResultLength(), 16 * 1024 * 1024);
+    const FnCase cases[] = {
+        {"length(lpad('a', 2147483647, 'x'))",
+         "Calculation error: The result of 'lpad' would be 2147483647 characters long, more than the 16777216 characters allowed", 0},
+        {"length(rpad('a', 16777217, 'x'))",
+         "Calculation error: The result of 'rpad' would be 16777217 characters long, more than the 16777216 characters allowed", 0},
+        {"length(lpad('a', 16777216, 'x'))", "16777216", 4},
+        {"length(rpad('', 100000, 'x'))", "100000", 4},
+        {"lpad('abcdef', 2147483647, 'x') = 'a'", "Calculation error: The result of 'lpad' would be 2147483647 characters long, more than the 16777216 characters allowed", 0},
+        {"length(string_replace(lpad('', 5000, 'a'), 'a', lpad('', 5000, 'b')))",
+         "Calculation error: The result of 'string_replace' would be 25000000 characters long, more than the 16777216 characters allowed", 0},
+        {"length(string_replace(lpad('', 4000, 'a'), 'a', lpad('', 4000, 'b')))", "16000000", 4},
+        // Places do not overlap: "aaaa" holds two of "aa".
+        {"length(string_replace(lpad('', 16777216, 'a'), 'aa', 'aaa'))",
+         "Calculation error: The result of 'string_replace' would be 25165824 characters long, more than the 16777216 characters allowed", 0},
+        {"length(concat(lpad('', 16777216, 'a'), 'b'))",
+         "Calculation error: The result of 'concat' would be 16777217 characters long, more than the 16777216 characters allowed", 0},
+    };
+    for (const FnCase& c : cases) {
+        const calctest::Outcome o = Eval(calc, QString::fromUtf8(c.expr));
+        EXPECT_EQ(o.Text, QString::fromUtf8(c.text)) << c.expr;
+        if (c.resultType >= 0) {
+            EXPECT_EQ(o.ResultType.unicode(), c.resultType) << c.expr;
+        }
+    }
+    // The limit is the calculator's own.
+    calc.SetMaxResultLength(10);
+    EXPECT_EQ(Eval(calc, QStringLiteral("lpad('7', 10, '0')")).Text, QStringLiteral("0000000007"));
+    EXPECT_EQ(Eval(calc, QStringLiteral("rpad('7', 11, '0')")).Text,
+              QStringLiteral("Calculation error: The result of 'rpad' would be 11 characters long, more than the 10 characters allowed"));
+}
+
+TEST(CalcFunctions, AmountsInWordsAgreeWithTheirFigures)
+{
+    TKmCalculator calc;
+    calc.SetFormatSettings(TFormatSettings::Invariant());
+    const struct {
+        const char* Value;
+        const char* Figure;
+        const char* Words;
+    } cases[] = {
+        {"1.045", "1.05", "one dollar 05 cents"},
+        {"1.005", "1.01", "one dollar 01 cent"},
+        {"2.675", "2.68", "two dollars 68 cents"},
+        {"0.995", "1.00", "one dollar"},
+        {"19.999", "20.00", "twenty dollars"},
+        {"0.125", "0.13", "zero dollars 13 cents"},
+    };
+    for (const auto& c : cases) {
+        const QString v = QString::fromUtf8(c.Value);
+        EXPECT_EQ(Eval(calc, QStringLiteral("format_float(%1, '0.00')").arg(v)).Text, QString::fromUtf8(c.Figure)) << c.Value;
+        EXPECT_EQ(Eval(calc, QStringLiteral("number_to_words(%1, 'en-US', 'CurrencyCode=usd')").arg(v)).Text,
+                  QString::fromUtf8(c.Words))
+            << c.Value;
+    }
+}
+
 TEST(CalcFunctions, DatesAndTimesUseTheUsersFormats)
 {
     TKmCalculator calc;

@@ -48,6 +48,15 @@ const WordsCase EnglishCases[] = {
     // Rounding the fraction up carries into the whole units rather than giving 100 cents.
     {1.999, "SubunitsDimension=3|CurrencyCode=usd", "two dollars"},
     {1.995, "CurrencyCode=usd|ShowZeroSubunits=true", "two dollars 00 cents"},
+    // Whole part and subunits come from the figure the number format prints (1.045 -> "1.05").
+    {1.045, "CurrencyCode=usd", "one dollar 05 cents"},
+    {1.045, "CurrencyCode=usd|ProcessSubunits=true", "one dollar five cents"},
+    {1.005, "", "one 01"},
+    {2.675, "CurrencyCode=eur", "two euros 68 cents"},
+    {0.995, "CurrencyCode=usd", "one dollar"},
+    {1.0005, "SubunitsDimension=3", "one 001"},
+    {8.325, "SubunitsDimension=2", "eight 33"},
+    {1234567890123.455, "CurrencyCode=usd", "one trillion two hundred thirty four billion five hundred sixty seven million eight hundred ninety  thousand one hundred twenty three dollars 46 cents"},
 };
 
 const WordsCase UkrainianCases[] = {

@@ -186,37 +186,58 @@ TEST(RegisteredDatabases, LoadingRestoresTheAttributeSetOfEngineAndDriver)
     EXPECT_EQ(Names(R), (QStringList{QStringLiteral("Bare"), QStringLiteral("Odd")}));
 }
 
-TEST(RegisteredDatabases, MaxCountAlwaysDropsTheOldest)
+TEST(RegisteredDatabases, LoweringMaxCountCutsTheEndAddingDropsTheOldest)
 {
     TDBConnectionInfoList L;
     L.SetMaxCount(2);
     EXPECT_EQ(L.MaxCount(), 4);
     L.SetMaxCount(300);
     EXPECT_EQ(L.MaxCount(), 254);
+    const auto TenEntries = [](TDBConnectionInfoList& List) {
+        for (int I = 0; I < 10; ++I)
+            List.Add(QStringLiteral("db%1").arg(I), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
+    };
+
+    // Lowering the limit deletes from the end; a selection beyond the end moves to the last entry.
+    struct Case {
+        int Limit;
+        int Selected;
+        int Count;
+        int SelectedAfter;
+    };
+    const Case Cases[] = {
+        {4, 8, 4, 3},
+        {10, 8, 10, 8},  // nothing beyond the limit: the selection stays
+        {8, 9, 8, 7},
+        {6, 2, 6, 2},
+        {5, -1, 5, -1},
+    };
+    for (const Case& C : Cases) {
+        TDBConnectionInfoList Ten;
+        TenEntries(Ten);
+        Ten.SetItemIndex(C.Selected);
+        Ten.SetMaxCount(C.Limit);
+        EXPECT_EQ(Ten.Count(), C.Count) << C.Limit;
+        EXPECT_EQ(Ten.ItemIndex(), C.SelectedAfter) << C.Limit;
+        EXPECT_EQ(Ten.GetItem(C.Count - 1)->Name(), QStringLiteral("db%1").arg(C.Count - 1)) << C.Limit;
+    }
     L.SetMaxCount(60);
-    for (int I = 0; I < 10; ++I)
-        L.Add(QStringLiteral("db%1").arg(I), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
-    L.SetItemIndex(8);
+    TenEntries(L);
     L.SetMaxCount(4);
-    EXPECT_EQ(Names(L), (QStringList{QStringLiteral("db6"), QStringLiteral("db7"), QStringLiteral("db8"),
-                                     QStringLiteral("db9")}));
-    EXPECT_EQ(L.ItemIndex(), 2);  // still the entry db8
-    L.SetItemIndex(0);
-    L.SetMaxCount(5);
-    L.SetMaxCount(4);  // nothing beyond: the selection stays
-    EXPECT_EQ(L.ItemIndex(), 0);
+    EXPECT_EQ(Names(L), (QStringList{QStringLiteral("db0"), QStringLiteral("db1"), QStringLiteral("db2"),
+                                     QStringLiteral("db3")}));
 
     // Adding to a full list frees the oldest; moving never frees.
     L.Add(QStringLiteral("db10"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
-    EXPECT_EQ(Names(L), (QStringList{QStringLiteral("db7"), QStringLiteral("db8"), QStringLiteral("db9"),
+    EXPECT_EQ(Names(L), (QStringList{QStringLiteral("db1"), QStringLiteral("db2"), QStringLiteral("db3"),
                                      QStringLiteral("db10")}));
     L.MoveItem(0, 3);
     EXPECT_EQ(L.Count(), 4);
     EXPECT_TRUE(L.KeepMaxCount());
     // A name in other letter case replaces its entry; the new one stands at the end.
-    L.Add(QStringLiteral("DB8"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
-    EXPECT_EQ(Names(L), (QStringList{QStringLiteral("db9"), QStringLiteral("db10"), QStringLiteral("db7"),
-                                     QStringLiteral("DB8")}));
+    L.Add(QStringLiteral("DB2"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
+    EXPECT_EQ(Names(L), (QStringList{QStringLiteral("db3"), QStringLiteral("db10"), QStringLiteral("db1"),
+                                     QStringLiteral("DB2")}));
     L.SetItemIndex(10);
     EXPECT_EQ(L.ItemIndex(), 3);
     L.SetItemIndex(-5);

@@ -43,7 +43,11 @@ const StyleCase UsCases[] = {
     {"", "-0.5", ssNumeric, 1},
     {"apple", "pear", ssNumeric, 0},           // two words are equal
     {"apple", "3", ssNumeric, -1},             // a word counts as 0
-    {"9 kg", "10 kg", ssNumeric, -1},          // the leading number decides
+    {"9 kg", "10 kg", ssNumeric, 0},           // two cells that are not numbers are equal
+    {"9 kg", "10", ssNumeric, -1},             // against a number the leading number decides
+    {"12 kg", "10", ssNumeric, 1},
+    {"1,200.50", "2", ssNumeric, -1},          // the leading number stops at ","
+    {" ", "", ssNumeric, 0},                   // a blank cell is not a number, counts as 0
     {" 7", "7.0", ssNumeric, 0},
     {"1e3", "999", ssNumeric, 1},
     {"1e", "1", ssNumeric, 0},                 // an exponent without digits is not read
@@ -117,6 +121,33 @@ TEST_F(SortTest, EqualRowsKeepTheirOrder)
     TStringMatrix b = Rows({{"x", "1"}, {"TRUE", "2"}, {"no", "3"}, {"true", "4"}, {"", "5"}});
     SortStringMatrix(b, {ssBoolean}, {TkmGridSortItem(0, sdAscending)});
     EXPECT_EQ(b, Rows({{"x", "1"}, {"no", "3"}, {"", "5"}, {"TRUE", "2"}, {"true", "4"}}));
+}
+
+TEST_F(SortTest, CellsThatAreNotNumbersKeepTheirOrder)
+{
+    // Words and numbers with units are equal among themselves; numbers place around them by
+    // the neighbour exchanges.
+    struct Case {
+        TStringMatrix Rows;
+        TSortDirection Direction;
+        TStringMatrix Expected;
+    };
+    const Case Cases[] = {
+        {Rows({{"pear"}, {"apple"}, {"2"}, {"10"}, {""}}), sdAscending,
+         Rows({{"pear"}, {"apple"}, {""}, {"2"}, {"10"}})},
+        {Rows({{"9 kg"}, {"10 kg"}, {"1 kg"}}), sdAscending, Rows({{"9 kg"}, {"10 kg"}, {"1 kg"}})},
+        {Rows({{"9 kg"}, {"10 kg"}, {"1 kg"}}), sdDescending, Rows({{"9 kg"}, {"10 kg"}, {"1 kg"}})},
+        // "5 kg" passes the number 3; "1 kg" and "5 kg" never exchange.
+        {Rows({{"5 kg"}, {"3"}, {"1 kg"}}), sdAscending, Rows({{"3"}, {"5 kg"}, {"1 kg"}})},
+        {Rows({{"1 kg"}, {"3"}, {"5 kg"}}), sdDescending, Rows({{"3"}, {"1 kg"}, {"5 kg"}})},
+        {Rows({{"5"}, {"9 kg"}, {"1 kg"}, {"3"}}), sdAscending, Rows({{"5"}, {"9 kg"}, {"1 kg"}, {"3"}})},
+        {Rows({{"7"}, {"x"}, {"y"}, {"2"}}), sdAscending, Rows({{"x"}, {"y"}, {"2"}, {"7"}})},
+    };
+    for (const Case& C : Cases) {
+        TStringMatrix m = C.Rows;
+        SortStringMatrix(m, {ssNumeric}, {TkmGridSortItem(0, C.Direction)});
+        EXPECT_EQ(m, C.Expected) << m.first().first().toStdString() << " dir " << int(C.Direction);
+    }
 }
 
 TEST_F(SortTest, NoKeysOrShortMatricesAndRaggedRows)

@@ -764,6 +764,55 @@ TEST_F(ReportTemplateTest, EngineObjectsRoundTripInBothForms)
     }
 }
 
+// Older text templates were saved in the ANSI code page: their labels keep their characters,
+// read from a stream, from a file and as UTF-8 with or without its mark.
+TEST_F(ReportTemplateTest, TextTemplatesInTheAnsiCodePageKeepTheirCharacters)
+{
+    ASSERT_EQ(AnsiCodePage(), 1252);
+    TKMReport Original;
+    FillEngineObjects(Original);
+    auto* Label = qobject_cast<TKMLabel*>(Original.FindComponentByName(QStringLiteral("Label1")));
+    ASSERT_NE(Label, nullptr);
+    // The program writes other characters as codes (#246); an older program wrote them as
+    // they stand, in its code page.
+    Label->SetText(QStringLiteral("Marker"));
+    QString Text = Original.AsText();
+    ASSERT_EQ(Text.count(QLatin1String("'Marker'")), 1);
+    Text.replace(QLatin1String("'Marker'"), QString::fromUtf8("'Größe'"));
+    Label->SetText(QString::fromUtf8("Größe"));
+    const QByteArray Ansi = EncodeCodePage(Text, 1252);
+    ASSERT_FALSE(Ansi.contains(QByteArray("Gr\xC3\xB6")));
+
+    const auto LabelText = [](TKMReport& R) {
+        auto* L = qobject_cast<TKMLabel*>(R.FindComponentByName(QStringLiteral("Label1")));
+        return L ? L->Text() : QStringLiteral("<no label>");
+    };
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } Cases[] = {
+        {"cp1252", Ansi},
+        {"UTF-8", Text.toUtf8()},
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + Text.toUtf8()},
+    };
+    kmtest::ScratchDir Dir;
+    for (const auto& C : Cases) {
+        TKMReport FromStream;
+        Load(FromStream, C.Bytes);
+        EXPECT_EQ(LabelText(FromStream), QString::fromUtf8("Größe")) << C.Name;
+        EXPECT_EQ(Outline(FromStream), Outline(Original)) << C.Name;
+
+        const QString FileName = Dir.file(QStringLiteral("label.dtt"));
+        QFile F(FileName);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(C.Bytes);
+        F.close();
+        TKMReport FromFile;
+        FromFile.LoadFromFile(FileName);
+        EXPECT_EQ(LabelText(FromFile), QString::fromUtf8("Größe")) << C.Name;
+    }
+}
+
 // A text template of engine 2: palette colours, frame bits and font-style bits of the objects
 // become colour texts and flags.
 TEST_F(ReportTemplateTest, ObjectsOfOldTemplatesAreConverted)

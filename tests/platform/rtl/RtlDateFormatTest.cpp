@@ -217,6 +217,30 @@ TEST(StrToDateTimeTable, DateThenTimeOrTimeAlone)
     }
 }
 
+TEST(StrToDateTimeTable, NumbersOfMoreThanFourDigitsAreRefused)
+{
+    // A five-digit year is refused by all three readers, never read as a year and an hour.
+    const TFormatSettings de = GermanTestSettings();
+    const TFormatSettings& inv = TFormatSettings::Invariant();
+    const struct {
+        const char* Text;
+        const TFormatSettings* Fs;
+    } refused[] = {
+        {"24.12.20245", &de}, {"1.1.10000", &de}, {"24.12.20245 10:00", &de}, {"12/24/20245", &inv},
+        {"20245/12/24", &inv}, {"24.12.2024 100:00", &de}, {"24.12.2024 10:00005", &de}, {"00014:07", &inv},
+    };
+    for (const auto& c : refused) {
+        const QString text = QString::fromUtf8(c.Text);
+        TDateTime v = -1;
+        EXPECT_FALSE(TryStrToDateTime(text, v, *c.Fs)) << c.Text << " read as " << v;
+        EXPECT_FALSE(TryStrToDate(text, v, *c.Fs)) << c.Text;
+        EXPECT_THROW(StrToDateTime(text, *c.Fs), EConvertError) << c.Text;
+    }
+    EXPECT_EQ(StrToDateTime(QStringLiteral("24.12.2024 05:00"), de), EncodeDateTime(2024, 12, 24, 5, 0, 0, 0));
+    EXPECT_EQ(StrToDateTime(QStringLiteral("1.1.1000"), de), EncodeDate(1000, 1, 1));
+    EXPECT_EQ(StrToDateTime(QStringLiteral("24.12.0024 0005:00"), de), EncodeDateTime(24, 12, 24, 5, 0, 0, 0));
+}
+
 TEST(FormatSettingsOfLocales, SeparatorsFormatsNamesAndCurrency)
 {
     const TFormatSettings de = TFormatSettings::FromLocale(QLocale(QLocale::German, QLocale::Germany));

@@ -3,11 +3,13 @@
 #include "kmComponentStreams.h"
 #include "kmStreamSample.h"
 #include "kmStreamText.h"
+#include "kmRtlCodecs.h"
 
 #include <QBuffer>
 #include <QStringEncoder>
 #include <QLocale>
 #include <clocale>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -350,4 +352,110 @@ TEST(StreamText, ZeroWidthNoBreakSpaceKeptAtTheStartOfStrings)
     TStreamSample Read;
     DfmTextToComponent(ObjectBinaryToText(Utf8Binary), &Read);
     EXPECT_EQ(Read.Caption(), QStringLiteral("\uFEFFOr"));
+
+namespace {
+
+// The ten bytes of an extended value: the 64-bit mantissa with its integer bit, then the sign
+// and the 15-bit exponent, little-endian.
+QByteArray ExtendedBytes(quint64 Mantissa, quint16 SignExp)
+{
+    QByteArray B(10, '\0');
+    for (int I = 0; I < 8; ++I)
+        B[I] = char((Mantissa >> (8 * I)) & 0xFF);
+    B[8] = char(SignExp & 0xFF);
+    B[9] = char(SignExp >> 8);
+    return B;
+}
+
+} // namespace
+
+TEST(TextForm, EveryExtendedValueTheWriterWritesReadsBack)
+{
+    // A stream with one extended property whose ten bytes are replaced by each case.
+    TStreamSample Sample;
+    Sample.SetName(QStringLiteral("S"));
+    Sample.ExtendedValue = 1.5L;
+    const QByteArray Template = WriteComponent(&Sample);
+    const QByteArray Marker = ExtendedBytes(0xC000000000000000ULL, 0x3FFF);
+    const qsizetype At = Template.indexOf(Marker);
+    ASSERT_GE(At, 0);
+    ASSERT_EQ(Template.indexOf(Marker, At + 1), -1);
+
+    const struct {
+        const char* Name;
+        quint64 Mantissa;
+        quint16 SignExp;
+    } Cases[] = {
+        {"smallest denormal", 1, 0},
+        {"negative smallest denormal", 1, 0x8000},
+        {"largest denormal", 0x7FFFFFFFFFFFFFFFULL, 0},
+        {"denormal with scattered bits", 0x0000000123456789ULL, 0},
+        {"half of the smallest normal, negative", 0x4000000000000000ULL, 0x8000},
+        {"smallest normal", 0x8000000000000000ULL, 1},
+        {"just above the smallest normal", 0x8000000000000001ULL, 1},
+        {"largest value", 0xFFFFFFFFFFFFFFFFULL, 0x7FFE},
+        {"negative largest value", 0xFFFFFFFFFFFFFFFFULL, 0xFFFE},
+        {"smallest double denormal widened", 0x8000000000000000ULL, 0x3FFF - 1074},
+        {"largest double", 0xFFFFFFFFFFFFF800ULL, 0x3FFF + 1023},
+        {"one", 0x8000000000000000ULL, 0x3FFF},
+        {"one third", 0xAAAAAAAAAAAAAAABULL, 0x3FFD},
+        {"negative zero", 0, 0x8000},
+        {"infinity", 0x8000000000000000ULL, 0x7FFF},
+        {"negative infinity", 0x8000000000000000ULL, 0xFFFF},
+        {"quiet NaN", 0xC000000000000000ULL, 0x7FFF},
+    };
+    // The reading must not depend on the process locale's decimal separator.
+    const QByteArray OldLocale = setlocale(LC_ALL, nullptr);
+    setlocale(LC_ALL, "de_DE.UTF-8");
+    for (const auto& C : Cases) {
+        QByteArray Binary = Template;
+        Binary.replace(At, 10, ExtendedBytes(C.Mantissa, C.SignExp));
+        const QString Text = ObjectBinaryToText(Binary);
+        QByteArray Back;
+        try {
+            Back = ObjectTextToBinary(Text);
+        } catch (const std::exception& E) {
+            ADD_FAILURE() << C.Name << ": " << Text.toStdString() << ": " << E.what();
+            continue;
+        }
+        EXPECT_EQ(Back.toHex().toStdString(), Binary.toHex().toStdString()) << C.Name << ": " << Text.toStdString();
+    }
+    setlocale(LC_ALL, OldLocale.constData());
+
+    // The smallest denormal as written by other writers, and values below it or beyond the range.
+    const auto ExtendedOf = [](const QString& Value) {
+        TStreamSample S;
+        DfmTextToComponent(QStringLiteral("object S: TStreamSample\r\n  ExtendedValue = %1\r\nend\r\n").arg(Value), &S);
+        return S.ExtendedValue;
+    };
+    EXPECT_EQ(ExtendedOf(QStringLiteral("3.6451995318824746025E-4951")), std::ldexp(1.0L, -16445));
+    EXPECT_EQ(ExtendedOf(QStringLiteral("4E-4951")), std::ldexp(1.0L, -16445));
+    EXPECT_EQ(ExtendedOf(QStringLiteral("-1.5E-4940")), -1.5e-4940L);
+    EXPECT_EQ(ExtendedOf(QStringLiteral("1E-5000")), 0.0L);
+    EXPECT_THROW(ExtendedOf(QStringLiteral("1E5000")), EParserError);
+}
+
+TEST(TextForm, TextThatIsNoUtf8ReadsInTheAnsiCodePage)
+{
+    ASSERT_EQ(AnsiCodePage(), 1252);
+    const QString Text = QString::fromUtf8("object S: TStreamSample\r\n  Caption = 'Größe €5'\r\nend\r\n");
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } Cases[] = {
+        {"cp1252", EncodeCodePage(Text, 1252)},
+        {"UTF-8", Text.toUtf8()},
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + Text.toUtf8()},
+    };
+    for (const auto& C : Cases) {
+        QBuffer In;
+        In.setData(C.Bytes);
+        In.open(QIODevice::ReadOnly);
+        QBuffer Out;
+        Out.open(QIODevice::WriteOnly);
+        ObjectTextToBinary(In, Out);
+        TStreamSample S;
+        ReadComponent(Out.data(), &S);
+        EXPECT_EQ(S.Caption(), QString::fromUtf8("Größe €5")) << C.Name;
+    }
 }
