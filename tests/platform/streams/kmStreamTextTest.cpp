@@ -352,6 +352,7 @@ TEST(StreamText, ZeroWidthNoBreakSpaceKeptAtTheStartOfStrings)
     TStreamSample Read;
     DfmTextToComponent(ObjectBinaryToText(Utf8Binary), &Read);
     EXPECT_EQ(Read.Caption(), QStringLiteral("\uFEFFOr"));
+}
 
 namespace {
 
