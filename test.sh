@@ -6,6 +6,8 @@
 #   KM_SKIP_INSTALL=1    do not check packages
 #   CI=1                 warnings are errors, and a test whose tool or server is missing fails
 #                        instead of being skipped
+#   KM_RUN_FUZZ=1        a short fuzzing run after a whole-suite run (needs clang++)
+#   KM_FUZZ_SECONDS=n    seconds per fuzz target of that run (default 30)
 #   any arguments are passed on to ctest (for example -R Calc)
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")" && pwd)
@@ -48,4 +50,10 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SRC/scripts/lsan.supp:print_su
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 t "ctest"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
+# A short run of every fuzz target (and of the findings kept as regression inputs); a finding
+# fails the run. Runs with filtered ctest arguments leave it out.
+if [ $# -eq 0 ] && [ -n "${KM_RUN_FUZZ:-}" ] && command -v clang++ >/dev/null; then
+  t "fuzz"
+  JOBS="$JOBS" bash "$SRC/scripts/fuzz.sh" "${KM_FUZZ_SECONDS:-30}" 2
+fi
 t "done"

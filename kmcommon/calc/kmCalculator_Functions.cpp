@@ -343,7 +343,7 @@ bool TCalcBuiltIns::Call(TCalcEvaluator& E, TCalcBuiltIn Fn, const QString& Name
             case bfExtractFileExt: setString(ExtractFileExt(s)); break;
             case bfExtractFileDir: setString(ExtractFileDir(s)); break;
             case bfExtractFilePath: setString(ExtractFilePath(s)); break;
-            default: setString(ReadTextFromFile(s)); break;
+            default: setString(ReadObjectTextFile(s)); break;
             }
             return true;
         }

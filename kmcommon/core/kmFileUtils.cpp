@@ -10,6 +10,14 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <dirent.h>
 
@@ -358,6 +366,86 @@ QString ReadTextFromFile(const QString& FileName, const TEncoding* Encoding)
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(FileMessage("Cannot read file", FileName, file.errorString()));
     return ReadTextFromBytes(bytes, Encoding);
+}
+
+QString ReadObjectTextFile(const QString& FileName, const TEncoding* Encoding)
+{
+    QByteArray bytes;
+    QString warning;
+    if (!ReadBoundedFile(ToSlashes(FileName), ObjectFileLimit(), bytes, warning))
+        throw EFOpenError(warning);
+    return ReadTextFromBytes(bytes, Encoding);
+}
+
+namespace {
+constexpr qint64 DefaultObjectFileLimit = 64LL * 1024 * 1024;
+std::atomic<qint64> GObjectFileLimitOverride{0};
+} // namespace
+
+qint64 ObjectFileLimit()
+{
+    if (const qint64 limit = GObjectFileLimitOverride.load(); limit > 0)
+        return limit;
+    QSettings settings(QStringLiteral("Kexvorant"), QStringLiteral("Kestrimund"));
+    bool ok = false;
+    const qint64 value = settings.value(QStringLiteral("Report/MaxObjectFileSize")).toLongLong(&ok);
+    return ok && value > 0 ? value : DefaultObjectFileLimit;
+}
+
+void SetObjectFileLimit(qint64 Bytes)
+{
+    GObjectFileLimitOverride.store(Bytes > 0 ? Bytes : 0);
+}
+
+bool ReadBoundedFile(const QString& FileName, qint64 Limit, QByteArray& Data, QString& Warning)
+{
+    Data.clear();
+    Warning.clear();
+    const QFileInfo info(FileName);
+    if (FileName.isEmpty() || !info.exists()) {
+        Warning = QStringLiteral("File not found: %1").arg(FileName);
+        return false;
+    }
+    if (info.isDir()) {
+        Warning = QStringLiteral("Cannot read file %1: it is a folder").arg(FileName);
+        return false;
+    }
+    // Opened without blocking, so that a named pipe does not wait for a writer; what is open is
+    // then checked to be a regular file, so that a file swapped after the check above is too.
+    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Warning = QStringLiteral("Cannot read file %1: %2").arg(FileName, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Warning = QStringLiteral("Cannot read file %1: it is not a regular file").arg(FileName);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        Warning = QStringLiteral("Cannot read file %1: %2").arg(FileName, file.errorString());
+        return false;
+    }
+    // The size is checked on what is read, not only on what the file system says, so that a
+    // file that grows while it is read cannot exceed the limit.
+    if (file.size() > Limit) {
+        Warning = QStringLiteral("File %1 is larger than %2 bytes").arg(FileName).arg(Limit);
+        return false;
+    }
+    QByteArray bytes = file.read(Limit + 1);
+    if (file.error() != QFileDevice::NoError) {
+        Warning = QStringLiteral("Cannot read file %1: %2").arg(FileName, file.errorString());
+        return false;
+    }
+    if (bytes.size() > Limit) {
+        Warning = QStringLiteral("File %1 is larger than %2 bytes").arg(FileName).arg(Limit);
+        return false;
+    }
+    Data = std::move(bytes);
+    return true;
 }
 
 void WriteTextToFile(const QString& FileName, const TEncoding* Encoding, const QString& Text)

@@ -85,6 +85,23 @@ QIcon GetSmallIconForExt(const QString& Ext);
 // the encoding (ANSI without one); with an encoding given, its mark is skipped when present.
 // Raises EFOpenError when the file cannot be opened or read.
 QString ReadTextFromFile(const QString& FileName, const TEncoding* Encoding = nullptr);
+// As ReadTextFromFile, for files that a template or an expression names: only a regular file
+// of at most ObjectFileLimit() bytes is read; anything else (a device, a pipe, a folder, a
+// larger file) raises EFOpenError with the reason, and nothing waits for a writer.
+QString ReadObjectTextFile(const QString& FileName, const TEncoding* Encoding = nullptr);
+
+// --- Files named by templates, data and expressions --------------------------------------------
+
+// The largest such file read, in bytes: the setting "Report/MaxObjectFileSize" of the program's
+// settings, 64 MB when it is missing or not a positive number.
+qint64 ObjectFileLimit();
+// Overrides the setting for this process (tests, command line); 0 goes back to the setting.
+void SetObjectFileLimit(qint64 Bytes);
+// Reads the whole of a regular file of at most Limit bytes into Data. The file is opened
+// without waiting (a named pipe never blocks) and checked to be a regular file once open. On
+// failure Data is empty, Warning holds the reason with the file name ("File not found: ...",
+// "Cannot read file ...: ...", "File ... is larger than ... bytes") and the result is false.
+bool ReadBoundedFile(const QString& FileName, qint64 Limit, QByteArray& Data, QString& Warning);
 // Creates the file (replacing an existing one) and writes Text in Encoding (ANSI when null),
 // the encoding's byte-order mark first when it has one. Raises EFCreateError when the file
 // cannot be created and EFileError when the text cannot be written completely.

@@ -32,10 +32,12 @@ constexpr qint32 PenStyleClear = 5;
 
 qint32 ToScreen(qint32 Value, qint32 StreamPixelsPerInch, qint32 ScreenPixelsPerInch)
 {
+    // Coordinates of page records are kept to what a page can hold before anything draws them.
     if (StreamPixelsPerInch <= 0 || ScreenPixelsPerInch <= 0 || StreamPixelsPerInch == ScreenPixelsPerInch)
-        return Value;
+        return ClampCoord(Value);
     const float Q = float(StreamPixelsPerInch) / float(ScreenPixelsPerInch);
-    return qint32(Round(double(Value) / double(Q)));
+    const double Scaled = double(Value) / double(Q);
+    return ClampCoord(qint64(Round(std::clamp(Scaled, -double(MaxDrawCoord), double(MaxDrawCoord)))));
 }
 
 QColor ColorOrDefault(const QString& Text, TKMPrintable* Printable, const QColor& Default)
@@ -113,7 +115,7 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
         if (Major < 3)
             PenIndex = ReadStreamInt32(S);
         PenStyle = ReadStreamInt32(S);
-        PenWidth = ReadStreamInt32(S);
+        PenWidth = ClampPenWidth(ReadStreamInt32(S));
         HyperLinkType = ReadStreamInt32(S);
         HyperLink = ReadStreamCountedString(S, Major);
         if (Major >= 3) {
@@ -128,7 +130,7 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
     } else {
         Frame = Printable->Frame();
         PenStyle = Printable->PenStyle();
-        PenWidth = Printable->PenWidth();
+        PenWidth = State == osWriting ? Printable->PenWidth() : ClampPenWidth(Printable->PenWidth());
         HyperLinkType = Printable->HyperLinkType();
         HyperLink = Printable->HyperLink();
         Background = Printable->BackgroundColor();

@@ -8,6 +8,7 @@
 #include "kmMiscUtils.h"
 #include "kmReportHeaders.h"
 #include "kmRtlCodecs.h"
+#include "kmBinaryReader.h"
 #include "kmStreamErrors.h"
 
 #include <QIODevice>
@@ -48,60 +49,28 @@ qint64 StreamSize(QIODevice& Stream)
 // short read or a failed seek is a damaged stream.
 class TBoundedReader {
 public:
-    TBoundedReader(QIODevice& Stream, qint64 Start, qint64 Limit) : FStream(Stream), FPos(Start), FLimit(Limit)
+    TBoundedReader(QIODevice& Stream, qint64 Start, qint64 Limit) : FIn(Stream, Start, Limit)
     {
-        if (Start < 0 || Start > Limit || !FStream.seek(Start))
-            Invalid();
+        Check();
     }
 
-    qint64 Pos() const { return FPos; }
-    qint64 Left() const { return FLimit - FPos; }
+    qint64 Pos() const { return FIn.Pos(); }
+    qint64 Left() const { return FIn.Left(); }
     void Seek(qint64 Position)
     {
-        if (Position < 0 || Position > FLimit || !FStream.seek(Position))
-            Invalid();
-        FPos = Position;
+        FIn.Seek(Position);
+        Check();
     }
-
     void Read(char* Data, qint64 Count)
     {
-        if (Count < 0 || Count > Left() || FStream.read(Data, Count) != Count)
-            Invalid();
-        FPos += Count;
+        FIn.Read(Data, Count);
+        Check();
     }
-    QByteArray Bytes(qint64 Count)
-    {
-        if (Count < 0 || Count > Left())
-            Invalid();
-        QByteArray Data(Count, Qt::Uninitialized);
-        Read(Data.data(), Count);
-        return Data;
-    }
-    qint32 Int32()
-    {
-        char Data[4];
-        Read(Data, 4);
-        return qFromLittleEndian<qint32>(Data);
-    }
-    quint32 UInt32()
-    {
-        char Data[4];
-        Read(Data, 4);
-        return qFromLittleEndian<quint32>(Data);
-    }
-    quint8 Byte()
-    {
-        char Data = 0;
-        Read(&Data, 1);
-        return quint8(Data);
-    }
-    float Single()
-    {
-        const quint32 Bits = UInt32();
-        float Value;
-        std::memcpy(&Value, &Bits, 4);
-        return Value;
-    }
+    QByteArray Bytes(qint64 Count) { return Checked(FIn.Bytes(Count)); }
+    qint32 Int32() { return Checked(FIn.Int32()); }
+    quint32 UInt32() { return Checked(FIn.UInt32()); }
+    quint8 Byte() { return Checked(FIn.UInt8()); }
+    float Single() { return Checked(FIn.Single()); }
     // A count of at most MaxChars characters and the characters: 8-bit text in the system
     // code page, or UTF-16.
     QString String(bool Ansi, qint32 MaxChars)
@@ -113,57 +82,33 @@ public:
     }
     QString Chars(bool Ansi, qint32 Count)
     {
-        const QByteArray Data = Bytes(Ansi ? qint64(Count) : qint64(Count) * 2);
         if (Ansi)
-            return FromAnsiCodePage(Data);
-        QString S(Count, Qt::Uninitialized);
-        qFromLittleEndian<char16_t>(Data.constData(), Count, reinterpret_cast<char16_t*>(S.data()));
-        return S;
+            return FromAnsiCodePage(Bytes(Count));
+        return Checked(FIn.Utf16(Count));
     }
 
 private:
-    QIODevice& FStream;
-    qint64 FPos;
-    qint64 FLimit;
+    void Check() const
+    {
+        if (FIn.Failed())
+            Invalid();
+    }
+    template <class T>
+    T Checked(T Value) const
+    {
+        Check();
+        return Value;
+    }
+
+    TkmBinaryReader FIn;
 };
 
-// Collects little-endian fields in memory.
-class TBytesWriter {
-public:
-    void Int32(qint32 Value)
-    {
-        char Data[4];
-        qToLittleEndian<qint32>(Value, Data);
-        FData.append(Data, 4);
-    }
-    void UInt32(quint32 Value)
-    {
-        char Data[4];
-        qToLittleEndian<quint32>(Value, Data);
-        FData.append(Data, 4);
-    }
-    void Byte(quint8 Value) { FData.append(char(Value)); }
-    void Bool(bool Value) { Byte(Value ? 1 : 0); }
-    void Single(float Value)
-    {
-        quint32 Bits;
-        std::memcpy(&Bits, &Value, 4);
-        UInt32(Bits);
-    }
-    void String(const QString& S)
-    {
-        Int32(qint32(S.size()));
-        const qsizetype Start = FData.size();
-        FData.resize(Start + S.size() * 2);
-        qToLittleEndian<char16_t>(S.utf16(), S.size(), FData.data() + Start);
-    }
-    void Raw(const char* Data, qsizetype Count) { FData.append(Data, Count); }
-    void PatchInt32(qsizetype At, qint32 Value) { qToLittleEndian<qint32>(Value, FData.data() + At); }
-    QByteArray& Data() { return FData; }
-
-private:
-    QByteArray FData;
-};
+// A string in a page stream: its count and its UTF-16 code units.
+void PutString(TkmBinaryWriter& W, const QString& S)
+{
+    W.Int32(qint32(S.size()));
+    W.Utf16(S);
+}
 
 void WriteAll(QIODevice& Stream, const char* Data, qint64 Count)
 {
@@ -173,9 +118,7 @@ void WriteAll(QIODevice& Stream, const char* Data, qint64 Count)
 
 void WriteInt32(QIODevice& Stream, qint32 Value)
 {
-    char Data[4];
-    qToLittleEndian<qint32>(Value, Data);
-    WriteAll(Stream, Data, 4);
+    WriteStreamInt32(Stream, Value);
 }
 
 qint32 ReadInt32At(QIODevice& Stream, qint64 Position, qint64 Limit)
@@ -219,9 +162,11 @@ TPart1Start ReadPart1Start(QIODevice& Stream, qint64 Size)
     P.HasMark = IsStaticReportStream(&Stream);
     char Head[FixedPart1Size];
     R.Read(Head, FixedPart1Size);
-    P.Part1End = qFromLittleEndian<qint32>(Head);
+    TkmBinaryReader Fields(Head, FixedPart1Size);
+    P.Part1End = Fields.Int32();
     if (P.HasMark) {
-        const qint32 Packed = qFromLittleEndian<qint32>(Head + 19);
+        Fields.Seek(19);
+        const qint32 Packed = Fields.Int32();
         if (Packed < StaticHeaderMinPackedVersion || Packed > StaticHeaderMaxPackedVersion)
             Invalid();
         qint32 Major, Minor, Release, Build;
@@ -268,29 +213,31 @@ void WriteStaticReportHeader(QIODevice& Stream, const TkmStaticReportHeader& H)
 {
     const qint64 Start = Stream.pos();
 
-    TBytesWriter P1;
+    QByteArray P1Bytes;
+    TkmBinaryWriter P1(P1Bytes);
     P1.Int32(0);
     P1.Raw(kmStaticReportMark, qsizetype(std::strlen(kmStaticReportMark)));
     P1.Int32(PackEngineVersion(H.EngineVersion.isEmpty() ? ReportEngineVersion : H.EngineVersion));
     P1.Single(H.WriteTime);
     // A reader takes an end of the first header block up to 9999: the program text and the
     // printer name are cut to lengths that always fit.
-    P1.String(Bounded(H.Program, StaticHeaderMaxProgram));
-    P1.String(Bounded(H.Printer, StaticHeaderMaxPrinter));
-    P1.String(Bounded(H.Unit, 3));
-    const qint64 Part1End = Start + P1.Data().size();
+    PutString(P1, Bounded(H.Program, StaticHeaderMaxProgram));
+    PutString(P1, Bounded(H.Printer, StaticHeaderMaxPrinter));
+    PutString(P1, Bounded(H.Unit, 3));
+    const qint64 Part1End = Start + P1Bytes.size();
     if (Start < 0 || Part1End > StaticHeaderMaxPart1End)
         throw EWriteError(QStringLiteral("A page stream header starts at the beginning of its stream"));
     P1.PatchInt32(0, qint32(Part1End));
 
-    TBytesWriter P2;
+    QByteArray P2Bytes;
+    TkmBinaryWriter P2(P2Bytes);
     P2.Int32(0);
     P2.Int32(H.PixelsPerInchX);
     P2.Int32(H.PixelsPerInchY);
-    P2.String(Bounded(H.Description, StaticHeaderMaxText));
-    P2.Bool(H.SelectPrinter);
-    P2.Bool(H.Landscape);
-    P2.Bool(H.ClearMargins);
+    PutString(P2, Bounded(H.Description, StaticHeaderMaxText));
+    P2.UInt8(H.SelectPrinter ? 1 : 0);
+    P2.UInt8(H.Landscape ? 1 : 0);
+    P2.UInt8(H.ClearMargins ? 1 : 0);
     P2.Int32(std::clamp(H.RecordsPerPage, 0, StaticHeaderMaxCount));
     P2.Int32(std::clamp(H.ColumnCount, 0, StaticHeaderMaxCount));
     P2.Single(BoundedMargin(H.LeftMarginMM));
@@ -298,29 +245,29 @@ void WriteStaticReportHeader(QIODevice& Stream, const TkmStaticReportHeader& H)
     P2.Single(BoundedMargin(H.TopMarginMM));
     P2.Single(BoundedMargin(H.BottomMarginMM));
     P2.Single(BoundedMargin(H.ColumnSpaceMM));
-    P2.String(Bounded(H.PrinterName, StaticHeaderMaxString));
-    P2.String(Bounded(H.DocumentTitle, StaticHeaderMaxString));
-    P2.Bool(H.PrintIfBlank);
-    P2.String(Bounded(H.Author, StaticHeaderMaxString));
-    P2.String(Bounded(H.ChangedBy, StaticHeaderMaxString));
-    P2.String(Bounded(H.PaperSizeName, StaticHeaderMaxString));
-    P2.String(Bounded(H.PaperSourceName, StaticHeaderMaxString));
+    PutString(P2, Bounded(H.PrinterName, StaticHeaderMaxString));
+    PutString(P2, Bounded(H.DocumentTitle, StaticHeaderMaxString));
+    P2.UInt8(H.PrintIfBlank ? 1 : 0);
+    PutString(P2, Bounded(H.Author, StaticHeaderMaxString));
+    PutString(P2, Bounded(H.ChangedBy, StaticHeaderMaxString));
+    PutString(P2, Bounded(H.PaperSizeName, StaticHeaderMaxString));
+    PutString(P2, Bounded(H.PaperSourceName, StaticHeaderMaxString));
     P2.Int32(H.DuplexMode);
-    P2.String(Bounded(H.ReportVersion, StaticHeaderMaxString));
+    PutString(P2, Bounded(H.ReportVersion, StaticHeaderMaxString));
     for (int K = 0; K < 3; ++K)
-        P2.String(QStringLiteral(" "));
+        PutString(P2, QStringLiteral(" "));
     P2.Int32(H.PrinterCopies);
     P2.Int32(0);
     P2.Int32(0);
     for (int K = 0; K < 3; ++K)
-        P2.Byte(0);
-    P2.String(Bounded(H.PasswordField, StaticHeaderMaxText));
-    P2.PatchInt32(0, qint32(P2.Data().size()));
-    if (Part1End + P2.Data().size() > PageStreamMaxSize)
+        P2.UInt8(0);
+    PutString(P2, Bounded(H.PasswordField, StaticHeaderMaxText));
+    P2.PatchInt32(0, qint32(P2Bytes.size()));
+    if (Part1End + P2Bytes.size() > PageStreamMaxSize)
         throw EWriteError(QStringLiteral("Stream write error"));
 
-    WriteAll(Stream, P1.Data().constData(), P1.Data().size());
-    WriteAll(Stream, P2.Data().constData(), P2.Data().size());
+    WriteAll(Stream, P1Bytes.constData(), P1Bytes.size());
+    WriteAll(Stream, P2Bytes.constData(), P2Bytes.size());
 }
 
 void ReadStaticReportHeader(QIODevice& Stream, TkmStaticReportHeader& Header)
@@ -481,8 +428,9 @@ void TkmPageStreamIndex::Load(QIODevice& Stream, qint64 HeaderEnd, const QString
     QList<TkmPageLocation> Pages;
     Pages.reserve(Count);
     qint64 Position = HeaderEnd;
+    TkmBinaryReader Entries(Table);
     for (qint64 K = 0; K < Count; ++K) {
-        const qint32 Entry = qFromLittleEndian<qint32>(Table.constData() + K * 4);
+        const qint32 Entry = Entries.Int32();
         if (Entry != Position)
             Invalid();
         const TkmPageLocation Page = ReadPageAt(Stream, Position, PagesEnd, qint32(K + 1));
@@ -643,13 +591,14 @@ void TkmPageStreamWriter::Finish(const std::function<void(QIODevice&)>& WriteCel
         throw EWriteError(QStringLiteral("The cell-position block does not end with its length"));
     if (!FStream.seek(BlockEnd))
         throw EWriteError(QStringLiteral("Stream write error"));
-    TBytesWriter Table;
+    QByteArray TableBytes;
+    TkmBinaryWriter Table(TableBytes);
     for (const qint32 Start : FPageStarts)
         Table.Int32(Start);
     Table.Int32(qint32(FPageStarts.size() * 4));
-    if (BlockEnd + Table.Data().size() > PageStreamMaxSize)
+    if (BlockEnd + TableBytes.size() > PageStreamMaxSize)
         throw EWriteError(QStringLiteral("The page stream exceeds 2 GB"));
-    WriteAll(FStream, Table.Data().constData(), Table.Data().size());
+    WriteAll(FStream, TableBytes.constData(), TableBytes.size());
     FFinished = true;
 }
 
@@ -682,21 +631,25 @@ void CopyPageStream(QIODevice& Source, const TkmPageStreamIndex& Index, const QS
         for (qint64 Done = 0; Done < Records;) {
             const qint64 Now = std::min(RecordsPerChunk, Records - Done);
             QByteArray Chunk = R.Bytes(Now * RecordSize);
+            TkmBinaryReader Records(Chunk);
+            TkmBinaryWriter Patched(Chunk);
             for (qint64 K = 0; K < Now; ++K) {
-                char* Field = Chunk.data() + K * RecordSize + RecordSize - 4;
+                const qint64 Field = K * RecordSize + RecordSize - 4;
+                Records.Seek(Field);
                 // Positions are unsigned 32-bit values: the sum wraps as they do.
-                qToLittleEndian<quint32>(quint32(qint64(qFromLittleEndian<quint32>(Field)) + Delta), Field);
+                Patched.PatchInt32(Field, qint32(quint32(qint64(Records.UInt32()) + Delta)));
             }
             WriteAll(Target, Chunk.constData(), Chunk.size());
             Done += Now;
         }
         Copy(R.Pos(), Index.TableStart());
     }
-    TBytesWriter Table;
+    QByteArray TableBytes;
+    TkmBinaryWriter Table(TableBytes);
     for (qint32 K = 1; K <= Index.PageCount(); ++K)
         Table.Int32(qint32(Index.Page(K).Start + Delta));
     Table.Int32(Index.PageCount() * 4);
-    WriteAll(Target, Table.Data().constData(), Table.Data().size());
+    WriteAll(Target, TableBytes.constData(), TableBytes.size());
 }
 
 TkmPageStreamPositionGuard::TkmPageStreamPositionGuard(QIODevice* Stream)

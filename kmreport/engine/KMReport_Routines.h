@@ -6,6 +6,7 @@
 // printer, conversions of font styles, frames, alignments, character sets and duplex modes,
 // messages that name their object, a sort order put into SQL, Ukrainian month names, and the
 // drawing of a check mark and a selection frame.
+#include "KMReport_StreamRoutines.h"
 #include "KMReport_Types.h"
 #include "kmTypes.h"
 
@@ -82,22 +83,6 @@ QString VersionPartsText(qint32 Major, qint32 Minor, qint32 Release, qint32 Buil
 QString StringsToText(const QStringList& Lines);
 // The lines of a text, broken at CR LF, LF or CR; a last line break adds no empty line.
 QStringList TextToStrings(const QString& Text);
-
-// --- Strings in report streams ---------------------------------------------------------
-
-// A 32-bit character count, then the characters as UTF-16 (little-endian).
-void WriteStreamString(QIODevice& Stream, const QString& S);
-// Length characters: 8-bit text in the single-byte code page for engines before version 3,
-// otherwise UTF-16. A stream that ends early raises EReadError.
-void ReadStreamString(QIODevice& Stream, qint32 MajorVersion, qint32 Length, QString& S);
-// Numbers of page records: 32-bit little-endian integers, single bytes and 32-bit floats. A
-// stream that ends early raises EReadError, a failed write EWriteError.
-void WriteStreamInt32(QIODevice& Stream, qint32 Value);
-qint32 ReadStreamInt32(QIODevice& Stream);
-void WriteStreamByte(QIODevice& Stream, quint8 Value);
-quint8 ReadStreamByte(QIODevice& Stream);
-// A count and its characters: ReadStreamString with the count read first.
-QString ReadStreamCountedString(QIODevice& Stream, qint32 MajorVersion);
 
 // --- Report variables ------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "KMStrUtils.h"
 #include "KMTblUtils.h"
+#include "kmBinaryReader.h"
 #include "kmComponentStreams.h"
 #include "kmDBClass.h"
 #include "kmDBConnection.h"
@@ -20,6 +21,16 @@
 using kmReportColor::ColorToHtml;
 
 namespace {
+
+// Option components hold no objects: whatever a template nests in one is freed at once (their
+// own sub-components stay).
+void FreeNestedObjects(TKMComponent* Options)
+{
+    for (int K = Options->ComponentCount() - 1; K >= 0; --K)
+        if (TKMComponent* C = Options->Components(K); !C->IsSubComponent())
+            delete C;
+}
+
 
 const QString OnLine = QStringLiteral(" on line ");
 
@@ -305,6 +316,8 @@ void TKMReport::ReadTextBlock(const QString& ComponentName, const QString& Class
             }
         }
         TKMComponent* Result = DfmTextToComponent(Text, Target);
+        if (OwnPart && (Target == FReportOptions.get() || Target == FPageOptions.get() || Target == FDataOptions.get()))
+            FreeNestedObjects(Target);
         // A component that found no owner is no part of the report.
         if (Result && Result != Target && !Result->Owner())
             delete Result;
@@ -475,36 +488,31 @@ constexpr qsizetype MinTemplateSize = 10;
 // checked against the bytes there are; anything out of bounds is an invalid structure.
 class TTemplateCursor {
 public:
-    TTemplateCursor(const QByteArray& Data, TKMReport* Report) : FData(Data), FReport(Report) {}
+    TTemplateCursor(const QByteArray& Data, TKMReport* Report) : FData(Data), FIn(Data), FReport(Report) {}
 
-    qsizetype Position() const { return FPos; }
-    qsizetype Remaining() const { return FData.size() - FPos; }
+    qsizetype Position() const { return FIn.Pos(); }
+    qsizetype Remaining() const { return FIn.Left(); }
     void Seek(qsizetype Pos)
     {
-        if (Pos < 0 || Pos > FData.size())
-            FReport->RaiseError(InvalidStructure);
-        FPos = Pos;
+        FIn.Seek(Pos);
+        Check();
     }
     qint32 ReadInt32()
     {
-        if (Remaining() < 4)
-            FReport->RaiseError(InvalidStructure);
-        const qint32 Value = qFromLittleEndian<qint32>(FData.constData() + FPos);
-        FPos += 4;
+        const qint32 Value = FIn.Int32();
+        Check();
         return Value;
     }
     void SkipText()
     {
-        const qint32 Length = ReadInt32();
-        if (Length < 0 || Length > Remaining())
-            FReport->RaiseError(InvalidStructure);
-        FPos += Length;
+        FIn.Skip(ReadInt32());
+        Check();
     }
     // The end position of the record that starts here; it lies between here and the end.
     qsizetype ReadRecordEnd()
     {
         const qint32 End = ReadInt32();
-        if (End < FPos || End > FData.size())
+        if (End < FIn.Pos() || End > FIn.Limit())
             FReport->RaiseError(InvalidStructure);
         return End;
     }
@@ -519,13 +527,19 @@ public:
     // The bytes from here to End, without copying.
     QByteArray Slice(qsizetype End) const
     {
-        return QByteArray::fromRawData(FData.constData() + FPos, End - FPos);
+        return QByteArray::fromRawData(FData.constData() + FIn.Pos(), End - FIn.Pos());
     }
 
 private:
+    void Check() const
+    {
+        if (FIn.Failed())
+            FReport->RaiseError(InvalidStructure);
+    }
+
     const QByteArray& FData;
+    TkmBinaryReader FIn;
     TKMReport* FReport;
-    qsizetype FPos = 0;
 };
 
 // Whether the bytes begin with the header of a binary template: the class-name length 9 and
@@ -535,7 +549,9 @@ bool LooksLikeBinaryTemplate(const QByteArray& Data)
     if (Data.size() < kmBinaryReportHeaderSize)
         return false;
     constexpr qsizetype NameLength = sizeof(kmBinaryReportClassName) - 1;
-    return qFromLittleEndian<qint32>(Data.constData() + 4) == qint32(NameLength)
+    TkmBinaryReader R(Data);
+    R.Skip(4);
+    return R.Int32() == qint32(NameLength)
            && Data.mid(kmBinaryReportClassNameOffset, NameLength).toLower()
                   == QByteArray(kmBinaryReportClassName).toLower();
 }
@@ -546,12 +562,8 @@ bool IsTextTemplate(const QString& Text)
            && Text.contains(QLatin1String(" = ")) && Text.contains(QLatin1String(": TKM"));
 }
 
-void AppendInt32(QByteArray& Out, qint32 Value)
-{
-    char Bytes[4];
-    qToLittleEndian(Value, Bytes);
-    Out.append(Bytes, 4);
-}
+// Template positions are 32-bit: a template stops at the largest Int32.
+constexpr qint64 MaxBinaryTemplateSize = std::numeric_limits<qint32>::max();
 
 void WriteAllBytes(QIODevice& Stream, const QByteArray& Bytes)
 {
@@ -632,6 +644,7 @@ void TKMReport::LoadBinaryTemplate(const QByteArray& Data)
                   static_cast<TKMComponent*>(FDataOptions.get())}) {
                 const QString FixedName = Options->Name();
                 Reader.ReadComponent(Options);
+                FreeNestedObjects(Options);
                 if (Options->Name() != FixedName)
                     Options->SetName(FixedName);
             }
@@ -702,38 +715,40 @@ void TKMReport::LoadBinaryTemplate(const QByteArray& Data)
 QByteArray TKMReport::BinaryTemplate()
 {
     QByteArray Out;
+    TkmBinaryWriter W(Out, MaxBinaryTemplateSize);
     const TkmReportReportOptions* R = FReportOptions.get();
-    AppendInt32(Out, R->ReportEngineMajorVersion() * 1000 + R->ReportEngineMinorVersion() * 100
-                         + R->ReportEngineReleaseVersion() * 10 + R->ReportEngineBuildVersion());
+    W.Int32(R->ReportEngineMajorVersion() * 1000 + R->ReportEngineMinorVersion() * 100
+            + R->ReportEngineReleaseVersion() * 10 + R->ReportEngineBuildVersion());
     constexpr qsizetype NameLength = sizeof(kmBinaryReportClassName) - 1;
-    AppendInt32(Out, qint32(NameLength));
-    Out.append(kmBinaryReportClassName, NameLength);
+    W.Int32(qint32(NameLength));
+    W.Raw(kmBinaryReportClassName, NameLength);
     constexpr qint32 ReservedLength = kmBinaryReportHeaderSize - kmBinaryReportClassNameOffset - qint32(NameLength) - 4;
-    AppendInt32(Out, ReservedLength);
-    Out.append(ReservedLength, ' ');
+    W.Int32(ReservedLength);
+    W.Fill(ReservedLength, ' ');
 
     // A record: its end position, then the images. The end is written over a placeholder once
     // the images stand.
-    auto Record = [&Out](std::initializer_list<TKMComponent*> Components) {
+    auto Record = [&Out, &W](std::initializer_list<TKMComponent*> Components) {
         const qsizetype At = Out.size();
-        AppendInt32(Out, 0);
+        W.Int32(0);
         TWriter Writer(Out);
         for (TKMComponent* C : Components)
             Writer.WriteComponent(C);
-        if (Out.size() > std::numeric_limits<qint32>::max())
+        if (Out.size() > MaxBinaryTemplateSize || !W.PatchInt32(At, qint32(Out.size())))
             throw EWriteError(QStringLiteral("The report is too large for a binary template"));
-        qToLittleEndian(qint32(Out.size()), Out.data() + At);
     };
     Record({FReportOptions.get(), FPageOptions.get(), FDataOptions.get()});
-    AppendInt32(Out, ComponentCount());
+    W.Int32(ComponentCount());
     for (int K = 0; K < ComponentCount(); ++K)
         Record({Components(K)});
     for (const auto& Band : FBands) {
         Record({Band.get()});
-        AppendInt32(Out, Band->ComponentCount());
+        W.Int32(Band->ComponentCount());
         for (int K = 0; K < Band->ComponentCount(); ++K)
             Record({Band->Components(K)});
     }
+    if (W.Failed())
+        throw EWriteError(QStringLiteral("The report is too large for a binary template"));
     return Out;
 }
 

@@ -13,6 +13,7 @@
 
 #include <QIODevice>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 using namespace kmGdi;
@@ -42,8 +43,11 @@ struct TTextOutput {
 };
 
 // The canvas font of a text object: the size in points at the screen's resolution.
+// Sizes beyond the largest font size a font dialog offers are taken as that size.
 QFont LabelFont(const QString& Name, qint32 Size, qint32 Style)
 {
+    constexpr qint32 MaxFontSize = 1638;
+    Size = std::clamp(Size, -MaxFontSize, MaxFontSize);
     const TFontStyles S = LabelFontStyleToFontStyles(Style);
     return CreateGdiFont(Name, -MulDiv(Size, ScreenPixelsPerInchY, 72), S.testFlag(fsBold), S.testFlag(fsItalic),
                          S.testFlag(fsUnderline), S.testFlag(fsStrikeOut));
@@ -369,6 +373,10 @@ void TKMLabel::DrawForeGround(QPainter* Canvas, QRect& OutRect)
         return;
     if (O.Text.isEmpty() || !Canvas)
         return;
+    // Values of a page record may be damaged: the angle is taken modulo a full turn and the
+    // indent kept to what a page holds (the size is bounded by LabelFont).
+    O.Angle %= 360;
+    O.Indent = ClampCoord(O.Indent);
 
     Canvas->save();
     Canvas->setBackgroundMode(Qt::TransparentMode);

@@ -3,11 +3,11 @@
 #include "KMReport_Types.h"
 #include "kmException.h"
 #include "kmMiscUtils.h"
+#include "kmBinaryReader.h"
 #include "kmStreamErrors.h"
 
 #include <QHash>
 #include <QIODevice>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,27 +19,28 @@ namespace {
 const QString InvalidStructure = QStringLiteral("KMR-00004: Invalid report structure.");
 constexpr qint32 MaxRecordSize = 31;
 
-// Encodes one stored record into Buf (at least MaxRecordSize bytes); returns its size.
-qint64 EncodeRecord(char* Buf, qint32 Left, qint32 Top, qint32 ZOrder, qint32 Width, qint32 Height,
-                    quint16 ObjectType, qint32 PageNum, qint8 BandIndex, quint32 StreamPos, bool WithBandIndex)
+// Encodes one stored record into Out, which it replaces (its capacity is kept for the next).
+void EncodeRecord(QByteArray& Out, qint32 Left, qint32 Top, qint32 ZOrder, qint32 Width, qint32 Height,
+                  quint16 ObjectType, qint32 PageNum, qint8 BandIndex, quint32 StreamPos, bool WithBandIndex)
 {
-    char* P = Buf;
-    auto Put32 = [&P](quint32 V) {
-        qToLittleEndian<quint32>(V, P);
-        P += 4;
-    };
-    Put32(quint32(Left));
-    Put32(quint32(Top));
-    Put32(quint32(ZOrder));
-    Put32(quint32(Width));
-    Put32(quint32(Height));
-    qToLittleEndian<quint16>(ObjectType, P);
-    P += 2;
-    Put32(quint32(PageNum));
+    Out.resize(0);
+    TkmBinaryWriter W(Out);
+    W.Int32(Left);
+    W.Int32(Top);
+    W.Int32(ZOrder);
+    W.Int32(Width);
+    W.Int32(Height);
+    W.UInt16(ObjectType);
+    W.Int32(PageNum);
     if (WithBandIndex)
-        *P++ = char(BandIndex);
-    Put32(StreamPos);
-    return P - Buf;
+        W.Int8(BandIndex);
+    W.UInt32(StreamPos);
+}
+
+void WriteRecord(QIODevice& Stream, const QByteArray& Record)
+{
+    if (Stream.write(Record) != Record.size())
+        throw EWriteError(QStringLiteral("Stream write error"));
 }
 
 // The block's closing length field; a block longer than an Int32 can tell cannot be stored.
@@ -47,10 +48,9 @@ void WriteBlockLength(QIODevice& Stream, qint64 Count, qint64 Length)
 {
     if (Length > std::numeric_limits<qint32>::max())
         throw EWriteError(QStringLiteral("Too many cell positions to store: %1").arg(Count));
-    char Buf[4];
-    qToLittleEndian<qint32>(qint32(Length), Buf);
-    if (Stream.write(Buf, 4) != 4)
-        throw EWriteError(QStringLiteral("Stream write error"));
+    QByteArray Field;
+    TkmBinaryWriter(Field).Int32(qint32(Length));
+    WriteRecord(Stream, Field);
 }
 
 // Page arithmetic keeps 32-bit values, wrapping as the stored integers do; computed in 64 bits
@@ -121,11 +121,10 @@ void TkmReportCellPosition::SaveToStream(QIODevice& Stream) const
 {
     const auto* List = qobject_cast<const TkmReportCellPositions*>(Collection());
     const bool WithBandIndex = !List || List->RecordsHaveBandIndex();
-    char Buf[MaxRecordSize];
-    const qint64 Size = EncodeRecord(Buf, FLeft, FTop, FZOrder, FWidth, FHeight, FObjectType, FPageNum, FBandIndex,
-                                     FStreamPos, WithBandIndex);
-    if (Stream.write(Buf, Size) != Size)
-        throw EWriteError(QStringLiteral("Stream write error"));
+    QByteArray Record;
+    EncodeRecord(Record, FLeft, FTop, FZOrder, FWidth, FHeight, FObjectType, FPageNum, FBandIndex, FStreamPos,
+                 WithBandIndex);
+    WriteRecord(Stream, Record);
 }
 
 void TkmReportCellPosition::LoadFromStream(QIODevice& Stream)
@@ -136,23 +135,17 @@ void TkmReportCellPosition::LoadFromStream(QIODevice& Stream)
     char Buf[MaxRecordSize];
     if (Stream.read(Buf, Size) != Size)
         throw EReadError(QStringLiteral("Stream read error"));
-    const char* P = Buf;
-    auto Get32 = [&P] {
-        const qint32 V = qFromLittleEndian<qint32>(P);
-        P += 4;
-        return V;
-    };
-    FLeft = Get32();
-    FTop = Get32();
-    FZOrder = Get32();
-    FWidth = Get32();
-    FHeight = Get32();
-    FObjectType = qFromLittleEndian<quint16>(P);
-    P += 2;
-    FPageNum = Get32();
+    TkmBinaryReader R(Buf, Size);
+    FLeft = R.Int32();
+    FTop = R.Int32();
+    FZOrder = R.Int32();
+    FWidth = R.Int32();
+    FHeight = R.Int32();
+    FObjectType = R.UInt16();
+    FPageNum = R.Int32();
     if (WithBandIndex)
-        FBandIndex = qint8(*P++);
-    FStreamPos = quint32(Get32());
+        FBandIndex = R.Int8();
+    FStreamPos = R.UInt32();
 }
 
 // --- TkmReportCellPositions -------------------------------------------------------------------
@@ -227,13 +220,11 @@ void TkmReportCellPositions::LoadFromStream(QIODevice& Stream)
     if (Stream.isSequential())
         throw Exception(InvalidStructure);
     const qint64 End = Stream.pos();
-    if (End < 4 || !Stream.seek(End - 4))
-        throw Exception(InvalidStructure);
-    char Buf[4];
-    if (Stream.read(Buf, 4) != 4)
-        throw Exception(InvalidStructure);
+    TkmBinaryReader R(Stream, End - 4, End);
     const qint64 LengthPos = End - 4;
-    const qint64 Length = qFromLittleEndian<qint32>(Buf);
+    const qint64 Length = R.Int32();
+    if (R.Failed())
+        throw Exception(InvalidStructure);
     // The records must lie between the start of the stream and the length field.
     if (Length < 0 || Length > LengthPos || !Stream.seek(LengthPos - Length))
         throw Exception(InvalidStructure);
@@ -493,12 +484,9 @@ void TkmCellPositionSpool::Add(qint32 aLeft, qint32 aTop, qint32 aZOrder, qint32
 {
     if (!FFile.isOpen() && !FFile.open())
         throw EWriteError(QStringLiteral("Cannot create a temporary file: %1").arg(FFile.errorString()));
-    char Buf[MaxRecordSize];
-    const qint64 Size =
-        EncodeRecord(Buf, aLeft, aTop, aZOrder, aWidth, aHeight, aObjectType, aPageNum, aBandIndex, aStreamPos,
-                     FWithBandIndex);
-    if (FFile.write(Buf, Size) != Size)
-        throw EWriteError(QStringLiteral("Stream write error"));
+    EncodeRecord(FRecord, aLeft, aTop, aZOrder, aWidth, aHeight, aObjectType, aPageNum, aBandIndex, aStreamPos,
+                 FWithBandIndex);
+    WriteRecord(FFile, FRecord);
     ++FCount;
 }
 

@@ -207,6 +207,7 @@ public:
 
 private:
     QTemporaryFile FFile;
+    QByteArray FRecord;  // the record being written, kept for its capacity
     bool FWithBandIndex = false;
     qint64 FCount = 0;
 };

@@ -1,23 +1,18 @@
 #include "kmGdiBitmap.h"
 
+#include "kmBinaryReader.h"
 #include "kmFiler.h"
 #include "kmStreamErrors.h"
 
 #include <QBuffer>
 #include <QIODevice>
 #include <QPainter>
-#include <QtEndian>
 #include <cmath>
 
 namespace {
 
 constexpr int BmpFileHeaderSize = 14;
 constexpr int BmpCoreHeaderSize = 12;  // the smallest information header
-
-qint64 RemainingBytes(const QIODevice& Stream)
-{
-    return Stream.isSequential() ? Stream.bytesAvailable() : Stream.size() - Stream.pos();
-}
 
 qint32 ScaledSide(double Units, double UnitsPerInch, qint32 PixelsPerInch)
 {
@@ -127,15 +122,20 @@ void TBitmap::SaveToStream(QIODevice& Stream) const
 
 void TBitmap::LoadFromStream(QIODevice& Stream)
 {
-    const QByteArray Header = Stream.read(BmpFileHeaderSize);
-    if (Header.size() != BmpFileHeaderSize || Header[0] != 'B' || Header[1] != 'M')
+    // The file header tells the size of the whole file; nothing past what the stream still
+    // holds is read or allocated.
+    const qint64 Start = Stream.pos();
+    const qint64 Left = Stream.isSequential() ? Stream.bytesAvailable() : Stream.size() - Start;
+    TkmBinaryReader R(Stream, Start, Start + Left);
+    const QByteArray Header = R.Bytes(BmpFileHeaderSize);
+    TkmBinaryReader Fields(Header);
+    const bool IsBmp = Fields.UInt8() == 'B' && Fields.UInt8() == 'M';
+    const quint32 FileSize = Fields.UInt32();
+    if (R.Failed() || !IsBmp || FileSize < quint32(BmpFileHeaderSize + BmpCoreHeaderSize)
+        || qint64(FileSize) - BmpFileHeaderSize > R.Left())
         throw EReadError(QStringLiteral("Bitmap image is not valid"));
-    const quint32 FileSize = qFromLittleEndian<quint32>(Header.constData() + 2);
-    if (FileSize < quint32(BmpFileHeaderSize + BmpCoreHeaderSize)
-        || qint64(FileSize) - BmpFileHeaderSize > RemainingBytes(Stream))
-        throw EReadError(QStringLiteral("Bitmap image is not valid"));
-    const QByteArray Rest = Stream.read(qint64(FileSize) - BmpFileHeaderSize);
-    if (Rest.size() != qint64(FileSize) - BmpFileHeaderSize)
+    const QByteArray Rest = R.Bytes(qint64(FileSize) - BmpFileHeaderSize);
+    if (R.Failed())
         throw EReadError(QStringLiteral("Stream read error"));
     if (!LoadFromBmp(Header + Rest))
         throw EReadError(QStringLiteral("Bitmap image is not valid"));
@@ -147,8 +147,9 @@ void TBitmap::DefineProperties(TFiler& Filer)
     Filer.DefineBinaryProperty(
         QStringLiteral("Data"),
         [this](const QByteArray& Data) {
-            const qint64 Size = Data.size() >= 4 ? qFromLittleEndian<quint32>(Data.constData()) : -1;
-            if (Size < 0 || Size > Data.size() - 4)
+            TkmBinaryReader R(Data);
+            const qint64 Size = R.UInt32();
+            if (R.Failed() || Size > R.Left())
                 throw EReadError(QStringLiteral("Bitmap image is not valid"), TReadErrorKind::InvalidPropertyValue);
             if (Size == 0) {
                 Clear();
@@ -159,28 +160,36 @@ void TBitmap::DefineProperties(TFiler& Filer)
         },
         [this](QByteArray& Data) {
             const QByteArray File = SaveToBmp();
-            Data.resize(4);
-            qToLittleEndian<quint32>(quint32(File.size()), Data.data());
-            Data += File;
+            Data.clear();
+            TkmBinaryWriter W(Data);
+            W.UInt32(quint32(File.size()));
+            W.Bytes(File);
         },
         !Empty());
 }
 
 QSize TBitmap::MetafileSize(const QByteArray& Data, qint32 PixelsPerInchX, qint32 PixelsPerInchY)
 {
-    const auto* P = reinterpret_cast<const uchar*>(Data.constData());
+    TkmBinaryReader R(Data);
     // Enhanced metafile: the frame (hundredths of a millimetre, inclusive) at offset 24.
-    if (Data.size() >= 88 && qFromLittleEndian<quint32>(P + 40) == 0x464D4520u) {
-        const double W = double(qFromLittleEndian<qint32>(P + 32)) - qFromLittleEndian<qint32>(P + 24);
-        const double H = double(qFromLittleEndian<qint32>(P + 36)) - qFromLittleEndian<qint32>(P + 28);
+    R.Seek(40);
+    if (Data.size() >= 88 && R.UInt32() == 0x464D4520u) {
+        R.Seek(24);
+        const qint32 FrameLeft = R.Int32(), FrameTop = R.Int32(), FrameRight = R.Int32(), FrameBottom = R.Int32();
+        const double W = double(FrameRight) - FrameLeft;
+        const double H = double(FrameBottom) - FrameTop;
         const QSize Size(ScaledSide(W, 2540.0, PixelsPerInchX), ScaledSide(H, 2540.0, PixelsPerInchY));
         return Size.isEmpty() ? QSize() : Size;
     }
     // Placeable Windows metafile: the bounding box at offset 6, its units per inch at 14.
-    if (Data.size() >= 22 && qFromLittleEndian<quint32>(P) == 0x9AC6CDD7u) {
-        const double W = double(qFromLittleEndian<qint16>(P + 10)) - qFromLittleEndian<qint16>(P + 6);
-        const double H = double(qFromLittleEndian<qint16>(P + 12)) - qFromLittleEndian<qint16>(P + 8);
-        const double Inch = qFromLittleEndian<quint16>(P + 14);
+    TkmBinaryReader Placeable(Data);
+    if (Data.size() >= 22 && Placeable.UInt32() == 0x9AC6CDD7u) {
+        Placeable.Seek(6);
+        const qint16 BoxLeft = Placeable.Int16(), BoxTop = Placeable.Int16(), BoxRight = Placeable.Int16(),
+                     BoxBottom = Placeable.Int16();
+        const double W = double(BoxRight) - BoxLeft;
+        const double H = double(BoxBottom) - BoxTop;
+        const double Inch = Placeable.UInt16();
         const QSize Size(ScaledSide(W, Inch, PixelsPerInchX), ScaledSide(H, Inch, PixelsPerInchY));
         return Size.isEmpty() ? QSize() : Size;
     }

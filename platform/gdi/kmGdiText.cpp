@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVector>
 #include <cmath>
+#include <limits>
 
 namespace kmGdi {
 
@@ -14,7 +15,12 @@ int MulDiv(int A, int B, int C)
     if (C == 0)
         return -1;
     const long double Q = static_cast<long double>(A) * B / C;
-    return int(Q < 0 ? -std::floor(-Q + 0.5L) : std::floor(Q + 0.5L));
+    const long double R = Q < 0 ? -std::floor(-Q + 0.5L) : std::floor(Q + 0.5L);
+    // A result that no int holds is -1, as the platform's MulDiv gives.
+    if (!(R >= static_cast<long double>(std::numeric_limits<int>::min())
+          && R <= static_cast<long double>(std::numeric_limits<int>::max())))
+        return -1;
+    return int(R);
 }
 
 QFont CreateGdiFont(const QString& FaceName, int Height, bool Bold, bool Italic, bool Underline, bool StrikeOut)

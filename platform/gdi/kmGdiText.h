@@ -15,7 +15,8 @@ class QPainter;
 
 namespace kmGdi {
 
-// A * B / C rounded to the nearest integer, halves away from zero; -1 when C is 0.
+// A * B / C rounded to the nearest integer, halves away from zero; -1 when C is 0 or the
+// result does not fit an int.
 int MulDiv(int A, int B, int C);
 
 // A font of the face and height: a negative Height is the character height in pixels (the

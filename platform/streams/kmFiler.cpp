@@ -28,21 +28,16 @@ bool HasLoneSurrogate(const QString& S)
     return false;
 }
 
+// Strings are decoded without treating a leading U+FEFF as a byte-order mark: it is part of the
+// text.
+constexpr auto KeepLeadingFeff = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+
 bool IsAscii(const QByteArray& Bytes)
 {
     for (char C : Bytes)
         if (static_cast<unsigned char>(C) >= 0x80)
             return false;
     return true;
-}
-
-QString FromUtf16LE(const char* Data, qsizetype Count)
-{
-    QString Result(Count, Qt::Uninitialized);
-    char16_t* Out = reinterpret_cast<char16_t*>(Result.data());
-    for (qsizetype I = 0; I < Count; ++I)
-        Out[I] = qFromLittleEndian<quint16>(Data + 2 * I);
-    return Result;
 }
 
 bool IsIntegerValue(TValueType T)
@@ -365,7 +360,7 @@ void TWriter::WriteStr(const QString& Value)
     }
     const quint8 Len = quint8(Bytes.size());
     WriteRaw(&Len, 1);
-    FBuffer.append(Bytes);
+    FOut.Bytes(Bytes);
 }
 
 void TWriter::WriteValue(TValueType Value)
@@ -386,9 +381,7 @@ void TWriter::WriteListEnd()
 
 void TWriter::WriteInt32Raw(qint32 Value)
 {
-    unsigned char B[4];
-    qToLittleEndian<qint32>(Value, B);
-    WriteRaw(B, 4);
+    FOut.Int32(Value);
 }
 
 void TWriter::WriteInteger(qint64 Value)
@@ -440,7 +433,7 @@ void TWriter::WriteStringAs(const QString& Value, TValueType Type)
         WriteValue(vaString);
         const quint8 Len = quint8(Bytes.size());
         WriteRaw(&Len, 1);
-        FBuffer.append(Bytes);
+        FOut.Bytes(Bytes);
         break;
     }
     case vaLString:
@@ -448,17 +441,13 @@ void TWriter::WriteStringAs(const QString& Value, TValueType Type)
         const QByteArray Bytes = Value.toUtf8();
         WriteValue(Type);
         WriteInt32Raw(qint32(Bytes.size()));
-        FBuffer.append(Bytes);
+        FOut.Bytes(Bytes);
         break;
     }
     case vaWString: {
         WriteValue(vaWString);
         WriteInt32Raw(qint32(Value.size()));
-        const qsizetype Start = FBuffer.size();
-        FBuffer.resize(Start + 2 * Value.size());
-        char* Out = FBuffer.data() + Start;
-        for (qsizetype I = 0; I < Value.size(); ++I)
-            qToLittleEndian<quint16>(Value.at(I).unicode(), Out + 2 * I);
+        FOut.Utf16(Value);
         break;
     }
     default:
@@ -486,10 +475,8 @@ void TWriter::WriteIdent(const QString& Value)
 template <class T>
 void TWriter::WriteFixed(TValueType Type, T Value)
 {
-    unsigned char B[sizeof(T)];
-    qToLittleEndian<T>(Value, B);
     WriteValue(Type);
-    WriteRaw(B, qsizetype(sizeof(T)));
+    FOut.Fixed<T>(Value);
 }
 
 void TWriter::WriteFloat(long double Value)
@@ -535,7 +522,7 @@ void TWriter::WriteBinary(const QByteArray& Value)
         throw EWriteError(QStringLiteral("Binary value too long to be written"));
     WriteValue(vaBinary);
     WriteInt32Raw(qint32(Value.size()));
-    FBuffer.append(Value);
+    FOut.Bytes(Value);
 }
 
 void TWriter::WriteNil()
@@ -574,8 +561,9 @@ void TWriter::DefineBinaryProperty(const QString& Name, const TBinaryReadProc& R
 // TReader
 
 TReader::TReader(const QByteArray& Data, qsizetype Position)
-    : FData(Data), FBytes(FData.constData()), FSize(FData.size()), FPos(qBound<qsizetype>(0, Position, FData.size()))
+    : FData(Data), FIn(FData.constData(), FData.size())
 {
+    FIn.Seek(qBound<qsizetype>(0, Position, FData.size()));
 }
 
 namespace {
@@ -597,57 +585,58 @@ TReader::TReader(QIODevice& Stream) : TReader(QByteArray())
     FDevice = &Stream;
     FDeviceStart = Stream.pos();
     FData = DeviceBytes(Stream, FDeviceOffset);
-    FBytes = FData.constData();
-    FSize = FData.size();
-    FPos = FDeviceOffset;
+    FIn = TkmBinaryReader(FData.constData(), FData.size());
+    FIn.Seek(FDeviceOffset);
 }
 
 void TReader::SeekDevice() const
 {
     if (FDevice && !FDevice->isSequential())
-        FDevice->seek(FDeviceStart + (FPos - FDeviceOffset));
+        FDevice->seek(FDeviceStart + (FIn.Pos() - FDeviceOffset));
 }
 
 TReader::~TReader() = default;
 
 void TReader::SetPosition(qsizetype Value)
 {
-    if (Value < 0 || Value > FSize)
+    if (Value < 0 || Value > FIn.Limit())
         StreamError(QStringLiteral("Stream position out of range"));
-    FPos = Value;
+    FIn.Seek(Value);
 }
 
 void TReader::StreamError(const QString& Message) const
 {
     EReadError E(Message, TReadErrorKind::InvalidStream);
-    E.Offset = FPos;
+    E.Offset = FIn.Pos();
     E.ComponentName = FComponentName;
     throw E;
 }
 
 void TReader::Need(qsizetype Count) const
 {
-    if (Count < 0 || Count > FSize - FPos)
+    if (Count < 0 || Count > FIn.Left())
         StreamError(QStringLiteral("Stream read error"));
 }
 
 quint8 TReader::ReadByte()
 {
-    Need(1);
-    return static_cast<quint8>(FBytes[FPos++]);
+    const quint8 B = FIn.UInt8();
+    if (FIn.Failed())
+        StreamError(QStringLiteral("Stream read error"));
+    return B;
 }
 
 const char* TReader::Take(qsizetype Count)
 {
-    Need(Count);
-    const char* P = FBytes + FPos;
-    FPos += Count;
+    const char* P = FIn.Take(Count);
+    if (!P)
+        StreamError(QStringLiteral("Stream read error"));
     return P;
 }
 
 qint32 TReader::ReadInt32Raw()
 {
-    return qFromLittleEndian<qint32>(Take(4));
+    return ReadFixed<qint32>();
 }
 
 void TReader::Enter()
@@ -662,7 +651,7 @@ QString TReader::DecodeBytes(const char* Data, qsizetype Size) const
 {
     // 8-bit strings are UTF-8; bytes that are no valid UTF-8 come from an older single-byte
     // code page and are taken as Latin-1 rather than replaced.
-    QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder Decoder(QStringDecoder::Utf8, KeepLeadingFeff);
     QString Result = Decoder.decode(QByteArrayView(Data, Size));
     if (Decoder.hasError())
         return QString::fromLatin1(Data, Size);
@@ -671,9 +660,9 @@ QString TReader::DecodeBytes(const char* Data, qsizetype Size) const
 
 void TReader::ReadSignature()
 {
-    if (FSize - FPos < 4 || std::memcmp(FBytes + FPos, Signature, 4) != 0)
+    if (!FIn.PeekEquals(Signature, 4))
         StreamError(QStringLiteral("Invalid stream format"));
-    FPos += 4;
+    FIn.Skip(4);
 }
 
 void TReader::ReadPrefix(quint8& Flags, qint32& ChildPos)
@@ -681,10 +670,10 @@ void TReader::ReadPrefix(quint8& Flags, qint32& ChildPos)
     Flags = 0;
     ChildPos = 0;
     Need(1);
-    const quint8 B = static_cast<quint8>(FBytes[FPos]);
+    const quint8 B = FIn.PeekUInt8();
     if ((B & 0xF0) != 0xF0)
         return;
-    ++FPos;
+    FIn.Skip(1);
     Flags = B & 0x0F;
     if (Flags & ffChildPos) {
         if (!IsIntegerValue(NextValue()))
@@ -703,7 +692,7 @@ QString TReader::ReadStr()
 TValueType TReader::NextValue() const
 {
     Need(1);
-    const quint8 B = static_cast<quint8>(FBytes[FPos]);
+    const quint8 B = FIn.PeekUInt8();
     if (B > MaxValueType)
         StreamError(QStringLiteral("Invalid stream format: unknown value type %1").arg(B));
     return TValueType(B);
@@ -712,7 +701,7 @@ TValueType TReader::NextValue() const
 TValueType TReader::ReadValue()
 {
     const TValueType T = NextValue();
-    ++FPos;
+    FIn.Skip(1);
     return T;
 }
 
@@ -720,13 +709,13 @@ void TReader::CheckValue(TValueType Expected)
 {
     if (NextValue() != Expected)
         InvalidValue();
-    ++FPos;
+    FIn.Skip(1);
 }
 
 bool TReader::EndOfList() const
 {
     Need(1);
-    return FBytes[FPos] == 0;
+    return FIn.PeekUInt8() == 0;
 }
 
 void TReader::ReadListBegin()
@@ -755,7 +744,7 @@ void TReader::InvalidValue() const
 {
     if (FPropPath.isEmpty()) {
         EReadError E(QStringLiteral("Invalid property value"), TReadErrorKind::InvalidPropertyValue);
-        E.Offset = FPos;
+        E.Offset = FIn.Pos();
         E.ComponentName = FComponentName;
         throw E;
     }
@@ -778,23 +767,23 @@ qint64 TReader::ReadInt64()
     case vaInt8:
         return qint8(ReadByte());
     case vaInt16:
-        return qFromLittleEndian<qint16>(Take(2));
+        return ReadFixed<qint16>();
     case vaInt32:
         return ReadInt32Raw();
     case vaInt64:
-        return qFromLittleEndian<qint64>(Take(8));
+        return ReadFixed<qint64>();
     default:
-        --FPos;
+        FIn.Seek(FIn.Pos() - 1);
         InvalidValue();
     }
 }
 
 qint32 TReader::ReadInteger()
 {
-    const qsizetype Start = FPos;
+    const qsizetype Start = FIn.Pos();
     const qint64 V = ReadInt64();
     if (V < std::numeric_limits<qint32>::min() || V > std::numeric_limits<qint32>::max()) {
-        FPos = Start;
+        FIn.Seek(Start);
         InvalidValue();
     }
     return qint32(V);
@@ -804,27 +793,27 @@ bool TReader::ReadBoolean()
 {
     const TValueType T = NextValue();
     if (T == vaTrue || T == vaFalse) {
-        ++FPos;
+        FIn.Skip(1);
         return T == vaTrue;
     }
     if (T == vaIdent) {
-        const qsizetype Start = FPos;
+        const qsizetype Start = FIn.Pos();
         const QString Ident = ReadIdent();
         if (Ident.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
             return true;
         if (Ident.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
             return false;
-        FPos = Start;
+        FIn.Seek(Start);
     }
     InvalidValue();
 }
 
 QChar TReader::ReadChar()
 {
-    const qsizetype Start = FPos;
+    const qsizetype Start = FIn.Pos();
     const QString S = ReadString();
     if (S.size() != 1) {
-        FPos = Start;
+        FIn.Seek(Start);
         InvalidValue();
     }
     return S.at(0);
@@ -834,25 +823,28 @@ QString TReader::ReadString()
 {
     switch (NextValue()) {
     case vaString: {
-        ++FPos;
+        FIn.Skip(1);
         const quint8 Len = ReadByte();
         return DecodeBytes(Take(Len), Len);
     }
     case vaLString:
     case vaUTF8String: {
         const bool Utf8 = NextValue() == vaUTF8String;
-        ++FPos;
+        FIn.Skip(1);
         const qint32 Len = ReadInt32Raw();
         const char* P = Take(Len);
-        return Utf8 ? QString::fromUtf8(P, Len) : DecodeBytes(P, Len);
+        return Utf8 ? QStringDecoder(QStringDecoder::Utf8, KeepLeadingFeff).decode(QByteArrayView(P, Len))
+                    : DecodeBytes(P, Len);
     }
     case vaWString: {
-        ++FPos;
+        FIn.Skip(1);
         const qint32 Count = ReadInt32Raw();
         if (Count < 0)
             StreamError(QStringLiteral("Stream read error"));
-        const char* P = Take(qsizetype(Count) * 2);
-        return FromUtf16LE(P, Count);
+        QString S = FIn.Utf16(Count);
+        if (FIn.Failed())
+            StreamError(QStringLiteral("Stream read error"));
+        return S;
     }
     default:
         InvalidValue();
@@ -873,7 +865,7 @@ QString TReader::ReadIdent()
     case vaNull:
         return QStringLiteral("Null");
     default:
-        --FPos;
+        FIn.Seek(FIn.Pos() - 1);
         InvalidValue();
     }
 }
@@ -883,7 +875,7 @@ long double TReader::ReadFloat()
     const TValueType T = NextValue();
     if (IsIntegerValue(T))
         return static_cast<long double>(ReadInt64());
-    ++FPos;
+    FIn.Skip(1);
     switch (T) {
     case vaExtended: {
         const char* P = Take(10);
@@ -891,13 +883,13 @@ long double TReader::ReadFloat()
     }
     case vaDouble:
     case vaDate:
-        return qFromLittleEndian<double>(Take(8));
+        return ReadFixed<double>();
     case vaSingle:
-        return qFromLittleEndian<float>(Take(4));
+        return ReadFixed<float>();
     case vaCurrency:
-        return static_cast<long double>(qFromLittleEndian<qint64>(Take(8))) / 10000;
+        return static_cast<long double>(ReadFixed<qint64>()) / 10000;
     default:
-        --FPos;
+        FIn.Seek(FIn.Pos() - 1);
         InvalidValue();
     }
 }
@@ -919,16 +911,16 @@ double TReader::ReadDate()
 
 qint64 TReader::ReadCurrency()
 {
-    const qsizetype Start = FPos;
+    const qsizetype Start = FIn.Pos();
     const TValueType T = NextValue();
     if (T == vaCurrency) {
-        ++FPos;
-        return qFromLittleEndian<qint64>(Take(8));
+        FIn.Skip(1);
+        return ReadFixed<qint64>();
     }
     const long double Scaled = std::round(ReadFloat() * 10000);
     // 2^63 is exact in long double; anything at or beyond it does not fit.
     if (!(Scaled > -9223372036854775808.0L && Scaled < 9223372036854775808.0L)) {
-        FPos = Start;
+        FIn.Seek(Start);
         InvalidValue();
     }
     return qint64(Scaled);
@@ -1009,7 +1001,7 @@ void TReader::SkipValue()
     }
     case vaSet:
         while (ReadByte() != 0) {
-            --FPos;
+            FIn.Seek(FIn.Pos() - 1);
             ReadStr();
         }
         return;
@@ -1019,7 +1011,7 @@ void TReader::SkipValue()
                 ReadInt64();
             if (NextValue() != vaList)
                 StreamError(QStringLiteral("Invalid stream format"));
-            ++FPos;
+            FIn.Skip(1);
             while (!EndOfList()) {
                 ReadStr();
                 SkipValue();
@@ -1120,7 +1112,7 @@ TKMComponent* TReader::ReadComponentImage(TKMComponent* Instance, QObject* Owner
         TReader* R;
         ~TLeave() { R->Leave(); }
     } Guard{this};
-    const qsizetype Start = FPos;
+    const qsizetype Start = FIn.Pos();
     quint8 Flags;
     qint32 ChildPos;
     ReadPrefix(Flags, ChildPos);
@@ -1212,9 +1204,9 @@ void TReader::ReadProperties(QObject* Instance)
 
 void TReader::ReadProperty(QObject* Instance)
 {
-    const qsizetype Start = FPos;
+    const qsizetype Start = FIn.Pos();
     const QString Path = ReadStr();
-    const qsizetype ValueStart = FPos;
+    const qsizetype ValueStart = FIn.Pos();
     TRestoreString RestorePath(FPropPath);
     const qint64 SavedOffset = FPropOffset;
     FPropPath = FPathPrefix + Path;
@@ -1233,7 +1225,7 @@ void TReader::ReadProperty(QObject* Instance)
         // Lists that the failed read left open are closed by skipping the whole value.
         FNesting = SavedNesting;
         FOpenLists = SavedOpenLists;
-        FPos = ValueStart;
+        FIn.Seek(ValueStart);
         SkipValue();
     }
     FPropOffset = SavedOffset;
@@ -1375,7 +1367,7 @@ void TReader::ReadPropertyValue(QObject* Instance, const TKMPropInfo& Info)
                 return;
             }
             if (T == vaNil) {
-                ++FPos;
+                FIn.Skip(1);
                 if (IsComponentType)
                     SetObjectProp(Instance, Info, nullptr);
                 return;

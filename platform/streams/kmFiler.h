@@ -26,6 +26,7 @@
 //
 // Reading checks every length and count against the bytes that remain and limits nesting, so a
 // damaged or hostile stream raises EReadError instead of reading out of bounds.
+#include "kmBinaryReader.h"
 #include "kmClasses.h"
 #include "kmStreamErrors.h"
 
@@ -146,12 +147,13 @@ private:
     QString ReferenceName(TKMComponent* Target) const;
     void Enter();
     void Leave() { --FNesting; }
-    void WriteRaw(const void* Data, qsizetype Size) { FBuffer.append(static_cast<const char*>(Data), Size); }
+    void WriteRaw(const void* Data, qsizetype Size) { FOut.Raw(Data, Size); }
     void WriteInt32Raw(qint32 Value);
     template <class T>
     void WriteFixed(TValueType Type, T Value);
 
     QByteArray& FBuffer;
+    TkmBinaryWriter FOut{FBuffer};
     QString FPropPrefix;  // "Font." while the properties of a nested object are written
     int FNesting = 0;
 };
@@ -167,9 +169,9 @@ public:
     ~TReader() override;
     void SeekDevice() const;
 
-    qsizetype Position() const { return FPos; }
+    qsizetype Position() const { return FIn.Pos(); }
     void SetPosition(qsizetype Value);
-    qsizetype Size() const { return FSize; }
+    qsizetype Size() const { return FIn.Limit(); }
 
     // Called for an error that concerns one property or one object (EReadError with
     // IsRecoverable()). Returning true skips what failed (the property's value, or the whole
@@ -258,15 +260,22 @@ private:
     quint8 ReadByte();
     const char* Take(qsizetype Count);
     qint32 ReadInt32Raw();
+    // A fixed-size little-endian value; the end of the data is a stream error.
+    template <class T>
+    T ReadFixed()
+    {
+        const T V = FIn.Fixed<T>();
+        if (FIn.Failed())
+            StreamError(QStringLiteral("Stream read error"));
+        return V;
+    }
     QString DecodeBytes(const char* Data, qsizetype Size) const;
 
     QIODevice* FDevice = nullptr;
     qint64 FDeviceStart = 0;
     qsizetype FDeviceOffset = 0;
     QByteArray FData;
-    const char* FBytes;
-    qsizetype FSize;
-    qsizetype FPos;
+    TkmBinaryReader FIn{nullptr, 0};
     int FNesting = 0;
     int FOpenLists = 0;
     int FTopLevel = 0;

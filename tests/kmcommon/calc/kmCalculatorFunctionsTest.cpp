@@ -1,11 +1,14 @@
 // The built-in functions: values, result types, type checks, errors, parameter definitions.
 #include "kmCalcTestSupport.h"
 #include "kmCalculator.h"
+#include "kmFileUtils.h"
 #include "kmRtl.h"
 #include "kmTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
+#include <utility>
 #include <gtest/gtest.h>
 
 using calctest::Eval;
@@ -244,6 +247,47 @@ TEST(CalcFunctions, FileFunctionsOnRealFiles)
     ASSERT_TRUE(b.resize(qint64(5) << 30));
     b.close();
     EXPECT_EQ(Eval(calc, QStringLiteral("file_size(%1)").arg(q(big))).Text, QStringLiteral("5368709120"));
+}
+
+// extract_file_text reads regular files only, and no more than the limit on files that
+// templates and expressions name: a device, a named pipe without a writer, a folder or a larger
+// file give the function's error at once instead of reading without end or waiting.
+TEST(CalcFunctions, FileTextReadsOnlyBoundedRegularFiles)
+{
+    kmtest::ScratchDir dir;
+    const QString small = dir.file(QStringLiteral("small.txt"));
+    const QString large = dir.file(QStringLiteral("large.txt"));
+    const QString pipe = dir.file(QStringLiteral("pipe"));
+    for (const auto& [path, size] : {std::pair{small, 10}, std::pair{large, 11}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+    }
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    SetObjectFileLimit(10);
+    struct Case {
+        QString Path;
+        bool Read;
+    };
+    const Case cases[] = {
+        {small, true},
+        {large, false},
+        {QStringLiteral("/dev/zero"), false},
+        {QStringLiteral("/dev/urandom"), false},
+        {pipe, false},
+        {dir.path(), false},
+    };
+    TKmCalculator calc;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        const QString text =
+            Eval(calc, QStringLiteral("extract_file_text(%1)").arg(QuoteStringLiteral(c.Path))).Text;
+        if (c.Read)
+            EXPECT_EQ(text, QString(10, u'x'));
+        else
+            EXPECT_TRUE(text.startsWith(QLatin1String("Calculation error: "))) << text.toStdString();
+    }
+    SetObjectFileLimit(0);
 }
 
 TEST(CalcFunctions, ParameterCountsAndDefinitions)

@@ -325,6 +325,35 @@ TEST(TextForm, DeviceConversionsReadByteOrderMarksAndKeepPositions)
     }
 }
 
+// A text that begins with U+FEFF keeps it across the binary form and back, whatever string type
+// holds it: the character is text, not a byte-order mark.
+TEST(StreamText, ZeroWidthNoBreakSpaceKeptAtTheStartOfStrings)
+{
+    const QString Values[] = {QStringLiteral("\uFEFFOr"), QStringLiteral("\uFEFF"), QStringLiteral("a\uFEFF"),
+                              QStringLiteral("\uFEFF\u00E9t\u00E9"), QStringLiteral("\uFEFF\uFEFFx")};
+    for (const QString& V : Values) {
+        SCOPED_TRACE(V.toStdString());
+        TStreamSample S;
+        S.SetCaption(V);
+        const QByteArray Binary = WriteComponent(&S);
+        TStreamSample Back;
+        ReadComponent(Binary, &Back);
+        EXPECT_EQ(Back.Caption(), V);
+        const QString Text = ObjectBinaryToText(Binary);
+        EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(Text)), Text);
+        TStreamSample FromText;
+        DfmTextToComponent(Text, &FromText);
+        EXPECT_EQ(FromText.Caption(), V) << Text.toStdString();
+    }
+    // As a file holds it: the UTF-8 bytes of the string begin with EF BB BF.
+    const QByteArray Utf8Binary =
+        ObjectTextToBinary(QStringLiteral("object S: TStreamSample\r\n  Caption = #65279'Or'\r\nend\r\n"));
+    EXPECT_TRUE(Utf8Binary.contains(QByteArray("\xEF\xBB\xBFOr")) || Utf8Binary.contains(QByteArray("\xFF\xFEO\0", 4)));
+    TStreamSample Read;
+    DfmTextToComponent(ObjectBinaryToText(Utf8Binary), &Read);
+    EXPECT_EQ(Read.Caption(), QStringLiteral("\uFEFFOr"));
+}
+
 namespace {
 
 // The ten bytes of an extended value: the 64-bit mantissa with its integer bit, then the sign

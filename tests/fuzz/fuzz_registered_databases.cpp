@@ -1,0 +1,34 @@
+// The registered-database list as stored (binary and text), and connection texts.
+#include "kmFuzzSupport.h"
+
+#include "kmConnStrUtils.h"
+#include "kmDBConnection.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    kmfuzz::InitGui();
+    kmfuzz::EnterEmptyFolder();
+    QByteArray Bytes = kmfuzz::Bytes(Data, Size);
+    try {
+        TDBConnectionInfoList List;
+        QBuffer Buffer(&Bytes);
+        Buffer.open(QIODevice::ReadOnly);
+        List.LoadFromStream(Buffer);
+        QBuffer Out;
+        Out.open(QIODevice::WriteOnly);
+        List.SaveToStream(Out, true);
+    } catch (const std::exception&) {
+    }
+    const QString Text = kmfuzz::Text(Data, Size);
+    try {
+        TConnectionAttrs Attrs;
+        Attrs.SetAsString(Text);
+        (void)Attrs.AsString();
+        (void)kmConnStr::Value(Text, QStringLiteral("Password"));
+        (void)kmConnStr::WithoutPassword(Text);
+        (void)kmConnStr::Driver(Text);
+        (void)kmConnStr::ADOTextDBDrv(Text);
+    } catch (const std::exception&) {
+    }
+    return 0;
+}

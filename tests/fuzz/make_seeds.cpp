@@ -1,0 +1,132 @@
+// Writes the seed corpora of the fuzz targets with the project's own code: the example report
+// templates in text and binary form, their components' stream images, prepared reports
+// formatted from them on the example database, a registered-database list, and small SQL,
+// expression and markup texts.
+//   make_seeds <folder of the built example reports> <corpus folder>
+#include "kmFuzzSupport.h"
+
+#include "KMReport.h"
+#include "kmComponentStreams.h"
+#include "kmDBConnection.h"
+#include "kmStreamText.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+QString GOut;
+
+void Put(const QString& Target, const QString& Name, const QByteArray& Bytes)
+{
+    const QString Dir = GOut + QLatin1Char('/') + Target;
+    QDir().mkpath(Dir);
+    QFile F(Dir + QLatin1Char('/') + Name);
+    if (F.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        F.write(Bytes);
+}
+
+void ExampleSeeds(const QString& ReportsDir)
+{
+    QDirIterator It(ReportsDir, {QStringLiteral("*.dtt")}, QDir::Files);
+    while (It.hasNext()) {
+        const QString File = It.next();
+        const QString Base = QFileInfo(File).completeBaseName();
+        try {
+            TKMReport R;
+            R.LoadFromFile(File);
+            for (const TkmReportFormat Format : {rfText, rfBinary}) {
+                R.ReportOptions()->SetFormat(Format);
+                QBuffer Out;
+                Out.open(QIODevice::WriteOnly);
+                R.SaveToStream(Out);
+                Put(QStringLiteral("templates"), Base + (Format == rfText ? QStringLiteral(".dtt") : QStringLiteral(".bin")),
+                    Out.data());
+            }
+            Put(QStringLiteral("component_streams"), Base + QStringLiteral("-options"),
+                WriteComponent(R.PageOptions()));
+            for (int K = 0; K < R.ComponentCount() && K < 8; ++K)
+                Put(QStringLiteral("component_streams"), Base + QStringLiteral("-%1").arg(K),
+                    WriteComponent(R.Components(K)));
+            QString Error;
+            if (R.DataOptions()->OpenDataset(Error)) {
+                R.LoadPreview(float(ScreenPixelsPerInchX) / 25.4f, float(ScreenPixelsPerInchY) / 25.4f, QString(),
+                              nullptr);
+                if (R.FormatPages(100, nullptr, nullptr, nullptr, nullptr)) {
+                    const QString Stt = GOut + QStringLiteral("/prepared_report/") + Base + QStringLiteral(".stt");
+                    QDir().mkpath(QFileInfo(Stt).path());
+                    R.SaveStaticReport(Stt);
+                }
+            }
+        } catch (const std::exception& E) {
+            fprintf(stderr, "make_seeds: %s: %s\n", qPrintable(File), E.what());
+        }
+    }
+}
+
+void TextSeeds()
+{
+    const char* const Sql[] = {
+        "SELECT c.name, SUM(o.total) FROM customers c JOIN orders o ON o.customer_id = c.id "
+        "WHERE o.date >= :from GROUP BY c.name ORDER BY 2 DESC LIMIT 10",
+        "\x0fSELECT * FROM \"Order Lines\" -- comment\n/* block */ WHERE x = 'it''s' ORDER BY 1",
+        "\x0f" "BEGIN NULL; END; <<lbl>> SELECT 1 FROM dual",
+        "\x16INSERT INTO t(a, b) VALUES (1, 'x'); UPDATE t SET a = 2 WHERE b = 'x'; DELETE FROM t",
+        "\x0b" "CREATE FUNCTION f() RETURNS int AS $$ SELECT 1 $$ LANGUAGE sql; SELECT E'\\n' FROM t",
+        "\x12SELECT `a` FROM `t` WHERE b = \"q\" # comment\n UNION SELECT 1",
+    };
+    int K = 0;
+    for (const char* S : Sql)
+        Put(QStringLiteral("sql"), QStringLiteral("s%1").arg(K++), QByteArray(S));
+    const char* const Expressions[] = {
+        "concat('Page ', to_string(1 + 2 * 3))", "iif(length(trim('  x ')) > 0, upper('a'), lower('B'))",
+        "format_float('#,##0.00', power(2, 10) / 3)", "substr('Kestrimund', 2, 4) + string_replace('a-b', '-', '+')",
+        "date_time_diff(date_time, add_date_time(date, 1, 'd'))", "number_to_words(1234.5, 'en', 1)",
+        "extract_file_text('note.txt')", "file_exists('.') and dir_exists('..')",
+    };
+    K = 0;
+    for (const char* S : Expressions)
+        Put(QStringLiteral("calculator"), QStringLiteral("e%1").arg(K++), QByteArray(S));
+    const char* const Markup[] = {
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>T</title></head>"
+        "<body><p class=\"a\" id='b'>x &amp; y<br/></p><!-- c --><table><tr><td>1</td></tr></table></body></html>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root a=\"1\"><![CDATA[x<y]]><item/><x:y z='w'>t</x:y></root>",
+        "<p>unclosed <b attr=\"never closed", "<!-- never closed comment",
+    };
+    K = 0;
+    for (const char* S : Markup)
+        Put(QStringLiteral("markup"), QStringLiteral("m%1").arg(K++), QByteArray(S));
+
+    TDBConnectionInfoList List;
+    List.Add();
+    List.Add();
+    for (const bool AsText : {false, true}) {
+        QBuffer B;
+        B.open(QIODevice::WriteOnly);
+        List.SaveToStream(B, AsText);
+        Put(QStringLiteral("registered_databases"), AsText ? QStringLiteral("list.txt") : QStringLiteral("list.bin"),
+            B.data());
+    }
+    Put(QStringLiteral("registered_databases"), QStringLiteral("attrs"),
+        QByteArray("Driver={PostgreSQL Unicode};Server=localhost;Port=5432;Database=db;Uid=u;Pwd=p;\r\n"
+                   "Provider=MSDASQL.1;Persist Security Info=False;Data Source=dsn\r\n"));
+}
+
+} // namespace
+
+int main(int Argc, char** Argv)
+{
+    if (Argc != 3) {
+        fprintf(stderr, "usage: make_seeds <built example reports folder> <corpus folder>\n");
+        return 2;
+    }
+    kmfuzz::InitGui();
+    InitReportEngine();
+    GOut = QString::fromLocal8Bit(Argv[2]);
+    ExampleSeeds(QString::fromLocal8Bit(Argv[1]));
+    TextSeeds();
+    return 0;
+}
