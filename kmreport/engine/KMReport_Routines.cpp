@@ -785,10 +785,6 @@ QString ExceptionMessage(const std::exception& E)
 {
     if (const auto* X = dynamic_cast<const Exception*>(&E))
         return X->Message();
-    if (const auto* X = dynamic_cast<const EStreamError*>(&E))
-        return X->Message();
-    if (const auto* X = dynamic_cast<const ERtlError*>(&E))
-        return X->Message();
     return QString::fromUtf8(E.what());
 }
 
