@@ -1,6 +1,6 @@
 // Every error the libraries raise derives from Exception: one handler for Exception catches the
 // conversion, stream, tokenizer, file and assertion errors, with the message as raised.
-#include "KMTextTokenizer.h"
+#include "KMSQLParser.h"
 #include "kmException.h"
 #include "kmHTMLParser.h"
 #include "kmPascalParser.h"
@@ -54,7 +54,7 @@ TEST(ErrorRoot, EveryLibraryErrorIsCaughtAsExceptionWithItsMessage)
              QBuffer B;
              B.setData(QByteArray("\xFF\xFE" "a\0b\0", 6));
              B.open(QIODevice::ReadOnly);
-             TKMTextTokenizer T(&B, 64);
+             TKMSQLParser T(&B);
          },
          "ANSI or UTF8 encoding expected", Is<EKMParserError>()},
         {"markup file",
