@@ -45,7 +45,7 @@ struct TTextOutput {
 QFont LabelFont(const QString& Name, qint32 Size, qint32 Style)
 {
     const TFontStyles S = LabelFontStyleToFontStyles(Style);
-    return CreateGdiFont(Name, -MulDiv(Size, ScreenPixelsPerInchY, 72), S.testFlag(fsBold), S.testFlag(fsItalic),
+    return CreateGdiFont(Name, -MulDiv(Size, DeviceMetrics().ScreenPixelsPerInchY, 72), S.testFlag(fsBold), S.testFlag(fsItalic),
                          S.testFlag(fsUnderline), S.testFlag(fsStrikeOut));
 }
 

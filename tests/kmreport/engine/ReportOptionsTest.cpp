@@ -200,7 +200,7 @@ TEST_F(ReportOptionsTest, MarginsInMillimetresAndPixels)
     EXPECT_TRUE(Report.Modified());
 
     // A margin of 0 mm is not written and reads back as the reset value.
-    P->SetScreenPixInMM(ScreenPixPerMMX, ScreenPixPerMMY);
+    P->SetScreenPixInMM(DeviceMetrics().ScreenPixPerMMX, DeviceMetrics().ScreenPixPerMMY);
     P->SetLeftMarginMM(0);
     P->SetRightMarginMM(10.5f);
     const QString Text = ComponentToDfmText(P);
