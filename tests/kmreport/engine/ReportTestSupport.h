@@ -100,10 +100,6 @@ QString RaisedMessage(F Run)
         Run();
     } catch (const Exception& E) {
         return E.Message();
-    } catch (const EStreamError& E) {
-        return E.Message();
-    } catch (const ERtlError& E) {
-        return E.Message();
     } catch (const std::exception& E) {
         return QString::fromUtf8(E.what());
     }
