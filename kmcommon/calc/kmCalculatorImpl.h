@@ -26,7 +26,7 @@ enum class TCalcOp : quint8 {
     Not, And, Or, Xor, Eq, Ne, Lt, Gt, Le, Ge
 };
 
-// The built-in functions; the order is that of their names in BuiltInNames.
+// The built-in functions; the order is that of their entries in BuiltInFunctions.
 enum TCalcBuiltIn : qint16 {
     bfNone = -1,
     bfMax, bfMin, bfPower, bfInt, bfAbs, bfFrac, bfSqrt, bfRound, bfExp, bfLn, bfCos, bfSin, bfTan,

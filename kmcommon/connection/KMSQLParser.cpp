@@ -1,7 +1,7 @@
 #include "KMSQLParser.h"
+#include "kmTypes_Fields.h"
 
 #include <QBuffer>
-#include <QLocale>
 #include <QSet>
 
 #include <array>
@@ -169,7 +169,7 @@ public:
             return;
         }
         if (FFirstWord.isEmpty() && T != SQLTok::Comment && T != SQLTok::Macro)
-            FFirstWord = FLocale.toLower(X);
+            FFirstWord = AsciiLowerCase(X);
         bool Passes = FFilter == 0 || T == FFilter;
         // In an Oracle block a name between double angle brackets is a label, not a macro.
         if (Passes && FFilter == SQLTok::Macro && FDrv == ddORA &&
@@ -180,7 +180,8 @@ public:
             if (T != SQLTok::Comment || FIncludeComments) {
                 bool Keep = true;
                 if (FUniqueOnly) {
-                    const QString Key = FLocale.toUpper(X);
+                    // Names differ in case without regard to the user's locale (Turkish "i").
+                    const QString Key = X.toUpper();
                     Keep = !FSeen.contains(Key);
                     if (Keep)
                         FSeen.insert(Key);
@@ -223,7 +224,6 @@ private:
     QString FPending;
     QString FFirstWord;
     QSet<QString> FSeen;
-    QLocale FLocale;
 };
 
 // The texts of recent short ASCII tokens: keywords and names repeat throughout a script, and a
@@ -282,10 +282,10 @@ TSQLTokens TokenizeSQL(const QString& SQL, TDBDrv Drv, char16_t TokenTypeFilter,
 
 qint32 IndexOfSQLToken(const QString& TokenText, const TSQLTokens& Tokens)
 {
-    const QLocale Locale;
-    const QString Key = Locale.toUpper(TokenText);
+    // Case is folded without the user's locale, so that "id" and "ID" match under Turkish too.
+    const QString Key = TokenText.toUpper();
     for (qsizetype I = 0; I < Tokens.size(); ++I)
-        if (Locale.toUpper(Tokens[I].TokenString) == Key)
+        if (Tokens[I].TokenString.toUpper() == Key)
             return qint32(I);
     return -1;
 }

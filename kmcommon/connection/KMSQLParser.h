@@ -121,7 +121,8 @@ QString RemoveSQLOrderBy(const QString& SQL, TDBDrv Drv, QString& LimitClause);
 QString RemoveSQLComments(const QString& SQL, TDBDrv Drv);
 // The text with its comment markers removed, so that commented-out text becomes part of it.
 QString UncommentSQL(const QString& SQL, TDBDrv Drv);
-// The first word of the text (comments and "(" passed over) in lower case.
+// The first word of the text (comments and "(" passed over) with its ASCII letters in lower case
+// (keywords fold the same whatever the user's locale).
 QString GetFirstSQLWord(const QString& SQL, TDBDrv Drv);
 // The object name without quotes and blanks; square brackets stay.
 QString UnquoteSQLName(const QString& Name, TDBDrv Drv);

@@ -1,8 +1,8 @@
 // Statement analysis over the SQL tokens: heuristics, not a parser of SQL grammar.
 #include "KMSQLParser.h"
+#include "kmTypes_Fields.h"
 
 #include <QBuffer>
-#include <QLocale>
 
 namespace {
 
@@ -312,9 +312,10 @@ TSQLStatementKind GetSQLStatementKind(const QString& SQL, TDBDrv Drv)
     else if (!WithVerb.isEmpty())
         Kind = stkInsert;
     else {
-        const QLocale Locale;
-        Kind = GetSQLStatementKindByWords(Locale.toLower(W[0]), Locale.toLower(W[1]), Drv,
-                                          Locale.toLower(SQL));
+        // Keywords are ASCII: folding them with the user's locale would turn "INSERT" into
+        // "ınsert" under Turkish.
+        Kind = GetSQLStatementKindByWords(AsciiLowerCase(W[0]), AsciiLowerCase(W[1]), Drv,
+                                          AsciiLowerCase(SQL));
     }
     if (SelectInto && Kind == stkSelect)
         Kind = stkInsert;
@@ -755,7 +756,7 @@ QString GetFirstSQLWord(const QString& SQL, TDBDrv Drv)
     } catch (const EKMParserError&) {
         // The last token read stands.
     }
-    return QLocale().toLower(Word);
+    return AsciiLowerCase(Word);
 }
 
 QString UnquoteSQLName(const QString& Name, TDBDrv Drv)

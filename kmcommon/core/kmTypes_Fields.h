@@ -6,6 +6,8 @@
 //
 // Enumerations whose published properties are streamed by member name are registered with the
 // meta-object system (Q_ENUM_NS) and brought to global scope; member order is the stored ordinal.
+#include "kmException.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMetaEnum>
@@ -13,7 +15,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <exception>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -170,15 +171,9 @@ struct TSoftwareUpdateData {
 using TDropFilesEvent = std::function<void(QObject* Sender, qint32 X, qint32 Y, QStringList& AFiles)>;
 
 // A failed internal consistency check; carries the message shown to the user.
-class EAssertionFailed : public std::exception {
+class EAssertionFailed : public Exception {
 public:
-    explicit EAssertionFailed(const QString& AMessage)
-        : FMessage(AMessage), FWhat(AMessage.toUtf8()) {}
-    const char* what() const noexcept override { return FWhat.constData(); }
-    QString Message() const { return FMessage; }
-private:
-    QString FMessage;
-    QByteArray FWhat;
+    using Exception::Exception;
 };
 
 // S with only the ASCII letters changed in case (stored keys and identifiers compare this way,

@@ -133,6 +133,168 @@ QString Sized(const QString& Type, const QString& SizeText, const QString& Scale
     return Type + u'(' + SizeText + QStringLiteral(", ") + ScaleText + u')';
 }
 
+
+// The column types of the field types per SQL dialect. For a field type the first entry whose
+// dialects hold the target's holds; an entry for every dialect ends each field type's list.
+// Where the type depends on more than the dialect (sizes, scales, the exact field type) the
+// entry says so and GetSQLDataType decides.
+enum class TTypeForm : quint8 {
+    Plain,   // the name alone
+    Sized,   // the name and the column size: "VARCHAR(20)"
+    Fixed,   // the name and fixed arguments: "NUMERIC(18, 4)"
+    Rule,    // decided by GetSQLDataType
+};
+
+using TBits = quint64;
+static_assert(ddCustom < 64 && ftSingle < 64, "dialects and field types fit in 64 bits");
+
+constexpr TBits Bits(std::initializer_list<TDBDrv> Drvs)
+{
+    TBits B = 0;
+    for (TDBDrv D : Drvs)
+        B |= TBits(1) << D;
+    return B;
+}
+constexpr TBits Bits(std::initializer_list<TFieldType> Types)
+{
+    TBits B = 0;
+    for (TFieldType T : Types)
+        B |= TBits(1) << T;
+    return B;
+}
+constexpr TBits AnyDrv = ~TBits(0);
+// The text and spreadsheet formats: they store a plain text for binary values.
+constexpr TBits TextFormatDrvs = Bits({ddTXT, ddHTML, ddLotus, ddExcel, ddXML, ddCSV});
+
+struct TColumnType {
+    TBits FieldTypes;
+    TBits Drvs;
+    TTypeForm Form;
+    const char* Name;
+    const char* Args;   // Fixed: the arguments
+};
+
+constexpr TColumnType ColumnTypes[] = {
+    {Bits({ftString, ftWideString}), AnyDrv, TTypeForm::Rule, nullptr, nullptr},
+
+    {Bits({ftSmallint, ftShortint}), Bits({ddVFoxPro}), TTypeForm::Plain, "INTEGER", nullptr},
+    {Bits({ftSmallint, ftShortint}), AnyDrv, TTypeForm::Plain, "SMALLINT", nullptr},
+
+    {Bits({ftInteger}), AnyDrv, TTypeForm::Plain, "INTEGER", nullptr},
+
+    // Unsigned 32-bit values need more than a signed 32-bit column.
+    {Bits({ftLongWord}), Bits({ddPGSQL, ddMSSQL, ddMYSQL, ddSYBASE, ddSQLite, ddFB, ddINFORMIX}), TTypeForm::Plain,
+     "BIGINT", nullptr},
+    {Bits({ftLongWord}), AnyDrv, TTypeForm::Plain, "INTEGER", nullptr},
+
+    // Unsigned 16-bit values need more than a 16-bit (or 8-bit) signed column.
+    {Bits({ftWord}), AnyDrv, TTypeForm::Plain, "INTEGER", nullptr},
+
+    {Bits({ftBoolean}), Bits({ddTXT, ddCSV}), TTypeForm::Fixed, "TEXT", "1"},
+    {Bits({ftBoolean}), Bits({ddIB, ddFB, ddORA}), TTypeForm::Fixed, "VARCHAR", "1"},
+    {Bits({ftBoolean}), Bits({ddPGSQL, ddSQLite}), TTypeForm::Plain, "BOOLEAN", nullptr},
+    {Bits({ftBoolean}), Bits({ddMSSQL, ddSYBASE}), TTypeForm::Plain, "BIT", nullptr},
+    {Bits({ftBoolean}), Bits({ddMYSQL}), TTypeForm::Fixed, "TINYINT", "1"},
+    {Bits({ftBoolean}), Bits({ddINFORMIX}), TTypeForm::Plain, "INTEGER", nullptr},
+    {Bits({ftBoolean}), Bits({ddDB2}), TTypeForm::Plain, "SMALLINT", nullptr},
+    {Bits({ftBoolean}), AnyDrv, TTypeForm::Plain, "LOGICAL", nullptr},
+
+    {Bits({ftFloat, ftBCD, ftFMTBcd, ftExtended, ftSingle}), AnyDrv, TTypeForm::Rule, nullptr, nullptr},
+
+    // Four decimals, as the currency type holds them.
+    {Bits({ftCurrency}), Bits({ddIB, ddFB}), TTypeForm::Fixed, "NUMERIC", "18, 4"},
+    {Bits({ftCurrency}), Bits({ddORA, ddVFoxPro}), TTypeForm::Plain, "FLOAT", nullptr},
+    {Bits({ftCurrency}), Bits({ddMYSQL, ddDB2}), TTypeForm::Fixed, "DECIMAL", "19, 4"},
+    {Bits({ftCurrency}), Bits({ddINFORMIX}), TTypeForm::Rule, nullptr, nullptr},
+    {Bits({ftCurrency}), AnyDrv, TTypeForm::Plain, "MONEY", nullptr},
+
+    {Bits({ftDate}), Bits({ddMSSQL, ddSYBASE}), TTypeForm::Plain, "DATETIME", nullptr},
+    {Bits({ftDate}), AnyDrv, TTypeForm::Plain, "DATE", nullptr},
+
+    {Bits({ftTime}), Bits({ddDBASE}), TTypeForm::Fixed, "TEXT", "12"},
+    {Bits({ftTime}), Bits({ddORA}), TTypeForm::Plain, "DATE", nullptr},
+    {Bits({ftTime}), Bits({ddVFoxPro}), TTypeForm::Plain, "DATETIME", nullptr},
+    {Bits({ftTime}), AnyDrv, TTypeForm::Plain, "TIME", nullptr},
+
+    {Bits({ftDateTime}), Bits({ddDBASE, ddORA}), TTypeForm::Plain, "DATE", nullptr},
+    {Bits({ftDateTime}), Bits({ddMSSQL, ddMYSQL, ddSYBASE, ddDB2, ddSQLite, ddVFoxPro}), TTypeForm::Plain,
+     "DATETIME", nullptr},
+    {Bits({ftDateTime}), AnyDrv, TTypeForm::Plain, "TIMESTAMP", nullptr},
+
+    {Bits({ftTimeStamp}), Bits({ddDBASE}), TTypeForm::Plain, "DATE", nullptr},
+    {Bits({ftTimeStamp}), Bits({ddMSSQL, ddSYBASE, ddSQLite, ddVFoxPro}), TTypeForm::Plain, "DATETIME", nullptr},
+    {Bits({ftTimeStamp}), AnyDrv, TTypeForm::Plain, "TIMESTAMP", nullptr},
+
+    {Bits({ftBytes}), Bits({ddDBASE}) | TextFormatDrvs, TTypeForm::Sized, "VARCHAR", nullptr},
+    {Bits({ftBytes}), Bits({ddACCESS}), TTypeForm::Rule, nullptr, nullptr},
+    {Bits({ftBytes}), Bits({ddIB, ddFB, ddVFoxPro}), TTypeForm::Plain, "BLOB", nullptr},
+    {Bits({ftBytes}), Bits({ddPGSQL}), TTypeForm::Plain, "BYTEA", nullptr},
+    {Bits({ftBytes}), Bits({ddMSSQL, ddMYSQL, ddSYBASE}), TTypeForm::Sized, "BINARY", nullptr},
+    {Bits({ftBytes}), AnyDrv, TTypeForm::Sized, "BYTES", nullptr},
+
+    {Bits({ftVarBytes}), Bits({ddDBASE}) | TextFormatDrvs, TTypeForm::Sized, "VARCHAR", nullptr},
+    {Bits({ftVarBytes}), Bits({ddIB, ddFB, ddVFoxPro}), TTypeForm::Plain, "BLOB", nullptr},
+    {Bits({ftVarBytes}), Bits({ddPGSQL}), TTypeForm::Plain, "BYTEA", nullptr},
+    {Bits({ftVarBytes}), Bits({ddORA}), TTypeForm::Sized, "RAW", nullptr},
+    {Bits({ftVarBytes}), AnyDrv, TTypeForm::Sized, "VARBINARY", nullptr},
+
+    {Bits({ftAutoInc}), Bits({ddACCESS}), TTypeForm::Plain, "COUNTER", nullptr},
+    {Bits({ftAutoInc}), Bits({ddIB, ddFB, ddORA, ddMSSQL, ddSYBASE}), TTypeForm::Plain, "FLOAT", nullptr},
+    {Bits({ftAutoInc}), AnyDrv, TTypeForm::Plain, "INTEGER", nullptr},
+
+    {Bits({ftLargeint}), Bits({ddPGSQL, ddMSSQL, ddMYSQL, ddSYBASE, ddSQLite, ddFB, ddINFORMIX}), TTypeForm::Plain,
+     "BIGINT", nullptr},
+    {Bits({ftLargeint}), Bits({ddDB2}), TTypeForm::Fixed, "DECIMAL", "19, 0"},
+    // InterBase keeps 64-bit integers in NUMERIC(18, 0).
+    {Bits({ftLargeint}), Bits({ddIB}), TTypeForm::Fixed, "NUMERIC", "18, 0"},
+    {Bits({ftLargeint}), AnyDrv, TTypeForm::Plain, "INTEGER", nullptr},
+
+    {Bits({ftBlob, ftGraphic, ftTypedBinary}), TextFormatDrvs | Bits({ddVFoxPro}), TTypeForm::Fixed, "TEXT", "255"},
+    {Bits({ftBlob, ftGraphic, ftTypedBinary}), Bits({ddACCESS, ddMSSQL, ddSYBASE}), TTypeForm::Plain, "IMAGE", nullptr},
+    {Bits({ftBlob, ftGraphic, ftTypedBinary}), Bits({ddIB, ddFB}), TTypeForm::Plain, "BLOB SUB_TYPE 0", nullptr},
+    {Bits({ftBlob, ftGraphic, ftTypedBinary}), Bits({ddPGSQL}), TTypeForm::Plain, "BYTEA", nullptr},
+    {Bits({ftBlob, ftGraphic, ftTypedBinary}), AnyDrv, TTypeForm::Plain, "BLOB", nullptr},
+
+    {Bits({ftMemo, ftOraClob, ftWideMemo}), Bits({ddDBASE, ddTXT, ddACCESS, ddLotus, ddCSV, ddVFoxPro}),
+     TTypeForm::Plain, "MEMO", nullptr},
+    {Bits({ftMemo, ftOraClob, ftWideMemo}), Bits({ddPDOX, ddHTML, ddExcel, ddXML}), TTypeForm::Fixed, "TEXT", "255"},
+    {Bits({ftMemo, ftOraClob, ftWideMemo}), Bits({ddIB, ddFB}), TTypeForm::Plain, "BLOB SUB_TYPE 1", nullptr},
+    {Bits({ftMemo, ftOraClob, ftWideMemo}), Bits({ddPGSQL}), TTypeForm::Plain, "TEXT", nullptr},
+    {Bits({ftMemo, ftOraClob, ftWideMemo}), Bits({ddORA, ddMSSQL}), TTypeForm::Rule, nullptr, nullptr},
+    {Bits({ftMemo, ftOraClob, ftWideMemo}), Bits({ddMYSQL}), TTypeForm::Plain, "MEDIUMTEXT", nullptr},
+    {Bits({ftMemo, ftOraClob, ftWideMemo}), Bits({ddSYBASE}), TTypeForm::Fixed, "VARCHAR", "255"},
+    {Bits({ftMemo, ftOraClob, ftWideMemo}), Bits({ddDB2, ddSQLite}), TTypeForm::Plain, "CLOB", nullptr},
+    {Bits({ftMemo, ftOraClob, ftWideMemo}), AnyDrv, TTypeForm::Plain, "BLOB", nullptr},
+
+    {Bits({ftFmtMemo}), TextFormatDrvs | Bits({ddVFoxPro}), TTypeForm::Fixed, "TEXT", "255"},
+    {Bits({ftFmtMemo}), Bits({ddACCESS}), TTypeForm::Plain, "LONGBINARY", nullptr},
+    {Bits({ftFmtMemo}), Bits({ddIB, ddFB}), TTypeForm::Plain, "BLOB SUB_TYPE 0", nullptr},
+    {Bits({ftFmtMemo}), Bits({ddPGSQL}), TTypeForm::Plain, "BYTEA", nullptr},
+    {Bits({ftFmtMemo}), Bits({ddMSSQL, ddSYBASE}), TTypeForm::Plain, "BINARY", nullptr},
+    {Bits({ftFmtMemo}), AnyDrv, TTypeForm::Plain, "BLOB", nullptr},
+
+    {Bits({ftFixedChar, ftFixedWideChar}), AnyDrv, TTypeForm::Rule, nullptr, nullptr},
+
+    {Bits({ftOraBlob}), Bits({ddPGSQL}), TTypeForm::Plain, "BYTEA", nullptr},
+    {Bits({ftOraBlob}), Bits({ddORA}), TTypeForm::Plain, "BLOB", nullptr},
+    {Bits({ftOraBlob}), AnyDrv, TTypeForm::Fixed, "VARCHAR", "254"},
+
+    {Bits({ftGuid}), Bits({ddPGSQL}), TTypeForm::Plain, "UUID", nullptr},
+    {Bits({ftGuid}), Bits({ddMSSQL, ddSYBASE}), TTypeForm::Plain, "UNIQUEIDENTIFIER", nullptr},
+    // A GUID as text ("{...}", 38 characters); an integer cannot hold it.
+    {Bits({ftGuid}), AnyDrv, TTypeForm::Fixed, "CHAR", "38"},
+};
+
+// The entry for a field type on a dialect; nullptr for the field types the table does not
+// list (GetSQLDataType writes them from the column's own type name or as VARCHAR).
+const TColumnType* FindColumnType(TFieldType DataType, TDBDrv Drv)
+{
+    for (const TColumnType& C : ColumnTypes)
+        if ((C.FieldTypes >> DataType) & 1 && (C.Drvs >> Drv) & 1)
+            return &C;
+    return nullptr;
+}
+
 } // namespace
 
 bool IsSQLCommandWord(const QString& Name)
@@ -400,9 +562,15 @@ QString GetSQLDataType(const TFieldDef* FieldDef, TkmColDef* ColDef, TDbEngine D
         TypeName = Name;
         Result = Name + u'(' + QLatin1String(Args) + u')';
     };
-    const bool TextFormats = IsIn(Drv, {ddTXT, ddHTML, ddLotus, ddExcel, ddXML, ddCSV});
 
-    if (!Done) {
+    const TColumnType* Column = Done ? nullptr : FindColumnType(DataType, Drv);
+    if (Column && Column->Form == TTypeForm::Plain) {
+        Set(QLatin1String(Column->Name));
+    } else if (Column && Column->Form == TTypeForm::Sized) {
+        SetSized(QLatin1String(Column->Name));
+    } else if (Column && Column->Form == TTypeForm::Fixed) {
+        SetFixed(QLatin1String(Column->Name), Column->Args);
+    } else if (!Done) {
         switch (DataType) {
         case ftString:
         case ftWideString:
@@ -441,36 +609,6 @@ QString GetSQLDataType(const TFieldDef* FieldDef, TkmColDef* ColDef, TDbEngine D
             else
                 SetSized(QStringLiteral("VARCHAR"));
             break;
-        case ftSmallint:
-        case ftShortint: Set(Drv == ddVFoxPro ? QStringLiteral("INTEGER") : QStringLiteral("SMALLINT")); break;
-        case ftInteger: Set(QStringLiteral("INTEGER")); break;
-        case ftLongWord:
-            // Unsigned 32-bit values need more than a signed 32-bit column.
-            Set(IsIn(Drv, {ddPGSQL, ddMSSQL, ddMYSQL, ddSYBASE, ddSQLite, ddFB, ddINFORMIX}) ? QStringLiteral("BIGINT")
-                                                                                           : QStringLiteral("INTEGER"));
-            break;
-        case ftWord:
-            // Unsigned 16-bit values need more than a 16-bit (or 8-bit) signed column.
-            Set(QStringLiteral("INTEGER"));
-            break;
-        case ftBoolean:
-            if (IsIn(Drv, {ddTXT, ddCSV}))
-                SetFixed(QStringLiteral("TEXT"), "1");
-            else if (IsIn(Drv, {ddIB, ddFB, ddORA}))
-                SetFixed(QStringLiteral("VARCHAR"), "1");
-            else if (IsIn(Drv, {ddPGSQL, ddSQLite}))
-                Set(QStringLiteral("BOOLEAN"));
-            else if (IsIn(Drv, {ddMSSQL, ddSYBASE}))
-                Set(QStringLiteral("BIT"));
-            else if (Drv == ddMYSQL)
-                SetFixed(QStringLiteral("TINYINT"), "1");
-            else if (Drv == ddINFORMIX)
-                Set(QStringLiteral("INTEGER"));
-            else if (Drv == ddDB2)
-                Set(QStringLiteral("SMALLINT"));
-            else
-                Set(QStringLiteral("LOGICAL"));
-            break;
         case ftFloat:
         case ftBCD:
         case ftFMTBcd:
@@ -491,149 +629,34 @@ QString GetSQLDataType(const TFieldDef* FieldDef, TkmColDef* ColDef, TDbEngine D
             }
             break;
         case ftCurrency:
-            if (Drv == ddIB || Drv == ddFB)
-                // Four decimals, as the currency type holds them.
-                SetFixed(QStringLiteral("NUMERIC"), "18, 4");
-            else if (IsIn(Drv, {ddORA, ddVFoxPro}))
-                Set(QStringLiteral("FLOAT"));
-            else if (IsIn(Drv, {ddMYSQL, ddDB2}))
-                SetFixed(QStringLiteral("DECIMAL"), "19, 4");
-            else if (Drv == ddINFORMIX) {
-                TypeName = QStringLiteral("MONEY");
-                if (Size < 1)
-                    Result = QStringLiteral("MONEY(19, 4)");
-                else
-                    Result = Scale < 0 ? Sized(TypeName, SizeText) : Sized(TypeName, SizeText, ScaleText);
-            } else
-                Set(QStringLiteral("MONEY"));
-            break;
-        case ftDate: Set(IsIn(Drv, {ddMSSQL, ddSYBASE}) ? QStringLiteral("DATETIME") : QStringLiteral("DATE")); break;
-        case ftTime:
-            if (Drv == ddDBASE)
-                SetFixed(QStringLiteral("TEXT"), "12");
+            // Informix: MONEY with the column's size and scale.
+            TypeName = QStringLiteral("MONEY");
+            if (Size < 1)
+                Result = QStringLiteral("MONEY(19, 4)");
             else
-                Set(Drv == ddORA ? QStringLiteral("DATE") : Drv == ddVFoxPro ? QStringLiteral("DATETIME") : QStringLiteral("TIME"));
-            break;
-        case ftDateTime:
-            if (IsIn(Drv, {ddDBASE, ddORA}))
-                Set(QStringLiteral("DATE"));
-            else if (IsIn(Drv, {ddMSSQL, ddMYSQL, ddSYBASE, ddDB2, ddSQLite, ddVFoxPro}))
-                Set(QStringLiteral("DATETIME"));
-            else
-                Set(QStringLiteral("TIMESTAMP"));
-            break;
-        case ftTimeStamp:
-            if (Drv == ddDBASE)
-                Set(QStringLiteral("DATE"));
-            else if (IsIn(Drv, {ddMSSQL, ddSYBASE, ddSQLite, ddVFoxPro}))
-                Set(QStringLiteral("DATETIME"));
-            else
-                Set(QStringLiteral("TIMESTAMP"));
+                Result = Scale < 0 ? Sized(TypeName, SizeText) : Sized(TypeName, SizeText, ScaleText);
             break;
         case ftBytes:
-            if (IsIn(Drv, {ddDBASE}) || TextFormats)
-                SetSized(QStringLiteral("VARCHAR"));
-            else if (Drv == ddACCESS)
-                TypeName = QStringLiteral("BINARY"), Result = Sized(TypeName, QString::number(qMin(Size, 255)));
-            else if (IsIn(Drv, {ddIB, ddFB, ddVFoxPro}))
-                Set(QStringLiteral("BLOB"));
-            else if (Drv == ddPGSQL)
-                Set(QStringLiteral("BYTEA"));
-            else if (IsIn(Drv, {ddMSSQL, ddMYSQL, ddSYBASE}))
-                SetSized(QStringLiteral("BINARY"));
-            else
-                SetSized(QStringLiteral("BYTES"));
-            break;
-        case ftVarBytes:
-            if (IsIn(Drv, {ddDBASE}) || TextFormats)
-                SetSized(QStringLiteral("VARCHAR"));
-            else if (IsIn(Drv, {ddIB, ddFB, ddVFoxPro}))
-                Set(QStringLiteral("BLOB"));
-            else if (Drv == ddPGSQL)
-                Set(QStringLiteral("BYTEA"));
-            else if (Drv == ddORA)
-                SetSized(QStringLiteral("RAW"));
-            else
-                SetSized(QStringLiteral("VARBINARY"));
-            break;
-        case ftAutoInc:
-            if (Drv == ddACCESS)
-                Set(QStringLiteral("COUNTER"));
-            else if (IsIn(Drv, {ddIB, ddFB, ddORA, ddMSSQL, ddSYBASE}))
-                Set(QStringLiteral("FLOAT"));
-            else
-                Set(QStringLiteral("INTEGER"));
-            break;
-        case ftLargeint:
-            if (IsIn(Drv, {ddPGSQL, ddMSSQL, ddMYSQL, ddSYBASE, ddSQLite, ddFB, ddINFORMIX}))
-                Set(QStringLiteral("BIGINT"));
-            else if (Drv == ddDB2)
-                SetFixed(QStringLiteral("DECIMAL"), "19, 0");
-            else if (Drv == ddIB)
-                // InterBase keeps 64-bit integers in NUMERIC(18, 0).
-                SetFixed(QStringLiteral("NUMERIC"), "18, 0");
-            else
-                Set(QStringLiteral("INTEGER"));
-            break;
-        case ftBlob:
-        case ftGraphic:
-        case ftTypedBinary:
-            if (TextFormats || Drv == ddVFoxPro)
-                SetFixed(QStringLiteral("TEXT"), "255");
-            else if (IsIn(Drv, {ddACCESS, ddMSSQL, ddSYBASE}))
-                Set(QStringLiteral("IMAGE"));
-            else if (Drv == ddIB || Drv == ddFB)
-                Set(QStringLiteral("BLOB SUB_TYPE 0"));
-            else if (Drv == ddPGSQL)
-                Set(QStringLiteral("BYTEA"));
-            else
-                Set(QStringLiteral("BLOB"));
+            // Access: BINARY of at most 255 bytes.
+            TypeName = QStringLiteral("BINARY"), Result = Sized(TypeName, QString::number(qMin(Size, 255)));
             break;
         case ftMemo:
         case ftOraClob:
         case ftWideMemo:
-            if (IsIn(Drv, {ddDBASE, ddTXT, ddACCESS, ddLotus, ddCSV, ddVFoxPro}))
-                Set(QStringLiteral("MEMO"));
-            else if (IsIn(Drv, {ddPDOX, ddHTML, ddExcel, ddXML}))
-                SetFixed(QStringLiteral("TEXT"), "255");
-            else if (Drv == ddIB || Drv == ddFB)
-                Set(QStringLiteral("BLOB SUB_TYPE 1"));
-            else if (Drv == ddPGSQL)
-                Set(QStringLiteral("TEXT"));
-            else if (Drv == ddORA) {
+            if (Drv == ddORA) {
                 if (DataType == ftOraClob || Size <= 255)
                     Set(QStringLiteral("CLOB"));
                 else
                     SetSized(QStringLiteral("VARCHAR2"));
-            } else if (Drv == ddMSSQL) {
+            } else {
+                // SQL Server.
                 if (Size == -1 || Size > 8000)
                     SetFixed(QStringLiteral("VARCHAR"), "max");
                 else if (Size < 1)
                     Set(QStringLiteral("TEXT"));
                 else
                     SetSized(QStringLiteral("VARCHAR"));
-            } else if (Drv == ddMYSQL)
-                Set(QStringLiteral("MEDIUMTEXT"));
-            else if (Drv == ddSYBASE)
-                SetFixed(QStringLiteral("VARCHAR"), "255");
-            else if (IsIn(Drv, {ddDB2, ddSQLite}))
-                Set(QStringLiteral("CLOB"));
-            else
-                Set(QStringLiteral("BLOB"));
-            break;
-        case ftFmtMemo:
-            if (TextFormats || Drv == ddVFoxPro)
-                SetFixed(QStringLiteral("TEXT"), "255");
-            else if (Drv == ddACCESS)
-                Set(QStringLiteral("LONGBINARY"));
-            else if (Drv == ddIB || Drv == ddFB)
-                Set(QStringLiteral("BLOB SUB_TYPE 0"));
-            else if (Drv == ddPGSQL)
-                Set(QStringLiteral("BYTEA"));
-            else if (IsIn(Drv, {ddMSSQL, ddSYBASE}))
-                Set(QStringLiteral("BINARY"));
-            else
-                Set(QStringLiteral("BLOB"));
+            }
             break;
         case ftFixedChar:
         case ftFixedWideChar:
@@ -644,23 +667,6 @@ QString GetSQLDataType(const TFieldDef* FieldDef, TkmColDef* ColDef, TDbEngine D
                     SizeText = QStringLiteral("10");
                 SetSized(QStringLiteral("CHAR"));
             }
-            break;
-        case ftOraBlob:
-            if (Drv == ddPGSQL)
-                Set(QStringLiteral("BYTEA"));
-            else if (Drv == ddORA)
-                Set(QStringLiteral("BLOB"));
-            else
-                SetFixed(QStringLiteral("VARCHAR"), "254");
-            break;
-        case ftGuid:
-            if (Drv == ddPGSQL)
-                Set(QStringLiteral("UUID"));
-            else if (IsIn(Drv, {ddMSSQL, ddSYBASE}))
-                Set(QStringLiteral("UNIQUEIDENTIFIER"));
-            else
-                // A GUID as text ("{...}", 38 characters); an integer cannot hold it.
-                SetFixed(QStringLiteral("CHAR"), "38");
             break;
         default:
             if (ColDef && !ColDef->SQLType().isEmpty()) {

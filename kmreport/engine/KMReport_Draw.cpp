@@ -84,12 +84,12 @@ QIODevice& RecordStream(TKMReport* Report, bool Writing)
 
 qint32 StreamToScreenX(const TKMReport* Report, qint32 Value)
 {
-    return ToScreen(Value, Report ? Report->PageOptions()->LoadedScreenPixelsPerInchX() : 0, ScreenPixelsPerInchX);
+    return ToScreen(Value, Report ? Report->PageOptions()->LoadedScreenPixelsPerInchX() : 0, DeviceMetrics().ScreenPixelsPerInchX);
 }
 
 qint32 StreamToScreenY(const TKMReport* Report, qint32 Value)
 {
-    return ToScreen(Value, Report ? Report->PageOptions()->LoadedScreenPixelsPerInchY() : 0, ScreenPixelsPerInchY);
+    return ToScreen(Value, Report ? Report->PageOptions()->LoadedScreenPixelsPerInchY() : 0, DeviceMetrics().ScreenPixelsPerInchY);
 }
 
 void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printable)
@@ -191,7 +191,7 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
                 if (ShowBandLabels) {
                     const QString Label = BandLabelText(Band->BandIndex());
                     if (!Label.isEmpty()) {
-                        Canvas->setFont(CreateGdiFont(QStringLiteral("Arial"), -MulDiv(7, ScreenPixelsPerInchY, 72)));
+                        Canvas->setFont(CreateGdiFont(QStringLiteral("Arial"), -MulDiv(7, DeviceMetrics().ScreenPixelsPerInchY, 72)));
                         Canvas->setPen(Grey);
                         const int H = QFontMetrics(Canvas->font()).height();
                         QRect LabelRect = RectLTRB(L + 2, B - 1 - H, R, B - 1);

@@ -94,8 +94,8 @@ void TKMReport::DrawPage(bool ToPrinter, bool OwnPrintMode, qint32 Current, qint
         if (OwnPrintMode) {
             // Screen pixels land at their physical size on paper.
             TPainterStateGuard Guard(PrinterCanvas);
-            PrinterCanvas->scale(double(Device->logicalDpiX()) / ScreenPixelsPerInchX,
-                                 double(Device->logicalDpiY()) / ScreenPixelsPerInchY);
+            PrinterCanvas->scale(double(Device->logicalDpiX()) / DeviceMetrics().ScreenPixelsPerInchX,
+                                 double(Device->logicalDpiY()) / DeviceMetrics().ScreenPixelsPerInchY);
             PrinterCanvas->translate(-osx, -osy);
             DrawPageEx(PrinterCanvas, PreviewFormCanvas, true, Current, W, H);
         } else {

@@ -726,24 +726,25 @@ bool TKMReport::FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPrevi
         PO->Setosx(0);
         PO->Setosy(0);
         const bool L = PO->Landscape();
-        PO->SetPageW(qint32(Round(double(ScreenPixPerMMX) * (L ? 297 : 210))));
-        PO->SetPageH(qint32(Round(double(ScreenPixPerMMY) * (L ? 210 : 297))));
+        PO->SetPageW(qint32(Round(double(DeviceMetrics().ScreenPixPerMMX) * (L ? 297 : 210))));
+        PO->SetPageH(qint32(Round(double(DeviceMetrics().ScreenPixPerMMY) * (L ? 210 : 297))));
     } else {
         if (ReportPrinter().SetLandscape(PO->Landscape()))
             UpdateDeviceMetrics();
         auto Scale = [](qint32 V, qint32 Screen, qint32 Printer) {
             return Printer > 0 ? qint32(qint64(V) * Screen / Printer) : 0;
         };
-        PO->Setosx(Scale(PrinterOffsetX, ScreenPixelsPerInchX, PrinterPixelsPerInchX));
-        PO->Setosy(Scale(PrinterOffsetY, ScreenPixelsPerInchY, PrinterPixelsPerInchY));
-        PO->SetPageW(PaperWidthScreenPix);
-        PO->SetPageH(PaperHeightScreenPix);
+        const TKMDeviceMetrics& M = DeviceMetrics();
+        PO->Setosx(Scale(M.PrinterOffsetX, M.ScreenPixelsPerInchX, M.PrinterPixelsPerInchX));
+        PO->Setosy(Scale(M.PrinterOffsetY, M.ScreenPixelsPerInchY, M.PrinterPixelsPerInchY));
+        PO->SetPageW(M.PaperWidthScreenPix);
+        PO->SetPageH(M.PaperHeightScreenPix);
     }
     const qint32 PageW = PO->PageW(), PageH = PO->PageH();
 
     if (!FStatic)
         OpenOwnDataset(*FDataOptions);
-    LoadPreview(ScreenPixPerMMX, ScreenPixPerMMY, QString(), VarInitValues);
+    LoadPreview(DeviceMetrics().ScreenPixPerMMX, DeviceMetrics().ScreenPixPerMMY, QString(), VarInitValues);
 
     TWarningDescrs Warnings;
     CollectWarnings(Warnings);

@@ -297,7 +297,7 @@ void TKMImage::LoadPictureData(const QByteArray& Data)
         return;
     const QByteArray Content = Data.mid(HeaderSize);
     if (*Kind == gfkMetafile) {
-        FBitmap->SetMetafile(Content, TBitmap::MetafileSize(Content, ScreenPixelsPerInchX, ScreenPixelsPerInchY));
+        FBitmap->SetMetafile(Content, TBitmap::MetafileSize(Content, DeviceMetrics().ScreenPixelsPerInchX, DeviceMetrics().ScreenPixelsPerInchY));
         return;
     }
     QImage Picture;

@@ -147,12 +147,12 @@ void TKMPrintable::Assign(const TKMPersistent* Source)
 
 float TKMPrintable::ScaleX() const
 {
-    return FOwnReport ? FOwnReport->PageOptions()->ScreenPixInMMx() : ScreenPixPerMMX;
+    return FOwnReport ? FOwnReport->PageOptions()->ScreenPixInMMx() : DeviceMetrics().ScreenPixPerMMX;
 }
 
 float TKMPrintable::ScaleY() const
 {
-    return FOwnReport ? FOwnReport->PageOptions()->ScreenPixInMMy() : ScreenPixPerMMY;
+    return FOwnReport ? FOwnReport->PageOptions()->ScreenPixInMMy() : DeviceMetrics().ScreenPixPerMMY;
 }
 
 bool TKMPrintable::IsFrameStored() const

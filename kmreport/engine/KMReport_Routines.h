@@ -1,11 +1,11 @@
 #pragma once
 // Plain routines and tables of the report engine that the report classes, the designer and the
-// main window share: the engine version check, strings in report streams, report variable
-// names, colour texts and the palette of old report files, image type names, the fixed fields
-// of non-database data sources, expression value types, the device metrics of screen and
-// printer, conversions of font styles, frames, alignments, character sets and duplex modes,
-// messages that name their object, a sort order put into SQL, Ukrainian month names, and the
-// drawing of a check mark and a selection frame.
+// main window share, one file per subject (KMReport_Routines*.cpp): the engine version check,
+// strings in report streams, report variable names, colour texts and the palette of old report
+// files, image type names, the fixed fields of non-database data sources, expression value
+// types, the device metrics of screen and printer, conversions of font styles, frames,
+// alignments, character sets and duplex modes, messages that name their object, a sort order
+// put into SQL, Ukrainian month names, and the drawing of a check mark and a selection frame.
 #include "KMReport_StreamRoutines.h"
 #include "KMReport_Types.h"
 #include "kmTypes.h"
@@ -158,19 +158,25 @@ const TFormatSettings& ReportCalcFormatSettings();
 
 // Screen pixels per inch and per millimetre; the printer's physical page (or an A4 page
 // without a printer) in screen pixels; the current printer's device values.
-extern qint32 ScreenPixelsPerInchX;
-extern qint32 ScreenPixelsPerInchY;
-extern float ScreenPixPerMMX;
-extern float ScreenPixPerMMY;
-extern qint32 PaperWidthScreenPix;
-extern qint32 PaperHeightScreenPix;
-extern qint32 PrinterPhysicalWidth;
-extern qint32 PrinterPhysicalHeight;
-extern qint32 PrinterOffsetX;
-extern qint32 PrinterOffsetY;
-extern qint32 PrinterPixelsPerInchX;
-extern qint32 PrinterPixelsPerInchY;
+struct TKMDeviceMetrics {
+    qint32 ScreenPixelsPerInchX = 0;
+    qint32 ScreenPixelsPerInchY = 0;
+    float ScreenPixPerMMX = 0;
+    float ScreenPixPerMMY = 0;
+    qint32 PaperWidthScreenPix = 0;
+    qint32 PaperHeightScreenPix = 0;
+    qint32 PrinterPhysicalWidth = 0;
+    qint32 PrinterPhysicalHeight = 0;
+    qint32 PrinterOffsetX = 0;
+    qint32 PrinterOffsetY = 0;
+    qint32 PrinterPixelsPerInchX = 0;
+    qint32 PrinterPixelsPerInchY = 0;
+};
 
+// The metrics last measured: a 96-dpi screen and an A4 page until UpdateDeviceMetrics runs.
+const TKMDeviceMetrics& DeviceMetrics();
+// Replaces the metrics (for a run at a fixed resolution) and returns the ones replaced.
+TKMDeviceMetrics SetDeviceMetrics(const TKMDeviceMetrics& Metrics);
 // Reads the screen's resolution (96 dpi without a screen) and the current printer's page.
 // Printer errors are swallowed; the values reached so far stay.
 void UpdateDeviceMetrics();
@@ -197,8 +203,8 @@ qint32 BandIndexToPosition(TKMBandIndex BandIndex);
 
 // --- Messages and SQL ------------------------------------------------------------------
 
-// The message of an error of any of the program's error families (Exception, stream errors,
-// run-time errors), else the text of the standard exception.
+// The message of an error of the program (every one derives from Exception), else the text of
+// the standard exception.
 QString ExceptionMessage(const std::exception& E);
 
 // Msg with the component's name, ":" and a line break in front; for the report itself without

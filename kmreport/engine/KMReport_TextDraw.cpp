@@ -49,7 +49,7 @@ QFont LabelFont(const QString& Name, qint32 Size, qint32 Style)
     constexpr qint32 MaxFontSize = 1638;
     Size = std::clamp(Size, -MaxFontSize, MaxFontSize);
     const TFontStyles S = LabelFontStyleToFontStyles(Style);
-    return CreateGdiFont(Name, -MulDiv(Size, ScreenPixelsPerInchY, 72), S.testFlag(fsBold), S.testFlag(fsItalic),
+    return CreateGdiFont(Name, -MulDiv(Size, DeviceMetrics().ScreenPixelsPerInchY, 72), S.testFlag(fsBold), S.testFlag(fsItalic),
                          S.testFlag(fsUnderline), S.testFlag(fsStrikeOut));
 }
 

@@ -340,7 +340,7 @@ void ExportReportToPdf(TKMReport& Report, const QString& FileName, const QString
     // for the export and released afterwards.
     const bool Previewed = Report.Static() && !Report.InPreview();
     if (Previewed)
-        Report.LoadPreview(ScreenPixPerMMX, ScreenPixPerMMY, QString(), nullptr);
+        Report.LoadPreview(DeviceMetrics().ScreenPixPerMMX, DeviceMetrics().ScreenPixPerMMY, QString(), nullptr);
     const auto Release = qScopeGuard([&Report, Previewed] {
         if (Previewed && Report.InPreview())
             Report.UnloadPreview();

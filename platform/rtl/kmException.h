@@ -12,6 +12,14 @@ public:
     const QString& Message() const noexcept { return FMessage; }
     const char* what() const noexcept override { return FUtf8.constData(); }
 
+protected:
+    // Replaces the message (loaders add or shift a line number before rethrowing).
+    void SetMessage(QString Message)
+    {
+        FMessage = std::move(Message);
+        FUtf8 = FMessage.toUtf8();
+    }
+
 private:
     QString FMessage;
     QByteArray FUtf8;

@@ -1,19 +1,14 @@
 #pragma once
 // Errors raised by the run-time conversions: number, date and text conversions fail with the
 // messages that users of the program see (and that callers may quote in their own errors).
-#include <QByteArray>
+#include "kmException.h"
+
 #include <QString>
-#include <exception>
 
 // Base of the run-time library's errors: a message as text.
-class ERtlError : public std::exception {
+class ERtlError : public Exception {
 public:
-    explicit ERtlError(const QString& message) : FMessage(message), FUtf8(message.toUtf8()) {}
-    const QString& Message() const noexcept { return FMessage; }
-    const char* what() const noexcept override { return FUtf8.constData(); }
-private:
-    QString FMessage;
-    QByteArray FUtf8;
+    using Exception::Exception;
 };
 
 // A text that is no valid number, date, time or format for its argument.

@@ -1,13 +1,5 @@
 #include "kmStreamErrors.h"
 
-EStreamError::EStreamError(const QString& Message) : FMessage(Message), FWhat(Message.toUtf8()) {}
-
-void EStreamError::SetMessage(const QString& Message)
-{
-    FMessage = Message;
-    FWhat = Message.toUtf8();
-}
-
 EReadError::EReadError(const QString& Message, TReadErrorKind Kind) : EFilerError(Message), FKind(Kind) {}
 
 EClassNotFound::EClassNotFound(const QString& AClassName)

@@ -17,21 +17,15 @@
 //     EFileStreamError    a file behind a stream
 //       EFOpenError       could not be opened
 //       EFCreateError     could not be created or written
-#include <QByteArray>
+#include "kmException.h"
+
 #include <QString>
-#include <exception>
 
-class EStreamError : public std::exception {
+class EStreamError : public Exception {
 public:
-    explicit EStreamError(const QString& Message);
-    const QString& Message() const noexcept { return FMessage; }
+    using Exception::Exception;
     // Replaces the message (loaders use it to add or shift a line number before rethrowing).
-    void SetMessage(const QString& Message);
-    const char* what() const noexcept override { return FWhat.constData(); }
-
-private:
-    QString FMessage;
-    QByteArray FWhat;
+    using Exception::SetMessage;
 };
 
 class EFilerError : public EStreamError {

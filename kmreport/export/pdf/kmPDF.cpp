@@ -28,7 +28,7 @@ qint32 ScreenPpi(qint32 PixelsPerInch)
 {
     if (PixelsPerInch > 0)
         return PixelsPerInch;
-    return ScreenPixelsPerInchX > 0 ? ScreenPixelsPerInchX : 96;
+    return DeviceMetrics().ScreenPixelsPerInchX > 0 ? DeviceMetrics().ScreenPixelsPerInchX : 96;
 }
 
 } // namespace

@@ -122,7 +122,7 @@ struct TPDFXObject {
 };
 using TPDFXObjects = QList<TPDFXObject>;
 
-// Screen pixels to points at the screen's resolution (ScreenPixelsPerInchX by default).
+// Screen pixels to points at the screen's resolution (DeviceMetrics().ScreenPixelsPerInchX by default).
 float PixelsToPoints(double Pixels, qint32 PixelsPerInch = 0);
 qint32 PixelsToPointsRounded(double Pixels, qint32 PixelsPerInch = 0);
 // Left = x, Right = x + w, Bottom = PageHeight - y (upper edge), Top = Bottom - h (lower edge).

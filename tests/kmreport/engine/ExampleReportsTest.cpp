@@ -231,7 +231,7 @@ TEST_F(ExampleReports, APreparedGroupedReportDrawsTheSameFirstPage)
     TKMReport Prepared;
     Prepared.OpenStaticReport(Stt);
     EXPECT_EQ(Prepared.PageCount(), Pages);
-    Prepared.LoadPreview(float(ScreenPixelsPerInchX) / 25.4f, float(ScreenPixelsPerInchY) / 25.4f, QString(), nullptr);
+    Prepared.LoadPreview(float(DeviceMetrics().ScreenPixelsPerInchX) / 25.4f, float(DeviceMetrics().ScreenPixelsPerInchY) / 25.4f, QString(), nullptr);
     const QImage After = DrawPage(Prepared, 1);
     EXPECT_EQ(After, Before);
     Prepared.UnloadPreview();

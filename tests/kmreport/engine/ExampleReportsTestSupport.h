@@ -38,7 +38,8 @@ inline void FormatExample(TKMReport& R, int Which)
     QString Error;
     ASSERT_TRUE(R.DataOptions()->OpenDataset(Error)) << Error.toStdString();
     ASSERT_TRUE(Error.isEmpty()) << Error.toStdString();
-    R.LoadPreview(float(ScreenPixelsPerInchX) / 25.4f, float(ScreenPixelsPerInchY) / 25.4f, QString(), nullptr);
+    R.LoadPreview(float(DeviceMetrics().ScreenPixelsPerInchX) / 25.4f, float(DeviceMetrics().ScreenPixelsPerInchY) / 25.4f,
+                  QString(), nullptr);
     ASSERT_TRUE(R.FormatPages(100, nullptr, nullptr, nullptr, nullptr));
     ASSERT_GT(R.PageCount(), 0);
     EXPECT_TRUE(R.LastLoadingErrros().isEmpty()) << R.LastLoadingErrros().join(u'\n').toStdString();

@@ -250,7 +250,7 @@ TEST_F(ReportOptionsTest, MarginsInMillimetresAndPixels)
     EXPECT_TRUE(Report.Modified());
 
     // A margin of 0 mm is written like any other and reads back as 0.
-    P->SetScreenPixInMM(ScreenPixPerMMX, ScreenPixPerMMY);
+    P->SetScreenPixInMM(DeviceMetrics().ScreenPixPerMMX, DeviceMetrics().ScreenPixPerMMY);
     P->SetLeftMarginMM(0);
     P->SetRightMarginMM(10.5f);
     const QString Text = ComponentToDfmText(P);

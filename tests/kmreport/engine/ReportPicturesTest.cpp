@@ -340,7 +340,7 @@ TEST_F(ReportPicturesTest, FileImages)
     WriteFile(Scratch.file(QStringLiteral("m.wmf")), Wmf);
     File->SetSource(Scratch.file(QStringLiteral("m.wmf")));
     const QImage Frame = Recorded(File);
-    EXPECT_EQ(Frame.size(), QSize(ScreenPixelsPerInchX, ScreenPixelsPerInchY / 2));
+    EXPECT_EQ(Frame.size(), QSize(DeviceMetrics().ScreenPixelsPerInchX, DeviceMetrics().ScreenPixelsPerInchY / 2));
 
     // In design a file image shows nothing.
     File->SetSource(Scratch.file(QStringLiteral("p.png")));

@@ -55,19 +55,17 @@ struct TFormattingGuard {
 
 // The screen's pixels per inch set for the lifetime of the guard.
 struct TScreenGuard {
-    TScreenGuard(qint32 X, qint32 Y) : FX(ScreenPixelsPerInchX), FY(ScreenPixelsPerInchY)
+    TScreenGuard(qint32 X, qint32 Y) : FSaved(DeviceMetrics())
     {
-        ScreenPixelsPerInchX = X;
-        ScreenPixelsPerInchY = Y;
+        TKMDeviceMetrics M = FSaved;
+        M.ScreenPixelsPerInchX = X;
+        M.ScreenPixelsPerInchY = Y;
+        SetDeviceMetrics(M);
     }
-    ~TScreenGuard()
-    {
-        ScreenPixelsPerInchX = FX;
-        ScreenPixelsPerInchY = FY;
-    }
+    ~TScreenGuard() { SetDeviceMetrics(FSaved); }
     TScreenGuard(const TScreenGuard&) = delete;
     TScreenGuard& operator=(const TScreenGuard&) = delete;
-    qint32 FX, FY;
+    TKMDeviceMetrics FSaved;
 };
 
 // Registers the test class once, so that texts and copies can name it.
@@ -101,10 +99,6 @@ QString RaisedMessage(F Run)
     try {
         Run();
     } catch (const Exception& E) {
-        return E.Message();
-    } catch (const EStreamError& E) {
-        return E.Message();
-    } catch (const ERtlError& E) {
         return E.Message();
     } catch (const std::exception& E) {
         return QString::fromUtf8(E.what());

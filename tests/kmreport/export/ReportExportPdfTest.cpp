@@ -753,7 +753,7 @@ TEST_F(ReportExport, StreamsWithoutCellPositionsExportTheSameObjects)
     ASSERT_EQ(Old->PageCount(), 3);
     // A prepared report's records are read through its preview.
     for (TKMReport* P : {Current.get(), Old.get()})
-        P->LoadPreview(float(ScreenPixelsPerInchX) / 25.4f, float(ScreenPixelsPerInchY) / 25.4f, QString(), nullptr);
+        P->LoadPreview(float(DeviceMetrics().ScreenPixelsPerInchX) / 25.4f, float(DeviceMetrics().ScreenPixelsPerInchY) / 25.4f, QString(), nullptr);
     const auto Unload = qScopeGuard([&] {
         for (TKMReport* P : {Current.get(), Old.get()})
             if (P && P->InPreview())

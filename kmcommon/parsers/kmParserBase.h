@@ -23,25 +23,20 @@
 // first token there when its callers expect one) and implements NextToken: BeginToken(), then
 // the shared scanners or its own loops over the cursor (Cur, PeekAt, Ensure, FSourcePtr), then
 // FToken. The cursor may move anywhere from FTokenPtr on; fills never drop those bytes.
+#include "kmException.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <exception>
 #include <memory>
 
 class QIODevice;
 
 // The error of all tokenizers: "<message> on line <n>" for syntax errors, or a conversion
 // message for TokenInt and TokenFloat.
-class EkmParserError : public std::exception {
+class EkmParserError : public Exception {
 public:
-    explicit EkmParserError(const QString& Message);
-    const QString& Message() const { return FMessage; }
-    const char* what() const noexcept override { return FWhat.constData(); }
-
-private:
-    QString FMessage;
-    QByteArray FWhat;
+    using Exception::Exception;
 };
 
 // Size of one buffer fill in bytes.

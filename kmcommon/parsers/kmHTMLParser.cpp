@@ -74,11 +74,6 @@ QString TokenName(const THTMLToken& Token)
 
 } // namespace
 
-EkmFileOpenError::EkmFileOpenError(const QString& Message)
-    : FMessage(Message), FWhat(Message.toUtf8())
-{
-}
-
 TkmHTMLParser::TkmHTMLParser(QIODevice* Stream, bool ParseDetails, int BufferSize)
     : TkmCustomParser(Stream, BufferSize),
       FParseDetails(ParseDetails),

@@ -7,11 +7,6 @@
 #include <cstring>
 #include <limits>
 
-EkmParserError::EkmParserError(const QString& Message)
-    : FMessage(Message), FWhat(Message.toUtf8())
-{
-}
-
 namespace {
 
 // Length of the valid UTF-8 sequence at P (at most Avail bytes) and its code point; 0 when the

@@ -7,26 +7,21 @@
 // created (a byte-order mark included). The buffer is refilled transparently: the bytes of the
 // token being read (and the blanks before it) are always kept, and the buffer grows when one
 // token is longer than it, so any line length works and no token is ever cut at a refill.
+#include "kmException.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <exception>
 #include <vector>
 
 class QIODevice;
 
 // The error a tokenizer raises; its message ends with " on line " and the line number.
-class EKMParserError : public std::exception {
+class EKMParserError : public Exception {
 public:
-    explicit EKMParserError(const QString& Message);
-    const QString& Message() const { return FMessage; }
-    const char* what() const noexcept override { return FWhat.constData(); }
-
-private:
-    QString FMessage;
-    QByteArray FWhat;
+    using Exception::Exception;
 };
 
 // Whether A and B are the same text when ASCII letters are compared without regard to case

@@ -5,11 +5,6 @@
 #include <array>
 #include <cstring>
 
-EKMParserError::EKMParserError(const QString& Message)
-    : FMessage(Message), FWhat(Message.toUtf8())
-{
-}
-
 namespace {
 
 // Texts of one ASCII byte, made once: most blanks and punctuation tokens are one byte long,

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringConverter>
 #include <QStringList>
-#include <exception>
 #include <optional>
 
 class QIODevice;
@@ -64,15 +63,9 @@ private:
     qint64 FNoCommentEndFrom;
 };
 
-class EkmFileOpenError : public std::exception {
+class EkmFileOpenError : public Exception {
 public:
-    explicit EkmFileOpenError(const QString& Message);
-    const QString& Message() const { return FMessage; }
-    const char* what() const noexcept override { return FWhat.constData(); }
-
-private:
-    QString FMessage;
-    QByteArray FWhat;
+    using Exception::Exception;
 };
 
 // Empties Tokens and fills it with the tokens of Text. The first token is always listed (a text
