@@ -10,9 +10,28 @@ using TTestApplication = QApplication;
 using TTestApplication = QGuiApplication;
 #endif
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+
+namespace {
+
+// ODBC drivers are unloaded when their last connection closes, taking unixODBC's configuration
+// library with them; the caches that library keeps would then be reported as leaks of unknown
+// code. Keeping those libraries loaded lets the leak checker name them, so that the suppression
+// file can tell their leaks from ours.
+void KeepOdbcLibrariesLoaded()
+{
+    // A library that is not installed is simply not kept.
+    for (const char* Path : {"libodbcinst.so.2", "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
+                             "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so",
+                             "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so"})
+        dlopen(Path, RTLD_NOW | RTLD_NODELETE);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    KeepOdbcLibrariesLoaded();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
