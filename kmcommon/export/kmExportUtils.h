@@ -103,7 +103,7 @@ public:
     void SetTrgFieldNotNull(bool Value) { FTrgFieldNotNull = Value; }
     QString TrgFieldDefaultValue() const { return FTrgFieldDefaultValue; }
     void SetTrgFieldDefaultValue(const QString& Value) { FTrgFieldDefaultValue = Value; }
-    // The stored specification, or one built from the type properties when none is stored.
+    // The stored SQL column type, or one built from the type properties when none is stored.
     QString GetTrgSQLSpecification() const;
     QString StoredTrgSQLSpecification() const { return FTrgSQLSpecification; }
     void SetTrgSQLSpecification(const QString& Value) { FTrgSQLSpecification = Value; }

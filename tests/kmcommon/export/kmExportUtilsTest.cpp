@@ -106,7 +106,7 @@ TEST(FieldMappingRules, LookupAssignAndCheck)
     } catch (const Exception& E) {
         EXPECT_EQ(E.Message(), u"MapErr-00006: Invalid mapping in position 2.");
     }
-    // The built specification of a string source without size.
+    // The SQL column type built for a string source without size.
     TFieldMappings S;
     TFieldMapping* F = S.Add();
     F->SetSrcFieldType(ftString);
