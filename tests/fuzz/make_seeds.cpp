@@ -53,7 +53,7 @@ void ExampleSeeds(const QString& ReportsDir)
                     WriteComponent(R.Components(K)));
             QString Error;
             if (R.DataOptions()->OpenDataset(Error)) {
-                R.LoadPreview(float(ScreenPixelsPerInchX) / 25.4f, float(ScreenPixelsPerInchY) / 25.4f, QString(),
+                R.LoadPreview(DeviceMetrics().ScreenPixPerMMX, DeviceMetrics().ScreenPixPerMMY, QString(),
                               nullptr);
                 if (R.FormatPages(100, nullptr, nullptr, nullptr, nullptr)) {
                     const QString Stt = GOut + QStringLiteral("/prepared_report/") + Base + QStringLiteral(".stt");
@@ -91,8 +91,8 @@ void TextSeeds()
     for (const char* S : Expressions)
         Put(QStringLiteral("calculator"), QStringLiteral("e%1").arg(K++), QByteArray(S));
     const char* const Markup[] = {
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>T</title></head>"
-        "<body><p class=\"a\" id='b'>x &amp; y<br/></p><!-- c --><table><tr><td>1</td></tr></table></body></html>",
+        ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>T</title></head>"
+         "<body><p class=\"a\" id='b'>x &amp; y<br/></p><!-- c --><table><tr><td>1</td></tr></table></body></html>"),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root a=\"1\"><![CDATA[x<y]]><item/><x:y z='w'>t</x:y></root>",
         "<p>unclosed <b attr=\"never closed", "<!-- never closed comment",
     };
