@@ -27,7 +27,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 SEEDS="$BUILD/seeds"
 if [ ! -d "$SEEDS" ]; then
-  "$BUILD/tests/fuzz/make_seeds" "$BUILD/examples/reports" "$SEEDS.tmp"
+  # The seed maker is a tool, not a target: what fontconfig keeps at its exit is no finding.
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "$BUILD/tests/fuzz/make_seeds" "$BUILD/examples/reports" "$SEEDS.tmp"
   mv "$SEEDS.tmp" "$SEEDS"
 fi
 mkdir -p "$BUILD/findings" "$BUILD/logs"
