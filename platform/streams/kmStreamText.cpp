@@ -128,6 +128,26 @@ private:
             throw EReadError(QStringLiteral("Invalid stream format: objects nested too deeply"));
     }
     void Indent(int Level) { Out.append(QString(Level * 2, QLatin1Char(' '))); }
+    // A class, component or property name as the text form can hold it: an identifier, or
+    // identifiers joined by dots for property paths. Any other name (control characters,
+    // blanks, quotes) would read back as something else, so the stream is refused instead.
+    QString ReadName(bool MayBeEmpty)
+    {
+        const QString Name = R.ReadStr();
+        bool Ok = MayBeEmpty || !Name.isEmpty();
+        bool Start = true;
+        for (qsizetype I = 0; Ok && I < Name.size(); ++I) {
+            const QChar C = Name.at(I);
+            if (C == QLatin1Char('.'))
+                Ok = !Start && I + 1 < Name.size();
+            else
+                Ok = C == QLatin1Char('_') || C.isLetter() || (!Start && C.isDigit());
+            Start = C == QLatin1Char('.');
+        }
+        if (!Ok)
+            throw EReadError(QStringLiteral("Invalid stream format: invalid name"));
+        return Name;
+    }
     void NewLine(int Level)
     {
         Out.append(CRLF);
@@ -140,8 +160,8 @@ private:
         quint8 Flags;
         qint32 ChildPos;
         R.ReadPrefix(Flags, ChildPos);
-        const QString ClassName = R.ReadStr();
-        const QString Name = R.ReadStr();
+        const QString ClassName = ReadName(false);
+        const QString Name = ReadName(true);
         Indent(Level);
         if (Flags & ffInherited)
             Out.append(QLatin1String("inherited "));
@@ -157,7 +177,7 @@ private:
         Out.append(CRLF);
         while (!R.EndOfList()) {
             Indent(Level + 1);
-            Out.append(R.ReadStr() + QLatin1String(" = "));
+            Out.append(ReadName(false) + QLatin1String(" = "));
             ConvertValue(Level + 1);
             Out.append(CRLF);
         }
@@ -245,7 +265,7 @@ private:
             R.ReadListBegin();
             while (!R.EndOfList()) {
                 NewLine(Level + 2);
-                Out.append(R.ReadStr() + QLatin1String(" = "));
+                Out.append(ReadName(false) + QLatin1String(" = "));
                 ConvertValue(Level + 2);
             }
             R.ReadListEnd();

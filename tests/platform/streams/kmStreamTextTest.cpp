@@ -460,3 +460,51 @@ TEST(TextForm, TextThatIsNoUtf8ReadsInTheAnsiCodePage)
         EXPECT_EQ(S.Caption(), QString::fromUtf8("Größe €5")) << C.Name;
     }
 }
+
+// Names that the text form cannot hold (a NUL inside a property name, blanks, quotes, a leading
+// digit or dot) make the conversion fail instead of writing a text that reads back as another
+// stream; dotted property paths and letters beyond ASCII stay names.
+TEST(StreamText, NamesTheTextFormCannotHoldAreRefused)
+{
+    auto Stream = [](const QByteArray& ClassName, const QByteArray& ObjectName, const QByteArray& Property) {
+        QByteArray B("TPF0");
+        B += char(ClassName.size()) + ClassName + char(ObjectName.size()) + ObjectName;
+        B += char(Property.size()) + Property + QByteArray("\x02\x05", 2); // Int8 5
+        B += QByteArray("\x00\x00", 2);
+        return B;
+    };
+    struct Case {
+        QByteArray ClassName, ObjectName, Property;
+        bool Valid;
+    };
+    const Case Cases[] = {
+        {"TStreamSample", "S", "Left", true},
+        {"TStreamSample", "", "Font.Size", true},
+        {"TStreamSample", "S", QByteArray("\xC3\xA9t\xC3\xA9"), true},
+        {"TStreamSample", "S", QByteArray("Lef\0\0\0", 6), false},
+        {"TStreamSample", "S", "Le ft", false},
+        {"TStreamSample", "S", "Left'", false},
+        {"TStreamSample", "S", "1Left", false},
+        {"TStreamSample", "S", ".Left", false},
+        {"TStreamSample", "S", "Left.", false},
+        {"TStreamSample", "S", "", false},
+        {"TStream Sample", "S", "Left", false},
+        {"TStreamSample", "S\r\nend", "Left", false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.ClassName.toStdString() + " " + C.ObjectName.toStdString() + " " + C.Property.toHex().toStdString());
+        const QByteArray Binary = Stream(C.ClassName, C.ObjectName, C.Property);
+        if (!C.Valid) {
+            EXPECT_THROW(ObjectBinaryToText(Binary), EReadError);
+            continue;
+        }
+        const QString Text = ObjectBinaryToText(Binary);
+        EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(Text)), Text);
+    }
+    // The stream the fuzzer found: a property name with NULs among damaged page options.
+    const QByteArray Found = QByteArray::fromHex(
+        "5450463014546b6d5265706f7274506167654f7074696f6e730b506167654f7074696f6f730c4c65660000000000"
+        "0000000000000000744d617267696e4d4d6c0f0000a0b40d52696768744d617267696e4d4d0f2f000060410b546f"
+        "704d617267696e4d4d0f000060410e426f74746f6d4d617267696e4d4d0f000060410000");
+    EXPECT_THROW(ObjectBinaryToText(Found), EReadError);
+}
