@@ -128,12 +128,12 @@ private:
             throw EReadError(QStringLiteral("Invalid stream format: objects nested too deeply"));
     }
     void Indent(int Level) { Out.append(QString(Level * 2, QLatin1Char(' '))); }
-    // A class, component or property name as the text form can hold it: an identifier, or
-    // identifiers joined by dots for property paths. Any other name (control characters,
-    // blanks, quotes) would read back as something else, so the stream is refused instead.
-    QString ReadName(bool MayBeEmpty)
+    // A class, component, property or identifier value as the text form can hold it: an
+    // identifier, or identifiers joined by dots for property paths. Any other name (control
+    // characters, blanks, quotes, nothing) would read back as something else, so the stream is
+    // refused instead.
+    static void CheckName(const QString& Name, bool MayBeEmpty)
     {
-        const QString Name = R.ReadStr();
         bool Ok = MayBeEmpty || !Name.isEmpty();
         bool Start = true;
         for (qsizetype I = 0; Ok && I < Name.size(); ++I) {
@@ -146,6 +146,11 @@ private:
         }
         if (!Ok)
             throw EReadError(QStringLiteral("Invalid stream format: invalid name"));
+    }
+    QString ReadName(bool MayBeEmpty)
+    {
+        const QString Name = R.ReadStr();
+        CheckName(Name, MayBeEmpty);
         return Name;
     }
     void NewLine(int Level)
@@ -236,15 +241,22 @@ private:
         case vaFalse:
         case vaTrue:
         case vaNil:
-        case vaNull:
-            Out.append(R.ReadIdent());
+        case vaNull: {
+            const QString Ident = R.ReadIdent();
+            CheckName(Ident, false);
+            Out.append(Ident);
             break;
+        }
         case vaBinary:
             ConvertBinary(R.ReadBinary(), Level);
             break;
-        case vaSet:
-            Out.append(QLatin1Char('[') + R.ReadSet().join(QLatin1String(", ")) + QLatin1Char(']'));
+        case vaSet: {
+            const QStringList Elements = R.ReadSet();
+            for (const QString& E : Elements)
+                CheckName(E, false);
+            Out.append(QLatin1Char('[') + Elements.join(QLatin1String(", ")) + QLatin1Char(']'));
             break;
+        }
         case vaCollection:
             ConvertCollection(Level);
             break;
