@@ -19,12 +19,18 @@ inline void InitGui()
     static int Argc = 1;
     static char Name[] = "kmfuzz";
     static char* Argv[] = {Name, nullptr};
-    static QGuiApplication* App = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_FONT_DPI", "96");
-        return new QGuiApplication(Argc, Argv);
-    }();
-    (void)App;
+    static QGuiApplication* App = nullptr;
+    if (App)
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_FONT_DPI", "96");
+    App = new QGuiApplication(Argc, Argv);
+    // Freed at exit before Qt's own statics (registered after them, so run first), so that the
+    // font database lets go of what fontconfig holds and the leak check sees only real leaks.
+    std::atexit([] {
+        delete App;
+        App = nullptr;
+    });
 }
 
 // An empty folder of its own as the working folder, so that what an input names relative to it
