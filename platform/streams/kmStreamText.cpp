@@ -129,17 +129,17 @@ private:
     }
     void Indent(int Level) { Out.append(QString(Level * 2, QLatin1Char(' '))); }
     // A class, component, property or identifier value as the text form can hold it: an
-    // identifier, or identifiers joined by dots for property paths. Any other name (control
+    // identifier, or for property paths identifiers joined by dots. Any other name (control
     // characters, blanks, quotes, nothing) would read back as something else, so the stream is
     // refused instead.
-    static void CheckName(const QString& Name, bool MayBeEmpty)
+    static void CheckName(const QString& Name, bool MayBeEmpty, bool Path = false)
     {
         bool Ok = MayBeEmpty || !Name.isEmpty();
         bool Start = true;
         for (qsizetype I = 0; Ok && I < Name.size(); ++I) {
             const QChar C = Name.at(I);
             if (C == QLatin1Char('.'))
-                Ok = !Start && I + 1 < Name.size();
+                Ok = Path && !Start && I + 1 < Name.size();
             else
                 Ok = C == QLatin1Char('_') || C.isLetter() || (!Start && C.isDigit());
             Start = C == QLatin1Char('.');
@@ -147,10 +147,10 @@ private:
         if (!Ok)
             throw EReadError(QStringLiteral("Invalid stream format: invalid name"));
     }
-    QString ReadName(bool MayBeEmpty)
+    QString ReadName(bool MayBeEmpty, bool Path = false)
     {
         const QString Name = R.ReadStr();
-        CheckName(Name, MayBeEmpty);
+        CheckName(Name, MayBeEmpty, Path);
         return Name;
     }
     void NewLine(int Level)
@@ -182,7 +182,7 @@ private:
         Out.append(CRLF);
         while (!R.EndOfList()) {
             Indent(Level + 1);
-            Out.append(ReadName(false) + QLatin1String(" = "));
+            Out.append(ReadName(false, true) + QLatin1String(" = "));
             ConvertValue(Level + 1);
             Out.append(CRLF);
         }
@@ -277,7 +277,7 @@ private:
             R.ReadListBegin();
             while (!R.EndOfList()) {
                 NewLine(Level + 2);
-                Out.append(ReadName(false) + QLatin1String(" = "));
+                Out.append(ReadName(false, true) + QLatin1String(" = "));
                 ConvertValue(Level + 2);
             }
             R.ReadListEnd();

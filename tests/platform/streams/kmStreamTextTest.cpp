@@ -489,6 +489,8 @@ TEST(StreamText, NamesTheTextFormCannotHoldAreRefused)
         {"TStreamSample", "S", "Left.", false},
         {"TStreamSample", "S", "", false},
         {"TStream Sample", "S", "Left", false},
+        {"Tqt.core.Sample", "S", "Left", false},
+        {"TStreamSample", "S.T", "Left", false},
         {"TStreamSample", "S\r\nend", "Left", false},
     };
     for (const Case& C : Cases) {
