@@ -684,9 +684,8 @@ private:
             break;
         }
         case TToken::Symbol: {
-            if (TokenText == QLatin1String("INF") || TokenText == QLatin1String("NAN")) {
-                W.WriteFloat(TokenText == QLatin1String("INF") ? std::numeric_limits<long double>::infinity()
-                                             : std::numeric_limits<long double>::quiet_NaN());
+            if (IsSpecialFloat(TokenText)) {
+                WriteSpecialFloat(TokenText, false);
                 Next();
                 break;
             }
@@ -710,8 +709,13 @@ private:
             else if (IsChar('<'))
                 ConvertCollection();
             else if (IsChar('-') && S.mid(P, 3) == QLatin1String("INF")) {
-                P += 3;
-                W.WriteFloat(-std::numeric_limits<long double>::infinity());
+                // "-INF" with the type letter of a single, date or double when it has one.
+                qsizetype End = P + 3;
+                if (End < S.size() && QStringView(u"sdf").contains(S.at(End))
+                    && (End + 1 >= S.size() || !(S.at(End + 1).isLetterOrNumber() || S.at(End + 1) == QLatin1Char('_'))))
+                    ++End;
+                WriteSpecialFloat(S.mid(P, End - P), true);
+                P = End;
                 Next();
             } else
                 Error(QStringLiteral("Invalid property value"));
@@ -720,6 +724,30 @@ private:
             Error(QStringLiteral("Unexpected end of text"));
         }
         --Nesting;
+    }
+
+    // "INF" or "NAN", as the writer puts them, with the type letter of a single, date or double
+    // after them when the value had that type.
+    static bool IsSpecialFloat(const QString& Word)
+    {
+        if (Word.size() != 3 && Word.size() != 4)
+            return false;
+        if (!Word.startsWith(QLatin1String("INF")) && !Word.startsWith(QLatin1String("NAN")))
+            return false;
+        return Word.size() == 3 || QStringView(u"sdf").contains(Word.at(3));
+    }
+    void WriteSpecialFloat(const QString& Word, bool Negative)
+    {
+        long double V = Word.startsWith(QLatin1String("NAN")) ? std::numeric_limits<long double>::quiet_NaN()
+                                                              : std::numeric_limits<long double>::infinity();
+        if (Negative)
+            V = -V;
+        switch (Word.size() == 4 ? Word.at(3).unicode() : u'\0') {
+        case 's': W.WriteSingle(float(V)); break;
+        case 'd': W.WriteDate(double(V)); break;
+        case 'f': W.WriteDouble(double(V)); break;
+        default: W.WriteFloat(V);
+        }
     }
 
     void ConvertFloat()

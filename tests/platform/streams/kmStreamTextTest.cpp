@@ -516,3 +516,15 @@ TEST(StreamText, NamesTheTextFormCannotHoldAreRefused)
         "6d706c65015301641405000075efbbbf4f7200006f74746f6d4d617267696e4d4d0f000060410000");
     EXPECT_THROW(ObjectBinaryToText(EmptyIdent), EReadError);
 }
+
+// Infinite and undefined singles, dates and doubles are written with their type letter and read
+// back as the same type and value.
+TEST(StreamText, SpecialFloatsKeepTheirType)
+{
+    for (const char* Value : {"NANs", "INFs", "-INFs", "NANd", "-INFd", "INFf", "-INFf", "NAN", "-INF"}) {
+        SCOPED_TRACE(Value);
+        const QString Text = QStringLiteral("object S: TStreamSample\r\n  Left = %1\r\nend\r\n").arg(QLatin1String(Value));
+        const QByteArray Binary = ObjectTextToBinary(Text);
+        EXPECT_EQ(ObjectBinaryToText(Binary), Text);
+    }
+}
