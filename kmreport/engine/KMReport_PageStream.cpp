@@ -631,13 +631,13 @@ void CopyPageStream(QIODevice& Source, const TkmPageStreamIndex& Index, const QS
         for (qint64 Done = 0; Done < Records;) {
             const qint64 Now = std::min(RecordsPerChunk, Records - Done);
             QByteArray Chunk = R.Bytes(Now * RecordSize);
-            TkmBinaryReader Records(Chunk);
+            TkmBinaryReader Positions(Chunk);
             TkmBinaryWriter Patched(Chunk);
             for (qint64 K = 0; K < Now; ++K) {
                 const qint64 Field = K * RecordSize + RecordSize - 4;
-                Records.Seek(Field);
+                Positions.Seek(Field);
                 // Positions are unsigned 32-bit values: the sum wraps as they do.
-                Patched.PatchInt32(Field, qint32(quint32(qint64(Records.UInt32()) + Delta)));
+                Patched.PatchInt32(Field, qint32(quint32(qint64(Positions.UInt32()) + Delta)));
             }
             WriteAll(Target, Chunk.constData(), Chunk.size());
             Done += Now;

@@ -191,12 +191,12 @@ TEST_F(ReportHostileInputsTest, KeptDamagedTemplatesLoadAndFreeEverything)
         QByteArray Bytes = F.readAll();
         QBuffer In(&Bytes);
         In.open(QIODevice::ReadOnly);
-        TKMReport Report;
+        TKMReport Loaded;
         try {
-            Report.LoadFromStream(In);
+            Loaded.LoadFromStream(In);
         } catch (const std::exception&) {
         }
-        EXPECT_EQ(Report.ReportOptions()->ComponentCount(), 0);
+        EXPECT_EQ(Loaded.ReportOptions()->ComponentCount(), 0);
     }
 }
 
