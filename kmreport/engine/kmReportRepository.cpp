@@ -353,14 +353,19 @@ void TkmReportRepositoryList::SwapItems(int Index1, int Index2)
     TkmReportRepository* B = Items(Index2);
     const QString NameA = A->Name();
     const QString NameB = B->Name();
+    const bool ReadOnlyA = A->FReadOnly;
+    const bool ReadOnlyB = B->FReadOnly;
     TkmReportRepository Temp;
     Temp.Assign(A);
     A->Assign(B);
     B->Assign(&Temp);
     // Assign makes a name unique against the other repository, which still holds it at that
-    // moment; the two names only change places, so both are written back as they were.
+    // moment; the two names only change places, so both are written back as they were. The
+    // read-only setting, which Assign leaves off, goes with its repository too.
     A->FName = NameB;
     B->FName = NameA;
+    A->FReadOnly = ReadOnlyB;
+    B->FReadOnly = ReadOnlyA;
 }
 
 void TkmReportRepositoryList::MoveItem(int Index1, int Index2)
@@ -375,6 +380,7 @@ void TkmReportRepositoryList::MoveItem(int Index1, int Index2)
     FKeepMaxCount = false;
     try {
         const QString MovingName = Items(Index1)->Name();
+        const bool MovingReadOnly = Items(Index1)->FReadOnly;
         TkmReportRepository* New = nullptr;
         if (Index1 < Index2) {
             New = Insert(Index2 + 1);
@@ -383,6 +389,7 @@ void TkmReportRepositoryList::MoveItem(int Index1, int Index2)
             ++Index1;
         }
         New->Assign(Items(Index1));
+        New->FReadOnly = MovingReadOnly;
         const QString NewName = New->Name();
         Delete(Index1);
         if (FUniqueNames) {
@@ -523,6 +530,9 @@ void TkmReportRepositoryList::LoadFromStream(QIODevice& S)
     ReadComponent(S, &Wrapper);
     Read.FRenameDuplicates = false;
     Assign(&Read);
+    // Assign leaves ReadOnly off; the stream stores it, so the list takes it as stored.
+    for (int I = 0; I < Count(); ++I)
+        Items(I)->FReadOnly = Read.Items(I)->FReadOnly;
     FLastLoadingErrors = Read.FLastLoadingErrors;
 }
 
