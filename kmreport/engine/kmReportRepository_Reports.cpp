@@ -29,6 +29,17 @@
 namespace {
 
 const QString Unreadable = QStringLiteral("???");
+// The whole content of a file; EFOpenError when it cannot be read.
+QByteArray ReadWholeFile(const QString& FileName)
+{
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, F.errorString()));
+    QByteArray Data = F.readAll();
+    if (F.error() != QFileDevice::NoError)
+        throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, F.errorString()));
+    return Data;
+}
 
 bool IsPreparedFileName(const QString& FileName)
 {
@@ -84,11 +95,7 @@ QByteArray PreparedReportBytes(TKMReport* Report)
     const QString KeptName = Report->TemplateFileName();
     Report->SaveStaticReport(File);
     Report->SetTemplateFileName(KeptName);
-    QByteArray Data;
-    QString Warning;
-    if (!ReadBoundedFile(File, std::numeric_limits<qint64>::max(), Data, Warning))
-        throw EFOpenError(Warning);
-    return Data;
+    return ReadWholeFile(File);
 }
 
 // The report as the bytes a row stores: a prepared report whole, a template in its own form.
@@ -532,9 +539,7 @@ bool TkmReportRepository::AddReport(const QStringList& AFieldValues, const QStri
     } else if (IsPreparedFileName(SrcFileName)) {
         // A prepared report is stored whole (header, pages, cell positions, page table), so
         // that loading it from the row gives back every page.
-        QString Warning;
-        if (!ReadBoundedFile(SrcFileName, std::numeric_limits<qint64>::max(), Data, Warning))
-            throw EFOpenError(Warning);
+        Data = ReadWholeFile(SrcFileName);
         CheckPreparedReport(Data);
     } else {
         TKMReport Source;

@@ -280,6 +280,10 @@ TEST_P(ReportRepositoryTable, KeysThatDifferOnlyInTheSixthFieldReachOnlyTheirRow
     const QString Source = exampletest::SourceFile(examplereports::exCustomers);
     const QByteArray Original = FileBytes(Source);
     QString Error;
+    // The repository is listed before anything else is done with it.
+    EXPECT_TRUE(RaisedMessage([&] { Repo->AddReport(Fields(7, QStringLiteral("sixth-a")), Source, QString(), nullptr, Error); })
+                    .startsWith(QStringLiteral("KMR-11005")));
+    ASSERT_TRUE(Repo->GetReportList().isEmpty());
     ASSERT_TRUE(Repo->AddReport(Fields(7, QStringLiteral("sixth-a")), Source, QString(), nullptr, Error));
     ASSERT_TRUE(Repo->AddReport(Fields(7, QStringLiteral("sixth-b")), Source, QString(), nullptr, Error));
     // Rows that are no report are not listed.
