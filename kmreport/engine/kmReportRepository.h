@@ -22,6 +22,7 @@
 // and changes nothing.
 #include "KMReport_Params.h"
 #include "kmClasses.h"
+#include "kmDBConnection.h"
 #include "kmTypes.h"
 
 #include <QIODevice>
@@ -32,7 +33,6 @@
 #include <memory>
 
 class TDataSet;
-class TDBConnectionInfoList;
 class TFieldDefs;
 class TKMReport;
 class TkmReportDataOptions;
@@ -270,7 +270,8 @@ private:
     bool FUniqueNames = true;
     // While a stream is read: a repeated name is renamed instead of refused.
     bool FRenameDuplicates = false;
-    TDBConnectionInfoList* FConnectionInfoList = nullptr;  // not owned
+    // Not owned; forgotten when the registered databases go first.
+    QPointer<TDBConnectionInfoList> FConnectionInfoList;
     QStringList FLastLoadingErrors;
 };
 

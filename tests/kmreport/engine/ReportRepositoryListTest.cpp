@@ -9,6 +9,7 @@
 #include "kmTestSupport.h"
 
 #include <QBuffer>
+#include <memory>
 
 namespace {
 
@@ -160,6 +161,12 @@ TEST(ReportRepositoryList, FoldersOfRegisteredFileSystemEntries)
     EXPECT_EQ(R->DirectoryName(), QString());
     L.SetConnectionInfoList(nullptr);
     EXPECT_EQ(L.Items(2)->DbInterface(), dbtUnknown);
+    // Registered databases that go before the list are forgotten, not used after their end.
+    auto Gone = std::make_unique<TDBConnectionInfoList>();
+    L.SetConnectionInfoList(Gone.get());
+    Gone.reset();
+    EXPECT_EQ(L.ConnectionInfoList(), nullptr);
+    EXPECT_EQ(L.Items(0)->DirectoryName(), QString());
 }
 
 TEST(ReportRepositoryList, KeyValueTexts)
