@@ -8,6 +8,7 @@
 #include "KMReport.h"
 #include "kmComponentStreams.h"
 #include "kmDBConnection.h"
+#include "kmReportRepository.h"
 #include "kmStreamText.h"
 
 #include <QDirIterator>
@@ -110,6 +111,22 @@ void TextSeeds()
         Put(QStringLiteral("registered_databases"), AsText ? QStringLiteral("list.txt") : QStringLiteral("list.bin"),
             B.data());
     }
+    TkmReportRepositoryList Repositories;
+    Repositories.Add(QStringLiteral("Examples"), QStringLiteral("Db001"), rdstQuery, QString(), QString());
+    TkmReportRepository* Table =
+        Repositories.Add(QStringLiteral("Reports"), QStringLiteral("Db002"), rdstTable, QStringLiteral("reports"),
+                         QStringLiteral("report"));
+    Table->SetKeyFieldNames(QStringLiteral("id;\"group name\""));
+    Table->SetReadOnly(true);
+    Table->QueryParamList()->Add(QStringLiteral("ID"), QStringLiteral("Id"), QStringLiteral("1"), false, false,
+                                 ftInteger, QString());
+    {
+        QBuffer B;
+        B.open(QIODevice::WriteOnly);
+        Repositories.SaveToStream(B);
+        Put(QStringLiteral("repository_list"), QStringLiteral("list.bin"), B.data());
+    }
+    Put(QStringLiteral("repository_list"), QStringLiteral("keys"), QByteArray("1;\"a b\";\"x\"\"y\";;z"));
     Put(QStringLiteral("registered_databases"), QStringLiteral("attrs"),
         QByteArray("Driver={PostgreSQL Unicode};Server=localhost;Port=5432;Database=db;Uid=u;Pwd=p;\r\n"
                    "Provider=MSDASQL.1;Persist Security Info=False;Data Source=dsn\r\n"));
