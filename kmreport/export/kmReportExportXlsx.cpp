@@ -178,6 +178,7 @@ void TkmReportExportXlsx::WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect
 {
     if (!Obj)
         return;
+    // An object outside every band becomes a picture at the current row, without a cell.
     if (OutsideBand) {
         const QImage Bitmap = ObjectPicture(Obj);
         if (!Bitmap.isNull())

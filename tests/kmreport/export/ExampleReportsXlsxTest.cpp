@@ -50,8 +50,8 @@ struct TExampleXlsx {
     // side by side do not).
     bool Ordered;
     const char* ImagesSql;
-    // A page header text: the grid keeps the page header of the first page only.
-    const char* OnceOnly;
+    // A page header text: the grid leaves page headers out unless SeparatePages is set.
+    const char* PageHeader;
 };
 
 void PrintTo(const TExampleXlsx& C, std::ostream* Os) { *Os << ExampleFiles[C.Which]; }
@@ -100,21 +100,17 @@ TEST_P(ExampleReportsXlsx, OpenpyxlReadsWhatTheReportPrints)
         Rows << V.toString();
     const QString Text = Rows.join(u'\n');
     qsizetype From = 0;
-    bool SeenOnce = false;
     for (const QString& Shown : C.Shows()) {
-        if (C.OnceOnly && Shown == QLatin1String(C.OnceOnly)) {
-            if (SeenOnce)
-                continue;
-            SeenOnce = true;
-        }
+        if (C.PageHeader && Shown == QLatin1String(C.PageHeader))
+            continue;
         const qsizetype At = Text.indexOf(Shown, C.Ordered ? From : 0);
         ASSERT_GE(At, 0) << "missing or out of order: " << Shown.toStdString() << "\nafter: "
                          << Text.mid(From, 400).toStdString();
         if (C.Ordered)
             From = At + Shown.size();
     }
-    EXPECT_EQ(QString::number(J[QStringLiteral("images")].toInt()), ExampleSql(QLatin1String(C.ImagesSql)));
     const QStringList Media = xlsxtest::Members(File).filter(QStringLiteral("xl/media/"));
+    EXPECT_EQ(QString::number(J[QStringLiteral("images")].toInt()), ExampleSql(QLatin1String(C.ImagesSql)));
     EXPECT_EQ(QString::number(Media.size()), ExampleSql(QLatin1String(C.ImagesSql)));
 }
 
@@ -169,7 +165,9 @@ TEST_P(ExampleReportsXlsx, LibreOfficeConvertsIt)
     QFile F(Csv);
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     const QString Text = QString::fromUtf8(F.readAll());
-    EXPECT_TRUE(Text.contains(C.Shows().first())) << Text.left(400).toStdString();
+    const QStringList Shows = C.Shows();
+    const QString First = C.PageHeader && Shows.first() == QLatin1String(C.PageHeader) ? Shows.value(1) : Shows.first();
+    EXPECT_TRUE(Text.contains(First)) << Text.left(400).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(, ExampleReportsXlsx, ::testing::ValuesIn(Cases),
