@@ -13,18 +13,52 @@ namespace {
 
 QByteArray Num(qint64 N) { return QByteArray::number(N); }
 
+// A number as SpreadsheetML reads it: an optional sign, digits with at most one ".", an
+// optional exponent; finite. Checked by hand: it runs for every numeric cell.
 bool IsXlsxNumber(const QString& Text)
 {
-    if (Text.isEmpty() || Text.size() > 64)
+    const qsizetype N = Text.size();
+    if (N == 0 || N > 64)
         return false;
-    for (QChar C : Text) {
-        const char16_t U = C.unicode();
-        if (!((U >= u'0' && U <= u'9') || U == u'.' || U == u'-' || U == u'+' || U == u'e' || U == u'E'))
-            return false;
+    const QChar* P = Text.constData();
+    qsizetype I = 0;
+    if (P[I] == u'-' || P[I] == u'+')
+        ++I;
+    qsizetype Digits = 0;
+    bool Point = false;
+    for (; I < N; ++I) {
+        const char16_t C = P[I].unicode();
+        if (C >= u'0' && C <= u'9')
+            ++Digits;
+        else if (C == u'.' && !Point)
+            Point = true;
+        else
+            break;
     }
+    if (Digits == 0)
+        return false;
+    if (I == N)
+        return true;
+    if (P[I] != u'e' && P[I] != u'E')
+        return false;
+    ++I;
+    if (I < N && (P[I] == u'-' || P[I] == u'+'))
+        ++I;
+    if (I == N)
+        return false;
+    for (; I < N; ++I)
+        if (P[I].unicode() < u'0' || P[I].unicode() > u'9')
+            return false;
     bool Ok = false;
     const double V = Text.toDouble(&Ok);
     return Ok && std::isfinite(V);
+}
+
+// Latin-1 text (numbers, already checked) appended as it stands.
+void AppendAscii(QByteArray& Out, const QString& Text)
+{
+    for (QChar C : Text)
+        Out += char(C.unicode());
 }
 
 // The column letters of a 0-based column and the 1-based row, written into Out.
@@ -346,23 +380,23 @@ void TkmXlsxDocument::FlushRow()
         R.Height = R.MaxHeight;
         R.CustomHeight = true;
     }
-    QByteArray Text;
-    Text.reserve(R.Data.size() + 48);
-    Text += "<row r=\"";
-    Text += Num(qint64(R.r) + 1);
-    Text += '"';
+    QByteArray Head;
+    Head.reserve(48);
+    Head += "<row r=\"";
+    Head += Num(qint64(R.r) + 1);
+    Head += '"';
     if (R.CustomHeight)
-        Text += " customHeight=\"1\"";
+        Head += " customHeight=\"1\"";
     if (R.Height > 0) {
         // Row heights stop at 409 points.
-        Text += " ht=\"";
-        Text += Num(qMin(R.Height, 409));
-        Text += '"';
+        Head += " ht=\"";
+        Head += Num(qMin(R.Height, 409));
+        Head += '"';
     }
-    Text += '>';
-    Text += R.Data;
-    Text += "</row>";
-    WriteRowText(Text);
+    Head += '>';
+    R.Data += "</row>";
+    WriteRowText(Head);
+    WriteRowText(R.Data);
     R.Data.clear();
 }
 
@@ -440,14 +474,14 @@ qint32 TkmXlsxDocument::AddColData(const QString& DataVal, TxlsxDataType DataTyp
             break;
         }
         case xdtInt:
-        case xdtFloat: D += " t=\"n\"><v>"; D += DataVal.toLatin1(); D += "</v>"; break;
-        case xdtBoolean: D += " t=\"b\"><v>"; D += DataVal.toLatin1(); D += "</v>"; break;
+        case xdtFloat: D += " t=\"n\"><v>"; AppendAscii(D, DataVal); D += "</v>"; break;
+        case xdtBoolean: D += " t=\"b\"><v>"; AppendAscii(D, DataVal); D += "</v>"; break;
         case xdtDate: D += " t=\"d\"><v>"; D += XlsxEscape(DataVal); D += "</v>"; break;
         default:
             D += '>';
             if (!DataVal.isEmpty()) {
                 D += "<v>";
-                D += DataVal.toLatin1();
+                AppendAscii(D, DataVal);
                 D += "</v>";
             }
             break;
