@@ -1,0 +1,572 @@
+// The XLSX writer: its routines, the markup of styles, rows and cells, and whole documents as
+// openpyxl and LibreOffice read them.
+#include "XlsxTestSupport.h"
+#include "kmException.h"
+#include "kmXlsx.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QLocale>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace {
+
+using namespace xlsxtest;
+
+TXlsxCellAlignment NoAlign()
+{
+    return MakeXlsxCellAlignment(xhaLeft, xvaBottom, 0, false);
+}
+
+// A document with one sheet written to Dir/Name through Body.
+template <typename F>
+QString WriteDoc(const QTemporaryDir& Dir, const QString& Name, F Body, bool Shared = true)
+{
+    TkmXlsxDocument Doc;
+    Doc.FileName = Dir.filePath(Name);
+    Doc.UseSharedStrings = Shared;
+    Doc.WriteHeader();
+    Body(Doc);
+    Doc.WriteFooter();
+    return Doc.FileName;
+}
+
+QString Sheet(const QString& File, int N = 1)
+{
+    return QString::fromUtf8(Member(File, QStringLiteral("xl/worksheets/sheet%1.xml").arg(N)));
+}
+
+} // namespace
+
+TEST(XlsxRoutines, NamesReferencesAndNumbers)
+{
+    const std::pair<int, const char*> Cols[] = {{1, "A"},    {26, "Z"},     {27, "AA"}, {52, "AZ"}, {53, "BA"},
+                                                {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}, {16385, ""}, {0, ""}};
+    for (const auto& [N, Name] : Cols)
+        EXPECT_EQ(XlsxColumnName(N), QString::fromLatin1(Name)) << N;
+    EXPECT_EQ(XlsxRangeRef(3, 2, 0, 0), QStringLiteral("A1:C4"));
+    EXPECT_EQ(XlsxRangeRef(2, 2, 2, 2), QStringLiteral("C3"));
+    EXPECT_EQ(XlsxRangeRef(-1, 0, 0, 0), QString());
+    EXPECT_EQ(XlsxRangeRef(0, 0, MaxXlsxRowIndex + 1, 0), QString());
+    EXPECT_EQ(XlsxCellRef(0, 0), QStringLiteral("A1"));
+
+    EXPECT_EQ(XlsxPaperSizeFromName(QStringLiteral("a4")), 9);
+    EXPECT_EQ(XlsxPaperSizeFromName(QStringLiteral("Envelope Invite")), 36);
+    EXPECT_EQ(XlsxPaperSizeFromName(QStringLiteral("Letter Extra")), 0);
+    EXPECT_EQ(XlsxPaperSizeFromName(QStringLiteral("german std fanfold")), 40);
+
+    EXPECT_FLOAT_EQ(PixelsToXlsxColWidth(10), 0.67f);
+    EXPECT_FLOAT_EQ(PixelsToXlsxColWidth(12), 0.67f);
+    EXPECT_FLOAT_EQ(PixelsToXlsxColWidth(18), 1.67f);
+    EXPECT_FLOAT_EQ(PixelsToXlsxColWidth(72), 10.67f);
+    EXPECT_EQ(ColorToXlsxArgb(0x0000FF), QStringLiteral("FFFF0000"));
+    EXPECT_EQ(ColorToXlsxArgb(0x123456), QStringLiteral("FF563412"));
+    EXPECT_EQ(AlignmentToXlsxHorz(taCenter), xhaCenter);
+    EXPECT_EQ(XlsxBorderStyleName(xcbsSlantedDashDot), QStringLiteral("slantDashDot"));
+    EXPECT_EQ(XlsxCellTypeName(xdtNone), QString());
+    EXPECT_EQ(MakeXlsxNumberStyle(14, QStringLiteral("0.00")).Mask, QString());
+
+    // Numbers keep "." under a comma locale.
+    const QLocale Old;
+    QLocale::setDefault(QLocale(QLocale::German));
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(XlsxFloatText(0.75), QStringLiteral("0.75"));
+    EXPECT_EQ(XlsxFloatText((10 * 7 + 5) / 7.0), QStringLiteral("10.7142857142857"));
+    EXPECT_EQ(XlsxFloatText(1), QStringLiteral("1"));
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(Old);
+
+    EXPECT_EQ(XlsxDateTimeText(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 2), Qt::UTC)),
+              QStringLiteral("2024-03-05T09:07:02Z"));
+}
+
+TEST(XlsxRoutines, AppVersion)
+{
+    const std::pair<const char*, const char*> Cases[] = {
+        {" 4.2.1.17 ", "4.2117"}, {"", "0.0"}, {"12", "12.0"}, {"7", "7.0"}, {"1.23456", "1.2345"}};
+    for (const auto& [In, Out] : Cases) {
+        TkmXlsxDocument Doc;
+        Doc.SetAppVersion(QString::fromLatin1(In));
+        EXPECT_EQ(Doc.AppVersion(), QString::fromLatin1(Out)) << In;
+    }
+}
+
+TEST(XlsxRoutines, EscapingKeepsTheXmlValid)
+{
+    EXPECT_EQ(XlsxEscape(QStringLiteral("a<b>&\"c'")), QByteArray("a&lt;b&gt;&amp;&quot;c&apos;"));
+    EXPECT_EQ(XlsxEscape(QStringLiteral("]]>")), QByteArray("]]&gt;"));
+    const QString Controls = QStringLiteral("x") + QChar(0) + QStringLiteral("y") + QChar(0x0B) + QChar(0xFFFE);
+    EXPECT_EQ(XlsxEscape(Controls), QByteArray("xy"));
+    EXPECT_EQ(XlsxEscape(Controls, true), QByteArray("x_x0000_y_x000B__xFFFE_"));
+    // A literal escape form survives a reader that decodes escapes.
+    EXPECT_EQ(XlsxEscape(QStringLiteral("_x0041_"), true), QByteArray("_x005F_x0041_"));
+    // A lone surrogate is no character; a pair is one.
+    EXPECT_EQ(XlsxEscape(QString(QChar(0xD800))), QByteArray());
+    EXPECT_EQ(XlsxEscape(QString::fromUcs4(U"\U0001F600")), QByteArray("\xF0\x9F\x98\x80"));
+}
+
+TEST(XlsxStyles, TablesAndStylesPart)
+{
+    QTemporaryDir Dir;
+    qint32 S1 = 0, S2 = 0, S3 = 0, S4 = 0, S5 = 0, SFill = 0, SRight = 0, SRight164 = 0, SRot = 0;
+    const QString File = WriteDoc(Dir, QStringLiteral("styles.xlsx"), [&](TkmXlsxDocument& D) {
+        const TXlsxFontStyle Arial = MakeXlsxFontStyle(QStringLiteral("Arial"), 10, true, false, false, false, 0);
+        S1 = D.AddStyle(true, false, false, false, Arial, {}, {}, {}, NoAlign());
+        S2 = D.AddStyle(true, false, false, false, Arial, {}, {}, {}, NoAlign());
+        // The name's case does not make another font.
+        S3 = D.AddStyle(true, false, false, false,
+                        MakeXlsxFontStyle(QStringLiteral("ARIAL"), 10, true, false, false, false, 0), {}, {}, {},
+                        MakeXlsxCellAlignment(xhaLeft, xvaTop, 0, false));
+        S4 = D.AddStyle(false, false, false, true, {}, {}, {}, MakeXlsxNumberStyle(0, QStringLiteral("0.00")), NoAlign());
+        S5 = D.AddStyle(false, false, false, true, {}, {}, {}, MakeXlsxNumberStyle(0, QStringLiteral("#,##0")), NoAlign());
+        EXPECT_EQ(D.AddStyle(false, false, false, true, {}, {}, {}, MakeXlsxNumberStyle(0, QStringLiteral("0.00")), NoAlign()), S4);
+        D.AddStyle(false, false, false, true, {}, {}, {}, MakeXlsxNumberStyle(14, QString()), NoAlign());
+        SFill = D.AddStyle(false, true, true, false, {}, MakeXlsxFillStyle(0x00FFFF), 
+                           MakeXlsxBorderStyle(xcbsNone, xcbsNone, xcbsNone, xcbsThin, 0, 0, 0, 0x0000FF), {}, NoAlign());
+        SRight = D.AddStyle(false, false, false, false, {}, {}, {}, {}, MakeXlsxCellAlignment(xhaRight, xvaBottom, 0, false));
+        SRight164 = D.AddStyle(false, false, false, true, {}, {}, {}, MakeXlsxNumberStyle(0, QStringLiteral("0.00")),
+                               MakeXlsxCellAlignment(xhaRight, xvaBottom, 0, false));
+        SRot = D.AddStyle(false, false, false, false, {}, {}, {}, {}, MakeXlsxCellAlignment(xhaLeft, xvaBottom, 90, false));
+        // Empty colour: automatic; strike-out written.
+        D.AddStyle(true, false, false, false,
+                   MakeXlsxFontStyle(QStringLiteral("Courier & Co"), 9, false, false, false, true, kmGdiColor::clNone),
+                   {}, {}, {}, NoAlign());
+        EXPECT_EQ(D.GetFillStyle(SFill).Color, 0x00FFFF);
+        EXPECT_EQ(D.GetBorderStyle(SFill).BottomStyle, xcbsThin);
+        EXPECT_EQ(D.GetBorderStyle(0).BottomStyle, xcbsNone);
+        EXPECT_EQ(D.GetFillStyle(999).Color, kmGdiColor::clNone);
+        // Changing the border keeps font, fill and number format.
+        const qint32 Changed = D.ChangeBorderStyle(SFill, MakeXlsxBorderStyle(xcbsThick, xcbsNone, xcbsNone, xcbsNone, 0, 0, 0, 0));
+        EXPECT_EQ(D.GetFillStyle(Changed).Color, 0x00FFFF);
+        EXPECT_EQ(D.GetBorderStyle(Changed).LeftStyle, xcbsThick);
+        EXPECT_EQ(D.ChangeBorderStyle(0, TkmXlsxDocument::DefaultBorderStyle()), 0);
+        EXPECT_EQ(D.ChangeFillStyle(0, TkmXlsxDocument::DefaultFillStyle()), 0);
+        D.AddSheet(QStringLiteral("S"), 9, false, 0.5f, 0.75f, 1, 1.25f);
+    });
+    EXPECT_EQ(S1, 1);
+    EXPECT_EQ(S2, 1);
+    EXPECT_EQ(S3, 2);
+    EXPECT_EQ(S4, 3);
+    EXPECT_EQ(S5, 4);
+    const QString Styles = QString::fromUtf8(Member(File, QStringLiteral("xl/styles.xml")));
+    EXPECT_TRUE(Styles.contains(QStringLiteral("<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"0.00\"/>"
+                                               "<numFmt numFmtId=\"165\" formatCode=\"#,##0\"/></numFmts>")))
+        << Styles.toStdString();
+    // A number format's default alignment is right, so a left one is written.
+    EXPECT_TRUE(Styles.contains(QStringLiteral("<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                                               "applyNumberFormat=\"1\" applyAlignment=\"1\">"
+                                               "<alignment horizontal=\"left\" vertical=\"bottom\"/></xf>")))
+        << Styles.toStdString();
+    EXPECT_TRUE(Styles.contains(QStringLiteral("<fonts count=\"3\">")));
+    EXPECT_TRUE(Styles.contains(QStringLiteral("<font><name val=\"Arial\"/><sz val=\"10\"/><b/></font>")));
+    EXPECT_TRUE(Styles.contains(QStringLiteral("<font><name val=\"Courier &amp; Co\"/><sz val=\"9\"/><strike/></font>")));
+    EXPECT_FALSE(Styles.contains(QStringLiteral("FFFFFFFF")));
+    EXPECT_TRUE(Styles.contains(QStringLiteral("<fills count=\"3\">")));
+    EXPECT_TRUE(Styles.contains(QStringLiteral("<border><bottom style=\"thin\"><color rgb=\"FFFF0000\"/></bottom></border>")));
+    // Right alignment without a number format is written, with one it is the default.
+    EXPECT_TRUE(Styles.contains(QStringLiteral("<alignment horizontal=\"right\" vertical=\"bottom\"/>")));
+    const QString Xfs = Styles.mid(Styles.indexOf(QStringLiteral("<cellXfs")));
+    const QStringList XfList = Xfs.split(QStringLiteral("<xf "));
+    ASSERT_GT(XfList.size(), SRot + 1);
+    EXPECT_TRUE(XfList[SRight + 1].contains(QStringLiteral("alignment")));
+    EXPECT_FALSE(XfList[SRight164 + 1].contains(QStringLiteral("alignment")));
+    EXPECT_FALSE(XfList[SRot + 1].contains(QStringLiteral("alignment")));
+    const QString S = Sheet(File);
+    EXPECT_TRUE(S.contains(QStringLiteral("<pageMargins left=\"0.5\" right=\"0.75\" top=\"1\" bottom=\"1.25\" "
+                                          "header=\"0.3\" footer=\"0.3\"/>")));
+    EXPECT_FALSE(S.contains(QStringLiteral("pageSetup")));
+    EXPECT_TRUE(S.contains(QStringLiteral("<dimension ref=\"A1\"/>")));
+    EXPECT_TRUE(S.contains(QStringLiteral("tabSelected=\"1\"")));
+}
+
+TEST(XlsxCells, RowAndCellMarkup)
+{
+    QTemporaryDir Dir;
+    for (const bool Shared : {true, false}) {
+        const QString File = WriteDoc(
+            Dir, Shared ? QStringLiteral("shared.xlsx") : QStringLiteral("inline.xlsx"),
+            [&](TkmXlsxDocument& D) {
+                D.AddStyle(false, false, false, false, {}, {}, {}, {}, NoAlign());
+                D.AddStyle(false, false, false, false, {}, {}, {}, {}, MakeXlsxCellAlignment(xhaCenter, xvaBottom, 0, false));
+                D.AddStyle(false, false, false, false, {}, {}, {}, {}, MakeXlsxCellAlignment(xhaRight, xvaBottom, 0, false));
+                D.AddSheet(QStringLiteral("S"), 0, true, 1, 1, 1, 1);
+                D.AddRow(0, false);
+                D.AddColData(QStringLiteral("x"), xdtText, 0, 20, QString());
+                for (int R = 1; R < 4; ++R)
+                    D.AddRow(15, false);
+                EXPECT_EQ(D.AddColData(QString(), xdtNone, 0, 0, QString()), 0);
+                EXPECT_EQ(D.AddColData(QStringLiteral("Total"), xdtText, 3, 0, QString()), 1);
+                D.AddColData(QStringLiteral("2.5"), xdtFloat, 0, 0, QString());
+                D.AddColData(QStringLiteral("1"), xdtBoolean, 0, 0, QStringLiteral("https://example.com/?a=1&b=2"));
+                D.AddColData(QStringLiteral("javascript:alert(1)"), xdtText, 0, 0, QStringLiteral("javascript:alert(1)"));
+                // A value its type cannot hold is written as a text.
+                D.AddColData(QStringLiteral("1</v><evil/>"), xdtFloat, 0, 0, QString());
+            },
+            Shared);
+        const QString S = Sheet(File);
+        EXPECT_TRUE(S.contains(QStringLiteral("<row r=\"1\" customHeight=\"1\" ht=\"20\">"))) << S.toStdString();
+        EXPECT_TRUE(S.contains(QStringLiteral("<row r=\"4\" ht=\"15\">")));
+        if (Shared)
+            EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"B4\" s=\"3\" t=\"s\"><v>1</v></c>"))) << S.toStdString();
+        else
+            EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"B4\" s=\"3\" t=\"inlineStr\"><is><t>Total</t></is></c>")));
+        EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"C4\" t=\"n\"><v>2.5</v></c>")));
+        EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"D4\" t=\"b\"><v>1</v></c>")));
+        EXPECT_FALSE(S.contains(QStringLiteral("<evil/>")));
+        EXPECT_TRUE(S.contains(QStringLiteral("<pageSetup paperSize=\"0\" orientation=\"landscape\"/>")));
+        EXPECT_TRUE(S.contains(QStringLiteral("<hyperlinks><hyperlink ref=\"D4\" r:id=\"rId1\"/></hyperlinks>")));
+        const QString Rels = QString::fromUtf8(Member(File, QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels")));
+        EXPECT_TRUE(Rels.contains(QStringLiteral("Target=\"https://example.com/?a=1&amp;b=2\" TargetMode=\"External\"")));
+        EXPECT_FALSE(Rels.contains(QStringLiteral("javascript")));
+        const QString Sst = QString::fromUtf8(Member(File, QStringLiteral("xl/sharedStrings.xml")));
+        if (Shared)
+            EXPECT_TRUE(Sst.contains(QStringLiteral("count=\"4\" uniqueCount=\"4\"><si><t>x</t></si><si><t>Total</t></si>")))
+                << Sst.toStdString();
+        else
+            EXPECT_TRUE(Sst.contains(QStringLiteral("count=\"0\" uniqueCount=\"0\"></sst>")));
+        const QString Types = QString::fromUtf8(Member(File, QStringLiteral("[Content_Types].xml")));
+        EXPECT_EQ(Types.contains(QStringLiteral("sharedStrings")), Shared);
+    }
+}
+
+TEST(XlsxCells, MergedRangesAndDimensions)
+{
+    QTemporaryDir Dir;
+    const QString File = WriteDoc(Dir, QStringLiteral("merge.xlsx"), [](TkmXlsxDocument& D) {
+        D.AddSheet(QStringLiteral("One"), 9, false, 1, 1, 1, 1);
+        EXPECT_EQ(D.AddMergedCell(0, 0, 1, 1), 0);
+        EXPECT_EQ(D.AddMergedCell(1, 1, 2, 2), -1);
+        EXPECT_EQ(D.AddMergedCell(2, 0, 2, 1), 1);
+        for (int R = 0; R < 10; ++R) {
+            D.AddRow(0, false);
+            for (int C = 0; C < 5; ++C)
+                D.AddColData(QString::number(R * 10 + C), xdtInt, 0, 0, QString());
+        }
+        D.AddColSetting(MakeXlsxColSetting(1, 1, 10, 10, true));
+        D.AddColSetting(MakeXlsxColSetting(2, 2, 0, 0, true));
+        D.AddSheet(QStringLiteral("Two"), 9, false, 1, 1, 1, 1);
+        for (int R = 0; R < 2; ++R) {
+            D.AddRow(0, false);
+            for (int C = 0; C < 2; ++C)
+                D.AddColData(QStringLiteral("1"), xdtInt, 0, 0, QString());
+        }
+    });
+    const QString S1 = Sheet(File, 1);
+    EXPECT_TRUE(S1.contains(QStringLiteral("<mergeCells count=\"2\"><mergeCell ref=\"A1:B2\"/><mergeCell ref=\"A3:B3\"/></mergeCells>")));
+    EXPECT_TRUE(S1.contains(QStringLiteral("<cols><col min=\"1\" max=\"1\" width=\"10.7142857142857\" customWidth=\"1\"/>"
+                                           "<col min=\"2\" max=\"2\" width=\"0.714285714285714\" customWidth=\"1\"/></cols>")))
+        << S1.toStdString();
+    EXPECT_TRUE(Sheet(File, 2).contains(QStringLiteral("<dimension ref=\"A1:E10\"/>")));
+    EXPECT_FALSE(Sheet(File, 2).contains(QStringLiteral("mergeCells")));
+    EXPECT_FALSE(Sheet(File, 2).contains(QStringLiteral("tabSelected")));
+}
+
+TEST(XlsxPackage, SheetNamesAreMadeValidAndUnique)
+{
+    QTemporaryDir Dir;
+    const QString File = WriteDoc(Dir, QStringLiteral("names.xlsx"), [](TkmXlsxDocument& D) {
+        D.AddSheet(QStringLiteral("R&D"), 9, false, 1, 1, 1, 1);
+        D.AddSheet(QStringLiteral("r&d"), 9, false, 1, 1, 1, 1);
+        D.AddSheet(QStringLiteral("a[b]:c*d?e/f\\g"), 9, false, 1, 1, 1, 1);
+        D.AddSheet(QString(40, QLatin1Char('x')), 9, false, 1, 1, 1, 1);
+        D.AddSheet(QString(40, QLatin1Char('x')), 9, false, 1, 1, 1, 1);
+        D.AddSheet(QStringLiteral("''"), 9, false, 1, 1, 1, 1);
+        D.AddSheet(QStringLiteral("tab\there"), 9, false, 1, 1, 1, 1);
+    });
+    const QString Wb = QString::fromUtf8(Member(File, QStringLiteral("xl/workbook.xml")));
+    EXPECT_TRUE(Wb.contains(QStringLiteral("<sheet name=\"R&amp;D\" sheetId=\"1\" r:id=\"rId1\"/>")));
+    EXPECT_TRUE(Wb.contains(QStringLiteral("name=\"r&amp;d (2)\"")));
+    EXPECT_TRUE(Wb.contains(QStringLiteral("name=\"a_b__c_d_e_f_g\"")));
+    EXPECT_TRUE(Wb.contains(QStringLiteral("name=\"") + QString(31, QLatin1Char('x')) + QLatin1Char('"')));
+    EXPECT_TRUE(Wb.contains(QStringLiteral("name=\"") + QString(27, QLatin1Char('x')) + QStringLiteral(" (2)\"")));
+    EXPECT_TRUE(Wb.contains(QStringLiteral("name=\"Sheet6\"")));
+    EXPECT_TRUE(Wb.contains(QStringLiteral("name=\"tab_here\"")));
+    const QString App = QString::fromUtf8(Member(File, QStringLiteral("docProps/app.xml")));
+    EXPECT_TRUE(App.contains(QStringLiteral("<vt:lpstr>R&amp;D</vt:lpstr>")));
+    KM_REQUIRE(HaveOpenpyxl(), "openpyxl (python3-openpyxl) is not installed");
+    const QJsonObject J = ReadWithOpenpyxl(File);
+    ASSERT_FALSE(J.contains(QStringLiteral("error"))) << J.value(QStringLiteral("error")).toString().toStdString();
+    EXPECT_EQ(J[QStringLiteral("sheets")].toArray().size(), 7);
+}
+
+TEST(XlsxPackage, TemporaryFolderIsPrivateAndRemoved)
+{
+    QTemporaryDir Dir;
+    QString Temp;
+    {
+        TkmXlsxDocument Doc;
+        Doc.FileName = Dir.filePath(QStringLiteral("t.xlsx"));
+        Doc.WriteHeader();
+        Temp = Doc.TempFolder;
+        ASSERT_TRUE(QFileInfo(Temp).isDir());
+        EXPECT_TRUE(QFileInfo(Temp).fileName().startsWith(QStringLiteral("_kmxlsx")));
+        EXPECT_EQ(QFileInfo(Temp).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                  QFile::Permissions());
+        TkmXlsxDocument Other;
+        Other.FileName = Dir.filePath(QStringLiteral("u.xlsx"));
+        Other.WriteHeader();
+        EXPECT_NE(Other.TempFolder, Temp);
+        Doc.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1);
+        Doc.WriteFooter();
+        EXPECT_TRUE(QFile::exists(Doc.FileName));
+    }
+    EXPECT_FALSE(QFileInfo::exists(Temp));
+    // A given folder is the caller's and stays.
+    const QString Mine = Dir.filePath(QStringLiteral("parts"));
+    {
+        TkmXlsxDocument Doc;
+        Doc.FileName = Dir.filePath(QStringLiteral("v.xlsx"));
+        Doc.TempFolder = Mine;
+        Doc.WriteHeader();
+        Doc.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1);
+        Doc.WriteFooter();
+    }
+    EXPECT_TRUE(QFileInfo::exists(Mine + QStringLiteral("/_rels/.rels")));
+    EXPECT_FALSE(QFileInfo::exists(Mine + QStringLiteral("/xl/worksheets/_sheet1.xml")));
+}
+
+TEST(XlsxPackage, PackingErrorsRaiseAndLeaveTheTargetAlone)
+{
+    QTemporaryDir Dir;
+    // A target under a plain file cannot be created.
+    QFile Plain(Dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(Plain.open(QIODevice::WriteOnly));
+    Plain.close();
+    QString Temp;
+    {
+        TkmXlsxDocument Doc;
+        Doc.FileName = Dir.filePath(QStringLiteral("plain/t.xlsx"));
+        Doc.WriteHeader();
+        Temp = Doc.TempFolder;
+        Doc.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1);
+        EXPECT_THROW(Doc.WriteFooter(), Exception);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Temp));
+    // A target that cannot be replaced (a folder of that name) stays as it was, and no
+    // temporary file is left beside it.
+    const QString Target = Dir.filePath(QStringLiteral("busy.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(Target + QStringLiteral("/inside")));
+    {
+        TkmXlsxDocument Doc;
+        Doc.FileName = Target;
+        Doc.WriteHeader();
+        Doc.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1);
+        EXPECT_THROW(Doc.WriteFooter(), Exception);
+    }
+    EXPECT_TRUE(QFileInfo(Target + QStringLiteral("/inside")).isDir());
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("plain")});
+    // An existing file is replaced whole.
+    const QString Old = Dir.filePath(QStringLiteral("old.xlsx"));
+    QFile F(Old);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(QByteArray(100000, 'x'));
+    F.close();
+    WriteDoc(Dir, QStringLiteral("old.xlsx"), [](TkmXlsxDocument& D) { D.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1); });
+    EXPECT_TRUE(Members(Old).contains(QStringLiteral("[Content_Types].xml")));
+}
+
+namespace {
+
+QImage TestPicture(int W, int H, QColor Color)
+{
+    QImage Img(W, H, QImage::Format_RGB32);
+    Img.fill(Color);
+    return Img;
+}
+
+QByteArray Encoded(const QImage& Img, const char* Format)
+{
+    QByteArray Data;
+    QBuffer B(&Data);
+    B.open(QIODevice::WriteOnly);
+    Img.save(&B, Format);
+    return Data;
+}
+
+} // namespace
+
+TEST(XlsxPictures, DrawingsMediaAndContentTypes)
+{
+    QTemporaryDir Dir;
+    const QString File = WriteDoc(Dir, QStringLiteral("pics.xlsx"), [](TkmXlsxDocument& D) {
+        D.AddSheet(QStringLiteral("One"), 9, false, 1, 1, 1, 1);
+        D.AddRow(0, false);
+        D.AddColData(QStringLiteral("a"), xdtText, 0, 0, QStringLiteral("https://example.com/1"));
+        D.AddColData(QStringLiteral("b"), xdtText, 0, 0, QStringLiteral("https://example.com/2"));
+        EXPECT_EQ(D.AddImage(TestPicture(200, 100, Qt::red), 1, 2, 0, 0), 0);
+        EXPECT_EQ(D.AddImage(Encoded(TestPicture(30, 20, Qt::green), "JPG"), 2, 3, 0, 0), 1);
+        EXPECT_EQ(D.AddImage(QImage(), 0, 0, 0, 0), -1);
+        EXPECT_EQ(D.AddImage(QByteArray("no picture"), 0, 0, 0, 0), -1);
+        D.AddSheet(QStringLiteral("Two"), 9, false, 1, 1, 1, 1);
+        D.AddSheet(QStringLiteral("Three"), 9, false, 1, 1, 1, 1);
+        EXPECT_EQ(D.AddImage(Encoded(TestPicture(10, 10, Qt::blue), "JPG"), 0, 0, 100, 50), 2);
+        EXPECT_EQ(D.AddImage(Encoded(TestPicture(8, 8, Qt::blue), "BMP"), 0, 4, 0, 0), 3);
+    });
+    const QStringList Names = Members(File);
+    for (const char* N : {"xl/media/Image1.png", "xl/media/Image2.jpg", "xl/media/Image3.jpg", "xl/media/Image4.png",
+                          "xl/drawings/drawing1.xml", "xl/drawings/drawing2.xml",
+                          "xl/drawings/_rels/drawing2.xml.rels"})
+        EXPECT_TRUE(Names.contains(QString::fromLatin1(N))) << N;
+    EXPECT_FALSE(Names.contains(QStringLiteral("xl/drawings/drawing3.xml")));
+    const QString Rels1 = QString::fromUtf8(Member(File, QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels")));
+    EXPECT_TRUE(Rels1.contains(QStringLiteral("Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                              "relationships/drawing\" Target=\"../drawings/drawing1.xml\"")));
+    EXPECT_TRUE(Sheet(File, 1).endsWith(QStringLiteral("<drawing r:id=\"rId3\"/></worksheet>")));
+    EXPECT_FALSE(Sheet(File, 2).contains(QStringLiteral("<drawing")));
+    EXPECT_TRUE(Sheet(File, 3).contains(QStringLiteral("<drawing r:id=\"rId1\"/>")));
+    const QString Drawing1 = QString::fromUtf8(Member(File, QStringLiteral("xl/drawings/drawing1.xml")));
+    EXPECT_TRUE(Drawing1.contains(QStringLiteral("<xdr:from><xdr:col>1</xdr:col><xdr:colOff>19050</xdr:colOff>"
+                                                 "<xdr:row>2</xdr:row><xdr:rowOff>19050</xdr:rowOff></xdr:from>"
+                                                 "<xdr:ext cx=\"1905000\" cy=\"952500\"/>")));
+    const QString Drawing2 = QString::fromUtf8(Member(File, QStringLiteral("xl/drawings/drawing2.xml")));
+    EXPECT_TRUE(Drawing2.contains(QStringLiteral("<xdr:ext cx=\"952500\" cy=\"476250\"/>")));
+    EXPECT_TRUE(Drawing2.contains(QStringLiteral("r:embed=\"rId3\"")));
+    const QString DRels2 = QString::fromUtf8(Member(File, QStringLiteral("xl/drawings/_rels/drawing2.xml.rels")));
+    EXPECT_TRUE(DRels2.contains(QStringLiteral("Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                               "relationships/image\" Target=\"../media/Image3.jpg\"")));
+    const QString Types = QString::fromUtf8(Member(File, QStringLiteral("[Content_Types].xml")));
+    EXPECT_EQ(Types.count(QStringLiteral("image/jpg")), 1);
+    EXPECT_TRUE(Types.startsWith(QStringLiteral("<?xml")));
+    EXPECT_TRUE(Types.contains(QStringLiteral("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                              "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                                              "<Default Extension=\"jpg\" ContentType=\"image/jpg\"/>")));
+    EXPECT_TRUE(Types.contains(QStringLiteral("/xl/drawings/drawing2.xml")));
+    QImage Png;
+    EXPECT_TRUE(Png.loadFromData(Member(File, QStringLiteral("xl/media/Image1.png")), "PNG"));
+    EXPECT_EQ(Png.size(), QSize(200, 100));
+}
+
+// A workbook with every cell type, styles, merged ranges, pictures and hostile texts, as
+// openpyxl and LibreOffice read it.
+class XlsxReaders : public ::testing::Test {
+protected:
+    static QString Hostile() { return QStringLiteral("a<b & ]]> c") + QChar(0) + QStringLiteral("d") + QChar(0x0B) + QStringLiteral("e"); }
+
+    static QString Build(const QTemporaryDir& Dir)
+    {
+        return WriteDoc(Dir, QStringLiteral("all.xlsx"), [](TkmXlsxDocument& D) {
+            D.Creator = QStringLiteral("Ann <& Bob>");
+            D.Company = QStringLiteral("Kexvorant & Co");
+            const qint32 Bold = D.AddStyle(true, true, true, false,
+                                           MakeXlsxFontStyle(QStringLiteral("Arial"), 12, true, false, false, false, 0x0000FF),
+                                           MakeXlsxFillStyle(0x00FFFF),
+                                           MakeXlsxBorderStyle(xcbsThin, xcbsThin, xcbsMedium, xcbsDouble, 0, 0, 0, 0), {},
+                                           MakeXlsxCellAlignment(xhaCenter, xvaTop, 0, true));
+            const qint32 Money = D.AddStyle(false, false, false, true, {}, {}, {}, MakeXlsxNumberStyle(0, QStringLiteral("#,##0.00")), NoAlign());
+            const qint32 Date = D.AddStyle(false, false, false, true, {}, {}, {}, MakeXlsxNumberStyle(14, QString()), NoAlign());
+            const qint32 Auto = D.AddStyle(true, false, false, false,
+                                           MakeXlsxFontStyle(QStringLiteral("Arial"), 10, false, true, false, false, kmGdiColor::clNone),
+                                           {}, {}, {}, NoAlign());
+            D.AddSheet(QStringLiteral("Data & more"), 9, false, 1, 1, 1, 1);
+            D.AddRow(0, false);
+            D.AddColData(QStringLiteral("Name"), xdtText, Bold, 0, QString());
+            D.AddColData(QStringLiteral("Amount"), xdtText, Bold, 0, QString());
+            D.AddColData(QStringLiteral("When"), xdtText, Bold, 0, QString());
+            D.AddColData(QStringLiteral("Ok"), xdtText, Bold, 0, QString());
+            D.AddRow(0, false);
+            D.AddColData(Hostile(), xdtText, Auto, 0, QString());
+            D.AddColData(QStringLiteral("1234.5"), xdtFloat, Money, 0, QString());
+            D.AddColData(QStringLiteral("2024-03-05T00:00:00"), xdtDate, Date, 0, QString());
+            D.AddColData(QStringLiteral("1"), xdtBoolean, 0, 0, QString());
+            D.AddRow(0, false);
+            D.AddColData(QStringLiteral("_x0041_ literal"), xdtText, 0, 0, QString());
+            D.AddColData(QStringLiteral("-42"), xdtInt, 0, 0, QString());
+            D.AddColData(QStringLiteral("  spaced  "), xdtInlineText, 0, 0, QString());
+            D.AddColData(QStringLiteral("0"), xdtBoolean, 0, 0, QString());
+            D.AddMergedCell(3, 0, 4, 1);
+            D.AddRow(0, false);
+            D.AddColData(QStringLiteral("merged"), xdtText, 0, 0, QString());
+            D.AddImage(TestPicture(40, 30, Qt::red), 5, 1, 0, 0);
+            D.AddSheet(QStringLiteral("Second"), 9, true, 1, 1, 1, 1);
+            D.AddRow(0, false);
+            D.AddColData(QStringLiteral("3.25"), xdtFloat, 0, 0, QString());
+            D.AddColData(QStringLiteral("second"), xdtText, 0, 0, QString());
+            D.AddImage(Encoded(TestPicture(16, 12, Qt::blue), "JPG"), 0, 3, 0, 0);
+        });
+    }
+};
+
+TEST_F(XlsxReaders, OpenpyxlReadsValuesFormatsMergesAndImages)
+{
+    KM_REQUIRE(HaveOpenpyxl(), "openpyxl (python3-openpyxl) is not installed");
+    QTemporaryDir Dir;
+    const QString File = Build(Dir);
+    const QJsonObject J = ReadWithOpenpyxl(File);
+    ASSERT_FALSE(J.contains(QStringLiteral("error"))) << J.value(QStringLiteral("error")).toString().toStdString();
+    const QJsonArray Sheets = J[QStringLiteral("sheets")].toArray();
+    ASSERT_EQ(Sheets.size(), 2);
+    const QJsonObject S1 = Sheets[0].toObject();
+    EXPECT_EQ(S1[QStringLiteral("name")].toString(), QStringLiteral("Data & more"));
+    const QJsonObject C = S1[QStringLiteral("cells")].toObject();
+    const auto Cell = [&C](const char* Ref) { return C[QString::fromLatin1(Ref)].toObject(); };
+    EXPECT_EQ(Cell("A1")[QStringLiteral("v")].toString(), QStringLiteral("Name"));
+    EXPECT_TRUE(Cell("A1")[QStringLiteral("bold")].toBool());
+    EXPECT_EQ(Cell("A1")[QStringLiteral("color")].toString(), QStringLiteral("FFFF0000"));
+    EXPECT_EQ(Cell("A1")[QStringLiteral("fill")].toString(), QStringLiteral("FFFFFF00"));
+    EXPECT_EQ(Cell("A1")[QStringLiteral("halign")].toString(), QStringLiteral("center"));
+    EXPECT_EQ(Cell("A1")[QStringLiteral("valign")].toString(), QStringLiteral("top"));
+    EXPECT_TRUE(Cell("A1")[QStringLiteral("wrap")].toBool());
+    EXPECT_EQ(Cell("A1")[QStringLiteral("bt")].toString(), QStringLiteral("medium"));
+    EXPECT_EQ(Cell("A1")[QStringLiteral("bb")].toString(), QStringLiteral("double"));
+    // The hostile text survives, its control characters as SpreadsheetML escapes them.
+    const QString Got = Cell("A2")[QStringLiteral("v")].toString();
+    EXPECT_TRUE(Got.startsWith(QStringLiteral("a<b & ]]> c"))) << Got.toStdString();
+    EXPECT_TRUE(Got.endsWith(QStringLiteral("e")));
+    EXPECT_TRUE(Got.contains(QStringLiteral("d")));
+    // An empty colour is automatic, not white.
+    EXPECT_NE(Cell("A2")[QStringLiteral("color")].toString(), QStringLiteral("FFFFFFFF"));
+    EXPECT_TRUE(Cell("A2")[QStringLiteral("italic")].toBool());
+    EXPECT_DOUBLE_EQ(Cell("B2")[QStringLiteral("v")].toDouble(), 1234.5);
+    EXPECT_EQ(Cell("B2")[QStringLiteral("fmt")].toString(), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(Cell("C2")[QStringLiteral("t")].toString(), QStringLiteral("datetime"));
+    EXPECT_TRUE(Cell("C2")[QStringLiteral("v")].toString().startsWith(QStringLiteral("2024-03-05")));
+    EXPECT_EQ(Cell("C2")[QStringLiteral("fmt")].toString(), QStringLiteral("mm-dd-yy"));
+    EXPECT_EQ(Cell("D2")[QStringLiteral("v")].toBool(), true);
+    EXPECT_EQ(Cell("D2")[QStringLiteral("t")].toString(), QStringLiteral("bool"));
+    EXPECT_EQ(Cell("D3")[QStringLiteral("v")].toBool(false), false);
+    EXPECT_EQ(Cell("B3")[QStringLiteral("v")].toInt(), -42);
+    EXPECT_EQ(Cell("C3")[QStringLiteral("v")].toString(), QStringLiteral("  spaced  "));
+    EXPECT_EQ(S1[QStringLiteral("merged")].toArray(), QJsonArray{QStringLiteral("A4:B5")});
+    const QJsonArray Images = S1[QStringLiteral("images")].toArray();
+    ASSERT_EQ(Images.size(), 1);
+    EXPECT_EQ(Images[0].toObject()[QStringLiteral("col")].toInt(), 5);
+    EXPECT_EQ(Images[0].toObject()[QStringLiteral("row")].toInt(), 1);
+    const QJsonObject S2 = Sheets[1].toObject();
+    EXPECT_DOUBLE_EQ(S2[QStringLiteral("cells")].toObject()[QStringLiteral("A1")].toObject()[QStringLiteral("v")].toDouble(), 3.25);
+    EXPECT_EQ(S2[QStringLiteral("images")].toArray().size(), 1);
+    const QString Core = QString::fromUtf8(Member(File, QStringLiteral("docProps/core.xml")));
+    EXPECT_TRUE(Core.contains(QStringLiteral("<dc:creator>Ann &lt;&amp; Bob&gt;</dc:creator>")));
+}
+
+TEST_F(XlsxReaders, LibreOfficeOpensWithoutRepair)
+{
+    KM_REQUIRE_PROGRAM("soffice");
+    QTemporaryDir Dir;
+    const QString File = Build(Dir);
+    const QString Csv1 = ConvertWithLibreOffice(File, Dir.filePath(QStringLiteral("csv1")), QStringLiteral("csv"), 1);
+    ASSERT_FALSE(Csv1.isEmpty());
+    QFile F(Csv1);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QStringList Lines = QString::fromUtf8(F.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GE(Lines.size(), 4);
+    EXPECT_EQ(Lines[0].trimmed(), QStringLiteral("Name,Amount,When,Ok"));
+    EXPECT_TRUE(Lines[1].startsWith(QStringLiteral("a<b & ]]> c"))) << Lines[1].toStdString();
+    EXPECT_TRUE(Lines[1].contains(QStringLiteral("\"1,234.50\"")) || Lines[1].contains(QStringLiteral("1234.5")))
+        << Lines[1].toStdString();
+    EXPECT_TRUE(Lines[1].trimmed().endsWith(QStringLiteral("TRUE"))) << Lines[1].toStdString();
+    EXPECT_TRUE(Lines[2].contains(QStringLiteral("_x0041_ literal"))) << Lines[2].toStdString();
+    EXPECT_TRUE(Lines[2].contains(QStringLiteral("-42")));
+    const QString Pdf = ConvertWithLibreOffice(File, Dir.filePath(QStringLiteral("pdf")), QStringLiteral("pdf"));
+    ASSERT_FALSE(Pdf.isEmpty());
+    const kmtest::ProcessResult Text = kmtest::RunProcess(QStringLiteral("pdftotext"), {Pdf, QStringLiteral("-")});
+    EXPECT_TRUE(Text.out.contains("Amount"));
+    EXPECT_TRUE(Text.out.contains("second"));
+}
