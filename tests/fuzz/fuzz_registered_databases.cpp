@@ -1,7 +1,9 @@
 // The registered-database list as stored (binary and text), and connection texts.
 #include "kmFuzzSupport.h"
 
+#include "kmADOUtils.h"
 #include "kmConnStrUtils.h"
+#include "kmODBCUtils.h"
 #include "kmDBConnection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
@@ -24,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         TConnectionAttrs Attrs;
         Attrs.SetAsString(Text);
         (void)Attrs.AsString();
-        (void)kmConnStr::Value(Text, QStringLiteral("Password"));
+        (void)GetConnectionStringValue(Text, QStringLiteral("Password"));
         (void)kmConnStr::WithoutPassword(Text);
-        (void)kmConnStr::Driver(Text);
-        (void)kmConnStr::ADOTextDBDrv(Text);
+        (void)GetConnectionStringDriver(Text);
+        (void)ADOTextDBDrv(Text);
     } catch (const std::exception&) {
     }
     return 0;
