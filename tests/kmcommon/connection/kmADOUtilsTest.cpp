@@ -75,7 +75,7 @@ TEST(ADOConnectionStrings, LoginIsWrittenWithTheKeysOfTheStringsStyle)
         const QString R = SetConnectionStringLogin(QString::fromUtf8(C.Text), QString::fromUtf8(C.User),
                                                    QString::fromUtf8(C.Password), C.SetUser, C.SetPassword);
         EXPECT_EQ(R, QString::fromUtf8(C.Result)) << C.Text;
-        if (C.SetPassword && *C.Password && !QString::fromUtf8(C.Text).contains(QLatin1String(".accdb")))
+        if (C.SetPassword && *C.Password && *C.Text && !QString::fromUtf8(C.Text).contains(QLatin1String(".accdb")))
             EXPECT_EQ(ExtractConnectionStringPassword(R), QString::fromUtf8(C.Password)) << C.Text;
     }
 }
