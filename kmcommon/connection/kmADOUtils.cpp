@@ -43,6 +43,9 @@ QString EncloseValue(const QString& V, bool OdbcStyle)
     if (V.isEmpty())
         return V;
     bool Plain = !V.front().isSpace() && !V.back().isSpace();
+    // Some ODBC drivers read a blank as the end of an unenclosed value.
+    if (OdbcStyle && V.contains(u' '))
+        Plain = false;
     for (QChar C : V)
         if (C == u';' || C == u'"' || C == u'\'' || C == u'{' || C == u'}' || C == u'=' || C.unicode() < 0x20)
             Plain = false;
@@ -302,7 +305,7 @@ TDBDrv DriverNameToDBDrv(const QString& Name)
         {{"sqlbase"}, ddSQLBase},
         {{"sqlserver.ce", "sql server compact", "sql server ce"}, ddMSSQLCE},
         {{"sqlserver", "sql server", "sqloledb", "sqlncli"}, ddMSSQL},
-        {{"mysql"}, ddMYSQL},
+        {{"mysql", "mariadb"}, ddMYSQL},  // MariaDB is the MySQL of this platform
         {{" (*.db )", "paradox"}, ddPDOX},
     };
     for (const TRow& R : Later)

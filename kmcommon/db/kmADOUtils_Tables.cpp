@@ -50,7 +50,9 @@ void* ODBCConnectionHandle(TKMConnection* Connection)
     if (Db.driverName() != QLatin1String("QODBC") || !Db.driver())
         return nullptr;
     const QVariant H = Db.driver()->handle();
-    if (!H.isValid() || !QByteArray(H.typeName()).contains("SQLHANDLE"))
+    // QODBC hands out its SQLHDBC as a void pointer.
+    const QByteArray Type = H.isValid() ? QByteArray(H.typeName()) : QByteArray();
+    if (Type != "void*" && !Type.contains("SQLHANDLE") && !Type.contains("SQLHDBC"))
         return nullptr;
     return *static_cast<void* const*>(H.constData());
 }

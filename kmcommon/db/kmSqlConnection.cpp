@@ -315,6 +315,9 @@ QString TKMConnection::OdbcConnectionString(bool WithLogin) const
                 Target = QStringLiteral("DSN=") + OdbcValue(Target) + u';';
             Target = SetConnectionStringLogin(Target, FUserName, FPassword, !FUserName.isEmpty(), !FPassword.isEmpty());
         }
+        // The MariaDB driver refuses a string that ends with an empty item.
+        while (Target.endsWith(u';'))
+            Target.chop(1);
         CheckOdbcConnectionString(Target);
         if (Whole.match(Target).hasMatch())
             return Target;

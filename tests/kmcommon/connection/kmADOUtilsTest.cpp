@@ -75,8 +75,9 @@ TEST(ADOConnectionStrings, LoginIsWrittenWithTheKeysOfTheStringsStyle)
         const QString R = SetConnectionStringLogin(QString::fromUtf8(C.Text), QString::fromUtf8(C.User),
                                                    QString::fromUtf8(C.Password), C.SetUser, C.SetPassword);
         EXPECT_EQ(R, QString::fromUtf8(C.Result)) << C.Text;
-        if (C.SetPassword && *C.Password && *C.Text && !QString::fromUtf8(C.Text).contains(QLatin1String(".accdb")))
+        if (C.SetPassword && *C.Password && *C.Text && !QString::fromUtf8(C.Text).contains(QLatin1String(".accdb"))) {
             EXPECT_EQ(ExtractConnectionStringPassword(R), QString::fromUtf8(C.Password)) << C.Text;
+        }
     }
 }
 
@@ -221,7 +222,7 @@ TEST(ADOConnectionStrings, ProvidersMapToODBCDriversOrSayWhatIsMissing)
                                  "Initial Catalog=db;User ID=u;Password=p")),
               QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=5432;DATABASE=db;UID=u;PWD=p;"));
     EXPECT_EQ(ADOToODBCConnectionString(QStringLiteral("Provider=SQLite;Data Source=/tmp/x y.db")),
-              QStringLiteral("DRIVER={SQLite3};DATABASE=/tmp/x y.db;"));
+              QStringLiteral("DRIVER={SQLite3};DATABASE={/tmp/x y.db};"));
     const auto Message = [](const char* CS) {
         try {
             ADOToODBCConnectionString(QString::fromUtf8(CS));
