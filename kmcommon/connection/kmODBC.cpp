@@ -100,10 +100,10 @@ void* GetODBCProcAddress(const QString& Name)
 
 void LoadODBC()
 {
-    ODBCVersionText.clear();
     TState& S = State();
     if (S.DriverManager)
         return;
+    ODBCVersionText.clear();
     void* H = ::dlopen(S.DriverManagerName.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!H)
         throw EODBCError(QStringLiteral("ODBC is not available: the ODBC driver manager %1 cannot be loaded (%2)")

@@ -394,7 +394,10 @@ QString GetTableFieldDefs(const QString& TableName, TDBDrv Drv, TKMQuery* Query,
 QString GetDatasetColDefs(TDataSet* DataSet, TkmColDefs* ColDefs)
 {
     QString Result;
-    const TDBDrv Drv = DataSet->DBDrv();
+    TDBDrv Drv = DataSet->DBDrv();
+    // A connection of the ADO engine that was not told its kind: what its driver reports.
+    if (GetDatasetDbEngine(DataSet) == dbtADO && (Drv == ddBdeStd || Drv == ddUnknown) && DataSet->Connection())
+        Drv = GetADOConnectionDBDrv(DataSet->Connection(), QString());
     ColDefs->SetDBDrv(Drv);
     if (!(Drv == ddIB || Drv == ddFB || Drv == ddPGSQL || Drv == ddORA || Drv == ddMSSQL))
         return Result;

@@ -3,7 +3,6 @@
 
 #include "kmADOUtils.h"
 #include "kmConnStrUtils.h"
-#include "kmODBCUtils.h"
 #include "kmDBConnection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)

@@ -225,6 +225,20 @@ TEST(ODBCDataSources, WithoutADriverManagerODBCReportsThatItIsNotAvailable)
     EXPECT_TRUE(Out.contains(QLatin1String("ado=ODBC is not available"))) << Out.toStdString();
 }
 
+TEST(ODBCDataSources, TheDriverManagerIsLoadedOnceAndKnowsItsVersion)
+{
+    if (IsChild())
+        return;
+    KM_REQUIRE(IsODBCAvailable(), ODBCNotAvailableMessage().toStdString());
+    LoadODBC();
+    EXPECT_TRUE(IsODBCLoaded());
+    const QString Resolved = QFileInfo(QStringLiteral("/usr/lib/x86_64-linux-gnu/libodbc.so.2")).canonicalFilePath();
+    EXPECT_FALSE(ODBCVersionText.isEmpty());
+    EXPECT_TRUE(Resolved.endsWith(ODBCVersionText)) << Resolved.toStdString() << " / " << ODBCVersionText.toStdString();
+    EXPECT_NE(GetODBCProcAddress(QStringLiteral("SQLTables")), nullptr);
+    EXPECT_THROW(GetODBCProcAddress(QStringLiteral("SQLNoSuchEntry")), EODBCError);
+}
+
 TEST(ODBCDataSources, DriverWordsAreWholeWords)
 {
     struct TCase {

@@ -10,6 +10,7 @@
 #include "kmTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -161,4 +162,44 @@ TEST(ADOConnections, KindsOfDriverTextsAndMissingDrivers)
     EXPECT_TRUE(Error.contains(QLatin1String("FreeTDS"))) << Error.toStdString();
     EXPECT_FALSE(Error.contains(QLatin1String("pw;"))) << Error.toStdString();
     EXPECT_TRUE(Owner.children().isEmpty());
+}
+
+TEST(ADOConnections, FolderListingsTakeTheFolderOfTheConnectionString)
+{
+    kmtest::ScratchDir Dir;
+    for (const char* F : {"a.dbf", "b.DBF", "notes.txt", ".hidden.dbf"}) {
+        QFile File(Dir.file(QLatin1String(F)));
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    }
+    QList<TADOTableEntry> List;
+    GetADOTableNames(nullptr, QStringLiteral("*.dbf"), Dir.path(), List, false, QStringLiteral("NAME"), ddDBASE);
+    QStringList Names;
+    for (const TADOTableEntry& E : List)
+        Names << E.Name;
+    Names.sort();
+    EXPECT_EQ(Names, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    List.clear();
+    GetADOTableNames(nullptr, QStringLiteral("*.DBF"), Dir.path(), List, false, QStringLiteral("NAME"), ddDBASE);
+    Names.clear();
+    for (const TADOTableEntry& E : List)
+        Names << E.Name;
+    Names.sort();
+    EXPECT_EQ(Names, (QStringList{QStringLiteral("a.dbf"), QStringLiteral("b.DBF")}));
+
+    // A dBase connection through ADO whose string names the folder: its tables are the files
+    // there, without their extension.
+    TKMConnection C;
+    C.SetDbEngine(dbtADO);
+    C.SetDBDrv(ddDBASE);
+    C.SetDatabase(QStringLiteral("Provider=MSDASQL;Driver={Microsoft dBase Driver (*.dbf)};DriverId=277;DefaultDir=") + Dir.path() + u';');
+    TDBObjectList Objects;
+    QString User;
+    EXPECT_EQ(GetDBObjectList(Objects, false, true, false, false, false, QStringLiteral("NAME"), dbtADO, false, ddDBASE,
+                              QString(), User, &C),
+              2);
+    QStringList Listed;
+    for (const TDBObjectEntry& E : Objects)
+        Listed << E.Name + u'|' + (E.Attrs ? E.Attrs->ObjectTypeStr : QString());
+    Listed.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(Listed, (QStringList{QStringLiteral("a|.dbf"), QStringLiteral("b|.dbf")}));
 }
