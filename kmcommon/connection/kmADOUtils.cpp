@@ -85,6 +85,16 @@ void WriteItem(QString& R, const QString& Key, const QString& Value, bool OdbcSt
         R += Item;
 }
 
+// The text without blanks and control characters at its ends (as a UDL line is written).
+QString TrimBlanksAndControls(QString S)
+{
+    while (!S.isEmpty() && (S.front().unicode() <= 0x20 || S.front().isSpace()))
+        S.remove(0, 1);
+    while (!S.isEmpty() && (S.back().unicode() <= 0x20 || S.back().isSpace()))
+        S.chop(1);
+    return S;
+}
+
 QString Ext(const QString& FileName)
 {
     const QString S = QFileInfo(FileName).suffix();
@@ -199,9 +209,15 @@ QString ReadUDLText(const QByteArray& Bytes)
 {
     // The file's mark decides; a file without one is read as UTF-8.
     const bool Marked = Bytes.startsWith("\xFF\xFE") || Bytes.startsWith("\xFE\xFF") || Bytes.startsWith("\xEF\xBB\xBF");
-    const QString Text = Marked ? ReadTextFromBytes(Bytes) : QString::fromUtf8(Bytes);
+    QString Text = Marked ? ReadTextFromBytes(Bytes) : QString::fromUtf8(Bytes);
+    // A lone surrogate of a damaged file stands for no character: it becomes U+FFFD, as the
+    // text would when written again.
+    Text = QString::fromUtf8(Text.toUtf8());
+    // Nothing after a NUL reaches a driver (the string travels as a C string).
+    if (const qsizetype Nul = Text.indexOf(QChar(0)); Nul >= 0)
+        Text.truncate(Nul);
     for (const QString& Line : Text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
-        const QString T = Line.trimmed();
+        const QString T = TrimBlanksAndControls(Line);
         if (T.isEmpty() || T.startsWith(u';') || T.startsWith(u'['))
             continue;
         return T;
@@ -247,13 +263,10 @@ namespace {
 
 QString UDLText(const QString& ConnectionString)
 {
-    QString S = ConnectionString;
-    while (!S.isEmpty() && S.front().unicode() <= 0x20)
-        S.remove(0, 1);
-    while (!S.isEmpty() && S.back().unicode() <= 0x20)
-        S.chop(1);
-    if (S.contains(u'\r') || S.contains(u'\n'))
-        throw EADOError(QStringLiteral("A UDL file holds the connection string on one line; this one has a line break"));
+    const QString S = TrimBlanksAndControls(ConnectionString);
+    if (S.contains(u'\r') || S.contains(u'\n') || S.contains(QChar(0)))
+        throw EADOError(QStringLiteral("A UDL file holds the connection string on one line of text; this one has a "
+                                       "line break or a NUL character"));
     return QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") + S + QStringLiteral("\r\n");
 }
 

@@ -147,6 +147,27 @@ TEST(ADOConnectionStrings, UDLFilesAreWrittenExactlyAndReadBack)
     EXPECT_THROW(SaveUDLFile(Dir.file(QStringLiteral("x.udl")), QStringLiteral("DSN=a;\r\nPWD=b")), EADOError);
 }
 
+TEST(ADOConnectionStrings, DamagedUDLFilesReadAsTheyWouldBeWrittenAgain)
+{
+    struct TCase {
+        QByteArray Bytes;
+        const char* Text;
+    };
+    const TCase Cases[] = {
+        {QByteArray("\x1e\0\0\0a;PWD=x", 12), "\x1e"},  // a control character is no line of its own
+        {QByteArray("DSN=a\0;PWD=x\r\n", 15), "DSN=a"},   // nothing after a NUL
+        {QByteArray("\xFF\xFED\0\xFF\xDB=\0a\0", 10), "D\xEF\xBF\xBD=a"},  // a lone surrogate
+        {QByteArray("[oledb]\r\n; comment\r\n\r\n  DSN=b  \r\n"), "DSN=b"},
+    };
+    for (const TCase& C : Cases) {
+        const QString Text = ReadUDLText(C.Bytes);
+        EXPECT_EQ(Text, QString::fromUtf8(C.Text)) << C.Bytes.toHex().constData();
+        if (!Text.isEmpty() && Text.front().unicode() > 0x20) {
+            EXPECT_EQ(ReadUDLText(UDLFileBytes(Text)), Text);
+        }
+    }
+}
+
 TEST(ADOConnectionStrings, DatabasePathAndDriverNames)
 {
     kmtest::ScratchDir Dir;
