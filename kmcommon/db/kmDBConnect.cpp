@@ -125,7 +125,8 @@ bool SameTarget(const TConnectionAttrs* Entry, const TConnectionAttrs* Desc)
         }
         return V;
     };
-    for (TConnectionParameter P : {cprServer, cprPort, cprDatabase})
+    // An ADO database is named by its connection string (held without its password).
+    for (TConnectionParameter P : {cprServer, cprPort, cprDatabase, cprConnectionString})
         if (Norm(Entry, P).compare(Norm(Desc, P), Qt::CaseInsensitive) != 0)
             return false;
     const QString User = Desc->User_Name().trimmed();
