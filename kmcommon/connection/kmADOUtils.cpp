@@ -689,7 +689,7 @@ QString ADOToODBCConnectionString(const QString& ConnectionString)
         throw EADOError(ODBCNotAvailableMessage());
     const QString Driver = InstalledDriverFor(Route->DriverWords);
     if (Driver.isEmpty())
-        throw EADOError(QStringLiteral("The OLE DB provider \"%1\" needs an ODBC driver for %2, and none is installed")
+        throw EADOError(QStringLiteral("The OLE DB provider \"%1\" of the ADO connection needs an ODBC driver for %2, and none is installed")
                             .arg(Provider, QLatin1String(Route->What)));
     const QString DataSource = Value("Data Source");
     QString R = QStringLiteral("DRIVER={") + QString(Driver).replace(u'}', QLatin1String("}}")) + QStringLiteral("};");

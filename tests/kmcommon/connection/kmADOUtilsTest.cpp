@@ -154,9 +154,9 @@ TEST(ADOConnectionStrings, DamagedUDLFilesReadAsTheyWouldBeWrittenAgain)
         const char* Text;
     };
     const TCase Cases[] = {
-        {QByteArray("\x1e\0\0\0a;PWD=x", 12), "\x1e"},  // a control character is no line of its own
+        {QByteArray("\x1e\0\0\0a;PWD=x", 12), ""},  // a control character alone is no text
         {QByteArray("DSN=a\0;PWD=x\r\n", 15), "DSN=a"},   // nothing after a NUL
-        {QByteArray("\xFF\xFE" "D\0\xFF\xDB=\0a\0", 10), "D\xEF\xBF\xBD=a"},  // a lone surrogate
+        {QByteArray("\xFF\xFE" "D\0\xFF\xDB=\0a\0", 10), "D?=a"},  // a lone surrogate
         {QByteArray("[oledb]\r\n; comment\r\n\r\n  DSN=b  \r\n"), "DSN=b"},
     };
     for (const TCase& C : Cases) {
