@@ -13,7 +13,8 @@ BUILD=${BUILD:-$SRC/build-fuzz}
 SECONDS_EACH=${1:-30}
 PARALLEL=${2:-2}
 JOBS=${JOBS:-3}
-TARGETS="templates prepared_report component_streams sql calculator registered_databases markup repository_list"
+# Every tests/fuzz/fuzz_<name>.cpp is a target.
+TARGETS=$(cd "$SRC/tests/fuzz" && ls fuzz_*.cpp | sed 's/^fuzz_//; s/\.cpp$//' | tr '\n' ' ')
 
 export CCACHE_BASEDIR="$SRC" CCACHE_NOHASHDIR=1
 cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" -DCMAKE_CXX_COMPILER=clang++ \

@@ -2,7 +2,9 @@
 
 #include "KMStrUtils.h"
 #include "kmComponentStreams.h"
+#include "kmADOUtils.h"
 #include "kmConnStrUtils.h"
+#include "kmODBCUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -289,8 +291,8 @@ void TkmDBInfo::SetConString(const QString& Value)
     if (Value == FConString)
         return;
     FConString = Value;
-    FUserID = StripDoubleQuotes(StripSingleQuotes(kmConnStr::UserName(Value)));
-    SetPassword(StripDoubleQuotes(StripSingleQuotes(kmConnStr::Password(Value))));
+    FUserID = StripDoubleQuotes(StripSingleQuotes(ExtractConnectionStringUserName(Value)));
+    SetPassword(StripDoubleQuotes(StripSingleQuotes(ExtractConnectionStringPassword(Value))));
 }
 
 QString TkmDBInfo::StreamedConString() const
@@ -304,7 +306,7 @@ void TkmDBInfo::SetUserID(const QString& Value)
         return;
     FUserID = Value;
     if (FBaseType == dbtADO)
-        FConString = kmConnStr::SetUserName(FConString, Value);
+        FConString = SetConnectionStringLogin(FConString, Value, QString(), true, false);
 }
 
 void TkmDBInfo::SetPassword(const QString& Value)
@@ -327,16 +329,16 @@ void TkmDBInfo::CalcDBDrv()
         return;
     if (FNameType == dntAlias) {
         QString DSN = FName;
-        if (!kmConnStr::IsDSN(DSN) && DSN.contains(QLatin1String("DSN=")))
-            DSN = kmConnStr::Value(DSN, QStringLiteral("DSN="));
-        FDBDrv = kmConnStr::DriverNameToDBDrv(kmConnStr::DSNDriver(DSN));
+        if (!IsDSN(DSN) && DSN.contains(QLatin1String("DSN=")))
+            DSN = GetConnectionStringValue(DSN, QStringLiteral("DSN="));
+        FDBDrv = DriverNameToDBDrv(GetDSNDriver(DSN));
     } else
-        FDBDrv = kmConnStr::ADOTextDBDrv(FConString);
+        FDBDrv = ADOTextDBDrv(FConString);
     if (FDBDrv == ddBdeStd || FDBDrv == ddUnknown) {
         if (!FDrv.isEmpty())
-            FDBDrv = kmConnStr::ADOTextDBDrv(FDrv);
+            FDBDrv = ADOTextDBDrv(FDrv);
         else if (FNameType == dntFile)
-            FDBDrv = kmConnStr::ADOTextDBDrv(FileDriverName(FName));
+            FDBDrv = ADOTextDBDrv(FileDriverName(FName));
     }
 }
 

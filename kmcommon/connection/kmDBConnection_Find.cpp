@@ -1,7 +1,9 @@
 // Finding the registered database that describes the same connection as an attribute set.
 #include "kmDBConnection.h"
 
+#include "kmADOUtils.h"
 #include "kmConnStrUtils.h"
+#include "kmODBCUtils.h"
 
 #include <QFileInfo>
 
@@ -89,15 +91,15 @@ bool DriverFormatMatches(const QString& D, const TSearch& S, TDBDrv EntryDrv)
     if (D.isEmpty() || !F.isEmpty())
         return false;
     if (S.Kind == dntConString) {
-        F = kmConnStr::Driver(S.Database);
+        F = GetConnectionStringDriver(S.Database);
         if (CoreDriverFormat(D, F, S, EntryDrv))
             return true;
     }
-    if (F.isEmpty() && kmConnStr::IsDSN(S.Database)) {
-        F = kmConnStr::DSNDriver(S.Database);
+    if (F.isEmpty() && IsDSN(S.Database)) {
+        F = GetDSNDriver(S.Database);
         if (CoreDriverFormat(D, F, S, EntryDrv))
             return true;
-        return kmConnStr::DriverNameToDBDrv(D) == kmConnStr::DriverNameToDBDrv(F);
+        return DriverNameToDBDrv(D) == DriverNameToDBDrv(F);
     }
     return false;
 }

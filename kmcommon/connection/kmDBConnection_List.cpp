@@ -3,7 +3,9 @@
 
 #include "KMStrUtils.h"
 #include "kmComponentStreams.h"
+#include "kmADOUtils.h"
 #include "kmConnStrUtils.h"
+#include "kmODBCUtils.h"
 #include "kmMasks.h"
 #include "kmRtlCodecs.h"
 #include "kmStreamText.h"
@@ -100,7 +102,7 @@ void TDBConnectionInfo::SetUser_Name(const QString& Value)
         return;
     FConnectionAttrs->SetParamValue(cprUserName, Value);
     if (DBInterface() == dbtADO)
-        FConnectionAttrs->SetParamValue(cprConnectionString, kmConnStr::SetUserName(ConnectionString(), Value));
+        FConnectionAttrs->SetParamValue(cprConnectionString, SetConnectionStringLogin(ConnectionString(), Value, QString(), true, false));
 }
 
 void TDBConnectionInfo::SetPassword(const QString& Value)
@@ -117,8 +119,8 @@ void TDBConnectionInfo::SetConnectionString(const QString& Value)
     // The password moves into the protected "Password" attribute; the stored string keeps
     // everything else.
     FConnectionAttrs->SetParamValue(cprConnectionString, kmConnStr::WithoutPassword(Value));
-    SetUser_Name(StripDoubleQuotes(StripSingleQuotes(kmConnStr::UserName(Value))));
-    SetPassword(StripDoubleQuotes(StripSingleQuotes(kmConnStr::Password(Value))));
+    SetUser_Name(StripDoubleQuotes(StripSingleQuotes(ExtractConnectionStringUserName(Value))));
+    SetPassword(StripDoubleQuotes(StripSingleQuotes(ExtractConnectionStringPassword(Value))));
 }
 
 bool TDBConnectionInfo::Temporary() const

@@ -2,7 +2,12 @@
 // definitions with their stream.
 #include "KMTblUtils.h"
 
+#include "kmADOUtils.h"
+#include "kmADOUtils_Tables.h"
 #include "kmComponentStreams.h"
+#include "kmODBC.h"
+#include "kmODBCUtils.h"
+#include "kmSqlConnection.h"
 #include "kmStreamErrors.h"
 
 #include <QBuffer>
@@ -57,8 +62,40 @@ TDBDrv BDEDriverNameToDBDrv(const QString& Text)
     for (const auto& N : Names)
         if (Driver == QStringView(N.Name))
             return N.Drv;
-    // Any other text is taken as the stored name of a kind ("PGSQL", "MYSQL", ...).
-    return StrToDBDrv(Driver);
+    // Any other text is taken as the stored name of a kind ("PGSQL", "MYSQL", ...), else as
+    // an ADO provider or driver name.
+    const TDBDrv Stored = StrToDBDrv(Driver);
+    return Stored != ddUnknown ? Stored : GetADOConnectionDBDrv(nullptr, Driver);
+}
+
+TDBDrv GetADOConnectionDBDrv(TKMConnection* Connection, const QString& Text)
+{
+    QString Name;
+    QString Own;
+    if (Connection) {
+        Own = Connection->Database().trimmed();
+        // A connection named by its data source alone.
+        Name = Own.contains(u'=') ? GetADODriverName(Own) : GetDSNDriver(Own);
+    }
+    if (Name.isEmpty()) {
+        if (!GetConnectionStringValue(Own, QStringLiteral("Provider=")).isEmpty() || Text.contains(u'='))
+            Name = GetADODriverName(Text);
+        else
+            Name = Text;
+    }
+    void* Handle = ODBCConnectionHandle(Connection);
+    if (Name.isEmpty() && Connection) {
+        Name = GetODBCConnectionInfo(Handle, SQL_DBMS_NAME);
+        if (Name.isEmpty() && Connection->Connected())
+            Name = QStringLiteral("MSDASQL");
+    }
+    TDBDrv Drv = DriverNameToDBDrv(Name);
+    if ((Drv == ddBdeStd || Drv == ddUnknown) && Connection) {
+        const QString Dbms = GetODBCConnectionInfo(Handle, SQL_DBMS_NAME);
+        if (!Dbms.isEmpty())
+            Drv = DriverNameToDBDrv(Dbms);
+    }
+    return Drv;
 }
 
 void GetSQLTypeNameList(TDbEngine DBE, TDBDrv Drv, QStringList& List)

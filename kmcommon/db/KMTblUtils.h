@@ -35,6 +35,11 @@ TDBDrv FDDriverIDToDBDrv(const QString& DriverID);
 // The kind of a BDE-style driver text, optionally "driver|.ext": the extension decides first
 // (".dbf", ".db", ".txt"/".csv"), then the driver name.
 TDBDrv BDEDriverNameToDBDrv(const QString& Text);
+// The kind of database behind a connection of the ADO-like engine: from the driver of its
+// connection string or data source, else from Text (a connection string, provider or driver
+// name), else from the DBMS name the open connection reports. Without a connection nothing is
+// read from a server.
+TDBDrv GetADOConnectionDBDrv(TKMConnection* Connection, const QString& Text);
 // The type names an editor offers for a kind: the SQL type names (without their size part) for
 // database kinds or when SQLTypes is set, else the field type names of the desktop format.
 void GetDataTypeNames(TDbEngine DBE, TDBDrv Drv, bool SQLTypes, QStringList& List);

@@ -6,6 +6,13 @@
 #include "KMSQLParser.h"
 #include "KMStrUtils.h"
 #include "kmUtils_DDL.h"
+#include "kmADOUtils.h"
+#include "kmADOUtils_Tables.h"
+#include "kmODBC.h"
+#include "kmODBCUtils.h"
+#include "kmSqlConnection.h"
+#include "kmFileUtils.h"
+#include <algorithm>
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,12 +125,18 @@ bool CanOpenQuery(const QString& SQL, TKMQuery* Query)
 
 int GetDBObjectList(TDBObjectList& List, bool SystemTables, bool WithAttrs, bool IncludeTextFiles,
                     bool IncludeSchemaFiles, bool OwnObjectsUnqualified, const QString& SortBy, TDbEngine DBE,
-                    bool IsDesktopFolder, TDBDrv Drv, const QString& Folder, QString& UserName,
+                    bool IsDesktopFolder, TDBDrv Drv, const QString& FolderArg, QString& UserName,
                     TKMConnection* Connection)
 {
     List.clear();
-    if (UserName.isEmpty() && Connection)
+    if (UserName.isEmpty() && Connection) {
         UserName = Connection->UserName();
+        if (UserName.isEmpty() && DBE == dbtADO) {
+            UserName = GetConnectionStringUserName(Connection->Database());
+            if (UserName.isEmpty())
+                UserName = GetODBCConnectionInfo(ODBCConnectionHandle(Connection), SQL_USER_NAME);
+        }
+    }
 
     const auto AddEntry = [&List](const QString& Name, std::unique_ptr<TDBObjectAttrs> Attrs) {
         List.push_back(TDBObjectEntry{Name, std::move(Attrs)});
@@ -214,6 +227,25 @@ int GetDBObjectList(TDBObjectList& List, bool SystemTables, bool WithAttrs, bool
 
     const bool FolderKind = Drv == ddDBASE || Drv == ddPDOX || Drv == ddTXT || Drv == ddXML || Drv == ddDBASESimple ||
                             Drv == ddFoxPro;
+    QString Folder = FolderArg;
+    if (DBE == dbtADO && Folder.isEmpty() && FolderKind && Drv != ddFoxPro && Connection) {
+        // The folder that the connection string or its data source names.
+        const QString CS = Connection->Database();
+        const QString Upper = CS.toUpper();
+        if (Upper.contains(QLatin1String("DSN=")))
+            Folder = GetDSNDatabasePath(GetConnectionStringValue(CS, QStringLiteral("DSN=")));
+        else if (IsDSN(CS))
+            Folder = GetDSNDatabasePath(CS);
+        else if (Upper.contains(QLatin1String("MSDASQL")) && Upper.contains(QLatin1String("DATA SOURCE"))) {
+            const QString DS = GetConnectionStringValue(CS, QStringLiteral("Data Source="));
+            if (IsDSN(DS))
+                Folder = GetDSNDatabasePath(DS);
+        } else
+            Folder = GetConnectionStringDatabasePath(CS);
+        // A data source that names a file: its folder holds the tables.
+        if (QFileInfo(Folder).isFile())
+            Folder = QFileInfo(Folder).absolutePath();
+    }
     if (IsDesktopFolder || (FolderKind && !Folder.isEmpty() && QFileInfo(Folder).isDir())) {
         QString Masks;
         if (IsDesktopFolder)
@@ -256,6 +288,13 @@ int GetDBObjectList(TDBObjectList& List, bool SystemTables, bool WithAttrs, bool
         return Count;
     }
 
+    if (Connection && DBE == dbtADO) {
+        QList<TADOTableEntry> Names;
+        GetADOTableNames(Connection, QString(), Folder, Names, SystemTables, SortBy, Drv);
+        for (const TADOTableEntry& N : Names)
+            AddEntry(N.Name, std::make_unique<TDBObjectAttrs>());
+        return int(List.size());
+    }
     if (Connection) {
         try {
             if (!Connection->Connected())
@@ -321,12 +360,28 @@ QString GetTableFieldDefs(const QString& TableName, TDBDrv Drv, TKMQuery* Query,
     Aux.SetSQL(QStringLiteral("select * from ") + QuotedName + QStringLiteral(" where 1=2"));
     try {
         Aux.FieldDefs().Update();
-    } catch (const std::exception&) {
+    } catch (const std::exception& E) {
         // The table components read definitions only of tables that exist; the ADO data set
-        // reported the error.
-        if (DBE == dbtADO)
+        // reports the error, except that desktop drivers that refuse the quoted name in their
+        // FROM clause get one more try with the name in square brackets.
+        if (DBE != dbtADO)
+            return Result;
+        static const TDBDrv Desktop[] = {ddDBASE, ddPDOX, ddTXT, ddHTML, ddACCESS, ddLotus, ddExcel, ddCSV, ddVFoxPro};
+        const bool IsDesktop = std::find(std::begin(Desktop), std::end(Desktop), Drv) != std::end(Desktop);
+        const QString Message = QString::fromUtf8(E.what());
+        if (!Message.contains(QLatin1String("FROM")) || QuotedName.isEmpty() || !IsDesktop
+            || (QuotedName.startsWith(u'[') && QuotedName.endsWith(u']')))
             throw;
-        return Result;
+        QString Bare = QuotedName;
+        if (Bare.size() > 1 && Bare.startsWith(u'"') && Bare.endsWith(u'"'))
+            Bare = Bare.mid(1, Bare.size() - 2);
+        QuotedName = u'[' + Bare.replace(u']', QLatin1String("]]")) + u']';
+        Aux.SetSQL(QStringLiteral("select * from ") + QuotedName + QStringLiteral(" where 1=2"));
+        try {
+            Aux.FieldDefs().Update();
+        } catch (const std::exception&) {
+            return Result;
+        }
     }
     const TFieldDefs& Defs = Aux.FieldDefs();
     for (int I = 0; I < Defs.Count(); ++I) {
@@ -339,7 +394,10 @@ QString GetTableFieldDefs(const QString& TableName, TDBDrv Drv, TKMQuery* Query,
 QString GetDatasetColDefs(TDataSet* DataSet, TkmColDefs* ColDefs)
 {
     QString Result;
-    const TDBDrv Drv = DataSet->DBDrv();
+    TDBDrv Drv = DataSet->DBDrv();
+    // A connection of the ADO engine that was not told its kind: what its driver reports.
+    if (GetDatasetDbEngine(DataSet) == dbtADO && (Drv == ddBdeStd || Drv == ddUnknown) && DataSet->Connection())
+        Drv = GetADOConnectionDBDrv(DataSet->Connection(), QString());
     ColDefs->SetDBDrv(Drv);
     if (!(Drv == ddIB || Drv == ddFB || Drv == ddPGSQL || Drv == ddORA || Drv == ddMSSQL))
         return Result;

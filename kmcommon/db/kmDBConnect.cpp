@@ -1,8 +1,11 @@
 #include "kmDBConnect.h"
 
 #include "KMTblUtils.h"
+#include "kmADOUtils.h"
 #include "kmConnStrUtils.h"
+#include "kmODBCUtils.h"
 #include "kmDBConnection.h"
+#include "kmFDUtils.h"
 #include "kmSqlConnection.h"
 #include "kmDBDataSet.h"
 #include "kmException.h"
@@ -122,7 +125,8 @@ bool SameTarget(const TConnectionAttrs* Entry, const TConnectionAttrs* Desc)
         }
         return V;
     };
-    for (TConnectionParameter P : {cprServer, cprPort, cprDatabase})
+    // An ADO database is named by its connection string (held without its password).
+    for (TConnectionParameter P : {cprServer, cprPort, cprDatabase, cprConnectionString})
         if (Norm(Entry, P).compare(Norm(Desc, P), Qt::CaseInsensitive) != 0)
             return false;
     const QString User = Desc->User_Name().trimmed();
@@ -365,7 +369,7 @@ void SettleFireDACDriver(TConnectionAttrs* Attrs, const QString& Database, TDBDr
 {
     if (const TConnectionAttr* Id = Attrs->AttrByParam(cprDriverID)) {
         if (Id->Value() == QLatin1String("ODBC") && Attrs->AttrByParam(cprDataSource))
-            Drv = kmConnStr::DriverNameToDBDrv(kmConnStr::DSNDriver(Attrs->GetParamValue(cprDataSource)));
+            Drv = DriverNameToDBDrv(GetDSNDriver(Attrs->GetParamValue(cprDataSource)));
         return;
     }
     QString DriverID;
@@ -444,6 +448,51 @@ const TConnector& IBXConnector()
     return K;
 }
 
+const TConnector& ADOConnector()
+{
+    static const TConnector K{
+        dbtADO,
+        [](TConnectionAttrs* Attrs, QString& Database, TDBDrv&, const QString&) {
+            // The connection string settled by ConnectADO (without its password).
+            Database = RawParam(Attrs, cprConnectionString);
+        },
+        [](TKMConnection* C, const TConnectionAttrs* Attrs, const QString& Database, TDBDrv Drv) {
+            C->SetReadOnly(AsksReadOnly(Attrs));
+            C->SetDbEngine(dbtADO);
+            C->SetDBDrv(Drv);
+            C->SetDatabase(Database);
+        }};
+    return K;
+}
+
+bool IsOneOf(const QString& Ext, std::initializer_list<const char*> List)
+{
+    for (const char* E : List)
+        if (Ext == QLatin1String(E))
+            return true;
+    return false;
+}
+
+// The ODBC driver for a folder of desktop files of a format, as the desktop drivers name it;
+// empty for a format without one.
+QString DesktopFolderDriver(const QString& Fmt, TDBDrv Drv, QString& Id)
+{
+    Id.clear();
+    if (Fmt == u".dbf" || Drv == ddDBASE) {
+        Id = QStringLiteral("277");
+        return QStringLiteral("Microsoft Access dBASE Driver (*.dbf, *.ndx, *.mdx)");
+    }
+    if (Fmt == u".db" || Drv == ddPDOX) {
+        Id = QStringLiteral("26");
+        return QStringLiteral("Microsoft Paradox Driver (*.db )");
+    }
+    if (Fmt == u".txt" || Drv == ddTXT || Drv == ddASCII || Drv == ddCSV)
+        return QStringLiteral("Microsoft Access Text Driver (*.txt, *.csv)");
+    return {};
+}
+
+const QString FormatNotFound = QStringLiteral("ConErr-00001: Format not found.");
+
 } // namespace
 
 // --- Entry points -------------------------------------------------------------------------------
@@ -466,6 +515,141 @@ bool ConnectIBX(QObject* Obj, QObject*& DBObj, const TOnGetConnectionParamsEvent
                    MoveDBToTopInList, NeedCreate, NeedRelog, DBUserName, DBPassword, DBInfoListIndex, ErrorMsg);
 }
 
+bool ConnectADO(QObject* Obj, QObject*& DBObj, const TOnGetConnectionParamsEvent& OnGetConnectionParamsEvent,
+                const TOnGetADODriverEvent& OnGetADODriverEvent,
+                const TOnGetADOConnectionStringEvent& OnGetADOConnectionStringEvent, QObject* AOwner,
+                TCollection* DBList, TConnectionAttrs* ConnectionAttrs, bool MoveDBToTopInList, bool NeedCreate,
+                bool NeedRelog, QString& DBUserName, QString& DBPassword, int& DBInfoListIndex, QString& DBName,
+                QString& ErrorMsg)
+{
+    Q_UNUSED(OnGetADODriverEvent);
+    if (!ConnectionAttrs) {
+        ErrorMsg = QStringLiteral("No connection description was given.");
+        return false;
+    }
+    TConnectionAttrs* Attrs = ConnectionAttrs;
+    QString Database = RawParam(Attrs, cprDatabase);
+    const QString OwnString = RawParam(Attrs, cprConnectionString);
+    TDBDrv Drv = Attrs->DBDriver();
+    TDbKind Kind = Attrs->DBKind();
+    ExtractDbKindTag(Database, Kind);
+    QString Fmt = RawParam(Attrs, cprSpecificFormat).trimmed().toLower();
+    if (Fmt == u".csv" || Fmt == u".tab" || Fmt == u".asc")
+        Fmt = QStringLiteral(".txt");
+    const QString Ext = QFileInfo(Database).suffix().isEmpty() ? QString() : u'.' + QFileInfo(Database).suffix().toLower();
+    if (Kind == dntUnknown || (Kind == dntFile && QFileInfo(Database).isFile())) {
+        if (IsOneOf(Ext, {".txt", ".csv", ".asc", ".tab", ".wj2", ".wk1", ".dbf", ".db"}) && QFileInfo(Database).isFile()) {
+            // A single desktop table stands for the folder that holds it.
+            Drv = Ext == u".dbf" ? ddDBASE : Ext == u".db" ? ddPDOX : ddTXT;
+            Database = QFileInfo(Database).absolutePath();
+            Kind = dntFolder;
+        }
+    }
+
+    QString ConnStr;
+    QString DriverName;
+    if (!DBName.isEmpty() || Kind == dntConString) {
+        ConnStr = ResolveUDLConnectionString(DBName.isEmpty() ? Database : DBName);
+        if (Kind == dntUnknown && ConnStr.toUpper().contains(QLatin1String("DSN=")))
+            Kind = dntAlias;
+        else if (Kind == dntUnknown)
+            Kind = dntConString;
+    } else if (!OwnString.isEmpty()) {
+        ConnStr = ResolveUDLConnectionString(OwnString);
+    } else if (Kind == dntAlias || (Kind == dntUnknown && IsDSN(Database))) {
+        Kind = dntAlias;
+        ConnStr = Database;
+    } else if (Kind == dntFolder || (Kind == dntUnknown && QFileInfo(Database).isDir())) {
+        Kind = dntFolder;
+        QString Id;
+        const QString Driver = DesktopFolderDriver(Fmt, Drv, Id);
+        if (Driver.isEmpty()) {
+            ErrorMsg = FormatNotFound;
+            return false;
+        }
+        if (FindODBCDriver(Driver).compare(Driver, Qt::CaseInsensitive) != 0) {
+            ErrorMsg = FormatNotFound + QStringLiteral(" No ODBC driver \"%1\" is installed for the files of %2.")
+                                            .arg(Driver, Database);
+            return false;
+        }
+        ConnStr = QStringLiteral("Driver={%1};").arg(Driver) + (Id.isEmpty() ? QString() : QStringLiteral("DriverID=%1;").arg(Id)) +
+                  QStringLiteral("DefaultDir=%1;").arg(Database) +
+                  (Fmt == u".txt" ? QStringLiteral("Extensions=asc,csv,tab,txt;") : QString());
+    } else if (Kind == dntFile || (Kind == dntUnknown && QFileInfo(Database).isFile())) {
+        Kind = dntFile;
+        if (!IsOneOf(Ext, {".xls", ".xlsx", ".xlsb", ".xlsm", ".mdb", ".accdb", ".udl", ".dbc", ".sdf", ".gdb", ".ib",
+                           ".fdb", ".htm", ".html"})) {
+            ErrorMsg = FormatNotFound;
+            return false;
+        }
+        QStringList Alternatives;
+        QString User = DBUserName, Password = DBPassword;
+        ConnStr = GetFileConnectionString(Database, &Alternatives, DriverName, User, Password);
+        if (DBUserName.isEmpty())
+            DBUserName = User;
+        if (DBPassword.isEmpty())
+            DBPassword = Password;
+        if (ConnStr.isEmpty()) {
+            ErrorMsg = QStringLiteral("No provider or ODBC driver for %1 files is installed here, so %2 cannot be opened")
+                           .arg(Ext, Database);
+            return false;
+        }
+    } else {
+        const qsizetype Eq = Database.indexOf(u'=');
+        Kind = Eq >= 1 && Database.contains(u';') ? dntConString : dntAlias;
+        ConnStr = Database;
+    }
+    if (ConnStr.isEmpty()) {
+        ErrorMsg = QStringLiteral("The description names no database or connection string.");
+        return false;
+    }
+    // The login travels beside the string, so that the string itself never carries the password
+    // into the description, the registered databases or what is handed back.
+    if (DBUserName.isEmpty())
+        DBUserName = ExtractConnectionStringUserName(ConnStr);
+    if (DBPassword.isEmpty())
+        DBPassword = ExtractConnectionStringPassword(ConnStr);
+    ConnStr = kmConnStr::WithoutPassword(ConnStr);
+    if (Drv == ddBdeStd || Drv == ddUnknown) {
+        if (Kind == dntAlias && !ConnStr.contains(u'='))
+            Drv = DriverNameToDBDrv(GetDSNDriver(ConnStr));
+        else
+            Drv = ADOTextDBDrv(ConnStr);
+    }
+    Attrs->SetParamValue(cprConnectionString, ConnStr);
+    Attrs->SetParamValue(cprDbType, DBDrvToStr(Drv));
+    Attrs->SetParamValue(cprDbKind, DbKindToStr(Kind));
+
+    TOnGetConnectionParamsEvent Prompt = OnGetConnectionParamsEvent;
+    // Desktop formats know no login: where one is refused, the caller is asked for a whole
+    // connection string instead.
+    const bool NoLogin = Drv == ddDBASE || Drv == ddPDOX || Drv == ddASCII || Drv == ddTXT || Drv == ddHTML ||
+                         (Drv >= ddLotus && Drv <= ddFoxPro);
+    if (NoLogin)
+        Prompt = nullptr;
+    const bool Result = Connect(ADOConnector(), Obj, DBObj, Prompt, AOwner, DBList, Attrs, MoveDBToTopInList, NeedCreate,
+                                NeedRelog, DBUserName, DBPassword, DBInfoListIndex, ErrorMsg);
+    if (!Result && NoLogin && OnGetADOConnectionStringEvent && NeedCreate) {
+        bool Cancelled = false;
+        QString Asked;
+        OnGetADOConnectionStringEvent(Obj, ErrorMsg, Asked, Cancelled);
+        if (Cancelled || Asked.isEmpty())
+            return false;
+        Attrs->SetParamValue(cprConnectionString, kmConnStr::WithoutPassword(Asked));
+        QString Pw = ExtractConnectionStringPassword(Asked);
+        if (!Pw.isEmpty())
+            DBPassword = Pw;
+        ErrorMsg.clear();
+        QString None;
+        return ConnectADO(Obj, DBObj, OnGetConnectionParamsEvent, OnGetADODriverEvent, nullptr, AOwner, DBList, Attrs,
+                          MoveDBToTopInList, NeedCreate, NeedRelog, DBUserName, DBPassword, DBInfoListIndex, None,
+                          ErrorMsg);
+    }
+    if (Result)
+        DBName = RawParam(Attrs, cprConnectionString);
+    return Result;
+}
+
 bool ConnectDB(QObject* Obj, QObject*& DBObj, bool CheckOnly,
                const TOnGetConnectionParamsEvent& OnGetConnectionParamsEvent,
                const TOnGetADODriverEvent& OnGetADODriverEvent,
@@ -474,10 +658,7 @@ bool ConnectDB(QObject* Obj, QObject*& DBObj, bool CheckOnly,
                bool MoveDBToTopInList, bool NeedCreate, bool NeedRelog, QString& DBUserName,
                QString& DBPassword, int& DBInfoListIndex, QString& DBName, QString& ErrorMsg)
 {
-    Q_UNUSED(OnGetADODriverEvent);
-    Q_UNUSED(OnGetADOConnectionStringEvent);
     Q_UNUSED(BDETempAliasList);
-    Q_UNUSED(DBName);
     DBInfoListIndex = -1;
     // Connection objects that exist before the call: the caller's and the registered ones.
     QList<QObject*> Existing{DBObj};
@@ -508,9 +689,10 @@ bool ConnectDB(QObject* Obj, QObject*& DBObj, bool CheckOnly,
                 ErrorMsg = QStringLiteral("Folder does not exist.");
             return Result;
         default:
-            ErrorMsg = QStringLiteral("Connections through ADO are not available here; "
-                                      "describe the database for a direct connection instead.");
-            return false;
+            Result = ConnectADO(Obj, Local, OnGetConnectionParamsEvent, OnGetADODriverEvent,
+                                OnGetADOConnectionStringEvent, AOwner, DBList, ConnectionAttrs, MoveDBToTopInList,
+                                NeedCreate, NeedRelog, DBUserName, DBPassword, DBInfoListIndex, DBName, ErrorMsg);
+            break;
         }
         if (Result) {
             auto* Conn = qobject_cast<TKMConnection*>(Local);
@@ -552,18 +734,6 @@ bool SetOracleApplicationModule(TKMConnection* Connection, const QString& Applic
         return false;
     }
     return true;
-}
-
-bool IsSQLiteFile(const QString& FileName)
-{
-    QFile F(FileName);
-    if (!F.open(QIODevice::ReadOnly))
-        return false;
-    if (F.size() == 0) {
-        const QString Ext = QFileInfo(FileName).suffix().toLower();
-        return Ext == u"db" || Ext == u"sqlite3" || Ext == u"sqlite";
-    }
-    return QString::fromLatin1(F.read(200)).startsWith(QLatin1String("sqlite"), Qt::CaseInsensitive);
 }
 
 // --- Driver links -------------------------------------------------------------------------------

@@ -10,8 +10,10 @@
 // tested the connection. Nothing here raises to the caller of ConnectDB: a failure returns false
 // with a text, a cancelled prompt returns false with no text.
 //
-// The ADO route is not available on this platform: an ADO description fails with a message
-// that says so.
+// The ADO route goes through ODBC: the description's connection string, data source, UDL file or
+// database file becomes the ODBC string of an installed unixODBC driver (kmADOUtils); a file or
+// provider without a driver here fails with a message naming what is missing. The string
+// handed back in DBName never carries the password.
 #include "kmTypes.h"
 
 #include <QObject>
@@ -43,6 +45,14 @@ bool ConnectDB(QObject* Obj, QObject*& DBObj, bool CheckOnly,
                bool MoveDBToTopInList, bool NeedCreate, bool NeedRelog, QString& DBUserName,
                QString& DBPassword, int& DBInfoListIndex, QString& DBName, QString& ErrorMsg);
 
+// The connector of the ADO-like engine (see above). DBName in: a connection string to use
+// instead of the description's; out: the connection string in use, without its password.
+bool ConnectADO(QObject* Obj, QObject*& DBObj, const TOnGetConnectionParamsEvent& OnGetConnectionParamsEvent,
+                const TOnGetADODriverEvent& OnGetADODriverEvent,
+                const TOnGetADOConnectionStringEvent& OnGetADOConnectionStringEvent, QObject* AOwner,
+                TCollection* DBList, TConnectionAttrs* ConnectionAttrs, bool MoveDBToTopInList, bool NeedCreate,
+                bool NeedRelog, QString& DBUserName, QString& DBPassword, int& DBInfoListIndex, QString& DBName,
+                QString& ErrorMsg);
 // The connector of the framework-style engine: the description's attributes are the
 // connection's parameters. Raises only what the login callback raises.
 bool ConnectFireDAC(QObject* Obj, QObject*& DBObj, const TOnGetConnectionParamsEvent& OnGetConnectionParamsEvent,
@@ -61,9 +71,6 @@ bool ConnectIBX(QObject* Obj, QObject*& DBObj, const TOnGetConnectionParamsEvent
 // False with ErrorMsg when the statement fails.
 bool SetOracleApplicationModule(TKMConnection* Connection, const QString& Application, QString& ErrorMsg);
 
-// True when the file's first bytes begin with "sqlite" (any case), or when the file is empty
-// and its extension is .db, .sqlite3 or .sqlite.
-bool IsSQLiteFile(const QString& FileName);
 
 // --- Driver links -----------------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 #include "kmSqlConnection.h"
 
+#include "kmADOUtils.h"
 #include "kmConnStrUtils.h"
+#include "kmODBCUtils.h"
 #include "kmDBDataSet.h"
 
 #include <QAtomicInt>
@@ -9,8 +11,6 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <dlfcn.h>
-#include <sql.h>
-#include <sqlext.h>
 
 EDatabaseError::EDatabaseError(const QString& Message, const QString& ServerMessage,
                                const QString& NativeError)
@@ -201,20 +201,7 @@ QStringList OdbcDriverWords(TDBDrv Drv)
 QStringList InstalledOdbcDrivers()
 {
     QStringList R;
-    SQLHENV Env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Env)))
-        return R;
-    SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLCHAR Desc[1024];
-    SQLCHAR Attr[4096];
-    SQLSMALLINT DescLen = 0;
-    SQLSMALLINT AttrLen = 0;
-    SQLUSMALLINT Dir = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDrivers(Env, Dir, Desc, sizeof Desc, &DescLen, Attr, sizeof Attr, &AttrLen))) {
-        R << QString::fromUtf8(reinterpret_cast<const char*>(Desc));
-        Dir = SQL_FETCH_NEXT;
-    }
-    SQLFreeHandle(SQL_HANDLE_ENV, Env);
+    GetODBCDriverList(R);
     return R;
 }
 
@@ -304,7 +291,7 @@ QString TKMConnection::QtDriverName() const
                              .arg(Kind.isEmpty() ? QStringLiteral("unknown") : Kind));
 }
 
-QString TKMConnection::OdbcConnectionString() const
+QString TKMConnection::OdbcConnectionString(bool WithLogin) const
 {
     // QODBC takes a text with "DRIVER=" or "SERVER=" as a whole connection string and puts
     // "DSN=" in front of anything else; it appends UID and PWD itself (see Open).
@@ -312,11 +299,29 @@ QString TKMConnection::OdbcConnectionString() const
     if (Direct) {
         static const QRegularExpression Whole(QStringLiteral("(DRIVER|SERVER)\\s*="), QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression DsnPrefix(QStringLiteral("^\\s*DSN\\s*="), QRegularExpression::CaseInsensitiveOption);
-        CheckOdbcConnectionString(FDatabase);
-        if (Whole.match(FDatabase).hasMatch())
-            return FDatabase;
-        QString S = FDatabase;
-        return S.remove(DsnPrefix);
+        if (!IsODBCAvailable())
+            throw EDatabaseError(ODBCNotAvailableMessage());
+        // An ADO connection string names an OLE DB provider: its ODBC equivalent is used.
+        QString Target = FDatabase;
+        if (FDbEngine == dbtADO && Target.contains(u'=')) {
+            try {
+                Target = ADOToODBCConnectionString(Target);
+            } catch (const EADOError& E) {
+                throw EDatabaseError(E.Message());
+            }
+        }
+        if (WithLogin && (!FUserName.isEmpty() || !FPassword.isEmpty())) {
+            if (!Target.contains(u'='))
+                Target = QStringLiteral("DSN=") + OdbcValue(Target) + u';';
+            Target = SetConnectionStringLogin(Target, FUserName, FPassword, !FUserName.isEmpty(), !FPassword.isEmpty());
+        }
+        // The MariaDB driver refuses a string that ends with an empty item.
+        while (Target.endsWith(u';'))
+            Target.chop(1);
+        CheckOdbcConnectionString(Target);
+        if (Whole.match(Target).hasMatch())
+            return Target;
+        return Target.remove(DsnPrefix);
     }
     QString Driver = FOdbcDriver;
     if (Driver.isEmpty()) {
@@ -384,7 +389,10 @@ void TKMConnection::Open()
     QSqlError Failure;
     {
         QSqlDatabase Db = QSqlDatabase::addDatabase(Driver, FConnectionName);
-        if (Driver == QODBC) {
+        if (Driver == QODBC && FDbEngine == dbtADO) {
+            // The login is part of the connection string, where it cannot be read as more items.
+            Db.setDatabaseName(OdbcConnectionString(true));
+        } else if (Driver == QODBC) {
             Db.setDatabaseName(OdbcConnectionString());
             // QODBC appends these as UID= and PWD= without quoting them.
             Db.setUserName(FUserName.isEmpty() ? QString() : OdbcValue(FUserName));

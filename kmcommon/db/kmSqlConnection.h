@@ -109,7 +109,9 @@ public:
     // data source name, or a connection string without the login); both raise EDatabaseError
     // when the kind of database cannot be reached here (no Qt driver, no matching ODBC driver).
     QString QtDriverName() const;
-    QString OdbcConnectionString() const;
+    // With WithLogin (the ADO-like engine) the user name and password are written into the
+    // string as its UID and PWD items.
+    QString OdbcConnectionString(bool WithLogin = false) const;
     QString ConnectionName() const { return FConnectionName; }
     // The open QSqlDatabase (an invalid one while disconnected).
     QSqlDatabase SqlDatabase() const;

@@ -1,6 +1,7 @@
 // The registered-database list as stored (binary and text), and connection texts.
 #include "kmFuzzSupport.h"
 
+#include "kmADOUtils.h"
 #include "kmConnStrUtils.h"
 #include "kmDBConnection.h"
 
@@ -24,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         TConnectionAttrs Attrs;
         Attrs.SetAsString(Text);
         (void)Attrs.AsString();
-        (void)kmConnStr::Value(Text, QStringLiteral("Password"));
+        (void)GetConnectionStringValue(Text, QStringLiteral("Password"));
         (void)kmConnStr::WithoutPassword(Text);
-        (void)kmConnStr::Driver(Text);
-        (void)kmConnStr::ADOTextDBDrv(Text);
+        (void)GetConnectionStringDriver(Text);
+        (void)ADOTextDBDrv(Text);
     } catch (const std::exception&) {
     }
     return 0;

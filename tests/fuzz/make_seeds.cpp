@@ -4,6 +4,7 @@
 // expression and markup texts.
 //   make_seeds <folder of the built example reports> <corpus folder>
 #include "kmFuzzSupport.h"
+#include "kmADOUtils.h"
 
 #include "KMReport.h"
 #include "kmComponentStreams.h"
@@ -130,6 +131,17 @@ void TextSeeds()
     Put(QStringLiteral("registered_databases"), QStringLiteral("attrs"),
         QByteArray("Driver={PostgreSQL Unicode};Server=localhost;Port=5432;Database=db;Uid=u;Pwd=p;\r\n"
                    "Provider=MSDASQL.1;Persist Security Info=False;Data Source=dsn\r\n"));
+
+    const char* const Strings[] = {
+        "Provider=MSDASQL.1;Driver={SQLite3};Database=/tmp/a b.sqlite;PWD={p;w}}x}",
+        "\"Provider=SQLOLEDB.1;Data Source=srv,1433;User ID=sa;Password='a;b'\"",
+        "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=C:\\db\\x.accdb;Jet OLEDB:Database Password=pw;",
+        "DSN=a;XPWD=x;UID=u;PWD=y;pwd=z"};
+    int N = 0;
+    for (const char* S : Strings) {
+        Put(QStringLiteral("connection_strings"), QStringLiteral("s%1").arg(N), QByteArray(S));
+        Put(QStringLiteral("connection_strings"), QStringLiteral("u%1.udl").arg(N++), UDLFileBytes(QString::fromUtf8(S)));
+    }
 }
 
 } // namespace

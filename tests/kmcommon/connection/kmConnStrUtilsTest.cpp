@@ -1,20 +1,21 @@
 // Readings of ADO connection strings and driver names used by the connection descriptions.
+#include "kmADOUtils.h"
 #include "kmConnStrUtils.h"
 
 #include <gtest/gtest.h>
 
-using namespace kmConnStr;
+using kmConnStr::WithoutPassword;
 
 TEST(ConnStrUtils, ValuesLoginAndPasswordItems)
 {
-    EXPECT_EQ(Value(QStringLiteral("Provider=X;Data Source=C:\\a.mdb"), QStringLiteral("data source=")),
+    EXPECT_EQ(GetConnectionStringValue(QStringLiteral("Provider=X;Data Source=C:\\a.mdb"), QStringLiteral("data source=")),
               QStringLiteral("C:\\a.mdb"));
-    EXPECT_EQ(Value(QStringLiteral("Provider=X;DBQ=\"C:\\My Data\";X=1"), QStringLiteral(";DBQ=")),
+    EXPECT_EQ(GetConnectionStringValue(QStringLiteral("Provider=X;DBQ=\"C:\\My Data\";X=1"), QStringLiteral(";DBQ=")),
               QStringLiteral("C:\\My Data"));
-    EXPECT_EQ(Value(QStringLiteral("Provider=X"), QStringLiteral(";DBQ=")), QString());
-    EXPECT_EQ(UserName(QStringLiteral("Provider=SQLOLEDB;User ID=sa;UID=x")), QStringLiteral("sa"));
-    EXPECT_EQ(UserName(QStringLiteral("DSN=a;UID=bob")), QStringLiteral("bob"));
-    EXPECT_EQ(Password(QStringLiteral("DSN=a;PWD=x;UID=u")), QStringLiteral("x"));
+    EXPECT_EQ(GetConnectionStringValue(QStringLiteral("Provider=X"), QStringLiteral(";DBQ=")), QString());
+    EXPECT_EQ(ExtractConnectionStringUserName(QStringLiteral("Provider=SQLOLEDB;User ID=sa;UID=x")), QStringLiteral("sa"));
+    EXPECT_EQ(ExtractConnectionStringUserName(QStringLiteral("DSN=a;UID=bob")), QStringLiteral("bob"));
+    EXPECT_EQ(ExtractConnectionStringPassword(QStringLiteral("DSN=a;PWD=x;UID=u")), QStringLiteral("x"));
 
     struct TDelete {
         const char* Key;
@@ -31,7 +32,7 @@ TEST(ConnStrUtils, ValuesLoginAndPasswordItems)
     };
     for (const TDelete& D : Deletes) {
         QString S = QLatin1String(D.Before);
-        EXPECT_EQ(DeleteKey(QLatin1String(D.Key), S), D.Removed) << D.Before;
+        EXPECT_EQ(DeleteConnectionStringKey(QLatin1String(D.Key), S), D.Removed) << D.Before;
         EXPECT_EQ(S, QLatin1String(D.After)) << D.Before;
     }
     EXPECT_EQ(WithoutPassword(QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=x.accdb;"
@@ -56,7 +57,7 @@ TEST(ConnStrUtils, ValuesLoginAndPasswordItems)
         {"", "u", ""},
     };
     for (const TUser& U : Users)
-        EXPECT_EQ(SetUserName(QLatin1String(U.Before), QLatin1String(U.User)), QLatin1String(U.After)) << U.Before;
+        EXPECT_EQ(SetConnectionStringLogin(QLatin1String(U.Before), QLatin1String(U.User), QString(), true, false), QLatin1String(U.After)) << U.Before;
 }
 
 TEST(ConnStrUtils, DriversOfNamesAndStrings)
@@ -82,12 +83,12 @@ TEST(ConnStrUtils, DriversOfNamesAndStrings)
     for (const TCase& C : Cases)
         EXPECT_EQ(DriverNameToDBDrv(QLatin1String(C.Name)), C.Drv) << C.Name;
 
-    EXPECT_EQ(Driver(QStringLiteral("Driver={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=C:\\a.mdb")),
+    EXPECT_EQ(GetConnectionStringDriver(QStringLiteral("Driver={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=C:\\a.mdb")),
               QStringLiteral("Microsoft Access Driver (*.mdb, *.accdb)"));
-    EXPECT_EQ(Driver(QStringLiteral("Provider=MSDASQL;DriverId=790;DBQ=x.xls")), QStringLiteral("Microsoft Excel Driver (*.xls)"));
-    EXPECT_EQ(Driver(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb")), QStringLiteral("Microsoft Access"));
-    EXPECT_EQ(Driver(QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=x.xlsx")), QStringLiteral("Microsoft Access"));
-    EXPECT_EQ(Driver(QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Excel 12.0;DATABASE=x.xlsx")),
+    EXPECT_EQ(GetConnectionStringDriver(QStringLiteral("Provider=MSDASQL;DriverId=790;DBQ=x.xls")), QStringLiteral("Microsoft Excel Driver (*.xls)"));
+    EXPECT_EQ(GetConnectionStringDriver(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb")), QStringLiteral("Microsoft Access"));
+    EXPECT_EQ(GetConnectionStringDriver(QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=x.xlsx")), QStringLiteral("Microsoft Access"));
+    EXPECT_EQ(GetConnectionStringDriver(QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Excel 12.0;DATABASE=x.xlsx")),
               DBDrvDisplayName(ddExcel));
     EXPECT_EQ(ADOTextDBDrv(QStringLiteral("Driver={PostgreSQL Unicode};Server=h")), ddPGSQL);
     EXPECT_EQ(ADOTextDBDrv(QStringLiteral("Firebird")), ddFB);

@@ -1,0 +1,256 @@
+#include "kmADOUtils.h"
+#include "kmODBC.h"
+#include "kmODBCUtils.h"
+#include "kmTestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+// unixODBC reads ODBCSYSINI and ODBCINI once per process, so the tests that need a private
+// configuration run in a child process of this program (the ChildOnly cases below, which do
+// nothing unless the parent starts them with KM_ODBC_CHILD set).
+
+namespace {
+
+void WriteFile(const QString& Path, const QByteArray& Text)
+{
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    F.write(Text);
+}
+
+QString ReadFile(const QString& Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? QString::fromUtf8(F.readAll()) : QString();
+}
+
+// A private odbcinst.ini naming the SQLite 3 driver (twice, under two names) and a driver whose
+// description holds "Firebird/InterBase(r)", and an odbc.ini with two data sources, one with a
+// long name.
+struct TPrivateOdbc {
+    kmtest::ScratchDir Dir;
+    QList<std::pair<QString, QString>> Env;
+    TPrivateOdbc()
+    {
+        const QByteArray Lib = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+        WriteFile(Dir.file(QStringLiteral("odbcinst.ini")),
+                  "[SQLite3]\nDescription=SQLite3\nDriver=" + Lib + "\n\n"
+                  "[Km Text Driver (*.txt, *.csv)]\nDriver=" + Lib + "\n\n"
+                  "[Firebird/InterBase(r) driver]\nDriver=" + Lib + "\n");
+        WriteFile(Dir.file(QStringLiteral("user.ini")),
+                  "[km_first]\nDriver=SQLite3\nDatabase=" + Dir.file(QStringLiteral("first.sqlite")).toUtf8() + "\n");
+        WriteFile(Dir.file(QStringLiteral("odbc.ini")),
+                  "[km_a_data_source_with_a_name_longer_than_32_bytes]\nDriver=Firebird/InterBase(r) driver\n"
+                  "DBQ=/srv/data\n");
+        Env = {{QStringLiteral("ODBCSYSINI"), Dir.path()},
+               {QStringLiteral("ODBCINI"), Dir.file(QStringLiteral("user.ini"))},
+               {QStringLiteral("HOME"), Dir.path()},
+               {QStringLiteral("KM_ODBC_OUT"), Dir.file(QStringLiteral("out.txt"))},
+               {QStringLiteral("KM_ODBC_CHILD"), QStringLiteral("1")}};
+    }
+    kmtest::ProcessResult Run(const QString& Program, const QStringList& Args, const QByteArray& Input = {}) const
+    {
+        QProcessEnvironment E = QProcessEnvironment::systemEnvironment();
+        for (const auto& [Name, Value] : Env)
+            E.insert(Name, Value);
+        QProcess P;
+        P.setProcessEnvironment(E);
+        P.start(Program, Args);
+        kmtest::ProcessResult R;
+        if (!P.waitForStarted(10000))
+            return R;
+        R.started = true;
+        P.write(Input);
+        P.closeWriteChannel();
+        P.waitForFinished(120000);
+        R.exitCode = P.exitCode();
+        R.out = P.readAllStandardOutput();
+        R.err = P.readAllStandardError();
+        return R;
+    }
+    // The section names odbcinst prints for -q -d or -q -s.
+    QStringList Odbcinst(const char* What) const
+    {
+        const auto R = Run(QStringLiteral("odbcinst"), {QStringLiteral("-q"), QLatin1String(What)});
+        QStringList Names;
+        for (QString Line : QString::fromUtf8(R.out).split(u'\n', Qt::SkipEmptyParts)) {
+            Line = Line.trimmed();
+            if (Line.startsWith(u'[') && Line.endsWith(u']'))
+                Names << Line.mid(1, Line.size() - 2);
+        }
+        return Names;
+    }
+};
+
+bool IsChild() { return qEnvironmentVariableIsSet("KM_ODBC_CHILD"); }
+
+void WriteResult(const QStringList& Lines)
+{
+    QFile F(qEnvironmentVariable("KM_ODBC_OUT"));
+    if (F.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        F.write(Lines.join(u'\n').toUtf8());
+}
+
+} // namespace
+
+// --- child side ------------------------------------------------------------------------------
+
+TEST(ODBCChildOnly, ListsAndCreatesADataSource)
+{
+    if (!IsChild())
+        return;
+    QStringList Out;
+    QStringList Drivers{QStringLiteral("kept")};
+    GetODBCDriverList(Drivers);
+    Out << QStringLiteral("drivers=") + Drivers.join(u'|');
+    QStringList DSNs{QStringLiteral("dropped")};
+    GetDSNList(DSNs);
+    Out << QStringLiteral("dsns=") + DSNs.join(u'|');
+    Out << QStringLiteral("isdsn=%1").arg(IsDSN(QStringLiteral("KM_FIRST")));
+    Out << QStringLiteral("dsndriver=") + GetDSNDriver(QStringLiteral("km_first"));
+    Out << QStringLiteral("firebird=") + FindODBCDriver(QStringLiteral("Firebird"));
+    Out << QStringLiteral("interbase=") + FindODBCDriver(QStringLiteral("Interbase"));
+    Out << QStringLiteral("ibfirebirdx=") + FindODBCDriver(QStringLiteral("IBFirebirdX"));
+    Out << QStringLiteral("text=") + FindODBCDriverByWords({QStringLiteral("text"), QStringLiteral("txt")});
+    Out << QStringLiteral("path=") + GetDSNDatabasePath(QStringLiteral("km_a_data_source_with_a_name_longer_than_32_bytes"));
+    const QString Db = QFileInfo(qEnvironmentVariable("KM_ODBC_OUT")).absolutePath() + QStringLiteral("/new.sqlite");
+    const QStringList Attrs{QStringLiteral("Database=") + Db, QStringLiteral("Timeout=1000")};
+    Out << QStringLiteral("bad7=%1").arg(ConfigODBCDataSource(QStringLiteral("km_new"), 7, QStringLiteral("SQLite3"), &Attrs, true));
+    Out << QStringLiteral("badname=%1").arg(
+        ConfigODBCDataSource(QStringLiteral("km]\n[evil"), ODBCAddDSN, QStringLiteral("SQLite3"), &Attrs, true));
+    Out << QStringLiteral("baddriver=%1").arg(
+        ConfigODBCDataSource(QStringLiteral("km_lib"), ODBCAddDSN, QStringLiteral("/tmp/evil.so"), &Attrs, true));
+    Out << QStringLiteral("added=%1").arg(ConfigODBCDataSource(QStringLiteral("km_new"), ODBCAddDSN, QStringLiteral("SQLite3"), &Attrs, true));
+    Out << QStringLiteral("newdriver=") + GetDSNDriver(QStringLiteral("km_new"));
+    QStringList Lines;
+    GetDSNAttributes(QStringLiteral("km_new"), Lines);
+    Out << QStringLiteral("attrs=") + Lines.join(u'|');
+    WriteResult(Out);
+}
+
+TEST(ODBCChildOnly, WorksWithoutADriverManager)
+{
+    if (!IsChild())
+        return;
+    SetODBCLibraryNames(QStringLiteral("libkm_no_such_odbc.so.2"), QStringLiteral("libkm_no_such_odbcinst.so.2"));
+    QStringList Out;
+    Out << QStringLiteral("available=%1").arg(IsODBCAvailable());
+    Out << QStringLiteral("message=") + ODBCNotAvailableMessage();
+    QStringList L{QStringLiteral("x")};
+    GetDSNList(L);
+    Out << QStringLiteral("dsns=%1").arg(L.size());
+    Out << QStringLiteral("isdsn=%1").arg(IsDSN(QStringLiteral("km_first")));
+    Out << QStringLiteral("config=%1").arg(ConfigODBCDataSource(QStringLiteral("a"), ODBCAddDSN, QStringLiteral("SQLite3"), nullptr, true));
+    try {
+        ADOToODBCConnectionString(QStringLiteral("Provider=SQLite;Data Source=/tmp/a.db"));
+        Out << QStringLiteral("ado=no error");
+    } catch (const EADOError& E) {
+        Out << QStringLiteral("ado=") + E.Message();
+    }
+    WriteResult(Out);
+}
+
+// --- parent side -----------------------------------------------------------------------------
+
+TEST(ODBCDataSources, ListsEqualWhatOdbcinstPrintsAndACreatedSourceWorksInIsql)
+{
+    if (IsChild())
+        return;
+    KM_REQUIRE_PROGRAM("odbcinst");
+    KM_REQUIRE_PROGRAM("isql");
+    KM_REQUIRE(QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so")), "SQLite ODBC driver missing");
+    TPrivateOdbc Odbc;
+    const auto R = Odbc.Run(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ODBCChildOnly.ListsAndCreatesADataSource")});
+    ASSERT_TRUE(R.started);
+    ASSERT_EQ(R.exitCode, 0) << R.out.constData() << R.err.constData();
+    QMap<QString, QString> Got;
+    for (const QString& Line : ReadFile(Odbc.Dir.file(QStringLiteral("out.txt"))).split(u'\n'))
+        Got.insert(Line.section(u'=', 0, 0), Line.section(u'=', 1));
+
+    // The lists (the driver list appended to what the list held, the data source list cleared).
+    EXPECT_EQ(Got["drivers"], (QStringList{QStringLiteral("kept")} + Odbc.Odbcinst("-d")).join(u'|'));
+    QStringList Listed = Got["dsns"].split(u'|');
+    QStringList Printed = Odbc.Odbcinst("-s");
+    EXPECT_EQ(Printed.size(), 3);  // the two given and the one the child added after listing
+    Printed.removeAll(QStringLiteral("km_new"));
+    Listed.sort();
+    Printed.sort();
+    EXPECT_EQ(Listed, Printed);
+    EXPECT_EQ(Got["isdsn"], QStringLiteral("1"));
+    EXPECT_EQ(Got["dsndriver"], QStringLiteral("SQLite3"));
+    EXPECT_EQ(Got["firebird"], QStringLiteral("Firebird/InterBase(r) driver"));
+    EXPECT_EQ(Got["interbase"], QStringLiteral("Firebird/InterBase(r) driver"));
+    EXPECT_EQ(Got["ibfirebirdx"], QString());
+    EXPECT_EQ(Got["text"], QStringLiteral("Km Text Driver (*.txt, *.csv)"));
+    EXPECT_EQ(Got["path"], QStringLiteral("/srv/data"));
+
+    // Creating a user data source: refused requests change nothing.
+    EXPECT_EQ(Got["bad7"], QStringLiteral("0"));
+    EXPECT_EQ(Got["badname"], QStringLiteral("0"));
+    EXPECT_EQ(Got["baddriver"], QStringLiteral("0"));
+    EXPECT_EQ(Got["added"], QStringLiteral("1"));
+    EXPECT_EQ(Got["newdriver"], QStringLiteral("SQLite3"));
+    EXPECT_TRUE(Got["attrs"].contains(QStringLiteral("Database=") + Odbc.Dir.file(QStringLiteral("new.sqlite")))) << Got["attrs"].toStdString();
+    const QString Ini = ReadFile(Odbc.Dir.file(QStringLiteral("user.ini")));
+    EXPECT_FALSE(Ini.contains(QLatin1String("evil"))) << Ini.toStdString();
+    EXPECT_FALSE(Ini.contains(QLatin1String("km_lib"))) << Ini.toStdString();
+    EXPECT_TRUE(Odbc.Odbcinst("-s").contains(QStringLiteral("km_new")));
+    // isql connects through the new data source and runs a statement on the SQLite file.
+    const auto Isql = Odbc.Run(QStringLiteral("isql"), {QStringLiteral("-b"), QStringLiteral("-d,"), QStringLiteral("km_new")},
+                               "CREATE TABLE t (a INTEGER);\nINSERT INTO t VALUES (42);\nSELECT a FROM t;\n");
+    EXPECT_EQ(Isql.exitCode, 0) << Isql.out.constData() << Isql.err.constData();
+    EXPECT_TRUE(Isql.out.contains("42")) << Isql.out.constData();
+    EXPECT_EQ(kmtest::SqliteCli(Odbc.Dir.file(QStringLiteral("new.sqlite")), QStringLiteral("SELECT a FROM t")), QStringLiteral("42"));
+}
+
+TEST(ODBCDataSources, WithoutADriverManagerODBCReportsThatItIsNotAvailable)
+{
+    if (IsChild())
+        return;
+    TPrivateOdbc Odbc;
+    const auto R = Odbc.Run(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ODBCChildOnly.WorksWithoutADriverManager")});
+    ASSERT_TRUE(R.started);
+    ASSERT_EQ(R.exitCode, 0) << R.out.constData() << R.err.constData();
+    const QString Out = ReadFile(Odbc.Dir.file(QStringLiteral("out.txt")));
+    EXPECT_TRUE(Out.contains(QLatin1String("available=0"))) << Out.toStdString();
+    EXPECT_TRUE(Out.contains(QLatin1String("message=ODBC is not available: the ODBC driver manager libkm_no_such_odbc.so.2"))) << Out.toStdString();
+    EXPECT_TRUE(Out.contains(QLatin1String("dsns=0")));
+    EXPECT_TRUE(Out.contains(QLatin1String("isdsn=0")));
+    EXPECT_TRUE(Out.contains(QLatin1String("config=0")));
+    EXPECT_TRUE(Out.contains(QLatin1String("ado=ODBC is not available"))) << Out.toStdString();
+}
+
+TEST(ODBCDataSources, TheDriverManagerIsLoadedOnceAndKnowsItsVersion)
+{
+    if (IsChild())
+        return;
+    KM_REQUIRE(IsODBCAvailable(), ODBCNotAvailableMessage().toStdString());
+    LoadODBC();
+    EXPECT_TRUE(IsODBCLoaded());
+    const QString Resolved = QFileInfo(QStringLiteral("/usr/lib/x86_64-linux-gnu/libodbc.so.2")).canonicalFilePath();
+    EXPECT_FALSE(ODBCVersionText.isEmpty());
+    EXPECT_TRUE(Resolved.endsWith(ODBCVersionText)) << Resolved.toStdString() << " / " << ODBCVersionText.toStdString();
+    EXPECT_NE(GetODBCProcAddress(QStringLiteral("SQLTables")), nullptr);
+    EXPECT_THROW(GetODBCProcAddress(QStringLiteral("SQLNoSuchEntry")), EODBCError);
+}
+
+TEST(ODBCDataSources, DriverWordsAreWholeWords)
+{
+    struct TCase {
+        const char* Description;
+        const char* Word;
+        bool Has;
+    };
+    const TCase Cases[] = {
+        {"Firebird/InterBase(r) driver", "Firebird", true}, {"Firebird/InterBase(r) driver", "interbase", true},
+        {"IBFirebirdX", "Firebird", false},                 {"Microsoft Access Driver (*.mdb)", "access", true},
+        {"SQLite3", "SQLite", false},                       {"SQLite3", "sqlite3", true},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(ODBCDriverHasWord(QString::fromUtf8(C.Description), QString::fromUtf8(C.Word)), C.Has) << C.Description;
+}
