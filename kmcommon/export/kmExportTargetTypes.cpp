@@ -105,8 +105,12 @@ void InitMappingTargetTypes(TFieldMappings* Mappings, TDataSet* DataSet, TkmColD
                 Type = F->DataType();
                 Size = F->Size();
                 Scale = F->Scale();
-                if (Type == ftBCD || Type == ftFMTBcd)
-                    Size = F->Precision() > 0 ? F->Precision() : Size;
+                if (Type == ftBCD || Type == ftFMTBcd) {
+                    // A decimal's size is its scale; without a known precision it gets room for
+                    // 18 digits.
+                    Scale = F->Scale() > 0 ? F->Scale() : F->Size();
+                    Size = F->Precision() > 0 ? F->Precision() : qMax(18, Scale + 1);
+                }
                 Required = F->Required();
             }
         }

@@ -260,7 +260,10 @@ void TKMExport2SQL::WriteHeader()
                 continue;
             QString Type;
             if (UseColDefs && !M->SrcIsExpression() && M->StoredTrgSQLSpecification().isEmpty()) {
-                if (TkmColDef* D = ColDefs.ColDefByName(M->SrcFieldName()))
+                // The source's column type; decimals take the mapping's type, since the
+                // definitions read from a data set's fields may lack their precision.
+                TkmColDef* D = ColDefs.ColDefByName(M->SrcFieldName());
+                if (D && D->DataType() != ftBCD && D->DataType() != ftFMTBcd)
                     Type = GetSQLDataType(nullptr, D, FTargetDBE, FTargetDBType, false);
             }
             if (Type.isEmpty() && M->StoredTrgSQLSpecification().isEmpty() && M->TrgFieldSQLType().isEmpty()) {

@@ -136,7 +136,7 @@ QString RunScript(const kmdbtest::Target& T, const QString& File)
     return Err.trimmed();
 }
 
-void ExpectSameRows(TDataSet& Src, TDataSet& Dst)
+void ExpectSameRows(TDataSet& Src, TDataSet& Dst, int ExpectedRows = 5)
 {
     Src.First();
     Dst.First();
@@ -191,7 +191,7 @@ void ExpectSameRows(TDataSet& Src, TDataSet& Dst)
         ++Rows;
     }
     EXPECT_TRUE(Dst.Eof()) << "target has more rows";
-    EXPECT_EQ(Rows, 5);
+    EXPECT_EQ(Rows, ExpectedRows);
 }
 
 struct RoundTrip {
@@ -246,6 +246,75 @@ INSTANTIATE_TEST_SUITE_P(Clients, SqlScriptRoundTrip,
                              return std::string(kmdbtest::BackendName(I.param.B))
                                  + (I.param.Statement == sttCopy ? "Copy" : "Insert");
                          });
+
+// The same from a PostgreSQL table into every client's database.
+class SqlScriptFromPostgreSQL : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(SqlScriptFromPostgreSQL, ClientRecreatesTheRows)
+{
+    KM_TARGET(Pg, Backend::PostgreSQL);
+    KM_TARGET(T, GetParam());
+    const QString Src = kmtest::UniqueName(QStringLiteral("kmsqlsrc"));
+    Pg.exec(QStringList{
+        QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, TXT VARCHAR(80), MEMO TEXT, AMOUNT DOUBLE PRECISION, "
+                       "PRICE NUMERIC(12,2), FLAG BOOLEAN, D_DATE DATE, T_TIME TIME, DT_STAMP TIMESTAMP, BIG BIGINT)")
+            .arg(Src),
+        QStringLiteral("INSERT INTO %1 VALUES (1, E'it''s a \\\\ back\\ttab\\nline', E'Gr\u00fc\u00dfe \u20ac \\r\\n\\\\N', "
+                       "-1.25e-5, 1234.56, true, '2024-02-29', '23:59:58', '2024-02-29 01:02:03', -9007199254740993)")
+            .arg(Src),
+        QStringLiteral("INSERT INTO %1 (ID) VALUES (2)").arg(Src),
+        QStringLiteral("INSERT INTO %1 VALUES (3, '', '', 0, 0, false, '1970-01-01', '00:00:00', '1970-01-01 00:00:01', 0)")
+            .arg(Src),
+    });
+    const QString Table = kmtest::UniqueName(QStringLiteral("kmsqldst"));
+    auto PgC = Pg.connect();
+    PgC->Open();
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("pg.sql"));
+    {
+        TKMQuery Q;
+        Q.SetConnection(PgC.get());
+        Q.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Src));
+        Q.Open();
+        TKMExport2SQL E;
+        E.SetTargetDBType(T.drv());
+        E.SetTableName(Table);
+        E.SetIncludeDDL(true);
+        E.SetEncoding(QStringLiteral("UTF-8"));
+        E.SetIncludeBOM(false);
+        if (GetParam() == Backend::PostgreSQL)
+            E.SetSQLStatementType(sttCopy);
+        E.SetSrcDataset(&Q);
+        E.CheckMappings();
+        E.ExportToFile(File);
+        ASSERT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+    }
+    const QString Err = RunScript(T, File);
+    QFile F(File);
+    F.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(Err.isEmpty()) << Err.toStdString() << "\n" << F.readAll().toStdString();
+    const QString Quoted = QuoteObjectName(QStringLiteral("TABLE"), Table, T.drv(), dbtFireDAC);
+    auto C = T.connect();
+    C->Open();
+    {
+        TKMQuery SrcQ, DstQ;
+        SrcQ.SetConnection(PgC.get());
+        SrcQ.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Src));
+        SrcQ.Open();
+        DstQ.SetConnection(C.get());
+        DstQ.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Quoted));
+        DstQ.Open();
+        ExpectSameRows(SrcQ, DstQ, 3);
+    }
+    C->ExecSQL(QStringLiteral("DROP TABLE %1").arg(Quoted));
+    C->Close();
+    PgC->ExecSQL(QStringLiteral("DROP TABLE %1").arg(Src));
+    PgC->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, SqlScriptFromPostgreSQL,
+                         ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite),
+                         kmdbtest::ParamName);
 
 TEST_F(SqlScriptExport, InsertsWithCommitsEveryIntervalRows)
 {
