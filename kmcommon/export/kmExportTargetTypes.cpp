@@ -20,9 +20,10 @@ bool IsDBaseKind(TDBDrv Drv)
 {
     return Drv == ddDBASE || Drv == ddDBASESimple || Drv == ddFoxPro || Drv == ddVFoxPro;
 }
-} // namespace
 
-qint32 MaxFieldNameLength(TDBDrv DBDrv, bool DBFLevel7)
+// The longest column name of a kind: 10 for the dBase kinds (30 at DBFLevel 7), 30 for
+// Oracle, 31 for InterBase and Firebird, 63 for PostgreSQL, 64 for MySQL, 128 for the others.
+qint32 TargetNameLength(TDBDrv DBDrv, bool DBFLevel7)
 {
     if (IsDBaseKind(DBDrv))
         return DBFLevel7 ? 30 : 10;
@@ -35,6 +36,7 @@ qint32 MaxFieldNameLength(TDBDrv DBDrv, bool DBFLevel7)
     default: return 128;
     }
 }
+} // namespace
 
 void AdjustMappingTargetNames(TFieldMappings* Mappings, TDBDrv DBDrv, TDbEngine DBE,
                               TFieldMappingsTargetBuilding TargetBuilding, bool Unique, QChar ReplaceChar)
@@ -43,7 +45,7 @@ void AdjustMappingTargetNames(TFieldMappings* Mappings, TDBDrv DBDrv, TDbEngine 
     if (!Mappings)
         return;
     const bool Level7 = ParamValue(Mappings, QStringLiteral("DBFLevel")) == u"7";
-    const qint32 MaxLen = MaxFieldNameLength(DBDrv, Level7);
+    const qint32 MaxLen = TargetNameLength(DBDrv, Level7);
     const QString Schema = ParamValue(Mappings, QStringLiteral("FieldSourceToTargetSchema"));
     if (!Schema.isEmpty())
         TargetBuilding = StrToFieldMappingsTargetBuilding(Schema);

@@ -9,14 +9,9 @@
 class TDataSet;
 class TkmColDefs;
 
-// The longest column name that a kind of database accepts: 10 for the dBase kinds (30 when
-// DBFLevel7), 30 for Oracle, 31 for InterBase and Firebird, 63 for PostgreSQL, 64 for MySQL,
-// 128 for the others.
-qint32 MaxFieldNameLength(TDBDrv DBDrv, bool DBFLevel7 = false);
-
 // Makes every mapping's TrgFieldName a name that the kind accepts: control characters become
 // ReplaceChar (every character but letters, digits and "_" for the dBase kinds), the name is
-// cut to MaxFieldNameLength, lower- or upper-cased after TargetBuilding (or the mappings'
+// cut to the longest name of the kind, lower- or upper-cased after TargetBuilding (or the mappings'
 // parameter "FieldSourceToTargetSchema"), and a name met before (letter case ignored) gets a
 // number. Quoting is left to the statement writers. Empty names stay empty.
 void AdjustMappingTargetNames(TFieldMappings* Mappings, TDBDrv DBDrv, TDbEngine DBE,
