@@ -325,6 +325,7 @@ void TKMExport2SQL::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
         FExportLevel = elCell;
     FFirstCell = true;
     const bool WasOpen = FTransactionStarted;
+    const qint32 CountBefore = RowsExported();
     const QString LT = LineTerminator();
     try {
         // SQLite refuses a COMMIT without a transaction, so its scripts open theirs as SQL
@@ -346,7 +347,8 @@ void TKMExport2SQL::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
         throw;
     }
     FExportLevel = SavedLevel;
-    if (!Parent() && FCommitInterval > 0 && RowsExported() > 0 && RowsExported() % FCommitInterval == 0
+    // A commit point follows a counted row only (not the totals row).
+    if (!Parent() && FCommitInterval > 0 && RowsExported() > CountBefore && RowsExported() % FCommitInterval == 0
         && DBDrvSupportsCommit(FTargetDBType)) {
         if (FTargetDBType == ddPGSQL && FSQLStatementType == sttCopy)
             PutText(QStringLiteral("\\.") + LT);
