@@ -267,13 +267,6 @@ void TKMExport2ExcelXML::WriteWatermark(const QString& AText, TWatermarkType ATy
 {
     Q_UNUSED(AType);
     Q_UNUSED(AColor);
-    if (AText.isEmpty())
-        return;
-    // "--" cannot stand inside an XML comment.
-    QString T = kmExportXml::ElementText(AText);
-    while (T.contains(QLatin1String("--")))
-        T.replace(QLatin1String("--"), QLatin1String("- -"));
-    if (T.endsWith(u'-'))
-        T += u' ';
-    PutLine(QStringLiteral("<!-- ") + T + QStringLiteral(" -->"));
+    if (!AText.isEmpty())
+        PutLine(kmExportXml::Comment(AText));
 }

@@ -287,12 +287,6 @@ void TKMExport2XML::WriteWatermark(const QString& AText, TWatermarkType AType, q
 {
     Q_UNUSED(AType);
     Q_UNUSED(AColor);
-    if (AText.isEmpty())
-        return;
-    QString T = kmExportXml::ElementText(AText);
-    while (T.contains(QLatin1String("--")))
-        T.replace(QLatin1String("--"), QLatin1String("- -"));
-    if (T.endsWith(u'-'))
-        T += u' ';
-    PutLine(QStringLiteral("<!-- ") + T + QStringLiteral(" -->"));
+    if (!AText.isEmpty())
+        PutLine(kmExportXml::Comment(AText));
 }

@@ -102,6 +102,16 @@ QString CDataText(const QString& S)
 
 QString AttributeText(const QString& S) { return Escape(S, true); }
 
+QString Comment(const QString& Text)
+{
+    QString T = ElementText(Text);
+    while (T.contains(QLatin1String("--")))
+        T.replace(QLatin1String("--"), QLatin1String("- -"));
+    if (T.endsWith(u'-'))
+        T += u' ';
+    return QStringLiteral("<!-- ") + T + QStringLiteral(" -->");
+}
+
 bool IsValidName(const QString& Name)
 {
     const QList<uint> Codes = Name.toUcs4();

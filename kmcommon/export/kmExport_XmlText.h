@@ -19,6 +19,9 @@ QString AttributeText(const QString& S);
 // S without the characters XML cannot hold, and with "]]>" split so that it can stand inside
 // a CDATA section.
 QString CDataText(const QString& S);
+// "<!-- Text -->", with what cannot stand in a comment ("--", a "-" at its end, characters XML
+// cannot hold) made harmless.
+QString Comment(const QString& Text);
 // Whether Name is an XML name (a letter, "_" or ":" first, then letters, digits, "-", ".",
 // "_", ":" and the other name characters of XML 1.0).
 bool IsValidName(const QString& Name);

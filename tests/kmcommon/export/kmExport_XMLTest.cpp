@@ -3,6 +3,7 @@
 // by Python's XML parser, and the fixed pieces of both formats compared as text.
 #include "kmExport_ExcelXML.h"
 #include "kmExport_XML.h"
+#include "kmExport_XmlText.h"
 
 #include "../db/kmDBTestHelpers.h"
 #include "kmDBDataSet.h"
@@ -285,6 +286,8 @@ TEST(XmlExportNames, ValidAndUniqueNames)
     EXPECT_EQ(E.MakeXmlName(QStringLiteral("a_b"), 1), QStringLiteral("a_b"));
     EXPECT_EQ(E.MakeXmlName(QStringLiteral("9{x}"), 2), QStringLiteral("_9_x_"));
     EXPECT_EQ(E.MakeXmlName(QStringLiteral("Größe"), 2), QStringLiteral("Größe"));
+    // Watermark comments stay comments.
+    EXPECT_EQ(kmExportXml::Comment(QStringLiteral("a---b <c> -")), QStringLiteral("<!-- a- - -b &lt;c&gt; -  -->"));
 }
 
 TEST(XmlExportOptions, SettingsStream)
