@@ -12,6 +12,7 @@ PKGS=(
   cups printer-driver-cups-pdf
   python3 python3-nacl python3-pil python3-fonttools python3-openpyxl libxlsxwriter-dev libreoffice-calc-nogui fp-compiler fp-units-rtl postgresql mariadb-server firebird3.0-server
   libpq5 libmariadb3 libfbclient2 libsqlite3-0
+  libxml2-utils libreoffice-calc-nogui
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -624,6 +624,9 @@ QString GetSQLDataType(const TFieldDef* FieldDef, TkmColDef* ColDef, TDbEngine D
                 if (TypeName == u"FLOAT" && Drv == ddPGSQL && Size > 53)
                     Size = 53;
                 Result = Scale >= 0 ? Sized(TypeName, SizeText, ScaleText) : Sized(TypeName, SizeText);
+            } else if ((DataType == ftFloat || DataType == ftExtended) && IsIn(Drv, {ddIB, ddFB, ddMYSQL})) {
+                // FLOAT is a 4-byte number there: a double would lose digits.
+                Set(QStringLiteral("DOUBLE PRECISION"));
             } else {
                 Set(DataType == ftExtended && Drv == ddACCESS ? QStringLiteral("NUMBER") : QStringLiteral("FLOAT"));
             }

@@ -378,6 +378,8 @@ public:
 
 protected:
     void SetCurrentStreamPos(qint64 V) { FCurrentStreamPos = V; }
+    // For formats that write one source row as several statements and count it once.
+    void SetRowsExported(qint32 V) { FRowsExported = V; }
     QIODevice* FStream = nullptr;
     std::unique_ptr<QBuffer> FMemoryStream;
     bool FAppending = false;

@@ -1,0 +1,530 @@
+// SQL script export: scripts for PostgreSQL (INSERT and COPY), MariaDB, Firebird and SQLite
+// are run by psql, mariadb, isql-fb and sqlite3 into empty tables and read back value by
+// value; the statement shapes (MERGE, UPDATE, DELETE, transactions, parameters) are checked on
+// their text.
+#include "kmExport_SQL.h"
+
+#include "../db/kmDBTestHelpers.h"
+#include "KMTblUtils.h"
+#include "kmDBDataSet.h"
+#include "kmRtlCodecs.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <cmath>
+
+namespace {
+
+using kmdbtest::Backend;
+
+// Every kind of column, NULLs, quotes, backslashes, tabs, line breaks, Unicode beyond the
+// basic plane, numbers with exponents, and texts that look like SQL or COPY markers.
+const QStringList SourceTable{
+    QStringLiteral("CREATE TABLE SRC (ID INTEGER PRIMARY KEY, TXT VARCHAR(80), MEMO TEXT, AMOUNT DOUBLE, "
+                   "PRICE NUMERIC(12,2), FLAG BOOLEAN, D_DATE DATE, T_TIME TIME, DT_STAMP DATETIME, BIG BIGINT)"),
+    QStringLiteral("INSERT INTO SRC VALUES (1, 'plain', 'memo text', 1.5, 12.34, 1, '2021-03-05', '14:07:09', "
+                   "'2021-03-05 14:07:09', 9007199254740993)"),
+    QStringLiteral("INSERT INTO SRC VALUES (2, 'it''s a \\ back' || char(9) || 'tab' || char(10) || 'line', "
+                   "'Grüße € 😀 ;,\"|' || char(13) || char(10) || 'second \\N line', -0.001, -5.5, 0, "
+                   "'1999-12-31', '00:00:01', '1999-12-31 23:59:59', -1)"),
+    QStringLiteral("INSERT INTO SRC (ID) VALUES (3)"),
+    QStringLiteral("INSERT INTO SRC VALUES (4, '\\N', '*/ DROP TABLE SRC; /*', 1e20, 0, 1, '0099-01-01', "
+                   "'23:59:59', '2000-02-29 12:00:01', 0)"),
+    QStringLiteral("INSERT INTO SRC VALUES (5, '', 'NULL', 2.5e-7, 99999.99, 0, '2024-02-29', '12:30:00', "
+                   "'2024-02-29 08:09:10', 42)"),
+};
+
+class SqlScriptExport : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        FSource = std::make_unique<kmdbtest::Target>(Backend::SQLite);
+        if (FSource->configured())
+            FSource->exec(SourceTable);
+    }
+    static void TearDownTestSuite() { FSource.reset(); }
+
+    void SetUp() override
+    {
+        KM_REQUIRE(FSource->configured(), "sqlite3 is not installed");
+        FConnection = FSource->connect();
+    }
+
+    std::unique_ptr<TKMQuery> Open(const QString& SQL, TKMConnection* C = nullptr)
+    {
+        auto Q = std::make_unique<TKMQuery>();
+        Q->SetConnection(C ? C : FConnection.get());
+        Q->SetSQL(SQL);
+        Q->Open();
+        return Q;
+    }
+
+    // The script of the source rows, as text (written as UTF-8 without a byte-order mark).
+    QString Script(TKMExport2SQL& E, const QString& SQL = QStringLiteral("SELECT * FROM SRC ORDER BY ID"))
+    {
+        auto Q = Open(SQL);
+        if (E.TableName() == u"MYTABLE")
+            E.SetTableName(QStringLiteral("T"));
+        E.SetSrcDataset(Q.get());
+        E.SetEncoding(QStringLiteral("UTF-8"));
+        E.SetIncludeBOM(false);
+        E.CheckMappings();
+        const QString File = FDir.filePath(QStringLiteral("script-%1.sql").arg(++FCount));
+        E.ExportToFile(File);
+        EXPECT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+        QFile F(File);
+        EXPECT_TRUE(F.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(F.readAll());
+    }
+
+    static std::unique_ptr<kmdbtest::Target> FSource;
+    std::unique_ptr<TKMConnection> FConnection;
+    QTemporaryDir FDir;
+    int FCount = 0;
+};
+std::unique_ptr<kmdbtest::Target> SqlScriptExport::FSource;
+
+// Runs a script file through the database's own client; returns the error output (empty when
+// the client reported no error).
+QString RunScript(const kmdbtest::Target& T, const QString& File)
+{
+    const kmtest::ServerInfo& I = T.info();
+    QString Program;
+    QStringList Args;
+    QByteArray Input;
+    switch (T.backend()) {
+    case Backend::PostgreSQL:
+        qputenv("PGPASSWORD", I.password.toUtf8());
+        Program = QStringLiteral("psql");
+        Args = {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                QStringLiteral("-h"), I.host, QStringLiteral("-p"), QString::number(I.port), QStringLiteral("-U"), I.user,
+                QStringLiteral("-d"), I.database, QStringLiteral("-f"), File};
+        break;
+    case Backend::MariaDB: {
+        Program = QStringLiteral("mariadb");
+        Args = {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=tcp"), QStringLiteral("-h"), I.host,
+                QStringLiteral("-P"), QString::number(I.port), QStringLiteral("-u"), I.user,
+                QStringLiteral("--password=") + I.password, QStringLiteral("-D"), I.database,
+                QStringLiteral("--default-character-set=utf8mb4")};
+        QFile F(File);
+        F.open(QIODevice::ReadOnly);
+        Input = F.readAll();
+        break;
+    }
+    case Backend::Firebird:
+        Program = QStringLiteral("isql-fb");
+        Args = {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                QStringLiteral("-user"), I.user, QStringLiteral("-password"), I.password, QStringLiteral("-i"), File,
+                QStringLiteral("%1/%2:%3").arg(I.host).arg(I.port).arg(I.database)};
+        break;
+    default:
+        Program = QStringLiteral("sqlite3");
+        Args = {QStringLiteral("-bail"), T.sqliteFile(), QStringLiteral(".read ") + File};
+        break;
+    }
+    const kmtest::ProcessResult R = kmtest::RunProcess(Program, Args, Input);
+    if (!R.started)
+        return Program + QStringLiteral(" did not start");
+    QString Err = QString::fromUtf8(R.err).trimmed();
+    // psql reports a COMMIT outside a transaction as a warning only.
+    Err.remove(QRegularExpression(QStringLiteral("(?m)^.*WARNING:  there is no transaction in progress\\s*")));
+    if (R.exitCode != 0 && Err.isEmpty())
+        Err = QStringLiteral("exit code %1").arg(R.exitCode);
+    return Err.trimmed();
+}
+
+void ExpectSameRows(TDataSet& Src, TDataSet& Dst, int ExpectedRows = 5)
+{
+    Src.First();
+    Dst.First();
+    int Rows = 0;
+    while (!Src.Eof()) {
+        ASSERT_FALSE(Dst.Eof()) << "target has fewer rows";
+        for (int I = 0; I < Src.FieldCount(); ++I) {
+            const TField& S = Src.Fields()[I];
+            const TField* D = Dst.FindField(S.FieldName());
+            ASSERT_NE(D, nullptr) << S.FieldName().toStdString();
+            SCOPED_TRACE(QStringLiteral("row %1, %2").arg(Src.FieldByName(QStringLiteral("ID")).AsInteger()).arg(S.FieldName()).toStdString());
+            ASSERT_EQ(S.IsNull(), D->IsNull());
+            if (S.IsNull())
+                continue;
+            switch (S.DataType()) {
+            case ftFloat:
+                EXPECT_NEAR(S.AsFloat(), D->AsFloat(), std::fabs(S.AsFloat()) * 1e-12);
+                break;
+            case ftBCD:
+            case ftFMTBcd:
+                EXPECT_NEAR(S.AsFloat(), D->AsFloat(), 1e-9);
+                break;
+            case ftBoolean:
+                // Firebird's boolean columns of the script are CHAR(1) holding T or F.
+                if (D->DataType() == ftString || D->DataType() == ftWideString || D->DataType() == ftFixedChar
+                    || D->DataType() == ftFixedWideChar)
+                    EXPECT_EQ(D->AsString().trimmed(), S.AsBoolean() ? QStringLiteral("T") : QStringLiteral("F"));
+                else
+                    EXPECT_EQ(S.AsBoolean(), D->AsBoolean());
+                break;
+            case ftDate:
+                EXPECT_EQ(S.AsDate(), D->AsDate());
+                break;
+            case ftTime:
+                EXPECT_EQ(S.AsTime(), D->AsTime());
+                break;
+            case ftDateTime:
+            case ftTimeStamp:
+                EXPECT_EQ(S.AsQDateTime(), D->AsQDateTime());
+                break;
+            case ftInteger:
+            case ftLargeint:
+            case ftSmallint:
+                EXPECT_EQ(S.AsLargeInt(), D->AsLargeInt());
+                break;
+            default:
+                EXPECT_EQ(S.AsString().toStdString(), D->AsString().toStdString());
+            }
+        }
+        Src.Next();
+        Dst.Next();
+        ++Rows;
+    }
+    EXPECT_TRUE(Dst.Eof()) << "target has more rows";
+    EXPECT_EQ(Rows, ExpectedRows);
+}
+
+struct RoundTrip {
+    Backend B;
+    TSQLStatementType Statement;
+};
+
+class SqlScriptRoundTrip : public SqlScriptExport, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(SqlScriptRoundTrip, ClientRecreatesTheRows)
+{
+    const RoundTrip P = GetParam();
+    KM_TARGET(T, P.B);
+    const QString Table = kmtest::UniqueName(QStringLiteral("kmsql"));
+    TKMExport2SQL E;
+    E.SetTargetDBType(T.drv());
+    E.SetTableName(Table);
+    E.SetIncludeDDL(true);
+    E.SetCommitInterval(2);
+    E.SetSQLStatementType(P.Statement);
+    const QString Text = Script(E);
+    const QString File = FDir.filePath(QStringLiteral("run.sql"));
+    {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Text.toUtf8());
+    }
+    if (P.Statement == sttCopy) {
+        EXPECT_TRUE(Text.contains(QLatin1String("COPY "))) << Text.toStdString();
+    }
+    const QString Err = RunScript(T, File);
+    const QString Quoted = QuoteObjectName(QStringLiteral("TABLE"), Table, T.drv(), dbtFireDAC);
+    ASSERT_TRUE(Err.isEmpty()) << Err.toStdString() << "\n" << Text.toStdString();
+
+    auto C = T.connect();
+    C->Open();
+    auto Dst = Open(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Quoted), C.get());
+    auto Src = Open(QStringLiteral("SELECT * FROM SRC ORDER BY ID"));
+    ExpectSameRows(*Src, *Dst);
+    Dst->Close();
+    C->ExecSQL(QStringLiteral("DROP TABLE %1").arg(Quoted));
+    C->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, SqlScriptRoundTrip,
+                         ::testing::Values(RoundTrip{Backend::PostgreSQL, sttInsert},
+                                           RoundTrip{Backend::PostgreSQL, sttCopy},
+                                           RoundTrip{Backend::MariaDB, sttInsert},
+                                           RoundTrip{Backend::Firebird, sttInsert},
+                                           RoundTrip{Backend::SQLite, sttInsert}),
+                         [](const ::testing::TestParamInfo<RoundTrip>& I) {
+                             return std::string(kmdbtest::BackendName(I.param.B))
+                                 + (I.param.Statement == sttCopy ? "Copy" : "Insert");
+                         });
+
+// The same from a PostgreSQL table into every client's database.
+class SqlScriptFromPostgreSQL : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(SqlScriptFromPostgreSQL, ClientRecreatesTheRows)
+{
+    KM_TARGET(Pg, Backend::PostgreSQL);
+    KM_TARGET(T, GetParam());
+    const QString Src = kmtest::UniqueName(QStringLiteral("kmsqlsrc"));
+    Pg.exec(QStringList{
+        QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, TXT VARCHAR(80), MEMO TEXT, AMOUNT DOUBLE PRECISION, "
+                       "PRICE NUMERIC(12,2), FLAG BOOLEAN, D_DATE DATE, T_TIME TIME, DT_STAMP TIMESTAMP, BIG BIGINT)")
+            .arg(Src),
+        QStringLiteral("INSERT INTO %1 VALUES (1, E'it''s a \\\\ back\\ttab\\nline', E'Gr\u00fc\u00dfe \u20ac \\r\\n\\\\N', "
+                       "-1.25e-5, 1234.56, true, '2024-02-29', '23:59:58', '2024-02-29 01:02:03', -9007199254740993)")
+            .arg(Src),
+        QStringLiteral("INSERT INTO %1 (ID) VALUES (2)").arg(Src),
+        QStringLiteral("INSERT INTO %1 VALUES (3, '', '', 0, 0, false, '1970-01-01', '00:00:00', '1970-01-01 00:00:01', 0)")
+            .arg(Src),
+    });
+    const QString Table = kmtest::UniqueName(QStringLiteral("kmsqldst"));
+    auto PgC = Pg.connect();
+    PgC->Open();
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("pg.sql"));
+    {
+        TKMQuery Q;
+        Q.SetConnection(PgC.get());
+        Q.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Src));
+        Q.Open();
+        TKMExport2SQL E;
+        E.SetTargetDBType(T.drv());
+        E.SetTableName(Table);
+        E.SetIncludeDDL(true);
+        E.SetEncoding(QStringLiteral("UTF-8"));
+        E.SetIncludeBOM(false);
+        if (GetParam() == Backend::PostgreSQL)
+            E.SetSQLStatementType(sttCopy);
+        E.SetSrcDataset(&Q);
+        E.CheckMappings();
+        E.ExportToFile(File);
+        ASSERT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+    }
+    const QString Err = RunScript(T, File);
+    QFile F(File);
+    F.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(Err.isEmpty()) << Err.toStdString() << "\n" << F.readAll().toStdString();
+    const QString Quoted = QuoteObjectName(QStringLiteral("TABLE"), Table, T.drv(), dbtFireDAC);
+    auto C = T.connect();
+    C->Open();
+    {
+        TKMQuery SrcQ, DstQ;
+        SrcQ.SetConnection(PgC.get());
+        SrcQ.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Src));
+        SrcQ.Open();
+        DstQ.SetConnection(C.get());
+        DstQ.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Quoted));
+        DstQ.Open();
+        ExpectSameRows(SrcQ, DstQ, 3);
+    }
+    C->ExecSQL(QStringLiteral("DROP TABLE %1").arg(Quoted));
+    C->Close();
+    PgC->ExecSQL(QStringLiteral("DROP TABLE %1").arg(Src));
+    PgC->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, SqlScriptFromPostgreSQL,
+                         ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite),
+                         kmdbtest::ParamName);
+
+TEST_F(SqlScriptExport, InsertsWithCommitsEveryIntervalRows)
+{
+    TKMExport2SQL E;
+    E.SetTargetDBType(ddFB);
+    E.SetTableName(QStringLiteral("T"));
+    E.SetCommitInterval(2);
+    const QString Text = Script(E, QStringLiteral("SELECT ID, TXT AS NAME FROM SRC WHERE ID IN (1, 4, 5) ORDER BY ID"));
+    EXPECT_EQ(Text.toStdString(),
+              "INSERT INTO T(ID, NAME) VALUES (1, 'plain');\r\n"
+              "INSERT INTO T(ID, NAME) VALUES (4, '\\N');\r\n"
+              "COMMIT;\r\n"
+              "INSERT INTO T(ID, NAME) VALUES (5, '');\r\n"
+              "COMMIT;\r\n");
+}
+
+TEST_F(SqlScriptExport, LiteralsPerDialect)
+{
+    struct Case {
+        TDBDrv Drv;
+        TSQLStatementType Statement;
+        const char* Expected;
+    };
+    // Row 2: a quote, a backslash, a tab and a line break, and a false boolean.
+    const Case Cases[] = {
+        {ddPGSQL, sttInsert, "(2, 'it''s a \\ back\ttab\nline', false)"},
+        {ddMYSQL, sttInsert, "(2, 'it''s a \\\\ back\ttab\nline', 0)"},
+        {ddFB, sttInsert, "(2, 'it''s a \\ back\ttab\nline', 'F')"},
+        {ddSQLite, sttInsert, "(2, 'it''s a \\ back\ttab\nline', 0)"},
+        {ddORA, sttInsert, "(2, 'it''s a \\ back\ttab\nline', 'F')"},
+        {ddMSSQL, sttInsert, "(2, 'it''s a \\ back\ttab\nline', 0)"},
+        {ddPGSQL, sttCopy, "2\tit's a \\\\ back\\ttab\\nline\tfalse\r\n"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(int(C.Drv));
+        TKMExport2SQL E;
+        E.SetTargetDBType(C.Drv);
+        E.SetSQLStatementType(C.Statement);
+        const QString Text = Script(E, QStringLiteral("SELECT ID, TXT, FLAG FROM SRC WHERE ID = 2"));
+        EXPECT_TRUE(Text.contains(QString::fromUtf8(C.Expected))) << Text.toStdString();
+    }
+}
+
+TEST_F(SqlScriptExport, NullsAndTextsThatLookLikeMarkers)
+{
+    TKMExport2SQL E;
+    E.SetTargetDBType(ddPGSQL);
+    E.SetSQLStatementType(sttCopy);
+    E.SetCommitInterval(0);
+    const QString Text = Script(E, QStringLiteral("SELECT ID, TXT, AMOUNT FROM SRC WHERE ID IN (3, 4) ORDER BY ID"));
+    // A NULL is \N; a text "\N" keeps its backslash doubled, so that it stays a text.
+    EXPECT_TRUE(Text.contains(QLatin1String("3\t\\N\t\\N\r\n"))) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(QLatin1String("4\t\\\\N\t1E20\r\n"))) << Text.toStdString();
+    EXPECT_EQ(Text.count(QLatin1String("\\.\r\n")), 1);
+    EXPECT_EQ(Text.count(QLatin1String("COMMIT;")), 1);
+    EXPECT_TRUE(Text.startsWith(QLatin1String("SET datestyle = 'ISO,DMY';\r\nCOPY ")));
+}
+
+TEST_F(SqlScriptExport, ReusedExporterFollowsItsCurrentSettings)
+{
+    TKMExport2SQL E;
+    E.SetTargetDBType(ddSQLite);
+    E.SetExportMode(emNone);
+    E.SetTableName(QStringLiteral("FIRST"));
+    const QString A = Script(E, QStringLiteral("SELECT ID FROM SRC WHERE ID = 1"));
+    EXPECT_TRUE(A.contains(QLatin1String("INSERT INTO FIRST(ID) VALUES (1);"))) << A.toStdString();
+    E.SetTableName(QStringLiteral("SECOND"));
+    E.SetTargetDBType(ddMYSQL);
+    const QString B = Script(E, QStringLiteral("SELECT ID FROM SRC WHERE ID = 1"));
+    EXPECT_TRUE(B.contains(QLatin1String("INSERT INTO `SECOND`(ID) VALUES (1);"))) << B.toStdString();
+}
+
+TEST_F(SqlScriptExport, MergeUpdateAndDeleteStatements)
+{
+    const QString Sql = QStringLiteral("SELECT ID, TXT, AMOUNT FROM SRC WHERE ID IN (1, 3) ORDER BY ID");
+    {
+        TKMExport2SQL E;
+        E.SetTargetDBType(ddORA);
+        E.SetSQLStatementType(sttMerge);
+        E.SetKeyFieldsCommaSeparated(QStringLiteral("ID"));
+        const QString Text = Script(E, Sql);
+        EXPECT_TRUE(Text.startsWith(QLatin1String("MERGE INTO T t\r\nUSING (\r\n  SELECT\r\n  1 as \"ID\",\r\n"
+                                                  "  'plain' as \"TXT\",\r\n  1.5 as \"AMOUNT\"\r\n  FROM dual\r\n) q\r\n"
+                                                  "ON (t.ID = q.ID)\r\nWHEN NOT MATCHED THEN\r\nINSERT (\r\n  ID, TXT, AMOUNT\r\n)\r\n"
+                                                  "VALUES (\r\n  q.ID, q.TXT, q.AMOUNT\r\n)\r\nWHEN MATCHED THEN\r\nUPDATE SET\r\n"
+                                                  "  t.TXT = q.TXT,\r\n  t.AMOUNT = q.AMOUNT\r\n;\r\n")))
+            << Text.toStdString();
+        EXPECT_EQ(E.GetDescription(), QStringLiteral("SQL MERGE"));
+    }
+    {
+        TKMExport2SQL E;
+        E.SetTargetDBType(ddPGSQL);
+        E.SetSQLStatementType(sttMerge);
+        E.SetKeyFieldsCommaSeparated(QStringLiteral("ID"));
+        const QString Text = Script(E, Sql);
+        EXPECT_TRUE(Text.startsWith(QLatin1String("INSERT INTO \"T\" as t (ID, TXT, AMOUNT)\r\nSELECT\r\n  1 as \"ID\",\r\n"
+                                                  "  'plain' as \"TXT\",\r\n  1.5 as \"AMOUNT\"\r\nON CONFLICT (ID) DO\r\n"
+                                                  "UPDATE SET\r\n  TXT = EXCLUDED.TXT,\r\n  AMOUNT = EXCLUDED.AMOUNT\r\n;\r\n")))
+            << Text.toStdString();
+    }
+    {
+        // Firebird without a parent: the UPDATE, then the INSERT commented out; one row each.
+        TKMExport2SQL E;
+        E.SetTargetDBType(ddFB);
+        E.SetSQLStatementType(sttMerge);
+        E.SetCommitInterval(1);
+        E.SetKeyFieldsCommaSeparated(QStringLiteral("ID"));
+        const QString Text = Script(E, Sql);
+        EXPECT_TRUE(Text.startsWith(QLatin1String("UPDATE T t\r\nSET\r\n  TXT = 'plain',\r\n  AMOUNT = 1.5\r\nWHERE t.ID = 1;\r\n"
+                                                  "/*INSERT INTO T(ID, TXT, AMOUNT) VALUES (1, 'plain', 1.5);*/\r\nCOMMIT;\r\n")))
+            << Text.toStdString();
+        EXPECT_EQ(E.RowsExported(), 2);
+        EXPECT_EQ(Text.count(QLatin1String("COMMIT;")), 2);
+    }
+    {
+        TKMExport2SQL E;
+        E.SetTargetDBType(ddMYSQL);
+        E.SetSQLStatementType(sttMerge);
+        E.SetKeyFieldsCommaSeparated(QStringLiteral("ID"));
+        const QString Text = Script(E, Sql);
+        EXPECT_TRUE(Text.contains(QLatin1String("WHERE t.ID = 1;\r\nINSERT IGNORE INTO `T`(ID, TXT, AMOUNT) VALUES (1, 'plain', 1.5);\r\n")))
+            << Text.toStdString();
+    }
+    {
+        // A commented-out INSERT cannot be ended early by a value.
+        TKMExport2SQL E;
+        E.SetTargetDBType(ddSQLite);
+        E.SetSQLStatementType(sttMerge);
+        E.SetKeyFieldsCommaSeparated(QStringLiteral("ID"));
+        const QString Text = Script(E, QStringLiteral("SELECT ID, MEMO FROM SRC WHERE ID = 4"));
+        EXPECT_TRUE(Text.contains(QLatin1String("/*INSERT INTO T(ID, MEMO) VALUES (4, '* / DROP TABLE SRC; / *');*/")))
+            << Text.toStdString();
+    }
+    {
+        TKMExport2SQL E;
+        E.SetTargetDBType(ddPGSQL);
+        E.SetSQLStatementType(sttUpdate);
+        E.SetKeyFieldsCommaSeparated(QStringLiteral("TXT, ID"));
+        const QString Text = Script(E, Sql);
+        EXPECT_TRUE(Text.contains(QLatin1String("UPDATE \"T\" t\r\nSET\r\n  AMOUNT = 1.5\r\nWHERE t.TXT = 'plain' AND t.ID = 1;\r\n")))
+            << Text.toStdString();
+        EXPECT_TRUE(Text.contains(QLatin1String("SET\r\n  AMOUNT = null\r\nWHERE t.TXT is null AND t.ID = 3;\r\n")))
+            << Text.toStdString();
+    }
+    {
+        TKMExport2SQL E;
+        E.SetTargetDBType(ddPGSQL);
+        E.SetSQLStatementType(sttUpdate);
+        const QString Text = Script(E, Sql);
+        EXPECT_EQ(Text.count(QLatin1String("WHERE t.<no key field> = ?;")), 2) << Text.toStdString();
+    }
+    {
+        TKMExport2SQL E;
+        E.SetTargetDBType(ddPGSQL);
+        E.SetSQLStatementType(sttDelete);
+        E.SetUseParameterizedQueries(true);
+        E.SetKeyFieldsCommaSeparated(QStringLiteral("ID,NOPE"));
+        const QString Text = Script(E, Sql);
+        EXPECT_TRUE(Text.contains(QLatin1String("DELETE FROM \"T\" t WHERE t.ID = {{{ID}}} AND t.<wrong key field> = ?;\r\n")))
+            << Text.toStdString();
+    }
+}
+
+TEST_F(SqlScriptExport, SqlServerTransactionsAndCopyFallback)
+{
+    TKMExport2SQL E;
+    E.SetTargetDBType(ddMSSQL);
+    E.SetCommitInterval(3);
+    const QString Text = Script(E, QStringLiteral("SELECT ID FROM SRC ORDER BY ID"));
+    EXPECT_EQ(Text.count(QLatin1String("BEGIN TRANSACTION;\r\n")), 2);
+    EXPECT_EQ(Text.count(QLatin1String("COMMIT;\r\n--GO\r\n")), 2);
+    EXPECT_TRUE(Text.endsWith(QLatin1String("(5);\r\nCOMMIT;\r\n--GO\r\n"))) << Text.toStdString();
+
+    TKMExport2SQL M;
+    M.SetTargetDBType(ddMYSQL);
+    M.SetSQLStatementType(sttCopy);
+    const QString Text2 = Script(M, QStringLiteral("SELECT ID FROM SRC WHERE ID = 1"));
+    EXPECT_EQ(M.SQLStatementType(), sttInsert);
+    EXPECT_EQ(M.GetDescription(), QStringLiteral("SQL INSERT"));
+    EXPECT_TRUE(Text2.startsWith(QLatin1String("INSERT INTO `T`(ID) VALUES (1);"))) << Text2.toStdString();
+}
+
+TEST(SqlScriptOptions, SeparatorKeysAndSettingsStream)
+{
+    TKMExport2SQL E;
+    E.SetSeparator(QString());
+    EXPECT_EQ(E.Separator(), QStringLiteral(";"));
+    E.SetSeparator(QStringLiteral("\r\nGO"));
+    E.SetLineTerminator(QStringLiteral("\n"));
+    EXPECT_EQ(E.Separator(), QStringLiteral("\nGO"));
+    E.SetLineTerminator(QStringLiteral("\r\n"));
+    EXPECT_EQ(E.Separator(), QStringLiteral("\r\nGO"));
+    E.SetKeyFieldsCommaSeparated(QStringLiteral(" A, \"B C\" ,, D E "));
+    EXPECT_EQ(E.KeyFields(), (QStringList{QStringLiteral("A"), QStringLiteral("B C"), QStringLiteral("D"), QStringLiteral("E")}));
+
+    E.SetTargetDBType(ddPGSQL);
+    E.SetSQLStatementType(sttCopy);
+    E.SetTableName(QStringLiteral("ORDERS"));
+    E.SetCommitInterval(7);
+    QBuffer B;
+    B.open(QIODevice::ReadWrite);
+    E.SaveToStream(B);
+    B.seek(0);
+    TKMExport2SQL R;
+    R.LoadFromStream(B);
+    EXPECT_EQ(R.TargetDBType(), ddPGSQL);
+    EXPECT_EQ(R.SQLStatementType(), sttCopy);
+    EXPECT_EQ(R.TableName(), QStringLiteral("ORDERS"));
+    EXPECT_EQ(R.CommitInterval(), 7);
+    EXPECT_EQ(R.KeyFields(), E.KeyFields());
+}
+
+} // namespace
