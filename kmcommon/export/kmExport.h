@@ -357,6 +357,8 @@ public:
     // Output and helpers for the formats.
     void PutText(const QString& Text);
     void PutLine(const QString& Text);
+    // Bytes as they are, through the output buffer (single-byte and binary formats).
+    void PutBytes(const QByteArray& Bytes);
     void WriteBOM();
     void FlushIfNeeded(bool Force);
     void FlushMemoryStream(QIODevice* Stream);
@@ -378,6 +380,10 @@ public:
 
 protected:
     void SetCurrentStreamPos(qint64 V) { FCurrentStreamPos = V; }
+    // Frees the calculator and the aggregates, so that the next run prepares them anew.
+    void FreeCalculator() { ReleaseStatistics(); }
+    // Every mapping has only a target file: no text of the format is written.
+    bool ExportOnlyFieldFiles() const { return FExportOnlyFieldFiles; }
     QIODevice* FStream = nullptr;
     std::unique_ptr<QBuffer> FMemoryStream;
     bool FAppending = false;
