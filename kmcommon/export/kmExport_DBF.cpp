@@ -465,7 +465,8 @@ void TKMExport2DBF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
             }
             case 'Y': {
                 V = QByteArray(8, '\0');
-                qToLittleEndian<qint64>(F->AsCurrency().Scaled(), V.data());
+                qToLittleEndian<qint64>(T == ftCurrency ? F->AsCurrency().Scaled() : qint64(std::llround(F->AsFloat() * 10000)),
+                                         V.data());
                 break;
             }
             case '@': case 'T':

@@ -120,11 +120,11 @@ TEST_F(ExportFormats, JsonAppendContinuesTheSequence)
     E.ExportToFile(Out);
     E.SetExportMode(emAppend);
     E.ExportToFile(Out);
-    EXPECT_EQ(ReadAll(Out), QByteArray("{\"ID\":1},\r\n{\"ID\":2}\r\n,\r\n{\"ID\":1},\r\n{\"ID\":2}\r\n"));
+    EXPECT_EQ(ReadAll(Out).toStdString(), std::string("{\"ID\":1},\r\n{\"ID\":2}\r\n,\r\n{\"ID\":1},\r\n{\"ID\":2}\r\n"));
     EXPECT_EQ(PythonJson(JsonLines, {Out}).size(), 4);
     // Appending to an empty file writes no separator.
     const QString Fresh = Path(QStringLiteral("empty.json"));
     QFile(Fresh).open(QIODevice::WriteOnly);
     E.ExportToFile(Fresh);
-    EXPECT_EQ(ReadAll(Fresh), QByteArray("{\"ID\":1},\r\n{\"ID\":2}\r\n"));
+    EXPECT_EQ(ReadAll(Fresh).toStdString(), std::string("{\"ID\":1},\r\n{\"ID\":2}\r\n"));
 }

@@ -141,7 +141,11 @@ TEST_F(ExportFormats, FixedWidthColumnsLineUp)
 
 TEST_F(ExportFormats, SchemaFilesBesideTheTarget)
 {
-    auto Q = Open(QStringLiteral("SELECT ID, NAME AS \"My Field\", AMOUNT, FLAG FROM ALLT WHERE ID IN (1, 2) ORDER BY ID"));
+    auto Q = Open(QStringLiteral("SELECT ID, NAME, AMOUNT, FLAG FROM ALLT WHERE ID IN (1, 2) ORDER BY ID"));
+    TFieldMappings Maps;
+    for (const char* N : {"ID", "NAME", "AMOUNT", "FLAG"})
+        Maps.AddEx(QLatin1String(N), QLatin1String(N) == u"NAME" ? QStringLiteral("My Field") : QLatin1String(N), {},
+                   ftUnknown, 0, 0, false, {}, {}, {}, {});
     QDir Folder(Path(QStringLiteral("schema")));
     ASSERT_TRUE(Folder.mkpath(QStringLiteral(".")));
     {
@@ -153,18 +157,18 @@ TEST_F(ExportFormats, SchemaFilesBesideTheTarget)
     Ado.SetSrcDataset(Q.get());
     Ado.SetSeparator(QStringLiteral(","));
     Ado.SetSchema(ttADO);
-    Ado.CheckMappings();
+    Ado.SetMappings(&Maps);
     EXPECT_EQ(Ado.Mappings()->GetItem(1)->TrgFieldName(), QStringLiteral("\"My Field\""));
     Ado.ExportToFile(Folder.filePath(QStringLiteral("data.txt")));
-    EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("Schema.ini"))),
-              QByteArray("[other.txt]\r\nColNameHeader=False\r\n[data.txt]\r\nColNameHeader=True\r\n"
+    EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("Schema.ini"))).toStdString(),
+              std::string("[other.txt]\r\nColNameHeader=False\r\n[data.txt]\r\nColNameHeader=True\r\n"
                          "Format=Delimited(,)\r\nFixedFormat=RaggedEdge\r\nCurrencyThousandSymbol=\r\n"
                          "CurrencyDecimalSymbol=.\r\nDecimalSymbol=.\r\nMaxScanRows=25\r\nCharacterSet=ANSI\r\n"
                          "Col1=ID Integer Width 18\r\nCol2=\"My Field\" Char Width 40\r\n"
                          "Col3=AMOUNT Float Width 20\r\nCol4=FLAG Bit Width 4\r\n"));
     // Booleans as their first letter, an empty one as F.
-    EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data.txt"))),
-              QByteArray("ID,\"My Field\",AMOUNT,FLAG\r\n1,plain,1.5,T\r\n2,,,F\r\n"));
+    EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data.txt"))).toStdString(),
+              std::string("ID,\"My Field\",AMOUNT,FLAG\r\n1,plain,1.5,T\r\n2,,,F\r\n"));
 
     TKMExport2Text Bde;
     Bde.SetSrcDataset(Q.get());
@@ -174,14 +178,14 @@ TEST_F(ExportFormats, SchemaFilesBesideTheTarget)
     EXPECT_EQ(Bde.QuoteChar(), QStringLiteral("\""));
     Bde.SetEncoding(QStringLiteral("utf-8"));
     EXPECT_EQ(Bde.Encoding(), QStringLiteral("ANSI"));
-    Bde.CheckMappings();
+    Bde.SetMappings(&Maps);
     Bde.ExportToFile(Folder.filePath(QStringLiteral("data2.txt")));
-    EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data2.sch"))),
-              QByteArray("[data2]\r\nCHARSET = ASCII\r\nFILETYPE = VARYING\r\nQuoteChar =\"\r\nSEPARATOR =,\r\n"
+    EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data2.sch"))).toStdString(),
+              std::string("[data2]\r\nCHARSET = ASCII\r\nFILETYPE = VARYING\r\nQuoteChar =\"\r\nSEPARATOR =,\r\n"
                          "Field1 = ID,NUMBER,18,0,0\r\nField2 = \"My Field\",CHAR,40,0,18\r\n"
                          "Field3 = AMOUNT,FLOAT,20,2,58\r\nField4 = FLAG,BOOL,1,0,78\r\n"));
     // No title line under the BDE kind; an empty Boolean stays empty.
-    EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data2.txt"))), QByteArray("1,plain,1.5,T\r\n2,,,\r\n"));
+    EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data2.txt"))).toStdString(), std::string("1,plain,1.5,T\r\n2,,,\r\n"));
 }
 
 TEST_F(ExportFormats, TextOptionRulesAndLayout)
