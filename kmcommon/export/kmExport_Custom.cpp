@@ -76,6 +76,9 @@ void TKMExport2Custom::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow
     if (FExportLevel != elTotals)
         FExportLevel = elCell;
     try {
+        // The driver's row first: it brings the aggregates up to this record (and writes no
+        // text here), so that the template sees them with the record counted.
+        TKMExport::WriteRowData(true, -1, true);
         QString ErrMsg;
         bool Cancel = false;
         QChar Kind;
@@ -83,7 +86,6 @@ void TKMExport2Custom::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow
         if (!ErrMsg.isEmpty())
             throw Exception(ErrMsg);
         PutLine(Value);
-        TKMExport::WriteRowData(true, -1, true);
     } catch (...) {
         FExportLevel = Saved;
         throw;
