@@ -48,39 +48,6 @@ QString FitToWidth(const QString& S, qint32 Width)
     return S.size() >= Width ? S.left(Width) : S + QString(Width - S.size(), u' ');
 }
 
-// Replaces the section Section of an INI text (its header compared without regard to case)
-// by the given lines, keeping every other section; a new section goes to the end.
-QString ReplaceIniSection(const QString& Text, const QString& Section, const QStringList& Keys)
-{
-    QStringList Lines = Text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    if (!Lines.isEmpty() && Lines.last().isEmpty())
-        Lines.removeLast();
-    QStringList Out;
-    qsizetype InsertAt = -1;
-    bool Skipping = false;
-    for (const QString& L : Lines) {
-        const QString T = L.trimmed();
-        if (T.startsWith(u'[') && T.endsWith(u']')) {
-            Skipping = T.mid(1, T.size() - 2).trimmed().compare(Section, Qt::CaseInsensitive) == 0;
-            if (Skipping) {
-                if (InsertAt < 0)
-                    InsertAt = Out.size();
-                continue;
-            }
-        }
-        if (!Skipping)
-            Out << L;
-    }
-    QStringList NewSection{u'[' + Section + u']'};
-    NewSection << Keys;
-    if (InsertAt < 0)
-        Out << NewSection;
-    else
-        for (qsizetype I = 0; I < NewSection.size(); ++I)
-            Out.insert(InsertAt + I, NewSection[I]);
-    return Out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
 void WriteWholeFile(const QString& FileName, const QByteArray& Bytes)
 {
     QFile F(FileName);
@@ -406,6 +373,37 @@ void TKMExport2Text::WriteFooter()
 
 // ---------------------------------------------------------------------------------------------
 
+QString ReplaceTextSchemaSection(const QString& Text, const QString& Section, const QStringList& Keys)
+{
+    QStringList Lines = Text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    if (!Lines.isEmpty() && Lines.last().isEmpty())
+        Lines.removeLast();
+    QStringList Out;
+    qsizetype InsertAt = -1;
+    bool Skipping = false;
+    for (const QString& L : Lines) {
+        const QString T = L.trimmed();
+        if (T.startsWith(u'[') && T.endsWith(u']')) {
+            Skipping = T.mid(1, T.size() - 2).trimmed().compare(Section, Qt::CaseInsensitive) == 0;
+            if (Skipping) {
+                if (InsertAt < 0)
+                    InsertAt = Out.size();
+                continue;
+            }
+        }
+        if (!Skipping)
+            Out << L;
+    }
+    QStringList NewSection{u'[' + Section + u']'};
+    NewSection << Keys;
+    if (InsertAt < 0)
+        Out << NewSection;
+    else
+        for (qsizetype I = 0; I < NewSection.size(); ++I)
+            Out.insert(InsertAt + I, NewSection[I]);
+    return Out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
 void GetTextSchemaFieldType(const TField* Field, TFieldType FieldType, bool IncludeMemo, bool BytesAsHexStr,
                             TTextSchema SchemaKind, QByteArray& TypeName, qint32& Width)
 {
@@ -542,7 +540,7 @@ void WriteTextSchemaFile(const QString& FileName, const TFieldMappings* Mappings
                 throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(IniName, In.errorString()));
             Old = ReadTextFromBytes(In.readAll());
         }
-        WriteWholeFile(IniName, TEncoding::ANSI()->GetBytes(ReplaceIniSection(Old, ShortName, AdoKeys)));
+        WriteWholeFile(IniName, TEncoding::ANSI()->GetBytes(ReplaceTextSchemaSection(Old, ShortName, AdoKeys)));
     } else {
         const QString SchName = QDir(Folder).filePath(QFileInfo(ShortName).completeBaseName() + QStringLiteral(".sch"));
         WriteWholeFile(SchName, TEncoding::ANSI()->GetBytes(Bde));

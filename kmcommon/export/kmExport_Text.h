@@ -100,3 +100,7 @@ void WriteTextSchemaFile(const QString& FileName, const TFieldMappings* Mappings
                          TDataSet* DataSet, const QString& Separator, const QString& QuoteChar,
                          const QString& LineTerminator, bool IsADO, bool NeedTitle, bool IncludeMemo,
                          bool BytesAsHexStr, const TEncoding* Encoding, QStringList* ColSizes);
+// An INI text ("Schema.ini") with the section Section (its header compared without regard to
+// case; every section of that name) replaced by the lines Keys, every other line kept; a new
+// section goes to the end. Lines end in CR LF.
+QString ReplaceTextSchemaSection(const QString& Text, const QString& Section, const QStringList& Keys);

@@ -128,3 +128,50 @@ TEST_F(ExportFormats, JsonAppendContinuesTheSequence)
     E.ExportToFile(Fresh);
     EXPECT_EQ(ReadAll(Fresh).toStdString(), std::string("{\"ID\":1},\r\n{\"ID\":2}\r\n"));
 }
+
+TEST_F(ExportFormats, JsonFromPostgreSQL)
+{
+    KM_TARGET(Pg, kmdbtest::Backend::PostgreSQL);
+    const QString Table = kmtest::UniqueName(QStringLiteral("kmjson"));
+    Pg.exec(QStringList{
+        QStringLiteral("CREATE TABLE %1 (id integer, big bigint, name varchar(30), amount double precision, "
+                       "price numeric(12,3), flag boolean, day date)").arg(Table),
+        QStringLiteral("INSERT INTO %1 VALUES (1, 9007199254740993, E'a\"b\\\\c\\n/ 😀', 2.5, 1234.567, true, '2020-05-06'), "
+                       "(2, NULL, NULL, NULL, NULL, NULL, NULL), (3, -1, '', -1e-5, -0.001, false, '1900-01-01')").arg(Table)});
+    auto Conn = Pg.connect();
+    TKMQuery Q;
+    Q.SetConnection(Conn.get());
+    Q.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(Table));
+    Q.Open();
+    TKMExport2JSON E;
+    E.SetSrcDataset(&Q);
+    E.CheckMappings();
+    const QString Out = Path(QStringLiteral("pg.json"));
+    E.ExportToFile(Out);
+    Q.Close();
+    Pg.exec(QStringLiteral("DROP TABLE %1").arg(Table));
+    // Python keeps big integers exact: compared as text.
+    const QJsonArray Read = PythonJson(QStringLiteral(
+        "import json, sys\n"
+        "out = []\n"
+        "for line in open(sys.argv[1], 'rb').read().decode('ascii').split('\\r\\n'):\n"
+        "    line = line.strip(',')\n"
+        "    if line:\n"
+        "        out.append({k: [type(v).__name__, str(v)] for k, v in json.loads(line).items()})\n"
+        "print(json.dumps(out))\n"), {Out});
+    ASSERT_EQ(Read.size(), 3);
+    auto Cell = [&](int Row, const char* Name) {
+        const QJsonArray A = Read[Row].toObject().value(QLatin1String(Name)).toArray();
+        return A[0].toString() + u' ' + A[1].toString();
+    };
+    EXPECT_EQ(Cell(0, "big"), QStringLiteral("int 9007199254740993"));
+    EXPECT_EQ(Cell(0, "name"), QStringLiteral("str a\"b\\c\n/ 😀"));
+    EXPECT_EQ(Cell(0, "amount"), QStringLiteral("float 2.5"));
+    EXPECT_EQ(Cell(0, "price"), QStringLiteral("float 1234.567"));
+    EXPECT_EQ(Cell(0, "flag"), QStringLiteral("str True"));
+    EXPECT_EQ(Cell(0, "day"), QStringLiteral("str 2020-05-06"));
+    EXPECT_EQ(Cell(1, "big"), QStringLiteral("NoneType None"));
+    EXPECT_EQ(Cell(2, "name"), QStringLiteral("str "));
+    EXPECT_EQ(Cell(2, "amount"), QStringLiteral("float -1e-05"));
+    EXPECT_EQ(Cell(2, "price"), QStringLiteral("float -0.001"));
+}
