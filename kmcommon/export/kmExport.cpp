@@ -852,6 +852,29 @@ void TKMExport::RestoreStatistics()
         FDBStats->RestoreAll(0, true);
 }
 
+void TKMExport::WriteFormatRow(bool NoFlush, const std::function<void()>& Body)
+{
+    const TExportLevel Saved = FExportLevel;
+    if (FExportLevel != elTotals)
+        FExportLevel = elCell;
+    try {
+        Body();
+    } catch (...) {
+        FExportLevel = Saved;
+        throw;
+    }
+    FExportLevel = Saved;
+    if (!NoFlush)
+        FlushIfNeeded(FErrorHandlingType == ehtIgnore || FErrorHandlingType == ehtPrompt);
+}
+
+void TKMExport::EndTextTable()
+{
+    ReleaseStatistics();
+    if (FMultipleToOneFile && FTableMappings && FMultiExportItemIndex < FTableMappings->Count() - 1)
+        FCurrentStreamPos = GetStreamPosition();
+}
+
 void TKMExport::WriteRow()
 {
     WriteRowData(false, -1, true);

@@ -380,10 +380,15 @@ public:
 
 protected:
     void SetCurrentStreamPos(qint64 V) { FCurrentStreamPos = V; }
-    // Frees the calculator and the aggregates, so that the next run prepares them anew.
-    void FreeCalculator() { ReleaseStatistics(); }
     // Every mapping has only a target file: no text of the format is written.
     bool ExportOnlyFieldFiles() const { return FExportOnlyFieldFiles; }
+    // A format's row: Body runs at the cell level (the totals level stays), which is restored
+    // afterwards, also on failure; then, unless NoFlush, the buffer is flushed when due (at
+    // once under the row-dropping policies).
+    void WriteFormatRow(bool NoFlush, const std::function<void()>& Body);
+    // The end of a table of a text-like format: the calculator is freed, and in a run of
+    // several tables into one file the position after a table that is not the last is kept.
+    void EndTextTable();
     QIODevice* FStream = nullptr;
     std::unique_ptr<QBuffer> FMemoryStream;
     bool FAppending = false;

@@ -72,10 +72,7 @@ void TKMExport2Custom::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow
 {
     Q_UNUSED(RowIndex);
     Q_UNUSED(CountRow);
-    const TExportLevel Saved = FExportLevel;
-    if (FExportLevel != elTotals)
-        FExportLevel = elCell;
-    try {
+    WriteFormatRow(NoFlush, [&] {
         // The driver's row first: it brings the aggregates up to this record (and writes no
         // text here), so that the template sees them with the record counted.
         TKMExport::WriteRowData(true, -1, true);
@@ -86,13 +83,7 @@ void TKMExport2Custom::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow
         if (!ErrMsg.isEmpty())
             throw Exception(ErrMsg);
         PutLine(Value);
-    } catch (...) {
-        FExportLevel = Saved;
-        throw;
-    }
-    FExportLevel = Saved;
-    if (!NoFlush)
-        FlushIfNeeded(ErrorHandlingType() == ehtIgnore || ErrorHandlingType() == ehtPrompt);
+    });
 }
 
 void TKMExport2Custom::WriteRowSeparator()
@@ -106,9 +97,7 @@ void TKMExport2Custom::WriteRowSeparator()
 
 void TKMExport2Custom::WriteFooter()
 {
-    FreeCalculator();
-    if (MultipleToOneFile() && TableMappings() && MultiExportItemIndex() < TableMappings()->Count() - 1)
-        SetCurrentStreamPos(GetStreamPosition());
+    EndTextTable();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -161,20 +150,11 @@ void TKMExport2Sylk::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
 {
     Q_UNUSED(RowIndex);
     Q_UNUSED(CountRow);
-    const TExportLevel Saved = FExportLevel;
-    if (FExportLevel != elTotals)
-        FExportLevel = elCell;
-    try {
+    WriteFormatRow(NoFlush, [&] {
         FCol = 0;
         FRow = RowsExported() + 1 + (NeedTitleRow() ? 1 : 0);
         TKMExport::WriteRowData(true, -1, true);
-    } catch (...) {
-        FExportLevel = Saved;
-        throw;
-    }
-    FExportLevel = Saved;
-    if (!NoFlush)
-        FlushIfNeeded(ErrorHandlingType() == ehtIgnore || ErrorHandlingType() == ehtPrompt);
+    });
 }
 
 void TKMExport2Sylk::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)

@@ -388,19 +388,10 @@ void TKMExport2DBF::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
 {
     Q_UNUSED(RowIndex);
     Q_UNUSED(CountRow);
-    const TExportLevel Saved = FExportLevel;
-    if (FExportLevel != elTotals)
-        FExportLevel = elCell;
-    try {
+    WriteFormatRow(NoFlush, [&] {
         PutBytes(QByteArray(1, ' '));
         TKMExport::WriteRowData(true, -1, true);
-    } catch (...) {
-        FExportLevel = Saved;
-        throw;
-    }
-    FExportLevel = Saved;
-    if (!NoFlush)
-        FlushIfNeeded(ErrorHandlingType() == ehtIgnore || ErrorHandlingType() == ehtPrompt);
+    });
 }
 
 QByteArray TKMExport2DBF::TextBytes(const QString& S, bool Memo) const

@@ -106,47 +106,40 @@ void TKMExport2JSON::WriteFooter()
 {
     if (RowsExported() > 0)
         PutText(LineTerminator());
-    FreeCalculator();
-    if (MultipleToOneFile() && TableMappings() && MultiExportItemIndex() < TableMappings()->Count() - 1)
-        SetCurrentStreamPos(GetStreamPosition());
+    EndTextTable();
 }
 
 void TKMExport2JSON::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
 {
     Q_UNUSED(RowIndex);
     Q_UNUSED(CountRow);
-    const TExportLevel Saved = FExportLevel;
     const bool SavedFirstRow = FFirstRow;
-    if (FExportLevel != elTotals)
-        FExportLevel = elCell;
-    try {
-        FFirstCell = true;
-        if (RowsExported() % DestCols() == 0)
-            WriteRowSeparator();
-        else
-            WriteCellSeparator();
-        if (FUseRawData) {
-            TKMExport::WriteRowData(true, -1, true);
-            if (!ExportOnlyFieldFiles())
-                PutText(QStringLiteral("}"));
-        } else {
-            FJSONObject = QStringLiteral("{");
-            FHasMember = false;
-            TKMExport::WriteRowData(true, -1, true);
-            FJSONObject += u'}';
-            PutText(FJSONObject);
+    WriteFormatRow(NoFlush, [&] {
+        try {
+            FFirstCell = true;
+            if (RowsExported() % DestCols() == 0)
+                WriteRowSeparator();
+            else
+                WriteCellSeparator();
+            if (FUseRawData) {
+                TKMExport::WriteRowData(true, -1, true);
+                if (!ExportOnlyFieldFiles())
+                    PutText(QStringLiteral("}"));
+            } else {
+                FJSONObject = QStringLiteral("{");
+                FHasMember = false;
+                TKMExport::WriteRowData(true, -1, true);
+                FJSONObject += u'}';
+                PutText(FJSONObject);
+                FJSONObject.clear();
+            }
+        } catch (...) {
+            // The failed row is taken out of the output with its separator.
             FJSONObject.clear();
+            FFirstRow = SavedFirstRow;
+            throw;
         }
-    } catch (...) {
-        // The failed row is taken out of the output with its separator.
-        FJSONObject.clear();
-        FExportLevel = Saved;
-        FFirstRow = SavedFirstRow;
-        throw;
-    }
-    FExportLevel = Saved;
-    if (!NoFlush)
-        FlushIfNeeded(ErrorHandlingType() == ehtIgnore || ErrorHandlingType() == ehtPrompt);
+    });
 }
 
 void TKMExport2JSON::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)

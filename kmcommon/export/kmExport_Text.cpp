@@ -181,6 +181,7 @@ void TKMExport2Text::ExportToStream(QIODevice* AStream)
 {
     // Cell texts are invariant already; no process-wide setting is changed for a comma.
     FFirstRow = true;
+    FRowText.clear();
     TKMExport::ExportToStream(AStream);
 }
 
@@ -252,36 +253,34 @@ void TKMExport2Text::WriteTitle()
                 && ((!FSeparator.isEmpty() && Name.contains(FSeparator)) || Name.contains(u'\r')
                     || Name.contains(u'\n') || (FSeparator.startsWith(u'\t') && Name.contains(u'\t'))))
                 Name = Q + QString(Name).replace(Q, QString(2, Q)) + Q;
-            PutText(Name);
+            FRowText += Name;
         }
     }
+    FlushRowText();
 }
 
 void TKMExport2Text::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
 {
     Q_UNUSED(RowIndex);
     Q_UNUSED(CountRow);
-    const TExportLevel Saved = FExportLevel;
     const bool SavedFirstRow = FFirstRow;
-    if (FExportLevel != elTotals)
-        FExportLevel = elCell;
-    try {
-        FFirstCell = true;
-        if (RowsExported() % DestCols() == 0)
-            WriteRowSeparator();
-        else
-            WriteCellSeparator();
-        TKMExport::WriteRowData(true, -1, true);
-    } catch (...) {
-        // The failed row is taken out of the output with its line break: the next row is
-        // still the first one when this one was.
-        FExportLevel = Saved;
-        FFirstRow = SavedFirstRow;
-        throw;
-    }
-    FExportLevel = Saved;
-    if (!NoFlush)
-        FlushIfNeeded(ErrorHandlingType() == ehtIgnore || ErrorHandlingType() == ehtPrompt);
+    WriteFormatRow(NoFlush, [&] {
+        try {
+            FFirstCell = true;
+            if (RowsExported() % DestCols() == 0)
+                WriteRowSeparator();
+            else
+                WriteCellSeparator();
+            TKMExport::WriteRowData(true, -1, true);
+            FlushRowText();
+        } catch (...) {
+            // The failed row is taken out of the output with its line break: the next row is
+            // still the first one when this one was.
+            FRowText.clear();
+            FFirstRow = SavedFirstRow;
+            throw;
+        }
+    });
 }
 
 void TKMExport2Text::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
@@ -290,8 +289,8 @@ void TKMExport2Text::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
     if (!M->TrgFieldName().isEmpty()) {
         WriteCellSeparator();
         QString V = CellParams().Text;
-        const TFieldType T = ExportCellType(*this, Column, MappingIndex, IsTotals);
         if (FSchema == ttADO || FSchema == ttBDE) {
+            const TFieldType T = ExportCellType(*this, Column, MappingIndex, IsTotals);
             if (T == ftBoolean) {
                 if (FSchema == ttADO)
                     V = V.trimmed().isEmpty() ? QStringLiteral("F") : V.left(1);
@@ -330,7 +329,7 @@ void TKMExport2Text::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
                 V = Q + V.replace(Q, QString(2, Q)) + Q;
             }
         }
-        PutText(V);
+        FRowText += V;
     }
     if (Mappings()->HasTargetFiles()) {
         QString File;
@@ -347,9 +346,8 @@ void TKMExport2Text::WriteRowSeparator()
     if (ExportOnlyFieldFiles())
         return;
     if (FTrailingSeparator && !FSeparator.isEmpty())
-        PutText(FSeparator.left(1) + LineTerminator());
-    else
-        PutText(LineTerminator());
+        FRowText += FSeparator.left(1);
+    FRowText += LineTerminator();
 }
 
 void TKMExport2Text::WriteCellSeparator()
@@ -359,16 +357,23 @@ void TKMExport2Text::WriteCellSeparator()
         return;
     }
     if (!ExportOnlyFieldFiles() && !FSeparator.isEmpty())
-        PutText(FSeparator.left(1));
+        FRowText += FSeparator[0];
+}
+
+void TKMExport2Text::FlushRowText()
+{
+    if (FRowText.isEmpty())
+        return;
+    PutText(FRowText);
+    FRowText.truncate(0);  // keeps its memory for the next line
 }
 
 void TKMExport2Text::WriteFooter()
 {
+    FlushRowText();
     if (RowsExported() > 0)
         PutText(LineTerminator());
-    FreeCalculator();
-    if (MultipleToOneFile() && TableMappings() && MultiExportItemIndex() < TableMappings()->Count() - 1)
-        SetCurrentStreamPos(GetStreamPosition());
+    EndTextTable();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -73,8 +73,11 @@ public:
     static QString QuotedTargetName(const QString& Name, bool Quote);
 
 protected:
+    // Writes the text of the line being made (cells are collected and written once a line).
+    void FlushRowText();
     bool FFirstRow = true;
     bool FFirstCell = true;
+    QString FRowText;
 
 private:
     bool FFixedFormat = false;

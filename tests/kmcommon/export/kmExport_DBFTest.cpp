@@ -154,8 +154,9 @@ TEST_F(ExportFormats, DbfOpensInLibreOffice)
         SCOPED_TRACE(Row);
         EXPECT_EQ(L[0].toString().toLongLong(), Q->FieldByName(QStringLiteral("ID")).AsLargeInt());
         // LibreOffice guesses the code page of a dBase IV file; the texts compared are ASCII.
-        if (Row != 4)
+        if (Row != 4) {
             EXPECT_EQ(L[1].toString(), FromAnsiCodePage(ToAnsiCodePage(Q->FieldByName(QStringLiteral("NAME")).AsString())));
+        }
         EXPECT_EQ(L[2].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
                   FromAnsiCodePage(ToAnsiCodePage(Q->FieldByName(QStringLiteral("NOTE")).AsString())).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         if (!Q->FieldByName(QStringLiteral("AMOUNT")).IsNull() && Row != 4) {
