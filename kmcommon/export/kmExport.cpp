@@ -1,4 +1,5 @@
 #include "kmExport.h"
+#include "kmExportTargetFile.h"
 
 #include "KMStrUtils.h"
 #include "KMTblUtils.h"
@@ -364,7 +365,11 @@ void TKMExport::LoadFromFile(const QString& FileName)
 void TKMExport::PutText(const QString& Text)
 {
     const TEncoding* Enc = FEncodingObj ? FEncodingObj : TEncoding::ANSI();
-    const QByteArray Bytes = Enc->GetBytes(Text);
+    PutBytes(Enc->GetBytes(Text));
+}
+
+void TKMExport::PutBytes(const QByteArray& Bytes)
+{
     QIODevice* Target = (FUseMemoryStream && FMemoryStream) ? static_cast<QIODevice*>(FMemoryStream.get()) : FStream;
     if (Target && Target->write(Bytes) != Bytes.size())
         throw EFCreateError(QStringLiteral("Stream write error: %1").arg(Target->errorString()));
@@ -487,9 +492,15 @@ void TKMExport::ExportToFile(const QString& FileName)
     }
     bool Failed = true;
     if (FUseBaseStream) {
-        QFile File(FileName);
-        if (!File.open(Mode)) {
-            const QString Msg = QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, File.errorString());
+        // A file written anew goes to a temporary name beside the target and takes the
+        // target's name only when the run succeeded: a failed run leaves no half-written file
+        // (and a replaced file as it was). Appending writes in place.
+        const bool InPlace = !Mode.testFlag(QIODevice::Truncate);
+        TExportTargetFile Target(FileName, InPlace);
+        QFile& File = Target.File();
+        QString OpenError;
+        if (!Target.Open(OpenError)) {
+            const QString Msg = QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, OpenError);
             FExportFileName.clear();
             HandleError(Msg, FileName, true);
             return;
@@ -500,11 +511,13 @@ void TKMExport::ExportToFile(const QString& FileName)
             FMemoryStream = std::make_unique<QBuffer>();
             FMemoryStream->open(QIODevice::ReadWrite);
         }
+        bool FlushFailed = false;
         auto Finish = [&] {
             if (FMemoryStream) {
                 try {
                     FlushMemoryStream(&File);
                 } catch (const std::exception& E) {
+                    FlushFailed = true;
                     FMemoryStream.reset();
                     File.close();
                     FExportFileName.clear();
@@ -515,15 +528,24 @@ void TKMExport::ExportToFile(const QString& FileName)
             File.close();
             FExportFileName.clear();
         };
+        // Until Commit, leaving this block (also by an exception) removes the temporary file.
         try {
             ExportToStream(&File);
         } catch (...) {
-            Finish();
             FStream = nullptr;
+            Finish();
             throw;
         }
-        Finish();
         FStream = nullptr;
+        Finish();
+        if (FlushFailed)
+            return;
+        QString CommitError;
+        if (!Target.Commit(CommitError)) {
+            FExportFileName.clear();
+            HandleError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, CommitError), FileName, true);
+            return;
+        }
         Failed = false;
     } else {
         ExportData();
@@ -828,6 +850,29 @@ void TKMExport::RestoreStatistics()
 {
     if (FDBStats)
         FDBStats->RestoreAll(0, true);
+}
+
+void TKMExport::WriteFormatRow(bool NoFlush, const std::function<void()>& Body)
+{
+    const TExportLevel Saved = FExportLevel;
+    if (FExportLevel != elTotals)
+        FExportLevel = elCell;
+    try {
+        Body();
+    } catch (...) {
+        FExportLevel = Saved;
+        throw;
+    }
+    FExportLevel = Saved;
+    if (!NoFlush)
+        FlushIfNeeded(FErrorHandlingType == ehtIgnore || FErrorHandlingType == ehtPrompt);
+}
+
+void TKMExport::EndTextTable()
+{
+    ReleaseStatistics();
+    if (FMultipleToOneFile && FTableMappings && FMultiExportItemIndex < FTableMappings->Count() - 1)
+        FCurrentStreamPos = GetStreamPosition();
 }
 
 void TKMExport::WriteRow()

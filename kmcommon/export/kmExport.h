@@ -357,6 +357,8 @@ public:
     // Output and helpers for the formats.
     void PutText(const QString& Text);
     void PutLine(const QString& Text);
+    // Bytes as they are, through the output buffer (single-byte and binary formats).
+    void PutBytes(const QByteArray& Bytes);
     void WriteBOM();
     void FlushIfNeeded(bool Force);
     void FlushMemoryStream(QIODevice* Stream);
@@ -380,6 +382,15 @@ protected:
     void SetCurrentStreamPos(qint64 V) { FCurrentStreamPos = V; }
     // For formats that write one source row as several statements and count it once.
     void SetRowsExported(qint32 V) { FRowsExported = V; }
+    // Every mapping has only a target file: no text of the format is written.
+    bool ExportOnlyFieldFiles() const { return FExportOnlyFieldFiles; }
+    // A format's row: Body runs at the cell level (the totals level stays), which is restored
+    // afterwards, also on failure; then, unless NoFlush, the buffer is flushed when due (at
+    // once under the row-dropping policies).
+    void WriteFormatRow(bool NoFlush, const std::function<void()>& Body);
+    // The end of a table of a text-like format: the calculator is freed, and in a run of
+    // several tables into one file the position after a table that is not the last is kept.
+    void EndTextTable();
     QIODevice* FStream = nullptr;
     std::unique_ptr<QBuffer> FMemoryStream;
     bool FAppending = false;

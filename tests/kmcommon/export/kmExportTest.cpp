@@ -183,7 +183,15 @@ TEST_F(ExportOverSqlite, ErrorPoliciesOverARecordRange)
             };
         bool Raised = false;
         try {
-            E.ExportToFile(Out);
+            if (C.Raises) {
+                // A cancelled run to a file leaves no file (TargetFileOfAFailedRun); the rows
+                // written before the cancel are seen on a stream.
+                QFile Stream(Out);
+                ASSERT_TRUE(Stream.open(QIODevice::WriteOnly));
+                E.ExportToStream(&Stream);
+            } else {
+                E.ExportToFile(Out);
+            }
         } catch (const EExportCancelled& X) {
             Raised = true;
             if (C.Type == ehtCancelCritical) {
@@ -437,6 +445,51 @@ TEST_F(ExportOverSqlite, TargetModesAndAppending)
     E.ExportToFile(Fresh);
     EXPECT_TRUE(E.ExportResult().SkipFile);
     EXPECT_EQ(ReadLines(Fresh).size(), 5);
+}
+
+TEST_F(ExportOverSqlite, TargetFileOfAFailedRun)
+{
+    auto Q = Open(QStringLiteral("SELECT ID, NAME FROM S WHERE ID <= 20 ORDER BY ID"));
+    QDir Folder(FDir.filePath(QStringLiteral("failing")));
+    ASSERT_TRUE(Folder.mkpath(QStringLiteral(".")));
+    const QString Out = Folder.filePath(QStringLiteral("out.txt"));
+    auto Run = [&](TExportMode Mode, QSet<int> Failing) {
+        TKMExportTestLines E;
+        E.SetSrcDataset(Q.get());
+        E.CheckMappings();
+        E.SetExportMode(Mode);
+        E.SetPromptDropTarget(false);
+        E.FailingIds = Failing;
+        bool Raised = false;
+        try {
+            E.ExportToFile(Out);
+        } catch (const EExportCancelled&) {
+            Raised = true;
+        }
+        return Raised;
+    };
+    // A new file: nothing at all when the run fails in its 15th row.
+    EXPECT_TRUE(Run(emCreateInsert, {15}));
+    EXPECT_FALSE(QFile::exists(Out));
+    EXPECT_TRUE(Folder.entryList(QDir::Files | QDir::Hidden).isEmpty()) << Folder.entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+    // A file that a failing run was to replace keeps its content and permissions.
+    EXPECT_FALSE(Run(emCreateInsert, {}));
+    ASSERT_EQ(ReadLines(Out).size(), 2 + 20 + 1);
+    ASSERT_TRUE(QFile::setPermissions(Out, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    EXPECT_TRUE(Run(emReplaceInsert, {3}));
+    EXPECT_EQ(ReadLines(Out).size(), 2 + 20 + 1);
+    EXPECT_EQ(Folder.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
+    // A successful replace writes the whole new file under the old permissions.
+    Q->Close();
+    Q->SetSQL(QStringLiteral("SELECT ID, NAME FROM S WHERE ID <= 5 ORDER BY ID"));
+    Q->Open();
+    EXPECT_FALSE(Run(emReplaceInsert, {}));
+    EXPECT_EQ(ReadLines(Out).size(), 2 + 5 + 1);
+    EXPECT_EQ(QFile::permissions(Out) & (QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther),
+              QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+    // Appending writes in place: a failing append keeps the rows before the failure.
+    EXPECT_TRUE(Run(emAppend, {4}));
+    EXPECT_EQ(ReadLines(Out).size(), 2 + 5 + 1 + 3);
 }
 
 // A grid that shows NAME, ID and a hidden AMOUNT, draws names in capitals and has a selection.

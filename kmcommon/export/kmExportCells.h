@@ -1,0 +1,23 @@
+#pragma once
+// What the format classes ask about the cell being written: the source field of a mapping
+// (through the grid's column when the export runs over a grid) and the type by which the
+// cell's text is written (the cell's own type for expressions and totals, else the field's).
+#include "kmTypes_Fields.h"
+
+class TKMExport;
+class TField;
+class TFieldMapping;
+class TDataSet;
+class IKMExportGrid;
+
+// The field of a mapping's source: the field of the grid column named by the source name with
+// a grid (or, without such a column, the data set's field), else the data set's field of that
+// name; a name enclosed in double quotes is tried without them too. Nullptr for an expression,
+// or when there is none and Raise is false; with Raise the data set's field-not-found error.
+const TField* ExportMappingField(const TKMExport& Export, const TFieldMapping& Mapping, bool Raise);
+const TField* FindMappingField(IKMExportGrid* Grid, TDataSet* DS, const TFieldMapping& Mapping, bool Raise);
+// The field of the cell being written (Column: the grid column, -1 without one); nullptr for
+// expressions and totals.
+const TField* ExportCellField(const TKMExport& Export, int Column, qint32 MappingIndex, bool IsTotals);
+// The type of the cell being written.
+TFieldType ExportCellType(const TKMExport& Export, int Column, qint32 MappingIndex, bool IsTotals);

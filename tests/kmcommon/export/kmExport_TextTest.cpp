@@ -1,0 +1,268 @@
+// Delimited and fixed-width text over SQLite and PostgreSQL tables, read back by Python's csv
+// module; the schema files byte for byte; the option rules; the settings stream.
+#include "kmExport_Text.h"
+
+#include "kmExportFormatsFixture.h"
+
+#include <QBuffer>
+#include <QDir>
+
+using kmexporttest::ExportFormats;
+using kmexporttest::PythonJson;
+using kmexporttest::ReadAll;
+
+namespace {
+const QString CsvReader = QStringLiteral(
+    "import csv, json, sys\n"
+    "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+    "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n");
+
+QList<QStringList> ToLists(const QJsonArray& A)
+{
+    QList<QStringList> R;
+    for (const QJsonValue& Row : A) {
+        QStringList L;
+        for (const QJsonValue& V : Row.toArray())
+            L << V.toString();
+        R << L;
+    }
+    return R;
+}
+
+QString ExportToText(TKMExport2Text& E)
+{
+    QBuffer B;
+    B.open(QIODevice::ReadWrite);
+    E.ExportToStream(&B);
+    return QString::fromUtf8(B.data());
+}
+} // namespace
+
+TEST_F(ExportFormats, DelimitedTextReadsBackThroughPythonCsv)
+{
+    auto Q = Open(QStringLiteral("SELECT * FROM ALLT ORDER BY ID"));
+    const QList<QStringList> Expected = Rows(*Q);
+    QStringList Names;
+    for (int I = 0; I < Q->FieldCount(); ++I)
+        Names << Q->Fields()[I].FieldName();
+    for (const QString& Sep : {QStringLiteral(","), QStringLiteral("\t"), QStringLiteral(";")}) {
+        SCOPED_TRACE(Sep.toStdString());
+        TKMExport2Text E;
+        E.SetSrcDataset(Q.get());
+        E.SetSeparator(Sep);
+        E.CheckMappings();
+        const QString Out = Path(QStringLiteral("all%1.csv").arg(int(Sep[0].unicode())));
+        E.ExportToFile(Out);
+        EXPECT_FALSE(E.ExportResult().Fail);
+        const QList<QStringList> Read = ToLists(PythonJson(CsvReader, {Out, Sep}));
+        ASSERT_EQ(Read.size(), Expected.size() + 1);
+        EXPECT_EQ(Read[0], Names);
+        for (int R = 0; R < Expected.size(); ++R)
+            EXPECT_EQ(Read[R + 1], Expected[R]) << "row " << R;
+        // CR LF between lines, and after the last one.
+        const QByteArray Bytes = ReadAll(Out);
+        EXPECT_TRUE(Bytes.endsWith("\r\n"));
+        EXPECT_FALSE(Bytes.endsWith("\r\n\r\n"));
+    }
+}
+
+TEST_F(ExportFormats, DelimitedTextFromPostgreSQL)
+{
+    KM_TARGET(Pg, kmdbtest::Backend::PostgreSQL);
+    const QString Table = kmtest::UniqueName(QStringLiteral("kmtext"));
+    Pg.exec(QStringList{
+        QStringLiteral("CREATE TABLE %1 (id integer, name varchar(30), note text, amount double precision, "
+                       "price numeric(12,3), flag boolean, day date, moment timestamp)").arg(Table),
+        QStringLiteral("INSERT INTO %1 VALUES (1, 'a,b \"c\"', E'x\\r\\ny\\tz', 2.5, 1234.567, true, '2020-05-06', "
+                       "'2020-05-06 07:08:09'), (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+                       "(3, 'Grüße 😀', '', -1e-5, -0.001, false, '1900-01-01', '1900-01-01 00:00:01')").arg(Table)});
+    auto Conn = Pg.connect();
+    TKMQuery Q;
+    Q.SetConnection(Conn.get());
+    Q.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(Table));
+    Q.Open();
+    const QList<QStringList> Expected = Rows(Q);
+    TKMExport2Text E;
+    E.SetSrcDataset(&Q);
+    E.SetSeparator(QStringLiteral(","));
+    E.SetNeedTitle(false);
+    E.CheckMappings();
+    const QString Out = Path(QStringLiteral("pg.csv"));
+    E.ExportToFile(Out);
+    Q.Close();
+    Pg.exec(QStringLiteral("DROP TABLE %1").arg(Table));
+    EXPECT_EQ(ToLists(PythonJson(CsvReader, {Out, QStringLiteral(",")})), Expected);
+    EXPECT_EQ(Expected[0][2], QStringLiteral("x\r\ny\tz"));
+}
+
+TEST_F(ExportFormats, FixedWidthColumnsLineUp)
+{
+    auto Q = Open(QStringLiteral("SELECT * FROM ALLT ORDER BY ID"));
+    const QList<QStringList> Expected = Rows(*Q);
+    TKMExport2Text E;
+    E.SetSrcDataset(Q.get());
+    E.SetFixedFormat(true);
+    E.CheckMappings();
+    const QString Text = ExportToText(E);
+    // ID INTEGER 18, SMALLINT 14, BIGINT 20, VARCHAR(40) 40, TEXT 255, DOUBLE 20, DECIMAL 20,
+    // BOOLEAN 1 raised to its name's 4, DATE 12, DATETIME 20, TIME 12 (its name's 5 is less).
+    const QList<int> Widths{18, 14, 20, 40, 255, 20, 20, 4, 12, 20, 12};
+    ASSERT_NE(E.ColSizes(), nullptr);
+    QList<int> Got;
+    for (const QString& W : *E.ColSizes())
+        Got << W.toInt();
+    EXPECT_EQ(Got, Widths);
+    QStringList Lines = Text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(Lines.size(), Expected.size() + 2);
+    EXPECT_TRUE(Lines.last().isEmpty());
+    Lines.removeLast();
+    int Total = 0;
+    for (int W : Widths)
+        Total += W;
+    for (int L = 0; L < Lines.size(); ++L) {
+        ASSERT_EQ(Lines[L].size(), Total) << L;
+        int At = 0;
+        for (int C = 0; C < Widths.size(); ++C) {
+            const QString Cell = Lines[L].mid(At, Widths[C]);
+            At += Widths[C];
+            if (L == 0) {
+                EXPECT_EQ(Cell.trimmed(), Q->Fields()[C].FieldName());
+                continue;
+            }
+            // Line breaks and tabs inside a value become blanks, so that the line stays one line.
+            QString Want = Expected[L - 1][C].left(Widths[C]);
+            for (QChar& Ch : Want)
+                if (Ch == u'\r' || Ch == u'\n' || Ch == u'\t')
+                    Ch = u' ';
+            EXPECT_EQ(Cell, Want + QString(Widths[C] - Want.size(), u' ')) << L << "," << C;
+        }
+    }
+}
+
+TEST_F(ExportFormats, SchemaFilesBesideTheTarget)
+{
+    auto Q = Open(QStringLiteral("SELECT ID, NAME, AMOUNT, FLAG FROM ALLT WHERE ID IN (1, 2) ORDER BY ID"));
+    TFieldMappings Maps;
+    for (const char* N : {"ID", "NAME", "AMOUNT", "FLAG"})
+        Maps.AddEx(QLatin1String(N), QLatin1String(N) == u"NAME" ? QStringLiteral("My Field") : QLatin1String(N), {},
+                   ftUnknown, 0, 0, false, {}, {}, {}, {});
+    QDir Folder(Path(QStringLiteral("schema")));
+    ASSERT_TRUE(Folder.mkpath(QStringLiteral(".")));
+    {
+        QFile Ini(Folder.filePath(QStringLiteral("Schema.ini")));
+        ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+        Ini.write("[other.txt]\r\nColNameHeader=False\r\n[data.txt]\r\nOld=1\r\n");
+    }
+    TKMExport2Text Ado;
+    Ado.SetSrcDataset(Q.get());
+    Ado.SetSeparator(QStringLiteral(","));
+    Ado.SetSchema(ttADO);
+    Ado.SetMappings(&Maps);
+    EXPECT_EQ(Ado.Mappings()->GetItem(1)->TrgFieldName(), QStringLiteral("\"My Field\""));
+    Ado.ExportToFile(Folder.filePath(QStringLiteral("data.txt")));
+    EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("Schema.ini"))).toStdString(),
+              std::string("[other.txt]\r\nColNameHeader=False\r\n[data.txt]\r\nColNameHeader=True\r\n"
+                         "Format=Delimited(,)\r\nFixedFormat=RaggedEdge\r\nCurrencyThousandSymbol=\r\n"
+                         "CurrencyDecimalSymbol=.\r\nDecimalSymbol=.\r\nMaxScanRows=25\r\nCharacterSet=ANSI\r\n"
+                         "Col1=ID Integer Width 18\r\nCol2=\"My Field\" Char Width 40\r\n"
+                         "Col3=AMOUNT Float Width 20\r\nCol4=FLAG Bit Width 4\r\n"));
+    // Booleans as their first letter, an empty one as F.
+    EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data.txt"))).toStdString(),
+              std::string("ID,\"My Field\",AMOUNT,FLAG\r\n1,plain,1.5,T\r\n2,,,F\r\n"));
+
+    TKMExport2Text Bde;
+    Bde.SetSrcDataset(Q.get());
+    Bde.SetSeparator(QStringLiteral(","));
+    Bde.SetSchema(ttBDE);
+    Bde.SetQuoteChar(QString());
+    EXPECT_EQ(Bde.QuoteChar(), QStringLiteral("\""));
+    Bde.SetEncoding(QStringLiteral("utf-8"));
+    EXPECT_EQ(Bde.Encoding(), QStringLiteral("ANSI"));
+    Bde.SetMappings(&Maps);
+    Bde.ExportToFile(Folder.filePath(QStringLiteral("data2.txt")));
+    EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data2.sch"))).toStdString(),
+              std::string("[data2]\r\nCHARSET = ASCII\r\nFILETYPE = VARYING\r\nQuoteChar =\"\r\nSEPARATOR =,\r\n"
+                         "Field1 = ID,NUMBER,18,0,0\r\nField2 = \"My Field\",CHAR,40,0,18\r\n"
+                         "Field3 = AMOUNT,FLOAT,20,2,58\r\nField4 = FLAG,BOOL,1,0,78\r\n"));
+    // No title line under the BDE kind; an empty Boolean stays empty.
+    EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data2.txt"))).toStdString(), std::string("1,plain,1.5,T\r\n2,,,\r\n"));
+}
+
+TEST_F(ExportFormats, TextOptionRulesAndLayout)
+{
+    TKMExport2Text E;
+    EXPECT_EQ(E.Separator(), QStringLiteral("\t"));
+    EXPECT_EQ(E.Encoding(), QStringLiteral("ANSI"));
+    E.SetSeparator(QString());
+    EXPECT_TRUE(E.FixedFormat());
+    E.SetFixedFormat(false);
+    EXPECT_EQ(E.Separator(), QStringLiteral("\t"));
+    E.SetFixedFormat(true);
+    EXPECT_TRUE(E.Separator().isEmpty());
+    E.SetFixedFormat(false);
+    E.SetQuoteChar(QString());
+    EXPECT_TRUE(E.QuoteChar().isEmpty());
+    E.SetQuoteAllFields(true);
+    EXPECT_EQ(E.QuoteChar(), QStringLiteral("\""));
+    E.SetSchema(ttADO);
+    E.SetEncoding(QStringLiteral("Utf-8"));
+    EXPECT_EQ(E.Encoding(), QStringLiteral("UTF-16"));
+
+    struct Case {
+        const char* Name;
+        std::function<void(TKMExport2Text&)> Setup;
+        QString SQL;
+        QString Expected;
+    };
+    const Case Cases[] = {
+        {"two-character separator", [](TKMExport2Text& T) { T.SetSeparator(QStringLiteral(";|")); },
+         QStringLiteral("SELECT 'a;|b' AS A, 'c;d' AS B"), QStringLiteral("A;B\r\n\"a;|b\";c;d\r\n")},
+        {"one column is never quoted", [](TKMExport2Text& T) { T.SetNeedTitle(false); },
+         QStringLiteral("SELECT 'x\ty\"z' AS A"), QStringLiteral("x\ty\"z\r\n")},
+        {"trailing separator", [](TKMExport2Text& T) { T.SetTrailingSeparator(true); T.SetSeparator(QStringLiteral(",")); },
+         QStringLiteral("SELECT ID, NAME FROM ALLT WHERE ID <= 2 ORDER BY ID"),
+         QStringLiteral("ID,NAME,\r\n1,plain,\r\n2,\r\n")},
+        {"null value option does not change nulls", [](TKMExport2Text& T) { T.SetNullValue(QStringLiteral("NULL")); },
+         QStringLiteral("SELECT ID, NAME FROM ALLT WHERE ID = 2"), QStringLiteral("ID\tNAME\r\n2\t\r\n")},
+        {"no rows: the title alone", [](TKMExport2Text&) {},
+         QStringLiteral("SELECT ID, NAME FROM ALLT WHERE ID < 0"), QStringLiteral("ID\tNAME")},
+        {"quote all fields", [](TKMExport2Text& T) { T.SetQuoteAllFields(true); T.SetNeedTitle(false); },
+         QStringLiteral("SELECT ID, NAME FROM ALLT WHERE ID = 1"), QStringLiteral("\"1\"\t\"plain\"\r\n")},
+        {"a title with the separator is quoted", [](TKMExport2Text& T) { T.SetSeparator(QStringLiteral(",")); },
+         QStringLiteral("SELECT 1 AS \"a,b\", 2 AS c"), QStringLiteral("\"a,b\",c\r\n1,2\r\n")},
+        {"three records a line", [](TKMExport2Text& T) { T.SetDestCols(3); T.SetSeparator(QStringLiteral(",")); },
+         QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < 7) SELECT g AS N FROM s"),
+         QStringLiteral("N,N,N\r\n1,2,3\r\n4,5,6\r\n7\r\n")},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        auto Q = Open(C.SQL);
+        TKMExport2Text T;
+        T.SetSrcDataset(Q.get());
+        C.Setup(T);
+        T.CheckMappings();
+        EXPECT_EQ(ExportToText(T), C.Expected);
+    }
+}
+
+TEST_F(ExportFormats, TextSettingsStreamKeepsTheFormatOptions)
+{
+    TKMExport2Text E;
+    E.SetSeparator(QStringLiteral(";"));
+    E.SetQuoteAllFields(true);
+    E.SetTrailingSeparator(true);
+    E.SetSchema(ttBDE);
+    E.SetNullValue(QStringLiteral("-"));
+    QBuffer B;
+    B.open(QIODevice::ReadWrite);
+    E.SaveToStream(B);
+    B.seek(0);
+    TKMExport2Text L;
+    L.LoadFromStream(B);
+    EXPECT_EQ(L.Separator(), QStringLiteral(";"));
+    EXPECT_TRUE(L.QuoteAllFields());
+    EXPECT_TRUE(L.TrailingSeparator());
+    EXPECT_EQ(L.Schema(), ttBDE);
+    EXPECT_EQ(L.NullValue(), QStringLiteral("-"));
+    EXPECT_FALSE(L.FixedFormat());
+}
