@@ -6,7 +6,8 @@
 #   KM_SKIP_INSTALL=1    do not check packages
 #   CI=1                 warnings are errors, and a test whose tool or server is missing fails
 #                        instead of being skipped
-#   KM_RUN_FUZZ=1        a short fuzzing run after a whole-suite run (needs clang++)
+#   KM_SKIP_FUZZ=1       no short fuzzing run after a whole-suite run (it runs when clang++ is
+#                        installed, and under CI it must be)
 #   KM_FUZZ_SECONDS=n    seconds per fuzz target of that run (default 30)
 #   any arguments are passed on to ctest (for example -R Calc)
 set -euo pipefail
@@ -52,8 +53,14 @@ t "ctest"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
 # A short run of every fuzz target (and of the findings kept as regression inputs); a finding
 # fails the run. Runs with filtered ctest arguments leave it out.
-if [ $# -eq 0 ] && [ -n "${KM_RUN_FUZZ:-}" ] && command -v clang++ >/dev/null; then
-  t "fuzz"
-  JOBS="$JOBS" bash "$SRC/scripts/fuzz.sh" "${KM_FUZZ_SECONDS:-30}" 2
+if [ $# -eq 0 ] && [ -z "${KM_SKIP_FUZZ:-}" ]; then
+  if command -v clang++ >/dev/null; then
+    t "fuzz"
+    JOBS="$JOBS" bash "$SRC/scripts/fuzz.sh" "${KM_FUZZ_SECONDS:-30}" "${KM_FUZZ_AT_ONCE:-4}"
+  elif [ -n "${CI:-}" ]; then
+    echo "clang++ is missing: the fuzz targets cannot run" >&2; exit 1
+  else
+    echo "clang++ is missing: the short fuzzing run is left out"
+  fi
 fi
 t "done"
