@@ -10,7 +10,7 @@ PKGS=(
   unixodbc unixodbc-dev libpq-dev libmariadb-dev odbc-postgresql libsqliteodbc odbc-mariadb firebird-dev
   fonts-liberation2 fonts-dejavu-core fonts-wine xvfb poppler-utils qpdf sqlite3 locales
   cups printer-driver-cups-pdf
-  python3 python3-nacl python3-pil python3-fonttools fp-compiler fp-units-rtl postgresql mariadb-server firebird3.0-server
+  python3 python3-nacl python3-pil python3-fonttools libreoffice-draw-nogui fp-compiler fp-units-rtl postgresql mariadb-server firebird3.0-server
   libpq5 libmariadb3 libfbclient2 libsqlite3-0
 )
 missing=()
