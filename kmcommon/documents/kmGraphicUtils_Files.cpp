@@ -59,7 +59,7 @@ void WriteGif(const QImage& Graphic, QIODevice& Out)
     QImage Indexed = Graphic.format() == QImage::Format_Indexed8
                          ? Graphic
                          : Graphic.convertToFormat(QImage::Format_RGB32)
-                               .convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither | Qt::PreferDither);
+                               .convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
     if (Indexed.isNull())
         throw Exception(QStringLiteral("Not enough memory to reduce the picture's colours."));
     const QList<QRgb> Table = Indexed.colorTable();

@@ -90,8 +90,9 @@ TEST(EmfWriter, RecordsTheDrawingInASoundFile)
     // The header: 400 x 300 pixels, at 96 dpi 10583 x 7938 hundredths of a millimetre.
     const emftest::TEmfRecord& H = Emf.Records.front();
     EXPECT_EQ(H.I32(8), 0);
-    EXPECT_EQ(H.I32(16), 400);
-    EXPECT_EQ(H.I32(20), 300);
+    // Bounds are inclusive.
+    EXPECT_EQ(H.I32(16), 399);
+    EXPECT_EQ(H.I32(20), 299);
     EXPECT_EQ(H.I32(32), 10583);
     EXPECT_EQ(H.I32(36), 7938);
     // Every object handle a record uses lies within the header's handle count.
@@ -103,7 +104,9 @@ TEST(EmfWriter, RecordsTheDrawingInASoundFile)
                 EXPECT_LT(R->U32(8), Handles);
             }
 
-    EXPECT_EQ(Emf.Texts(), (QStringList{S("Invoice 2025-0042"), S("Grüße Ωmega €"), S("Sideways"), S("Clipped text")}));
+    // The painter hands over a text in runs of one font each (a character the font lacks comes
+    // in a run of the font that has it).
+    EXPECT_EQ(Emf.Texts().join(QString()), S("Invoice 2025-0042Grüße Ωmega €SidewaysClipped text"));
     // Fonts: the face, the pixel height as a character height, bold and italic, and the rotated
     // one turned by 90 degrees.
     const auto Fonts = Emf.OfType(82);
@@ -217,21 +220,26 @@ TEST(EmfWriter, LibreOfficePlaysTheFileBackWithItsTexts)
     const QString Text = emftest::PdfText(Pdf);
     for (const char* Expected : {"Invoice 2025-0042", "Grüße Ωmega €", "Sideways", "Clipped"})
         EXPECT_TRUE(Text.contains(S(Expected))) << Expected << "\n" << Text.toStdString();
-    // The page as LibreOffice draws it: the yellow rectangle and the blue text are where they
-    // were drawn (the picture fills the page at its own size).
+    // The page as LibreOffice draws it: the picture at its own size (96 dpi) in the middle of
+    // the page; the yellow rectangle, the green picture with its red corner and the blue text
+    // lie where they were drawn.
     const kmtest::ProcessResult Png = kmtest::RunProcess(
         S("pdftoppm"), {S("-png"), S("-r"), S("96"), S("-singlefile"), Pdf, Dir.file(S("played"))});
     ASSERT_EQ(Png.exitCode, 0) << Png.err.toStdString();
     QImage Page(Dir.file(S("played.png")));
     ASSERT_FALSE(Page.isNull());
-    const QRect Ink = kmtest::InkBox(Page);
-    ASSERT_FALSE(Ink.isEmpty());
-    // Map the picture's pixels onto the page by the ink's box: the frame of the yellow rectangle
-    // starts the ink on the left (x 20) and the bottom of the sideways text or the clip ends it.
-    const double Sx = double(Page.width()) / 400.0;
-    const double Sy = double(Page.height()) / 300.0;
-    const QColor Inside = Page.pixelColor(int(70 * Sx), int(110 * Sy));
+    const QPoint Off((Page.width() - 400) / 2, (Page.height() - 300) / 2);
+    const auto At = [&](int X, int Y) { return Page.pixelColor(Off + QPoint(X, Y)); };
+    const QColor Inside = At(70, 110);
     EXPECT_GT(Inside.red(), 200) << Inside.name().toStdString();
     EXPECT_GT(Inside.green(), 200) << Inside.name().toStdString();
     EXPECT_LT(Inside.blue(), 80) << Inside.name().toStdString();
+    EXPECT_EQ(At(200, 190), QColor(0, 128, 0)) << At(200, 190).name().toStdString();
+    EXPECT_EQ(At(163, 173), QColor(255, 0, 0)) << At(163, 173).name().toStdString();
+    // The pixels of the blue text's box hold some blue ink.
+    bool BlueInk = false;
+    for (int Y = 26; Y < 42; ++Y)
+        for (int X = 20; X < 120; ++X)
+            BlueInk = BlueInk || (At(X, Y).blue() > 150 && At(X, Y).red() < 100);
+    EXPECT_TRUE(BlueInk);
 }

@@ -111,8 +111,8 @@ TEST(GraphicFilesMore, AMetafileHoldsThePictureAtItsSize)
     SaveGraphicFile(Sample(), File, gfkMetafile);
     const emftest::TEmfFile Emf = emftest::ReadEmf(File);
     ASSERT_EQ(Emf.Problems, QString());
-    EXPECT_EQ(Emf.Records.front().I32(16), 120);
-    EXPECT_EQ(Emf.Records.front().I32(20), 80);
+    EXPECT_EQ(Emf.Records.front().I32(16), 119);
+    EXPECT_EQ(Emf.Records.front().I32(20), 79);
     const auto Pictures = Emf.OfType(81);
     ASSERT_EQ(Pictures.size(), 1u);
     EXPECT_EQ(Pictures[0]->I32(72), 120);

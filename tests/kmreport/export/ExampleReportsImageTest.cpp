@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cctype>
+#include <string>
+
 using namespace exampletest;
 
 namespace {
@@ -30,8 +33,6 @@ protected:
     kmtest::ScratchDir Scratch;
     TKMReport R;
 };
-
-void PrintTo(int Which, std::ostream* Os) { *Os << ExampleFiles[Which]; }
 
 QSet<QString> Words(const QString& Text)
 {
@@ -104,4 +105,11 @@ TEST_P(ExampleReportsImage, TheMetafileOfAPageShowsWhatThePdfOfThatPageShows)
     EXPECT_TRUE(Missing.isEmpty()) << Missing.join(u' ').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleReportsImage, ::testing::Range(0, ExampleCount));
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleReportsImage, ::testing::Range(0, ExampleCount),
+                         [](const ::testing::TestParamInfo<int>& Info) {
+                             std::string Name = ExampleFiles[Info.param];
+                             for (char& C : Name)
+                                 if (!std::isalnum(static_cast<unsigned char>(C)))
+                                     C = '_';
+                             return Name;
+                         });

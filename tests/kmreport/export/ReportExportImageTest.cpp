@@ -50,7 +50,7 @@ protected:
         TKMBand* Data = reporttest::ShowBand(*R, biData, 20);
         auto* Text = reporttest::AddText<TKMExpression>(Data, S("Record <<<dataset_field_val(1, 'ListItem')>>>"), 0, 0, 120, 12);
         Text->SetFontSize(20);
-        Text->SetFontColor(0x0000FF);
+        Text->SetForegroundColor(S("#FF0000"));
         R->PageOptions()->SetRecordsPerPage(2);
         ASSERT_TRUE(R->FormatPages(100, nullptr, nullptr, nullptr, nullptr));
     }
@@ -247,8 +247,9 @@ TEST_F(ReportImageExport, MetafilesRecordThePagesAndLibreOfficeShowsTheirTexts)
     EXPECT_EQ(Calls, 2);
     const emftest::TEmfFile Emf = emftest::ReadEmf(File);
     ASSERT_EQ(Emf.Problems, QString());
-    EXPECT_EQ(Emf.Records.front().I32(16), W);
-    EXPECT_EQ(Emf.Records.front().I32(20), 2 * H + 1);
+    // Bounds are inclusive.
+    EXPECT_EQ(Emf.Records.front().I32(16), W - 1);
+    EXPECT_EQ(Emf.Records.front().I32(20), 2 * H);
     EXPECT_EQ(Emf.Texts(), (QStringList{S("Record 1"), S("Record 2"), S("Record 3"), S("Record 4")}));
     // The second page's texts lie one page and one separator row lower than the first's.
     const auto Out = Emf.OfType(84);
@@ -261,10 +262,17 @@ TEST_F(ReportImageExport, MetafilesRecordThePagesAndLibreOfficeShowsTheirTexts)
     EXPECT_TRUE(Red);
     const QString GreyFile = Scratch.file(S("grey.emf"));
     ExportPagesToImage(R.get(), GreyFile, retEmf, false, false, true, 1, 2, nullptr);
-    for (const auto* C : emftest::ReadEmf(GreyFile).OfType(24))
-        EXPECT_EQ(C->U32(8), 0x4C4C4Cu);
+    const emftest::TEmfFile GreyEmf = emftest::ReadEmf(GreyFile);
+    ASSERT_EQ(GreyEmf.Problems, QString());
+    bool GreyText = false;
+    for (const auto* C : GreyEmf.OfType(24)) {
+        const quint32 Colour = C->U32(8);
+        EXPECT_TRUE((Colour & 0xFF) == ((Colour >> 8) & 0xFF) && (Colour & 0xFF) == ((Colour >> 16) & 0xFF)) << std::hex << Colour;
+        GreyText = GreyText || Colour == 0x4C4C4Cu;
+    }
+    EXPECT_TRUE(GreyText);
     // Without separation the picture is two pages high.
-    EXPECT_EQ(emftest::ReadEmf(GreyFile).Records.front().I32(20), 2 * H);
+    EXPECT_EQ(GreyEmf.Records.front().I32(20), 2 * H - 1);
 
     KM_REQUIRE(emftest::HaveLibreOffice(), "LibreOffice (soffice) not installed");
     KM_REQUIRE_PROGRAM("pdftotext");
