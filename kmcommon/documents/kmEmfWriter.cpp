@@ -53,6 +53,7 @@ enum : quint32 {
     EMR_STRETCHDIBITS = 81,
     EMR_EXTCREATEFONTINDIRECTW = 82,
     EMR_EXTTEXTOUTW = 84,
+    EMR_ALPHABLEND = 114,
 };
 
 constexpr quint32 HeaderSize = 108;
@@ -797,27 +798,41 @@ void TkmEmfPaintEngine::drawImage(const QRectF& R, const QImage& Image, const QR
     const QImage Argb = Part.convertToFormat(QImage::Format_ARGB32);
     const int W = Argb.width();
     const int H = Argb.height();
-    const qint64 Stride = (qint64(W) * 3 + 3) & ~qint64(3);
+    // A picture with transparent pixels keeps them through an alpha blend of premultiplied
+    // 32-bit pixels; an opaque one goes as 24-bit pixels.
+    bool Transparent = false;
+    for (int Y = 0; Y < H && !Transparent; ++Y) {
+        const auto* Row = reinterpret_cast<const QRgb*>(Argb.constScanLine(Y));
+        for (int X = 0; X < W && !Transparent; ++X)
+            Transparent = qAlpha(Row[X]) != 255;
+    }
+    const int Bytes = Transparent ? 4 : 3;
+    const qint64 Stride = (qint64(W) * Bytes + 3) & ~qint64(3);
     if (Stride * H > std::numeric_limits<qint32>::max() / 2) {
         Error = QStringLiteral("A picture of %1 x %2 pixels is too large for a metafile record.").arg(W).arg(H);
         return;
     }
     QByteArray Bits(Stride * H, '\0');
-    // Bottom-up rows of blue, green, red; transparent pixels lie on white.
+    // Bottom-up rows of blue, green, red (and alpha).
     for (int Y = 0; Y < H; ++Y) {
         const auto* Src32 = reinterpret_cast<const QRgb*>(Argb.constScanLine(Y));
         auto* Dst = reinterpret_cast<uchar*>(Bits.data()) + Stride * (H - 1 - Y);
-        for (int X = 0; X < W; ++X) {
+        for (int X = 0; X < W; ++X, Dst += Bytes) {
             const QRgb C = Src32[X];
-            const int A = qAlpha(C);
-            int Red = (qRed(C) * A + 255 * (255 - A)) / 255;
-            int Green = (qGreen(C) * A + 255 * (255 - A)) / 255;
-            int Blue = (qBlue(C) * A + 255 * (255 - A)) / 255;
+            int Red = qRed(C), Green = qGreen(C), Blue = qBlue(C);
             if (GrayScale)
                 Red = Green = Blue = (77 * Red + 151 * Green + 28 * Blue) / 256;
-            Dst[3 * X] = uchar(Blue);
-            Dst[3 * X + 1] = uchar(Green);
-            Dst[3 * X + 2] = uchar(Red);
+            if (Transparent) {
+                const int A = qAlpha(C);
+                Dst[0] = uchar(Blue * A / 255);
+                Dst[1] = uchar(Green * A / 255);
+                Dst[2] = uchar(Red * A / 255);
+                Dst[3] = uchar(A);
+            } else {
+                Dst[0] = uchar(Blue);
+                Dst[1] = uchar(Green);
+                Dst[2] = uchar(Red);
+            }
         }
     }
     const QRectF D = FTransform.mapRect(R);
@@ -825,15 +840,33 @@ void TkmEmfPaintEngine::drawImage(const QRectF& R, const QImage& Image, const QR
     const qint32 Y0 = ClampCoord(D.top());
     const qint32 Cx = std::max(1, ClampCoord(D.right()) - X0);
     const qint32 Cy = std::max(1, ClampCoord(D.bottom()) - Y0);
+    const qint32 PelsPerMeter = qint32(std::lround(FDevice->Dpi() / 0.0254));
+    const auto BitmapHeader = [&](TRecord& Rec) {
+        Rec.U32(40).I32(W).I32(H).U16(1).U16(quint16(Bytes * 8)).U32(0).U32(quint32(Bits.size()));
+        Rec.I32(PelsPerMeter).I32(PelsPerMeter).U32(0).U32(0);
+        Rec.Bytes(Bits.constData(), Bits.size());
+    };
+    if (Transparent) {
+        TRecord Rec(EMR_ALPHABLEND);
+        Rec.I32(X0).I32(Y0).I32(X0 + Cx - 1).I32(Y0 + Cy - 1);
+        Rec.I32(X0).I32(Y0).I32(Cx).I32(Cy);
+        Rec.U8(0).U8(0).U8(255).U8(1); // AC_SRC_OVER, constant alpha 255, AC_SRC_ALPHA
+        Rec.I32(0).I32(0);
+        Rec.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0); // the source's transform: identity
+        Rec.U32(0).U32(0);                             // background colour, DIB_RGB_COLORS
+        Rec.U32(108).U32(40).U32(148).U32(quint32(Bits.size()));
+        Rec.I32(W).I32(H);
+        BitmapHeader(Rec);
+        Emit(Rec);
+        return;
+    }
     TRecord Rec(EMR_STRETCHDIBITS);
     Rec.I32(X0).I32(Y0).I32(X0 + Cx - 1).I32(Y0 + Cy - 1);
     Rec.I32(X0).I32(Y0).I32(0).I32(0).I32(W).I32(H);
     Rec.U32(80).U32(40).U32(120).U32(quint32(Bits.size()));
     Rec.U32(0).U32(0x00CC0020u); // DIB_RGB_COLORS, SRCCOPY
     Rec.I32(Cx).I32(Cy);
-    const qint32 PelsPerMeter = qint32(std::lround(FDevice->Dpi() / 0.0254));
-    Rec.U32(40).I32(W).I32(H).U16(1).U16(24).U32(0).U32(quint32(Bits.size())).I32(PelsPerMeter).I32(PelsPerMeter).U32(0).U32(0);
-    Rec.Bytes(Bits.constData(), Bits.size());
+    BitmapHeader(Rec);
     Emit(Rec);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // An enhanced metafile (EMF) writer in the form of a paint device: whatever a QPainter draws on
 // it is recorded as EMF records (texts as EMR_EXTTEXTOUTW with their fonts, lines, rectangles,
-// polygons and paths with pens and brushes, pictures as EMR_STRETCHDIBITS, clipping as clip
-// regions) and written to a file that Windows and LibreOffice play back.
+// polygons and paths with pens and brushes, pictures as EMR_STRETCHDIBITS or, with transparent
+// pixels, EMR_ALPHABLEND, clipping as clip regions) and written to a file that Windows and
+// LibreOffice play back.
 //
 // The logical unit is one device pixel (MM_TEXT); the header gives the picture's size in
 // pixels and, through the resolution, in hundredths of a millimetre. Records go to the file as

@@ -38,6 +38,13 @@ void DrawSample(QPainter& P)
     P.setPen(QPen(Qt::red, 2));
     P.setBrush(QColor(255, 255, 0));
     P.drawRect(QRect(20, 90, 100, 40));
+    // Left half transparent, right half red.
+    QImage Half(20, 20, QImage::Format_ARGB32);
+    Half.fill(Qt::transparent);
+    for (int Y = 0; Y < 20; ++Y)
+        for (int X = 10; X < 20; ++X)
+            Half.setPixel(X, Y, qRgb(255, 0, 0));
+    P.drawImage(QRect(30, 100, 20, 20), Half);
     P.setPen(QPen(Qt::darkGreen, 1, Qt::DashLine));
     P.drawLine(QPoint(20, 150), QPoint(380, 150));
     P.setPen(Qt::black);
@@ -136,6 +143,16 @@ TEST(EmfWriter, RecordsTheDrawingInASoundFile)
     EXPECT_FALSE(Emf.OfType(4).empty());  // the line
     EXPECT_EQ(Emf.OfType(42).size(), 1u); // the ellipse
     EXPECT_EQ(Emf.OfType(63).size(), 1u); // the closed curve, stroked and filled
+    // The transparent picture blends its premultiplied pixels.
+    const auto Blend = Emf.OfType(114);
+    ASSERT_EQ(Blend.size(), 1u);
+    EXPECT_EQ(Blend[0]->I32(24), 30);
+    EXPECT_EQ(Blend[0]->I32(36), 20);
+    EXPECT_EQ(Blend[0]->U32(40), 0x01FF0000u);
+    EXPECT_EQ(Blend[0]->I32(108 + 14) & 0xFFFF, 32); // bits per pixel
+    const int Row0 = int(Blend[0]->U32(92)) + 19 * 80;
+    EXPECT_EQ(Blend[0]->Data.mid(Row0, 4), QByteArray("\0\0\0\0", 4));
+    EXPECT_EQ(Blend[0]->Data.mid(Row0 + 40, 4), QByteArray("\0\0\xFF\xFF", 4));
     const auto Picture = Emf.OfType(81);
     ASSERT_EQ(Picture.size(), 1u);
     EXPECT_EQ(Picture[0]->I32(24), 160);
@@ -234,6 +251,8 @@ TEST(EmfWriter, LibreOfficePlaysTheFileBackWithItsTexts)
     EXPECT_GT(Inside.red(), 200) << Inside.name().toStdString();
     EXPECT_GT(Inside.green(), 200) << Inside.name().toStdString();
     EXPECT_LT(Inside.blue(), 80) << Inside.name().toStdString();
+    EXPECT_EQ(At(33, 110), QColor(255, 255, 0)) << At(33, 110).name().toStdString();
+    EXPECT_EQ(At(46, 110), QColor(255, 0, 0)) << At(46, 110).name().toStdString();
     EXPECT_EQ(At(200, 190), QColor(0, 128, 0)) << At(200, 190).name().toStdString();
     EXPECT_EQ(At(163, 173), QColor(255, 0, 0)) << At(163, 173).name().toStdString();
     // The pixels of the blue text's box hold some blue ink.
