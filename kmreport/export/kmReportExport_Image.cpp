@@ -174,24 +174,13 @@ void WriteRange(const TImageRange& Range, const QString& FileName, qint32& Done,
 
 } // namespace
 
-TGraphicFileKind ExportTypeToGraphicFileKind(TkmReportExportType ExportType)
-{
-    switch (ExportType) {
-    case retPng: return gfkPng;
-    case retJpeg: return gfkJpeg;
-    case retGif: return gfkGif;
-    case retEmf: return gfkMetafile;
-    default: return gfkBitmap;
-    }
-}
-
-void ExportPagesToImage(TKMReport* Report, const QString& FileName, TkmReportExportType FileType, bool SeparateFiles,
+void ExportPagesToImage(TKMReport& Report, const QString& FileName, TkmReportExportType FileType, bool SeparateFiles,
                         bool SeparatePages, bool GrayScale, qint32 PageStart, qint32 PageEnd,
                         const TReportExportAfterWritePageEvent& OnAfterWritePage)
 {
-    if (!Report || !Report->PageStream() || Report->PageCount() < 1)
+    if (!Report.PageStream() || Report.PageCount() < 1)
         throw Exception(QStringLiteral("The report has no formatted pages to export."));
-    const qint32 Count = Report->PageCount();
+    const qint32 Count = Report.PageCount();
     if (PageStart < 1 && PageEnd < 1) {
         PageStart = 1;
         PageEnd = Count;
@@ -201,13 +190,13 @@ void ExportPagesToImage(TKMReport* Report, const QString& FileName, TkmReportExp
                             .arg(PageStart)
                             .arg(PageEnd)
                             .arg(Count));
-    const TkmReportPageOptions* PO = Report->PageOptions();
+    const TkmReportPageOptions* PO = Report.PageOptions();
     if (PO->PageW() < 1 || PO->PageH() < 1)
         throw Exception(QStringLiteral("The report's page has no size to draw (%1 x %2 pixels).")
                             .arg(PO->PageW())
                             .arg(PO->PageH()));
     const qint32 Dpi = DeviceMetrics().ScreenPixelsPerInchY > 0 ? DeviceMetrics().ScreenPixelsPerInchY : 96;
-    TImageRange Range{Report,    PO->PageW(), PO->PageH(), PageStart,
+    TImageRange Range{&Report,   PO->PageW(), PO->PageH(), PageStart,
                       PageEnd,   SeparatePages, GrayScale, FileType,
                       ExportTypeToGraphicFileKind(FileType), double(Dpi)};
     const qint32 Total = PageEnd - PageStart + 1;

@@ -59,7 +59,7 @@ TEST_P(ExampleReportsImage, EveryPageComesOutAtItsSizeInEachFormat)
                            {retGif, false, "GIF P"}};
     for (const TCase& C : Cases) {
         const QString File = Scratch.file(S("example") + ExportFormatFileExt(C.Type, true));
-        ExportPagesToImage(&R, File, C.Type, false, true, C.Grey, 1, N, nullptr);
+        ExportPagesToImage(R, File, C.Type, false, true, C.Grey, 1, N, nullptr);
         const kmtest::ProcessResult P = kmtest::RunPython(
             S("import sys\nfrom PIL import Image\nf = Image.open(sys.argv[1])\nim = f.convert('RGB')\n"
               "cs = im.getcolors(1 << 24)\n"
@@ -81,7 +81,7 @@ TEST_P(ExampleReportsImage, TheMetafileOfAPageShowsWhatThePdfOfThatPageShows)
     if (HasFatalFailure())
         return;
     const QString Emf = Scratch.file(S("page1.emf"));
-    ExportPagesToImage(&R, Emf, retEmf, false, false, false, 1, 1, nullptr);
+    ExportPagesToImage(R, Emf, retEmf, false, false, false, 1, 1, nullptr);
     const emftest::TEmfFile Records = emftest::ReadEmf(Emf);
     ASSERT_EQ(Records.Problems, QString());
 

@@ -109,11 +109,11 @@ TEST_P(ReportImageFormats, PagesStackUpInOnePictureOfTheFormat)
 
     // All pages, without and with the separating rows; colour, then grey.
     const QString Plain = Scratch.file(S("plain") + Ext);
-    ExportPagesToImage(R.get(), Plain, C.Type, false, false, false, 1, 3, nullptr);
+    ExportPagesToImage(*R, Plain, C.Type, false, false, false, 1, 3, nullptr);
     EXPECT_EQ(Pillow(Plain), QStringLiteral("%1 %2 %3 %4 colour").arg(S(C.Format), S(C.Mode)).arg(W).arg(3 * H).toStdString());
 
     const QString Grey = Scratch.file(S("grey") + Ext);
-    ExportPagesToImage(R.get(), Grey, C.Type, false, true, true, 1, 3, nullptr);
+    ExportPagesToImage(*R, Grey, C.Type, false, true, true, 1, 3, nullptr);
     // JPEG's colour subsampling may leave a trace of colour at the edges of the letters; its
     // grey is checked by the near-grey test below.
     if (C.Type != retJpeg) {
@@ -122,7 +122,7 @@ TEST_P(ReportImageFormats, PagesStackUpInOnePictureOfTheFormat)
 
     // A range of two pages.
     const QString Two = Scratch.file(S("two") + Ext);
-    ExportPagesToImage(R.get(), Two, C.Type, false, false, false, 2, 3, nullptr);
+    ExportPagesToImage(*R, Two, C.Type, false, false, false, 2, 3, nullptr);
     EXPECT_EQ(Pillow(Two), QStringLiteral("%1 %2 %3 %4 colour").arg(S(C.Format), S(C.Mode)).arg(W).arg(2 * H).toStdString());
 
     if (C.Type == retJpeg) {
@@ -151,26 +151,26 @@ TEST_F(ReportImageExport, SeparatorRowsLieBetweenPagesAndTheHandlerCountsThePage
         Calls.emplace_back(Done, Count);
     };
     const QString Joined = Scratch.file(S("joined.png"));
-    ExportPagesToImage(R.get(), Joined, retPng, false, false, false, 1, 3, Handler);
+    ExportPagesToImage(*R, Joined, retPng, false, false, false, 1, 3, Handler);
     EXPECT_EQ(kmtest::DescribeImageWithPillow(Joined, {}), "PNG 100 600");
     EXPECT_EQ(BlackRows(Joined), "");
     EXPECT_EQ(Sender, R.get());
     EXPECT_EQ(Calls, (std::vector<std::pair<qint32, qint32>>{{1, 3}, {2, 3}, {3, 3}}));
 
     const QString Separated = Scratch.file(S("separated.png"));
-    ExportPagesToImage(R.get(), Separated, retPng, false, true, false, 1, 3, nullptr);
+    ExportPagesToImage(*R, Separated, retPng, false, true, false, 1, 3, nullptr);
     EXPECT_EQ(kmtest::DescribeImageWithPillow(Separated, {}), "PNG 100 602");
     EXPECT_EQ(BlackRows(Separated), "200 401");
 
     // One page never gets a separator.
     const QString Single = Scratch.file(S("single.png"));
-    ExportPagesToImage(R.get(), Single, retPng, false, true, false, 2, 2, nullptr);
+    ExportPagesToImage(*R, Single, retPng, false, true, false, 2, 2, nullptr);
     EXPECT_EQ(kmtest::DescribeImageWithPillow(Single, {}), "PNG 100 200");
     EXPECT_EQ(BlackRows(Single), "");
 
     // Both bounds below 1: every page.
     const QString All = Scratch.file(S("all.bmp"));
-    ExportPagesToImage(R.get(), All, retBmp, false, true, false, 0, 0, nullptr);
+    ExportPagesToImage(*R, All, retBmp, false, true, false, 0, 0, nullptr);
     EXPECT_EQ(kmtest::DescribeImageWithPillow(All, {}), "BMP 100 602");
 }
 
@@ -180,7 +180,7 @@ TEST_F(ReportImageExport, SeparateFilesWriteOneFilePerPage)
     const qint32 W = R->PageOptions()->PageW();
     const qint32 H = R->PageOptions()->PageH();
     std::vector<qint32> Done;
-    ExportPagesToImage(R.get(), Scratch.file(S("page.gif")), retGif, true, true, false, 2, 3,
+    ExportPagesToImage(*R, Scratch.file(S("page.gif")), retGif, true, true, false, 2, 3,
                        [&](QObject*, qint32 D, qint32 N) {
                            Done.push_back(D);
                            EXPECT_EQ(N, 2);
@@ -202,7 +202,7 @@ TEST_F(ReportImageExport, RangesOutsideThePagesOrTooLargeFailClearlyBeforeAlloca
     const QString File = Scratch.file(S("out.png"));
     const auto Message = [&](qint32 First, qint32 Last, TkmReportExportType Type = retPng) -> std::string {
         try {
-            ExportPagesToImage(R.get(), File, Type, false, true, false, First, Last, nullptr);
+            ExportPagesToImage(*R, File, Type, false, true, false, First, Last, nullptr);
         } catch (const Exception& E) {
             return E.Message().toStdString();
         }
@@ -232,7 +232,7 @@ TEST_F(ReportImageExport, RangesOutsideThePagesOrTooLargeFailClearlyBeforeAlloca
 
     // A report that was never formatted.
     TKMReport Empty;
-    EXPECT_THROW(ExportPagesToImage(&Empty, File, retPng, false, false, false, 1, 1, nullptr), Exception);
+    EXPECT_THROW(ExportPagesToImage(Empty, File, retPng, false, false, false, 1, 1, nullptr), Exception);
 }
 
 TEST_F(ReportImageExport, MetafilesRecordThePagesAndLibreOfficeShowsTheirTexts)
@@ -243,7 +243,7 @@ TEST_F(ReportImageExport, MetafilesRecordThePagesAndLibreOfficeShowsTheirTexts)
     const qint32 H = R->PageOptions()->PageH();
     const QString File = Scratch.file(S("pages.emf"));
     qint32 Calls = 0;
-    ExportPagesToImage(R.get(), File, retEmf, false, true, false, 1, 2, [&](QObject*, qint32, qint32) { ++Calls; });
+    ExportPagesToImage(*R, File, retEmf, false, true, false, 1, 2, [&](QObject*, qint32, qint32) { ++Calls; });
     EXPECT_EQ(Calls, 2);
     const emftest::TEmfFile Emf = emftest::ReadEmf(File);
     ASSERT_EQ(Emf.Problems, QString());
@@ -261,7 +261,7 @@ TEST_F(ReportImageExport, MetafilesRecordThePagesAndLibreOfficeShowsTheirTexts)
         Red = Red || C->U32(8) == 0x0000FF;
     EXPECT_TRUE(Red);
     const QString GreyFile = Scratch.file(S("grey.emf"));
-    ExportPagesToImage(R.get(), GreyFile, retEmf, false, false, true, 1, 2, nullptr);
+    ExportPagesToImage(*R, GreyFile, retEmf, false, false, true, 1, 2, nullptr);
     const emftest::TEmfFile GreyEmf = emftest::ReadEmf(GreyFile);
     ASSERT_EQ(GreyEmf.Problems, QString());
     bool GreyText = false;
@@ -286,4 +286,14 @@ TEST_F(ReportImageExport, MetafilesRecordThePagesAndLibreOfficeShowsTheirTexts)
         ASSERT_GE(At, 0) << "missing or out of order: " << E << "\n" << Text.toStdString();
         From = At;
     }
+}
+
+TEST(ReportImageKinds, EachImageCodeGivesItsFileKindAndEveryOtherCodeABitmap)
+{
+    const std::pair<TkmReportExportType, TGraphicFileKind> Cases[] = {
+        {retPng, gfkPng},     {retJpeg, gfkJpeg},   {retGif, gfkGif},       {retEmf, gfkMetafile},
+        {retBmp, gfkBitmap},  {retNone, gfkBitmap}, {retPdf, gfkBitmap},    {RetText, gfkBitmap},
+        {TkmReportExportType(200), gfkBitmap}};
+    for (const auto& [Type, Kind] : Cases)
+        EXPECT_EQ(ExportTypeToGraphicFileKind(Type), Kind) << int(Type);
 }
