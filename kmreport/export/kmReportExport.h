@@ -23,9 +23,8 @@ TGraphicFileKind ExportTypeToGraphicFileKind(TkmReportExportType ExportType);
 // Draws pages PageStart to PageEnd (1-based, inclusive; both below 1 for every page) of a
 // formatted report one under the other into one picture PageW pixels wide and saves it as
 // FileType (retBmp to retEmf; EMF records the drawing itself): with SeparatePages a black line
-// of one pixel lies between two
-// pages, with GrayScale the picture is grey. With SeparateFiles each page goes to a file of its
-// own, named after FileName with "_<page number>" before the extension. OnAfterWritePage (may
+// of one pixel lies between two pages, with GrayScale the picture is grey. With SeparateFiles
+// each page goes to a file of its own, named after FileName with "_<page number>" before the extension. OnAfterWritePage (may
 // be empty) is called after each page with the report as Sender, the pages done and the pages
 // of the range. Raises when the report is not formatted, the range lies outside its pages, the
 // picture would be larger than memory or the format allows (before anything is allocated), or
