@@ -24,9 +24,9 @@ TGraphicFileKind ExportTypeToGraphicFileKind(TkmReportExportType ExportType);
 // formatted report one under the other into one picture PageW pixels wide and saves it as
 // FileType (retBmp to retEmf; EMF records the drawing itself): with SeparatePages a black line
 // of one pixel lies between two pages, with GrayScale the picture is grey. With SeparateFiles
-// each page goes to a file of its own, named after FileName with "_<page number>" before the extension. OnAfterWritePage (may
-// be empty) is called after each page with the report as Sender, the pages done and the pages
-// of the range. Raises when the report is not formatted, the range lies outside its pages, the
+// each page goes to a file of its own, named after FileName with "_<page number>" before the
+// extension. OnAfterWritePage (may be empty) is called after each page with the report as
+// Sender, the pages done and the pages of the range. Raises when the report is not formatted, the range lies outside its pages, the
 // picture would be larger than memory or the format allows (before anything is allocated), or
 // the file cannot be written.
 void ExportPagesToImage(TKMReport& Report, const QString& FileName, TkmReportExportType FileType, bool SeparateFiles,
