@@ -26,9 +26,9 @@ TGraphicFileKind ExportTypeToGraphicFileKind(TkmReportExportType ExportType);
 // of one pixel lies between two pages, with GrayScale the picture is grey. With SeparateFiles
 // each page goes to a file of its own, named after FileName with "_<page number>" before the
 // extension. OnAfterWritePage (may be empty) is called after each page with the report as
-// Sender, the pages done and the pages of the range. Raises when the report is not formatted, the range lies outside its pages, the
-// picture would be larger than memory or the format allows (before anything is allocated), or
-// the file cannot be written.
+// Sender, the pages done and the pages of the range. Raises when the report is not formatted,
+// the range lies outside its pages, the picture would be larger than memory or the format
+// allows (before anything is allocated), or the file cannot be written.
 void ExportPagesToImage(TKMReport& Report, const QString& FileName, TkmReportExportType FileType, bool SeparateFiles,
                         bool SeparatePages, bool GrayScale, qint32 PageStart, qint32 PageEnd,
                         const TReportExportAfterWritePageEvent& OnAfterWritePage);
