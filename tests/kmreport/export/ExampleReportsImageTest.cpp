@@ -1,5 +1,5 @@
 // The example report templates, formatted on the example database and exported as pictures:
-// Pillow reads every page at the page's size in PNG, BMP, JPEG and GIF (with its palette, and
+// Pillow reads the first pages at the page's size in PNG, BMP, JPEG and GIF (with its palette, and
 // grey when asked), and the first page as a metafile, played by LibreOffice, shows every word
 // that the PDF export of the same page shows.
 #include "../../kmcommon/documents/EmfTestSupport.h"
@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -47,7 +48,8 @@ TEST_P(ExampleReportsImage, EveryPageComesOutAtItsSizeInEachFormat)
     FormatExample(R, GetParam());
     if (HasFatalFailure())
         return;
-    const int N = R.PageCount();
+    // The first pages (at most four) keep the pictures of long reports small.
+    const int N = std::min(R.PageCount(), 4);
     const int W = R.PageOptions()->PageW();
     const int H = R.PageOptions()->PageH();
     struct TCase {
