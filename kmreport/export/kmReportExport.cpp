@@ -74,3 +74,14 @@ TkmReportExportType ExportFormatFromName(const QString& Name)
         return retPng;
     return retHtml;
 }
+
+TGraphicFileKind ExportTypeToGraphicFileKind(TkmReportExportType ExportType)
+{
+    switch (ExportType) {
+    case retPng: return gfkPng;
+    case retJpeg: return gfkJpeg;
+    case retGif: return gfkGif;
+    case retEmf: return gfkMetafile;
+    default: return gfkBitmap;
+    }
+}
