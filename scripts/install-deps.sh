@@ -9,7 +9,7 @@ PKGS=(
   libqscintilla2-qt6-dev libzip-dev zlib1g-dev libfontconfig-dev libsodium-dev libgif-dev libcups2-dev
   unixodbc unixodbc-dev libpq-dev libmariadb-dev odbc-postgresql libsqliteodbc odbc-mariadb firebird-dev
   fonts-liberation2 fonts-dejavu-core fonts-wine xvfb poppler-utils qpdf sqlite3 locales
-  cups printer-driver-cups-pdf
+  cups printer-driver-cups-pdf libxml2-utils tidy libreoffice-calc-nogui python3-xlrd
   python3 python3-nacl python3-pil python3-fonttools fp-compiler fp-units-rtl postgresql mariadb-server firebird3.0-server
   libpq5 libmariadb3 libfbclient2 libsqlite3-0
 )
