@@ -94,12 +94,22 @@ TGraphicFileKind ExportTypeToGraphicFileKind(TkmReportExportType ExportType)
     }
 }
 
-TReportExportPreparation::TReportExportPreparation(TKMReport& Report) : FReport(Report)
+namespace {
+
+// Formats a report that has no finished page stream of its own.
+void EnsureFormatted(TKMReport& Report)
 {
     if (!Report.Static() && (!Report.PageStream() || Report.PageStreamFormatting() || Report.PageCount() == 0)) {
         if (!Report.FormatPages(100, nullptr, nullptr, nullptr, nullptr))
             throw EAbort();
     }
+}
+
+} // namespace
+
+TReportExportPreparation::TReportExportPreparation(TKMReport& Report) : FReport(Report)
+{
+    EnsureFormatted(Report);
     // A prepared report's pages are read through its preview.
     FPreviewed = Report.Static() && !Report.InPreview();
     if (FPreviewed)
@@ -120,6 +130,7 @@ void ExportReport(TKMReport& Report, const QString& FileName, TkmReportExportTyp
                   const QString& DocumentLayout)
 {
     if (ExportType == retStt) {
+        EnsureFormatted(Report);
         Report.SaveStaticReport(FileName);
         return;
     }

@@ -11,10 +11,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QRegularExpression>
+#include <QPainter>
 #include <QUrl>
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -22,11 +23,20 @@ namespace {
 // (blanks ignored); any other text gives the empty one, so that it never reaches the CSS.
 QString CssSafeColor(const QString& Text)
 {
-    static const QRegularExpression Hex(QStringLiteral("^#?([0-9A-Fa-f]{3}|[0-9A-Fa-f]{6})$"));
-    QString T = Text;
-    T.remove(QLatin1Char(' '));
-    T = T.trimmed();
-    return Hex.match(T).hasMatch() ? Text : QString();
+    qsizetype Digits = 0;
+    bool Hash = false;
+    for (const QChar C : Text) {
+        if (C == u' ')
+            continue;
+        if (C == u'#' && !Hash && Digits == 0) {
+            Hash = true;
+            continue;
+        }
+        if (!isxdigit(C.unicode() < 128 ? C.toLatin1() : 'g'))
+            return QString();
+        ++Digits;
+    }
+    return Digits == 3 || Digits == 6 ? Text : QString();
 }
 
 // A font name without the characters that could end a CSS value, declaration or rule, or the
@@ -156,8 +166,9 @@ void TkmReportExportHtml::EndExport()
                                           LineSeparator, HTMLVer));
     WriteLine(S, QStringLiteral("</head>"));
     WriteLine(S, QStringLiteral("<body>"));
-    if (!FHtmlDivs.isEmpty())
-        WriteStr(S, HtmlDivsToStr(FHtmlDivs, FCellStyles, LineSeparator));
+    // In pieces, so that a long report never needs its whole body as one text.
+    for (qsizetype K = 0; K < FHtmlDivs.size(); K += 1000)
+        WriteStr(S, HtmlDivsToStr(FHtmlDivs.mid(K, 1000), FCellStyles, LineSeparator));
     if (FDocumentLayout == hdlTable) {
         const TkmReportPageOptions* PO = Report()->PageOptions();
         const qint32 Width = FColumnPositions.isEmpty() ? 0 : FColumnPositions.last();
@@ -414,6 +425,17 @@ QString TkmReportExportHtml::ImageMarkup(TKMPrintable* Obj)
         if (!Folder.isDir() && !QDir().mkdir(FImageFolder))
             throw EFCreateError(QStringLiteral("Cannot create the image folder \"%1\".").arg(FImageFolder));
         FImageFolderReady = true;
+    }
+    if (!Png && Bitmap.hasAlphaChannel()) {
+        // JPEG has no transparency: the object's background (white without one) shows through
+        // instead of black.
+        QImage Opaque(Bitmap.size(), QImage::Format_RGB32);
+        const QString Back = CssSafeColor(Obj->BackgroundColor());
+        Opaque.fill(Back.isEmpty() ? QColor(Qt::white) : QColor(u'#' + NormalizeHtmlBackColor(Back)));
+        QPainter P(&Opaque);
+        P.drawImage(0, 0, Bitmap);
+        P.end();
+        Bitmap = Opaque;
     }
     if (!Png && Bitmap.height() == 1)
         Bitmap = Bitmap.copy(0, 0, Bitmap.width(), 2);

@@ -212,6 +212,9 @@ TEST_F(HtmlExport, PicturesShapesAndCheckBoxesBecomeImageFiles)
         EXPECT_EQ(I.size(), QSize(One.captured(2).toInt(), One.captured(3).toInt())) << One.captured(1).toStdString();
     }
     EXPECT_EQ(Images, 3);
+    // JPEG keeps no transparency: what the shape leaves clear is white, not black.
+    const QImage ShapeJpeg(Scratch.file(QStringLiteral("report_files/kmrepexp000003.jpg")));
+    EXPECT_GT(qGray(ShapeJpeg.pixel(ShapeJpeg.width() / 2, ShapeJpeg.height() / 2)), 200);
 
     // PNG, into a folder that exists already.
     Html = ExportHtml();

@@ -303,3 +303,32 @@ TEST_F(TxtXlsExport, XlsFilesReadBackWithXlrdAndLibreOffice)
     EXPECT_TRUE(Text.contains(QStringLiteral("\n0.5,TRUE,"))) << Text.toStdString();
     EXPECT_TRUE(Text.contains(QStringLiteral("Grüße €,TRUE,"))) << Text.toStdString();
 }
+
+// ExportReport: a report not yet formatted is formatted for the export; a prepared report is
+// saved and, opened again, exports the same text; the text separator and line separator are
+// the arguments'.
+TEST_F(TxtXlsExport, ExportReportSavesPreparedReportsAndExportsThemAgain)
+{
+    UseLines({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    TKMBand* Data = ShowBand(biData, 6);
+    AddText<TKMExpression>(Data, QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"), 0, 0, 3 * Step);
+    AddText(Data, QStringLiteral("x"), 3 * Step, 0, 3 * Step);
+    R->PageOptions()->SetRecordsPerPage(2);
+    const auto Export = [&](TKMReport& Report, TkmReportExportType Type, const QString& Name) {
+        const QString File = Scratch.file(Name);
+        ExportReport(Report, File, Type, false, 12, 8, QString(), QString(), u';', QStringLiteral("\n"), QString(), -1,
+                     -1, true, true, nullptr, QString(), QString());
+        return File;
+    };
+    const QByteArray Direct = Read(Export(*R, RetText, QStringLiteral("direct.txt")));
+    EXPECT_TRUE(Direct.startsWith("1;")) << Direct.toStdString();
+    EXPECT_EQ(Direct.count('\n'), 3);
+    const QString Stt = Export(*R, retStt, QStringLiteral("report.stt"));
+
+    TKMReport Prepared;
+    Prepared.OpenStaticReport(Stt);
+    EXPECT_EQ(Prepared.PageCount(), 2);
+    EXPECT_EQ(Read(Export(Prepared, RetText, QStringLiteral("prepared.txt"))), Direct);
+    EXPECT_FALSE(Prepared.InPreview());
+    EXPECT_EQ(Cells(Read(Export(Prepared, retXls, QStringLiteral("prepared.xls")))).size(), 6);
+}
