@@ -8,6 +8,7 @@
 // put into SQL, Ukrainian month names, and the drawing of a check mark and a selection frame.
 #include "KMReport_StreamRoutines.h"
 #include "KMReport_Types.h"
+#include "kmGdiColor.h"
 #include "kmTypes.h"
 
 #include <QColor>
@@ -26,40 +27,30 @@ class TDataSet;
 class TParam;
 struct TFormatSettings;
 
-// A colour value: red in the low byte, then green, then blue; values with the high bit set are
-// system colours.
-using TColor = qint32;
-
 namespace kmReportTypesNS {
 // Font styles as the drawing code combines them.
 enum TFontStyle { fsBold = 0x1, fsItalic = 0x2, fsUnderline = 0x4, fsStrikeOut = 0x8 };
 Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
-enum TAlignment : quint8 { taLeftJustify, taRightJustify, taCenter };
-enum TTextLayout : quint8 { tlTop, tlCenter, tlBottom };
 } // namespace kmReportTypesNS
 Q_DECLARE_OPERATORS_FOR_FLAGS(kmReportTypesNS::TFontStyles)
 using kmReportTypesNS::TFontStyle;
 using kmReportTypesNS::TFontStyles;
-using kmReportTypesNS::TAlignment;
-using kmReportTypesNS::TTextLayout;
 using enum kmReportTypesNS::TFontStyle;
-using enum kmReportTypesNS::TAlignment;
-using enum kmReportTypesNS::TTextLayout;
 
 // Colours as texts: "#RRGGBB" with red first, and back.
 namespace kmReportColor {
-constexpr TColor clNone = 0x1FFFFFFF;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
+using kmGdiColor::clNone;
+using kmGdiColor::clBlack;
+using kmGdiColor::clWhite;
+// The colour for drawing; a system colour is first turned into its RGB value, clNone is
+// transparent.
+using kmGdiColor::ToQColor;
 // "#RRGGBB" in upper case; empty for clNone. A system colour is first turned into its RGB
 // value.
 QString ColorToHtml(TColor Color);
 // The text without blanks: "#" and three (each doubled) or six hexadecimal digits, red first;
 // any other length gives clNone. An invalid digit raises EConvertError.
 TColor HtmlToColor(const QString& Text);
-// The colour for drawing; a system colour is first turned into its RGB value, clNone is
-// transparent.
-QColor ToQColor(TColor Color);
 } // namespace kmReportColor
 
 // --- Engine version --------------------------------------------------------------------
