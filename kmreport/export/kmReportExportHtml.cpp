@@ -7,6 +7,7 @@
 #include "KMReport_Shapes.h"
 #include "KMReport_TextObjects.h"
 #include "kmException.h"
+#include "kmMiscUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,16 +62,6 @@ QString UrlPathPart(const QString& Name)
 }
 
 } // namespace
-
-bool IsAllowedHtmlLink(const QString& Address)
-{
-    const QUrl Url(Address.trimmed(), QUrl::TolerantMode);
-    if (!Url.isValid())
-        return false;
-    const QString Scheme = Url.scheme().toLower();
-    return Scheme == QLatin1String("http") || Scheme == QLatin1String("https") ||
-           Scheme == QLatin1String("mailto") || Scheme == QLatin1String("file");
-}
 
 QString HtmlFontFamily(const QString& FontName)
 {
@@ -393,7 +384,7 @@ namespace {
 QString WrapInLink(const QString& Markup, const QString& HyperLink)
 {
     const QString Link = HyperLink.trimmed();
-    if (Link.isEmpty() || !IsAllowedHtmlLink(Link))
+    if (Link.isEmpty() || !IsAllowedLinkAddress(Link))
         return Markup;
     return QStringLiteral("<a href=\"") + HtmlEscape(Link) + QStringLiteral("\">") + Markup + QStringLiteral("</a>");
 }

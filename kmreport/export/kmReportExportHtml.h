@@ -78,7 +78,5 @@ private:
     bool FImageFolderReady = false;
 };
 
-// Whether a link address may become an anchor: http, https, mailto and file addresses.
-bool IsAllowedHtmlLink(const QString& Address);
 // The CSS font-family list for a report font name.
 QString HtmlFontFamily(const QString& FontName);
