@@ -33,4 +33,29 @@ T* AddText(TKMComponent* Owner, const QString& Text, float LeftMM, float TopMM =
     return L;
 }
 
+// A report of Pages pages on a list of lines, RecordsPerPage records a page: a page header, a
+// data band of three texts (the list line, the row number, a framed fixed text) and a page
+// footer "Page N".
+inline void BuildOrdersReport(TKMReport& R, int Pages, int RecordsPerPage)
+{
+    HideAllBands(R);
+    auto Show = [&R](int Index) { return ShowBand(R, Index); };
+    auto Text = [](TKMComponent* Owner, const QString& T, float LeftMM, float WidthMM) {
+        return AddText<TKMExpression>(Owner, T, LeftMM, 0.5f, WidthMM);
+    };
+    QStringList Lines;
+    for (int K = 1; K <= Pages * RecordsPerPage; ++K)
+        Lines << QStringLiteral("Order %1;Customer %2;%3.%4").arg(K).arg(K % 997).arg(K % 1000).arg(K % 100, 2, 10, QLatin1Char('0'));
+    R.DataOptions()->SetDataSourceType(rdstList);
+    R.DataOptions()->SetDataList(Lines);
+    R.PageOptions()->SetRecordsPerPage(RecordsPerPage);
+    Text(Show(biPageHeader), QStringLiteral("Orders of the year"), 0, 80);
+    R.Bands(biPageHeader)->SetOnFirstPage(true);
+    TKMBand* Data = Show(biData);
+    Text(Data, QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"), 0, 120);
+    Text(Data, QStringLiteral("<<<dataset_row_number(1, 0)>>>"), 125, 20);
+    Text(Data, QStringLiteral("text line"), 150, 30)->SetFrame(15);
+    Text(Show(biPageFooter), QStringLiteral("Page <<<page_number>>>"), 150, 30);
+}
+
 } // namespace benchreport

@@ -17,35 +17,11 @@ namespace {
 constexpr int PageCount = 1000;
 constexpr int RecordsPerPage = 40;
 
-TKMLabel* AddText(TKMComponent* Owner, const QString& Text, float LeftMM, float WidthMM)
-{
-    return benchreport::AddText<TKMExpression>(Owner, Text, LeftMM, 0.5f, WidthMM);
-}
-
-void BuildReport(TKMReport& R)
-{
-    benchreport::HideAllBands(R);
-    auto Show = [&R](int Index) { return benchreport::ShowBand(R, Index); };
-    QStringList Lines;
-    for (int K = 1; K <= PageCount * RecordsPerPage; ++K)
-        Lines << QStringLiteral("Order %1;Customer %2;%3.%4").arg(K).arg(K % 997).arg(K % 1000).arg(K % 100, 2, 10, QLatin1Char('0'));
-    R.DataOptions()->SetDataSourceType(rdstList);
-    R.DataOptions()->SetDataList(Lines);
-    R.PageOptions()->SetRecordsPerPage(RecordsPerPage);
-    AddText(Show(biPageHeader), QStringLiteral("Orders of the year"), 0, 80);
-    R.Bands(biPageHeader)->SetOnFirstPage(true);
-    TKMBand* Data = Show(biData);
-    AddText(Data, QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"), 0, 120);
-    AddText(Data, QStringLiteral("<<<dataset_row_number(1, 0)>>>"), 125, 20);
-    AddText(Data, QStringLiteral("text line"), 150, 30)->SetFrame(15);
-    AddText(Show(biPageFooter), QStringLiteral("Page <<<page_number>>>"), 150, 30);
-}
-
 void BM_ExportPdf(benchmark::State& State)
 {
     QTemporaryDir Dir;
     TKMReport R;
-    BuildReport(R);
+    benchreport::BuildOrdersReport(R, PageCount, RecordsPerPage);
     if (!R.FormatPages(100, nullptr, nullptr, nullptr, nullptr)) {
         State.SkipWithError("formatting stopped");
         return;

@@ -13,7 +13,7 @@ PKGS=(
   python3 python3-nacl python3-pil python3-fonttools python3-openpyxl python3-dbfread libxlsxwriter-dev
   libreoffice-calc-nogui libreoffice-base-drivers libreoffice-draw-nogui fp-compiler fp-units-rtl postgresql mariadb-server firebird3.0-server
   libpq5 libmariadb3 libfbclient2 libsqlite3-0
-  libxml2-utils
+  libxml2-utils tidy python3-xlrd
 )
 missing=()
 for p in "${PKGS[@]}"; do

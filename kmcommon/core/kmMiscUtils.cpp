@@ -417,3 +417,13 @@ QString ValueAfterEquals(const QString& S)
     const qsizetype equals = S.indexOf(u'=');
     return equals < 0 ? QString() : S.mid(equals + 1);
 }
+
+bool IsAllowedLinkAddress(const QString& Address)
+{
+    const QUrl Url(Address.trimmed(), QUrl::TolerantMode);
+    if (!Url.isValid())
+        return false;
+    const QString Scheme = Url.scheme().toLower();
+    return Scheme == QLatin1String("http") || Scheme == QLatin1String("https") ||
+           Scheme == QLatin1String("mailto") || Scheme == QLatin1String("file");
+}

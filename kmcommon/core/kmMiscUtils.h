@@ -98,6 +98,9 @@ QString GetDefaultMailClient();
 // when Copy is given), each value percent-encoded so that no text can add or change fields.
 QUrl MailToUrl(const QString& Address, const QString& Copy, const QString& Subject,
                const QString& Body, const QString& FileName);
+// Whether a link address taken from a document may become a live link in an exported file:
+// http, https, mailto and file addresses (letter case ignored, blanks around trimmed).
+bool IsAllowedLinkAddress(const QString& Address);
 // Opens MailToUrl through the desktop's handler of mailto: links. False when none took it.
 bool OpenMailToLink(const QString& Address, const QString& Subject, const QString& Body,
                     const QString& FileName);

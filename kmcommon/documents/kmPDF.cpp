@@ -4,6 +4,7 @@
 #include "kmPDF.h"
 
 #include "kmException.h"
+#include "kmMiscUtils.h"
 #include "kmRtlDateFormat.h"
 #include "kmRtlSettings.h"
 
@@ -293,12 +294,7 @@ void TkmPDFDocument::WriteStreamBody(const QByteArray& Data, bool IsJpeg, bool W
 
 bool TkmPDFDocument::IsAllowedLinkAddress(const QString& Address)
 {
-    const QUrl Url(Address.trimmed(), QUrl::TolerantMode);
-    if (!Url.isValid())
-        return false;
-    const QString Scheme = Url.scheme().toLower();
-    return Scheme == QLatin1String("http") || Scheme == QLatin1String("https") ||
-           Scheme == QLatin1String("mailto") || Scheme == QLatin1String("file");
+    return ::IsAllowedLinkAddress(Address);
 }
 
 QString TkmPDFDocument::CheckAddHyperlink(const QString& AHyperlink, const TRectF& AR, qint32 APageNum)

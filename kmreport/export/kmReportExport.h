@@ -1,5 +1,6 @@
 #pragma once
-// The export formats of reports: their names and file extensions, and back from a name.
+// The export formats of reports (their names and file extensions, and back from a name) and the
+// one door through which a formatted report is exported.
 #include "kmGraphicUtils.h"
 #include "kmReportExportBase.h"
 
@@ -32,3 +33,33 @@ TGraphicFileKind ExportTypeToGraphicFileKind(TkmReportExportType ExportType);
 void ExportPagesToImage(TKMReport& Report, const QString& FileName, TkmReportExportType FileType, bool SeparateFiles,
                         bool SeparatePages, bool GrayScale, qint32 PageStart, qint32 PageEnd,
                         const TReportExportAfterWritePageEvent& OnAfterWritePage);
+
+// Exports a formatted report (one with a finished page stream, or a prepared report) to
+// FileName in the format ExportType: retStt saves the prepared report; PDF, XLSX, HTML, XLS
+// and text run their exporter with the options that belong to the format; the image formats
+// draw the page range into one picture (ExportPagesToImage, without grey scale). A report
+// without a finished page stream is formatted first. PageStart and PageEnd are 1-based and
+// inclusive, both below 1 for all pages; a range outside the report's pages raises. HTML takes
+// TargetImageType ("PNG" or "JPEG") and DocumentLayout ("TABLE", any letter case, or
+// "DIVISIONS"). Errors raise, after the exporter is freed.
+void ExportReport(TKMReport& Report, const QString& FileName, TkmReportExportType ExportType, bool SeparatePages,
+                  qint32 HorzCellDiff, qint32 VertCellDiff, const QString& DocTitle, const QString& Author,
+                  QChar TextSeparator, const QString& LineSeparator, const QString& EncodingName, qint32 PageStart,
+                  qint32 PageEnd, bool SuppressBlankRows, bool SuppressBlankCols,
+                  const TReportExportAfterWritePageEvent& AfterWritePage, const QString& TargetImageType,
+                  const QString& DocumentLayout);
+
+// Makes a report ready for an exporter: formats it when it has no finished page stream, and
+// opens the pages of a prepared report that is not in preview; the returned guard releases
+// such a preview again.
+class TReportExportPreparation {
+public:
+    explicit TReportExportPreparation(TKMReport& Report);
+    ~TReportExportPreparation();
+    TReportExportPreparation(const TReportExportPreparation&) = delete;
+    TReportExportPreparation& operator=(const TReportExportPreparation&) = delete;
+
+private:
+    TKMReport& FReport;
+    bool FPreviewed = false;
+};

@@ -1,6 +1,8 @@
 // The PDF report exporter.
 #include "kmReportExportPDF.h"
 
+#include "kmReportExport.h"
+
 #include "KMReport.h"
 #include "KMReport_Pictures.h"
 #include "KMReport_Routines.h"
@@ -14,7 +16,6 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -367,19 +368,7 @@ void TkmReportExportPdf::WriteObject(TKMPrintable* Obj, bool, QRect&, const TkmR
 void ExportReportToPdf(TKMReport& Report, const QString& FileName, const QString& DocTitle, const QString& Author,
                        qint32 PageStart, qint32 PageEnd, const TReportExportAfterWritePageEvent& AfterWritePage)
 {
-    if (!Report.Static() && (!Report.PageStream() || Report.PageStreamFormatting() || Report.PageCount() == 0)) {
-        if (!Report.FormatPages(100, nullptr, nullptr, nullptr, nullptr))
-            throw EAbort();
-    }
-    // A prepared report's pages are read through its preview: one opened only is previewed
-    // for the export and released afterwards.
-    const bool Previewed = Report.Static() && !Report.InPreview();
-    if (Previewed)
-        Report.LoadPreview(DeviceMetrics().ScreenPixPerMMX, DeviceMetrics().ScreenPixPerMMY, QString(), nullptr);
-    const auto Release = qScopeGuard([&Report, Previewed] {
-        if (Previewed && Report.InPreview())
-            Report.UnloadPreview();
-    });
+    const TReportExportPreparation Prepared(Report);
     TkmReportExportPdf Export(&Report);
     Export.FileName = FileName;
     Export.DocTitle = DocTitle;

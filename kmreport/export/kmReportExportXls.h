@@ -1,0 +1,41 @@
+#pragma once
+// The XLS report exporter: the texts and check boxes inside bands as a minimal BIFF worksheet
+// stream (BOF, BLANK, NUMBER, LABEL and EOF records) that spreadsheet programs open as an XLS
+// file. Rows follow the snapped lines of the cell grid, one after another without empty rows
+// between pages; gaps in a row are BLANK cells. A text that reads as a number (decimal point
+// ".", or an integer in hexadecimal) becomes a NUMBER cell, check boxes "TRUE" or "FALSE".
+//
+// A worksheet holds rows 0..65535 and columns 0..255: a report that needs more stops with an
+// error instead of wrapping round. Two objects that fall on the same cell do not overwrite
+// each other: the later one goes to the next free cell of the row. A text longer than one
+// record holds is cut at a character boundary to the record's limit.
+#include "kmReportExportBase.h"
+
+class TkmReportExportXls : public TkmReportExport {
+public:
+    explicit TkmReportExportXls(TKMReport* AReport);
+
+    // The largest data part of a record, and of a LABEL's text within it.
+    static constexpr qint32 MaxRecordData = 2080;
+    static constexpr qint32 MaxLabelBytes = MaxRecordData - 8;
+    static constexpr qint32 MaxRows = 65536;
+    static constexpr qint32 MaxCols = 256;
+
+protected:
+    void BeginExport() override;
+    void EndExport() override;
+    void OpenRow() override;
+    void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R, const TkmReportCellPosition& Position) override;
+    TStringArray GetAllowedClasses() override;
+
+private:
+    void WriteRecord(quint16 Type, const QByteArray& Data);
+    QByteArray CellHeader(quint16 FormatIndex) const;
+    void WriteBlank();
+    void WriteNumber(double Value);
+    void WriteLabel(const QString& Text);
+    void CheckCell() const;
+
+    // Whether a value has been written into the current row, at FCurCol.
+    bool FRowHasValue = false;
+};
