@@ -12,7 +12,7 @@ BUILD=${BUILD:-$SRC/build-fuzz}
 SECONDS_EACH=${1:-30}
 PARALLEL=${2:-2}
 JOBS=${JOBS:-3}
-TARGETS="templates prepared_report component_streams sql calculator registered_databases markup"
+TARGETS="templates prepared_report component_streams sql calculator registered_databases markup language_pack"
 
 export CCACHE_BASEDIR="$SRC" CCACHE_NOHASHDIR=1
 cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" -DCMAKE_CXX_COMPILER=clang++ \

@@ -8,6 +8,7 @@
 // put into SQL, Ukrainian month names, and the drawing of a check mark and a selection frame.
 #include "KMReport_StreamRoutines.h"
 #include "KMReport_Types.h"
+#include "kmGraphicUtils.h"
 #include "kmTypes.h"
 
 #include <QColor>
@@ -26,9 +27,6 @@ class TDataSet;
 class TParam;
 struct TFormatSettings;
 
-// A colour value: red in the low byte, then green, then blue; values with the high bit set are
-// system colours.
-using TColor = qint32;
 
 namespace kmReportTypesNS {
 // Font styles as the drawing code combines them.
@@ -46,20 +44,14 @@ using enum kmReportTypesNS::TFontStyle;
 using enum kmReportTypesNS::TAlignment;
 using enum kmReportTypesNS::TTextLayout;
 
-// Colours as texts: "#RRGGBB" with red first, and back.
+// Colours as texts: "#RRGGBB" with red first, and back (kmGraphicUtils.h).
 namespace kmReportColor {
-constexpr TColor clNone = 0x1FFFFFFF;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
-// "#RRGGBB" in upper case; empty for clNone. A system colour is first turned into its RGB
-// value.
-QString ColorToHtml(TColor Color);
-// The text without blanks: "#" and three (each doubled) or six hexadecimal digits, red first;
-// any other length gives clNone. An invalid digit raises EConvertError.
-TColor HtmlToColor(const QString& Text);
-// The colour for drawing; a system colour is first turned into its RGB value, clNone is
-// transparent.
-QColor ToQColor(TColor Color);
+using ::clBlack;
+using ::clNone;
+using ::clWhite;
+using ::ColorToHtml;
+using ::HtmlToColor;
+using ::ToQColor;
 } // namespace kmReportColor
 
 // --- Engine version --------------------------------------------------------------------

@@ -1,13 +1,11 @@
-// Colour texts ("#RRGGBB", red first), the system colours report files can name, and the
-// palette of old report files.
+// The palette of old report files and colour texts that may hold expressions (the colour
+// helpers themselves live in kmGraphicUtils).
 #include "KMReport_Routines.h"
 
 #include "KMReport.h"
 #include "kmCalculator.h"
 #include "kmRtlErrors.h"
 
-#include <QGuiApplication>
-#include <QPalette>
 #include <array>
 
 namespace {
@@ -18,72 +16,7 @@ constexpr std::array<TColor, 24> ColorPalette{
     0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
     0xDDFFFF, 0xBBCCCC, 0xF0FFF0, 0xFFDDFF, 0xFFFFBB, 0xC0FFFF, 0xC0DCC0, 0xFFDCC0};
 
-// The system colours that report files can name, by their index in the low byte.
-QColor SystemColor(qint32 Index)
-{
-    const QPalette Palette = qGuiApp ? QGuiApplication::palette() : QPalette();
-    switch (Index) {
-    case 5: return Palette.color(QPalette::Base);             // window
-    case 8: return Palette.color(QPalette::Text);             // window text
-    case 13: return Palette.color(QPalette::Highlight);
-    case 14: return Palette.color(QPalette::HighlightedText);
-    case 15: return Palette.color(QPalette::Button);          // button face
-    case 16: return Palette.color(QPalette::Dark);            // button shadow
-    case 17: return Palette.color(QPalette::Disabled, QPalette::Text);
-    case 18: return Palette.color(QPalette::ButtonText);
-    case 20: return Palette.color(QPalette::Light);           // button highlight
-    case 23: return Palette.color(QPalette::ToolTipText);
-    case 24: return Palette.color(QPalette::ToolTipBase);
-    default: return QColor(Qt::black);
-    }
-}
-
 } // namespace
-
-namespace kmReportColor {
-
-QColor ToQColor(TColor Color)
-{
-    if (Color == clNone)
-        return QColor(Qt::transparent);
-    if (Color < 0)
-        return SystemColor(Color & 0xFF);
-    return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-}
-
-QString ColorToHtml(TColor Color)
-{
-    if (Color == clNone)
-        return QString();
-    // Read back for every object of every page: built by hand, without formatting calls.
-    const QColor C = ToQColor(Color);
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    const int Parts[3] = {C.red(), C.green(), C.blue()};
-    char Text[7] = {'#'};
-    for (int K = 0; K < 3; ++K) {
-        Text[1 + 2 * K] = Digits[(Parts[K] >> 4) & 0xF];
-        Text[2 + 2 * K] = Digits[Parts[K] & 0xF];
-    }
-    return QString::fromLatin1(Text, 7);
-}
-
-TColor HtmlToColor(const QString& Text)
-{
-    QString T = Text.trimmed();
-    T.remove(QLatin1Char(' '));
-    if (T.size() != 4 && T.size() != 7)
-        return clNone;
-    QString Digits = T.mid(1);
-    if (Digits.size() == 3)
-        Digits = QString(Digits[0]) + Digits[0] + Digits[1] + Digits[1] + Digits[2] + Digits[2];
-    bool Ok = false;
-    const uint RGB = Digits.toUInt(&Ok, 16);
-    if (!Ok)
-        throw EConvertError(QString::fromLatin1(kmRtlMessages::InvalidInteger).arg(QLatin1Char('$') + Digits));
-    return TColor(((RGB >> 16) & 0xFF) | (RGB & 0xFF00) | ((RGB & 0xFF) << 16));
-}
-
-} // namespace kmReportColor
 
 using namespace kmReportColor;
 
