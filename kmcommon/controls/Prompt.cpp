@@ -245,7 +245,8 @@ void TPromptFrm::AdjustAll(const QString& Title, const QString& Mes)
         }
     }
     const int ClientW = std::max(Label1->x() + Label1->width() + M, MinW);
-    int ClientH = 143;
+    // A second run for a text moved below the copy button starts from the box as the first left it.
+    int ClientH = height();
 
     if (!CancelBtn->isHidden() && !NoBtn->isHidden()) {
         NoBtn->move(ClientW / 2 - B / 2, NoBtn->y());

@@ -162,9 +162,11 @@ TEST(PromptBox, ButtonLayout)
 
 TEST(PromptBox, LongOneLineMessageWrapsAtItsWidth)
 {
-    const QString Text = QStringLiteral("This message is one long line of words that goes on and on, well past the width "
-                                        "that a message box should take for a single line of its text.");
+    // Wider than 1.8 x MinW, narrower than the screen allows for one line.
+    const QString Text = QStringLiteral("This message is one line of words that runs well past the width of a box, but not past the "
+                                        "width of the screen.");
     TLayout L = Layout(Text, MB_OK, MB_ICONERROR);
+    ASSERT_GT(QFontMetrics(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11)).horizontalAdvance(Text), 497);
     EXPECT_EQ(L.Label.width(), 497);  // 1.8 x 3 x 92, rounded
     EXPECT_GT(L.Label.height(), L.LineH);
     // The whole text lies between the top of the box and the buttons.
@@ -205,12 +207,13 @@ TEST(PromptBox, FitsMultiLineAndUkrainianTexts)
 
 TEST(PromptBox, FirstLineUnderTheCopyButtonMovesDown)
 {
-    // A two-line text whose first line is as wide as the box: it would run under the buttons.
-    const QString Text = QString(60, QLatin1Char('m')) + QStringLiteral("\r\nsecond");
+    // A tall text whose first line is as wide as the box: it would run under the buttons.
+    const QString More = QStringLiteral("\r\nline\r\nline\r\nline\r\nline\r\nline\r\nline\r\nline");
+    const QString Text = QStringLiteral("A first line of this message that is as wide as the box") + More;
     TLayout L = Layout(Text, MB_OK, 0, QStringLiteral("params"));
     EXPECT_TRUE(L.Shown.startsWith(QStringLiteral("\r\r"))) << L.Shown.toStdString();
     EXPECT_GE(L.Label.top() + 2 * L.LineH, L.Copy.bottom());
-    TLayout Short = Layout(QStringLiteral("short\r\nsecond"), MB_OK, 0, QStringLiteral("params"));
+    TLayout Short = Layout(QStringLiteral("short") + More, MB_OK, 0, QStringLiteral("params"));
     EXPECT_FALSE(Short.Shown.startsWith(QLatin1Char('\r')));
 }
 

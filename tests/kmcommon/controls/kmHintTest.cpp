@@ -100,7 +100,7 @@ TEST(Hints, PropertyLists)
     EXPECT_EQ(Plain.CalcHintRect(600, QStringLiteral("a: 1"), QStringLiteral(": ")),
               Plain.CalcHintRect(600, QStringLiteral("a: 1"), QString()));
     // Never wider than the screen.
-    const QRect Huge = Plain.CalcHintRect(300, QStringLiteral("n: ") + QString(3000, QLatin1Char('v')),
+    const QRect Huge = Plain.CalcHintRect(300, QStringLiteral("n: ") + QStringLiteral("value ").repeated(400),
                                           QStringLiteral("<ListItemSeparator>: </ListItemSeparator>"));
     EXPECT_EQ(Huge.width(), QGuiApplication::primaryScreen()->geometry().width() - 4);
 }
