@@ -15,7 +15,6 @@
 #include <QIODevice>
 #include <QImageReader>
 #include <QPainter>
-#include <QPalette>
 #include <QScreen>
 #include <QtEndian>
 #include <gif_lib.h>
@@ -51,38 +50,6 @@ std::optional<TGraphicFileKind> KindAt(const QByteArray& Data, qsizetype Offset)
             return gfkIcon;
     }
     return std::nullopt;
-}
-
-// The system colours from the application's palette, as 8-bit components (as they land in
-// pictures); classic values for those the palette has no role for.
-QColor PaletteColor(int Index);
-QColor SystemQColor(int Index)
-{
-    return QColor(PaletteColor(Index).rgb());
-}
-QColor PaletteColor(int Index)
-{
-    const QPalette Palette = qGuiApp ? QGuiApplication::palette() : QPalette();
-    switch (Index) {
-    case 4: return Palette.color(QPalette::Window);           // menu
-    case 5: return Palette.color(QPalette::Base);             // window
-    case 6: return QColor(Qt::black);                         // window frame
-    case 7: return Palette.color(QPalette::WindowText);       // menu text
-    case 8: return Palette.color(QPalette::Text);             // window text
-    case 12: return QColor(0xAB, 0xAB, 0xAB);                 // application work space
-    case 13: return Palette.color(QPalette::Highlight);
-    case 14: return Palette.color(QPalette::HighlightedText);
-    case 15: return Palette.color(QPalette::Button);          // button face
-    case 16: return Palette.color(QPalette::Dark);            // button shadow
-    case 17: return Palette.color(QPalette::Disabled, QPalette::Text);
-    case 18: return Palette.color(QPalette::ButtonText);
-    case 20: return Palette.color(QPalette::Light);           // button highlight
-    case 21: return Palette.color(QPalette::Shadow);          // dark 3D shadow
-    case 22: return Palette.color(QPalette::Midlight);        // 3D light
-    case 23: return Palette.color(QPalette::ToolTipText);
-    case 24: return Palette.color(QPalette::ToolTipBase);
-    default: return QColor(Qt::black);
-    }
 }
 
 int Red(TColor C) { return C & 0xFF; }
@@ -166,17 +133,8 @@ int GifWrite(GifFileType* Gif, const GifByteType* Data, int Len)
 TColor ColorToRGB(TColor Color)
 {
     if (IsSystemColor(Color))
-        return QColorToColor(SystemQColor(Color & 0xFF));
+        return QColorToColor(kmGdiColor::SystemColor(Color & 0xFF));
     return Color & 0xFFFFFF;
-}
-
-QColor ToQColor(TColor Color)
-{
-    if (Color == clNone)
-        return QColor(Qt::transparent);
-    if (IsSystemColor(Color))
-        return SystemQColor(Color & 0xFF);
-    return QColor(Red(Color), Green(Color), Blue(Color));
 }
 
 TColor QColorToColor(const QColor& Color)

@@ -9,6 +9,7 @@
 // A canvas is a QPainter; "the canvas font's colour" is the colour of the painter's pen, as in
 // the text helpers of kmGdiText.h. Rectangles follow kmGdiRect.h (right and bottom exclusive).
 #include "kmException.h"
+#include "kmGdiColor.h"
 
 #include <QColor>
 #include <QRect>
@@ -29,13 +30,13 @@ public:
     using Exception::Exception;
 };
 
-// A colour value: red in the low byte, then green, then blue; values with the high byte $FF
-// name system colours by their index in the low byte.
-using TColor = qint32;
-
-constexpr TColor clNone = 0x1FFFFFFF;     // no colour
+// Colours (TColor, kmGdiColor.h): red in the low byte, then green, then blue; values with the
+// high byte $FF name system colours by their index in the low byte.
+using kmGdiColor::clBlack;
+using kmGdiColor::clNone;
+using kmGdiColor::clWhite;
+using kmGdiColor::ToQColor;
 constexpr TColor clDefault = 0x20000000;  // the default colour
-constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
 constexpr TColor clGreen = 0x008000;
 constexpr TColor clNavy = 0x800000;
@@ -44,7 +45,6 @@ constexpr TColor clGray = 0x808080;
 constexpr TColor clSilver = 0xC0C0C0;
 constexpr TColor clRed = 0x0000FF;
 constexpr TColor clBlue = 0xFF0000;
-constexpr TColor clWhite = 0xFFFFFF;
 
 // System colours, by the index of the platform's colour table.
 constexpr TColor SystemColor(int Index)
@@ -76,8 +76,6 @@ inline bool IsSystemColor(TColor Color)
 // The plain colour of a colour: system colours from the application's palette (fixed classic
 // values where the palette has no role for them); plain colours keep their low three bytes.
 TColor ColorToRGB(TColor Color);
-// The colour for drawing; clNone is transparent.
-QColor ToQColor(TColor Color);
 // The colour value of a QColor (its alpha is dropped).
 TColor QColorToColor(const QColor& Color);
 

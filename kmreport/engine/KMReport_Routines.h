@@ -8,6 +8,7 @@
 // put into SQL, Ukrainian month names, and the drawing of a check mark and a selection frame.
 #include "KMReport_StreamRoutines.h"
 #include "KMReport_Types.h"
+#include "kmGdiColor.h"
 #include "kmGraphicUtils.h"
 #include "kmTypes.h"
 
@@ -32,17 +33,11 @@ namespace kmReportTypesNS {
 // Font styles as the drawing code combines them.
 enum TFontStyle { fsBold = 0x1, fsItalic = 0x2, fsUnderline = 0x4, fsStrikeOut = 0x8 };
 Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
-enum TAlignment : quint8 { taLeftJustify, taRightJustify, taCenter };
-enum TTextLayout : quint8 { tlTop, tlCenter, tlBottom };
 } // namespace kmReportTypesNS
 Q_DECLARE_OPERATORS_FOR_FLAGS(kmReportTypesNS::TFontStyles)
 using kmReportTypesNS::TFontStyle;
 using kmReportTypesNS::TFontStyles;
-using kmReportTypesNS::TAlignment;
-using kmReportTypesNS::TTextLayout;
 using enum kmReportTypesNS::TFontStyle;
-using enum kmReportTypesNS::TAlignment;
-using enum kmReportTypesNS::TTextLayout;
 
 // Colours as texts: "#RRGGBB" with red first, and back (kmGraphicUtils.h).
 namespace kmReportColor {

@@ -17,6 +17,41 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+qint32 ScreenPpi(qint32 PixelsPerInch)
+{
+    if (PixelsPerInch > 0)
+        return PixelsPerInch;
+    return DeviceMetrics().ScreenPixelsPerInchX > 0 ? DeviceMetrics().ScreenPixelsPerInchX : 96;
+}
+
+} // namespace
+
+// --- Points and pixels ---------------------------------------------------------------------
+
+float PixelsToPoints(double Pixels, qint32 PixelsPerInch)
+{
+    return float(Pixels * 72 / ScreenPpi(PixelsPerInch));
+}
+
+qint32 PixelsToPointsRounded(double Pixels, qint32 PixelsPerInch)
+{
+    return qint32(std::nearbyint(Pixels * 72 / ScreenPpi(PixelsPerInch)));
+}
+
+TRectF PixelRectToPdfRect(double PageHeight, double X, double W, double Y, double H,
+                          qint32 PixelsPerInch)
+{
+    TRectF R;
+    R.Left = PixelsToPoints(X, PixelsPerInch);
+    R.Right = R.Left + PixelsToPoints(W, PixelsPerInch);
+    R.Bottom = PageHeight - PixelsToPoints(Y, PixelsPerInch);
+    R.Top = R.Bottom - PixelsToPoints(H, PixelsPerInch);
+    return R;
+}
 
 using namespace kmReportColor;
 

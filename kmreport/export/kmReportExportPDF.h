@@ -18,6 +18,13 @@ class QFile;
 class TkmPDFDocument;
 struct TRectF;
 
+// Screen pixels to points at the screen's resolution (DeviceMetrics().ScreenPixelsPerInchX by default).
+float PixelsToPoints(double Pixels, qint32 PixelsPerInch = 0);
+qint32 PixelsToPointsRounded(double Pixels, qint32 PixelsPerInch = 0);
+// Left = x, Right = x + w, Bottom = PageHeight - y (upper edge), Top = Bottom - h (lower edge).
+TRectF PixelRectToPdfRect(double PageHeight, double X, double W, double Y, double H,
+                          qint32 PixelsPerInch = 0);
+
 // What BeginExport learnt about one visible object, found again by its record's position.
 struct TPDFObjectPointer {
     qint32 StreamPos = 0;

@@ -7,7 +7,7 @@
 #include "../engine/ReportTestSupport.h"
 #include "KMReport.h"
 #include "kmReportExportPDF.h"
-#include "pdf/PdfTestSupport.h"
+#include "../../kmcommon/documents/PdfTestSupport.h"
 
 #include <QRegularExpression>
 

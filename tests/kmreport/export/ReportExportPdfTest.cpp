@@ -10,7 +10,7 @@
 #include "kmDBDataSet.h"
 #include "kmReportExportBase.h"
 #include "kmReportExportPDF.h"
-#include "pdf/PdfTestSupport.h"
+#include "../../kmcommon/documents/PdfTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -24,13 +24,6 @@ void WriteOrFail(QIODevice* Dest, const char* Data, qint64 Len)
         throw Exception(QStringLiteral("Error writing the PDF document: %1").arg(Dest->errorString()));
 }
 
-qint32 ScreenPpi(qint32 PixelsPerInch)
-{
-    if (PixelsPerInch > 0)
-        return PixelsPerInch;
-    return DeviceMetrics().ScreenPixelsPerInchX > 0 ? DeviceMetrics().ScreenPixelsPerInchX : 96;
-}
-
 } // namespace
 
 // --- TkmPdfWriter ------------------------------------------------------------------------
@@ -79,29 +72,6 @@ void TkmPdfWriter::Save()
     WriteOrFail(FDestStream, MemoryBuffer, B);
     FDestStreamPosition += B;
     B = 0;
-}
-
-// --- Points and pixels ---------------------------------------------------------------------
-
-float PixelsToPoints(double Pixels, qint32 PixelsPerInch)
-{
-    return float(Pixels * 72 / ScreenPpi(PixelsPerInch));
-}
-
-qint32 PixelsToPointsRounded(double Pixels, qint32 PixelsPerInch)
-{
-    return qint32(std::nearbyint(Pixels * 72 / ScreenPpi(PixelsPerInch)));
-}
-
-TRectF PixelRectToPdfRect(double PageHeight, double X, double W, double Y, double H,
-                          qint32 PixelsPerInch)
-{
-    TRectF R;
-    R.Left = PixelsToPoints(X, PixelsPerInch);
-    R.Right = R.Left + PixelsToPoints(W, PixelsPerInch);
-    R.Bottom = PageHeight - PixelsToPoints(Y, PixelsPerInch);
-    R.Top = R.Bottom - PixelsToPoints(H, PixelsPerInch);
-    return R;
 }
 
 // --- Numbers, names and strings ------------------------------------------------------------
@@ -155,11 +125,11 @@ QByteArray TkmPDFDocument::PdfNumberText(double X)
 QByteArray TkmPDFDocument::ColorToPdfRGB(TColor Value)
 {
     // Pages repeat a few colours over and over.
-    thread_local TColor LastValue = kmReportColor::clNone;
+    thread_local TColor LastValue = kmGdiColor::clNone;
     thread_local QByteArray LastText;
     if (Value == LastValue && !LastText.isEmpty())
         return LastText;
-    const QColor C = kmReportColor::ToQColor(Value);
+    const QColor C = kmGdiColor::ToQColor(Value);
     LastText = PdfNumberText(C.red() / 255.0) + ' ' + PdfNumberText(C.green() / 255.0) + ' ' +
                PdfNumberText(C.blue() / 255.0);
     LastValue = Value;

@@ -18,7 +18,7 @@
 // A document uses either the standard Type 1 fonts in WinAnsi encoding, or (Unicode) Type 0
 // fonts over TrueType faces found through fontconfig, embedded as subsets with their widths
 // and a ToUnicode map. Every number in the file is written with "." whatever the locale.
-#include "KMReport_Routines.h"
+#include "kmGdiColor.h"
 #include "kmRtlDateTime.h"
 #include "kmTypes_Fields.h"
 
@@ -122,13 +122,6 @@ struct TPDFXObject {
 };
 using TPDFXObjects = QList<TPDFXObject>;
 
-// Screen pixels to points at the screen's resolution (DeviceMetrics().ScreenPixelsPerInchX by default).
-float PixelsToPoints(double Pixels, qint32 PixelsPerInch = 0);
-qint32 PixelsToPointsRounded(double Pixels, qint32 PixelsPerInch = 0);
-// Left = x, Right = x + w, Bottom = PageHeight - y (upper edge), Top = Bottom - h (lower edge).
-TRectF PixelRectToPdfRect(double PageHeight, double X, double W, double Y, double H,
-                          qint32 PixelsPerInch = 0);
-
 class TkmPDFDocument {
 public:
     explicit TkmPDFDocument(QIODevice* AStream);
@@ -181,7 +174,7 @@ public:
     // stands; other image file data is decoded. A bitmap with a TransparentColor (not clNone)
     // gets a colour-key mask. Raises "ExpErr-00004: Invalid image." for data that is no image.
     void AddXObject(qint32 ObjCounter, qint32 ACol, qint32 ARow, const QImage& G,
-                    TColor TransparentColor = kmReportColor::clNone);
+                    TColor TransparentColor = kmGdiColor::clNone);
     void AddXObject(qint32 ObjCounter, qint32 ACol, qint32 ARow, const QByteArray& GraphicData);
     void WritePageHeader();
     void WritePageFooter();

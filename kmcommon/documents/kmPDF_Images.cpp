@@ -161,8 +161,8 @@ void TkmPDFDocument::WriteImageObject(qint32 ObjectNo, qint32 ImageNo, const QIm
             }
         } else {
             Rgb = Image.convertToFormat(QImage::Format_RGB32);
-            if (TransparentColor != kmReportColor::clNone) {
-                const QColor K = kmReportColor::ToQColor(TransparentColor);
+            if (TransparentColor != kmGdiColor::clNone) {
+                const QColor K = kmGdiColor::ToQColor(TransparentColor);
                 WriteDocLine("/Mask [" + QByteArray::number(K.red()) + ' ' + QByteArray::number(K.red()) +
                              ' ' + QByteArray::number(K.green()) + ' ' + QByteArray::number(K.green()) +
                              ' ' + QByteArray::number(K.blue()) + ' ' + QByteArray::number(K.blue()) + ']');
