@@ -6,6 +6,7 @@
 # Inputs kept in tests/fuzz/corpus/<target>/ (earlier findings) are replayed by every run.
 #   scripts/fuzz.sh [SECONDS per target, default 30] [targets at once, default 2]
 #   BUILD=dir (default: build-fuzz)  JOBS=n build jobs (default 3)
+#   KM_FUZZ_TIMEOUT=s  seconds one input may take (default 5; more on a machine under load)
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-$SRC/build-fuzz}
@@ -40,7 +41,7 @@ run_one() {
   [ -d "$kept" ] && dirs+=("$kept")
   # Each run in its own empty working folder: what an input names relative to it finds nothing.
   local cwd; cwd=$(mktemp -d /tmp/kmfuzz.XXXXXX)
-  if (cd "$cwd" && "$BUILD/tests/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=5 -rss_limit_mb=2048 \
+  if (cd "$cwd" && "$BUILD/tests/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout="${KM_FUZZ_TIMEOUT:-5}" -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$BUILD/findings/$t-" "${dirs[@]}") >"$BUILD/logs/$t.log" 2>&1; then
     rm -rf "$cwd"
     local execs cov

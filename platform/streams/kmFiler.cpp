@@ -1191,8 +1191,13 @@ void TReader::ReadData(TKMComponent* Instance)
     TKMComponent* ChildOwner = Instance->GetChildOwner();
     if (!ChildOwner)
         ChildOwner = Instance;
-    while (!EndOfList())
-        ReadComponentImage(nullptr, ChildOwner, Instance);
+    while (!EndOfList()) {
+        TKMComponent* Child = ReadComponentImage(nullptr, ChildOwner, Instance);
+        // A child of a class that takes no owner (a report's option components, say, nested in
+        // a damaged stream) is held by nothing: free it rather than leave it behind.
+        if (Child && Child != FRoot && !Child->Owner() && !Child->parent())
+            delete Child;
+    }
     ReadEndMarker();
 }
 

@@ -6,6 +6,8 @@
 #include "KMReport_TextObjects.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -172,6 +174,29 @@ TEST_F(ReportHostileInputsTest, ObjectsNestedInOptionRecordsAreFreed)
         EXPECT_EQ(Reader.ReportOptions()->ComponentCount(), 0);
         EXPECT_EQ(Reader.PageOptions()->ComponentCount(), 0);
         EXPECT_EQ(Reader.DataOptions()->ComponentCount(), 0);
+    }
+}
+
+// Templates that once leaked or broke the loader, kept beside the fuzz target: each loads (or is
+// refused) and everything it made is freed again (the leak checker of the test run sees any).
+TEST_F(ReportHostileInputsTest, KeptDamagedTemplatesLoadAndFreeEverything)
+{
+    const QDir Kept(QStringLiteral(KM_TEST_SOURCE_DIR "/tests/fuzz/corpus/templates"));
+    const QStringList Files = Kept.entryList(QDir::Files);
+    ASSERT_FALSE(Files.isEmpty());
+    for (const QString& Name : Files) {
+        SCOPED_TRACE(Name.toStdString());
+        QFile F(Kept.filePath(Name));
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+        QByteArray Bytes = F.readAll();
+        QBuffer In(&Bytes);
+        In.open(QIODevice::ReadOnly);
+        TKMReport Report;
+        try {
+            Report.LoadFromStream(In);
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(Report.ReportOptions()->ComponentCount(), 0);
     }
 }
 
