@@ -211,14 +211,7 @@ void TkmMenuActions::AdvancedDrawItem(QObject* Sender, QPainter& ACanvas, const 
                 StretchDrawBitmapTransparent(ACanvas, Cell, Picture.hasAlphaChannel() ? clNone : clDefault, X, Y,
                                              CellW, Cell.height(), 0, 0, 0, 0);
             } else {
-                QImage Cell = Picture.convertToFormat(QImage::Format_ARGB32);
-                if (!Picture.hasAlphaChannel()) {
-                    const QRgb Key = Picture.pixel(0, Picture.height() - 1) | 0xFF000000u;
-                    for (int Py = 0; Py < Cell.height(); ++Py)
-                        for (int Px = 0; Px < Cell.width(); ++Px)
-                            if ((Cell.pixel(Px, Py) | 0xFF000000u) == Key)
-                                Cell.setPixel(Px, Py, 0);
-                }
+                const QImage Cell = TransparentByColor(Picture, Picture.hasAlphaChannel() ? clNone : clDefault);
                 DrawDisabledPicture(ACanvas, X, Y, Cell, 0);
             }
         }

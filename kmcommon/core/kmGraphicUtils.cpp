@@ -238,25 +238,34 @@ void StretchDrawBitmapTransparent(QPainter& Canvas, const QImage& Bitmap, TColor
         SrcW = Bitmap.width();
         SrcH = Bitmap.height();
     }
-    QImage Src = Bitmap.copy(SrcX, SrcY, SrcW, SrcH);
-    if (TransparentColor != clNone) {
-        QRgb Key;
-        if (Bitmap.depth() == 1)
-            Key = qRgb(255, 255, 255);
-        else if (TransparentColor == clDefault)
-            Key = Bitmap.pixel(0, Bitmap.height() - 1);
-        else
-            Key = ToQColor(ColorToRGB(TransparentColor)).rgb();
-        Key |= 0xFF000000u;
-        Src = Src.convertToFormat(QImage::Format_ARGB32);
-        for (int Y = 0; Y < Src.height(); ++Y) {
-            auto* Line = reinterpret_cast<QRgb*>(Src.scanLine(Y));
-            for (int X = 0; X < Src.width(); ++X)
-                if ((Line[X] | 0xFF000000u) == Key)
-                    Line[X] = 0;
-        }
-    }
+    // The key colour is that of the whole bitmap (its bottom-left pixel), not of the part drawn.
+    TColor Key = TransparentColor;
+    if (Key == clDefault && Bitmap.depth() != 1)
+        Key = QColorToColor(Bitmap.pixelColor(0, Bitmap.height() - 1));
+    const QImage Src = TransparentByColor(Bitmap.copy(SrcX, SrcY, SrcW, SrcH), Key);
     Canvas.drawImage(QRect(DstX, DstY, DstW, DstH), Src);
+}
+
+QImage TransparentByColor(const QImage& Picture, TColor TransparentColor)
+{
+    QImage Img = Picture.convertToFormat(QImage::Format_ARGB32);
+    if (TransparentColor == clNone || Img.isNull())
+        return Img;
+    QRgb Key;
+    if (Picture.depth() == 1)
+        Key = qRgb(255, 255, 255);
+    else if (TransparentColor == clDefault)
+        Key = Img.pixel(0, Img.height() - 1);
+    else
+        Key = ToQColor(ColorToRGB(TransparentColor)).rgb();
+    Key |= 0xFF000000u;
+    for (int Y = 0; Y < Img.height(); ++Y) {
+        auto* Line = reinterpret_cast<QRgb*>(Img.scanLine(Y));
+        for (int X = 0; X < Img.width(); ++X)
+            if ((Line[X] | 0xFF000000u) == Key)
+                Line[X] = 0;
+    }
+    return Img;
 }
 
 void DrawBitmapTransparent(QPainter& Canvas, int X, int Y, const QImage& Bitmap, TColor TransparentColor)

@@ -101,6 +101,9 @@ TColor LightenColor(TColor Color, quint8 Amount);
 // The plain colour with the palette-relative flag ($02000000).
 TColor ColorToPaletteRGB(TColor Color);
 
+// Picture in ARGB with every pixel of TransparentColor left out: clDefault stands for the
+// colour of the bottom-left pixel, a monochrome picture uses white, clNone leaves out nothing.
+QImage TransparentByColor(const QImage& Picture, TColor TransparentColor);
 // Draws the source rectangle of Bitmap stretched onto the destination rectangle, leaving out
 // every pixel of TransparentColor: clNone copies plainly, clDefault takes the colour of the
 // bitmap's bottom-left pixel. A destination side below 1 takes the bitmap's side; a source side

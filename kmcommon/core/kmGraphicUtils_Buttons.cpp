@@ -89,15 +89,8 @@ QImage Silhouette(const QImage& Picture, const QColor& Color)
 // A glyph cell with the colour of the glyph's bottom-left pixel left out.
 QImage TransparentCell(const QImage& Glyph, int Cell, int CellW)
 {
-    QImage Img = Glyph.copy(Cell * CellW, 0, CellW, Glyph.height()).convertToFormat(QImage::Format_ARGB32);
-    const QRgb Key = Glyph.pixel(0, Glyph.height() - 1) | 0xFF000000u;
-    for (int Y = 0; Y < Img.height(); ++Y) {
-        auto* Line = reinterpret_cast<QRgb*>(Img.scanLine(Y));
-        for (int X = 0; X < Img.width(); ++X)
-            if ((Line[X] | 0xFF000000u) == Key)
-                Line[X] = 0;
-    }
-    return Img;
+    const TColor Key = QColorToColor(Glyph.pixelColor(0, Glyph.height() - 1));
+    return TransparentByColor(Glyph.copy(Cell * CellW, 0, CellW, Glyph.height()), Key);
 }
 
 } // namespace

@@ -192,3 +192,46 @@ TEST(PushButton, FacesInEachState)
     EXPECT_EQ(Ink(Off), 0);
     (void)Face;
 }
+
+TEST(SoftButton, FacesInEachState)
+{
+    QWidget Parent;
+    Parent.resize(60, 40);
+    auto* Button = new TkmSoftButton(&Parent);
+    Button->setGeometry(5, 5, 25, 25);
+    // Four 8 x 8 cells: normal red, disabled grey, hot yellow, pressed blue; magenta is left out.
+    QImage G(32, 8, QImage::Format_RGB32);
+    G.fill(Qt::magenta);
+    const QColor Cells[] = {Qt::red, Qt::gray, Qt::yellow, Qt::blue};
+    for (int K = 0; K < 4; ++K)
+        for (int Y = 2; Y < 6; ++Y)
+            for (int X = 2; X < 6; ++X)
+                G.setPixelColor(8 * K + X, Y, Cells[K]);
+    Button->SetGlyph(G);
+    ASSERT_EQ(Button->NumGlyphs(), 4);
+    Parent.show();
+    auto Centre = [&] {
+        const QImage Img = Button->grab().toImage();
+        // A pressed glyph of a button of 20 pixels or more moves one pixel down and right.
+        return std::make_pair(Img.pixelColor(12, 12), Img.pixelColor(13, 13));
+    };
+    EXPECT_EQ(Centre().first, QColor(Qt::red));
+    QEvent Enter(QEvent::Enter);
+    QApplication::sendEvent(Button, &Enter);
+    EXPECT_TRUE(Button->Hot());
+    EXPECT_EQ(Centre().first, QColor(Qt::yellow));
+    QEvent Leave(QEvent::Leave);
+    QApplication::sendEvent(Button, &Leave);
+    Button->SetGroupIndex(3);
+    Button->SetDown(true);
+    EXPECT_EQ(Centre().second, QColor(Qt::blue));
+    Button->SetAllowAllUp(true);
+    Button->SetDown(false);
+    Button->setEnabled(false);
+    EXPECT_EQ(Centre().first, QColor(Qt::gray));
+    // The frame of the raised face and the light grey colour of a soft button.
+    Button->setEnabled(true);
+    const QImage Img = Button->grab().toImage();
+    EXPECT_EQ(Img.pixelColor(0, 12), ToQColor(cl3DDkShadow));
+    EXPECT_EQ(Img.pixelColor(1, 12), ToQColor(clBtnHighlight));
+}
