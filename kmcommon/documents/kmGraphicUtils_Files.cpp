@@ -140,7 +140,17 @@ void SaveGraphicFile(const QImage& Graphic, const QString& FileName, TGraphicFil
         QImageWriter Writer(&Out, Kind == gfkPng ? "png" : Kind == gfkJpeg ? "jpeg" : "bmp");
         if (Kind == gfkJpeg)
             Writer.setQuality(90);
-        if (!Writer.write(Graphic)) {
+        // JPEG and bitmap files have no alpha: transparent parts become white, not black.
+        QImage Flat = Graphic;
+        if (Kind != gfkPng && Graphic.hasAlphaChannel()) {
+            Flat = QImage(Graphic.size(), QImage::Format_RGB32);
+            Flat.setDotsPerMeterX(Graphic.dotsPerMeterX());
+            Flat.setDotsPerMeterY(Graphic.dotsPerMeterY());
+            Flat.fill(Qt::white);
+            QPainter P(&Flat);
+            P.drawImage(0, 0, Graphic);
+        }
+        if (!Writer.write(Flat)) {
             Out.cancelWriting();
             CannotWrite(FileName, Writer.errorString());
         }

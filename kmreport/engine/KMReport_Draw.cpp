@@ -24,7 +24,6 @@ namespace {
 
 // Prepared reports from this engine version on carry a visibility byte in every record.
 const QString VisibilityByteVersion = QStringLiteral("2.1.2.0");
-constexpr TColor clGray = 0x808080;
 // Stored pen style ordinals: 1 to 4 are dashed, 5 draws nothing.
 constexpr qint32 PenStyleDash = 1;
 constexpr qint32 PenStyleDashDotDot = 4;

@@ -9,6 +9,7 @@
 #include "KMReport_StreamRoutines.h"
 #include "KMReport_Types.h"
 #include "kmGdiColor.h"
+#include "kmGraphicUtils.h"
 #include "kmTypes.h"
 
 #include <QColor>
@@ -27,6 +28,7 @@ class TDataSet;
 class TParam;
 struct TFormatSettings;
 
+
 namespace kmReportTypesNS {
 // Font styles as the drawing code combines them.
 enum TFontStyle { fsBold = 0x1, fsItalic = 0x2, fsUnderline = 0x4, fsStrikeOut = 0x8 };
@@ -37,20 +39,14 @@ using kmReportTypesNS::TFontStyle;
 using kmReportTypesNS::TFontStyles;
 using enum kmReportTypesNS::TFontStyle;
 
-// Colours as texts: "#RRGGBB" with red first, and back.
+// Colours as texts: "#RRGGBB" with red first, and back (kmGraphicUtils.h).
 namespace kmReportColor {
-using kmGdiColor::clNone;
-using kmGdiColor::clBlack;
-using kmGdiColor::clWhite;
-// The colour for drawing; a system colour is first turned into its RGB value, clNone is
-// transparent.
-using kmGdiColor::ToQColor;
-// "#RRGGBB" in upper case; empty for clNone. A system colour is first turned into its RGB
-// value.
-QString ColorToHtml(TColor Color);
-// The text without blanks: "#" and three (each doubled) or six hexadecimal digits, red first;
-// any other length gives clNone. An invalid digit raises EConvertError.
-TColor HtmlToColor(const QString& Text);
+using ::clBlack;
+using ::clNone;
+using ::clWhite;
+using ::ColorToHtml;
+using ::HtmlToColor;
+using ::ToQColor;
 } // namespace kmReportColor
 
 // --- Engine version --------------------------------------------------------------------

@@ -1,4 +1,5 @@
-// Colour texts ("#RRGGBB", red first) and the palette of old report files.
+// The palette of old report files and colour texts that may hold expressions (the colour
+// helpers themselves live in kmGraphicUtils).
 #include "KMReport_Routines.h"
 
 #include "KMReport.h"
@@ -16,42 +17,6 @@ constexpr std::array<TColor, 24> ColorPalette{
     0xDDFFFF, 0xBBCCCC, 0xF0FFF0, 0xFFDDFF, 0xFFFFBB, 0xC0FFFF, 0xC0DCC0, 0xFFDCC0};
 
 } // namespace
-
-namespace kmReportColor {
-
-QString ColorToHtml(TColor Color)
-{
-    if (Color == clNone)
-        return QString();
-    // Read back for every object of every page: built by hand, without formatting calls.
-    const QColor C = ToQColor(Color);
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    const int Parts[3] = {C.red(), C.green(), C.blue()};
-    char Text[7] = {'#'};
-    for (int K = 0; K < 3; ++K) {
-        Text[1 + 2 * K] = Digits[(Parts[K] >> 4) & 0xF];
-        Text[2 + 2 * K] = Digits[Parts[K] & 0xF];
-    }
-    return QString::fromLatin1(Text, 7);
-}
-
-TColor HtmlToColor(const QString& Text)
-{
-    QString T = Text.trimmed();
-    T.remove(QLatin1Char(' '));
-    if (T.size() != 4 && T.size() != 7)
-        return clNone;
-    QString Digits = T.mid(1);
-    if (Digits.size() == 3)
-        Digits = QString(Digits[0]) + Digits[0] + Digits[1] + Digits[1] + Digits[2] + Digits[2];
-    bool Ok = false;
-    const uint RGB = Digits.toUInt(&Ok, 16);
-    if (!Ok)
-        throw EConvertError(QString::fromLatin1(kmRtlMessages::InvalidInteger).arg(QLatin1Char('$') + Digits));
-    return TColor(((RGB >> 16) & 0xFF) | (RGB & 0xFF00) | ((RGB & 0xFF) << 16));
-}
-
-} // namespace kmReportColor
 
 using namespace kmReportColor;
 

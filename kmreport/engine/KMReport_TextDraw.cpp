@@ -23,8 +23,6 @@ using kmReportColor::ToQColor;
 
 namespace {
 
-// The platform's window-text system colour, stored for a text without a colour.
-constexpr TColor clWindowText = TColor(0xFF000008);
 const QString DoublePassPrefix = QStringLiteral("NEED_CALC:");
 
 // The values of one output of a text object; those of a record with an empty text.

@@ -15,8 +15,9 @@ constexpr TColor clWhite = 0xFFFFFF;
 // The colour for drawing; a system colour is first turned into its RGB value, clNone is
 // transparent.
 QColor ToQColor(TColor Color);
-// A system colour by its index in the low byte (5 window, 8 window text, 15 button face, ...),
-// from the application's palette; black for an index without a meaning.
+// A system colour by its index in the low byte (4 menu, 5 window, 8 window text, 15 button
+// face, 16 button shadow, 20 button highlight, 21 dark shadow, ...), from the application's
+// palette in 8-bit components; black for an index without a meaning.
 QColor SystemColor(qint32 Index);
 } // namespace kmGdiColor
 

@@ -102,6 +102,15 @@ void TextSeeds()
     for (const char* S : Markup)
         Put(QStringLiteral("markup"), QStringLiteral("m%1").arg(K++), QByteArray(S));
 
+    const char* const Packs[] = {
+        "# comment\n1=Cancel\n2=&Help\n28=The language file is missing:\n",
+        "\xEF\xBB\xBF" "5=&Yes\r\n6=&No\r\n50000=6.5.0.1\r\n93=Line one\\nline two\\ttab \\\\ back\r\n",
+        "40617=\xD0\x9A\xD0\xBE\xD0\xBB\xD1\x96\xD1\x80\n65535=last\n0=first\n",
+    };
+    K = 0;
+    for (const char* S : Packs)
+        Put(QStringLiteral("language_pack"), QStringLiteral("l%1").arg(K++), QByteArray(S));
+
     TDBConnectionInfoList List;
     List.Add();
     List.Add();

@@ -1,0 +1,125 @@
+#pragma once
+// Owner-drawn menus that give every window the same look: a coloured selection with a thin
+// frame, pictures in a 16-pixel column at the left, check and radio marks from the program's
+// own pictures, embossed disabled captions, and shortcuts in small rounded key boxes at the
+// right. TkmMainMenu (a menu bar) and TkmPopupMenu carry the colours and the frame type for
+// their items and draw every item through TkmMenuActions::AdvancedDrawItem.
+#include "kmGraphicUtils.h"
+
+#include <QAction>
+#include <QFlags>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProxyStyle>
+
+class TCustomImageList;
+
+enum TSelectedFrameType : quint8 { msftSolid, msftDotted };
+
+// The states an item is drawn in.
+enum TOwnerDrawStateFlag {
+    odSelected = 0x1,
+    odGrayed = 0x2,
+    odDisabled = 0x4,
+    odChecked = 0x8,
+    odFocused = 0x10,
+    odDefault = 0x20,
+    odHotLight = 0x40
+};
+Q_DECLARE_FLAGS(TOwnerDrawState, TOwnerDrawStateFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TOwnerDrawState)
+
+// Defaults of the look.
+constexpr TColor DefaultMenuSelectedColor = 16768192;  // red 192, green 220, blue 255
+constexpr TColor MenuShortCutBoxColor = 12639424;      // red 192, green 220, blue 192
+TColor DefaultMenuHighlightColor();
+
+// A menu item with a heading look (TitleItem: maroon, centred, never selected), a coloured box
+// behind its caption (BgColor, clNone for none), an own picture (Bitmap: one 16-pixel cell, or
+// two side by side for enabled and disabled) and an index into the menu's image list.
+class TkmMenuItem : public QAction {
+    Q_OBJECT
+    Q_PROPERTY(bool TitleItem READ TitleItem WRITE SetTitleItem)
+    Q_PROPERTY(qint32 BgColor READ BgColor WRITE SetBgColor)
+public:
+    explicit TkmMenuItem(const QString& Caption = QString(), QObject* Parent = nullptr);
+
+    bool TitleItem() const { return FTitleItem; }
+    void SetTitleItem(bool Value) { FTitleItem = Value; }
+    TColor BgColor() const { return FBgColor; }
+    void SetBgColor(TColor Value) { FBgColor = Value; }
+    const QImage& Bitmap() const { return FBitmap; }
+    void SetBitmap(const QImage& Value) { FBitmap = Value; }
+    qint32 ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(qint32 Value) { FImageIndex = Value; }
+    // A radio item shows the radio mark when checked.
+    bool RadioItem() const { return FRadioItem; }
+    void SetRadioItem(bool Value) { FRadioItem = Value; }
+    // The menu's default item is drawn in bold.
+    bool Default() const { return FDefault; }
+    void SetDefault(bool Value) { FDefault = Value; }
+
+    // Appends a sub-item (the item gets a sub-menu of its own when it has none).
+    void Add(TkmMenuItem* Item);
+
+private:
+    bool FTitleItem = false;
+    TColor FBgColor = clNone;
+    QImage FBitmap;
+    qint32 FImageIndex = -1;
+    bool FRadioItem = false;
+    bool FDefault = false;
+};
+
+// The look a menu gives its items.
+struct TkmMenuLook {
+    TColor SelectedColor = DefaultMenuSelectedColor;
+    TColor HighlightColor = DefaultMenuHighlightColor();
+    TSelectedFrameType SelectedFrameType = msftSolid;
+    TCustomImageList* Images = nullptr;
+};
+
+class TkmMenuActions {
+public:
+    // Draws item Sender (a QAction) in ARect of Menu (the QMenu or QMenuBar that shows it; null:
+    // the first such widget the action belongs to).
+    static void AdvancedDrawItem(QObject* Sender, QPainter& ACanvas, const QRect& ARect, TOwnerDrawState State,
+                                 const QWidget* Menu = nullptr);
+    static void DoDrawText(QObject* Sender, QPainter& ACanvas, const QString& ACaption, QRect& Rect, bool Selected,
+                           int Flags, const QWidget* Menu = nullptr);
+    // The look of the menu an item belongs to.
+    static TkmMenuLook LookOf(const QWidget* Menu);
+};
+
+// The check and radio mark pictures, 16 x 16, with the bottom-left colour transparent.
+const QImage& MenuCheckMark();
+const QImage& MenuRadioMark();
+
+class TkmMainMenu : public QMenuBar {
+    Q_OBJECT
+public:
+    explicit TkmMainMenu(QWidget* AOwner = nullptr);
+    TkmMenuLook Look;
+    // A new item of this menu.
+    TkmMenuItem* CreateMenuItem(const QString& Caption = QString());
+};
+
+class TkmPopupMenu : public QMenu {
+    Q_OBJECT
+public:
+    explicit TkmPopupMenu(QWidget* AOwner = nullptr);
+    TkmMenuLook Look;
+    TkmMenuItem* CreateMenuItem(const QString& Caption = QString());
+    // Pops the menu up at the screen point X, Y.
+    virtual void Popup(int X, int Y);
+};
+
+// The style through which the menus above draw their items with AdvancedDrawItem.
+class TkmMenuStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    explicit TkmMenuStyle(QObject* Parent);
+    void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
+                     const QWidget* Widget) const override;
+};

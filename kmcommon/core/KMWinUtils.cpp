@@ -1,0 +1,12 @@
+#include "KMWinUtils.h"
+
+#include <QtGlobal>
+
+bool IsWindowsXPOrLater()
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false;
+#endif
+}
