@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace {
 bool IsMemoType(TFieldType T) { return T == ftMemo || T == ftOraClob || T == ftWideMemo; }
@@ -380,7 +379,20 @@ void TKMExport2Text::WriteFooter()
 
 QString ReplaceTextSchemaSection(const QString& Text, const QString& Section, const QStringList& Keys)
 {
-    QStringList Lines = Text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    // Split by hand at CR LF, LF or CR: a regular expression refuses text that is not valid
+    // UTF-16 (a lone surrogate in a damaged file) and would see it as one line.
+    QStringList Lines;
+    qsizetype Start = 0;
+    for (qsizetype I = 0; I < Text.size(); ++I) {
+        const QChar C = Text.at(I);
+        if (C != u'\r' && C != u'\n')
+            continue;
+        Lines << Text.mid(Start, I - Start);
+        if (C == u'\r' && I + 1 < Text.size() && Text.at(I + 1) == u'\n')
+            ++I;
+        Start = I + 1;
+    }
+    Lines << Text.mid(Start);
     if (!Lines.isEmpty() && Lines.last().isEmpty())
         Lines.removeLast();
     QStringList Out;

@@ -2,6 +2,7 @@
 // text, with one section replaced; the other lines stay and the new section is there once.
 #include "kmFuzzSupport.h"
 
+#include "kmDBDataSet.h"
 #include "kmExport_Text.h"
 #include "kmRtlCodecs.h"
 

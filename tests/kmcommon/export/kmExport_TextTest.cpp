@@ -266,3 +266,14 @@ TEST_F(ExportFormats, TextSettingsStreamKeepsTheFormatOptions)
     EXPECT_EQ(L.NullValue(), QStringLiteral("-"));
     EXPECT_FALSE(L.FixedFormat());
 }
+
+// The section of a "Schema.ini" is replaced line by line also in a damaged file whose text is
+// not valid UTF-16 (a lone surrogate); replacing it a second time changes nothing.
+TEST(TextSchemaSection, ReplacedOnceInTextWithALoneSurrogate)
+{
+    const QString Damaged = QString(QChar(0xDCEF)) + QStringLiteral("\r\n[Data.txt]\r\nCol1=B Char Width 9\r\nrest");
+    const QStringList Keys{QStringLiteral("ColNameHeader=True")};
+    const QString Once = ReplaceTextSchemaSection(Damaged, QStringLiteral("data.txt"), Keys);
+    EXPECT_EQ(Once, QString(QChar(0xDCEF)) + QStringLiteral("\r\n[data.txt]\r\nColNameHeader=True\r\n"));
+    EXPECT_EQ(ReplaceTextSchemaSection(Once, QStringLiteral("data.txt"), Keys), Once);
+}
