@@ -7,6 +7,7 @@
 #   scripts/fuzz.sh [SECONDS per target, default 30] [targets at once, default 2]
 #   BUILD=dir (default: build-fuzz)  JOBS=n build jobs (default 3)
 #   KM_FUZZ_TIMEOUT=s  seconds one input may take (default 5; more on a machine under load)
+#   KM_FUZZ_TARGETS="a b"  run only these targets (default: every one)
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-$SRC/build-fuzz}
@@ -15,6 +16,12 @@ PARALLEL=${2:-2}
 JOBS=${JOBS:-3}
 # Every tests/fuzz/fuzz_<name>.cpp is a target.
 TARGETS=$(cd "$SRC/tests/fuzz" && ls fuzz_*.cpp | sed 's/^fuzz_//; s/\.cpp$//' | tr '\n' ' ')
+if [ -n "${KM_FUZZ_TARGETS:-}" ]; then
+  for t in $KM_FUZZ_TARGETS; do
+    case " $TARGETS " in *" $t "*) ;; *) echo "no fuzz target named $t (targets: $TARGETS)" >&2; exit 2 ;; esac
+  done
+  TARGETS=$KM_FUZZ_TARGETS
+fi
 
 export CCACHE_BASEDIR="$SRC" CCACHE_NOHASHDIR=1
 cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" -DCMAKE_CXX_COMPILER=clang++ \
