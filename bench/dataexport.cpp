@@ -6,6 +6,7 @@
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel
 //   build-rel/bench/bench_dataexport
 #include "kmDBDataSet.h"
+#include "kmDBUniDirectional.h"
 #include "kmExport_Text.h"
 
 #include <QDir>
@@ -66,6 +67,7 @@ void BM_Sqlite3CsvToFile(benchmark::State& State)
     State.counters["sqlite3_peak_rss_MB"] = PeakRssMB(RUSAGE_CHILDREN);
 }
 
+// Arg 0: the query keeps every fetched row (as a grid needs); 1: it reads forward only.
 void BM_ExportToDelimitedText(benchmark::State& State)
 {
     if (!EnsureDatabase()) {
@@ -82,6 +84,7 @@ void BM_ExportToDelimitedText(benchmark::State& State)
         TKMQuery Q;
         Q.SetConnection(&C);
         Q.SetSQL(QString::fromLatin1(Select));
+        SetUniDirectional(Q, State.range(0) != 0);
         Q.Open();
         TKMExport2Text E;
         E.SetSrcDataset(&Q);
@@ -101,6 +104,7 @@ void BM_ExportToDelimitedText(benchmark::State& State)
 }
 
 BENCHMARK(BM_Sqlite3CsvToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ExportToDelimitedText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportToDelimitedText)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportToDelimitedText)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

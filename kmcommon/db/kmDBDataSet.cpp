@@ -3,6 +3,7 @@
 #include "kmDBDataSet.h"
 
 #include "kmDBDataSetPrivate.h"
+#include "kmDBUniDirectional.h"
 
 #include <QSqlRecord>
 #include <algorithm>
@@ -37,6 +38,54 @@ int CompareBytes(QByteArrayView A, QByteArrayView B)
 }
 
 } // namespace
+
+namespace {
+
+// Kept as a dynamic property of the data set object, so that it is also set by name.
+const char* const UniDirectionalProperty = "UniDirectional";
+
+qsizetype StoredRowSize(const TRowLayout& L, const char* Row)
+{
+    for (int Col = L.ColCount() - 1; Col >= 0; --Col)
+        if (IsVarKind(L.Kind(Col)))
+            return L.FixedSize() + qsizetype(L.Fixed<quint32>(Row, Col));
+    return L.FixedSize();
+}
+
+// A forward-only data set lets go of the rows before the current one when the cursor stands on
+// the last fetched row of a plain view in fetch order. The current row is copied aside, the row
+// blocks are freed, and the current row is stored again as the first of the rows to come.
+void ReleasePassedRows(TDataSetPrivate& P)
+{
+    if (P.ViewMaterialized || P.RowsEdited || P.State != dsBrowse || P.Cur < 1 || P.Cur != P.ViewCount() - 1)
+        return;
+    const char* Row = P.Rows.At(size_t(P.Cur));
+    if (!Row)
+        return;
+    P.HeldRow.assign(Row, Row + StoredRowSize(P.Layout, Row));
+    P.Rows.ReleaseBefore(size_t(P.Cur));
+    P.Arena.Clear();
+    P.Rows.Set(size_t(P.Cur), P.Arena.Store(P.HeldRow.data(), qsizetype(P.HeldRow.size())));
+}
+
+void CheckHeld(const TDataSetPrivate& P, int Pos)
+{
+    if (Pos >= 0 && !P.ViewMaterialized && size_t(Pos) < P.Rows.Released())
+        throw EDatabaseError(QStringLiteral("Record %1 is no longer held: the data set reads forward only").arg(Pos + 1));
+}
+
+void CheckAllRowsHeld(const TDataSetPrivate& P)
+{
+    if (P.Rows.Released() > 0)
+        throw EDatabaseError(QStringLiteral("The data set reads forward only and has let go of its first %1 records")
+                                 .arg(P.Rows.Released()));
+}
+
+} // namespace
+
+void SetUniDirectional(TDataSet& DataSet, bool V) { DataSet.setProperty(UniDirectionalProperty, V); }
+
+bool IsUniDirectional(const TDataSet& DataSet) { return DataSet.property(UniDirectionalProperty).toBool(); }
 
 namespace kmdb {
 
@@ -271,7 +320,8 @@ void TDataSet::CloseCursor()
     d->State = dsInactive;
     d->FetchedAll = true;
     d->Rows.clear();
-    d->Rows.shrink_to_fit();
+    d->HeldRow.clear();
+    d->HeldRow.shrink_to_fit();
     d->View.clear();
     d->View.shrink_to_fit();
     d->ViewMaterialized = false;
@@ -382,8 +432,11 @@ void TDataSet::FinishFetch() const
 
 bool TDataSet::EnsureRow(int Pos) const
 {
-    while (Pos >= d->ViewCount() && !d->FetchedAll)
+    while (Pos >= d->ViewCount() && !d->FetchedAll) {
+        if (IsUniDirectional(*this))
+            ReleasePassedRows(*d);
         FetchMore(std::max(FRowsetSize, Pos - d->ViewCount() + 1));
+    }
     return Pos >= 0 && Pos < d->ViewCount();
 }
 
@@ -434,6 +487,7 @@ void TDataSet::MaterializeView()
 {
     if (d->ViewMaterialized)
         return;
+    CheckAllRowsHeld(*d);
     d->View.resize(d->Rows.size());
     for (size_t i = 0; i < d->Rows.size(); ++i)
         d->View[i] = quint32(i);
@@ -472,6 +526,7 @@ void TDataSet::RebuildView()
         d->ViewMaterialized = false;
         return;
     }
+    CheckAllRowsHeld(*d);
     if (!d->IndexKeys.empty())
         FetchAll();
     d->View.clear();
@@ -479,13 +534,13 @@ void TDataSet::RebuildView()
     std::vector<quint32> V;
     V.reserve(d->Rows.size());
     for (size_t i = 0; i < d->Rows.size(); ++i)
-        if (d->Rows[i] && PassesFilter(d->Rows[i]))
+        if (d->Rows.At(i) && PassesFilter(d->Rows.At(i)))
             V.push_back(quint32(i));
     if (!d->IndexKeys.empty()) {
         const TRowLayout& L = d->Layout;
         std::stable_sort(V.begin(), V.end(), [&](quint32 A, quint32 B) {
             for (const TIndexKey& K : d->IndexKeys) {
-                const int C = CompareCells(TCell::FromRow(L, d->Rows[A], K.Col), TCell::FromRow(L, d->Rows[B], K.Col), K.NoCase);
+                const int C = CompareCells(TCell::FromRow(L, d->Rows.At(A), K.Col), TCell::FromRow(L, d->Rows.At(B), K.Col), K.NoCase);
                 if (C != 0)
                     return K.Desc ? C > 0 : C < 0;
             }
@@ -590,6 +645,7 @@ void TDataSet::CheckBrowseMode()
 
 void TDataSet::MoveTo(int Pos, bool Bof, bool Eof)
 {
+    CheckHeld(*d, Pos);
     const bool Moves = Pos != d->Cur;
     if (Moves && BeforeScroll)
         BeforeScroll(this);
@@ -718,7 +774,7 @@ int TDataSet::BookmarkPos(const TBookmark& B) const
     quint32 Base = 0;
     std::memcpy(&Gen, B.constData(), 4);
     std::memcpy(&Base, B.constData() + 4, 4);
-    if (Gen != d->Generation || Base >= d->Rows.size() || !d->Rows[Base])
+    if (Gen != d->Generation || Base >= d->Rows.size() || !d->Rows.At(Base))
         return -1;
     if (!d->ViewMaterialized)
         return int(Base);
@@ -791,6 +847,7 @@ bool TDataSet::Locate(const QString& KeyFields, const QVariant& KeyValues, TLoca
         Keys.push_back(std::move(K));
     }
     const Qt::CaseSensitivity CS = NoCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    CheckAllRowsHeld(*d);
     for (int Pos = 0; EnsureRow(Pos); ++Pos) {
         const char* Row = d->RowAt(Pos);
         bool Match = true;

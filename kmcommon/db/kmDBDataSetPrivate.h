@@ -23,6 +23,39 @@ struct TIndexKey {
     bool NoCase = false;
 };
 
+// The rows in fetch order (then inserted ones). A data set that reads forward only lets go of
+// the rows its cursor has passed: the first Released() rows are no longer held and read as
+// nullptr, as deleted rows do, while every row keeps its index.
+class TRowList {
+public:
+    size_t size() const { return FReleased + FItems.size(); }
+    size_t capacity() const { return FItems.capacity(); }
+    size_t Released() const { return FReleased; }
+    const char* At(size_t I) const { return I < FReleased ? nullptr : FItems[I - FReleased]; }
+    // I must be a held row.
+    void Set(size_t I, const char* Row) { FItems[I - FReleased] = Row; }
+    const char* back() const { return FItems.back(); }
+    void push_back(const char* Row) { FItems.push_back(Row); }
+    void clear()
+    {
+        FItems.clear();
+        FItems.shrink_to_fit();
+        FReleased = 0;
+    }
+    // Lets go of the rows before index I.
+    void ReleaseBefore(size_t I)
+    {
+        if (I <= FReleased)
+            return;
+        FItems.erase(FItems.begin(), FItems.begin() + std::ptrdiff_t(I - FReleased));
+        FReleased = I;
+    }
+
+private:
+    std::vector<const char*> FItems;
+    size_t FReleased = 0;
+};
+
 struct TDataSetPrivate {
     explicit TDataSetPrivate(TDataSet* DS) : FieldDefs(DS), Builder(Layout) {}
 
@@ -35,7 +68,8 @@ struct TDataSetPrivate {
 
     // Rows in fetch order (then inserted ones); a deleted row is nullptr. The index of a row
     // here is its identity for bookmarks.
-    std::vector<const char*> Rows;
+    TRowList Rows;
+    std::vector<char> HeldRow;  // the current row while the rows before it are let go
     // The visible rows in view order, once a filter, an index or an edit needs it; until then
     // the view is Rows itself.
     std::vector<quint32> View;
@@ -70,7 +104,7 @@ struct TDataSetPrivate {
 
     int ViewCount() const { return ViewMaterialized ? int(View.size()) : int(Rows.size()); }
     quint32 BaseAt(int Pos) const { return ViewMaterialized ? View[size_t(Pos)] : quint32(Pos); }
-    const char* RowAt(int Pos) const { return Rows[BaseAt(Pos)]; }
+    const char* RowAt(int Pos) const { return Rows.At(BaseAt(Pos)); }
 };
 
 namespace kmdb {

@@ -478,7 +478,7 @@ void TDataSet::PostEdit()
     for (size_t i = 0; i < d->Cols.size(); ++i)
         d->Builder.SetValue(int(i), d->EditValues[i]);
     const quint32 Base = d->BaseAt(d->Cur);
-    d->Rows[Base] = d->Arena.Store(d->Builder.Data(), d->Builder.Size());
+    d->Rows.Set(Base, d->Arena.Store(d->Builder.Data(), d->Builder.Size()));
     if (FilterActive() || !d->IndexKeys.empty()) {
         // The record may leave the filter or move in the sort order.
         MaterializeView();
@@ -594,7 +594,7 @@ void TDataSet::PlaceRow(quint32 Base, int PreferredPos)
 {
     // Puts a posted record into the view: at its sort position under an index, else where it
     // was edited or inserted; a record the filter rejects is left out and the cursor stays.
-    const char* Row = d->Rows[Base];
+    const char* Row = d->Rows.At(Base);
     int Pos = -1;
     if (PassesFilter(Row)) {
         Pos = d->IndexKeys.empty() ? std::clamp(PreferredPos, 0, int(d->View.size())) : SortedPosition(Row);
@@ -633,7 +633,7 @@ void TDataSet::Delete()
     d->RowsEdited = true;
     const quint32 Base = d->View[size_t(d->Cur)];
     d->View.erase(d->View.begin() + d->Cur);
-    d->Rows[Base] = nullptr;
+    d->Rows.Set(Base, nullptr);
     // The next record becomes current; after the last one, the new last one with Eof set.
     if (EnsureRow(d->Cur)) {
         d->BofFlag = false;

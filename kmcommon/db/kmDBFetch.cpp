@@ -1,5 +1,7 @@
 #include "kmDBFetch.h"
+#include "kmDBWallClock.h"
 
+#include "kmODBC.h"
 #include "kmSqlConnection.h"
 
 #include <QHash>
@@ -350,6 +352,19 @@ MYSQL_RES* MyResultOf(const QSqlQuery& Q)
     return *static_cast<MYSQL_RES* const*>(H.constData());
 }
 
+// The statement handle of a result of Qt's ODBC driver; null for other drivers.
+SQLHSTMT OdbcStatementOf(const QSqlQuery& Q)
+{
+    const QSqlResult* R = Q.result();
+    const QSqlDriver* D = Q.driver();
+    if (!R || !D || qstrcmp(D->metaObject()->className(), "QODBCDriver") != 0)
+        return nullptr;
+    const QVariant H = R->handle();
+    if (!H.isValid() || H.metaType().sizeOf() != int(sizeof(SQLHSTMT)))
+        return nullptr;
+    return *static_cast<const SQLHSTMT*>(H.constData());
+}
+
 // A PostgreSQL amount as lc_monetary formats it ("$1,234.56", "-$1.00", "($1.00)",
 // "1.234,56 EUR"): digits, a sign, and the last "." or "," followed by one or two digits as the
 // decimal separator; everything else (symbols, group separators, blanks) is left out.
@@ -547,6 +562,37 @@ TFetcher::TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRo
         }
         return;
     }
+    if (!FPgRaw && Drv && Drv->dbmsType() == QSqlDriver::PostgreSQL && OdbcStatementOf(Q)) {
+        // PostgreSQL through ODBC: the driver's date and time structures drop the fractions of
+        // a TIME and turn 'infinity' and dates before Christ into other dates. Those columns
+        // are read as the server's text instead, before Qt's driver reads them (it reads the
+        // columns of a row in order, on demand), and parsed as the native reader does.
+        try {
+            LoadODBC();
+        } catch (const EODBCError&) {
+            return;
+        }
+        if (!ODBCEntryPoints().SQLGetData)
+            return;
+        for (size_t i = 0; i < Cols.size(); ++i) {
+            const TStoreKind K = Cols[i].Kind;
+            switch (R.field(int(i)).typeID()) {
+            case SQL_DATE: case SQL_TYPE_DATE:
+                FRaw[i] = K == TStoreKind::Date ? TRaw::Date : TRaw::None;
+                break;
+            case SQL_TIME: case SQL_TYPE_TIME:
+                FRaw[i] = K == TStoreKind::Time ? TRaw::Time : TRaw::None;
+                break;
+            case SQL_TIMESTAMP: case SQL_TYPE_TIMESTAMP:
+                FRaw[i] = K == TStoreKind::DateTime ? TRaw::Timestamp : TRaw::None;
+                break;
+            default:
+                break;
+            }
+            FOdbcText = FOdbcText || FRaw[i] != TRaw::None;
+        }
+        return;
+    }
     if (!FPgRaw)
         return;
     for (size_t i = 0; i < Cols.size(); ++i) {
@@ -601,6 +647,7 @@ bool TFetcher::Next(TRowBuilder& B)
                 Res = nullptr;
         }
     }
+    const SQLHSTMT Odbc = FOdbcText ? OdbcStatementOf(FQuery) : nullptr;
     MYSQL_RES* My = FMyRaw ? MyResultOf(FQuery) : nullptr;
     const MYSQL_ROW MyRow = My ? My->current_row : nullptr;
     const unsigned long* MyLen = MyRow ? mysql_fetch_lengths(My) : nullptr;
@@ -614,6 +661,8 @@ bool TFetcher::Next(TRowBuilder& B)
             if (ReadRaw(B, c, MyRow[c], int(MyLen[c])))
                 continue;
         }
+        if (Odbc && FRaw[size_t(c)] != TRaw::None && ReadOdbcText(B, c, Odbc))
+            continue;
         if (Res && FRaw[size_t(c)] != TRaw::None) {
             if (PQgetisnull(Res, Row, c)) {
                 B.SetNull(c);
@@ -740,6 +789,25 @@ bool TFetcher::ReadRaw(TRowBuilder& B, int Col, const char* S, int Len)
     return false;
 }
 
+bool TFetcher::ReadOdbcText(TRowBuilder& B, int Col, void* Statement)
+{
+    char Buf[80];
+    SQLLEN Ind = 0;
+    const SQLRETURN R = ODBCEntryPoints().SQLGetData(static_cast<SQLHSTMT>(Statement), SQLUSMALLINT(Col + 1), SQL_C_CHAR,
+                                                     Buf, SQLLEN(sizeof Buf), &Ind);
+    if (R != SQL_SUCCESS && R != SQL_SUCCESS_WITH_INFO)
+        return false;  // not read: Qt's driver reads it as before
+    if (Ind == SQL_NULL_DATA) {
+        B.SetNull(Col);
+        return true;
+    }
+    // The value is taken now: a text that is too long or not a date or time is refused.
+    const int Len = Ind >= 0 && Ind < SQLLEN(sizeof Buf) ? int(Ind) : int(qstrnlen(Buf, sizeof Buf - 1));
+    if (Ind < 0 || Ind >= SQLLEN(sizeof Buf) || !ReadRaw(B, Col, Buf, Len))
+        NoDateTime(Col, Buf, Len);
+    return true;
+}
+
 void TFetcher::NoDateTime(int Col, const char* S, int Len) const
 {
     // Infinite dates, dates before Christ and years beyond 9999 have no date-time value here;
@@ -832,6 +900,16 @@ void TFetcher::ReadGeneric(TRowBuilder& B, int Col)
             const QByteArray A = V.toByteArray();
             B.SetVar(Col, A.constData(), A.size());
             return;
+        }
+        break;
+    case TStoreKind::DateTime:
+        // SQLite and ODBC text: stored from its wall-clock fields (see kmDBWallClock.h).
+        if (T == QMetaType::QString) {
+            qint64 Stored = 0;
+            if (TextToStoredDateTime(V.toString(), Stored)) {
+                B.SetFixed<qint64>(Col, Stored);
+                return;
+            }
         }
         break;
     default:

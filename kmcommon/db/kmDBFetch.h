@@ -46,6 +46,9 @@ private:
     };
     void ReadGeneric(TRowBuilder& B, int Col);
     bool ReadRaw(TRowBuilder& B, int Col, const char* S, int Len);
+    // Reads a column of an ODBC statement as text through ReadRaw; false when the driver
+    // gave nothing, so that the column is read through Qt as usual.
+    bool ReadOdbcText(TRowBuilder& B, int Col, void* Statement);
     [[noreturn]] void NoDateTime(int Col, const char* S, int Len) const;
 
     QSqlQuery& FQuery;
@@ -56,6 +59,7 @@ private:
     bool FPgRaw = false;
     bool FMyRaw = false;   // MySQL results of statements run without parameters (text protocol)
     bool FIBase = false;
+    bool FOdbcText = false;  // PostgreSQL through ODBC: date and time columns read as text
     QByteArray FScratch;
 };
 

@@ -1,4 +1,5 @@
 #include "kmDBFields.h"
+#include "kmDBWallClock.h"
 
 #include "kmDBDataSet.h"
 
@@ -63,6 +64,11 @@ void TFieldDefs::Update()
 
 TField* TFields::FindField(const QString& Name) const
 {
+    // Names are unique regardless of case, so an exact match is the answer; it is looked for
+    // first because it is far cheaper than comparing without regard to case.
+    for (const auto& F : FItems)
+        if (F->FieldName() == Name)
+            return F.get();
     for (const auto& F : FItems)
         if (F->FieldName().compare(Name, Qt::CaseInsensitive) == 0)
             return F.get();
@@ -120,9 +126,11 @@ QString TField::AsString() const
     case TStoreKind::Date: return QDate::fromJulianDay(C.I).toString(Qt::ISODate);
     case TStoreKind::Time: return TimeText(C.I);
     case TStoreKind::DateTime: {
-        const QDateTime DT = StoredToDateTime(C.I);
-        const QString D = DT.date().toString(Qt::ISODate);
-        return DT.time().msecsSinceStartOfDay() == 0 ? D : D + u' ' + TimeText(DT.time().msecsSinceStartOfDay());
+        // From the day and the time of day (see kmDBWallClock.h).
+        qint64 Day = 0, Ms = 0;
+        SplitStoredDateTime(C.I, Day, Ms);
+        const QString D = QDate::fromJulianDay(Day).toString(Qt::ISODate);
+        return Ms == 0 ? D : D + u' ' + TimeText(Ms);
     }
     case TStoreKind::Decimal:
     case TStoreKind::Text: return C.Text();

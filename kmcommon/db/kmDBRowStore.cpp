@@ -1,4 +1,5 @@
 #include "kmDBRowStore.h"
+#include "kmDBWallClock.h"
 
 #include <QLocale>
 #include <charconv>
@@ -138,25 +139,38 @@ TStoreKind StoreKindOf(TFieldType T)
     }
 }
 
-QDateTime StoredToDateTime(qint64 V)
+void SplitStoredDateTime(qint64 V, qint64& Day, qint64& Ms)
 {
-    qint64 Day = V / MSecsPerDay;
-    qint64 Ms = V % MSecsPerDay;
+    Day = V / MSecsPerDay;
+    Ms = V % MSecsPerDay;
     if (Ms < 0) {
         Ms += MSecsPerDay;
         --Day;
     }
+}
+
+QDateTime StoredToDateTime(qint64 V)
+{
+    qint64 Day = 0, Ms = 0;
+    SplitStoredDateTime(V, Day, Ms);
     return QDateTime(QDate::fromJulianDay(Day), QTime::fromMSecsSinceStartOfDay(int(Ms)));
+}
+
+bool TextToStoredDateTime(const QString& S, qint64& V)
+{
+    QDate D;
+    QTime T;
+    bool HasTime = false;
+    if (!ParseIsoDateTime(S, D, T, HasTime))
+        return false;
+    V = D.toJulianDay() * qint64(MSecsPerDay) + T.msecsSinceStartOfDay();
+    return true;
 }
 
 TDateTime StoredToTDateTime(qint64 V)
 {
-    qint64 Day = V / MSecsPerDay;
-    qint64 Ms = V % MSecsPerDay;
-    if (Ms < 0) {
-        Ms += MSecsPerDay;
-        --Day;
-    }
+    qint64 Day = 0, Ms = 0;
+    SplitStoredDateTime(V, Day, Ms);
     const TDateTime D = QDateToDateTime(QDate::fromJulianDay(Day));
     const double Frac = double(Ms) / double(MSecsPerDay);
     // Before day 0 the fraction still counts forward from midnight: -1.25 is 1899-12-29 06:00.

@@ -3,6 +3,7 @@
 // does the WHERE and ORDER BY; edits, inserts and deletes are seen by the server's own client.
 #include "kmDBDataSet.h"
 #include "kmDBTestHelpers.h"
+#include "kmDBUniDirectional.h"
 
 #include <QDate>
 
@@ -324,6 +325,71 @@ TEST_P(DataSetOverTable, EditsInsertsAndDeletesReachTheServer)
     Q.FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("after the error"));
     Q.Post();
     EXPECT_EQ(Target->cli(QStringLiteral("SELECT name FROM %1 WHERE id = 100").arg(Table)), QStringLiteral("after the error"));
+}
+
+// A kilobyte of text per row, so that the rows of the table fill several row blocks.
+QString Padding(Backend B)
+{
+    switch (B) {
+    case Backend::Firebird: return QStringLiteral("LPAD('', 1000, 'x')");
+    case Backend::SQLite:
+    case Backend::OdbcSQLite: return QStringLiteral("replace(hex(zeroblob(500)), '0', 'x')");
+    default: return QStringLiteral("REPEAT('x', 1000)");
+    }
+}
+
+TEST_P(DataSetOverTable, ForwardOnlyReadingLetsGoOfPassedRows)
+{
+    const QString SQL = QStringLiteral("SELECT id, name, amount, d, %2 AS pad FROM %1 ORDER BY id").arg(Table, Padding(GetParam()));
+    const auto Texts = [](TDataSet& DS) {
+        QStringList Row;
+        for (int I = 0; I < DS.FieldCount(); ++I)
+            Row << DS.Fields()[I].AsString();
+        return Row;
+    };
+    TKMQuery& Kept = Open(SQL);
+    QList<QStringList> Expected;
+    for (; !Kept.Eof(); Kept.Next())
+        Expected << Texts(Kept);
+    ASSERT_EQ(Expected.size(), RowCount);
+    ASSERT_EQ(Expected[0].last().size(), 1000);
+    const qint64 KeptBytes = Kept.RowStoreBytes();
+    Query.reset();
+
+    TKMQuery Q;
+    Q.SetConnection(Conn.get());
+    Q.SetSQL(SQL);
+    SetUniDirectional(Q, true);
+    Q.SetRowsetSize(64);
+    Q.Open();
+    const TBookmark First = Q.GetBookmark();
+    qint64 MaxBytes = 0;
+    QList<QStringList> Got;
+    for (; !Q.Eof(); Q.Next()) {
+        Got << Texts(Q);
+        ASSERT_EQ(Q.RecNo(), Got.size());
+        MaxBytes = std::max(MaxBytes, Q.RowStoreBytes());
+    }
+    EXPECT_EQ(Got, Expected);
+    EXPECT_GT(KeptBytes, 8 << 20);
+    EXPECT_LE(MaxBytes, 2 << 20) << "the passed rows are let go";
+
+    // The rows of the last rowset are still there; those before are gone, and say so.
+    Q.Prior();
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("id")).AsInteger(), RowCount - 1);
+    EXPECT_FALSE(Q.BookmarkValid(First));
+    EXPECT_THROW(Q.First(), EDatabaseError);
+    EXPECT_THROW(Q.MoveBy(-5000), EDatabaseError);
+    EXPECT_THROW(Q.Locate(QStringLiteral("id"), 1), EDatabaseError);
+    EXPECT_THROW(Q.SetIndexFieldNames(QStringLiteral("name")), EDatabaseError);
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("id")).AsInteger(), RowCount - 1) << "a refused move leaves the cursor";
+    EXPECT_EQ(Q.RecNo(), RowCount - 1);
+
+    // Opened again, it starts from the first row.
+    Q.Close();
+    Q.Open();
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("id")).AsInteger(), 1);
+    EXPECT_EQ(Q.RecordCount(), RowCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetOverTable,

@@ -2,6 +2,7 @@
 // module; the schema files byte for byte; the option rules; the settings stream.
 #include "kmExport_Text.h"
 
+#include "kmDBUniDirectional.h"
 #include "kmExportFormatsFixture.h"
 
 #include <QBuffer>
@@ -64,6 +65,40 @@ TEST_F(ExportFormats, DelimitedTextReadsBackThroughPythonCsv)
         EXPECT_TRUE(Bytes.endsWith("\r\n"));
         EXPECT_FALSE(Bytes.endsWith("\r\n\r\n"));
     }
+}
+
+TEST_F(ExportFormats, ForwardOnlySourceGivesTheSameText)
+{
+    // One row per fetch: every row but the current one is let go of while exporting.
+    auto Kept = Open(QStringLiteral("SELECT * FROM ALLT ORDER BY ID"));
+    auto Forward = std::make_unique<TKMQuery>();
+    Forward->SetConnection(FConnection.get());
+    Forward->SetSQL(Kept->SQL());
+    SetUniDirectional(*Forward, true);
+    Forward->SetRowsetSize(1);
+    Forward->Open();
+    QString Texts[2];
+    for (int I = 0; I < 2; ++I) {
+        TKMExport2Text E;
+        E.SetSrcDataset(I == 0 ? Kept.get() : Forward.get());
+        E.SetSeparator(QStringLiteral(";"));
+        E.CheckMappings();
+        Texts[I] = ExportToText(E);
+        EXPECT_EQ(E.RowsExported(), 4);
+    }
+    EXPECT_EQ(Texts[1], Texts[0]);
+    EXPECT_TRUE(Texts[0].contains(QStringLiteral("2024-02-29 13:45:10"))) << Texts[0].toStdString();
+    // A second run needs the first row again, which is gone.
+    TKMExport2Text Again;
+    Again.SetSrcDataset(Forward.get());
+    Again.CheckMappings();
+    bool Raised = false;
+    try {
+        ExportToText(Again);
+    } catch (const std::exception&) {
+        Raised = true;
+    }
+    EXPECT_TRUE(Raised || Again.ExportResult().Fail) << "refused, not an empty file";
 }
 
 TEST_F(ExportFormats, DelimitedTextFromPostgreSQL)
