@@ -115,7 +115,7 @@ QString TPGScript::ObjectGrants(bool ForSequence)
     QString Text = QStringLiteral("-- Grant object privileges") + CRLF;
     const QString Target = ScriptQualified();
     const auto Grant = [&](const QString& Priv, const QString& Grantee, bool Grantable) {
-        return QStringLiteral("GRANT ") + Priv + QStringLiteral(" ON ") + Target + QStringLiteral(" TO ") +
+        return QStringLiteral("GRANT ") + Priv + (ForSequence ? QStringLiteral(" ON SEQUENCE ") : QStringLiteral(" ON ")) + Target + QStringLiteral(" TO ") +
                PGQuoteUserName(Grantee) + (Grantable ? QStringLiteral(" WITH GRANT OPTION") : QString()) + Terminator +
                CRLF;
     };

@@ -179,7 +179,9 @@ QStringList DumpStatements(const kmdbtest::Target& T, const QString& Schema)
     Text.replace(Q(Schema), QStringLiteral("S"));
     QStringList Lines;
     for (const QString& L : Text.split(u'\n')) {
-        if (L.startsWith(QLatin1String("--")) || L.trimmed().isEmpty() || L.startsWith(QLatin1String("SET ")) ||
+        // pg_dump's \restrict lines carry a random key of each run.
+        if (L.startsWith(QLatin1String("--")) || L.startsWith(QLatin1String("\\restrict")) ||
+            L.startsWith(QLatin1String("\\unrestrict")) || L.trimmed().isEmpty() || L.startsWith(QLatin1String("SET ")) ||
             L.startsWith(QLatin1String("SELECT pg_catalog.set_config")))
             continue;
         Lines << L;
@@ -203,7 +205,7 @@ TEST_F(PGFixture, FieldDefsRecreateEveryColumnType)
     // serial columns carry no second default.
     for (const char* Line : {"  t_time time without time zone,", "  t_money money,", "  t_bit bit(5),",
                              "  t_num numeric(10,2),", "  t_vc varchar(50),", "  t_int integer default 42,",
-                             "  t_big_serial bigserial,", "  t_small_serial smallserial\r\n", "  t_vcarr character varying(10)[],"})
+                             "  t_big_serial bigserial not null,", "  t_small_serial smallserial not null\r\n", "  t_vcarr character varying(10)[],"})
         EXPECT_TRUE(Text.contains(QString::fromLatin1(Line))) << Line << "\n" << Text.toStdString();
     const TkmColDef* Num = Defs.ColDefByName(QStringLiteral("t_num"));
     ASSERT_NE(Num, nullptr);
@@ -324,13 +326,14 @@ TEST_F(PGFixture, SequenceKeepsCacheAndNextValue)
     QStringList Attrs;
     const TDDLOptions O = FullOptions();
     const QString S = Script(QStringLiteral("SEQUENCE"), QStringLiteral("Seq Standalone"), &O, &Attrs);
-    // Three values taken from 3 by 5: the last is 13, the next 18.
-    EXPECT_TRUE(S.contains(QLatin1String("  RESTART WITH 18;"))) << S.toStdString();
+    // Three values taken from 3 by 5 through a cache of 20: the session held 3 to 98, so the
+    // next value any session gets is 103.
+    EXPECT_TRUE(S.contains(QLatin1String("  RESTART WITH 103;"))) << S.toStdString();
     EXPECT_TRUE(S.contains(QLatin1String("  CACHE 20 NO CYCLE;"))) << S.toStdString();
     EXPECT_TRUE(S.contains(QLatin1String("  AS integer\r\n"))) << S.toStdString();
-    EXPECT_TRUE(S.contains(QLatin1String("GRANT usage ON "))) << S.toStdString();
+    EXPECT_TRUE(S.contains(QLatin1String("GRANT usage ON SEQUENCE "))) << S.toStdString();
     EXPECT_FALSE(S.contains(QLatin1String("Grant column privileges")));
-    EXPECT_TRUE(Attrs.contains(QStringLiteral("next_value=18")));
+    EXPECT_TRUE(Attrs.contains(QStringLiteral("next_value=103")));
     EXPECT_TRUE(Attrs.contains(QStringLiteral("cache_size=20")));
 }
 
@@ -372,10 +375,10 @@ TEST_F(PGFixture, RoleAndPublicationScripts)
     PGBuildObjectDDL(S, {}, QStringLiteral("PUBLICATION"), Copy, Pub, QStringLiteral(";"), &Query, nullptr, &Attrs, {}, true);
     EXPECT_TRUE(S.contains(QLatin1String("    publish = 'insert,truncate'"))) << S.toStdString();
     RunScript(*T, S);
-    EXPECT_EQ(Cli(QStringLiteral("select string_agg(tablename, ',' order by tablename) || ' ' || bool_and(p.pubinsert "
+    EXPECT_EQ(Cli(QStringLiteral("select string_agg(tablename, ',' order by tablename collate \"C\") || ' ' || bool_and(p.pubinsert "
                                  "and p.pubtruncate and not p.pubupdate) from pg_publication_tables t join pg_publication p "
                                  "using (pubname) where pubname = '%1'").arg(Copy)),
-              u"Parent Tbl,order true");
+              u"Child Tbl,Parent Tbl,order true");  // the child comes with its parent
     EXPECT_TRUE(Attrs.contains(QStringLiteral("TRUNCATE=True")));
 }
 

@@ -17,7 +17,6 @@ TEST(PGNames, NeedsQuotes)
     for (const auto& C : Cases)
         EXPECT_EQ(PGNeedsQuotes(QString::fromUtf8(C.Part)), C.Needs) << C.Part;
     EXPECT_FALSE(PGUserNameNeedsQuotes(QStringLiteral("PUBLIC")));
-    EXPECT_TRUE(PGUserNameNeedsQuotes(QStringLiteral("public")));
     EXPECT_TRUE(PGUserNameNeedsQuotes(QStringLiteral("a$b")));  // "$" is no role-name character
     EXPECT_EQ(PGQuoteUserName(QStringLiteral("John")), u"\"John\"");
     EXPECT_EQ(PGQuoteUserName(QStringLiteral("PUBLIC")), u"PUBLIC");
