@@ -40,6 +40,8 @@ private:
     // GRANT statements of the object (tables, views, sequences) and, unless ForSequence, of
     // its columns.
     QString ObjectGrants(bool ForSequence);
+    // COMMENT ON TABLE or VIEW with the object's comment, under its heading.
+    void ObjectComment(const QString& Kind);
     // The lines of the column text that are the table's own columns (not inherited).
     QString LocalColumns(const QString& FieldDefs);
     QString ScriptQualified() const;

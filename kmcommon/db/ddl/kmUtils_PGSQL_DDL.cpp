@@ -191,6 +191,25 @@ void PGBuildObjectDDL(QString& Result, const QString& ObjectID, const QString& O
 
 // --- Tables and views ----------------------------------------------------------------------
 
+void TPGScript::ObjectComment(const QString& Kind)
+{
+    Heading(QStringLiteral("Add object comments"));
+    Protected([&] {
+        OpenCatalog(Query,
+                    QStringLiteral("SELECT d.description as comments FROM pg_catalog.pg_description d "
+                                   "WHERE d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid = 0 "
+                                   "AND d.objoid = ") + RelOidSQL,
+                    {{"sch", CatSchema}, {"rel", CatName}});
+        if (!Query->Eof()) {
+            const QString Comment = Query->FieldByName(QStringLiteral("comments")).AsString();
+            Result += QStringLiteral("COMMENT ON ") + Kind + u' ' + ScriptQualified() + QStringLiteral(" IS ") +
+                      Literal(Comment) + Terminator + CRLF;
+            Attr(QStringLiteral("COMMENTS=") + Comment);
+        }
+        Query->Close();
+    });
+}
+
 QString TPGScript::LocalColumns(const QString& FieldDefs)
 {
     QStringList Own;
@@ -323,23 +342,8 @@ void TPGScript::TableScript(QString FieldDefs)
             Result += QStringLiteral("INSERT INTO ") + ScriptQualified() + CRLF + QStringLiteral("SELECT * FROM ") +
                       CatalogQualified() + Terminator + CRLF;
     }
-    if (O && O->AddObjectComments) {
-        Heading(QStringLiteral("Add object comments"));
-        Protected([&] {
-            OpenCatalog(Query,
-                        QStringLiteral("SELECT d.description as comments FROM pg_catalog.pg_description d "
-                                       "WHERE d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid = 0 "
-                                       "AND d.objoid = ") + RelOidSQL,
-                        Rel);
-            if (!Query->Eof()) {
-                const QString Comment = Query->FieldByName(QStringLiteral("comments")).AsString();
-                Result += QStringLiteral("COMMENT ON TABLE ") + ScriptQualified() + QStringLiteral(" IS ") +
-                          Literal(Comment) + Terminator + CRLF;
-                Attr(QStringLiteral("COMMENTS=") + Comment);
-            }
-            Query->Close();
-        });
-    }
+    if (O && O->AddObjectComments)
+        ObjectComment(QStringLiteral("TABLE"));
     if (O && O->AddColumnComments) {
         Heading(QStringLiteral("Add column comments"));
         Protected([&] {
@@ -418,23 +422,8 @@ void TPGScript::ViewScript()
         Result.clear();
     }
     const TDDLOptions* O = Options;
-    if (O && O->AddObjectComments) {
-        Heading(QStringLiteral("Add object comments"));
-        Protected([&] {
-            OpenCatalog(Query,
-                        QStringLiteral("SELECT d.description as comments FROM pg_catalog.pg_description d "
-                                       "WHERE d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid = 0 "
-                                       "AND d.objoid = ") + RelOidSQL,
-                        Rel);
-            if (!Query->Eof()) {
-                const QString Comment = Query->FieldByName(QStringLiteral("comments")).AsString();
-                Result += QStringLiteral("COMMENT ON VIEW ") + ScriptQualified() + QStringLiteral(" IS ") +
-                          Literal(Comment) + Terminator + CRLF;
-                Attr(QStringLiteral("COMMENTS=") + Comment);
-            }
-            Query->Close();
-        });
-    }
+    if (O && O->AddObjectComments)
+        ObjectComment(QStringLiteral("VIEW"));
     QString Owner;
     if ((O && O->GrantPrivileges) || Attributes) {
         Protected([&] {
