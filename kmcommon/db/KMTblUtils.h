@@ -233,7 +233,7 @@ int GetDatabaseList(QStringList& List, TDbEngine DBE, TDBDrv Drv, TKMQuery* Data
 // generator for the kind exists; otherwise empty.
 QString GetTableFieldDefs(const QString& TableName, TDBDrv Drv, TKMQuery* Query, TkmColDefs* ColDefs,
                           const QString& DDLTerminator, const TDDLOptions* Options,
-                          const QStringList* Attributes, QString& QuotedName);
+                          QStringList* Attributes, QString& QuotedName);
 QString GetDatasetColDefs(TDataSet* DataSet, TkmColDefs* ColDefs);
 QString GetDatasetSortFields(TDataSet* DataSet);
 int IndexOfFieldDef(TDataSet* DataSet, const QString& FieldName);

@@ -6,6 +6,7 @@
 #include "KMSQLParser.h"
 #include "KMStrUtils.h"
 #include "kmUtils_DDL.h"
+#include "kmUtils_PGSQL.h"
 #include "kmADOUtils.h"
 #include "kmADOUtils_Tables.h"
 #include "kmODBC.h"
@@ -341,15 +342,22 @@ int GetDatabaseList(QStringList& List, TDbEngine DBE, TDBDrv Drv, TKMQuery* Data
 }
 
 QString GetTableFieldDefs(const QString& TableName, TDBDrv Drv, TKMQuery* Query, TkmColDefs* ColDefs,
-                          const QString& DDLTerminator, const TDDLOptions* Options, const QStringList* Attributes,
+                          const QString& DDLTerminator, const TDDLOptions* Options, QStringList* Attributes,
                           QString& QuotedName)
 {
-    Q_UNUSED(DDLTerminator);
-    Q_UNUSED(Options);
-    Q_UNUSED(Attributes);
-    // The per-database catalog readers and script generators plug in here; without one the
-    // columns come from the field definitions the server reports for the table.
+    // The catalog reader of the kind first (with the script when options and attributes are
+    // given); its errors are swallowed and what it read stays. Without a reader, or when it
+    // found nothing, the columns come from the field definitions the server reports.
     QString Result;
+    try {
+        if (Drv == ddPGSQL) {
+            const QString Columns = PGGetFieldDefs(Query, TableName, ColDefs);
+            if (Options && Attributes)
+                Result = PGGetObjectDDL({}, QStringLiteral("TABLE"), TableName, DDLTerminator, Query, Options,
+                                        Attributes, Columns);
+        }
+    } catch (const std::exception&) {
+    }
     if (!ColDefs || ColDefs->Count() > 0)
         return Result;
     const TDbEngine DBE = GetDatasetDbEngine(Query);

@@ -1,0 +1,144 @@
+// Scripts of a 200-table PostgreSQL schema (each table with a primary key, a foreign key, a check
+// constraint, an index, comments and a grant), side by side with pg_dump --schema-only of the
+// same schema. The server comes from KM_TEST_PG_URL (psql://user:password@host:port/database);
+// the schema "km_bench_ddl" is created on the first run and kept.
+//
+//   build/bench/bench_pgddl
+#include "KMTblUtils.h"
+#include "kmDBDataSet.h"
+#include "kmSqlConnection.h"
+#include "kmUtils_PGSQL.h"
+
+#include <QProcess>
+#include <QUrl>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int Tables = 200;
+const char* const Schema = "km_bench_ddl";
+
+struct TServer {
+    QString Host, User, Password, Database;
+    int Port = 0;
+    bool Valid = false;
+};
+
+TServer ServerFromEnv()
+{
+    TServer S;
+    const QUrl U(qEnvironmentVariable("KM_TEST_PG_URL"));
+    if (U.scheme() != QLatin1String("psql"))
+        return S;
+    S.Host = U.host();
+    S.Port = U.port(5432);
+    S.User = U.userName();
+    S.Password = U.password();
+    S.Database = U.path().mid(1);
+    S.Valid = true;
+    return S;
+}
+
+std::unique_ptr<TKMConnection> Connect(const TServer& S)
+{
+    auto C = std::make_unique<TKMConnection>();
+    C->SetDBDrv(ddPGSQL);
+    C->SetServer(S.Host);
+    C->SetPort(S.Port);
+    C->SetDatabase(S.Database);
+    C->SetUserName(S.User);
+    C->SetPassword(S.Password);
+    C->Open();
+    return C;
+}
+
+void EnsureSchema(TKMConnection* C)
+{
+    TKMQuery Q;
+    Q.SetConnection(C);
+    Q.SetSQL(QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                            "WHERE n.nspname = :s AND c.relkind = 'r'"));
+    Q.ParamByName(QStringLiteral("s")).SetAsString(QString::fromLatin1(Schema));
+    Q.Open();
+    const int Have = Q.Fields()[0].AsInteger();
+    Q.Close();
+    if (Have == Tables)
+        return;
+    const QString S = QString::fromLatin1(Schema);
+    C->ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(S));
+    C->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(S));
+    for (int I = 0; I < Tables; ++I) {
+        const QString T = QStringLiteral("%1.t%2").arg(S).arg(I, 3, 10, QLatin1Char('0'));
+        QString Sql = QStringLiteral("CREATE TABLE %1 (id serial PRIMARY KEY, name varchar(40) NOT NULL DEFAULT 'x', "
+                                     "amount numeric(12,2) CHECK (amount >= 0), created timestamp DEFAULT now(), "
+                                     "flag boolean, note text, parent_id integer%2)")
+                          .arg(T, I > 0 ? QStringLiteral(" REFERENCES %1.t%2 (id)").arg(S).arg(I - 1, 3, 10, QLatin1Char('0'))
+                                        : QString());
+        C->ExecSQL(Sql);
+        C->ExecSQL(QStringLiteral("CREATE INDEX ON %1 (name, created)").arg(T));
+        C->ExecSQL(QStringLiteral("COMMENT ON TABLE %1 IS 'table %2'").arg(T).arg(I));
+        C->ExecSQL(QStringLiteral("COMMENT ON COLUMN %1.name IS 'the name'").arg(T));
+        C->ExecSQL(QStringLiteral("GRANT SELECT ON %1 TO PUBLIC").arg(T));
+    }
+}
+
+void BM_PgDumpSchemaOnly(benchmark::State& State)
+{
+    const TServer S = ServerFromEnv();
+    if (!S.Valid) {
+        State.SkipWithError("KM_TEST_PG_URL is not set");
+        return;
+    }
+    EnsureSchema(Connect(S).get());
+    qint64 Bytes = 0;
+    for (auto _ : State) {
+        QProcess P;
+        QProcessEnvironment E = QProcessEnvironment::systemEnvironment();
+        E.insert(QStringLiteral("PGPASSWORD"), S.Password);
+        P.setProcessEnvironment(E);
+        P.start(QStringLiteral("pg_dump"), {QStringLiteral("--schema-only"), QStringLiteral("-h"), S.Host,
+                                            QStringLiteral("-p"), QString::number(S.Port), QStringLiteral("-U"), S.User,
+                                            QStringLiteral("-n"), QString::fromLatin1(Schema), S.Database});
+        Bytes = 0;
+        while (P.waitForReadyRead(60000))
+            Bytes += P.readAllStandardOutput().size();
+        P.waitForFinished(-1);
+        if (P.exitCode() != 0) {
+            State.SkipWithError(P.readAllStandardError().constData());
+            return;
+        }
+    }
+    State.counters["tables"] = Tables;
+    State.counters["script_KB"] = double(Bytes) / 1024.0;
+}
+
+void BM_PGGetObjectDDL(benchmark::State& State)
+{
+    const TServer S = ServerFromEnv();
+    if (!S.Valid) {
+        State.SkipWithError("KM_TEST_PG_URL is not set");
+        return;
+    }
+    auto C = Connect(S);
+    EnsureSchema(C.get());
+    TDDLOptions O;
+    O.CreateTable = O.GrantPrivileges = O.AddObjectComments = O.AddColumnComments = O.CreateIndexes =
+        O.CreatePrimaryKey = O.CreateForeignKeys = O.CreateCheckConstraints = true;
+    qint64 Bytes = 0;
+    for (auto _ : State) {
+        TKMQuery Q;
+        Q.SetConnection(C.get());
+        Bytes = 0;
+        for (int I = 0; I < Tables; ++I) {
+            const QString Name = QStringLiteral("%1.t%2").arg(QString::fromLatin1(Schema)).arg(I, 3, 10, QLatin1Char('0'));
+            Bytes += PGGetObjectDDL({}, QStringLiteral("TABLE"), Name, QStringLiteral(";"), &Q, &O, nullptr, {}).size();
+        }
+    }
+    State.counters["tables"] = Tables;
+    State.counters["script_KB"] = double(Bytes) / 1024.0;
+}
+
+BENCHMARK(BM_PgDumpSchemaOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PGGetObjectDDL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace

@@ -1,0 +1,332 @@
+// PostgreSQL constraints, indexes and privileges of a table, and the shared catalog helpers.
+#include "kmUtils_PGSQL.h"
+#include "kmUtils_PGSQL_Private.h"
+
+#include "KMStrUtils.h"
+#include "kmDBDataSet.h"
+#include "kmDBFields.h"
+#include "kmUtils_DDL.h"
+
+namespace kmpg {
+
+void OpenCatalog(TKMQuery* Query, const QString& SQL, TBinds Binds)
+{
+    SetQuerySQL(SQL, Query);
+    for (const auto& [Name, Value] : Binds)
+        Query->ParamByName(QLatin1String(Name)).SetAsString(Value);
+    Query->Open();
+}
+
+QString Str(TKMQuery* Query, const char* Name) { return Query->FieldByName(QLatin1String(Name)).AsString().trimmed(); }
+
+bool Bool(TKMQuery* Query, const char* Name)
+{
+    const QString V = Str(Query, Name).toLower();
+    return V == u"1" || V == u"true" || V == u"t";
+}
+
+QString Literal(const QString& S)
+{
+    QString R = S;
+    R.replace(u'\'', QLatin1String("''"));
+    if (R.contains(u'\\'))
+        return QStringLiteral("E'") + R.replace(u'\\', QLatin1String("\\\\")) + u'\'';
+    return u'\'' + R + u'\'';
+}
+
+QStringList SplitCommaText(const QString& S)
+{
+    QStringList Items;
+    QString Cur;
+    bool InQuotes = false, Have = false;
+    for (qsizetype I = 0; I < S.size(); ++I) {
+        const QChar C = S[I];
+        if (InQuotes) {
+            if (C == u'"' && I + 1 < S.size() && S[I + 1] == u'"') {
+                Cur += C;
+                ++I;
+            } else if (C == u'"')
+                InQuotes = false;
+            else
+                Cur += C;
+        } else if (C == u'"') {
+            InQuotes = Have = true;
+        } else if (C == u',' || C == u' ') {
+            if (Have)
+                Items << Cur;
+            Cur.clear();
+            Have = false;
+        } else {
+            Cur += C;
+            Have = true;
+        }
+    }
+    if (Have)
+        Items << Cur;
+    return Items;
+}
+
+void AddAttr(QStringList* Attributes, const QString& Line)
+{
+    if (Attributes)
+        Attributes->append(Line);
+}
+
+QString WithTerminator(const QString& Text, const QString& Terminator)
+{
+    if (!Text.isEmpty() && !Terminator.isEmpty() && Text.back() != Terminator[0])
+        return Text + Terminator;
+    return Text;
+}
+
+QString BoolText(bool V) { return V ? QStringLiteral("True") : QStringLiteral("False"); }
+
+namespace {
+const QString Visible = QStringLiteral(
+    "(pg_catalog.pg_has_role(x.grantor, 'USAGE') OR x.grantee = 0 OR pg_catalog.pg_has_role(x.grantee, 'USAGE')) "
+    "AND x.grantor <> x.grantee ");
+const QString Grantee = QStringLiteral("CASE WHEN x.grantee = 0 THEN 'PUBLIC' ELSE grantee.rolname END");
+} // namespace
+
+QString TablePrivilegesSQL(const QString& Where)
+{
+    return QStringLiteral(
+               "SELECT u_grantor.rolname AS grantor, %1 AS grantee, nc.nspname AS table_schema, "
+               "c.relname AS table_name, x.privilege_type::text AS privilege_type, "
+               "CASE WHEN x.is_grantable THEN 'YES' ELSE 'NO' END AS is_grantable "
+               "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace nc ON nc.oid = c.relnamespace "
+               "CROSS JOIN LATERAL pg_catalog.aclexplode(coalesce(c.relacl, pg_catalog.acldefault("
+               "CASE WHEN c.relkind = 'S' THEN 's'::\"char\" ELSE 'r'::\"char\" END, c.relowner))) x "
+               "JOIN pg_catalog.pg_roles u_grantor ON u_grantor.oid = x.grantor "
+               "LEFT JOIN pg_catalog.pg_roles grantee ON grantee.oid = x.grantee "
+               "WHERE c.relkind IN ('r', 'v', 'S', 'f', 'm', 'p') AND (x.grantee = 0 OR grantee.oid IS NOT NULL) AND ")
+               .arg(Grantee) +
+           Visible + Where;
+}
+
+QString ColumnPrivilegesSQL(const QString& Where)
+{
+    return QStringLiteral(
+               "SELECT %1 AS grantee, nc.nspname AS table_schema, c.relname AS table_name, a.attnum, "
+               "pg_catalog.quote_ident(a.attname) AS column_name, x.privilege_type::text AS privilege_type, "
+               "CASE WHEN x.is_grantable THEN 'YES' ELSE 'NO' END AS is_grantable "
+               "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace nc ON nc.oid = c.relnamespace "
+               "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+               "AND a.attacl IS NOT NULL "
+               "CROSS JOIN LATERAL pg_catalog.aclexplode(a.attacl) x "
+               "LEFT JOIN pg_catalog.pg_roles grantee ON grantee.oid = x.grantee "
+               "WHERE c.relkind IN ('r', 'v', 'f', 'm', 'p') AND (x.grantee = 0 OR grantee.oid IS NOT NULL) AND ")
+               .arg(Grantee) +
+           Visible +
+           QStringLiteral("AND NOT EXISTS (SELECT 1 FROM pg_catalog.aclexplode(coalesce(c.relacl, "
+                          "pg_catalog.acldefault('r'::\"char\", c.relowner))) t WHERE t.grantee = x.grantee "
+                          "AND t.privilege_type = x.privilege_type) ") +
+           Where;
+}
+
+} // namespace kmpg
+
+using namespace kmpg;
+
+namespace {
+
+// Name derived from the script table: the table name, "_", up to Budget - length(table + "_")
+// characters of Cols, and Suffix; at most 63 characters for the suffixes in use.
+QString DerivedName(const QString& Table, const QString& Cols, int Budget, const QString& Suffix)
+{
+    const int Keep = std::max(0, Budget - int(Table.size() + 1));
+    return Table + u'_' + Cols.left(Keep) + Suffix;
+}
+
+void SplitForScript(TKMQuery* Query, const QString& Name, QString& Obj, QString& Schema)
+{
+    QString Db;
+    PGSplitObjectName(Name, Query, true, Obj, Schema, Db);
+    Obj = Unquoted(Obj);
+}
+
+QString Qualified(const QString& Schema, const QString& Name)
+{
+    const QString N = PGQuoteName(Name, true);
+    return Schema.isEmpty() ? N : PGQuoteName(Schema, true) + u'.' + N;
+}
+
+} // namespace
+
+QString PGGetConstraintsDDL(TKMQuery* Query, const QString& CatalogName, const QString& ScriptName,
+                            const QString& Indent, const QString& Terminator, bool WithPrimaryKey,
+                            bool WithForeignKeys, bool WithUnique, bool WithCheck, bool WithExclusion, bool Inline,
+                            bool FillAttrs, TDBConstraintAttrs* ConstraintAttrs)
+{
+    QString Result;
+    QString CatName, CatSchema, ScrName, ScrSchema;
+    SplitForScript(Query, CatalogName, CatName, CatSchema);
+    SplitForScript(Query, ScriptName, ScrName, ScrSchema);
+    QString SQL = QStringLiteral(
+        "select a.conname, a.contype, pg_catalog.pg_get_constraintdef(a.oid) as expr, "
+        "(select string_agg(c.attname, ',' order by k.n) from unnest(a.conkey) with ordinality k(attnum, n) "
+        "join pg_catalog.pg_attribute c on c.attrelid = a.conrelid and c.attnum = k.attnum) as cols, "
+        "a.confdeltype, a.confupdtype, a.condeferrable, a.condeferred "
+        "from pg_catalog.pg_constraint a where a.conrelid = ") + RelOidSQL + u' ';
+    if (!WithPrimaryKey)
+        SQL += QStringLiteral(" AND contype <> 'p' ");
+    if (!WithForeignKeys)
+        SQL += QStringLiteral(" AND contype <> 'f' ");
+    if (!WithUnique)
+        SQL += QStringLiteral(" AND contype <> 'u' ");
+    if (!WithCheck)
+        SQL += QStringLiteral(" AND contype <> 'c' ");
+    if (!WithExclusion)
+        SQL += QStringLiteral(" AND contype <> 'x' ");
+    // NOT NULL entries of newer servers are part of the column text already.
+    // Constraints a child inherits come with its parent.
+    SQL += QStringLiteral(" AND contype in ('p', 'f', 'u', 'c', 'x') AND a.conislocal "
+                          "order by case contype when 'p' then '1' when 'f' then '2'||conname else '3' end, a.oid");
+    if (FillAttrs && ConstraintAttrs)
+        ConstraintAttrs->clear();
+    try {
+        OpenCatalog(Query, SQL, {{"sch", CatSchema}, {"rel", CatName}});
+        const bool Derive = CatalogName != ScriptName;
+        const QString Table = Qualified(ScrSchema, ScrName);
+        while (!Query->Eof()) {
+            if (Inline && !Result.isEmpty())
+                Result += u',' + CRLF;
+            const QString Kind = Str(Query, "contype").toLower();
+            QString Def = Str(Query, "expr");
+            const QString Cols = Str(Query, "cols").replace(u',', u'_');
+            QString Name = Str(Query, "conname");
+            if (Derive) {
+                if (Kind == u"p")
+                    Name = ScrName + QStringLiteral("_pkey");
+                else if (Kind == u"f")
+                    Name = DerivedName(ScrName, Cols, 58, QStringLiteral("_fkey"));
+                else if (Kind == u"u")
+                    Name = DerivedName(ScrName, Cols, 56, QStringLiteral("_unique"));
+                else if (Kind == u"c")
+                    Name = DerivedName(ScrName, Cols, 57, QStringLiteral("_check"));
+                else if (Kind == u"x")
+                    Name = DerivedName(ScrName, Cols, 55, QStringLiteral("_exclude"));
+            }
+            if (Kind == u"f") {
+                const auto Action = [](const QString& Code) {
+                    if (Code == u"a") return QStringLiteral("no action");
+                    if (Code == u"r") return QStringLiteral("restrict");
+                    if (Code == u"c") return QStringLiteral("cascade");
+                    if (Code == u"n") return QStringLiteral("set null");
+                    if (Code == u"d") return QStringLiteral("set default");
+                    return QString();
+                };
+                // The server writes only actions other than the default; the ones it wrote
+                // are not repeated.
+                const QString Del = Action(Str(Query, "confdeltype").toLower());
+                const QString Upd = Action(Str(Query, "confupdtype").toLower());
+                if (!Del.isEmpty() && !Def.contains(QLatin1String(" ON DELETE ")))
+                    Def += QStringLiteral(" ON DELETE ") + Del;
+                if (!Upd.isEmpty() && !Def.contains(QLatin1String(" ON UPDATE ")))
+                    Def += QStringLiteral(" ON UPDATE ") + Upd;
+                if (!Def.contains(QLatin1String("DEFERRABLE")))
+                    Def += Bool(Query, "condeferrable") ? QStringLiteral(" DEFERRABLE") : QStringLiteral(" NOT DEFERRABLE");
+            }
+            if (FillAttrs && ConstraintAttrs)
+                ConstraintAttrs->push_back({Name, Kind, Def});
+            const QString Clause = QStringLiteral("CONSTRAINT ") + PGQuoteName(Name, true);
+            if (Inline)
+                Result += Indent + Clause + CRLF + Indent + QStringLiteral("  ") + Def;
+            else
+                Result += Indent + QStringLiteral("ALTER TABLE ") + Table + CRLF + QStringLiteral("  ADD ") + Clause +
+                          CRLF + Indent + QStringLiteral("  ") + Def + Terminator + CRLF;
+            Query->Next();
+        }
+        Query->Close();
+    } catch (...) {
+        Query->Close();
+        throw;
+    }
+    if (Inline && !Result.isEmpty())
+        Result += CRLF;
+    return Result;
+}
+
+QString PGGetIndexesDDL(TKMQuery* Query, const QString& CatalogName, const QString& ScriptName,
+                        const QString& Indent, const QString& ColumnSeparator, const QString& Terminator, int Kind,
+                        bool FillAttrs, TDBIndexAttrs* IndexAttrs)
+{
+    QString Result;
+    QString CatName, CatSchema, ScrName, ScrSchema;
+    SplitForScript(Query, CatalogName, CatName, CatSchema);
+    SplitForScript(Query, ScriptName, ScrName, ScrSchema);
+    // The key columns as the server writes them (quoted where needed), and the rest of the
+    // server's definition after the access method, which keeps sort order, operator classes,
+    // INCLUDE columns, storage options and the predicate of a partial index.
+    QString SQL = QStringLiteral(
+        "SELECT i.indexrelid, ic.relname, i.indisprimary, i.indisunique, am.amname, "
+        "(SELECT string_agg(pg_catalog.pg_get_indexdef(i.indexrelid, k, true), ',' order by k) "
+        " FROM generate_series(1, i.indnkeyatts) k) as colnames, "
+        "(SELECT string_agg(pg_catalog.pg_get_indexdef(i.indexrelid, k, true), E'\\x01' order by k) "
+        " FROM generate_series(1, i.indnkeyatts) k) as collist, "
+        "i.indexprs IS NOT NULL as indexprs, i.indnkeyatts, "
+        "pg_catalog.pg_get_indexdef(i.indexrelid) as indexdef "
+        "FROM pg_catalog.pg_index as i join pg_catalog.pg_class as ic on ic.oid = i.indexrelid "
+        "join pg_catalog.pg_class as c on c.oid = i.indrelid "
+        "join pg_catalog.pg_namespace as ns on ns.oid = c.relnamespace "
+        "join pg_catalog.pg_am am on am.oid = ic.relam "
+        "WHERE ns.nspname = :sch AND c.relname = :rel "
+        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint x WHERE x.conindid = i.indexrelid "
+        "AND x.conrelid = i.indrelid AND x.contype = 'x')");
+    if (Kind == 1)
+        SQL += QStringLiteral(" AND i.indisprimary");
+    else if (Kind == 2)
+        SQL += QStringLiteral(" AND NOT i.indisprimary");
+    else if (Kind == 3)
+        SQL += QStringLiteral(" AND NOT i.indisunique");
+    SQL += QStringLiteral(" ORDER BY ic.relname");
+    if (FillAttrs && IndexAttrs)
+        IndexAttrs->clear();
+    int ExprCount = 0;
+    const bool Derive = CatalogName != ScriptName;
+    const QString Table = Qualified(ScrSchema, ScrName);
+    try {
+        OpenCatalog(Query, SQL, {{"sch", CatSchema}, {"rel", CatName}});
+        while (!Query->Eof()) {
+            const QStringList Cols = Str(Query, "collist").split(QChar(1));
+            QString Name = Str(Query, "relname");
+            const bool Primary = Bool(Query, "indisprimary");
+            const bool Unique = Bool(Query, "indisunique");
+            const bool ExprIndex = Cols.size() == 1 && Bool(Query, "indexprs");
+            TDBIndexAttr Attr{Name, {}, {}, Primary, Unique, false, false};
+            if (ExprIndex) {
+                ++ExprCount;
+                Attr.Expression = Cols.first();
+            } else
+                Attr.ColNames = Cols.join(ColumnSeparator);
+            if (FillAttrs && IndexAttrs)
+                IndexAttrs->push_back(Attr);
+            if (Primary) {
+                if (Derive)
+                    Name = ScrName + QStringLiteral("_pkey");
+                Result += Indent + QStringLiteral("ALTER TABLE ") + Table + CRLF + Indent + QStringLiteral("  ADD CONSTRAINT ") +
+                          PGQuoteName(Name, true) + CRLF + Indent + QStringLiteral("  PRIMARY KEY (") +
+                          Cols.join(QStringLiteral(", ")) + u')';
+            } else {
+                if (Derive)
+                    Name = ExprIndex ? ScrName + QStringLiteral("_expr") + QString::number(ExprCount) + QStringLiteral("_idx")
+                                     : DerivedName(ScrName, Str(Query, "colnames").replace(u',', u'_'), 59,
+                                                   QStringLiteral("_idx"));
+                const QString Def = Str(Query, "indexdef");
+                const QString Method = QStringLiteral(" USING ") + Str(Query, "amname") + QStringLiteral(" (");
+                const qsizetype At = Def.indexOf(Method);
+                const QString Tail = At >= 0 ? Def.mid(At) : QStringLiteral(" (") + Cols.join(QStringLiteral(", ")) + u')';
+                Result += Indent + QStringLiteral("CREATE ") + (Unique ? QStringLiteral("UNIQUE ") : QString()) +
+                          QStringLiteral("INDEX ") + PGQuoteName(Name, true) + CRLF + Indent + QStringLiteral("  ON ") +
+                          Table + Tail;
+            }
+            Result += Terminator + CRLF;
+            Query->Next();
+        }
+        Query->Close();
+    } catch (...) {
+        Query->Close();
+        throw;
+    }
+    return Result;
+}

@@ -1,0 +1,785 @@
+// PostgreSQL scripts: the entry, tables, views, triggers, sequences and routines.
+#include "kmUtils_PGSQL.h"
+#include "kmUtils_PGSQL_DDLPrivate.h"
+
+#include "KMSQLParser.h"
+#include "KMStrUtils.h"
+#include "kmDBDataSet.h"
+#include "kmDBFields.h"
+#include "kmUtils_DDL.h"
+
+using namespace kmpg;
+
+int PGGetServerMajorVersion(TKMQuery* Query)
+{
+    SetQuerySQL(QStringLiteral("SHOW server_version"), Query);
+    Query->Open();
+    int Result = 0;
+    if (!Query->Eof()) {
+        QString V = Query->Fields()[0].AsString();
+        while (!V.isEmpty() && V.back().isSpace())
+            V.chop(1);
+        const qsizetype Dot = V.indexOf(u'.');
+        bool Ok = false;
+        Result = (Dot >= 0 ? V.left(Dot) : V).toInt(&Ok);
+        if (!Ok)
+            Result = 0;
+    }
+    Query->Close();
+    return Result;
+}
+
+QString PGGetObjectDDL(const QString& ObjectID, const QString& ObjectType, const QString& ObjectName,
+                       const QString& Terminator, TKMQuery* Query, const TDDLOptions* Options, QStringList* Attributes,
+                       const QString& FieldDefs)
+{
+    QString Result;
+    QString Type = ObjectType;
+    QString Name = ObjectName;
+    if (Type != u"USER" && Type != u"ROLE" && Type != u"PUBLICATION" && Type != u"SUBSCRIPTION") {
+        QString Obj, Schema, Db;
+        PGSplitObjectName(ObjectName, Query, true, Obj, Schema, Db);
+        Obj = Unquoted(Obj);
+        if (Type == u"TABLE") {
+            try {
+                OpenCatalog(Query,
+                            QStringLiteral("select 1 from pg_catalog.pg_class c LEFT JOIN pg_catalog.pg_namespace n ON "
+                                           "(n.oid = c.relnamespace) WHERE c.relkind = 'v' AND c.relname = :rel "
+                                           "AND n.nspname = :sch"),
+                            {{"rel", Obj}, {"sch", Schema}});
+                if (!Query->Eof())
+                    Type = QStringLiteral("VIEW");
+                Query->Close();
+            } catch (const std::exception&) {
+                Query->Close();
+            }
+        }
+        // Put together quoted, so that the generator splits it into the same parts again.
+        Name = PGQuoteName(Obj, true);
+        if (!Schema.isEmpty())
+            Name = PGQuoteName(Schema, true) + u'.' + Name;
+    }
+    PGBuildObjectDDL(Result, ObjectID, Type, Name, Name, Terminator, Query, Options, Attributes, FieldDefs, true);
+    return Result;
+}
+
+TPGScript::TPGScript(QString& AResult, const QString& AObjectID, const QString& AObjectType, const QString& AScriptName,
+                     const QString& ACatalogName, const QString& ATerminator, TKMQuery* AQuery,
+                     const TDDLOptions* AOptions, QStringList* AAttributes, bool AMaskPasswords)
+    : Result(AResult), ObjectID(AObjectID), ObjectType(AObjectType), ScriptName(AScriptName),
+      CatalogName(ACatalogName), Terminator(ATerminator), Query(AQuery), Options(AOptions), Attributes(AAttributes),
+      MaskPasswords(AMaskPasswords)
+{
+    NamesEqual = ScriptName.toUpper() == CatalogName.toUpper();
+    if (ObjectType == u"USER" || ObjectType == u"ROLE" || ObjectType == u"PUBLICATION" ||
+        ObjectType == u"SUBSCRIPTION") {
+        ScrName = Unquoted(ScriptName);
+        CatName = Unquoted(CatalogName);
+    } else {
+        QString Db;
+        PGSplitObjectName(ScriptName, Query, true, ScrName, ScrSchema, Db);
+        PGSplitObjectName(CatalogName, Query, true, CatName, CatSchema, Db);
+        ScrName = Unquoted(ScrName);
+        CatName = Unquoted(CatName);
+    }
+}
+
+QString TPGScript::ScriptQualified() const
+{
+    const QString N = PGQuoteName(ScrName, true);
+    return ScrSchema.isEmpty() ? N : PGQuoteName(ScrSchema, true) + u'.' + N;
+}
+
+QString TPGScript::CatalogQualified() const
+{
+    const QString N = PGQuoteName(CatName, true);
+    return CatSchema.isEmpty() ? N : PGQuoteName(CatSchema, true) + u'.' + N;
+}
+
+void TPGScript::Heading(const QString& Text) { Result += QStringLiteral("-- ") + Text + CRLF; }
+
+void TPGScript::Protected(const std::function<void()>& Step)
+{
+    try {
+        Step();
+    } catch (const std::exception&) {
+        Query->Close();
+        Result += CannotExtract;
+    }
+}
+
+void TPGScript::Attr(const QString& Line) { AddAttr(Attributes, Line); }
+
+QString TPGScript::ObjectGrants(bool ForSequence)
+{
+    QString Text = QStringLiteral("-- Grant object privileges") + CRLF;
+    const QString Target = ScriptQualified();
+    const auto Grant = [&](const QString& Priv, const QString& Grantee, bool Grantable) {
+        return QStringLiteral("GRANT ") + Priv + (ForSequence ? QStringLiteral(" ON SEQUENCE ") : QStringLiteral(" ON ")) + Target + QStringLiteral(" TO ") +
+               PGQuoteUserName(Grantee) + (Grantable ? QStringLiteral(" WITH GRANT OPTION") : QString()) + Terminator +
+               CRLF;
+    };
+    try {
+        OpenCatalog(Query,
+                    QStringLiteral("SELECT lower(privilege_type) AS priv, grantee, is_grantable FROM (") +
+                        TablePrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) +
+                        QStringLiteral(") t ORDER BY grantee, privilege_type"),
+                    {{"rel", CatName}, {"sch", CatSchema}});
+        while (!Query->Eof()) {
+            Text += Grant(Str(Query, "priv"), Str(Query, "grantee"), Str(Query, "is_grantable") == u"YES");
+            Query->Next();
+        }
+        Query->Close();
+    } catch (const std::exception&) {
+        Query->Close();
+        Text += CannotExtract;
+    }
+    if (ForSequence)
+        return Text;
+    Text += QStringLiteral("-- Grant column privileges") + CRLF;
+    try {
+        OpenCatalog(Query,
+                    QStringLiteral("SELECT lower(privilege_type) || '(' || string_agg(column_name, ', ' order by attnum) "
+                                   "|| ')' AS priv, grantee, is_grantable FROM (") +
+                        ColumnPrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) +
+                        QStringLiteral(") cg GROUP BY grantee, privilege_type, is_grantable ORDER BY grantee, privilege_type"),
+                    {{"rel", CatName}, {"sch", CatSchema}});
+        while (!Query->Eof()) {
+            Text += Grant(Str(Query, "priv"), Str(Query, "grantee"), Str(Query, "is_grantable") == u"YES");
+            Query->Next();
+        }
+        Query->Close();
+    } catch (const std::exception&) {
+        Query->Close();
+        Text += CannotExtract;
+    }
+    return Text;
+}
+
+void PGBuildObjectDDL(QString& Result, const QString& ObjectID, const QString& ObjectType, const QString& ScriptName,
+                      const QString& CatalogName, const QString& Terminator, TKMQuery* Query,
+                      const TDDLOptions* Options, QStringList* Attributes, const QString& FieldDefs,
+                      bool MaskPasswords)
+{
+    Result.clear();
+    TPGScript S(Result, ObjectID, ObjectType, ScriptName, CatalogName, Terminator, Query, Options, Attributes,
+                MaskPasswords);
+    S.ServerVersion = PGGetServerMajorVersion(Query);
+    if (ObjectType == u"TABLE")
+        S.TableScript(FieldDefs);
+    else if (ObjectType == u"VIEW")
+        S.ViewScript();
+    else if (ObjectType == u"TRIGGER")
+        S.TriggerScript();
+    else if (ObjectType == u"SEQUENCE")
+        S.SequenceScript();
+    else if (ObjectType == u"PROCEDURE" || ObjectType == u"FUNCTION" || ObjectType == u"AGGREGATE")
+        S.RoutineScript();
+    else if (ObjectType == u"USER" || ObjectType == u"ROLE")
+        S.RoleScript();
+    else if (ObjectType == u"PUBLICATION")
+        S.PublicationScript();
+    else if (ObjectType == u"SUBSCRIPTION")
+        S.SubscriptionScript();
+    else if (ObjectType == u"DATABASE LINK")
+        S.ServerScript();
+    else if (ObjectType == u"EXTENSION")
+        S.ExtensionScript();
+    else if (ObjectType == u"JOB")
+        S.JobScript();
+}
+
+// --- Tables and views ----------------------------------------------------------------------
+
+void TPGScript::ObjectComment(const QString& Kind)
+{
+    Heading(QStringLiteral("Add object comments"));
+    Protected([&] {
+        OpenCatalog(Query,
+                    QStringLiteral("SELECT d.description as comments FROM pg_catalog.pg_description d "
+                                   "WHERE d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid = 0 "
+                                   "AND d.objoid = ") + RelOidSQL,
+                    {{"sch", CatSchema}, {"rel", CatName}});
+        if (!Query->Eof()) {
+            const QString Comment = Query->FieldByName(QStringLiteral("comments")).AsString();
+            Result += QStringLiteral("COMMENT ON ") + Kind + u' ' + ScriptQualified() + QStringLiteral(" IS ") +
+                      Literal(Comment) + Terminator + CRLF;
+            Attr(QStringLiteral("COMMENTS=") + Comment);
+        }
+        Query->Close();
+    });
+}
+
+QString TPGScript::LocalColumns(const QString& FieldDefs)
+{
+    QStringList Own;
+    OpenCatalog(Query,
+                QStringLiteral("SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = ") + RelOidSQL +
+                    QStringLiteral(" AND attnum > 0 AND NOT attisdropped AND attinhcount = 0 ORDER BY attnum"),
+                {{"sch", CatSchema}, {"rel", CatName}});
+    for (; !Query->Eof(); Query->Next())
+        Own << QStringLiteral("  ") + PGQuoteName(Query->Fields()[0].AsString(), true) + u' ';
+    Query->Close();
+    QStringList Lines;
+    for (QString Line : FieldDefs.split(CRLF, Qt::SkipEmptyParts)) {
+        if (Line.endsWith(u','))
+            Line.chop(1);
+        for (const QString& Prefix : Own)
+            if (Line.startsWith(Prefix)) {
+                Lines << Line;
+                break;
+            }
+    }
+    return Lines.isEmpty() ? QString() : Lines.join(u',' + CRLF) + CRLF;
+}
+
+void TPGScript::TableScript(QString FieldDefs)
+{
+    const TDDLOptions* O = Options;
+    const bool Inline = O && O->InlineConstraints;
+    bool HasParent = false, IsForeign = false, HasIndexes = false;
+    qint64 TableOid = -1;
+    QString Owner;
+    const std::initializer_list<std::pair<const char*, QString>> Rel = {{"sch", CatSchema}, {"rel", CatName}};
+
+    // Parent of an inheriting table.
+    OpenCatalog(Query,
+                QStringLiteral("SELECT (inhparent::regclass)::text as PARENT_NAME\r\nFROM pg_catalog.pg_inherits\r\n"
+                               "WHERE inhrelid = ") + RelOidSQL + QStringLiteral(" ORDER BY inhseqno"),
+                Rel);
+    if (!Query->Eof()) {
+        HasParent = true;
+        const QString Parent = Query->Fields()[0].AsString().trimmed();
+        Query->Close();
+        Attr(QStringLiteral("PARENT=") + Parent);
+        Result = QStringLiteral("-- Create table") + CRLF + QStringLiteral("CREATE TABLE ") + ScriptQualified() +
+                 QStringLiteral(" (") + CRLF;
+        // The columns the parent gives are left out; the child's own columns are listed, or
+        // they would be lost.
+        const QString Local = LocalColumns(FieldDefs.isEmpty() ? PGGetFieldDefs(Query, CatalogQualified(), nullptr) : FieldDefs);
+        const QString InlineText =
+            Inline ? PGGetConstraintsDDL(Query, CatalogName, ScriptName, QStringLiteral("  "), Terminator,
+                                         O->CreatePrimaryKey, O->CreateForeignKeys, O->CreateCheckConstraints,
+                                         O->CreateCheckConstraints, O->CreateCheckConstraints, true, false, nullptr)
+                   : QString();
+        Result += Local;
+        if (!Local.isEmpty() && !InlineText.isEmpty())
+            Result.insert(Result.size() - 2, u',');
+        Result += InlineText;
+        // The server writes the parent as it must stand in SQL (quoted where needed).
+        Result += u')' + CRLF + QStringLiteral("INHERITS (") + Parent + u')' + Terminator + CRLF;
+    }
+    Query->Close();
+
+    // Kind, indexes, oid and owner.
+    OpenCatalog(Query,
+                QStringLiteral("SELECT\r\nrelkind as TABLE_TYPE,\r\nc.relhasindex as hasindexes,\r\nc.oid,\r\n"
+                               "pg_catalog.pg_get_userbyid(c.relowner) as tableowner\r\nFROM pg_catalog.pg_class c\r\n"
+                               "join pg_catalog.pg_namespace nsp on nsp.oid = c.relnamespace\r\n"
+                               "WHERE relkind in ('r', 'f')\r\nand nsp.nspname = :sch\r\nand c.relname = :rel"),
+                Rel);
+    if (!Query->Eof()) {
+        IsForeign = Str(Query, "table_type").toLower() == u"f";
+        HasIndexes = Bool(Query, "hasindexes");
+        TableOid = Str(Query, "oid").toLongLong();
+        Owner = Query->FieldByName(QStringLiteral("tableowner")).AsString();
+    }
+    Query->Close();
+
+    if (!HasParent && (!O || O->CreateTable)) {
+        if (FieldDefs.isEmpty())
+            FieldDefs = PGGetFieldDefs(Query, CatalogQualified(), nullptr);
+        if (!FieldDefs.isEmpty()) {
+            Result = QStringLiteral("-- Create table") + CRLF + QStringLiteral("CREATE ") +
+                     (IsForeign ? QStringLiteral("FOREIGN ") : QString()) + QStringLiteral("TABLE ") +
+                     ScriptQualified() + QStringLiteral(" (") + CRLF;
+            QString InlineText;
+            if (Inline && !IsForeign)
+                InlineText = PGGetConstraintsDDL(Query, CatalogName, ScriptName, QStringLiteral("  "), Terminator,
+                                                 O->CreatePrimaryKey, O->CreateForeignKeys, true, true, true, true,
+                                                 false, nullptr);
+            if (InlineText.isEmpty())
+                Result += FieldDefs;
+            else {
+                QString Cols = FieldDefs;
+                while (!Cols.isEmpty() && Cols.back().isSpace())
+                    Cols.chop(1);
+                Result += Cols + u',' + CRLF + InlineText;
+            }
+            Result += u')';
+            if (IsForeign && TableOid >= 0) {
+                OpenCatalog(Query, QStringLiteral("select s.srvname, t.ftoptions::text\r\nfrom pg_catalog.pg_foreign_table t, "
+                                                  "pg_catalog.pg_foreign_server s\r\nwhere t.ftserver = s.oid\r\n"
+                                                  "and t.ftrelid = ") + QString::number(TableOid));
+                if (!Query->Eof()) {
+                    const QString Server = Query->Fields()[0].AsString().trimmed();
+                    QString Opts = StripEnclosingChars(Query->Fields()[1].AsString().trimmed(), u'{', u'}');
+                    Attr(QStringLiteral("SERVER=") + Server);
+                    Result += CRLF + QStringLiteral("SERVER ") + PGQuoteName(Server, true);
+                    const QStringList Items = Opts.contains(u'=') ? SplitCommaText(Opts) : QStringList();
+                    if (!Items.isEmpty()) {
+                        Result += CRLF + QStringLiteral("OPTIONS (");
+                        for (int I = 0; I < Items.size(); ++I) {
+                            Attr(Items[I]);
+                            const qsizetype Eq = Items[I].indexOf(u'=');
+                            Result += CRLF + QStringLiteral("  ") + PGQuoteName(Items[I].left(Eq), true) + u' ' +
+                                      Literal(Items[I].mid(Eq + 1)) + (I + 1 < Items.size() ? QStringLiteral(",") : QString());
+                        }
+                        Result += CRLF + u')';
+                    }
+                }
+                Query->Close();
+            }
+            Result += Terminator + CRLF;
+        }
+    }
+
+    if (O && O->CopyData && !NamesEqual) {
+        Heading(QStringLiteral("Copy table data"));
+        if (IsForeign)
+            Result += QStringLiteral("-- Cannot copy data into foreign table!") + CRLF;
+        else
+            Result += QStringLiteral("INSERT INTO ") + ScriptQualified() + CRLF + QStringLiteral("SELECT * FROM ") +
+                      CatalogQualified() + Terminator + CRLF;
+    }
+    if (O && O->AddObjectComments)
+        ObjectComment(QStringLiteral("TABLE"));
+    if (O && O->AddColumnComments) {
+        Heading(QStringLiteral("Add column comments"));
+        Protected([&] {
+            OpenCatalog(Query,
+                        QStringLiteral("SELECT a.attname, d.description FROM pg_catalog.pg_description d "
+                                       "JOIN pg_catalog.pg_attribute a ON (a.attrelid = d.objoid AND a.attnum = d.objsubid) "
+                                       "WHERE d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid > 0 "
+                                       "AND d.objoid = ") + RelOidSQL + QStringLiteral(" ORDER BY a.attnum"),
+                        Rel);
+            while (!Query->Eof()) {
+                Result += QStringLiteral("COMMENT ON COLUMN ") + ScriptQualified() + u'.' +
+                          PGQuoteName(Query->Fields()[0].AsString(), true) + QStringLiteral(" IS ") +
+                          Literal(Query->Fields()[1].AsString()) + Terminator + CRLF;
+                Query->Next();
+            }
+            Query->Close();
+        });
+    }
+    if (O && O->CreateCheckConstraints && !Inline) {
+        Heading(QStringLiteral("Create check constraints"));
+        Protected([&] {
+            Result += PGGetConstraintsDDL(Query, CatalogName, ScriptName, {}, Terminator, false, false, false, true,
+                                          true, false, false, nullptr);
+        });
+    }
+    if (O && O->CreatePrimaryKey && HasIndexes && !Inline) {
+        Heading(QStringLiteral("Create primary key"));
+        Protected([&] {
+            Result += PGGetIndexesDDL(Query, CatalogName, ScriptName, {}, QStringLiteral(", "), Terminator, 1, false,
+                                      nullptr);
+        });
+    }
+    if (O && O->CreateForeignKeys && !IsForeign && !Inline) {
+        Heading(QStringLiteral("Create foreign keys"));
+        Protected([&] {
+            Result += PGGetConstraintsDDL(Query, CatalogName, ScriptName, {}, Terminator, false, true, false, false,
+                                          false, false, false, nullptr);
+        });
+    }
+    if (O && O->CreateIndexes && !IsForeign) {
+        Heading(QStringLiteral("Create indices"));
+        Protected([&] {
+            Result += PGGetIndexesDDL(Query, CatalogName, ScriptName, {}, QStringLiteral(", "), Terminator,
+                                      HasParent || Inline ? 3 : 2, false, nullptr);
+        });
+    }
+    if (O && O->GrantPrivileges) {
+        Result += ObjectGrants(false);
+        if (!Owner.isEmpty()) {
+            Heading(QStringLiteral("Set object owner"));
+            Result += QStringLiteral("ALTER TABLE ") + ScriptQualified() + QStringLiteral(" OWNER TO ") +
+                      PGQuoteUserName(Owner) + Terminator + CRLF;
+        }
+    }
+    if (!Owner.isEmpty())
+        Attr(QStringLiteral("OWNER=") + Owner);
+}
+
+void TPGScript::ViewScript()
+{
+    const std::initializer_list<std::pair<const char*, QString>> Rel = {{"sch", CatSchema}, {"rel", CatName}};
+    try {
+        OpenCatalog(Query,
+                    QStringLiteral("SELECT pg_catalog.pg_get_viewdef(c.oid) AS Object_Text FROM pg_catalog.pg_class c "
+                                   "JOIN pg_catalog.pg_namespace n ON (n.oid = c.relnamespace) "
+                                   "WHERE c.relkind = 'v' AND c.relname = :rel AND n.nspname = :sch"),
+                    Rel);
+        if (!Query->Eof()) {
+            const QString Text = QStringLiteral("CREATE OR REPLACE VIEW ") + ScriptQualified() + QStringLiteral(" AS ") +
+                                 CRLF + Query->Fields()[0].AsString().trimmed();
+            Result = WithTerminator(Text, Terminator) + CRLF;
+        }
+        Query->Close();
+    } catch (const std::exception&) {
+        Query->Close();
+        Result.clear();
+    }
+    const TDDLOptions* O = Options;
+    if (O && O->AddObjectComments)
+        ObjectComment(QStringLiteral("VIEW"));
+    QString Owner;
+    if ((O && O->GrantPrivileges) || Attributes) {
+        Protected([&] {
+            OpenCatalog(Query,
+                        QStringLiteral("SELECT viewowner FROM pg_catalog.pg_views WHERE viewname = :rel "
+                                       "AND schemaname = :sch"),
+                        Rel);
+            if (!Query->Eof())
+                Owner = Query->Fields()[0].AsString().trimmed();
+            Query->Close();
+        });
+    }
+    if (O && O->GrantPrivileges) {
+        Result += ObjectGrants(false);
+        if (!Owner.isEmpty()) {
+            Heading(QStringLiteral("Set object owner"));
+            Result += QStringLiteral("ALTER VIEW ") + ScriptQualified() + QStringLiteral(" OWNER TO ") +
+                      PGQuoteUserName(Owner) + Terminator + CRLF;
+        }
+    }
+    if (!Owner.isEmpty())
+        Attr(QStringLiteral("OWNER=") + Owner);
+}
+
+// --- Triggers and sequences ----------------------------------------------------------------
+
+void TPGScript::TriggerScript()
+{
+    try {
+        OpenCatalog(Query,
+                    QStringLiteral("SELECT pg_catalog.pg_get_triggerdef(t.oid) as trigger_text "
+                                   "FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
+                                   "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                   "WHERE NOT t.tgisinternal AND t.tgname = :rel AND n.nspname = :sch "
+                                   "ORDER BY t.oid"),
+                    {{"sch", CatSchema}, {"rel", CatName}});
+        QString Text;
+        if (!Query->Eof())
+            Text = Str(Query, "trigger_text");
+        Query->Close();
+        if (Text.isEmpty())
+            return;
+        TSQLTokens Tokens = TokenizeSQL(Text, ddPGSQL, 0, false, true, true);
+        static const QStringList Breaks = {QStringLiteral("AFTER"), QStringLiteral("BEFORE"), QStringLiteral("INSTEAD"),
+                                           QStringLiteral("ON"),    QStringLiteral("FOR"),    QStringLiteral("WHEN"),
+                                           QStringLiteral("EXECUTE")};
+        for (TSQLToken& T : Tokens)
+            if (Breaks.contains(T.TokenString.toUpper()))
+                T.BlanksBeforeToken = CRLF;
+        if (Tokens.size() > 2 && Tokens[0].TokenString.toUpper() == u"CREATE" &&
+            Tokens[1].TokenString.toUpper() == u"TRIGGER")
+            Tokens[2].TokenString = PGQuoteName(ScrName, true);
+        QString Rebuilt;
+        for (const TSQLToken& T : Tokens)
+            Rebuilt += T.BlanksBeforeToken + T.TokenString;
+        Result = WithTerminator(Rebuilt, Terminator) + CRLF;
+    } catch (const std::exception&) {
+        Query->Close();
+        Result.clear();
+    }
+}
+
+void TPGScript::SequenceScript()
+{
+    Protected([&] {
+        OpenCatalog(Query,
+                    QStringLiteral("select s.seqstart as start_val, s.seqmin as min_val, "
+                                   "nullif(s.seqmax, 9223372036854775807) as max_val, s.seqincrement as increment, "
+                                   "s.seqcache as cache_size, s.seqcycle as cycle_option, "
+                                   "pg_catalog.format_type(s.seqtypid, null) as data_type "
+                                   "from pg_catalog.pg_class c join pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                   "join pg_catalog.pg_sequence s on s.seqrelid = c.oid "
+                                   "WHERE n.nspname = :sch AND c.relname = :rel AND relkind = 'S'"),
+                    {{"sch", CatSchema}, {"rel", CatName}});
+        if (Query->Eof()) {
+            Query->Close();
+            return;
+        }
+        const QString Start = IfEmptyStr(Str(Query, "start_val"), QStringLiteral("1"));
+        const QString Min = Str(Query, "min_val");
+        const QString Max = Str(Query, "max_val");
+        const QString Increment = Str(Query, "increment");
+        const QString Cache = Str(Query, "cache_size");
+        const bool Cycle = Bool(Query, "cycle_option");
+        const QString DataType = Str(Query, "data_type");
+        Query->Close();
+        // The next value the sequence gives: its last value plus its own increment once it has
+        // been used, its start value before.
+        OpenCatalog(Query, QStringLiteral("select last_value, is_called from ") +
+                               QuoteIdentifier(CatSchema, qsDoubleQuotes) + u'.' +
+                               QuoteIdentifier(CatName, qsDoubleQuotes));
+        QString Next = Start;
+        if (!Query->Eof() && Bool(Query, "is_called"))
+            Next = QString::number(Str(Query, "last_value").toLongLong() + Increment.toLongLong());
+        else if (!Query->Eof())
+            Next = Str(Query, "last_value");
+        Query->Close();
+        const QString Name = ScriptQualified();
+        Result = QStringLiteral("CREATE SEQUENCE ") + Name + CRLF;
+        if (!DataType.isEmpty() && DataType != u"bigint")
+            Result += QStringLiteral("  AS ") + DataType + CRLF;
+        Result += QStringLiteral("  INCREMENT ") + Increment + CRLF +
+                  (Min.isEmpty() ? QStringLiteral("  NO MINVALUE") : QStringLiteral("  MINVALUE ") + Min) + CRLF +
+                  (Max.isEmpty() ? QStringLiteral("  NO MAXVALUE") : QStringLiteral("  MAXVALUE ") + Max) + CRLF +
+                  QStringLiteral("  START WITH ") + Start + CRLF + QStringLiteral("  ") +
+                  (Cache.isEmpty() ? QString() : QStringLiteral("CACHE ") + Cache + u' ') +
+                  (Cycle ? QString() : QStringLiteral("NO ")) + QStringLiteral("CYCLE") + Terminator + CRLF + CRLF +
+                  QStringLiteral("ALTER SEQUENCE ") + Name + CRLF + QStringLiteral("  RESTART WITH ") + Next +
+                  Terminator + CRLF;
+        Attr(QStringLiteral("next_value=") + Next);
+        Attr(QStringLiteral("start_value=") + Start);
+        Attr(QStringLiteral("minimum_value=") + Min);
+        Attr(QStringLiteral("maximum_value=") + Max);
+        Attr(QStringLiteral("increment=") + Increment);
+        Attr(QStringLiteral("cache_size=") + Cache);
+        Attr(QStringLiteral("cycle=") + BoolText(Cycle));
+    });
+    if (Options && Options->GrantPrivileges)
+        Result += ObjectGrants(true);
+}
+
+// --- Functions, procedures and aggregates --------------------------------------------------
+
+void TPGScript::RoutineScript()
+{
+    const bool Aggregate = ObjectType == u"AGGREGATE";
+    QString Owner, Description, IdentityArgs, Kind;
+    const QString SchemaPrefix = CatSchema.isEmpty() ? QString() : PGQuoteName(ScrSchema, true) + u'.';
+    bool HaveID = false;
+    const qint64 ID = ObjectID.toLongLong(&HaveID);
+    const QString IdFilter = HaveID ? QStringLiteral(" AND pr.oid = ") + QString::number(ID) : QString();
+    Protected([&] {
+        if (Aggregate) {
+            OpenCatalog(Query,
+                        QStringLiteral(
+                            "SELECT pg_catalog.pg_get_userbyid(pr.proowner) AS owner_name, "
+                            "a.aggtransfn::regproc::text AS sfunc, pg_catalog.format_type(a.aggtranstype, null) AS stype, "
+                            "a.aggtransspace, a.agginitval, a.aggfinalfn::regproc::text AS finalfunc, a.aggfinalextra, "
+                            "a.aggmtransfn::regproc::text AS msfunc, a.aggminvtransfn::regproc::text AS minvfunc, "
+                            "pg_catalog.format_type(a.aggmtranstype, null) AS mstype, a.aggmtransspace, "
+                            "a.aggmfinalfn::regproc::text AS mfinalfunc, a.aggmfinalextra, a.aggminitval, "
+                            "a.aggcombinefn::regproc::text AS combinefunc, "
+                            "CASE WHEN op.oid IS NULL THEN '' ELSE 'OPERATOR(' || pg_catalog.quote_ident(opnp.nspname) "
+                            "|| '.' || op.oprname || ')' END AS sortop, d.description, "
+                            "pg_catalog.pg_get_function_identity_arguments(a.aggfnoid) as identity_args "
+                            "FROM pg_catalog.pg_aggregate a JOIN pg_catalog.pg_proc pr on pr.oid = a.aggfnoid "
+                            "LEFT JOIN pg_catalog.pg_operator op ON op.oid = a.aggsortop "
+                            "LEFT JOIN pg_catalog.pg_namespace opnp on opnp.oid = op.oprnamespace "
+                            "LEFT JOIN pg_catalog.pg_description d ON (d.objoid = a.aggfnoid AND "
+                            "d.classoid = 'pg_catalog.pg_proc'::pg_catalog.regclass) "
+                            "LEFT JOIN pg_catalog.pg_namespace n ON n.oid = pr.pronamespace "
+                            "WHERE n.nspname = :sch AND pr.proname = :rel") + IdFilter + QStringLiteral(" ORDER BY pr.oid"),
+                        {{"sch", CatSchema}, {"rel", CatName}});
+        } else {
+            QString Cols = QStringLiteral("p.prokind, p.proparallel, ");
+            if (ServerVersion > 0 && ServerVersion < 11)
+                Cols = QStringLiteral("p.proiswindow, p.proisagg, p.proparallel, ");
+            if (ServerVersion > 0 && ServerVersion < 10)
+                Cols = QStringLiteral("p.proiswindow, p.proisagg, ");
+            OpenCatalog(Query,
+                        QStringLiteral("SELECT pg_catalog.pg_get_userbyid(p.proowner) AS owner_name, "
+                                       "case when l.lanname = 'internal' then p.prosrc else "
+                                       "pg_catalog.pg_get_functiondef(p.oid) end as prosrc_alt, "
+                                       "pg_catalog.pg_get_function_result(p.oid) as proc_returns, "
+                                       "pg_catalog.pg_get_function_arguments(p.oid) as proc_arguments, "
+                                       "pg_catalog.pg_get_function_identity_arguments(p.oid) as identity_args, "
+                                       "p.prosrc, p.procost, p.prorows, p.provolatile, ") +
+                            Cols +
+                            QStringLiteral("p.prosecdef, p.proisstrict, d.description, l.lanname "
+                                           "FROM pg_catalog.pg_proc p LEFT JOIN pg_catalog.pg_description d ON "
+                                           "(d.objoid = p.oid AND d.classoid = 'pg_catalog.pg_proc'::pg_catalog.regclass) "
+                                           "LEFT JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
+                                           "LEFT JOIN pg_catalog.pg_language l on l.oid = p.prolang "
+                                           "WHERE n.nspname = :sch AND p.proname = :rel") +
+                            (HaveID ? QStringLiteral(" AND p.oid = ") + QString::number(ID) : QString()) +
+                            QStringLiteral(" ORDER BY p.oid"),
+                        {{"sch", CatSchema}, {"rel", CatName}});
+        }
+        if (Query->Eof()) {
+            Query->Close();
+            return;
+        }
+        Owner = Str(Query, "owner_name");
+        QString Language;
+        if (!Aggregate) {
+            if (ServerVersion == 0 || ServerVersion >= 11)
+                Kind = Str(Query, "prokind").toLower();
+            else
+                Kind = Bool(Query, "proisagg") ? QStringLiteral("a") : Bool(Query, "proiswindow") ? QStringLiteral("w") : QString();
+            Language = Str(Query, "lanname");
+        }
+        QString HeadingText = QStringLiteral("-- Create function") + CRLF;
+        if (Aggregate || Kind == u"a")
+            HeadingText = QStringLiteral("-- Create aggregate") + CRLF;
+        else if (ObjectType == u"PROCEDURE")
+            HeadingText = QStringLiteral("-- Create procedure") + CRLF;
+        Description = Query->FieldByName(QStringLiteral("description")).AsString();
+        IdentityArgs = Str(Query, "identity_args");
+        QString Body;
+        if (Aggregate) {
+            QStringList Opts{QStringLiteral("SFUNC = ") + Str(Query, "sfunc"), QStringLiteral("STYPE = ") + Str(Query, "stype")};
+            const auto Func = [&](const char* Field, const char* Option) {
+                const QString V = Str(Query, Field);
+                if (!V.isEmpty() && V != u"-")
+                    Opts << QLatin1String(Option) + QStringLiteral(" = ") + V;
+            };
+            if (Str(Query, "aggtransspace") != u"0")
+                Opts << QStringLiteral("SSPACE = ") + Str(Query, "aggtransspace");
+            if (!Query->FieldByName(QStringLiteral("agginitval")).IsNull())
+                Opts << QStringLiteral("INITCOND = ") + Literal(Query->FieldByName(QStringLiteral("agginitval")).AsString());
+            Func("finalfunc", "FINALFUNC");
+            if (Bool(Query, "aggfinalextra"))
+                Opts << QStringLiteral("FINALFUNC_EXTRA");
+            Func("combinefunc", "COMBINEFUNC");
+            if (Str(Query, "msfunc") != u"-" && !Str(Query, "msfunc").isEmpty()) {
+                Opts << QStringLiteral("MSTYPE = ") + Str(Query, "mstype");
+                if (Str(Query, "aggmtransspace") != u"0")
+                    Opts << QStringLiteral("MSSPACE = ") + Str(Query, "aggmtransspace");
+                Func("msfunc", "MSFUNC");
+                Func("minvfunc", "MINVFUNC");
+                Func("mfinalfunc", "MFINALFUNC");
+                if (!Query->FieldByName(QStringLiteral("aggminitval")).IsNull())
+                    Opts << QStringLiteral("MINITCOND = ") + Literal(Query->FieldByName(QStringLiteral("aggminitval")).AsString());
+                if (Bool(Query, "aggmfinalextra"))
+                    Opts << QStringLiteral("MFINALFUNC_EXTRA");
+            }
+            if (!Str(Query, "sortop").isEmpty())
+                Opts << QStringLiteral("SORTOP = ") + Str(Query, "sortop");
+            Body = QStringLiteral("CREATE AGGREGATE ") + SchemaPrefix + PGQuoteName(ScrName, true) + u'(' + IdentityArgs +
+                   QStringLiteral(") (") + CRLF + QStringLiteral("  ") + Opts.join(u',' + CRLF + QStringLiteral("  ")) +
+                   CRLF + u')' + CRLF;
+        } else if (Language.toLower() == u"internal") {
+            const auto Lines = [](QString S) { return S.trimmed().replace(QStringLiteral(", "), u',' + CRLF + QStringLiteral("  ")); };
+            const QString Args = Str(Query, "proc_arguments");
+            Body = QStringLiteral("CREATE OR REPLACE ") + ObjectType + u' ' + SchemaPrefix + PGQuoteName(ScrName, true) +
+                   QStringLiteral(" (") + CRLF;
+            if (!Args.trimmed().isEmpty())
+                Body += QStringLiteral("  ") + Lines(Args) + CRLF;
+            Body += u')' + CRLF + QStringLiteral("RETURNS ") + Lines(Str(Query, "proc_returns")) + CRLF +
+                    QStringLiteral("AS") + CRLF + QStringLiteral("$body$") + Query->FieldByName(QStringLiteral("prosrc")).AsString() +
+                    QStringLiteral("$body$") + CRLF;
+        } else {
+            Body = Query->FieldByName(QStringLiteral("prosrc_alt")).AsString();
+            while (!Body.isEmpty() && Body.back().isSpace())
+                Body.chop(1);
+            Body += CRLF;
+        }
+        Result += HeadingText + Body;
+        if (!Aggregate) {
+            const TSQLTokens Tokens = TokenizeSQL(Body, ddPGSQL);
+            const auto Has = [&](const QString& Phrase) { return SQLTokensContain(Phrase, Tokens, ddPGSQL, false, false); };
+            const bool Procedure = ObjectType == u"PROCEDURE" || Kind == u"p";
+            if (!Has(QStringLiteral("LANGUAGE")))
+                Result += QStringLiteral("LANGUAGE ") + PGQuoteName(Language, true) + CRLF;
+            Attr(QStringLiteral("LANGUAGE=") + Language);
+            if (!Procedure) {
+                const QString V = Str(Query, "provolatile");
+                const QString Volatility = V == u"v" ? QStringLiteral("VOLATILE")
+                                           : V == u"i" ? QStringLiteral("IMMUTABLE")
+                                           : V == u"s" ? QStringLiteral("STABLE")
+                                                       : V;
+                if (!Has(Volatility))
+                    Result += Volatility + CRLF;
+                Attr(QStringLiteral("VOLATILITY=") + Volatility);
+                const bool Strict = Bool(Query, "proisstrict");
+                const QString StrictText = Strict ? QStringLiteral("RETURNS NULL ON NULL INPUT") : QStringLiteral("CALLED ON NULL INPUT");
+                if (!Has(StrictText) && !(Strict && Has(QStringLiteral("STRICT"))))
+                    Result += StrictText + CRLF;
+                Attr(QStringLiteral("STRICT=") + BoolText(Strict));
+            }
+            const bool Definer = Bool(Query, "prosecdef");
+            const QString Security = Definer ? QStringLiteral("SECURITY DEFINER") : QStringLiteral("SECURITY INVOKER");
+            if (!Has(Security))
+                Result += Security + CRLF;
+            Attr(Definer ? QStringLiteral("SECURITY=DEFINER") : QStringLiteral("SECURITY=INVOKER"));
+            if (!Procedure && (ServerVersion == 0 || ServerVersion >= 11)) {
+                if (Kind == u"w") {
+                    if (!Has(QStringLiteral("WINDOW")))
+                        Result += QStringLiteral("WINDOW") + CRLF;
+                    Attr(QStringLiteral("WINDOW=True"));
+                } else
+                    Attr(QStringLiteral("WINDOW=False"));
+            }
+            if (!Procedure && (ServerVersion == 0 || ServerVersion >= 10)) {
+                const QString P = Str(Query, "proparallel");
+                const QString Parallel = P == u"r" ? QStringLiteral("RESTRICTED")
+                                         : P == u"s" ? QStringLiteral("SAFE")
+                                         : P == u"u" ? QStringLiteral("UNSAFE")
+                                                     : QString();
+                if (!Parallel.isEmpty()) {
+                    if (!Has(QStringLiteral("PARALLEL")))
+                        Result += QStringLiteral("PARALLEL ") + Parallel + CRLF;
+                    Attr(QStringLiteral("PARALLEL=") + Parallel);
+                }
+            }
+            if (!Procedure) {
+                const QString Cost = Str(Query, "procost");
+                if (!Has(QStringLiteral("COST")))
+                    Result += QStringLiteral("COST ") + Cost;
+                Attr(QStringLiteral("COST=") + Cost);
+                const QString Rows = Str(Query, "prorows");
+                if (Rows != u"0") {
+                    if (!Has(QStringLiteral("ROWS")))
+                        Result += QStringLiteral(" ROWS ") + Rows;
+                    Attr(QStringLiteral("ROWS=") + Rows);
+                }
+            }
+            Result += Terminator + CRLF;
+        } else
+            Result = WithTerminator(Result.chopped(2), Terminator) + CRLF;
+        Query->Close();
+    });
+    const QString Signature = ScriptQualified() + u'(' + IdentityArgs + u')';
+    if (Options && Options->AddObjectComments) {
+        Heading(QStringLiteral("Add object comments"));
+        if (!Description.isEmpty()) {
+            Result += QStringLiteral("COMMENT ON ") + ObjectType + u' ' + Signature + QStringLiteral(" IS ") +
+                      Literal(Description) + Terminator + CRLF;
+            Attr(QStringLiteral("COMMENTS=") + Description);
+        }
+    }
+    if (Options && Options->GrantPrivileges) {
+        Heading(QStringLiteral("Grant object privileges"));
+        // Grants of the routine's own oid, so that an overload's grants stay with it. An
+        // aggregate is granted as a routine where the server knows the word.
+        const QString GrantKind = ObjectType == u"PROCEDURE"                        ? ObjectType
+                                  : Aggregate && (ServerVersion == 0 || ServerVersion >= 11) ? QStringLiteral("ROUTINE")
+                                                                                           : QStringLiteral("FUNCTION");
+        Protected([&] {
+            OpenCatalog(Query,
+                        QStringLiteral("SELECT lower(x.privilege_type) AS priv, CASE WHEN x.grantee = 0 THEN 'PUBLIC' "
+                                       "ELSE r.rolname END AS grantee, x.is_grantable FROM pg_catalog.pg_proc pr "
+                                       "JOIN pg_catalog.pg_namespace n ON n.oid = pr.pronamespace "
+                                       "CROSS JOIN LATERAL pg_catalog.aclexplode(coalesce(pr.proacl, "
+                                       "pg_catalog.acldefault('f'::\"char\", pr.proowner))) x "
+                                       "LEFT JOIN pg_catalog.pg_roles r ON r.oid = x.grantee "
+                                       "WHERE x.grantee <> x.grantor AND n.nspname = :sch AND pr.proname = :rel "
+                                       "AND pg_catalog.pg_get_function_identity_arguments(pr.oid) = :args") +
+                            IdFilter + QStringLiteral(" ORDER BY 2, 1"),
+                        {{"sch", CatSchema}, {"rel", CatName}, {"args", IdentityArgs}});
+            while (!Query->Eof()) {
+                Result += QStringLiteral("GRANT ") + Str(Query, "priv") + QStringLiteral(" ON ") +
+                          GrantKind + u' ' + Signature +
+                          QStringLiteral(" TO ") + PGQuoteUserName(Str(Query, "grantee")) +
+                          (Bool(Query, "is_grantable") ? QStringLiteral(" WITH GRANT OPTION") : QString()) + Terminator +
+                          CRLF;
+                Query->Next();
+            }
+            Query->Close();
+        });
+        if (!Owner.isEmpty()) {
+            Heading(QStringLiteral("Set object owner"));
+            Result += QStringLiteral("ALTER ") + ObjectType + u' ' + Signature + QStringLiteral(" OWNER TO ") +
+                      PGQuoteUserName(Owner) + Terminator + CRLF;
+        }
+    }
+    if (!Owner.isEmpty())
+        Attr(QStringLiteral("OWNER=") + Owner);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// PostgreSQL catalog reader and script generator.
+//
+// Names: database.schema.name splitting and the double quoting of name parts and role names.
+// Columns: the column part of a CREATE TABLE statement read from pg_catalog.
+// Scripts: the SQL that recreates one object (table, view, trigger, sequence, function,
+// procedure, aggregate, role or user, publication, subscription, foreign server, extension,
+// pg_cron job) with the parts that a TDDLOptions record selects.
+//
+// Every catalog query goes through the query data set that the caller lends (connected to the
+// PostgreSQL database); object names travel into those queries as bound parameters, never as
+// spliced text. Scripts use CR LF line breaks and "-- " headings; a failed optional step leaves
+// the line "/* Cannot extract DDL */" and the script goes on.
+#include "KMTblUtils.h"
+#include "kmTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+class TKMQuery;
+class TkmColDefs;
+
+// --- Names -----------------------------------------------------------------------------------
+
+// Splits Name into object name, schema and database. A name without "." takes the connection's
+// current schema when Query is given. Schema and database that are not one double-quoted
+// identifier are lower-cased; with Unquote a double-quoted one loses its quotes (doubled inner
+// quotes made single). The object name keeps its form.
+void PGSplitObjectName(const QString& Name, TKMQuery* Query, bool Unquote, QString& ObjectName,
+                       QString& Schema, QString& Database);
+bool PGNeedsQuotes(const QString& Segment);
+// Name with each part double-quoted where needed (Simple: the whole text is one part).
+QString PGQuoteName(const QString& Name, bool Simple);
+bool PGUserNameNeedsQuotes(const QString& Name);
+QString PGQuoteUserName(const QString& Name);
+// The column part of CREATE TABLE for TableName (schema-qualified or in the current schema);
+// fills ColDefs when given. Empty when the table is not found or reading fails.
+QString PGGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* ColDefs);
+
+// --- Scripts ---------------------------------------------------------------------------------
+
+// The major version of the server (9 for "9.6.24"); 0 when it cannot be told.
+int PGGetServerMajorVersion(TKMQuery* Query);
+
+// The script of one object. ObjectType: "TABLE" (a view is detected), "VIEW", "TRIGGER",
+// "SEQUENCE", "PROCEDURE", "FUNCTION", "AGGREGATE", "USER", "ROLE", "PUBLICATION",
+// "SUBSCRIPTION", "DATABASE LINK", "EXTENSION", "JOB". ObjectID: a routine's oid or a job's id
+// where needed. Attributes, when given, receives NAME=VALUE lines.
+QString PGGetObjectDDL(const QString& ObjectID, const QString& ObjectType, const QString& ObjectName,
+                       const QString& Terminator, TKMQuery* Query, const TDDLOptions* Options,
+                       QStringList* Attributes, const QString& FieldDefs);
+// The generator: ScriptName is the name written into the script, CatalogName the existing
+// object. MaskPasswords hides passwords of users and subscriptions.
+void PGBuildObjectDDL(QString& Result, const QString& ObjectID, const QString& ObjectType,
+                      const QString& ScriptName, const QString& CatalogName, const QString& Terminator,
+                      TKMQuery* Query, const TDDLOptions* Options, QStringList* Attributes,
+                      const QString& FieldDefs, bool MaskPasswords);
+
+// Constraints of a table as ALTER TABLE statements or (Inline) as CREATE TABLE clauses.
+QString PGGetConstraintsDDL(TKMQuery* Query, const QString& CatalogName, const QString& ScriptName,
+                            const QString& Indent, const QString& Terminator, bool WithPrimaryKey,
+                            bool WithForeignKeys, bool WithUnique, bool WithCheck, bool WithExclusion,
+                            bool Inline, bool FillAttrs, TDBConstraintAttrs* ConstraintAttrs);
+// Kind 1: primary key only; 2: every index but the primary key; 3: non-unique indexes only.
+// Indexes that belong to a unique, primary or exclusion constraint scripted elsewhere are
+// left to that constraint.
+QString PGGetIndexesDDL(TKMQuery* Query, const QString& CatalogName, const QString& ScriptName,
+                        const QString& Indent, const QString& ColumnSeparator, const QString& Terminator,
+                        int Kind, bool FillAttrs, TDBIndexAttrs* IndexAttrs);
+// "publish = 'insert,update,...'" for the published operations.
+QString PGPublishOptionText(bool Insert, bool Update, bool Delete, bool Truncate);

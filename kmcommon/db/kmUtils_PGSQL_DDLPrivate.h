@@ -1,0 +1,65 @@
+#pragma once
+// One call of the PostgreSQL script generator: its names, query, options and output.
+#include "kmUtils_PGSQL_Private.h"
+
+#include "KMTblUtils.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TKMQuery;
+
+namespace kmpg {
+
+class TPGScript {
+public:
+    TPGScript(QString& AResult, const QString& AObjectID, const QString& AObjectType, const QString& AScriptName,
+              const QString& ACatalogName, const QString& ATerminator, TKMQuery* AQuery, const TDDLOptions* AOptions,
+              QStringList* AAttributes, bool AMaskPasswords);
+
+    void TableScript(QString FieldDefs);
+    void ViewScript();
+    void TriggerScript();
+    void SequenceScript();
+    void RoutineScript();
+    void RoleScript();
+    void PublicationScript();
+    void SubscriptionScript();
+    void ServerScript();
+    void ExtensionScript();
+    void JobScript();
+
+    int ServerVersion = 0;
+
+private:
+    // Runs a step whose failure leaves the "cannot extract" line and lets the script go on.
+    void Protected(const std::function<void()>& Step);
+    void Heading(const QString& Text);
+    void Attr(const QString& Line);
+    // GRANT statements of the object (tables, views, sequences) and, unless ForSequence, of
+    // its columns.
+    QString ObjectGrants(bool ForSequence);
+    // COMMENT ON TABLE or VIEW with the object's comment, under its heading.
+    void ObjectComment(const QString& Kind);
+    // The lines of the column text that are the table's own columns (not inherited).
+    QString LocalColumns(const QString& FieldDefs);
+    QString ScriptQualified() const;
+    QString CatalogQualified() const;
+
+    QString& Result;
+    QString ObjectID;
+    QString ObjectType;
+    QString ScriptName;
+    QString CatalogName;
+    QString Terminator;
+    TKMQuery* Query;
+    const TDDLOptions* Options;
+    QStringList* Attributes;
+    bool MaskPasswords;
+    bool NamesEqual = false;
+    // The parts of the two names, without quotes.
+    QString ScrName, ScrSchema, CatName, CatSchema;
+};
+
+} // namespace kmpg

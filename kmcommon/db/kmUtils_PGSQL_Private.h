@@ -1,0 +1,51 @@
+#pragma once
+// Helpers shared by the PostgreSQL reader and generator files.
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <utility>
+
+class TKMQuery;
+struct TDDLOptions;
+
+namespace kmpg {
+
+inline const QString CRLF = QStringLiteral("\r\n");
+inline const QString CannotExtract = QStringLiteral("/* Cannot extract DDL */\r\n");
+
+// The name without its enclosing double quotes (doubled inner quotes made single).
+QString Unquoted(const QString& S);
+QString CurrentSchema(TKMQuery* Query);
+
+using TBinds = std::initializer_list<std::pair<const char*, QString>>;
+// Sets SQL on the query, binds each named parameter to its text and opens it.
+void OpenCatalog(TKMQuery* Query, const QString& SQL, TBinds Binds = {});
+// Field Name of the current row as text, trimmed.
+QString Str(TKMQuery* Query, const char* Name);
+bool Bool(TKMQuery* Query, const char* Name);
+// S as an SQL string literal (single quotes doubled; an E'' literal when it holds a backslash,
+// so that it reads the same whatever standard_conforming_strings says).
+QString Literal(const QString& S);
+// Items of an option text such as name=value,"name 2=value" (commas or blanks separate,
+// double quotes group).
+QStringList SplitCommaText(const QString& S);
+// Appends Line to Attributes when they are given.
+void AddAttr(QStringList* Attributes, const QString& Line);
+// Text + Terminator unless the text already ends with the terminator's first character.
+QString WithTerminator(const QString& Text, const QString& Terminator);
+QString BoolText(bool V);
+
+// The subquery that gives the oid of a relation from :sch and :rel parameters.
+inline const QString RelOidSQL = QStringLiteral(
+    "(select c0.oid from pg_catalog.pg_class c0 join pg_catalog.pg_namespace n0 on n0.oid = c0.relnamespace "
+    "where n0.nspname = :sch and c0.relname = :rel)");
+
+// The exploded table-level privileges (grantor, grantee, privilege_type, is_grantable,
+// table_schema, table_name) of relations of the kinds given, as seen by the connected user,
+// without the owner's own grants; Where is added to the conditions.
+QString TablePrivilegesSQL(const QString& Where);
+// The column-level privileges (grantee, privilege_type, is_grantable, table_schema, table_name,
+// column_name) not covered by a table-level grant of the same privilege to the same grantee.
+QString ColumnPrivilegesSQL(const QString& Where);
+
+} // namespace kmpg

@@ -1,0 +1,393 @@
+// The PostgreSQL catalog reader and script generator on the running server: a fixture schema
+// with every kind of object and awkward names is scripted, the scripts are run by psql into an
+// empty schema, and pg_dump of both schemas must agree.
+#include "KMTblUtils.h"
+#include "kmDBDataSet.h"
+#include "../kmDBTestHelpers.h"
+#include "kmUtils_PGSQL.h"
+
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using kmdbtest::Backend;
+
+namespace {
+
+// Schema names with a blank and capitals, so that every statement must quote them.
+QString NewSchema(const char* Prefix) { return kmtest::UniqueName(QString::fromLatin1(Prefix)); }
+QString Q(const QString& Name) { return u'"' + QString(Name).replace(u'"', QLatin1String("\"\"")) + u'"'; }
+
+// Runs a tool of the PostgreSQL client on the test server.
+kmtest::ProcessResult PgTool(const kmdbtest::Target& T, const QString& Program, QStringList Args,
+                             const QByteArray& Input = {})
+{
+    qputenv("PGPASSWORD", T.info().password.toUtf8());
+    Args = QStringList{QStringLiteral("-h"), T.info().host, QStringLiteral("-p"), QString::number(T.info().port),
+                       QStringLiteral("-U"), T.info().user}
+           + Args;
+    return kmtest::RunProcess(Program, Args, Input);
+}
+
+// Runs a script through psql; fails the test with psql's message when a statement fails.
+void RunScript(const kmdbtest::Target& T, const QString& Script)
+{
+    const auto R = PgTool(T, QStringLiteral("psql"),
+                          {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                           QStringLiteral("-d"), T.info().database, QStringLiteral("-f"), QStringLiteral("-")},
+                          Script.toUtf8());
+    ASSERT_TRUE(R.started);
+    ASSERT_EQ(R.exitCode, 0) << R.err.toStdString() << "\n--- script:\n" << Script.toStdString();
+}
+
+const char* const FixtureSQL = R"SQL(
+CREATE SCHEMA %1;
+CREATE FUNCTION %1."Add It"(a integer, b integer DEFAULT 1) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT a + b $$;
+COMMENT ON FUNCTION %1."Add It"(integer, integer) IS 'adds; it''s simple';
+CREATE FUNCTION %1.trg_fn() RETURNS trigger LANGUAGE plpgsql AS $f$
+BEGIN
+  NEW.note := coalesce(NEW.note, 'set by ''trigger''');
+  RETURN NEW;
+END $f$;
+CREATE FUNCTION %1.series(n integer) RETURNS SETOF integer LANGUAGE sql STABLE ROWS 20 COST 5
+  AS 'SELECT generate_series(1, n)';
+CREATE PROCEDURE %1."it's proc"(INOUT x integer) LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN x := x * 2; END $$;
+CREATE AGGREGATE %1."Sum It"(integer) (SFUNC = int4pl, STYPE = integer, INITCOND = '0');
+CREATE SEQUENCE %1."Seq Standalone" AS integer INCREMENT 5 MINVALUE 3 MAXVALUE 100000 START 3 CACHE 20;
+SELECT nextval('%2."Seq Standalone"'), nextval('%2."Seq Standalone"'), nextval('%2."Seq Standalone"');
+CREATE TABLE %1."Parent Tbl" (
+  id serial PRIMARY KEY,
+  name varchar(50) NOT NULL DEFAULT 'it''s',
+  code char(5),
+  CONSTRAINT "Parent Tbl name key" UNIQUE (name)
+);
+COMMENT ON TABLE %1."Parent Tbl" IS 'parents: it''s a \ test';
+COMMENT ON COLUMN %1."Parent Tbl".name IS 'the "name"';
+CREATE TABLE %1."Child Tbl" (extra integer CHECK (extra > 0), "Long Note" text DEFAULT 'n/a') INHERITS (%1."Parent Tbl");
+CREATE TABLE %1."order" (
+  a integer NOT NULL,
+  b integer NOT NULL,
+  "select" text,
+  "Qty ""x""" numeric(10,2) CHECK ("Qty ""x""" >= 0),
+  parent_id integer REFERENCES %1."Parent Tbl" (id) ON DELETE CASCADE,
+  note text,
+  PRIMARY KEY (b, a)
+);
+CREATE INDEX "Order Lower" ON %1."order" (lower("select"));
+CREATE INDEX order_partial ON %1."order" (a DESC) WHERE note IS NOT NULL;
+CREATE TRIGGER "Before Ins" BEFORE INSERT OR UPDATE ON %1."order" FOR EACH ROW EXECUTE FUNCTION %1.trg_fn();
+CREATE TABLE %1."All Types" (
+  t_small smallint, t_int integer DEFAULT 42, t_big bigint, t_num numeric(10,2), t_numeric numeric,
+  t_real real, t_double double precision, t_money money, t_text text, t_vc varchar(50), t_vcx varchar,
+  t_char char(5), t_bytea bytea, t_bool boolean DEFAULT true, t_date date, t_time time, t_time3 time(3),
+  t_timetz time with time zone, t_ts timestamp, t_ts3 timestamp(3), t_tstz timestamptz DEFAULT now(),
+  t_interval interval, t_uuid uuid, t_json json, t_jsonb jsonb, t_xml xml, t_inet inet, t_cidr cidr,
+  t_mac macaddr, t_bit bit(5), t_varbit varbit(8), t_intarr integer[], t_textarr text[], t_vcarr varchar(10)[],
+  t_tsv tsvector, t_point point, t_big_serial bigserial, t_small_serial smallserial
+);
+CREATE TABLE %1.geo (id integer PRIMARY KEY, b box, EXCLUDE USING gist (b WITH &&));
+CREATE VIEW %1."V Parent" AS SELECT id, name FROM %1."Parent Tbl" WHERE code <> 'x''y';
+COMMENT ON VIEW %1."V Parent" IS 'view comment';
+GRANT SELECT ON %1."Parent Tbl" TO PUBLIC;
+GRANT INSERT ON %1."Parent Tbl" TO pg_monitor WITH GRANT OPTION;
+GRANT UPDATE (name, code) ON %1."Parent Tbl" TO pg_monitor;
+GRANT SELECT ON %1."V Parent" TO pg_monitor;
+GRANT USAGE ON SEQUENCE %1."Seq Standalone" TO pg_monitor;
+GRANT EXECUTE ON FUNCTION %1."Add It"(integer, integer) TO pg_monitor;
+INSERT INTO %1."Parent Tbl" (name, code) VALUES ('one', 'a'), ('it''s two', NULL), ('back\slash', 'c');
+INSERT INTO %1."order" (a, b, "select", "Qty ""x""", parent_id) VALUES (1, 2, 'X', 1.5, 1), (3, 4, NULL, NULL, 2);
+)SQL";
+
+// One fixture schema for the whole program run; dropped at exit.
+class PGFixture : public ::testing::Test {
+protected:
+    static QString Source;
+    static QStringList Publications;
+    static std::unique_ptr<kmdbtest::Target> T;
+
+    void SetUp() override
+    {
+        T = std::make_unique<kmdbtest::Target>(Backend::PostgreSQL);
+        KM_REQUIRE(T->configured(), "PostgreSQL not configured (" + T->envName().toStdString() + ")");
+        KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("psql")) && kmtest::HaveProgram(QStringLiteral("pg_dump")),
+                   "psql and pg_dump");
+        if (Source.isEmpty()) {
+            const QString S = NewSchema("KM Src");
+            RunScript(*T, QString::fromUtf8(FixtureSQL).arg(Q(S), QString(Q(S)).replace(u'\'', QLatin1String("''"))));
+            Source = S;
+        }
+        Conn = T->connect();
+        Conn->Open();
+        Query.SetConnection(Conn.get());
+    }
+    static void TearDownTestSuite()
+    {
+        if (!T)
+            return;
+        QStringList Drop;
+        for (const QString& P : Publications)
+            Drop << QStringLiteral("DROP PUBLICATION IF EXISTS %1").arg(Q(P));
+        for (const QString& S : Dropped)
+            Drop << QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(Q(S));
+        if (!Source.isEmpty())
+            Drop << QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(Q(Source));
+        if (!Drop.isEmpty())
+            T->exec(Drop);
+        T.reset();
+    }
+    // A new empty schema, dropped with the fixture.
+    QString NewTarget()
+    {
+        const QString S = NewSchema("KM Tgt");
+        T->exec(QStringLiteral("CREATE SCHEMA %1").arg(Q(S)));
+        Dropped << S;
+        return S;
+    }
+    QString Script(const QString& Type, const QString& Name, const TDDLOptions* Options, QStringList* Attrs = nullptr)
+    {
+        return PGGetObjectDDL({}, Type, Q(Source) + u'.' + Q(Name), QStringLiteral(";"), &Query, Options, Attrs, {});
+    }
+    QString Cli(const QString& SQL) { return T->cli(SQL); }
+
+    static QStringList Dropped;
+    std::unique_ptr<TKMConnection> Conn;
+    TKMQuery Query;
+};
+QString PGFixture::Source;
+QStringList PGFixture::Publications;
+QStringList PGFixture::Dropped;
+std::unique_ptr<kmdbtest::Target> PGFixture::T;
+
+TDDLOptions FullOptions()
+{
+    TDDLOptions O;
+    O.CreateTable = O.GrantPrivileges = O.AddObjectComments = O.AddColumnComments = O.CreateIndexes =
+        O.CreatePrimaryKey = O.CreateForeignKeys = O.CreateCheckConstraints = true;
+    return O;
+}
+
+// The statements of a pg_dump --schema-only of one schema, with the schema name replaced by
+// "S", set-up lines and comments dropped, sorted (the dump orders by object ids).
+QStringList DumpStatements(const kmdbtest::Target& T, const QString& Schema)
+{
+    const auto R = PgTool(T, QStringLiteral("pg_dump"),
+                          {QStringLiteral("--schema-only"), QStringLiteral("--no-publications"), QStringLiteral("-n"),
+                           Q(Schema), T.info().database});
+    EXPECT_EQ(R.exitCode, 0) << R.err.toStdString();
+    QString Text = QString::fromUtf8(R.out);
+    Text.replace(Q(Schema), QStringLiteral("S"));
+    QStringList Lines;
+    for (const QString& L : Text.split(u'\n')) {
+        // pg_dump's \restrict lines carry a random key of each run.
+        if (L.startsWith(QLatin1String("--")) || L.startsWith(QLatin1String("\\restrict")) ||
+            L.startsWith(QLatin1String("\\unrestrict")) || L.trimmed().isEmpty() || L.startsWith(QLatin1String("SET ")) ||
+            L.startsWith(QLatin1String("SELECT pg_catalog.set_config")))
+            continue;
+        Lines << L;
+    }
+    QStringList Statements = Lines.join(u'\n').split(QStringLiteral(";\n"));
+    for (QString& S : Statements)
+        S = S.trimmed();
+    Statements.removeAll(QString());
+    Statements.sort();
+    return Statements;
+}
+
+} // namespace
+
+TEST_F(PGFixture, FieldDefsRecreateEveryColumnType)
+{
+    TkmColDefs Defs;
+    const QString Text = PGGetFieldDefs(&Query, Q(Source) + QStringLiteral(".\"All Types\""), &Defs);
+    ASSERT_FALSE(Text.isEmpty());
+    // Fixed-length types carry no storage length; money and bit strings keep their types;
+    // serial columns carry no second default.
+    for (const char* Line : {"  t_time time without time zone,", "  t_money money,", "  t_bit bit(5),",
+                             "  t_num numeric(10,2),", "  t_vc varchar(50),", "  t_int integer default 42,",
+                             "  t_big_serial bigserial not null,", "  t_small_serial smallserial not null\r\n", "  t_vcarr character varying(10)[],"})
+        EXPECT_TRUE(Text.contains(QString::fromLatin1(Line))) << Line << "\n" << Text.toStdString();
+    const TkmColDef* Num = Defs.ColDefByName(QStringLiteral("t_num"));
+    ASSERT_NE(Num, nullptr);
+    EXPECT_EQ(Num->Size(), 10);
+    EXPECT_EQ(Num->Scale(), 2);
+    EXPECT_EQ(Defs.ColDefByName(QStringLiteral("t_big_serial"))->DataType(), ftAutoInc);
+
+    // The column text builds a table whose columns the catalog describes exactly as the source's.
+    const QString Tgt = NewTarget();
+    RunScript(*T, QStringLiteral("CREATE TABLE %1.copy (\r\n%2);").arg(Q(Tgt), Text));
+    const QString Types = QStringLiteral(
+        "select string_agg(column_name || ' ' || format_type(a.atttypid, a.atttypmod) || ' ' || a.attnotnull, ', ' "
+        "order by ordinal_position) from information_schema.columns c join pg_attribute a on "
+        "a.attrelid = (quote_ident(c.table_schema) || '.' || quote_ident(c.table_name))::regclass and a.attname = c.column_name "
+        "where table_schema = '%1' and table_name = '%2'");
+    EXPECT_EQ(Cli(Types.arg(Tgt, QStringLiteral("copy"))), Cli(Types.arg(Source, QStringLiteral("All Types"))));
+}
+
+TEST_F(PGFixture, FieldDefsFindNamesWithQuotesAndOtherCase)
+{
+    TkmColDefs Defs;
+    // Stored as "order" and "Parent Tbl"; asked for as ORDER by the lower-case retry.
+    EXPECT_TRUE(PGGetFieldDefs(&Query, Q(Source) + QStringLiteral(".ORDER"), &Defs).contains(QLatin1String("\"Qty \"\"x\"\"\"")));
+    // A name that closes the literal of a spliced query finds nothing and harms nothing.
+    EXPECT_TRUE(PGGetFieldDefs(&Query, Q(Source) + QStringLiteral(".\"x' or '1'='1\""), nullptr).isEmpty());
+    const QString Cols = PGGetFieldDefs(&Query, Q(Source) + QStringLiteral(".\"Parent Tbl\""), &Defs);
+    EXPECT_TRUE(Cols.contains(QLatin1String("  name varchar(50) default 'it''s'::character varying not null,"))) << Cols.toStdString();
+    EXPECT_TRUE(Defs.ColDefByName(QStringLiteral("name"))->Required());
+    EXPECT_EQ(Defs.ColDefByName(QStringLiteral("name"))->Comment(), u"the \"name\"");
+}
+
+TEST_F(PGFixture, GetTableFieldDefsHandsOverToTheReader)
+{
+    TkmColDefs Defs;
+    QString Quoted;
+    // Without options: only the column definitions, with SQL types, NOT NULL and comments.
+    EXPECT_TRUE(GetTableFieldDefs(Q(Source) + QStringLiteral(".\"Parent Tbl\""), ddPGSQL, &Query, &Defs,
+                                  QStringLiteral(";"), nullptr, nullptr, Quoted).isEmpty());
+    ASSERT_EQ(Defs.Count(), 3);
+    EXPECT_EQ(Defs.Items(0)->SQLType(), u"serial");
+    EXPECT_EQ(Defs.Items(1)->SQLType(), u"varchar");
+    EXPECT_TRUE(Defs.Items(1)->Required());
+    // With options and attributes: the table's script, and its owner among the attributes.
+    TkmColDefs More;
+    const TDDLOptions O = FullOptions();
+    QStringList Attrs;
+    const QString Script = GetTableFieldDefs(Q(Source) + QStringLiteral(".\"Parent Tbl\""), ddPGSQL, &Query, &More,
+                                             QStringLiteral(";"), &O, &Attrs, Quoted);
+    EXPECT_TRUE(Script.startsWith(QLatin1String("-- Create table\r\nCREATE TABLE "))) << Script.toStdString();
+    EXPECT_TRUE(Attrs.contains(QStringLiteral("OWNER=") + T->info().user));
+}
+
+TEST_F(PGFixture, ScriptsRecreateTheSchemaAsPgDumpSeesIt)
+{
+    const TDDLOptions Full = FullOptions();
+    TDDLOptions NoGrants = Full;
+    QString All;
+    const auto Add = [&](const char* Type, const char* Name, const TDDLOptions* O) {
+        const QString S = Script(QString::fromLatin1(Type), QString::fromUtf8(Name), O);
+        EXPECT_FALSE(S.contains(QLatin1String("Cannot extract"))) << Type << " " << Name << "\n" << S.toStdString();
+        EXPECT_FALSE(S.trimmed().isEmpty()) << Type << " " << Name;
+        All += S;
+    };
+    Add("FUNCTION", "Add It", &Full);
+    Add("FUNCTION", "trg_fn", &Full);
+    Add("FUNCTION", "series", &Full);
+    Add("PROCEDURE", "it's proc", &Full);
+    Add("AGGREGATE", "Sum It", &Full);
+    Add("SEQUENCE", "Seq Standalone", &Full);
+    Add("TABLE", "Parent Tbl", &Full);
+    Add("TABLE", "Child Tbl", &Full);
+    Add("TABLE", "order", &Full);
+    Add("TABLE", "All Types", &Full);
+    Add("TABLE", "geo", &Full);
+    Add("TABLE", "V Parent", &Full);  // a view asked for as a table
+    Add("TRIGGER", "Before Ins", &NoGrants);
+    const QString Tgt = NewTarget();
+    QString Moved = All;
+    Moved.replace(Q(Source), Q(Tgt));
+    RunScript(*T, Moved);
+
+    const QStringList Src = DumpStatements(*T, Source);
+    const QStringList Dst = DumpStatements(*T, Tgt);
+    QStringList OnlySrc, OnlyDst;
+    for (const QString& S : Src)
+        if (!Dst.contains(S))
+            OnlySrc << S;
+    for (const QString& S : Dst)
+        if (!Src.contains(S))
+            OnlyDst << S;
+    // The one known difference: a unique constraint comes back as a unique index of the same
+    // name and columns.
+    EXPECT_EQ(OnlySrc, QStringList{QStringLiteral("ALTER TABLE ONLY S.\"Parent Tbl\"\n    ADD CONSTRAINT \"Parent Tbl name key\" UNIQUE (name)")})
+        << OnlySrc.join(QStringLiteral("\n;;\n")).toStdString();
+    EXPECT_EQ(OnlyDst, QStringList{QStringLiteral("CREATE UNIQUE INDEX \"Parent Tbl name key\" ON S.\"Parent Tbl\" USING btree (name)")})
+        << OnlyDst.join(QStringLiteral("\n;;\n")).toStdString();
+}
+
+TEST_F(PGFixture, CopyDataFillsTheTargetTable)
+{
+    const QString Tgt = NewTarget();
+    TDDLOptions O;
+    O.CreateTable = O.CopyData = O.CreatePrimaryKey = O.CreateIndexes = O.CreateCheckConstraints = true;
+    QString S;
+    PGBuildObjectDDL(S, {}, QStringLiteral("TABLE"), Q(Tgt) + QStringLiteral(".\"Parent Tbl\""),
+                     Q(Source) + QStringLiteral(".\"Parent Tbl\""), QStringLiteral(";"), &Query, &O, nullptr, {}, true);
+    EXPECT_TRUE(S.contains(QLatin1String("-- Copy table data\r\nINSERT INTO "))) << S.toStdString();
+    RunScript(*T, S);
+    const QString Rows = QStringLiteral("select string_agg(t::text, '|' order by id) from %1.\"Parent Tbl\" t");
+    EXPECT_EQ(Cli(Rows.arg(Q(Tgt))), Cli(Rows.arg(Q(Source))));
+    EXPECT_EQ(Cli(Rows.arg(Q(Tgt))).count(u'|'), 2);
+    // Names of keys and indexes come from the new table's name.
+    EXPECT_TRUE(S.contains(QLatin1String("ADD CONSTRAINT \"Parent Tbl_pkey\""))) << S.toStdString();
+}
+
+TEST_F(PGFixture, SequenceKeepsCacheAndNextValue)
+{
+    QStringList Attrs;
+    const TDDLOptions O = FullOptions();
+    const QString S = Script(QStringLiteral("SEQUENCE"), QStringLiteral("Seq Standalone"), &O, &Attrs);
+    // Three values taken from 3 by 5 through a cache of 20: the session held 3 to 98, so the
+    // next value any session gets is 103.
+    EXPECT_TRUE(S.contains(QLatin1String("  RESTART WITH 103;"))) << S.toStdString();
+    EXPECT_TRUE(S.contains(QLatin1String("  CACHE 20 NO CYCLE;"))) << S.toStdString();
+    EXPECT_TRUE(S.contains(QLatin1String("  AS integer\r\n"))) << S.toStdString();
+    EXPECT_TRUE(S.contains(QLatin1String("GRANT usage ON SEQUENCE "))) << S.toStdString();
+    EXPECT_FALSE(S.contains(QLatin1String("Grant column privileges")));
+    EXPECT_TRUE(Attrs.contains(QStringLiteral("next_value=103")));
+    EXPECT_TRUE(Attrs.contains(QStringLiteral("cache_size=20")));
+}
+
+TEST_F(PGFixture, LongViewDefinitionComesBackWhole)
+{
+    const QString Long(40000, u'k');
+    T->exec(QStringLiteral("CREATE VIEW %1.long_view AS SELECT '%2'::text AS s").arg(Q(Source), Long));
+    const QString S = Script(QStringLiteral("VIEW"), QStringLiteral("long_view"), nullptr);
+    EXPECT_TRUE(S.contains(Long + QStringLiteral("'::text AS s;"))) << S.size();
+}
+
+TEST_F(PGFixture, RoleAndPublicationScripts)
+{
+    TDDLOptions O;
+    O.GrantPrivileges = true;
+    QStringList Attrs;
+    QString S;
+    PGBuildObjectDDL(S, {}, QStringLiteral("ROLE"), QStringLiteral("pg_monitor"), QStringLiteral("pg_monitor"),
+                     QStringLiteral(";"), &Query, &O, &Attrs, {}, true);
+    EXPECT_TRUE(S.startsWith(QLatin1String("CREATE ROLE pg_monitor NOLOGIN\r\n  NOSUPERUSER INHERIT"))) << S.toStdString();
+    EXPECT_TRUE(S.contains(QLatin1String("GRANT pg_read_all_settings TO pg_monitor;"))) << S.toStdString();
+    EXPECT_TRUE(S.contains(QStringLiteral("GRANT insert ON %1.\"Parent Tbl\" TO pg_monitor WITH GRANT OPTION;").arg(Q(Source))))
+        << S.toStdString();
+    EXPECT_TRUE(S.contains(QStringLiteral("GRANT update(name, code) ON %1.\"Parent Tbl\" TO pg_monitor;").arg(Q(Source))))
+        << S.toStdString();
+    EXPECT_TRUE(Attrs.contains(QStringLiteral("LOGIN=False")));
+    // A user's script never carries the password, only a mask.
+    PGBuildObjectDDL(S, {}, QStringLiteral("USER"), T->info().user, T->info().user, QStringLiteral(";"), &Query, nullptr,
+                     nullptr, {}, true);
+    EXPECT_TRUE(S.contains(QLatin1String("  PASSWORD '********';"))) << S.toStdString();
+
+    // A publication of two tables and some operations, recreated under another name.
+    const QString Pub = kmtest::UniqueName(QStringLiteral("KM Pub's"));
+    const QString Copy = kmtest::UniqueName(QStringLiteral("KM Pub copy"));
+    Publications << Pub << Copy;
+    T->exec(QStringLiteral("CREATE PUBLICATION %1 FOR TABLE %2.\"order\", %2.\"Parent Tbl\" WITH (publish = 'insert, truncate')")
+                .arg(Q(Pub), Q(Source)));
+    Attrs.clear();
+    PGBuildObjectDDL(S, {}, QStringLiteral("PUBLICATION"), Copy, Pub, QStringLiteral(";"), &Query, nullptr, &Attrs, {}, true);
+    EXPECT_TRUE(S.contains(QLatin1String("    publish = 'insert,truncate'"))) << S.toStdString();
+    RunScript(*T, S);
+    EXPECT_EQ(Cli(QStringLiteral("select string_agg(tablename, ',' order by tablename collate \"C\") || ' ' || bool_and(p.pubinsert "
+                                 "and p.pubtruncate and not p.pubupdate) from pg_publication_tables t join pg_publication p "
+                                 "using (pubname) where pubname = '%1'").arg(Copy)),
+              u"Child Tbl,Parent Tbl,order true");  // the child comes with its parent
+    EXPECT_TRUE(Attrs.contains(QStringLiteral("TRUNCATE=True")));
+}
+
+TEST_F(PGFixture, MissingObjectsGiveNoStatement)
+{
+    const TDDLOptions O = FullOptions();
+    for (const char* Type : {"TABLE", "VIEW", "SEQUENCE", "FUNCTION", "TRIGGER", "AGGREGATE"}) {
+        const QString S = Script(QString::fromLatin1(Type), QStringLiteral("nosuch'; drop schema x; --"), &O);
+        EXPECT_FALSE(S.contains(QLatin1String("CREATE"))) << Type << "\n" << S.toStdString();
+        EXPECT_FALSE(S.contains(QLatin1String("Cannot extract"))) << Type << "\n" << S.toStdString();
+    }
+}
