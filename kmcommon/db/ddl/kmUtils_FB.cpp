@@ -114,6 +114,31 @@ QString IndexColumns(TKMQuery* Q, const QString& IndexName)
 const QString IndexColumnsSQL = QStringLiteral(
     "SELECT RDB$FIELD_NAME FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = :IndexName ORDER BY RDB$FIELD_POSITION");
 
+// An expression in one pair of parentheses: the server keeps an index expression with the
+// parentheses it was written with, so a second pair would change it.
+QString Parenthesized(const QString& Expr)
+{
+    if (Expr.startsWith(u'(') && Expr.endsWith(u')')) {
+        int Depth = 0;
+        QChar Quote;
+        for (qsizetype I = 0; I < Expr.size(); ++I) {
+            const QChar C = Expr[I];
+            if (!Quote.isNull()) {
+                if (C == Quote)
+                    Quote = QChar();
+                continue;
+            }
+            if (C == u'\'' || C == u'"')
+                Quote = C;
+            else if (C == u'(')
+                ++Depth;
+            else if (C == u')' && --Depth == 0)
+                return I == Expr.size() - 1 ? Expr : u'(' + Expr + u')';
+        }
+    }
+    return u'(' + Expr + u')';
+}
+
 // Constraints whose names the server made up pass always; named ones only when asked for.
 bool IsSystemNamed(const QString& Name) { return Name.startsWith(QLatin1String("INTEG_")); }
 
@@ -388,7 +413,7 @@ void TableScript(TScript& S, const QString& NewName, const QString& ObjectName, 
                 if (R[4].isEmpty())
                     L += QStringLiteral(" (") + IndexColumns(S.Q, R[0]) + u')';
                 else
-                    L += QStringLiteral(" COMPUTED BY (") + R[4] + u')';
+                    L += QStringLiteral(" COMPUTED BY ") + Parenthesized(R[4]);
                 S.Text += L + S.End();
                 if (R[2] == u"1")
                     S.Text += QStringLiteral("ALTER INDEX ") + FBQuoteIdentifier(R[0]) + QStringLiteral(" INACTIVE") + S.End();

@@ -192,10 +192,22 @@ QString MySQLGetObjectDDL(const QString& ObjectType, const QString& Database, co
                 SQL.replace(0, Head.size(), QStringLiteral("CREATE TABLE ") + MySQLQuoteIdentifier(NewName));
             Script += SQL + End;
         }
-        if (Options && Options->CopyData && NewName != ObjectName)
-            Script += QStringLiteral("INSERT INTO ") + MySQLQuoteIdentifier(NewName) + QStringLiteral(" SELECT * FROM ") +
-                      (Database.isEmpty() ? QString() : MySQLQuoteIdentifier(Database) + u'.') +
-                      MySQLQuoteIdentifier(ObjectName) + End;
+        if (Options && Options->CopyData && NewName != ObjectName) {
+            // Generated columns take no values: only the stored columns are copied.
+            TkmColDefs Cols;
+            MySQLGetFieldDefs(Query, Database, ObjectName, &Cols);
+            QStringList Names;
+            for (int I = 0; I < Cols.Count(); ++I)
+                if (Cols.Items(I)->Computed().isEmpty())
+                    Names << MySQLQuoteIdentifier(Cols.Items(I)->Name());
+            if (!Names.isEmpty()) {
+                const QString List = Names.join(QStringLiteral(", "));
+                Script += QStringLiteral("INSERT INTO ") + MySQLQuoteIdentifier(NewName) + QStringLiteral(" (") + List +
+                          QStringLiteral(") SELECT ") + List + QStringLiteral(" FROM ") +
+                          (Database.isEmpty() ? QString() : MySQLQuoteIdentifier(Database) + u'.') +
+                          MySQLQuoteIdentifier(ObjectName) + End;
+            }
+        }
     } else if (Type == u"VIEW") {
         Script = ShowCreate(Query, Type, Database, ObjectName, "Create View") + End;
     } else if (Type == u"PROCEDURE" || Type == u"FUNCTION") {
