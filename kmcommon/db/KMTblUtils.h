@@ -27,6 +27,7 @@
 #include "kmClasses.h"
 
 class TKMConnection;
+class TConnectionAttrs;
 
 // --- Kinds of database and type names --------------------------------------------------------
 
@@ -226,11 +227,15 @@ int GetDBObjectList(TDBObjectList& List, bool SystemTables, bool WithAttrs, bool
                     bool IncludeSchemaFiles, bool OwnObjectsUnqualified, const QString& SortBy,
                     TDbEngine DBE, bool IsDesktopFolder, TDBDrv Drv, const QString& Folder,
                     QString& UserName, TKMConnection* Connection);
-// The databases of a PostgreSQL, SQL Server or MySQL server, read through DataSet's connection.
-int GetDatabaseList(QStringList& List, TDbEngine DBE, TDBDrv Drv, TKMQuery* DataSet);
-// Reads the column definitions of one table into ColDefs (through a data set of Query's
-// connection). Returns a DDL script only when Options and Attributes are given and a script
-// generator for the kind exists; otherwise empty.
+// The databases of a PostgreSQL, SQL Server or MySQL server, read through DataSet's connection;
+// without a data set the database that ConnectionAttrs describes is connected for the call
+// (silently, no login prompt). 0 on any error.
+int GetDatabaseList(QStringList& List, TDbEngine DBE, TDBDrv Drv, TKMQuery* DataSet,
+                    TConnectionAttrs* ConnectionAttrs = nullptr);
+// Reads the column definitions of one table into ColDefs: from the catalog reader of the kind
+// (Firebird/InterBase, MySQL), else from the field definitions the server reports for the
+// table. Returns a DDL script only when Options and Attributes are given and a script
+// generator for the kind exists (Attributes then receives "Name=Value" lines); otherwise empty.
 QString GetTableFieldDefs(const QString& TableName, TDBDrv Drv, TKMQuery* Query, TkmColDefs* ColDefs,
                           const QString& DDLTerminator, const TDDLOptions* Options,
                           QStringList* Attributes, QString& QuotedName);

@@ -13,6 +13,9 @@
 #include "kmODBCUtils.h"
 #include "kmSqlConnection.h"
 #include "kmFileUtils.h"
+#include "kmDBConnect.h"
+#include "kmUtils_FB.h"
+#include "kmUtils_MySQL.h"
 #include <algorithm>
 
 #include <QDir>
@@ -313,9 +316,8 @@ int GetDBObjectList(TDBObjectList& List, bool SystemTables, bool WithAttrs, bool
     return int(List.size());
 }
 
-int GetDatabaseList(QStringList& List, TDbEngine DBE, TDBDrv Drv, TKMQuery* DataSet)
+int GetDatabaseList(QStringList& List, TDbEngine DBE, TDBDrv Drv, TKMQuery* DataSet, TConnectionAttrs* ConnectionAttrs)
 {
-    Q_UNUSED(DBE);
     List.clear();
     QString SQL;
     if (Drv == ddPGSQL)
@@ -324,8 +326,27 @@ int GetDatabaseList(QStringList& List, TDbEngine DBE, TDBDrv Drv, TKMQuery* Data
         SQL = QStringLiteral("SELECT name as \"database\" FROM sys.databases");
     else if (Drv == ddMYSQL)
         SQL = QStringLiteral("SHOW databases");
-    if (SQL.isEmpty() || !DataSet)
+    if (SQL.isEmpty())
         return 0;
+    // Without a data set the described database is connected here, silently (no login prompt),
+    // and the connection made for it is freed again at the end.
+    std::unique_ptr<QObject> OwnConnection;
+    std::unique_ptr<TKMQuery> OwnQuery;
+    if (!DataSet) {
+        if (!ConnectionAttrs)
+            return 0;
+        QObject* DBObj = nullptr;
+        QString User, Password, DBName, ErrorMsg;
+        int Index = -1;
+        const bool Ok = ConnectDB(nullptr, DBObj, false, {}, {}, {}, nullptr, nullptr, ConnectionAttrs, nullptr, false,
+                                  true, false, User, Password, Index, DBName, ErrorMsg);
+        OwnConnection.reset(DBObj);
+        auto* Connection = qobject_cast<TKMConnection*>(DBObj);
+        if (!Ok || !ErrorMsg.isEmpty() || !Connection)
+            return 0;
+        OwnQuery = MakeCatalogQuery(Connection, DBE == dbtUnknown ? Connection->DbEngine() : DBE);
+        DataSet = OwnQuery.get();
+    }
     try {
         SetQuerySQL(SQL, DataSet);
         DataSet->Open();
@@ -345,20 +366,47 @@ QString GetTableFieldDefs(const QString& TableName, TDBDrv Drv, TKMQuery* Query,
                           const QString& DDLTerminator, const TDDLOptions* Options, QStringList* Attributes,
                           QString& QuotedName)
 {
-    // The catalog reader of the kind first (with the script when options and attributes are
-    // given); its errors are swallowed and what it read stays. Without a reader, or when it
-    // found nothing, the columns come from the field definitions the server reports.
     QString Result;
+    // The catalog reader of the kind, and its script generator when the caller asks for a script.
+    // Their errors are swallowed; whatever they read stays.
+    const bool WantScript = Options && Attributes;
     try {
-        if (Drv == ddPGSQL) {
+        switch (Drv) {
+        case ddIB:
+        case ddFB: {
+            // An unquoted name is stored in upper case; a quoted one as written between the quotes.
+            const QString Name = IsQuotedIdentifier(TableName, qsDoubleQuotes)
+                                     ? UnquoteIdentifier(TableName, qsDoubleQuotes)
+                                     : TableName.toUpper();
+            const QString Columns = FBGetFieldDefs(Query, Name, ColDefs, nullptr);
+            if (WantScript)
+                Result = FBGetObjectDDL(QStringLiteral("TABLE"), Name, DDLTerminator, Query, Options, Attributes, Columns);
+            break;
+        }
+        case ddMYSQL: {
+            QString Table, Database;
+            MySQLSplitObjectName(TableName, Query, Table, Database);
+            MySQLGetFieldDefs(Query, Database, Table, ColDefs);
+            if (WantScript)
+                Result = MySQLGetObjectDDL(QStringLiteral("TABLE"), Database, Table, Table, DDLTerminator, Query,
+                                           Options, Attributes);
+            break;
+        }
+        case ddPGSQL: {
             const QString Columns = PGGetFieldDefs(Query, TableName, ColDefs);
-            if (Options && Attributes)
+            if (WantScript)
                 Result = PGGetObjectDDL({}, QStringLiteral("TABLE"), TableName, DDLTerminator, Query, Options,
                                         Attributes, Columns);
+            break;
+        }
+        default:
+            break;
         }
     } catch (const std::exception&) {
     }
-    if (!ColDefs || ColDefs->Count() > 0)
+    // Without a reader (or when it found nothing) the columns come from the field definitions
+    // the server reports for the table.
+    if (!Result.isEmpty() || !ColDefs || ColDefs->Count() > 0)
         return Result;
     const TDbEngine DBE = GetDatasetDbEngine(Query);
     QuotedName = QuoteObjectName(QStringLiteral("TABLE"), TableName, Drv, DBE);
