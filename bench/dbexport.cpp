@@ -161,7 +161,7 @@ void BM_PsqlCopy(benchmark::State& State)
     Psql(S, QStringLiteral("DROP TABLE IF EXISTS ") + Table);
 }
 
-BENCHMARK(BM_PsqlCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ExportParameterized)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PsqlCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExportParameterized)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
