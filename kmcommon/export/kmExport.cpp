@@ -723,6 +723,13 @@ void TKMExport::RowStep()
                      FCurrentSrcRowNum);
 }
 
+void TKMExport::WriteRecordLogLine(qint32 RowNum)
+{
+    if (!FRecordLogFileName.isEmpty() && !FRecordLogExpression.isEmpty())
+        WriteLogLine(FRecordLog, FRecordLogFileName, FAppendRecordLogFile, false, FRecordLogExpression, QString(),
+                     RowNum);
+}
+
 void TKMExport::WriteLogLine(std::unique_ptr<TLogFile>& Log, const QString& FileName, bool AppendOption,
                              bool IsBadRecordLog, const QString& Expression, const QString& ErrorMessage, qint32 RowNum)
 {

@@ -391,6 +391,10 @@ protected:
     // The end of a table of a text-like format: the calculator is freed, and in a run of
     // several tables into one file the position after a table that is not the last is kept.
     void EndTextTable();
+    // Writes the record log line of a row that was written (when the record log is set up).
+    void WriteRecordLogLine(qint32 RowNum);
+    // For targets that report their own outcome (a table that exists, a cancelled drop).
+    TExportResult& MutableExportResult() { return FExportResult; }
     QIODevice* FStream = nullptr;
     std::unique_ptr<QBuffer> FMemoryStream;
     bool FAppending = false;

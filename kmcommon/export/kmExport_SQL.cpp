@@ -229,6 +229,64 @@ void TKMExport2SQL::PrepareGlobalSettings()
     FFieldList = Names.join(QStringLiteral(", "));
 }
 
+QString TKMExport2SQL::CreateTableSQL()
+{
+    PrepareGlobalSettings();
+    return BuildCreateTableSQL();
+}
+
+QString TKMExport2SQL::BuildCreateTableSQL()
+{
+    const QString LT = LineTerminator();
+    TkmColDefs ColDefs;
+    bool UseColDefs = false;
+    try {
+        if (SrcDataset()) {
+            GetDatasetColDefs(SrcDataset(), &ColDefs);
+            UseColDefs = ColDefs.Count() > 0 && SameDBDrvFamily(ColDefs.DBDrv(), FTargetDBType);
+        }
+    } catch (const std::exception&) {
+        UseColDefs = false;
+    }
+    QStringList Columns;
+    for (int I = 0; I < Mappings()->Count(); ++I) {
+        const TFieldMapping* M = Mappings()->GetItem(I);
+        if (M->TrgFieldName().isEmpty())
+            continue;
+        QString Type;
+        if (UseColDefs && !M->SrcIsExpression() && M->StoredTrgSQLSpecification().isEmpty()) {
+            // The source's column type; decimals take the mapping's type, since the
+            // definitions read from a data set's fields may lack their precision.
+            TkmColDef* D = ColDefs.ColDefByName(M->SrcFieldName());
+            if (D && D->DataType() != ftBCD && D->DataType() != ftFMTBcd)
+                Type = GetSQLDataType(nullptr, D, FTargetDBE, FTargetDBType, false);
+        }
+        if (Type.isEmpty() && M->StoredTrgSQLSpecification().isEmpty() && M->TrgFieldSQLType().isEmpty()) {
+            // The target type with its size, precision and scale.
+            TkmColDef D;
+            const TFieldType DT = M->TrgFieldType() != ftUnknown ? M->TrgFieldType() : M->SrcFieldType();
+            D.SetDataType(DT);
+            qint32 Size = M->TrgFieldType() != ftUnknown ? M->TrgFieldSize() : M->SrcFieldSize();
+            if ((DT == ftString || DT == ftFixedChar || DT == ftWideString || DT == ftFixedWideChar) && Size <= 0)
+                Size = 254;
+            D.SetSize(Size);
+            D.SetScale(M->TrgFieldScale());
+            D.SetRequired(M->TrgFieldNotNull());
+            D.SetDefaultValue(M->TrgFieldDefaultValue());
+            if (DT != ftUnknown)
+                Type = GetSQLDataType(nullptr, &D, FTargetDBE, FTargetDBType, false);
+        }
+        if (Type.isEmpty())
+            Type = M->GetTrgSQLSpecification();
+        Columns << QStringLiteral("  ") + QuotedColumn(M->TrgFieldName()) + u' ' + Type;
+    }
+    QString DDL;
+    if (!Columns.isEmpty())
+        DDL = QStringLiteral("create table ") + FSQLTableName + QStringLiteral(" (") + LT
+            + Columns.join(u',' + LT) + LT + u')';
+    return DDL;
+}
+
 void TKMExport2SQL::WriteHeader()
 {
     if (MultipleToOneFile() && MultiExportItemIndex() > 0)
@@ -243,52 +301,7 @@ void TKMExport2SQL::WriteHeader()
 
     if (FIncludeDDL && (FSQLStatementType == sttInsert || FSQLStatementType == sttMerge
                         || FSQLStatementType == sttCopy)) {
-        TkmColDefs ColDefs;
-        bool UseColDefs = false;
-        try {
-            if (SrcDataset()) {
-                GetDatasetColDefs(SrcDataset(), &ColDefs);
-                UseColDefs = ColDefs.Count() > 0 && SameDBDrvFamily(ColDefs.DBDrv(), FTargetDBType);
-            }
-        } catch (const std::exception&) {
-            UseColDefs = false;
-        }
-        QStringList Columns;
-        for (int I = 0; I < Mappings()->Count(); ++I) {
-            const TFieldMapping* M = Mappings()->GetItem(I);
-            if (M->TrgFieldName().isEmpty())
-                continue;
-            QString Type;
-            if (UseColDefs && !M->SrcIsExpression() && M->StoredTrgSQLSpecification().isEmpty()) {
-                // The source's column type; decimals take the mapping's type, since the
-                // definitions read from a data set's fields may lack their precision.
-                TkmColDef* D = ColDefs.ColDefByName(M->SrcFieldName());
-                if (D && D->DataType() != ftBCD && D->DataType() != ftFMTBcd)
-                    Type = GetSQLDataType(nullptr, D, FTargetDBE, FTargetDBType, false);
-            }
-            if (Type.isEmpty() && M->StoredTrgSQLSpecification().isEmpty() && M->TrgFieldSQLType().isEmpty()) {
-                // The target type with its size, precision and scale.
-                TkmColDef D;
-                const TFieldType DT = M->TrgFieldType() != ftUnknown ? M->TrgFieldType() : M->SrcFieldType();
-                D.SetDataType(DT);
-                qint32 Size = M->TrgFieldType() != ftUnknown ? M->TrgFieldSize() : M->SrcFieldSize();
-                if ((DT == ftString || DT == ftFixedChar || DT == ftWideString || DT == ftFixedWideChar) && Size <= 0)
-                    Size = 254;
-                D.SetSize(Size);
-                D.SetScale(M->TrgFieldScale());
-                D.SetRequired(M->TrgFieldNotNull());
-                D.SetDefaultValue(M->TrgFieldDefaultValue());
-                if (DT != ftUnknown)
-                    Type = GetSQLDataType(nullptr, &D, FTargetDBE, FTargetDBType, false);
-            }
-            if (Type.isEmpty())
-                Type = M->GetTrgSQLSpecification();
-            Columns << QStringLiteral("  ") + QuotedColumn(M->TrgFieldName()) + u' ' + Type;
-        }
-        QString DDL;
-        if (!Columns.isEmpty())
-            DDL = QStringLiteral("create table ") + FSQLTableName + QStringLiteral(" (") + LT
-                + Columns.join(u',' + LT) + LT + u')';
+        QString DDL = BuildCreateTableSQL();
         if (IsMSSQL() && (FSQLStatementType == sttInsert || FSQLStatementType == sttCopy)
             && DDL.contains(QLatin1String(" IDENTITY("))) {
             auto* ParentSQL = qobject_cast<TKMExport2SQL*>(Parent());

@@ -69,11 +69,15 @@ public:
     // Whether statements of SQL Server identity columns are written with SET IDENTITY_INSERT.
     bool IdentityInsert() const { return FIdentityInsert; }
     void SetIdentityInsert(bool V) { FIdentityInsert = V; }
+    // The CREATE TABLE statement of the mappings for the current table name and target kind
+    // (without a terminator); empty when no mapping has a target name.
+    QString CreateTableSQL();
     // The engine of the parent database exporter this script writer works for.
     TDbEngine GetParentDBE() const;
 
 private:
     void PrepareGlobalSettings();
+    QString BuildCreateTableSQL();
     void WriteStatement();
     void WriteEmulatedMerge();
     void WriteCopyLine();

@@ -1,0 +1,429 @@
+// Export into database tables: an SQLite source with every kind of column, NULLs and Unicode
+// written into PostgreSQL, MariaDB, SQLite (through the ADO-like engine over ODBC) and Firebird,
+// in each export mode and each way of writing rows, checked with the servers' own clients.
+#include "../db/kmDBTestHelpers.h"
+#include "kmTestSupport.h"
+
+#include "kmDBDataSet.h"
+#include "kmExport_DB.h"
+#include "kmExport_SQL.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <vector>
+
+using kmdbtest::Backend;
+
+namespace {
+
+// Rows in the source (KM_EXPORT_DB_ROWS raises it for a full run).
+int SourceRows()
+{
+    const int N = qEnvironmentVariableIntValue("KM_EXPORT_DB_ROWS");
+    return N > 0 ? N : 120;
+}
+
+enum class Way { Params, Generated, Dataset };
+const char* WayName(Way W)
+{
+    switch (W) {
+    case Way::Params: return "parameterized";
+    case Way::Generated: return "generated";
+    case Way::Dataset: return "data set";
+    }
+    return "?";
+}
+
+class DBTableExport : public ::testing::TestWithParam<Backend> {
+protected:
+    static void SetUpTestSuite()
+    {
+        FSource = std::make_unique<kmdbtest::Target>(Backend::SQLite);
+        if (!FSource->configured())
+            return;
+        const int N = SourceRows();
+        // Every seventh text is NULL, every fifth row has NULLs in the other columns; texts hold
+        // quotes, backslashes, line breaks, characters beyond the basic plane and SQL.
+        FSource->exec(QStringList{
+            QStringLiteral("CREATE TABLE SRC (id INTEGER PRIMARY KEY, txt VARCHAR(80), memo TEXT, amount DOUBLE, "
+                           "price NUMERIC(12,2), flag BOOLEAN, d_date DATE, dt_stamp DATETIME, big BIGINT)"),
+            QStringLiteral(
+                "INSERT INTO SRC WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < %1) "
+                "SELECT x, CASE WHEN x % 7 = 0 THEN NULL ELSE 'Grüße € 😀 ''q'' \\ :p ' || x END, "
+                "CASE WHEN x % 5 = 0 THEN NULL ELSE 'line1' || char(10) || 'line2 ; DROP TABLE SRC; -- ' || x END, "
+                "CASE WHEN x % 5 = 0 THEN NULL ELSE x * 1.5 END, "
+                "CASE WHEN x % 5 = 0 THEN NULL ELSE round(x * 0.01, 2) END, "
+                "CASE WHEN x % 5 = 0 THEN NULL ELSE x % 2 END, "
+                "CASE WHEN x % 5 = 0 THEN NULL ELSE date('2020-01-01', '+' || (x % 1000) || ' days') END, "
+                "CASE WHEN x % 5 = 0 THEN NULL ELSE datetime('2020-01-01 10:11:12', '+' || x || ' minutes') END, "
+                "CASE WHEN x % 5 = 0 THEN NULL ELSE 9000000000000 + x END FROM c")
+                .arg(N)});
+    }
+    static void TearDownTestSuite() { FSource.reset(); }
+
+    void SetUp() override
+    {
+        KM_REQUIRE(FSource->configured(), "sqlite3 is not installed");
+        FSourceConn = FSource->connect();
+        FDest = std::make_unique<kmdbtest::Target>(GetParam());
+        KM_REQUIRE(FDest->configured(), std::string(kmdbtest::BackendName(GetParam())) + " not configured");
+        if (GetParam() == Backend::PostgreSQL)
+            KM_REQUIRE(kmtest::GetServerInfo(kmtest::Server::OdbcPostgreSQL).configured, "ODBC PostgreSQL not configured");
+        if (GetParam() == Backend::SQLite)
+            FSQLiteTarget = FScratch.file(QStringLiteral("target.sqlite"));
+    }
+
+    void TearDown() override
+    {
+        for (const QString& T : FTables)
+            if (GetParam() != Backend::SQLite)
+                FDest->dropStale(Ident(T));
+    }
+
+    std::unique_ptr<TKMQuery> Source(const QString& SQL = QStringLiteral("SELECT * FROM SRC ORDER BY id"))
+    {
+        auto Q = std::make_unique<TKMQuery>();
+        Q->SetConnection(FSourceConn.get());
+        Q->SetSQL(SQL);
+        Q->Open();
+        return Q;
+    }
+
+    QString NewTable(const QString& Prefix)
+    {
+        const QString T = kmtest::UniqueName(Prefix).toLower();
+        FTables << T;
+        return T;
+    }
+
+    // A name as the target's clients must write it (the export keeps the source's lower case).
+    QString Ident(const QString& Name) const
+    {
+        if (GetParam() == Backend::MariaDB)
+            return u'`' + Name + u'`';
+        return u'"' + Name + u'"';
+    }
+
+    // A column as the target keeps it: plain source names take the case the kind folds to.
+    QString Col(const QString& Name) const
+    {
+        return Ident(GetParam() == Backend::Firebird ? Name.toUpper() : Name);
+    }
+
+    // A new target of the right kind, connected.
+    std::unique_ptr<TKMExportDBConnTarget> MakeTarget()
+    {
+        const kmtest::ServerInfo& I = FDest->info();
+        if (GetParam() == Backend::Firebird) {
+            auto E = std::make_unique<TKMExportIB>();
+            FConns.push_back(FDest->connect());
+            FConns.back()->Open();
+            E->SetDB(FConns.back().get());
+            E->SetTargetDatabaseType(ddFB);
+            return E;
+        }
+        auto E = std::make_unique<TKMExportADO>();
+        if (GetParam() == Backend::SQLite || GetParam() == Backend::MariaDB) {
+            // A connection handed in by the caller, through the data set layer's own drivers:
+            // the SQLite ODBC driver is an ANSI driver (the driver manager narrows statement
+            // texts to 8 bits), and the MariaDB ODBC driver appends a NUL to bound texts with
+            // characters beyond the basic plane.
+            std::unique_ptr<TKMConnection> C;
+            if (GetParam() == Backend::SQLite) {
+                C = std::make_unique<TKMConnection>();
+                C->SetDBDrv(ddSQLite);
+                C->SetDatabase(FSQLiteTarget);
+            } else {
+                C = FDest->connect();
+            }
+            C->Open();
+            FConns.push_back(std::move(C));
+            E->SetDB(FConns.back().get());
+            E->SetTargetDatabaseType(FDest->drv());
+            return E;
+        }
+        switch (GetParam()) {
+        case Backend::PostgreSQL:
+            E->SetConnectionString(QStringLiteral("Provider=MSDASQL;DSN=") + kmtest::GetServerInfo(kmtest::Server::OdbcPostgreSQL).database);
+            E->SetUserName(I.user);
+            E->SetPassword(I.password);
+            break;
+        case Backend::MariaDB:
+            E->SetConnectionString(QStringLiteral("Provider=MSDASQL;DSN=") + kmtest::GetServerInfo(kmtest::Server::OdbcMariaDB).database);
+            E->SetUserName(I.user);
+            E->SetPassword(I.password);
+            break;
+        default:
+            break;
+        }
+        return E;
+    }
+
+    QString Cli(const QString& SQL) const
+    {
+        if (GetParam() == Backend::SQLite)
+            return kmtest::SqliteCli(FSQLiteTarget, SQL);
+        QString Out = FDest->cli(SQL);
+        if (GetParam() == Backend::MariaDB)
+            Out.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));  // the client escapes backslashes
+        return Out;
+    }
+
+    // Count, sums and counts of non-null values that every kind reads alike.
+    QString Checksum(const QString& Table, const QString& Where = QString()) const
+    {
+        const QString Len = GetParam() == Backend::SQLite ? QStringLiteral("length") : QStringLiteral("char_length");
+        auto C = [&](const char* N) { return Col(QString::fromLatin1(N)); };
+        return Cli(QStringLiteral("SELECT count(*), count(distinct %1), sum(%1), count(%2), sum(%3(%2)), count(%4), "
+                                  "count(%5), count(%6), count(%7), count(%8), sum(%9) FROM %10%11")
+                       .arg(C("id"), C("txt"), Len, C("memo"), C("amount"), C("price"), C("flag"), C("d_date"))
+                       .arg(C("big"), Ident(Table), Where));
+    }
+
+    static QString SourceChecksum(const QString& Where = QString())
+    {
+        return kmtest::SqliteCli(FSource->sqliteFile(),
+                                 QStringLiteral("SELECT count(*), count(distinct id), sum(id), count(txt), "
+                                                "sum(length(txt)), count(memo), count(amount), count(price), "
+                                                "count(flag), count(d_date), sum(big) FROM SRC") + Where);
+    }
+
+    // One export run as a caller makes it: options, source, Connect, CreateTarget, ExportToDB.
+    bool Run(const QString& Table, TExportMode Mode, Way W, TDataSet* Src, std::unique_ptr<TKMExportDBConnTarget>* Keep = nullptr,
+             const std::function<void(TKMExportDBConnTarget&)>& Setup = {})
+    {
+        auto E = MakeTarget();
+        E->SetSrcDataset(Src);
+        E->SetTargetTableName(Table);
+        E->SetExportMode(Mode);
+        E->SetSQLCommandExport(W != Way::Dataset);
+        E->SetUseParameterizedQueries(W == Way::Params);
+        if (Setup)
+            Setup(*E);
+        EXPECT_TRUE(E->Connect()) << E->ExportResult().ErrorMessage.toStdString();
+        const bool Go = E->CreateTarget();
+        if (Go) {
+            E->ExportToDB();
+            E->CloseTarget();
+        }
+        if (Keep)
+            *Keep = std::move(E);
+        return Go;
+    }
+
+    static std::unique_ptr<kmdbtest::Target> FSource;
+    std::unique_ptr<TKMConnection> FSourceConn;
+    std::unique_ptr<kmdbtest::Target> FDest;
+    std::vector<std::unique_ptr<TKMConnection>> FConns;
+    kmtest::ScratchDir FScratch;
+    QString FSQLiteTarget;
+    QStringList FTables;
+};
+std::unique_ptr<kmdbtest::Target> DBTableExport::FSource;
+
+// Each way of writing rows, in each mode that writes rows: the target holds exactly the source
+// rows (appending a second time doubles them), with the Unicode text unchanged.
+TEST_P(DBTableExport, EveryModeAndWayWritesEachRowOnce)
+{
+    const QString Expected = SourceChecksum();
+    const QStringList Parts = Expected.split(u'|');
+    QStringList Doubled = Parts;
+    for (int I : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10})
+        Doubled[I] = QString::number(Parts[I].toLongLong() * 2);
+    for (Way W : {Way::Params, Way::Generated, Way::Dataset}) {
+        SCOPED_TRACE(WayName(W));
+        auto Src = Source();
+        const QString T = NewTable(QStringLiteral("kx"));
+        ASSERT_TRUE(Run(T, emCreateInsert, W, Src.get()));
+        EXPECT_EQ(Checksum(T).toStdString(), Expected.toStdString());
+        EXPECT_EQ(Cli(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 8").arg(Col(QStringLiteral("txt")), Ident(T), Col(QStringLiteral("id")))).toStdString(),
+                  QStringLiteral("Grüße € 😀 'q' \\ :p 8").toStdString());
+        // Existing table: emptied, then dropped and created again, then appended to.
+        ASSERT_TRUE(Run(T, emEmptyInsert, W, Src.get(), nullptr, [](TKMExportDBConnTarget& E) { E.SetPromptEmptyTarget(false); }));
+        EXPECT_EQ(Checksum(T).toStdString(), Expected.toStdString());
+        ASSERT_TRUE(Run(T, emReplaceInsert, W, Src.get(), nullptr, [](TKMExportDBConnTarget& E) { E.SetPromptDropTarget(false); }));
+        EXPECT_EQ(Checksum(T).toStdString(), Expected.toStdString());
+        std::unique_ptr<TKMExportDBConnTarget> E;
+        ASSERT_TRUE(Run(T, emAppend, W, Src.get(), &E));
+        EXPECT_EQ(Checksum(T).toStdString(), Doubled.join(u'|').toStdString());
+        EXPECT_EQ(E->RowsExported(), SourceRows());
+        EXPECT_EQ(int(E->RowsAffected()), SourceRows());
+        // A table that exists stops a create.
+        std::unique_ptr<TKMExportDBConnTarget> C;
+        EXPECT_FALSE(Run(T, emCreateInsert, W, Src.get(), &C));
+        EXPECT_TRUE(C->ExportResult().Fail);
+        EXPECT_TRUE(C->ExportResult().ErrorMessage.contains(QStringLiteral("already exists")));
+    }
+}
+
+// Batches of rows: the closing call of a part batch adds no row, in statement and data set mode.
+TEST_P(DBTableExport, BatchModeWritesNoRowTwice)
+{
+    const QString Where = QStringLiteral(" WHERE id <= 23");
+    for (Way W : {Way::Params, Way::Dataset}) {
+        SCOPED_TRACE(WayName(W));
+        auto Src = Source(QStringLiteral("SELECT * FROM SRC") + Where + QStringLiteral(" ORDER BY id"));
+        const QString T = NewTable(QStringLiteral("kb"));
+        std::unique_ptr<TKMExportDBConnTarget> E;
+        ASSERT_TRUE(Run(T, emCreateInsert, W, Src.get(), &E, [](TKMExportDBConnTarget& X) {
+            X.SetUseBatchMode(true);
+            X.SetCommitInterval(10);
+        }));
+        EXPECT_EQ(Checksum(T).toStdString(), SourceChecksum(Where).toStdString());
+        EXPECT_EQ(E->RowsExported(), 23);
+        EXPECT_EQ(int(E->RowsAffected()), 23);
+    }
+}
+
+struct FailCase {
+    TErrorHandlingType Handling;
+    int Rows;        // rows in the target afterwards
+    bool Cancelled;  // the export ends with EExportCancelled
+};
+
+// Row 50 of 100 breaks the primary key (commit interval 10): the rows before it stay as the
+// error handling and the commit interval say, and the bad-record log names the row.
+TEST_P(DBTableExport, FailingRowInTheMiddle)
+{
+    const FailCase Cases[] = {
+        {ehtCancel, 40, true},
+        {ehtSkipFile, 49, false},
+        {ehtIgnore, 99, false},
+        {ehtCancelCritical, 99, false},
+    };
+    for (const FailCase& Case : Cases) {
+        for (Way W : {Way::Params, Way::Generated, Way::Dataset}) {
+            SCOPED_TRACE(std::string(WayName(W)) + " handling " + std::to_string(int(Case.Handling)));
+            const QString T = NewTable(QStringLiteral("kf"));
+            const QString IntType = GetParam() == Backend::SQLite ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT");
+            if (GetParam() == Backend::SQLite)
+                ASSERT_TRUE(kmtest::RunProcess(QStringLiteral("sqlite3"), {FSQLiteTarget,
+                    QStringLiteral("CREATE TABLE \"%1\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"txt\" VARCHAR(80))").arg(T)}).exitCode == 0);
+            else
+                FDest->exec(QStringLiteral("CREATE TABLE %1 (%2 %3 NOT NULL PRIMARY KEY, %4 VARCHAR(80))")
+                                .arg(Ident(T), Col(QStringLiteral("id")), IntType, Col(QStringLiteral("txt"))));
+            auto Src = Source(QStringLiteral("SELECT CASE WHEN id = 50 THEN 10 ELSE id END AS id, txt FROM SRC "
+                                             "WHERE id <= 100 ORDER BY SRC.id"));
+            const QString Log = FScratch.file(T + QStringLiteral(".log"));
+            std::unique_ptr<TKMExportDBConnTarget> E;
+            bool Cancelled = false;
+            try {
+                Run(T, emAppend, W, Src.get(), &E, [&](TKMExportDBConnTarget& X) {
+                    X.SetCommitInterval(10);
+                    X.SetErrorHandlingType(Case.Handling);
+                    X.SetBadRecordLogFileName(Log);
+                    X.SetBadRecordLogExpression(QStringLiteral("'row <ROW_NUM>'"));
+                });
+            } catch (const EExportCancelled&) {
+                Cancelled = true;
+            }
+            EXPECT_EQ(Cancelled, Case.Cancelled);
+            EXPECT_EQ(Cli(QStringLiteral("SELECT count(*), count(distinct %1) FROM %2").arg(Col(QStringLiteral("id")), Ident(T))).toStdString(),
+                      QStringLiteral("%1|%1").arg(Case.Rows).toStdString());
+            QFile F(Log);
+            ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(QString::fromUtf8(F.readAll()).contains(QStringLiteral("row 50")));
+        }
+    }
+}
+
+// Column names with a blank, double quotes, a reserved word and more characters than the kind
+// allows: the target has them as written, the long one cut to the kind's longest name.
+TEST_P(DBTableExport, AwkwardColumnNamesArriveQuoted)
+{
+    const QString Long = QStringLiteral("Long") + QString(76, u'x');
+    int Max = 128;
+    QString Columns;
+    const QString T = NewTable(QStringLiteral("kn"));
+    switch (GetParam()) {
+    case Backend::PostgreSQL:
+        Max = 63;
+        Columns = QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_name = '%1' "
+                                 "ORDER BY ordinal_position").arg(T);
+        break;
+    case Backend::MariaDB:
+        Max = 64;
+        Columns = QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = database() "
+                                 "AND table_name = '%1' ORDER BY ordinal_position").arg(T);
+        break;
+    case Backend::Firebird:
+        Max = 31;
+        Columns = QStringLiteral("SELECT trim(rdb$field_name) FROM rdb$relation_fields WHERE rdb$relation_name = '%1' "
+                                 "ORDER BY rdb$field_position").arg(T);
+        break;
+    default:
+        Columns = QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(T);
+        break;
+    }
+    // A plain name takes the letter case the kind folds to; the others keep theirs (quoted).
+    const QString Folded = GetParam() == Backend::PostgreSQL ? Long.left(Max).toLower()
+        : GetParam() == Backend::Firebird                    ? Long.left(Max).toUpper()
+                                                             : Long.left(Max);
+    for (Way W : {Way::Params, Way::Generated}) {
+        SCOPED_TRACE(WayName(W));
+        auto Src = Source(QStringLiteral("SELECT id AS \"My Col\", txt AS \"Say \"\"Hi\"\"\", id AS \"Order\", "
+                                         "txt AS \"%1\" FROM SRC WHERE id <= 5 ORDER BY id").arg(Long));
+        ASSERT_TRUE(Run(T, emReplaceInsert, W, Src.get(), nullptr, [](TKMExportDBConnTarget& E) { E.SetPromptDropTarget(false); }));
+        EXPECT_EQ(Cli(Columns).toStdString(),
+                  (QStringList{QStringLiteral("My Col"), Src->Fields()[1].FieldName(), QStringLiteral("Order"), Folded})
+                      .join(u'\n').toStdString());
+        EXPECT_EQ(Cli(QStringLiteral("SELECT count(*) FROM %1").arg(Ident(T))), QStringLiteral("5"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, DBTableExport,
+                         ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite),
+                         kmdbtest::ParamName);
+
+// The login never travels in the clear in the settings stream, and comes back when read.
+TEST(DBTableExportSettings, LoginIsStreamedProtected)
+{
+    TKMExportADO E;
+    E.SetConnectionString(QStringLiteral("Provider=MSDASQL;DSN=somewhere;UID=alice_user;PWD=s3cr3t-pass"));
+    EXPECT_EQ(E.UserName(), QStringLiteral("alice_user"));
+    EXPECT_EQ(E.Password(), QStringLiteral("s3cr3t-pass"));
+    EXPECT_FALSE(E.ConnectionString().contains(QStringLiteral("s3cr3t")));
+    E.SetTargetTableName(QStringLiteral("t1"));
+    QBuffer B;
+    B.open(QIODevice::ReadWrite);
+    E.SaveToStream(B);
+    const QByteArray Bytes = B.data();
+    // Strings may be stored as UTF-8 or as UTF-16.
+    auto Holds = [&](const QString& T) {
+        const QByteArray Wide(reinterpret_cast<const char*>(T.utf16()), T.size() * 2);
+        return Bytes.contains(T.toUtf8()) || Bytes.contains(Wide);
+    };
+    EXPECT_FALSE(Holds(QStringLiteral("s3cr3t-pass")));
+    EXPECT_FALSE(Holds(QStringLiteral("alice_user")));
+    EXPECT_TRUE(Holds(QStringLiteral("DSN=somewhere")));
+    B.seek(0);
+    TKMExportADO R;
+    R.LoadFromStream(B);
+    EXPECT_EQ(R.UserName(), QStringLiteral("alice_user"));
+    EXPECT_EQ(R.Password(), QStringLiteral("s3cr3t-pass"));
+    EXPECT_EQ(R.TargetTableName(), QStringLiteral("t1"));
+}
+
+// Placeholders become one parameter per source field or expression, reused where they repeat.
+TEST(DBTableExportSettings, TemplateParametersAreSharedPerField)
+{
+    kmdbtest::Target S(Backend::SQLite);
+    KM_REQUIRE(S.configured(), "sqlite3 is not installed");
+    S.exec(QStringLiteral("CREATE TABLE P (a INTEGER, b TEXT)"));
+    auto C = S.connect();
+    TKMQuery Q;
+    Q.SetConnection(C.get());
+    Q.SetSQL(QStringLiteral("SELECT * FROM P"));
+    Q.Open();
+    TKMExport2DB E;
+    E.SetSrcDataset(&Q);
+    E.SetTargetDatabaseType(ddSQLite);
+    E.CheckMappings();
+    const QString SQL = E.BuildQueryParams(QStringLiteral("UPDATE t SET a = {{{a}}}, b = {{{b}}} WHERE a = {{{A}}}"));
+    EXPECT_EQ(SQL, QStringLiteral("UPDATE t SET a = :A1, b = :A2 WHERE a = :A1"));
+    ASSERT_EQ(E.SQLParams().size(), 2u);
+    EXPECT_THROW(E.BuildQueryParams(QStringLiteral("x = {{{nope}}}")), Exception);
+}
+
+} // namespace
