@@ -2,6 +2,7 @@
 // of editing, dropped files.
 #include "kmStringGrid.h"
 
+#include "kmGdiLines.h"
 #include "kmGdiText.h"
 #include "kmHint.h"
 
@@ -29,19 +30,6 @@ constexpr TColor NoteWarningColor = 0x0078A0FF;
 QColor Q(TColor C)
 {
     return ToQColor(C);
-}
-
-// One pixel shorter at the end point, as the platform's line drawing leaves it out.
-void LineTo(QPainter& P, QPoint From, QPoint To)
-{
-    if (From == To)
-        return;
-    QPoint End = To;
-    if (From.x() == To.x())
-        End.ry() += To.y() > From.y() ? -1 : 1;
-    else if (From.y() == To.y())
-        End.rx() += To.x() > From.x() ? -1 : 1;
-    P.drawLine(From, End);
 }
 
 // Halves round to even, as the platform's Round does.
@@ -371,8 +359,8 @@ void TkmStringGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawSta
         P.drawLine(ARect.right() + 1, ARect.bottom() + 1, ARect.right() + 1, ARect.top() - 1);
     } else if (DataAsHeader) {
         P.setPen(Q(DrawingStyle() == gdsClassic ? clBlack : DataHeaderLineColor));
-        LineTo(P, {ARect.left(), ARect.bottom()}, {ARect.right(), ARect.bottom()});
-        LineTo(P, {ARect.right(), ARect.bottom()}, {ARect.right(), ARect.top() - 1});
+        LineExcludingEnd(P, {ARect.left(), ARect.bottom()}, {ARect.right(), ARect.bottom()});
+        LineExcludingEnd(P, {ARect.right(), ARect.bottom()}, {ARect.right(), ARect.top() - 1});
     }
     P.setPen(OldPen);
     // Marks of the current column and row in the header cells.
@@ -382,10 +370,10 @@ void TkmStringGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawSta
             const int Pd = DrawPressed ? 1 : 0;
             const int R = FFlat ? 0 : 1;
             for (int Y : {ARect.top() - Pd + 1, ARect.top() - Pd})
-                LineTo(P, {ARect.left(), Y}, {ARect.right() + 1 - R, Y});
+                LineExcludingEnd(P, {ARect.left(), Y}, {ARect.right() + 1 - R, Y});
         } else if (ARow == Row() && (FExtraOptions & egoFixedRowShowSelected)) {
             for (int X : {ARect.left(), ARect.left() + 1})
-                LineTo(P, {X, ARect.top()}, {X, ARect.bottom() + 1});
+                LineExcludingEnd(P, {X, ARect.top()}, {X, ARect.bottom() + 1});
         }
         P.setPen(OldPen);
     }
