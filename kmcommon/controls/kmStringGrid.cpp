@@ -554,7 +554,7 @@ bool TkmStringGrid::CellHintAt(const QPoint& Pos, QString& HintText, QString& Hi
     if (IsNote) {
         HintRect = R.adjusted(1, 1, -1, -1);
         HintRect.moveTopLeft(QPoint(R.right() + 1 - 2 * S + 1 - S, R.top() + 3 * S));
-        HintData = QStringLiteral("CellNoteStyle:") + QString::number(int(Note));
+        HintData = QStringLiteral("CellNoteStyle:") + CellNoteStyleToStr(Note);
     } else {
         HintRect = QRect(QPoint(R.left() + 2, R.top() + 1), QPoint(viewport()->width() - 1, R.bottom() - 1));
     }

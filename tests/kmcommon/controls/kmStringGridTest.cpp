@@ -10,6 +10,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QPrinter>
+#include <QProcess>
+#include <QScreen>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -422,6 +426,31 @@ TEST(StringGridClipboard, BlockTravelsBetweenGridsAndSkipsReadOnlyCells)
     EXPECT_EQ(Changes, 1);
 }
 
+TEST(StringGridClipboard, PrintsEveryRowOnPages)
+{
+    KM_REQUIRE_PROGRAM("pdftotext");
+    kmtest::ScratchDir Dir;
+    TkmStringGrid G;
+    G.SetColCount(3);
+    G.SetRowCount(120);
+    for (qint32 R = 0; R < 120; ++R)
+        for (qint32 C = 0; C < 3; ++C)
+            G.SetCells(C, R, R == 0 ? QStringLiteral("Head%1").arg(C) : QStringLiteral("r%1c%2").arg(R).arg(C));
+    QPrinter Printer(QPrinter::HighResolution);
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(Dir.file(QStringLiteral("grid.pdf")));
+    Printer.setPageSize(QPageSize(QPageSize::A4));
+    G.PrintTo(Printer);
+    const kmtest::ProcessResult Txt =
+        kmtest::RunProcess(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Dir.file(QStringLiteral("grid.pdf")), QStringLiteral("-")});
+    ASSERT_EQ(Txt.exitCode, 0);
+    const QString Text = QString::fromUtf8(Txt.out);
+    EXPECT_TRUE(Text.contains(QLatin1String("Head0")));
+    EXPECT_GT(Text.count(QChar(u'\f')), 1);  // more than one page
+    for (qint32 R = 1; R < 120; ++R)
+        EXPECT_EQ(Text.count(QStringLiteral("r%1c1 ").arg(R)) + Text.count(QStringLiteral("r%1c1\n").arg(R)), 1) << R;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Painting
 
@@ -656,4 +685,64 @@ TEST(StringGridEx, GroupsExpandCollapseAndMoveLaterGroups)
     EXPECT_EQ(G.RowCount(), 6);
     Rows.CollapseRow(3);
     EXPECT_EQ(G.RowCount(), 4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The grid in a real window on an X server; KM_SHOTS_DIR keeps the picture to look at.
+
+KM_CHILD_TEST(XvfbStringGrid, Shown)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    TkmStringGrid G;
+    G.setGeometry(30, 30, 420, 220);
+    G.SetColCount(4);
+    G.SetRowCount(30);
+    G.SetFixedColor(QColor(200, 210, 220));
+    for (qint32 R = 0; R < 30; ++R)
+        for (qint32 C = 0; C < 4; ++C)
+            G.SetCells(C, R, R == 0 ? QStringLiteral("Column %1").arg(C) : QStringLiteral("cell %1,%2").arg(C).arg(R));
+    G.OnGetCellParams = [](QObject*, qint32 C, qint32 R, TCellParams& P) {
+        if (C == 3 && R == 4)
+            P.NoteStyle = cnsWarning;
+    };
+    G.SortBy(QStringLiteral("2 desc"));
+    G.SetSelection({1, 2, 2, 3});
+    G.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&G));
+    G.activateWindow();
+    G.setFocus();
+    QCoreApplication::processEvents();
+    QTest::qWait(100);
+    const QImage Img = G.screen()->grabWindow(G.winId()).toImage();
+    const QString Dir = qEnvironmentVariable("KM_SHOTS_DIR");
+    if (!Dir.isEmpty())
+        Img.save(QDir(Dir).filePath(QStringLiteral("stringgrid.png")));
+    const QPoint Origin = G.viewport()->mapTo(&G, QPoint(0, 0));
+    const QRect Fixed = G.CellRect(0, 5).translated(Origin);
+    EXPECT_EQ(Img.pixelColor(Fixed.bottomRight() - QPoint(2, 2)), QColor(200, 210, 220));
+    const QRect Sel = G.CellRect(2, 3).translated(Origin);
+    EXPECT_EQ(Img.pixelColor(Sel.bottomRight() - QPoint(2, 2)), G.palette().color(QPalette::Active, QPalette::Highlight));
+    const QRect Noted = G.CellRect(3, 4).translated(Origin);
+    EXPECT_EQ(Img.pixelColor(Noted.topRight() + QPoint(-2, 1)), QColor(255, 160, 120));
+}
+
+TEST(XvfbStringGrid, InRealWindow)
+{
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("xvfb-run")), "xvfb-run is not installed (package xvfb)");
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    const auto [Name, Value] = kmtest::ChildEnv("XvfbStringGrid", "Shown");
+    Env.insert(Name, Value);
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
+    QProcess Child;
+    Child.setProcessEnvironment(Env);
+    Child.setProcessChannelMode(QProcess::MergedChannels);
+    Child.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=XvfbStringGrid.Shown")});
+    ASSERT_TRUE(Child.waitForStarted(10000));
+    ASSERT_TRUE(Child.waitForFinished(120000));
+    const QByteArray Out = Child.readAll();
+    EXPECT_EQ(Child.exitCode(), 0) << Out.toStdString();
+    EXPECT_TRUE(Out.contains("[  PASSED  ] 1 test")) << Out.toStdString();
 }
