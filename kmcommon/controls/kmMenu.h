@@ -4,6 +4,7 @@
 // own pictures, embossed disabled captions, and shortcuts in small rounded key boxes at the
 // right. TkmMainMenu (a menu bar) and TkmPopupMenu carry the colours and the frame type for
 // their items and draw every item through TkmMenuActions::AdvancedDrawItem.
+#include "TOwnerDrawState.h"
 #include "kmGraphicUtils.h"
 
 #include <QAction>
@@ -17,18 +18,6 @@ class TCustomImageList;
 
 enum TSelectedFrameType : quint8 { msftSolid, msftDotted };
 
-// The states an item is drawn in.
-enum TOwnerDrawStateFlag {
-    odSelected = 0x1,
-    odGrayed = 0x2,
-    odDisabled = 0x4,
-    odChecked = 0x8,
-    odFocused = 0x10,
-    odDefault = 0x20,
-    odHotLight = 0x40
-};
-Q_DECLARE_FLAGS(TOwnerDrawState, TOwnerDrawStateFlag)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TOwnerDrawState)
 
 // Defaults of the look.
 constexpr TColor DefaultMenuSelectedColor = 16768192;  // red 192, green 220, blue 255
