@@ -380,6 +380,15 @@ public:
 
 protected:
     void SetCurrentStreamPos(qint64 V) { FCurrentStreamPos = V; }
+    // For formats that write the target file themselves: the file being written (and the
+    // last one), cleared with an empty name.
+    TExportResult& MutableExportResult() { return FExportResult; }
+    void SetExportFileName(const QString& V)
+    {
+        FExportFileName = V;
+        if (!V.isEmpty())
+            FLastExportFileName = V;
+    }
     // For formats that write one source row as several statements and count it once.
     void SetRowsExported(qint32 V) { FRowsExported = V; }
     // Every mapping has only a target file: no text of the format is written.

@@ -3,6 +3,10 @@
 #include "KMStrUtils.h"
 #include "kmDBDataSet.h"
 #include "kmExport.h"
+#include "KMTblUtils.h"
+#include "kmMiscUtils.h"
+
+#include <QBuffer>
 
 const TField* ExportMappingField(const TKMExport& Export, const TFieldMapping& Mapping, bool Raise)
 {
@@ -59,4 +63,32 @@ TFieldType ExportCellType(const TKMExport& Export, int Column, qint32 MappingInd
         return Export.CellParams().DataType;
     const TField* F = ExportCellField(Export, Column, MappingIndex, IsTotals);
     return F ? F->DataType() : Export.CellParams().DataType;
+}
+
+QImage ExportFieldPicture(const TField* Field, QByteArray* FileData, TGraphicFileKind* Kind)
+{
+    if (!Field || Field->IsNull() || !IsBinaryBlobFieldType(Field->DataType()))
+        return QImage();
+    QByteArray Bytes = Field->AsBytes();
+    if (Bytes.size() <= 1)
+        return QImage();
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::ReadOnly);
+    if (DetectStreamContent(&Buffer) != sckUnknown)
+        return QImage();
+    qint32 HeaderSize = 0;
+    const std::optional<TGraphicFileKind> Found = GetGraphicClassOfStream(Buffer, HeaderSize);
+    if (!Found)
+        return QImage();
+    const QByteArray Data = Bytes.mid(HeaderSize);
+    QImage Image;
+    if (*Found != gfkMetafile)
+        Image.loadFromData(Data);
+    if (Image.isNull())
+        return QImage();
+    if (FileData)
+        *FileData = Data;
+    if (Kind)
+        *Kind = *Found;
+    return Image;
 }

@@ -2,7 +2,10 @@
 // What the format classes ask about the cell being written: the source field of a mapping
 // (through the grid's column when the export runs over a grid) and the type by which the
 // cell's text is written (the cell's own type for expressions and totals, else the field's).
+#include "kmGraphicUtils.h"
 #include "kmTypes_Fields.h"
+
+#include <QImage>
 
 class TKMExport;
 class TField;
@@ -21,3 +24,9 @@ const TField* FindMappingField(IKMExportGrid* Grid, TDataSet* DS, const TFieldMa
 const TField* ExportCellField(const TKMExport& Export, int Column, qint32 MappingIndex, bool IsTotals);
 // The type of the cell being written.
 TFieldType ExportCellType(const TKMExport& Export, int Column, qint32 MappingIndex, bool IsTotals);
+
+// The picture that a binary blob field holds: the field's bytes when they are no text document
+// and start with a known picture signature (behind the 8-byte picture header of database blob
+// fields when there is one). FileData receives the picture file's bytes and Kind its kind; a
+// null image when the field is null, of another type or holds no readable picture.
+QImage ExportFieldPicture(const TField* Field, QByteArray* FileData = nullptr, TGraphicFileKind* Kind = nullptr);

@@ -15,13 +15,6 @@
 
 namespace {
 
-void PutWord(QByteArray& B, quint16 V)
-{
-    char W[2];
-    qToLittleEndian(V, W);
-    B.append(W, 2);
-}
-
 // A number as the conversion reads it whatever the user's locale: an integer (decimal or
 // hexadecimal) or a float with "." as decimal point. False for texts that are not numbers
 // in that syntax and for values outside the finite doubles.
@@ -38,25 +31,6 @@ bool LocaleFreeNumber(const QString& Text, double& Value)
     return TryStrToFloat(T, Value, TFormatSettings::Invariant()) && std::isfinite(Value);
 }
 
-// The bytes of Text in the ANSI code page, cut at a character boundary to at most Limit bytes.
-QByteArray AnsiBytesWithin(const QString& Text, qint32 Limit)
-{
-    QByteArray Bytes = ToAnsiCodePage(Text);
-    if (Bytes.size() <= Limit)
-        return Bytes;
-    // Single-byte code pages give one byte per character; others are cut character by
-    // character (a surrogate pair stays whole).
-    qsizetype N = std::min<qsizetype>(Text.size(), Limit);
-    for (;;) {
-        if (N > 0 && N < Text.size() && Text.at(N).isLowSurrogate())
-            --N;
-        Bytes = ToAnsiCodePage(Text.left(N));
-        if (Bytes.size() <= Limit || N == 0)
-            return Bytes;
-        N -= std::max<qsizetype>(1, (Bytes.size() - Limit) / 2);
-    }
-}
-
 } // namespace
 
 TkmReportExportXls::TkmReportExportXls(TKMReport* AReport) : TkmReportExport(AReport) {}
@@ -66,13 +40,8 @@ TStringArray TkmReportExportXls::GetAllowedClasses()
     return {QStringLiteral("TkmLabel"), QStringLiteral("TkmCheckbox")};
 }
 
-void TkmReportExportXls::WriteRecord(quint16 Type, const QByteArray& Data)
+void TkmReportExportXls::WriteRecord(const QByteArray& B)
 {
-    QByteArray B;
-    B.reserve(4 + Data.size());
-    PutWord(B, Type);
-    PutWord(B, quint16(Data.size()));
-    B.append(Data);
     if (FStream->write(B) != B.size())
         throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, FStream->errorString()));
 }
@@ -81,19 +50,13 @@ void TkmReportExportXls::BeginExport()
 {
     TkmReportExport::BeginExport();
     FRowHasValue = false;
-    // BOF: version 0, worksheet stream.
-    QByteArray Data;
-    PutWord(Data, 0);
-    PutWord(Data, 0x0010);
-    PutWord(Data, 0);
-    PutWord(Data, 0);
-    WriteRecord(0x0809, Data);
+    WriteRecord(kmBiff::BOF());
 }
 
 void TkmReportExportXls::EndExport()
 {
     if (FStream)
-        WriteRecord(0x000A, QByteArray());
+        WriteRecord(kmBiff::EOFRecord());
     TkmReportExport::EndExport();
 }
 
@@ -115,37 +78,22 @@ void TkmReportExportXls::CheckCell() const
                             .arg(MaxCols));
 }
 
-QByteArray TkmReportExportXls::CellHeader(quint16 FormatIndex) const
-{
-    CheckCell();
-    QByteArray B;
-    PutWord(B, quint16(FCurRow));
-    PutWord(B, quint16(FCurCol));
-    PutWord(B, FormatIndex);
-    return B;
-}
-
 void TkmReportExportXls::WriteBlank()
 {
-    WriteRecord(0x0201, CellHeader(0x0017));
+    CheckCell();
+    WriteRecord(kmBiff::Blank(quint16(FCurRow), quint16(FCurCol), 0x0017));
 }
 
 void TkmReportExportXls::WriteNumber(double Value)
 {
-    QByteArray Data = CellHeader(0);
-    char V[8];
-    qToLittleEndian(Value, V);
-    Data.append(V, 8);
-    WriteRecord(0x0203, Data);
+    CheckCell();
+    WriteRecord(kmBiff::Number(quint16(FCurRow), quint16(FCurCol), 0, Value));
 }
 
 void TkmReportExportXls::WriteLabel(const QString& Text)
 {
-    QByteArray Data = CellHeader(0);
-    const QByteArray Bytes = AnsiBytesWithin(Text, MaxLabelBytes);
-    PutWord(Data, quint16(Bytes.size()));
-    Data.append(Bytes);
-    WriteRecord(0x0204, Data);
+    CheckCell();
+    WriteRecord(kmBiff::Label(quint16(FCurRow), quint16(FCurCol), 0, Text));
 }
 
 void TkmReportExportXls::WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R,

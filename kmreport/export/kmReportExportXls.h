@@ -9,6 +9,7 @@
 // error instead of wrapping round. Two objects that fall on the same cell do not overwrite
 // each other: the later one goes to the next free cell of the row. A text longer than one
 // record holds is cut at a character boundary to the record's limit.
+#include "kmBiff.h"
 #include "kmReportExportBase.h"
 
 class TkmReportExportXls : public TkmReportExport {
@@ -16,10 +17,10 @@ public:
     explicit TkmReportExportXls(TKMReport* AReport);
 
     // The largest data part of a record, and of a LABEL's text within it.
-    static constexpr qint32 MaxRecordData = 2080;
-    static constexpr qint32 MaxLabelBytes = MaxRecordData - 8;
-    static constexpr qint32 MaxRows = 65536;
-    static constexpr qint32 MaxCols = 256;
+    static constexpr qint32 MaxRecordData = kmBiff::MaxRecordData;
+    static constexpr qint32 MaxLabelBytes = kmBiff::MaxLabelBytes;
+    static constexpr qint32 MaxRows = kmBiff::MaxRows;
+    static constexpr qint32 MaxCols = kmBiff::MaxCols;
 
 protected:
     void BeginExport() override;
@@ -29,8 +30,7 @@ protected:
     TStringArray GetAllowedClasses() override;
 
 private:
-    void WriteRecord(quint16 Type, const QByteArray& Data);
-    QByteArray CellHeader(quint16 FormatIndex) const;
+    void WriteRecord(const QByteArray& Record);
     void WriteBlank();
     void WriteNumber(double Value);
     void WriteLabel(const QString& Text);

@@ -1,0 +1,38 @@
+#pragma once
+// XLS export: the rows as a bare BIFF worksheet stream (BOF, one record per cell, EOF; every
+// cell at XF index 0). Integers become RK records (NUMBER outside the RK range), floats
+// NUMBER records, nulls BLANK records and everything else LABEL records with the driver's
+// text. DestCols records share one sheet row. A worksheet holds 65536 rows and 256 columns: an
+// export that needs more stops with an error instead of wrapping round and overwriting cells.
+#include "kmExport.h"
+
+class TKMExport2XLS : public TKMExport {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TKMExport2XLS(QObject* Parent = nullptr);
+
+    QString GetDescription() const override { return QStringLiteral("Excel"); }
+
+    void ExportToStream(QIODevice* AStream) override;
+    void WriteHeader() override;
+    void WriteFooter() override;
+    void WriteTitle() override;
+    void WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow) override;
+    void WriteCell(int Column, qint32 MappingIndex, bool IsTotals) override;
+    void RestoreStatistics() override;
+
+    // The position of the next cell (0-based).
+    qint32 CurrentRow() const { return FRow; }
+    qint32 CurrentCol() const { return FCol; }
+
+    void WriteTextCell(const QString& AValue);
+    void WriteBlankCell();
+    void WriteNumberCell(double Value);
+    void WriteIntegerCell(qint64 Value);
+
+private:
+    void CheckCell() const;
+    qint32 FCol = 0;
+    qint32 FRow = 0;
+    qint32 FCurrentDBRecordFirstCol = 0;
+};

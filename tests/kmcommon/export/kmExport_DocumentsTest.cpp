@@ -1,0 +1,502 @@
+// Document exports (XLS, XLSX, HTML, RTF, PDF) of a SQLite table with every kind of column,
+// NULLs, Unicode, pictures and hostile texts, read back by independent tools: LibreOffice for
+// XLS and RTF, openpyxl for XLSX, tidy for HTML, qpdf and pdftotext for PDF.
+#include "kmExportFormatsFixture.h"
+
+#include "kmBiff.h"
+#include "kmExport_HTML.h"
+#include "kmExport_PDF.h"
+#include "kmExport_RTF.h"
+#include "kmExport_XLS.h"
+#include "kmExport_Xlsx.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QJsonObject>
+#include <QtEndian>
+
+namespace {
+
+using namespace kmexporttest;
+
+const QString Script = QStringLiteral("<script>alert(1)</script>");
+const QString RtfFragment = QStringLiteral("{\\rtf1 {\\b evil}");
+
+QByteArray PngOf(int W, int H, QRgb Color)
+{
+    QImage I(W, H, QImage::Format_RGB32);
+    I.fill(Color);
+    QByteArray B;
+    QBuffer Buf(&B);
+    Buf.open(QIODevice::WriteOnly);
+    I.save(&Buf, "PNG");
+    return B;
+}
+
+struct BiffRecord {
+    quint16 Id = 0;
+    QByteArray Data;
+};
+
+QList<BiffRecord> BiffRecords(const QByteArray& B)
+{
+    QList<BiffRecord> R;
+    qsizetype P = 0;
+    while (P + 4 <= B.size()) {
+        BiffRecord Rec;
+        Rec.Id = qFromLittleEndian<quint16>(B.constData() + P);
+        const quint16 Len = qFromLittleEndian<quint16>(B.constData() + P + 2);
+        Rec.Data = B.mid(P + 4, Len);
+        R << Rec;
+        P += 4 + Len;
+    }
+    EXPECT_EQ(P, B.size()) << "trailing bytes";
+    return R;
+}
+
+class DocumentExports : public ExportFormats {
+protected:
+    void SetUp() override
+    {
+        ExportFormats::SetUp();
+        if (!FHostileMade) {
+            FHostileMade = true;
+            FTarget->exec(QStringList{
+                QStringLiteral("CREATE TABLE HOSTILE (ID INTEGER PRIMARY KEY, TXT VARCHAR(60), PIC BLOB)"),
+                QStringLiteral("INSERT INTO HOSTILE VALUES (1, '%1', X'%2')")
+                    .arg(Script, QString::fromLatin1(PngOf(40, 20, qRgb(255, 0, 0)).toHex())),
+                QStringLiteral("INSERT INTO HOSTILE VALUES (2, '%1', X'%2')")
+                    .arg(RtfFragment, QString::fromLatin1(PngOf(30, 30, qRgb(0, 0, 255)).toHex())),
+                QStringLiteral("INSERT INTO HOSTILE VALUES (3, '} \"a&b\" </td>', NULL)"),
+            });
+        }
+    }
+
+    // Converts a file with LibreOffice and gives the converted file's name.
+    QString Convert(const QString& File, const QString& Filter, const QString& Ext)
+    {
+        QDir Folder(Path(QStringLiteral("lo")));
+        EXPECT_TRUE(Folder.mkpath(QStringLiteral(".")));
+        const kmtest::ProcessResult R = kmtest::RunProcess(
+            QStringLiteral("soffice"),
+            {QStringLiteral("-env:UserInstallation=file://") + Folder.filePath(QStringLiteral("profile")),
+             QStringLiteral("--headless"), QStringLiteral("--convert-to"), Filter, QStringLiteral("--outdir"),
+             Folder.path(), File});
+        EXPECT_EQ(R.exitCode, 0) << R.err.toStdString();
+        return Folder.filePath(QFileInfo(File).completeBaseName() + u'.' + Ext);
+    }
+
+    QJsonArray CsvRows(const QString& File)
+    {
+        return PythonJson(QStringLiteral("import csv, json, sys\n"
+                                         "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', "
+                                         "encoding='utf-8')))))\n"),
+                          {File});
+    }
+
+    template <class T> void ExportTo(T& E, const QString& SQL, const QString& File)
+    {
+        FQuery = Open(SQL);
+        E.SetSrcDataset(FQuery.get());
+        E.CheckMappings();
+        E.ExportToFile(File);
+        ASSERT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+        ASSERT_TRUE(QFile::exists(File));
+    }
+
+    std::unique_ptr<TKMQuery> FQuery;
+    static bool FHostileMade;
+};
+bool DocumentExports::FHostileMade = false;
+
+const QString AllRows = QStringLiteral("SELECT * FROM ALLT ORDER BY ID");
+
+// --- XLS ----------------------------------------------------------------------------------------
+
+TEST_F(DocumentExports, XlsRecordsAndLibreOffice)
+{
+    TKMExport2XLS E;
+    E.SetEncoding(QStringLiteral("UTF-8"));
+    const QString Out = Path(QStringLiteral("all.xls"));
+    ExportTo(E, AllRows, Out);
+    const QByteArray Bytes = ReadAll(Out);
+    ASSERT_TRUE(Bytes.startsWith(QByteArray::fromHex("090808000000100000000000")));
+    ASSERT_TRUE(Bytes.endsWith(QByteArray::fromHex("0A000000")));
+    const QList<BiffRecord> Records = BiffRecords(Bytes);
+    // Row 1 (the first record), column SMALL = 7: an RK integer.
+    bool FoundRK = false, FoundBigNumber = false;
+    for (const BiffRecord& R : Records) {
+        if (R.Id == kmBiff::RecRK && R.Data.left(4) == QByteArray::fromHex("01000100"))
+            FoundRK = R.Data.mid(6) == QByteArray::fromHex("1e000000");
+        if (R.Id == kmBiff::RecNumber && R.Data.left(4) == QByteArray::fromHex("01000200"))
+            FoundBigNumber = qFromLittleEndian<double>(R.Data.constData() + 6) == 9000000000.0;
+    }
+    EXPECT_TRUE(FoundRK);
+    EXPECT_TRUE(FoundBigNumber);
+
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("soffice")), "LibreOffice is not installed");
+    const QJsonArray Rows = CsvRows(Convert(Out, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                                            QStringLiteral("csv")));
+    ASSERT_EQ(Rows.size(), 5);
+    EXPECT_EQ(Rows[0].toArray()[3].toString(), QStringLiteral("NAME"));
+    EXPECT_EQ(Rows[1].toArray()[1].toString(), QStringLiteral("7"));
+    EXPECT_EQ(Rows[1].toArray()[2].toString(), QStringLiteral("9000000000"));
+    EXPECT_EQ(Rows[1].toArray()[5].toString(), QStringLiteral("1.5"));
+    EXPECT_EQ(Rows[2].toArray()[3].toString(), QString());   // NULL: blank
+    EXPECT_EQ(Rows[3].toArray()[3].toString(), QStringLiteral("it's \"q\", a;b|c"));
+}
+
+TEST_F(DocumentExports, XlsLimitsAndReuse)
+{
+    // A label longer than a record holds is cut at the record limit; the stream stays readable.
+    TKMExport2XLS Long;
+    const QString LongOut = Path(QStringLiteral("long.xls"));
+    ExportTo(Long, QStringLiteral("SELECT replace(printf('%.70000c', 'x'), ' ', 'x') AS T"), LongOut);
+    const QList<BiffRecord> Records = BiffRecords(ReadAll(LongOut));
+    ASSERT_EQ(Records.size(), 4);
+    EXPECT_EQ(Records[2].Id, kmBiff::RecLabel);
+    EXPECT_EQ(Records[2].Data.size(), kmBiff::MaxRecordData);
+    EXPECT_EQ(qFromLittleEndian<quint16>(Records[2].Data.constData() + 6), kmBiff::MaxLabelBytes);
+
+    // More rows than a worksheet holds stop the export instead of wrapping round to row 0.
+    TKMExport2XLS Many;
+    auto Q = Open(QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 65536) "
+                                 "SELECT I FROM N"));
+    Many.SetSrcDataset(Q.get());
+    Many.CheckMappings();
+    const QString ManyOut = Path(QStringLiteral("many.xls"));
+    EXPECT_ANY_THROW(Many.ExportToFile(ManyOut));
+    EXPECT_FALSE(QFile::exists(ManyOut));
+
+    // A reused exporter starts at the top-left cell again.
+    TKMExport2XLS E;
+    ExportTo(E, AllRows, Path(QStringLiteral("a.xls")));
+    ExportTo(E, AllRows, Path(QStringLiteral("b.xls")));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("a.xls"))), ReadAll(Path(QStringLiteral("b.xls"))));
+}
+
+// --- XLSX ---------------------------------------------------------------------------------------
+
+const QString OpenpyxlDump = QStringLiteral(
+    "import json, sys, openpyxl\n"
+    "wb = openpyxl.load_workbook(sys.argv[1])\n"
+    "out = []\n"
+    "for ws in wb.worksheets:\n"
+    "    rows = [[(None if c.value is None else (c.value.isoformat() if hasattr(c.value, 'isoformat') else c.value))\n"
+    "             for c in r] for r in ws.iter_rows()]\n"
+    "    out.append({'name': ws.title, 'rows': rows, 'images': len(ws._images)})\n"
+    "print(json.dumps(out))\n");
+
+TEST_F(DocumentExports, XlsxReadByOpenpyxl)
+{
+    TKMExport2Xlsx E;
+    const QString Out = Path(QStringLiteral("all.xlsx"));
+    ExportTo(E, AllRows, Out);
+    const QJsonArray Sheets = PythonJson(OpenpyxlDump, {Out});
+    ASSERT_EQ(Sheets.size(), 1);
+    const QJsonArray Rows = Sheets[0].toObject()[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(Rows.size(), 5);
+    const QJsonArray R1 = Rows[1].toArray();
+    EXPECT_EQ(R1[1].toDouble(), 7);
+    EXPECT_EQ(R1[2].toDouble(), 9000000000.0);
+    EXPECT_EQ(R1[3].toString(), QStringLiteral("plain"));
+    EXPECT_EQ(R1[5].toDouble(), 1.5);
+    EXPECT_EQ(R1[6].toDouble(), 12.25);
+    EXPECT_EQ(R1[7].toBool(), true);
+    EXPECT_EQ(R1[8].toString(), QStringLiteral("2024-02-29T00:00:00"));
+    EXPECT_EQ(R1[9].toString(), QStringLiteral("2024-02-29T13:45:10"));
+    EXPECT_TRUE(Rows[2].toArray()[3].isNull());
+    EXPECT_EQ(Rows[3].toArray()[5].toDouble(), -0.000125);
+    EXPECT_EQ(Rows[4].toArray()[3].toString(), QStringLiteral("Zürich € 中文 😀"));
+}
+
+TEST_F(DocumentExports, XlsxSheetsPicturesReuseAndFailure)
+{
+    TKMExport2Xlsx E;
+    E.SetSheetRowCount(3);
+    const QString Out = Path(QStringLiteral("pics.xlsx"));
+    ExportTo(E, QStringLiteral("SELECT * FROM HOSTILE ORDER BY ID"), Out);
+    const QJsonArray Sheets = PythonJson(OpenpyxlDump, {Out});
+    ASSERT_EQ(Sheets.size(), 2);
+    EXPECT_EQ(Sheets[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("Sheet1"));
+    EXPECT_EQ(Sheets[0].toObject()[QStringLiteral("rows")].toArray().size(), 3);
+    EXPECT_EQ(Sheets[0].toObject()[QStringLiteral("images")].toInt(), 2);
+    EXPECT_EQ(Sheets[0].toObject()[QStringLiteral("rows")].toArray()[1].toArray()[1].toString(), Script);
+    EXPECT_EQ(Sheets[1].toObject()[QStringLiteral("rows")].toArray()[1].toArray()[1].toString(),
+              QStringLiteral("} \"a&b\" </td>"));
+
+    // The same exporter again: the row counter starts afresh, so the sheets come out the same.
+    const QString Again = Path(QStringLiteral("again.xlsx"));
+    ExportTo(E, QStringLiteral("SELECT * FROM HOSTILE ORDER BY ID"), Again);
+    EXPECT_EQ(PythonJson(OpenpyxlDump, {Again}), Sheets);
+
+    // A workbook that cannot be saved is a failed export, not a success.
+    const QString Bad = Path(QStringLiteral("no/such/folder/x.xlsx"));
+    bool Raised = false;
+    try {
+        E.ExportToFile(Bad);
+    } catch (const std::exception&) {
+        Raised = true;
+    }
+    EXPECT_TRUE(Raised || E.ExportResult().Fail);
+    EXPECT_FALSE(QFile::exists(Bad));
+}
+
+// --- HTML ---------------------------------------------------------------------------------------
+
+TEST_F(DocumentExports, HtmlPassesTidyAndEscapesEverything)
+{
+    TKMExport2HTML E;
+    E.SetEncoding(QStringLiteral("UTF-8"));
+    E.SetTitle(QStringLiteral("</title><script>x</script>"));
+    E.SetIncludeImages(true);
+    const QString Out = Path(QStringLiteral("hostile.html"));
+    ExportTo(E, QStringLiteral("SELECT * FROM HOSTILE ORDER BY ID"), Out);
+    const QString Text = QString::fromUtf8(ReadAll(Out));
+    EXPECT_FALSE(Text.contains(QStringLiteral("<script>")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt;")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("<title>&lt;/title&gt;&lt;script&gt;x&lt;/script&gt;</title>")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("<img src=\"hostile_files/dbnexp000001.png\" width=\"40\" height=\"20\">")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("<img src=\"hostile_files/dbnexp000002.png\" width=\"30\" height=\"30\">")));
+    EXPECT_EQ(QImage(Path(QStringLiteral("hostile_files/dbnexp000002.png"))).size(), QSize(30, 30));
+
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("tidy")), "tidy is not installed");
+    const QString All = Path(QStringLiteral("all.html"));
+    TKMExport2HTML A;
+    A.SetEncoding(QStringLiteral("UTF-8"));
+    ExportTo(A, AllRows, All);
+    for (const QString& F : {Out, All}) {
+        const kmtest::ProcessResult R = kmtest::RunProcess(QStringLiteral("tidy"), {QStringLiteral("-errors"),
+                                                                                    QStringLiteral("-q"), F});
+        EXPECT_LT(R.exitCode, 2) << F.toStdString() << R.err.toStdString();
+        EXPECT_FALSE(R.err.contains("Error:")) << R.err.toStdString();
+    }
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(All)).contains(QStringLiteral("Zürich € 中文 😀")));
+}
+
+TEST_F(DocumentExports, HtmlPicturesOfSeveralTablesInOneDocument)
+{
+    // Two tables into one document: the pictures of the second table do not overwrite those
+    // of the first.
+    TKMExport2HTML E;
+    E.SetIncludeImages(true);
+    auto Tables = std::make_unique<TTableMappings>();
+    for (int I = 0; I < 2; ++I) {
+        TTableMapping* T = Tables->Add();
+        T->SetTrgFileName(QStringLiteral("two.html"));
+        T->SetTrgTableTitle(QStringLiteral("<b>T%1</b>").arg(I));
+    }
+    E.SetTableMappings(Tables.get());
+    E.CheckTableMappings();
+    ASSERT_TRUE(E.MultipleToOneFile());
+    const QString Out = Path(QStringLiteral("two.html"));
+    auto Q = Open(QStringLiteral("SELECT ID, PIC FROM HOSTILE ORDER BY ID"));
+    E.SetSrcDataset(Q.get());
+    for (int I = 0; I < 2; ++I) {
+        E.SetMultiExportItemIndex(I);
+        if (I > 0)
+            E.SetStartStreamPos(E.CurrentStreamPos());
+        E.CheckMappings();
+        E.ExportToFile(Out);
+        ASSERT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+    }
+    const QString Text = QString::fromUtf8(ReadAll(Out));
+    EXPECT_EQ(Text.count(QStringLiteral("<table")), 2);
+    EXPECT_EQ(Text.count(QStringLiteral("</html>")), 1);
+    EXPECT_TRUE(Text.contains(QStringLiteral("<h2>&lt;b&gt;T1&lt;/b&gt;</h2>")));
+    QStringList Files = QDir(Path(QStringLiteral("two_files"))).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(Files, (QStringList{QStringLiteral("dbnexp000001.png"), QStringLiteral("dbnexp000002.png"),
+                                  QStringLiteral("dbnexp000003.png"), QStringLiteral("dbnexp000004.png")}));
+    EXPECT_TRUE(Text.contains(QStringLiteral("two_files/dbnexp000004.png")));
+}
+
+TEST_F(DocumentExports, HtmlTemplateExpandsLoopsValuesAndPictures)
+{
+    const QString Tpl = Path(QStringLiteral("tpl.html"));
+    {
+        QFile F(Tpl);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("<html><body>\n"
+                "<p><!-- Sum: kst_expr(1+2) --></p>\n"
+                "<!--kst_loop_start(1, 'for', 1, 3)-->x<!--kst_loop_end-->|"
+                "<!--kst_loop_start(1, 'for', 3, 1)-->y<!--kst_loop_end-->|"
+                "<!--kst_loop_start(2, 'for', 1, 3)-->z<!--kst_loop_end-->\n"
+                "<ul><!--kst_loop_start(1, 'each_row_in_dataset', 0, 0)-->\n"
+                " <li><!--kst_expr(dataset_field_val(1, 'TXT'))--> "
+                "<!--kst_make_img_tag(1, 'PIC', 'png', '<auto>', 'p', '<auto>', 'a&b<c', -1, -1)--></li>"
+                "<!--kst_loop_end--></ul>\n"
+                "<!--kst_make_img_tag(1, 'PIC', 'png', '../outside', 'p', '<auto>', '', -1, -1)-->\n"
+                "<!--kst_make_img_tag(1, 'PIC', 'png', '<auto>', 'p', '../escape.png', '', -1, -1)-->\n"
+                "<!--kst_make_img_tag(1, 'NOPE', 'png', '<auto>', 'p', '<auto>', '', -1, -1)-->\n"
+                "</body></html>\n");
+    }
+    QDir(Path(QStringLiteral("t"))).mkpath(QStringLiteral("."));
+    const QString Out = Path(QStringLiteral("t/out.html"));
+    TKMExport2HTML E;
+    E.SetTemplate(Tpl);
+    auto Q = Open(QStringLiteral("SELECT * FROM HOSTILE ORDER BY ID"));
+    E.SetSrcDataset(Q.get());
+    E.CheckMappings();
+    E.ExportToFile(Out);
+    ASSERT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+    EXPECT_EQ(E.RowsExported(), 3);
+    const QString T = QString::fromUtf8(ReadAll(Out));
+    EXPECT_TRUE(T.contains(QStringLiteral("<p>Sum: 3</p>"))) << T.toStdString();
+    EXPECT_TRUE(T.contains(QStringLiteral("xxx||<!--kst_loop_start(2, 'for', 1, 3)-->z<!--kst_loop_end-->")))
+        << T.toStdString();
+    EXPECT_FALSE(T.contains(QStringLiteral("<script>")));
+    EXPECT_TRUE(T.contains(QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt;")));
+    EXPECT_TRUE(T.contains(QStringLiteral("<img src=\"out_files/p000001.png\" alt=\"a&amp;b&lt;c\" width=\"40\" "
+                                          "height=\"20\">")))
+        << T.toStdString();
+    EXPECT_TRUE(T.contains(QStringLiteral("out_files/p000002.png")));
+    EXPECT_TRUE(T.contains(QStringLiteral("<!--CalcErr-00012: Unknown field 'NOPE'.-->")));
+    // Folder and file parameters never lead outside the target's folder.
+    EXPECT_FALSE(QDir(Path(QStringLiteral("outside"))).exists());
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("t/escape.png"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("escape.png"))));
+    EXPECT_EQ(T.count(QStringLiteral("<!--Invalid image")), 2);
+
+    TKMExport2HTML Missing;
+    Missing.SetTemplate(Path(QStringLiteral("none.html")));
+    Missing.ExportToFile(Path(QStringLiteral("missing.html")));
+    EXPECT_TRUE(Missing.ExportResult().Fail);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("missing.html"))));
+}
+
+// --- RTF ----------------------------------------------------------------------------------------
+
+TEST_F(DocumentExports, RtfOpensInLibreOfficeWithHostileTextAsText)
+{
+    TKMExport2RTF E;
+    E.SetTitle(QStringLiteral("Title {\\b x}"));
+    E.SetIncludeImages(true);
+    const QString Out = Path(QStringLiteral("hostile.rtf"));
+    ExportTo(E, QStringLiteral("SELECT * FROM HOSTILE ORDER BY ID"), Out);
+    const QByteArray Bytes = ReadAll(Out);
+    EXPECT_TRUE(Bytes.startsWith("{\\rtf0\\ansi\r\n{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;"));
+    EXPECT_TRUE(Bytes.endsWith('}'));
+    EXPECT_TRUE(Bytes.contains("\\{\\\\rtf1 \\{\\\\b evil\\}"));
+    EXPECT_EQ(Bytes.count("{\\pict\\pngblip"), 2);
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("soffice")), "LibreOffice is not installed");
+    const QString Txt = QString::fromUtf8(
+        ReadAll(Convert(Out, QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"))));
+    EXPECT_TRUE(Txt.contains(QStringLiteral("Title {\\b x}"))) << Txt.toStdString();
+    EXPECT_TRUE(Txt.contains(Script));
+    EXPECT_TRUE(Txt.contains(RtfFragment));
+    EXPECT_TRUE(Txt.contains(QStringLiteral("} \"a&b\" </td>")));
+
+    TKMExport2RTF A;
+    const QString All = Path(QStringLiteral("all.rtf"));
+    ExportTo(A, AllRows, All);
+    const QString AllTxt = QString::fromUtf8(
+        ReadAll(Convert(All, QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"))));
+    for (const QString& V : {QStringLiteral("9000000000"), QStringLiteral("Zürich € 中文 😀"),
+                             QStringLiteral("back\\slash / slash"), QStringLiteral("line two")})
+        EXPECT_TRUE(AllTxt.contains(V)) << V.toStdString() << "\n" << AllTxt.toStdString();
+}
+
+TEST_F(DocumentExports, RtfOverLongerFileAndSeveralTables)
+{
+    // Exporting over a longer existing file leaves exactly one document.
+    const QString Out = Path(QStringLiteral("old.rtf"));
+    {
+        QFile F(Out);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QByteArray(200000, 'z'));
+    }
+    TKMExport2RTF E;
+    E.SetExportMode(emAppend);
+    ExportTo(E, QStringLiteral("SELECT ID, TXT FROM HOSTILE ORDER BY ID"), Out);
+    QByteArray Bytes = ReadAll(Out);
+    EXPECT_TRUE(Bytes.startsWith("{\\rtf0"));
+    EXPECT_TRUE(Bytes.endsWith("}"));
+    EXPECT_FALSE(Bytes.contains("zzz"));
+
+    // Two tables in one document: the colour table names every colour of both tables.
+    TKMExport2RTF M;
+    auto Tables = std::make_unique<TTableMappings>();
+    for (int I = 0; I < 2; ++I)
+        Tables->Add()->SetTrgFileName(QStringLiteral("two.rtf"));
+    M.SetTableMappings(Tables.get());
+    M.CheckTableMappings();
+    const QString Two = Path(QStringLiteral("two.rtf"));
+    auto Q = Open(QStringLiteral("SELECT ID, TXT FROM HOSTILE ORDER BY ID"));
+    M.SetSrcDataset(Q.get());
+    for (int I = 0; I < 2; ++I) {
+        M.SetMultiExportItemIndex(I);
+        // The second table has the alternate row colour, which the first table never used.
+        M.SetAlternateRowColor(I == 0 ? kmExportNoColor : 0x00FF00);
+        M.CheckMappings();
+        M.ExportToFile(Two);
+        ASSERT_FALSE(M.ExportResult().Fail) << M.ExportResult().ErrorMessage.toStdString();
+    }
+    Bytes = ReadAll(Two);
+    EXPECT_EQ(Bytes.count("{\\rtf0"), 1);
+    EXPECT_TRUE(Bytes.contains("\\red0\\green255\\blue0;"));
+    EXPECT_EQ(Bytes.count("\\trowd"), 2 * 4);
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("soffice")), "LibreOffice is not installed");
+    const QString Txt = QString::fromUtf8(
+        ReadAll(Convert(Two, QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"))));
+    EXPECT_EQ(Txt.count(Script), 2);
+}
+
+// --- PDF ----------------------------------------------------------------------------------------
+
+TEST_F(DocumentExports, PdfPassesQpdfAndGivesTheValuesInOrder)
+{
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("qpdf")), "qpdf is not installed");
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("pdftotext")), "pdftotext is not installed");
+    TKMExport2PDF E;
+    E.SetTextToUnicode(true);
+    E.SetTitle(QStringLiteral("Every kind"));
+    const QString Out = Path(QStringLiteral("all.pdf"));
+    ExportTo(E, QStringLiteral("SELECT ID, NAME, NOTE, AMOUNT FROM ALLT ORDER BY ID"), Out);
+    const kmtest::ProcessResult Check = kmtest::RunProcess(QStringLiteral("qpdf"), {QStringLiteral("--check"), Out});
+    EXPECT_EQ(Check.exitCode, 0) << Check.out.toStdString() << Check.err.toStdString();
+    const kmtest::ProcessResult Text = kmtest::RunProcess(QStringLiteral("pdftotext"), {Out, QStringLiteral("-")});
+    const QString T = QString::fromUtf8(Text.out);
+    qsizetype At = 0;
+    for (const QString& V : {QStringLiteral("Every kind"), QStringLiteral("NAME"), QStringLiteral("plain"),
+                             QStringLiteral("it's \"q\", a;b|c"), QStringLiteral("Zürich"),
+                             QStringLiteral("back\\slash / slash")}) {
+        const qsizetype Found = T.indexOf(V, At);
+        EXPECT_GE(Found, 0) << V.toStdString() << " after " << At << "\n" << T.toStdString();
+        if (Found >= 0)
+            At = Found;
+    }
+
+    // Pictures, hostile texts and a reused exporter: the second file is a valid PDF as well.
+    TKMExport2PDF P;
+    const QString Pics = Path(QStringLiteral("pics.pdf"));
+    ExportTo(P, QStringLiteral("SELECT * FROM HOSTILE ORDER BY ID"), Pics);
+    const QString Again = Path(QStringLiteral("again.pdf"));
+    ExportTo(P, QStringLiteral("SELECT * FROM HOSTILE ORDER BY ID"), Again);
+    for (const QString& F : {Pics, Again}) {
+        const kmtest::ProcessResult C = kmtest::RunProcess(QStringLiteral("qpdf"), {QStringLiteral("--check"), F});
+        EXPECT_EQ(C.exitCode, 0) << C.out.toStdString();
+        const QString PT = QString::fromUtf8(kmtest::RunProcess(QStringLiteral("pdftotext"), {F, QStringLiteral("-")}).out);
+        EXPECT_TRUE(PT.contains(Script)) << PT.toStdString();
+        EXPECT_TRUE(PT.contains(RtfFragment)) << PT.toStdString();
+    }
+    EXPECT_EQ(ReadAll(Pics).count("/Subtype /Image"), 2);
+}
+
+TEST_F(DocumentExports, PdfLongCellContinuesOnTheNextPage)
+{
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("pdftotext")), "pdftotext is not installed");
+    TKMExport2PDF E;
+    const QString Out = Path(QStringLiteral("long.pdf"));
+    QString Lines;
+    for (int I = 1; I <= 120; ++I)
+        Lines += QStringLiteral("'word%1' || char(10) || ").arg(I);
+    ExportTo(E, QStringLiteral("SELECT 1 AS ID, ") + Lines + QStringLiteral("'end' AS MEMO"), Out);
+    const QString T = QString::fromUtf8(kmtest::RunProcess(QStringLiteral("pdftotext"), {Out, QStringLiteral("-")}).out);
+    EXPECT_EQ(T.count(QChar(u'\f')), 2) << "two pages";
+    EXPECT_TRUE(T.contains(QStringLiteral("word120")));
+    EXPECT_TRUE(T.contains(QStringLiteral("end")));
+}
+
+} // namespace
