@@ -380,9 +380,11 @@ public:
 
 protected:
     void SetCurrentStreamPos(qint64 V) { FCurrentStreamPos = V; }
+    // For formats and targets that report their own outcome (a failed save, a table that
+    // exists, a cancelled drop).
+    TExportResult& MutableExportResult() { return FExportResult; }
     // For formats that write the target file themselves: the file being written (and the
     // last one), cleared with an empty name.
-    TExportResult& MutableExportResult() { return FExportResult; }
     void SetExportFileName(const QString& V)
     {
         FExportFileName = V;
@@ -402,8 +404,6 @@ protected:
     void EndTextTable();
     // Writes the record log line of a row that was written (when the record log is set up).
     void WriteRecordLogLine(qint32 RowNum);
-    // For targets that report their own outcome (a table that exists, a cancelled drop).
-    TExportResult& MutableExportResult() { return FExportResult; }
     QIODevice* FStream = nullptr;
     std::unique_ptr<QBuffer> FMemoryStream;
     bool FAppending = false;
