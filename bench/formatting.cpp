@@ -1,8 +1,12 @@
 // Formatting a grouped report over 100,000 and 1,000,000 generated rows of a SQLite table:
-// two group levels with headers and totals, a data band of three texts, a grand total and a
-// page footer "Page N of M" (so the run takes its second pass). Reported per benchmark: records
-// per second, the pages written, the size of the page file and the peak memory (RSS) of the
-// process so far.
+// two group levels with headers and totals, a data band of three field values, a grand total
+// and a page footer "Page N of M" (so the run takes its second pass). Reported per benchmark:
+// records per second, the pages written, the size of the page file and the peak memory (RSS)
+// of the process so far (meaningful for the first benchmark of a process only: run one with
+// --benchmark_filter for each figure).
+//   BM_FormatGroupedReport/N      the field values come from data texts
+//   BM_FormatEmbeddedFields/N     the same values from expression texts that embed
+//                                 <<<dataset_field_val(...)>>>
 //
 // Run a Release build:
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel
@@ -53,18 +57,27 @@ QString MakeDatabase(const QTemporaryDir& Dir, int Rows)
 
 using benchreport::AddText;
 
-void BuildReport(TKMReport& R)
+// A field's value: a data text naming the field, or an expression text embedding its value.
+void AddField(TKMBand* Band, const QString& Field, float LeftMM, bool Embedded)
+{
+    if (Embedded)
+        AddText<TKMExpression>(Band, QStringLiteral("<<<dataset_field_val(1, '%1')>>>").arg(Field), LeftMM);
+    else
+        AddText<TKMDBText>(Band, Field, LeftMM);
+}
+
+void BuildReport(TKMReport& R, bool Embedded)
 {
     benchreport::HideAllBands(R);
     auto Show = [&R](int Index) { return benchreport::ShowBand(R, Index); };
     R.ReportOptions()->SetGroupingExpression1(QStringLiteral("dataset_field_val(1, 'region')"));
     R.ReportOptions()->SetGroupingExpression2(QStringLiteral("dataset_field_val(1, 'city')"));
-    AddText(Show(biGroupHeader), QStringLiteral("<<<dataset_field_val(1, 'region')>>>"), 0);
-    AddText(Show(biSubGroup1Header), QStringLiteral("<<<dataset_field_val(1, 'city')>>>"), 10);
+    AddField(Show(biGroupHeader), QStringLiteral("region"), 0, Embedded);
+    AddField(Show(biSubGroup1Header), QStringLiteral("city"), 10, Embedded);
     TKMBand* Data = Show(biData);
-    AddText(Data, QStringLiteral("<<<dataset_field_val(1, 'order_no')>>>"), 20);
-    AddText(Data, QStringLiteral("<<<dataset_field_val(1, 'city')>>>"), 60);
-    AddText(Data, QStringLiteral("<<<dataset_field_val(1, 'amount')>>>"), 100);
+    AddField(Data, QStringLiteral("order_no"), 20, Embedded);
+    AddField(Data, QStringLiteral("city"), 60, Embedded);
+    AddField(Data, QStringLiteral("amount"), 100, Embedded);
     auto Sum = [&](int Band, int CalcType, int Level) {
         AddText<TKMExpression>(Show(Band), QStringLiteral("dataset_sum(1, %1, 'amount')").arg(Level), 100)
             ->SetCalcType(CalcType);
@@ -94,7 +107,7 @@ long PeakRssKiB()
     return U.ru_maxrss;
 }
 
-void BM_FormatGroupedReport(benchmark::State& State)
+void FormatGroupedReport(benchmark::State& State, bool Embedded)
 {
     const int Rows = int(State.range(0));
     QTemporaryDir Dir;
@@ -113,7 +126,7 @@ void BM_FormatGroupedReport(benchmark::State& State)
         Q.SetConnection(&Conn);
         Q.Open();
         TKMReport R;
-        BuildReport(R);
+        BuildReport(R, Embedded);
         R.DataOptions()->SetDataset(&Q);
         State.ResumeTiming();
         if (!R.FormatPages(100, nullptr, nullptr, nullptr, nullptr))
@@ -132,6 +145,9 @@ void BM_FormatGroupedReport(benchmark::State& State)
     State.counters["page_file_MiB"] = double(StreamSize) / (1024.0 * 1024.0);
     State.counters["peak_rss_MiB"] = double(PeakRssKiB()) / 1024.0;
 }
+void BM_FormatGroupedReport(benchmark::State& State) { FormatGroupedReport(State, false); }
+void BM_FormatEmbeddedFields(benchmark::State& State) { FormatGroupedReport(State, true); }
 BENCHMARK(BM_FormatGroupedReport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormatEmbeddedFields)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

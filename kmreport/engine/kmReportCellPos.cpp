@@ -57,38 +57,40 @@ void WriteBlockLength(QIODevice& Stream, qint64 Count, qint64 Length)
 // so that the values of a damaged file cannot overflow.
 qint32 Wrap32(qint64 Value) { return static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(Value))); }
 
-// The values of one position, moved around while the list is sorted.
-struct TCellValues {
-    qint32 Left, Top, ZOrder, Width, Height;
-    quint16 ObjectType;
-    qint32 PageNum;
-    qint8 BandIndex;
-    quint32 StreamPos;
-    qint32 Col, Row, ColSpan, RowSpan;
-};
-
-TCellValues ValuesOf(const TkmReportCellPosition* P)
+TkmCellPos ValuesOf(const TkmReportCellPosition* P)
 {
-    return {P->Left(),     P->Top(),      P->ZOrder(),    P->Width(),     P->Height(),
-            P->ObjectType(), P->PageNum(), P->BandIndex(), P->StreamPos(), P->Col(),
-            P->Row(),      P->ColSpan(),  P->RowSpan()};
+    TkmCellPos V;
+    V.SetLeft(P->Left());
+    V.SetTop(P->Top());
+    V.SetZOrder(P->ZOrder());
+    V.SetWidth(P->Width());
+    V.SetHeight(P->Height());
+    V.SetObjectType(P->ObjectType());
+    V.SetPageNum(P->PageNum());
+    V.SetBandIndex(P->BandIndex());
+    V.SetStreamPos(P->StreamPos());
+    V.SetCol(P->Col());
+    V.SetRow(P->Row());
+    V.SetColSpan(P->ColSpan());
+    V.SetRowSpan(P->RowSpan());
+    return V;
 }
 
-void SetValues(TkmReportCellPosition* P, const TCellValues& V)
+void SetValues(TkmReportCellPosition* P, const TkmCellPos& V)
 {
-    P->SetLeft(V.Left);
-    P->SetTop(V.Top);
-    P->SetZOrder(V.ZOrder);
-    P->SetWidth(V.Width);
-    P->SetHeight(V.Height);
-    P->SetObjectType(V.ObjectType);
-    P->SetPageNum(V.PageNum);
-    P->SetBandIndex(V.BandIndex);
-    P->SetStreamPos(V.StreamPos);
-    P->SetCol(V.Col);
-    P->SetRow(V.Row);
-    P->SetColSpan(V.ColSpan);
-    P->SetRowSpan(V.RowSpan);
+    P->SetLeft(V.Left());
+    P->SetTop(V.Top());
+    P->SetZOrder(V.ZOrder());
+    P->SetWidth(V.Width());
+    P->SetHeight(V.Height());
+    P->SetObjectType(V.ObjectType());
+    P->SetPageNum(V.PageNum());
+    P->SetBandIndex(V.BandIndex());
+    P->SetStreamPos(V.StreamPos());
+    P->SetCol(V.Col());
+    P->SetRow(V.Row());
+    P->SetColSpan(V.ColSpan());
+    P->SetRowSpan(V.RowSpan());
 }
 
 // Inserts Value into an ascending list without duplicates.
@@ -135,17 +137,7 @@ void TkmReportCellPosition::LoadFromStream(QIODevice& Stream)
     char Buf[MaxRecordSize];
     if (Stream.read(Buf, Size) != Size)
         throw EReadError(QStringLiteral("Stream read error"));
-    TkmBinaryReader R(Buf, Size);
-    FLeft = R.Int32();
-    FTop = R.Int32();
-    FZOrder = R.Int32();
-    FWidth = R.Int32();
-    FHeight = R.Int32();
-    FObjectType = R.UInt16();
-    FPageNum = R.Int32();
-    if (WithBandIndex)
-        FBandIndex = R.Int8();
-    FStreamPos = R.UInt32();
+    SetValues(this, TkmCellPos::Decode(Buf, WithBandIndex));
 }
 
 // --- TkmReportCellPositions -------------------------------------------------------------------
@@ -217,21 +209,9 @@ void TkmReportCellPositions::SaveToStream(QIODevice& Stream) const
 void TkmReportCellPositions::LoadFromStream(QIODevice& Stream)
 {
     Clear();
-    if (Stream.isSequential())
-        throw Exception(InvalidStructure);
-    const qint64 End = Stream.pos();
-    TkmBinaryReader R(Stream, End - 4, End);
-    const qint64 LengthPos = End - 4;
-    const qint64 Length = R.Int32();
-    if (R.Failed())
-        throw Exception(InvalidStructure);
-    // The records must lie between the start of the stream and the length field.
-    if (Length < 0 || Length > LengthPos || !Stream.seek(LengthPos - Length))
-        throw Exception(InvalidStructure);
-    const qint64 Records = Length / RecordSize();
     WithinUpdate(this, [&] {
-        for (qint64 K = 0; K < Records; ++K)
-            Add()->LoadFromStream(Stream);
+        kmCellGrid::ReadBlock(Stream, RecordsHaveBandIndex(),
+                              [&](qint64, const TkmCellPos& V) { SetValues(Add(), V); });
     });
 }
 
@@ -248,72 +228,41 @@ QString TkmReportCellPositions::ObjectTypeClassName(quint16 ObjectType)
     }
 }
 
+TkmCellPosList TkmReportCellPositions::Values() const
+{
+    TkmCellPosList List;
+    List.reserve(size_t(Count()));
+    for (int K = 0; K < Count(); ++K)
+        List.push_back(ValuesOf(Items(K)));
+    return List;
+}
+
+void TkmReportCellPositions::SetValuesFrom(const TkmCellPosList& List)
+{
+    WithinUpdate(this, [&] {
+        while (Count() > int(List.size()))
+            Delete(Count() - 1);
+        while (Count() < int(List.size()))
+            Add();
+        for (size_t K = 0; K < List.size(); ++K)
+            SetValues(Items(int(K)), List[K]);
+    });
+}
+
 void TkmReportCellPositions::Filter(const TStringArray& AllowedClasses, qint32 PageStart, qint32 PageEnd)
 {
-    const bool AllPages = PageStart == -1 && PageEnd == -1;
-    // Whether a kind is allowed, decided once per kind.
-    QHash<quint16, bool> AllowedKinds;
-    auto Keep = [&](const TkmReportCellPosition* P) {
-        auto It = AllowedKinds.constFind(P->ObjectType());
-        if (It == AllowedKinds.constEnd()) {
-            const QString ClassName = ObjectTypeClassName(P->ObjectType());
-            It = AllowedKinds.insert(P->ObjectType(), std::any_of(AllowedClasses.begin(), AllowedClasses.end(),
-                                                                  [&](const QString& Name) {
-                                                                      return Name.compare(ClassName, Qt::CaseInsensitive) == 0;
-                                                                  }));
-        }
-        return It.value() && (AllPages || (P->PageNum() >= PageStart && P->PageNum() <= PageEnd));
-    };
-    int First = 0;
-    while (First < Count() && Keep(Items(First)))
-        ++First;
-    if (First == Count())
-        return;   // everything stays: nothing to copy
-    TkmReportCellPositions Kept(ItemClass());
-    Kept.FHorzCellDiff = FHorzCellDiff;
-    Kept.FVertCellDiff = FVertCellDiff;
-    Kept.FSeparatePages = FSeparatePages;
-    Kept.FSmartOverlap = FSmartOverlap;
-    for (int K = 0; K < Count(); ++K) {
-        const TkmReportCellPosition* P = Items(K);
-        if (Keep(P))
-            Kept.Add()->Assign(P);
-    }
-    Assign(&Kept);
+    TkmCellPosList List = Values();
+    const size_t Before = List.size();
+    kmCellGrid::Filter(List, AllowedClasses, PageStart, PageEnd);
+    if (List.size() != Before)
+        SetValuesFrom(List);
 }
 
 void TkmReportCellPositions::Sort()
 {
-    std::vector<TCellValues> Values;
-    Values.reserve(size_t(Count()));
-    for (int K = 0; K < Count(); ++K) {
-        const TCellValues V = ValuesOf(Items(K));
-        if (!FSeparatePages &&
-            (V.BandIndex == biPageHeader || V.BandIndex == biPageFooter ||
-             (V.BandIndex == biColumnHeader && V.PageNum > 1)))
-            continue;
-        Values.push_back(V);
-    }
-    // A position goes before the first one already placed that lies on a later page, lower on
-    // the page or further right, or at the same place when it is a band of a lower kind than
-    // that one. That is a stable sort by page, top, left and then the kind of bands (objects
-    // rank behind every band and among themselves keep their order).
-    auto BandRank = [](const TCellValues& V) { return V.ObjectType < 100 ? qint32(V.ObjectType) : qint32(100); };
-    std::stable_sort(Values.begin(), Values.end(), [&](const TCellValues& A, const TCellValues& B) {
-        if (A.PageNum != B.PageNum)
-            return A.PageNum < B.PageNum;
-        if (A.Top != B.Top)
-            return A.Top < B.Top;
-        if (A.Left != B.Left)
-            return A.Left < B.Left;
-        return BandRank(A) < BandRank(B);
-    });
-    WithinUpdate(this, [&] {
-        while (Count() > int(Values.size()))
-            Delete(Count() - 1);
-        for (size_t K = 0; K < Values.size(); ++K)
-            SetValues(Items(int(K)), Values[K]);
-    });
+    TkmCellPosList List = Values();
+    kmCellGrid::Sort(List, FSeparatePages);
+    SetValuesFrom(List);
 }
 
 void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRows, bool SuppressBlankCols,
@@ -322,21 +271,111 @@ void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRo
                                                             TIntArray& RowPositions)
 {
     Q_UNUSED(CollapseBlankCols);
+    TkmCellPosList List = Values();
+    kmCellGrid::CalculateColumnAndRowPositions(List, FHorzCellDiff, FVertCellDiff, FSmartOverlap, SuppressBlankRows,
+                                               SuppressBlankCols, CollapseBlankRows, AdjustCellBounds, ColPositions,
+                                               RowPositions);
+    SetValuesFrom(List);
+}
+
+// --- TkmCellPos and the list operations -------------------------------------------------------
+
+TkmCellPos TkmCellPos::Decode(const char* Data, bool WithBandIndex)
+{
+    TkmBinaryReader R(Data, WithBandIndex ? 31 : 30);
+    TkmCellPos V;
+    V.FLeft = R.Int32();
+    V.FTop = R.Int32();
+    V.FZOrder = R.Int32();
+    V.FWidth = R.Int32();
+    V.FHeight = R.Int32();
+    V.FObjectType = R.UInt16();
+    V.FPageNum = R.Int32();
+    if (WithBandIndex)
+        V.FBandIndex = R.Int8();
+    V.FStreamPos = R.UInt32();
+    return V;
+}
+
+namespace kmCellGrid {
+
+TKindFilter::TKindFilter(const TStringArray& AllowedClasses) : FAllowedClasses(AllowedClasses) {}
+
+bool TKindFilter::Allowed(quint16 ObjectType)
+{
+    if (FKnown.size() <= ObjectType)
+        FKnown.resize(size_t(ObjectType) + 1, -1);
+    qint8& Known = FKnown[ObjectType];
+    if (Known < 0) {
+        const QString ClassName = TkmReportCellPositions::ObjectTypeClassName(ObjectType);
+        Known = std::any_of(FAllowedClasses.begin(), FAllowedClasses.end(), [&](const QString& Name) {
+            return Name.compare(ClassName, Qt::CaseInsensitive) == 0;
+        }) ? 1 : 0;
+    }
+    return Known == 1;
+}
+
+bool InPageRange(qint32 PageNum, qint32 PageStart, qint32 PageEnd)
+{
+    return (PageStart == -1 && PageEnd == -1) || (PageNum >= PageStart && PageNum <= PageEnd);
+}
+
+void Filter(TkmCellPosList& List, const TStringArray& AllowedClasses, qint32 PageStart, qint32 PageEnd)
+{
+    TKindFilter Kinds(AllowedClasses);
+    List.erase(std::remove_if(List.begin(), List.end(),
+                              [&](const TkmCellPos& P) {
+                                  return !Kinds.Allowed(P.ObjectType()) || !InPageRange(P.PageNum(), PageStart, PageEnd);
+                              }),
+               List.end());
+}
+
+void Sort(TkmCellPosList& List, bool SeparatePages)
+{
+    if (!SeparatePages)
+        List.erase(std::remove_if(List.begin(), List.end(),
+                                  [](const TkmCellPos& V) {
+                                      return V.BandIndex() == biPageHeader || V.BandIndex() == biPageFooter ||
+                                             (V.BandIndex() == biColumnHeader && V.PageNum() > 1);
+                                  }),
+                   List.end());
+    // A position goes before the first one already placed that lies on a later page, lower on
+    // the page or further right, or at the same place when it is a band of a lower kind than
+    // that one. That is a stable sort by page, top, left and then the kind of bands (objects
+    // rank behind every band and among themselves keep their order).
+    auto BandRank = [](const TkmCellPos& V) { return V.ObjectType() < 100 ? qint32(V.ObjectType()) : qint32(100); };
+    std::stable_sort(List.begin(), List.end(), [&](const TkmCellPos& A, const TkmCellPos& B) {
+        if (A.PageNum() != B.PageNum())
+            return A.PageNum() < B.PageNum();
+        if (A.Top() != B.Top())
+            return A.Top() < B.Top();
+        if (A.Left() != B.Left())
+            return A.Left() < B.Left();
+        return BandRank(A) < BandRank(B);
+    });
+}
+
+void CalculateColumnAndRowPositions(TkmCellPosList& List, qint32 HorzCellDiff, qint32 VertCellDiff,
+                                    bool SmartOverlap, bool SuppressBlankRows, bool SuppressBlankCols,
+                                    bool CollapseBlankRows, bool AdjustCellBounds, TIntArray& ColPositions,
+                                    TIntArray& RowPositions)
+{
     ColPositions.clear();
     RowPositions.clear();
-    if (Count() == 0)
+    if (List.empty())
         return;
-    const qint32 S = FSmartOverlap ? 1 : 0;
+    const int Count = int(List.size());
+    const qint32 S = SmartOverlap ? 1 : 0;
 
     // Adds the interval of a position (horizontal: Left and Width, else Top and Height) to
-    // List. With AdjustCellBounds a position whose start lies within Tolerance of an interval's
+    // Spans. With AdjustCellBounds a position whose start lies within Tolerance of an interval's
     // start is moved onto it, and one that then starts there and ends within Tolerance of the
     // interval's end is sized to it.
-    auto AddInterval = [&](std::vector<TSpan>& List, TkmReportCellPosition* P, bool Horizontal, qint32 Tolerance) {
+    auto AddInterval = [&](std::vector<TSpan>& Spans, TkmCellPos* P, bool Horizontal, qint32 Tolerance) {
         qint32 C = Horizontal ? P->Left() : P->Top();
         const qint32 Size = Horizontal ? P->Width() : P->Height();
         qint32 D = Wrap32(qint64(C) + Size - S);
-        for (const TSpan& I : List) {
+        for (const TSpan& I : Spans) {
             if (AdjustCellBounds && std::abs(qint64(I.Start) - C) <= Tolerance) {
                 Horizontal ? P->SetLeft(I.Start) : P->SetTop(I.Start);
                 C = I.Start;
@@ -352,7 +391,7 @@ void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRo
             if (D == I.End)
                 return;
         }
-        List.push_back({C, D});
+        Spans.push_back({C, D});
     };
 
     std::vector<TSpan> ColIntervals;
@@ -374,22 +413,35 @@ void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRo
                 Overlap = true;
         TIntArray PageBounds;
         qint64 Shift = 0;
+        // The lowest end of the rows so far: only the space below every earlier row is blank.
+        // A row that ends early (a text beside a taller picture or inside a taller band) must
+        // not let the rows after it move up into the rows that still go on beside it.
+        qint64 CoveredEnd = std::numeric_limits<qint64>::min();
+        // Each row start that moves, with its shift; the positions are moved once, from their
+        // own Top, after the page's rows are known, so that a moved Top that equals a later
+        // row's start is not moved a second time.
+        QHash<qint32, qint64> Moves;
         for (size_t I = 0; I < N; ++I) {
             const TSpan& Span = RowIntervals[I];
             InsertSorted(PageBounds, Wrap32(Span.Start - Shift));
-            if (Shift != 0 && FirstOfPage >= 0)
-                for (int K = FirstOfPage; K <= LastOfPage && K < Count(); ++K)
-                    if (Items(K)->Top() == Span.Start)
-                        Items(K)->SetTop(Wrap32(Span.Start - Shift));
+            if (Shift != 0 && !Moves.contains(Span.Start))
+                Moves.insert(Span.Start, Shift);
+            CoveredEnd = std::max<qint64>(CoveredEnd, Span.End);
             if (SuppressBlankRows)
                 continue;
             const bool Last = I + 1 == N;
-            if (Overlap || Last || qint64(RowIntervals[I + 1].Start) - Span.End > FVertCellDiff) {
+            if (Overlap || Last || qint64(RowIntervals[I + 1].Start) - Span.End > VertCellDiff) {
                 InsertSorted(PageBounds, Wrap32(Span.End - Shift));
-                if (!Overlap && !Last && CollapseBlankRows && RowIntervals[I + 1].Start > Span.End)
-                    Shift += qint64(RowIntervals[I + 1].Start) - Span.End;
+                if (!Overlap && !Last && CollapseBlankRows && RowIntervals[I + 1].Start > CoveredEnd)
+                    Shift += qint64(RowIntervals[I + 1].Start) - CoveredEnd;
             }
         }
+        if (!Moves.isEmpty() && FirstOfPage >= 0)
+            for (int K = FirstOfPage; K <= LastOfPage && K < Count; ++K) {
+                TkmCellPos& P = List[size_t(K)];
+                if (const auto It = Moves.constFind(P.Top()); It != Moves.constEnd())
+                    P.SetTop(Wrap32(P.Top() - It.value()));
+            }
         for (const qint32 Value : PageBounds) {
             RowValues << Value;
             RowPages << CurrentPage;
@@ -397,11 +449,11 @@ void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRo
         RowIntervals.clear();
     };
 
-    for (int K = 0; K < Count(); ++K) {
-        TkmReportCellPosition* P = Items(K);
+    for (int K = 0; K < Count; ++K) {
+        TkmCellPos* P = &List[size_t(K)];
         if (P->ObjectType() >= 200)
             continue;
-        AddInterval(ColIntervals, P, true, FHorzCellDiff);
+        AddInterval(ColIntervals, P, true, HorzCellDiff);
         if (P->PageNum() > CurrentPage) {
             FlushRows();
             CurrentPage = P->PageNum();
@@ -410,7 +462,7 @@ void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRo
             FirstOfPage = K;
         }
         LastOfPage = K;
-        AddInterval(RowIntervals, P, false, FVertCellDiff);
+        AddInterval(RowIntervals, P, false, VertCellDiff);
     }
     for (const TSpan& Span : ColIntervals) {
         InsertSorted(ColPositions, Span.Start);
@@ -438,8 +490,8 @@ void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRo
     // iterators.
     const TIntArray& Cols = ColPositions;
     const TIntArray& Bounds = RowValues;
-    for (int K = 0; K < Count(); ++K) {
-        TkmReportCellPosition* P = Items(K);
+    for (int K = 0; K < Count; ++K) {
+        TkmCellPos* P = &List[size_t(K)];
         // Column: the last boundary at or left of Left.
         const auto ColAfter = std::upper_bound(Cols.cbegin(), Cols.cend(), P->Left());
         if (ColAfter != Cols.cbegin()) {
@@ -471,6 +523,37 @@ void TkmReportCellPositions::CalculateColumnAndRowPositions(bool SuppressBlankRo
         P->SetRowSpan(std::max(1, BottomIndex - R));
     }
 }
+
+qint64 ReadBlock(QIODevice& Stream, bool WithBandIndex, const std::function<void(qint64, const TkmCellPos&)>& Visit)
+{
+    if (Stream.isSequential())
+        throw Exception(InvalidStructure);
+    const qint64 End = Stream.pos();
+    TkmBinaryReader R(Stream, End - 4, End);
+    const qint64 LengthPos = End - 4;
+    const qint64 Length = R.Int32();
+    if (R.Failed())
+        throw Exception(InvalidStructure);
+    // The records must lie between the start of the stream and the length field.
+    if (Length < 0 || Length > LengthPos || !Stream.seek(LengthPos - Length))
+        throw Exception(InvalidStructure);
+    const qint64 Size = WithBandIndex ? 31 : 30;
+    const qint64 Records = Length / Size;
+    // Whole records in chunks of about 64 KiB.
+    const qint64 PerChunk = std::max<qint64>(1, 65536 / Size);
+    QByteArray Chunk;
+    for (qint64 K = 0; K < Records;) {
+        const qint64 N = std::min(PerChunk, Records - K);
+        Chunk.resize(N * Size);
+        if (Stream.read(Chunk.data(), Chunk.size()) != Chunk.size())
+            throw EReadError(QStringLiteral("Stream read error"));
+        for (qint64 I = 0; I < N; ++I, ++K)
+            Visit(K, TkmCellPos::Decode(Chunk.constData() + I * Size, WithBandIndex));
+    }
+    return Records;
+}
+
+} // namespace kmCellGrid
 
 // --- TkmCellPositionSpool ---------------------------------------------------------------------
 

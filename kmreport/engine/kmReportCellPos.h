@@ -20,7 +20,87 @@
 #include <QString>
 #include <QTemporaryFile>
 
+#include <functional>
+#include <vector>
+
 class QIODevice;
+
+// One cell position as a plain value (what a stored record holds and the grid cell assigned to
+// it): the form the exporters and the grid work on, without an object per position.
+class TkmCellPos {
+public:
+    qint32 Left() const { return FLeft; }
+    void SetLeft(qint32 Value) { FLeft = Value; }
+    qint32 Top() const { return FTop; }
+    void SetTop(qint32 Value) { FTop = Value; }
+    qint32 ZOrder() const { return FZOrder; }
+    void SetZOrder(qint32 Value) { FZOrder = Value; }
+    qint32 Width() const { return FWidth; }
+    void SetWidth(qint32 Value) { FWidth = Value; }
+    qint32 Height() const { return FHeight; }
+    void SetHeight(qint32 Value) { FHeight = Value; }
+    quint16 ObjectType() const { return FObjectType; }
+    void SetObjectType(quint16 Value) { FObjectType = Value; }
+    qint32 PageNum() const { return FPageNum; }
+    void SetPageNum(qint32 Value) { FPageNum = Value; }
+    qint8 BandIndex() const { return FBandIndex; }
+    void SetBandIndex(qint8 Value) { FBandIndex = Value; }
+    quint32 StreamPos() const { return FStreamPos; }
+    void SetStreamPos(quint32 Value) { FStreamPos = Value; }
+    qint32 Col() const { return FCol; }
+    void SetCol(qint32 Value) { FCol = Value; }
+    qint32 Row() const { return FRow; }
+    void SetRow(qint32 Value) { FRow = Value; }
+    qint32 ColSpan() const { return FColSpan; }
+    void SetColSpan(qint32 Value) { FColSpan = Value; }
+    qint32 RowSpan() const { return FRowSpan; }
+    void SetRowSpan(qint32 Value) { FRowSpan = Value; }
+
+    // One stored record of Size bytes (31 with the band index, 30 without) at Data.
+    static TkmCellPos Decode(const char* Data, bool WithBandIndex);
+
+private:
+    qint32 FLeft = 0;
+    qint32 FTop = 0;
+    qint32 FZOrder = -1;
+    qint32 FWidth = 0;
+    qint32 FHeight = 0;
+    qint32 FPageNum = 0;
+    quint32 FStreamPos = 0;
+    qint32 FCol = -1;
+    qint32 FRow = -1;
+    qint32 FColSpan = 0;
+    qint32 FRowSpan = 0;
+    quint16 FObjectType = 0;
+    qint8 FBandIndex = -1;
+};
+using TkmCellPosList = std::vector<TkmCellPos>;
+
+// The list operations of TkmReportCellPositions on plain values; the collection runs them on
+// its items, the exporters on their own lists.
+namespace kmCellGrid {
+// Whether a record kind belongs to one of AllowedClasses (see TkmReportCellPositions::Filter).
+class TKindFilter {
+public:
+    explicit TKindFilter(const TStringArray& AllowedClasses);
+    bool Allowed(quint16 ObjectType);
+
+private:
+    TStringArray FAllowedClasses;
+    std::vector<qint8> FKnown;  // by kind: -1 not yet decided, else 0 or 1
+};
+bool InPageRange(qint32 PageNum, qint32 PageStart, qint32 PageEnd);
+void Filter(TkmCellPosList& List, const TStringArray& AllowedClasses, qint32 PageStart, qint32 PageEnd);
+void Sort(TkmCellPosList& List, bool SeparatePages);
+void CalculateColumnAndRowPositions(TkmCellPosList& List, qint32 HorzCellDiff, qint32 VertCellDiff,
+                                    bool SmartOverlap, bool SuppressBlankRows, bool SuppressBlankCols,
+                                    bool CollapseBlankRows, bool AdjustCellBounds, TIntArray& ColPositions,
+                                    TIntArray& RowPositions);
+// The records of the block that ends right before Stream's position (the Int32 there is its
+// length), in stored order, read in chunks and handed to Visit with their index; the checks and
+// errors of TkmReportCellPositions::LoadFromStream. The number of records.
+qint64 ReadBlock(QIODevice& Stream, bool WithBandIndex, const std::function<void(qint64, const TkmCellPos&)>& Visit);
+} // namespace kmCellGrid
 
 class TkmReportCellPosition : public TCollectionItem {
     Q_OBJECT
@@ -178,6 +258,10 @@ public:
 
     // The class name a record kind stands for; empty for kinds without one.
     static QString ObjectTypeClassName(quint16 ObjectType);
+
+    // The positions as plain values, in order; SetValuesFrom makes the list hold List's.
+    TkmCellPosList Values() const;
+    void SetValuesFrom(const TkmCellPosList& List);
 
 private:
     qint32 FHorzCellDiff = 4;

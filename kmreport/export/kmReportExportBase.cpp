@@ -90,43 +90,144 @@ void TkmReportExport::BeginExport()
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F->errorString()));
         FStream = std::move(F);
     }
-    FPagePositions.clear();
-    if (FCellCoords)
-        FCellCoords->Clear();
-    else
-        FCellCoords = std::make_unique<TkmReportCellPositions>();
-    FCellCoords->SetHorzCellDiff(HorzCellDiff);
-    FCellCoords->SetVertCellDiff(VertCellDiff);
+    ClearPositions();
     BuildCellGrid();
+}
+
+void TkmReportExport::ClearPositions()
+{
+    FStreamed = false;
+    std::vector<TRecordRun>().swap(FRuns);
+    FPageRuns.clear();
+    TkmCellPosList().swap(FPositions);
+    std::vector<qint32>().swap(FByPage);
 }
 
 void TkmReportExport::BuildCellGrid()
 {
     FAllowedClasses = GetAllowedClasses();
-    FCellCoords->SetHorzCellDiff(HorzCellDiff);
-    FCellCoords->SetVertCellDiff(VertCellDiff);
-    FCellCoords->SetSeparatePages(SeparatePages);
-    const TkmPageStreamIndex& Index = FReport->PageIndex();
-    if (CompareVersions(FReportEngineVersion, CellPositionsEngineVersion) < 0 || !Index.HasCellPositions()) {
-        ScanPageObjects();
-    } else {
-        const QString Version = FReport->EngineVersion();
-        FCellCoords->SetReportEngineVersion(Version.isEmpty() ? ReportEngineVersion : Version);
-        QIODevice& S = *FReport->PageStream();
-        S.seek(Index.CellPositionsEnd());
-        FCellCoords->LoadFromStream(S);
-        FCellCoords->Filter(FAllowedClasses, PageStart, PageEnd);
-    }
-    if (SortObjects)
-        FCellCoords->Sort();
     FColumnPositions.clear();
     FRowPositions.clear();
-    if (CalculateColumnAndRowPositions)
-        FCellCoords->CalculateColumnAndRowPositions(SuppressBlankRows, SuppressBlankCols, CollapseBlankCols,
-                                                    CollapseBlankRows, AdjustCellBounds, FColumnPositions,
-                                                    FRowPositions);
+    const TkmPageStreamIndex& Index = FReport->PageIndex();
+    const bool Stored =
+        CompareVersions(FReportEngineVersion, CellPositionsEngineVersion) >= 0 && Index.HasCellPositions();
+    if (Stored && !SortObjects && !CalculateColumnAndRowPositions) {
+        IndexStoredPages();
+    } else {
+        if (Stored) {
+            const QString Version = FReport->EngineVersion();
+            TkmReportCellPositions Versioned;
+            Versioned.SetReportEngineVersion(Version.isEmpty() ? ReportEngineVersion : Version);
+            QIODevice& S = *FReport->PageStream();
+            S.seek(Index.CellPositionsEnd());
+            kmCellGrid::TKindFilter Kinds(FAllowedClasses);
+            kmCellGrid::ReadBlock(S, Versioned.RecordsHaveBandIndex(), [&](qint64, const TkmCellPos& P) {
+                if (Kinds.Allowed(P.ObjectType()) && kmCellGrid::InPageRange(P.PageNum(), PageStart, PageEnd))
+                    FPositions.push_back(P);
+            });
+        } else {
+            ScanPageObjects();
+        }
+        if (SortObjects)
+            kmCellGrid::Sort(FPositions, SeparatePages);
+        if (CalculateColumnAndRowPositions)
+            kmCellGrid::CalculateColumnAndRowPositions(FPositions, HorzCellDiff, VertCellDiff, true,
+                                                       SuppressBlankRows, SuppressBlankCols, CollapseBlankRows,
+                                                       AdjustCellBounds, FColumnPositions, FRowPositions);
+        FByPage.resize(FPositions.size());
+        for (size_t K = 0; K < FPositions.size(); ++K)
+            FByPage[K] = qint32(K);
+        std::stable_sort(FByPage.begin(), FByPage.end(), [this](qint32 A, qint32 B) {
+            return FPositions[size_t(A)].PageNum() < FPositions[size_t(B)].PageNum();
+        });
+    }
     FColCount = qint32(FColumnPositions.size());
     FRowCount = qint32(FRowPositions.size());
+}
+
+void TkmReportExport::IndexStoredPages()
+{
+    // One pass over the block notes, for each page, the runs of records that lie on it; the
+    // pages read their records through these runs. A block written page by page gives one run
+    // a page.
+    FStreamed = true;
+    const QString Version = FReport->EngineVersion();
+    TkmReportCellPositions Versioned;
+    Versioned.SetReportEngineVersion(Version.isEmpty() ? ReportEngineVersion : Version);
+    FStoredWithBandIndex = Versioned.RecordsHaveBandIndex();
+    QIODevice& S = *FReport->PageStream();
+    S.seek(FReport->PageIndex().CellPositionsEnd());
+    TRecordRun Run{0, 0, 0};
+    auto Close = [&] {
+        if (Run.Count == 0)
+            return;
+        FPageRuns[Run.Page].push_back(qint32(FRuns.size()));
+        FRuns.push_back(Run);
+    };
+    const qint64 Records = kmCellGrid::ReadBlock(S, FStoredWithBandIndex, [&](qint64 K, const TkmCellPos& P) {
+        if (Run.Count > 0 && P.PageNum() == Run.Page) {
+            ++Run.Count;
+            return;
+        }
+        Close();
+        Run = {K, 1, P.PageNum()};
+    });
+    Close();
+    FStoredRecordsStart = FReport->PageIndex().CellPositionsEnd() - 4 - Records * (FStoredWithBandIndex ? 31 : 30);
+}
+
+void TkmReportExport::PagePositions(qint32 PageNum, TkmCellPosList& Out)
+{
+    Out.clear();
+    if (!FStreamed) {
+        const auto From = std::lower_bound(FByPage.begin(), FByPage.end(), PageNum, [this](qint32 K, qint32 Page) {
+            return FPositions[size_t(K)].PageNum() < Page;
+        });
+        for (auto It = From; It != FByPage.end() && FPositions[size_t(*It)].PageNum() == PageNum; ++It)
+            Out.push_back(FPositions[size_t(*It)]);
+        return;
+    }
+    const auto Runs = FPageRuns.constFind(PageNum);
+    if (Runs == FPageRuns.constEnd())
+        return;
+    kmCellGrid::TKindFilter Kinds(FAllowedClasses);
+    for (const qint32 K : *Runs)
+        ReadRun(FRuns[size_t(K)], Kinds, Out);
+}
+
+void TkmReportExport::ReadRun(const TRecordRun& Run, kmCellGrid::TKindFilter& Kinds, TkmCellPosList& Out)
+{
+    const qint64 Size = FStoredWithBandIndex ? 31 : 30;
+    QIODevice& S = *FReport->PageStream();
+    QByteArray Chunk(Run.Count * Size, Qt::Uninitialized);
+    if (!S.seek(FStoredRecordsStart + Run.First * Size) || S.read(Chunk.data(), Chunk.size()) != Chunk.size())
+        throw EReadError(QStringLiteral("Stream read error"));
+    for (qint64 I = 0; I < Run.Count; ++I) {
+        const TkmCellPos P = TkmCellPos::Decode(Chunk.constData() + I * Size, FStoredWithBandIndex);
+        if (Kinds.Allowed(P.ObjectType()))
+            Out.push_back(P);
+    }
+}
+
+void TkmReportExport::ForEachPosition(const std::function<void(const TkmCellPos&)>& Visit)
+{
+    if (!FStreamed) {
+        for (const TkmCellPos& P : FPositions)
+            Visit(P);
+        return;
+    }
+    // Run by run in block order; Visit may read page records through the same stream, so each
+    // run's positions are taken before they are visited.
+    kmCellGrid::TKindFilter Kinds(FAllowedClasses);
+    TkmCellPosList Positions;
+    for (const TRecordRun& Run : FRuns) {
+        if (!kmCellGrid::InPageRange(Run.Page, PageStart, PageEnd))
+            continue;
+        Positions.clear();
+        ReadRun(Run, Kinds, Positions);
+        for (const TkmCellPos& P : Positions)
+            Visit(P);
+    }
 }
 
 void TkmReportExport::ScanPageObjects()
@@ -139,13 +240,22 @@ void TkmReportExport::ScanPageObjects()
     // stored block, and an exporter that does not sort keeps them.
     TkmReportCellPositions Scanned;
     FReport->GetPageCellPositions(0, TStringArray(), Scanned);
-    Scanned.Filter(FAllowedClasses, -1, -1);
-    for (int K = 0; K < Scanned.Count(); ++K) {
-        const TkmReportCellPosition* P = Scanned.Items(K);
-        const qint32 Band = P->ObjectType() >= 200 ? -1 : P->BandIndex();
-        const qint32 Left = Snap(P->Left(), HorzCellDiff), Top = Snap(P->Top(), VertCellDiff);
-        const qint32 Width = Snap(P->Width(), HorzCellDiff), Height = Snap(P->Height(), VertCellDiff);
-        FCellCoords->Add(Left, Top, K, Width, Height, P->ObjectType(), P->PageNum(), qint8(Band), P->StreamPos());
+    TkmCellPosList Found = Scanned.Values();
+    kmCellGrid::Filter(Found, FAllowedClasses, -1, -1);
+    FPositions.reserve(Found.size());
+    for (size_t K = 0; K < Found.size(); ++K) {
+        const TkmCellPos& P = Found[K];
+        TkmCellPos V;
+        V.SetLeft(Snap(P.Left(), HorzCellDiff));
+        V.SetTop(Snap(P.Top(), VertCellDiff));
+        V.SetZOrder(qint32(K));
+        V.SetWidth(Snap(P.Width(), HorzCellDiff));
+        V.SetHeight(Snap(P.Height(), VertCellDiff));
+        V.SetObjectType(P.ObjectType());
+        V.SetPageNum(P.PageNum());
+        V.SetBandIndex(qint8(P.ObjectType() >= 200 ? -1 : P.BandIndex()));
+        V.SetStreamPos(P.StreamPos());
+        FPositions.push_back(V);
     }
 }
 
@@ -158,8 +268,7 @@ void TkmReportExport::EndExport()
         if (!Ok)
             throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, Reason));
     }
-    FPagePositions.clear();
-    FCellCoords.reset();
+    ClearPositions();
 }
 
 void TkmReportExport::BeginPage(qint32 PageNum)
@@ -175,7 +284,7 @@ void TkmReportExport::EndPage()
     CloseRow();
 }
 
-void TkmReportExport::WriteObject(TKMPrintable*, bool, QRect&, const TkmReportCellPosition&) {}
+void TkmReportExport::WriteObject(TKMPrintable*, bool, QRect&, const TkmCellPos&) {}
 
 TStringArray TkmReportExport::GetAllowedClasses()
 {
@@ -202,29 +311,23 @@ void TkmReportExport::ExportPage(qint32 PageNum)
 {
     BeginPage(PageNum);
     // This page's positions; sorted, in row-then-column order, equal cells keeping list order.
-    if (FPagePositions.isEmpty() && FCellCoords->Count() > 0) {
-        for (int K = 0; K < FCellCoords->Count(); ++K) {
-            const TkmReportCellPosition* P = FCellCoords->Items(K);
-            FPagePositions[P->PageNum()].append(P);
-        }
-    }
-    QList<const TkmReportCellPosition*> Entries = FPagePositions.value(PageNum);
+    TkmCellPosList Entries;
+    PagePositions(PageNum, Entries);
     if (SortObjects)
-        std::stable_sort(Entries.begin(), Entries.end(),
-                         [](const TkmReportCellPosition* A, const TkmReportCellPosition* B) {
-                             return A->Row() < B->Row() || (A->Row() == B->Row() && A->Col() < B->Col());
-                         });
+        std::stable_sort(Entries.begin(), Entries.end(), [](const TkmCellPos& A, const TkmCellPos& B) {
+            return A.Row() < B.Row() || (A.Row() == B.Row() && A.Col() < B.Col());
+        });
     FPreviousTop = -10000;
-    for (const TkmReportCellPosition* P : Entries) {
+    for (const TkmCellPos& P : Entries) {
         qint32 Kind = 0;
         QRect R;
         bool Visible = true;
-        std::unique_ptr<TKMPrintable> Obj = ReadObjectAt(P->StreamPos(), Kind, R, Visible, true);
+        std::unique_ptr<TKMPrintable> Obj = ReadObjectAt(P.StreamPos(), Kind, R, Visible, true);
         FInBand = Kind < 200;
         const bool IsBand = Kind < 100;
         if (IsBand)
             FBandIndex = Kind;
-        WriteObject(Obj.get(), Kind > 200, R, *P);
+        WriteObject(Obj.get(), Kind > 200, R, P);
         if (IsBand)
             FPreviousBandIndex = FBandIndex;
         FPreviousTop = R.top();
@@ -306,7 +409,5 @@ void TkmReportExport::WriteLine(QIODevice& Stream, const QString& S)
 
 void TkmReportExport::ClearCellCoords()
 {
-    FPagePositions.clear();
-    if (FCellCoords)
-        FCellCoords->Clear();
+    ClearPositions();
 }

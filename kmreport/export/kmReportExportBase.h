@@ -7,6 +7,11 @@
 // which a format overrides. The base writes nothing itself; it offers the target file stream
 // and the text-encoding services to the formats.
 //
+// Positions are plain values. An exporter that neither sorts nor lays out a grid reads them
+// from the stored block page by page (only an index of where each page's records lie is kept),
+// so that its memory does not grow with the report; the others hold the whole list, which the
+// grid spans.
+//
 // One exporter serves one export: create it over a formatted report, set its properties, call
 // Execute, free it.
 #include "kmReportCellPos.h"
@@ -81,8 +86,6 @@ public:
     TReportExportAfterWritePageEvent ReportExportAfterWritePage;
 
     TKMReport* Report() const { return FReport; }
-    // The grid's positions (from BeginExport to EndExport).
-    const TkmReportCellPositions* CellCoords() const { return FCellCoords.get(); }
 
 protected:
     virtual void OpenRow();
@@ -91,10 +94,13 @@ protected:
     virtual void EndExport();
     virtual void BeginPage(qint32 PageNum);
     virtual void EndPage();
-    virtual void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R, const TkmReportCellPosition& Position);
+    virtual void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R, const TkmCellPos& Position);
     virtual TStringArray GetAllowedClasses();
 
     void ExportPage(qint32 PageNum);
+    // Every position of the export in list order (from BeginExport to EndExport), for an
+    // exporter that must see each object before the first page is written.
+    void ForEachPosition(const std::function<void(const TkmCellPos&)>& Visit);
 
     // Text output services.
     void SelectEncoding();
@@ -116,7 +122,6 @@ protected:
     bool FAsciiEncoding = false;
     TIntArray FColumnPositions;
     TIntArray FRowPositions;
-    std::unique_ptr<TkmReportCellPositions> FCellCoords;
     qint32 FCurrentPageSize = 0;
     qint32 FCurRow = -1;
     qint32 FCurCol = -1;
@@ -131,13 +136,34 @@ protected:
     qint32 FLastPage = 0;
 
 private:
+    // A stretch of the stored block's records that lie on one page: the index of the first and
+    // how many follow.
+    struct TRecordRun {
+        qint64 First;
+        qint64 Count;
+        qint32 Page;
+    };
+
     void LocatePageAnchors();
     void BuildCellGrid();
+    void IndexStoredPages();
     void ScanPageObjects();
+    // This page's positions in list order.
+    void PagePositions(qint32 PageNum, TkmCellPosList& Out);
+    // Appends the allowed positions of one run of the stored block to Out.
+    void ReadRun(const TRecordRun& Run, kmCellGrid::TKindFilter& Kinds, TkmCellPosList& Out);
+    void ClearPositions();
 
     TKMReport* FReport;
-    // The grid's positions by page, in list order (built at the first page).
-    QHash<qint32, QList<const TkmReportCellPosition*>> FPagePositions;
     TStringArray FAllowedClasses;
     QString FReportEngineVersion;
+    // Without a grid and with a stored block: where each page's records lie.
+    bool FStreamed = false;
+    bool FStoredWithBandIndex = false;
+    qint64 FStoredRecordsStart = 0;
+    std::vector<TRecordRun> FRuns;                    // in block order
+    QHash<qint32, std::vector<qint32>> FPageRuns;     // a page's runs (indexes in FRuns)
+    // Otherwise the whole list, and its indexes ordered by page (list order within a page).
+    TkmCellPosList FPositions;
+    std::vector<qint32> FByPage;
 };

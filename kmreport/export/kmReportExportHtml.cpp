@@ -458,7 +458,7 @@ QString TkmReportExportHtml::ObjectMarkup(TKMPrintable* Obj)
 // --- Objects --------------------------------------------------------------------------------
 
 void TkmReportExportHtml::WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect&,
-                                      const TkmReportCellPosition& Position)
+                                      const TkmCellPos& Position)
 {
     if (FDocumentLayout == hdlDivs)
         WriteDivObject(Obj, Position);
@@ -466,7 +466,7 @@ void TkmReportExportHtml::WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect
         WriteTableObject(Obj, OutsideBand, Position);
 }
 
-void TkmReportExportHtml::WriteDivObject(TKMPrintable* Obj, const TkmReportCellPosition& Position)
+void TkmReportExportHtml::WriteDivObject(TKMPrintable* Obj, const TkmCellPos& Position)
 {
     if (!SeparatePages) {
         const qint32 Band = Position.BandIndex();
@@ -486,7 +486,7 @@ void TkmReportExportHtml::WriteDivObject(TKMPrintable* Obj, const TkmReportCellP
     FObjectMaxBottom = std::max(FObjectMaxBottom, Obj->TopPix() + Obj->HeightPix());
 }
 
-void TkmReportExportHtml::WriteTableObject(TKMPrintable* Obj, bool OutsideBand, const TkmReportCellPosition& P)
+void TkmReportExportHtml::WriteTableObject(TKMPrintable* Obj, bool OutsideBand, const TkmCellPos& P)
 {
     if (OutsideBand) {
         THtmlDiv Div;

@@ -43,7 +43,7 @@ protected:
     void EndExport() override;
     void BeginPage(qint32 PageNum) override;
     void EndPage() override;
-    void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R, const TkmReportCellPosition& Position) override;
+    void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R, const TkmCellPos& Position) override;
 
 private:
     qint32 AddCssStyle(TCssPosition Position, const QString& Color, qint32 FontSize, const QString& FontName,
@@ -58,8 +58,8 @@ private:
     bool IsCellCovered(qint32 Row, qint32 Col) const;
     void AddEmptyCell();
     void AddEmptyRow();
-    void WriteDivObject(TKMPrintable* Obj, const TkmReportCellPosition& Position);
-    void WriteTableObject(TKMPrintable* Obj, bool OutsideBand, const TkmReportCellPosition& Position);
+    void WriteDivObject(TKMPrintable* Obj, const TkmCellPos& Position);
+    void WriteTableObject(TKMPrintable* Obj, bool OutsideBand, const TkmCellPos& Position);
 
     std::unique_ptr<QBuffer> FMemoryStream;
     TCssStyles FCellStyles;

@@ -130,17 +130,15 @@ void TkmReportExportPdf::BeginExport()
         qint32 Page;
     };
     QList<TLink> Links;
-    FObjectPointers.reserve(CellCoords()->Count());
-    FPointerIndex.reserve(CellCoords()->Count());
     FNextPointer = 0;
-    for (int K = 0; K < CellCoords()->Count(); ++K) {
-        const TkmReportCellPosition* P = CellCoords()->Items(K);
+    ForEachPosition([&](const TkmCellPos& Position) {
+        const TkmCellPos* P = &Position;
         qint32 Kind = 0;
         QRect R;
         bool Visible = true;
         std::unique_ptr<TKMPrintable> Obj = ReadObjectAt(P->StreamPos(), Kind, R, Visible, false);
         if (!Visible)
-            continue;
+            return;
         TPDFObjectPointer Pointer;
         Pointer.StreamPos = qint32(P->StreamPos());
         Pointer.ObjectType = P->ObjectType();
@@ -160,7 +158,7 @@ void TkmReportExportPdf::BeginExport()
                           P->PageNum()});
         FPointerIndex.insert(P->StreamPos(), FObjectPointers.size());
         FObjectPointers.append(Pointer);
-    }
+    });
 
     // Only addresses of the allowed schemes become links; the writer refuses the others, whose
     // objects stay plain text.
@@ -309,7 +307,7 @@ void TkmReportExportPdf::DrawImage(const TPDFObjectPointer* Pointer, double X, d
     FDoc->Stream_WriteLine("Q");
 }
 
-void TkmReportExportPdf::WriteObject(TKMPrintable* Obj, bool, QRect&, const TkmReportCellPosition& Position)
+void TkmReportExportPdf::WriteObject(TKMPrintable* Obj, bool, QRect&, const TkmCellPos& Position)
 {
     // An object that was hidden when the document was prepared has nothing registered.
     const TPDFObjectPointer* Pointer = FindObjectPointer(Position.StreamPos());

@@ -59,7 +59,7 @@ protected:
     void EndExport() override;
     void BeginPage(qint32 PageNum) override;
     void EndPage() override;
-    void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R, const TkmReportCellPosition& Position) override;
+    void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R, const TkmCellPos& Position) override;
 
 private:
     TPDFObjectPointer* FindObjectPointer(quint32 StreamPos);

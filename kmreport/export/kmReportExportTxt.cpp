@@ -49,7 +49,7 @@ TStringArray TkmReportExportTxt::GetAllowedClasses()
 }
 
 void TkmReportExportTxt::WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R,
-                                     const TkmReportCellPosition& Position)
+                                     const TkmCellPos& Position)
 {
     if (OutsideBand || !FStream)
         return;

@@ -14,7 +14,7 @@ public:
 protected:
     void BeginExport() override;
     void EndExport() override;
-    void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R, const TkmReportCellPosition& Position) override;
+    void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R, const TkmCellPos& Position) override;
     TStringArray GetAllowedClasses() override;
 
 private:

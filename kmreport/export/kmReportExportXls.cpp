@@ -97,7 +97,7 @@ void TkmReportExportXls::WriteLabel(const QString& Text)
 }
 
 void TkmReportExportXls::WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R,
-                                     const TkmReportCellPosition& Position)
+                                     const TkmCellPos& Position)
 {
     if (OutsideBand || !FStream)
         return;

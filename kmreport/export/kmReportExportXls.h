@@ -26,7 +26,7 @@ protected:
     void BeginExport() override;
     void EndExport() override;
     void OpenRow() override;
-    void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R, const TkmReportCellPosition& Position) override;
+    void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R, const TkmCellPos& Position) override;
     TStringArray GetAllowedClasses() override;
 
 private:

@@ -174,7 +174,7 @@ QImage TkmReportExportXlsx::ObjectPicture(TKMPrintable* Obj) const
     return Bitmap;
 }
 
-void TkmReportExportXlsx::WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect&, const TkmReportCellPosition& Position)
+void TkmReportExportXlsx::WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect&, const TkmCellPos& Position)
 {
     if (!Obj)
         return;

@@ -7,6 +7,7 @@
 #include "../../kmcommon/documents/XlsxTestSupport.h"
 #include "ExampleReportsShows.h"
 #include "KMReport.h"
+#include "kmReportExport.h"
 #include "kmReportExportXlsx.h"
 
 #include <QJsonArray>
@@ -30,11 +31,13 @@ import openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 ws = wb.worksheets[0]
 rows = []
+cells = []
 for row in ws.iter_rows():
     vals = [str(c.value) for c in row if c.value is not None and str(c.value) != ""]
     if vals:
         rows.append(" ".join(vals))
-print(json.dumps({"name": ws.title, "sheets": len(wb.worksheets), "rows": rows,
+        cells.extend(vals)
+print(json.dumps({"name": ws.title, "sheets": len(wb.worksheets), "rows": rows, "cells": cells,
                   "images": len(ws._images), "merged": len(ws.merged_cells.ranges)}))
 )PY";
     const kmtest::ProcessResult R = kmtest::RunPython(QString::fromUtf8(Script), {File});
@@ -112,6 +115,48 @@ TEST_P(ExampleReportsXlsx, OpenpyxlReadsWhatTheReportPrints)
     const QStringList Media = xlsxtest::Members(File).filter(QStringLiteral("xl/media/"));
     EXPECT_EQ(QString::number(J[QStringLiteral("images")].toInt()), ExampleSql(QLatin1String(C.ImagesSql)));
     EXPECT_EQ(QString::number(Media.size()), ExampleSql(QLatin1String(C.ImagesSql)));
+}
+
+// The product list through the export dispatch, with the options it gives the exporter (blank
+// rows collapsed, cell bounds adjusted): every category heading and every value the report
+// prints stands in a cell of its own, as often as it is printed and in reading order. Headings
+// used to vanish or change places when the rows of a page were moved up.
+TEST(ExampleReportsXlsxDispatch, ProductListKeepsEveryHeadingAndValueOnceAndInOrder)
+{
+    KM_REQUIRE(xlsxtest::HaveOpenpyxl(), "openpyxl (python3-openpyxl) is not installed");
+    KM_REQUIRE_PROGRAM("sqlite3");
+    RegisterTestObjects();
+    TKMReport R;
+    FormatExample(R, exProducts);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    kmtest::ScratchDir Scratch;
+    const QString File = Scratch.file(QStringLiteral("products.xlsx"));
+    ExportReport(R, File, retXlsx, false, 12, 8, QString(), QString(), u'\t', S("\r\n"), S("UTF-8"), -1, -1, false,
+                 false, nullptr, QString(), QString());
+    if (R.InPreview())
+        R.UnloadPreview();
+    const QJsonObject J = ReadRows(File);
+    ASSERT_FALSE(J.contains(QStringLiteral("error"))) << J.value(QStringLiteral("error")).toString().toStdString();
+    QStringList Cells;
+    for (const QJsonValue& V : J[QStringLiteral("cells")].toArray())
+        Cells << V.toString();
+    QStringList Shows = ProductCatalogue();
+    Shows.removeAll(QString());
+    const QStringList Categories =
+        ExampleSql(S("SELECT DISTINCT category FROM products WHERE discontinued = 0 ORDER BY category"))
+            .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(Categories.size(), 2);
+    for (const QString& Category : Categories)
+        EXPECT_EQ(Cells.count(Category), 1) << Category.toStdString();
+    qsizetype From = 0;
+    for (const QString& Shown : Shows) {
+        EXPECT_EQ(Cells.count(Shown), Shows.count(Shown)) << "cells holding: " << Shown.toStdString();
+        const qsizetype At = Cells.indexOf(Shown, From);
+        ASSERT_GE(At, 0) << "missing or out of order: " << Shown.toStdString() << "\nafter: "
+                         << Cells.mid(From, 12).join(S(" | ")).toStdString();
+        From = At + 1;
+    }
 }
 
 // Each group's total stands in the row of its "Total" label, as the sqlite3 tool sums the

@@ -116,7 +116,7 @@ protected:
         TkmReportExport::BeginPage(PageNum);
         Visited << QStringLiteral("page %1").arg(PageNum);
     }
-    void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect&, const TkmReportCellPosition& P) override
+    void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect&, const TkmCellPos& P) override
     {
         if (auto* L = qobject_cast<TKMLabel*>(Obj))
             Visited << L->Text() + (OutsideBand ? QStringLiteral("!") : QString());
@@ -815,4 +815,39 @@ TEST_F(ReportExport, StreamsWithoutCellPositionsExportTheSameObjects)
     EXPECT_FALSE(Opened.InPreview());
     EXPECT_EQ(pdftest::QpdfProblems(Direct), QString());
     EXPECT_EQ(pdftest::PdfText(Direct).toStdString(), Texts[0].toStdString());
+}
+
+// The PDF exporter reads the stored positions page by page; the document is byte for byte the
+// one written from the whole list of positions held at once, over all pages and over a range.
+TEST_F(ReportExport, PagewisePositionsWriteTheSameDocumentAsTheWholeList)
+{
+    UseLines(Numbers(25));
+    TKMBand* Header = ShowBand(biPageHeader, 8);
+    Header->SetOnFirstPage(true);
+    AddText(Header, QStringLiteral("Header"));
+    TKMBand* Data = ShowBand(biData, 10);
+    AddText<TKMExpression>(Data, QStringLiteral("right <<<dataset_field_val(1, 'ListItem')>>>"), 100, 0);
+    AddText<TKMExpression>(Data, QStringLiteral("left <<<dataset_field_val(1, 'ListItem')>>>"), 0, 0)->SetFrame(15);
+    AddText<TKMExpression>(ShowBand(biPageFooter, 6), QStringLiteral("Page <<<page_number>>>"));
+    R->PageOptions()->SetRecordsPerPage(4);
+    ASSERT_TRUE(Format());
+    ASSERT_EQ(R->PageCount(), 7);
+    const std::pair<qint32, qint32> Ranges[] = {{-1, -1}, {3, 5}, {7, 7}};
+    for (const auto& [First, Last] : Ranges) {
+        SCOPED_TRACE(First);
+        QByteArray Bytes[2];
+        for (int K = 0; K < 2; ++K) {
+            const QString File = ExportPdf(QStringLiteral("doc%1.pdf").arg(K), [&](TkmReportExportPdf& E) {
+                E.PageStart = First;
+                E.PageEnd = Last;
+                // A grid makes the base hold every position at once.
+                E.CalculateColumnAndRowPositions = K == 1;
+            });
+            QFile F(File);
+            ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+            Bytes[K] = F.readAll();
+        }
+        EXPECT_FALSE(Bytes[0].isEmpty());
+        EXPECT_TRUE(Bytes[0] == Bytes[1]);
+    }
 }
