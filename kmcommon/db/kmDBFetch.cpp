@@ -564,9 +564,11 @@ TFetcher::TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRo
     }
     if (!FPgRaw && Drv && Drv->dbmsType() == QSqlDriver::PostgreSQL && OdbcStatementOf(Q)) {
         // PostgreSQL through ODBC: the driver's date and time structures drop the fractions of
-        // a TIME and turn 'infinity' and dates before Christ into other dates. Those columns
-        // are read as the server's text instead, before Qt's driver reads them (it reads the
-        // columns of a row in order, on demand), and parsed as the native reader does.
+        // a TIME and turn a date 'infinity' into another date. Those columns are read as the
+        // driver's text instead, before Qt's driver reads them (it reads the columns of a row in
+        // order, on demand), and parsed as the native reader does. The driver's text itself
+        // still gives a timestamp 'infinity' as 9999-12-31 and drops the era of dates before
+        // Christ, so those two still read as other dates.
         try {
             LoadODBC();
         } catch (const EODBCError&) {
