@@ -9,6 +9,8 @@
 //   /usr/bin/time -v build-rel/bench/bench_dataset
 #include "kmDBDataSet.h"
 
+#include "BenchServer.h"
+
 #include <QProcess>
 #include <QUrl>
 #include <benchmark/benchmark.h>
@@ -20,39 +22,9 @@ constexpr int Rows = 1000000;
 const char* const TableName = "km_bench_dataset";
 const char* const Select = "SELECT id, name, amount, created, flag FROM km_bench_dataset ORDER BY id";
 
-struct TServer {
-    QString Host, User, Password, Database;
-    int Port = 0;
-    bool Valid = false;
-};
-
-TServer ServerFromEnv()
-{
-    TServer S;
-    const QUrl U(qEnvironmentVariable("KM_TEST_PG_URL"));
-    if (U.scheme() != QLatin1String("psql"))
-        return S;
-    S.Host = U.host();
-    S.Port = U.port(5432);
-    S.User = U.userName();
-    S.Password = U.password();
-    S.Database = U.path().mid(1);
-    S.Valid = true;
-    return S;
-}
-
-std::unique_ptr<TKMConnection> Connect(const TServer& S)
-{
-    auto C = std::make_unique<TKMConnection>();
-    C->SetDBDrv(ddPGSQL);
-    C->SetServer(S.Host);
-    C->SetPort(S.Port);
-    C->SetDatabase(S.Database);
-    C->SetUserName(S.User);
-    C->SetPassword(S.Password);
-    C->Open();
-    return C;
-}
+using benchserver::Connect;
+using benchserver::ServerFromEnv;
+using benchserver::TServer;
 
 // Creates the table once; later runs find it filled.
 void EnsureTable(const TServer& S)

@@ -9,6 +9,8 @@
 #include "kmSqlConnection.h"
 #include "kmUtils_PGSQL.h"
 
+#include "BenchServer.h"
+
 #include <QProcess>
 #include <QUrl>
 #include <benchmark/benchmark.h>
@@ -18,39 +20,9 @@ namespace {
 constexpr int Tables = 200;
 const char* const Schema = "km_bench_ddl";
 
-struct TServer {
-    QString Host, User, Password, Database;
-    int Port = 0;
-    bool Valid = false;
-};
-
-TServer ServerFromEnv()
-{
-    TServer S;
-    const QUrl U(qEnvironmentVariable("KM_TEST_PG_URL"));
-    if (U.scheme() != QLatin1String("psql"))
-        return S;
-    S.Host = U.host();
-    S.Port = U.port(5432);
-    S.User = U.userName();
-    S.Password = U.password();
-    S.Database = U.path().mid(1);
-    S.Valid = true;
-    return S;
-}
-
-std::unique_ptr<TKMConnection> Connect(const TServer& S)
-{
-    auto C = std::make_unique<TKMConnection>();
-    C->SetDBDrv(ddPGSQL);
-    C->SetServer(S.Host);
-    C->SetPort(S.Port);
-    C->SetDatabase(S.Database);
-    C->SetUserName(S.User);
-    C->SetPassword(S.Password);
-    C->Open();
-    return C;
-}
+using benchserver::Connect;
+using benchserver::ServerFromEnv;
+using benchserver::TServer;
 
 void EnsureSchema(TKMConnection* C)
 {
