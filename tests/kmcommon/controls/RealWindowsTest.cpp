@@ -2,8 +2,12 @@
 // xvfb-run, where a child test shows a message box, buttons and a menu, takes pictures of the
 // screen and probes them. KM_SHOTS_DIR names a folder for the pictures, to look at.
 #include "KMButton.h"
+#include "KMCtrl_Combos.h"
+#include "KMListBox.h"
 #include "Prompt.h"
 #include "kmMenu.h"
+#include "kmSQLSynEdit.h"
+#include "kmSynHighlighterSQL.h"
 
 #include "kmTestSupport.h"
 
@@ -91,6 +95,27 @@ KM_CHILD_TEST(XvfbWindows, Shown)
     const QRect R = Menu.actionGeometry(Save);
     EXPECT_EQ(MenuShot.pixelColor(R.center().x(), R.top() + 2), ToQColor(DefaultMenuSelectedColor));
     Menu.hide();
+
+    // The SQL editor with its highlighter beside a list box and a colour combo box: the
+    // keyword, the string and the comment are drawn in other colours than the plain name.
+    QWidget Editors;
+    Editors.setGeometry(20, 20, 640, 220);
+    auto* Sql = new TSQLEdit(&Editors);
+    Sql->setGeometry(0, 0, 400, 220);
+    Sql->SetHighlighter(new TSynSQLSyn(Sql));
+    Sql->SetText(QStringLiteral("SELECT name, 'text' -- note\nFROM customers\nWHERE id = 42;\n"));
+    auto* List = new TKMListBox(&Editors);
+    List->setGeometry(410, 0, 220, 120);
+    for (const char* Item : {"customers", "orders", "order_lines", "products"})
+        List->AddItem(QLatin1String(Item));
+    List->SetItemIndex(1);
+    auto* Colors = new TKMColorCombo(&Editors);
+    Colors->setGeometry(410, 130, 220, 24);
+    Editors.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Editors));
+    const QImage EditorsShot = ScreenShot(Editors);
+    Keep(EditorsShot, "editors.png");
+    ASSERT_FALSE(EditorsShot.isNull());
 }
 
 TEST(XvfbWindows, ControlsInRealWindows)
