@@ -96,4 +96,49 @@ QByteArray Label(quint16 Row, quint16 Col, quint16 XF, const QString& Text)
     return Record(RecLabel, Data);
 }
 
+bool FindWorksheetEnd(QIODevice& Stream, TWorksheetEnd& End, QString& Error)
+{
+    End = TWorksheetEnd();
+    const qint64 Size = Stream.size();
+    char Head[6];
+    const auto WordAt = [&](int P) { return qFromLittleEndian<quint16>(Head + P); };
+    // Reads the header of the record at P and, when it has them, the first two data bytes.
+    const auto ReadHead = [&](qint64 P) {
+        return Stream.seek(P) && Stream.read(Head, std::min<qint64>(6, Size - P)) >= 4;
+    };
+    if (Size < 4 || !ReadHead(0) || WordAt(0) != RecBOF) {
+        Error = QStringLiteral("The file is not an XLS worksheet of the kind this program writes.");
+        return false;
+    }
+    qint32 LastRow = -1;
+    qint64 P = 0;
+    while (P + 4 <= Size && ReadHead(P)) {
+        const quint16 Id = WordAt(0);
+        const quint16 Len = WordAt(2);
+        if (P + 4 + Len > Size)
+            break;
+        if (Id == RecEOF) {
+            End.EOFPos = P;
+            End.NextRow = LastRow + 1;
+            return true;
+        }
+        if (P > 0 && Id == RecBOF)
+            break;   // a second sub-stream: a workbook, not a single worksheet
+        // The cell records of a worksheet start with their 16-bit row number.
+        switch (Id) {
+        case RecBlank: case RecNumber: case RecLabel: case RecRK:
+        case 0x0205 /* BOOLERR */: case 0x00FD /* LABELSST */: case 0x00BD /* MULRK */:
+        case 0x00BE /* MULBLANK */: case 0x0006 /* FORMULA */: case 0x00D6 /* RSTRING */:
+            if (Len >= 2)
+                LastRow = std::max<qint32>(LastRow, WordAt(4));
+            break;
+        default:
+            break;
+        }
+        P += 4 + Len;
+    }
+    Error = QStringLiteral("The file is not a complete XLS worksheet (no end record was found).");
+    return false;
+}
+
 } // namespace kmBiff

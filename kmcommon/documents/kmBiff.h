@@ -5,6 +5,7 @@
 // numbers are 16-bit in the file: a sheet holds rows 0..65535 and, for the programs that read
 // these files, columns 0..255; the writers check their positions against these limits.
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 namespace kmBiff {
@@ -40,5 +41,17 @@ QByteArray RK(quint16 Row, quint16 Col, quint16 XF, qint32 Value);
 QByteArray Label(quint16 Row, quint16 Col, quint16 XF, const QString& Text);
 // The bytes of Text in the ANSI code page, cut at a character boundary to at most Limit bytes.
 QByteArray AnsiBytesWithin(const QString& Text, qint32 Limit);
+
+// Where rows can be added to an existing bare worksheet stream: the offset of its EOF record
+// and the first row after every cell it holds. Anything else (a compound-document workbook,
+// a stream that does not start with a worksheet BOF, a record cut short, no EOF) is refused
+// with Error set, so that an append never damages a file it does not understand.
+struct TWorksheetEnd {
+    qint64 EOFPos = -1;
+    qint32 NextRow = 0;
+};
+// The device is read from its start, record header by record header; its position afterwards
+// is unspecified.
+bool FindWorksheetEnd(QIODevice& Stream, TWorksheetEnd& End, QString& Error);
 
 } // namespace kmBiff

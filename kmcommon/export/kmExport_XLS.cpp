@@ -8,6 +8,8 @@
 #include "kmRtlFloat.h"
 #include "kmRtlSettings.h"
 
+#include <QFile>
+
 namespace {
 [[maybe_unused]] const bool Registered = [] {
     RegisterClasses<TKMExport2XLS>();
@@ -17,22 +19,77 @@ namespace {
 
 TKMExport2XLS::TKMExport2XLS(QObject* Parent) : TKMExport(Parent) {}
 
+void TKMExport2XLS::ExportToFile(const QString& FileName)
+{
+    FContinuedAt = -1;
+    FEndWritten = false;
+    // A run that continued an existing sheet and stopped before its footer has already
+    // replaced the old end record: the rows written so far are whole records, so ending the
+    // file with an end record again keeps it readable.
+    const auto Close = [&] {
+        if (FContinuedAt < 0 || FEndWritten)
+            return;
+        QFile F(FileName);
+        if (F.open(QIODevice::ReadWrite) && F.seek(F.size()))
+            F.write(kmBiff::EOFRecord());
+    };
+    try {
+        TKMExport::ExportToFile(FileName);
+    } catch (...) {
+        Close();
+        throw;
+    }
+    Close();
+}
+
 void TKMExport2XLS::ExportToStream(QIODevice* AStream)
 {
     // Each run starts at the top-left cell, also when the exporter is used again.
     FCol = 0;
     FRow = 0;
     FCurrentDBRecordFirstCol = 0;
+    FContinuedAt = -1;
+    FEndWritten = false;
+    // A later table of several written into one file continues the sheet of the earlier ones.
+    if (!FAppending && StartStreamPos() <= 0 && MultipleToOneFile() && MultiExportItemIndex() > 0)
+        ContinueWorksheet(AStream);
     TKMExport::ExportToStream(AStream);
 }
 
-void TKMExport2XLS::WriteHeader() { PutBytes(kmBiff::BOF()); }
+void TKMExport2XLS::SeekAppendPosition(QIODevice* AStream) { ContinueWorksheet(AStream); }
+
+void TKMExport2XLS::ContinueWorksheet(QIODevice* AStream)
+{
+    if (!AStream || AStream->size() == 0)
+        return;   // nothing there yet: a new sheet
+    kmBiff::TWorksheetEnd End;
+    QString Error;
+    if (!kmBiff::FindWorksheetEnd(*AStream, End, Error)) {
+        const QString Name = ExportFileName().isEmpty() ? QStringLiteral("the target") : ExportFileName();
+        throw Exception(QStringLiteral("Rows cannot be appended to %1. %2").arg(Name, Error));
+    }
+    AStream->seek(End.EOFPos);
+    // Bytes after the old end record are not part of the sheet; they go, so that the sheet
+    // ends where the new cells end.
+    if (auto* File = qobject_cast<QFileDevice*>(AStream))
+        File->resize(End.EOFPos);
+    FContinuedAt = End.EOFPos;
+    FRow = End.NextRow;
+}
+
+void TKMExport2XLS::WriteHeader()
+{
+    // A continued sheet has its BOF already.
+    if (FContinuedAt < 0)
+        PutBytes(kmBiff::BOF());
+}
 
 void TKMExport2XLS::WriteFooter()
 {
     if (OnBeforeWriteFooter)
         OnBeforeWriteFooter(this);
     PutBytes(kmBiff::EOFRecord());
+    FEndWritten = true;
 }
 
 void TKMExport2XLS::CheckCell() const

@@ -4,6 +4,9 @@
 // NUMBER records, nulls BLANK records and everything else LABEL records with the driver's
 // text. DestCols records share one sheet row. A worksheet holds 65536 rows and 256 columns: an
 // export that needs more stops with an error instead of wrapping round and overwriting cells.
+// Appending to an existing sheet (and the later tables of several written into one file)
+// continues that sheet below its last row; a run that fails while appending still leaves the
+// file ending with its end record.
 #include "kmExport.h"
 
 class TKMExport2XLS : public TKMExport {
@@ -13,7 +16,9 @@ public:
 
     QString GetDescription() const override { return QStringLiteral("Excel"); }
 
+    void ExportToFile(const QString& FileName) override;
     void ExportToStream(QIODevice* AStream) override;
+    void SeekAppendPosition(QIODevice* AStream) override;
     void WriteHeader() override;
     void WriteFooter() override;
     void WriteTitle() override;
@@ -32,6 +37,11 @@ public:
 
 private:
     void CheckCell() const;
+    // Continues the worksheet already in AStream: the new cells replace its end record and
+    // start on the row after its last cell; the file is refused when it is not such a sheet.
+    void ContinueWorksheet(QIODevice* AStream);
+    qint64 FContinuedAt = -1;
+    bool FEndWritten = false;
     qint32 FCol = 0;
     qint32 FRow = 0;
     qint32 FCurrentDBRecordFirstCol = 0;

@@ -177,6 +177,116 @@ TEST_F(DocumentExports, XlsLimitsAndReuse)
     EXPECT_EQ(ReadAll(Path(QStringLiteral("a.xls"))), ReadAll(Path(QStringLiteral("b.xls"))));
 }
 
+TEST_F(DocumentExports, XlsAppendContinuesTheSheet)
+{
+    const QString Out = Path(QStringLiteral("app.xls"));
+    TKMExport2XLS First;
+    ExportTo(First, AllRows, Out);
+    TKMExport2XLS More;
+    More.SetExportMode(emAppend);
+    ExportTo(More, AllRows, Out);
+    const QList<BiffRecord> Records = BiffRecords(ReadAll(Out));
+    int Bofs = 0, Eofs = 0, MaxRow = -1;
+    for (const BiffRecord& R : Records) {
+        Bofs += R.Id == kmBiff::RecBOF;
+        Eofs += R.Id == kmBiff::RecEOF;
+        if (R.Id != kmBiff::RecBOF && R.Id != kmBiff::RecEOF)
+            MaxRow = std::max<int>(MaxRow, qFromLittleEndian<quint16>(R.Data.constData()));
+    }
+    EXPECT_EQ(Bofs, 1);
+    EXPECT_EQ(Eofs, 1);
+    EXPECT_EQ(Records.last().Id, kmBiff::RecEOF);
+    EXPECT_EQ(MaxRow, 8);   // title and four rows, then four more rows without a second title
+
+    // Files that are not a whole bare worksheet are refused and stay as they were.
+    const QByteArray Sheet = ReadAll(Out);
+    const QList<QPair<const char*, QByteArray>> Refused = {
+        {"compound document", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0')},
+        {"text", QByteArrayLiteral("a;b;c\r\n1;2;3\r\n")},
+        {"sheet cut before its end", Sheet.left(Sheet.size() - 6)},
+        {"two sub-streams", Sheet.left(Sheet.size() - 4) + kmBiff::BOF() + kmBiff::EOFRecord()},
+    };
+    for (const auto& [Name, Bytes] : Refused) {
+        SCOPED_TRACE(Name);
+        const QString Bad = Path(QStringLiteral("bad.xls"));
+        {
+            QFile F(Bad);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            F.write(Bytes);
+        }
+        TKMExport2XLS E;
+        E.SetExportMode(emAppend);
+        auto Q = Open(AllRows);
+        E.SetSrcDataset(Q.get());
+        E.CheckMappings();
+        try {
+            E.ExportToFile(Bad);
+            EXPECT_TRUE(E.ExportResult().Fail);
+        } catch (const std::exception& Ex) {
+            EXPECT_TRUE(QString::fromUtf8(Ex.what()).contains(QLatin1String("cannot be appended"))) << Ex.what();
+        }
+        EXPECT_EQ(ReadAll(Bad), Bytes);
+    }
+
+    // A run that fails while appending (the sheet is full) leaves the file ending with its end
+    // record, with the old cells and the whole records written before the failure.
+    const QString Full = Path(QStringLiteral("full.xls"));
+    {
+        QFile F(Full);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(kmBiff::BOF() + kmBiff::Label(65533, 0, 0, QStringLiteral("last")) + kmBiff::EOFRecord());
+    }
+    TKMExport2XLS E;
+    E.SetExportMode(emAppend);
+    auto Q = Open(AllRows);
+    E.SetSrcDataset(Q.get());
+    E.CheckMappings();
+    EXPECT_ANY_THROW(E.ExportToFile(Full));
+    const QList<BiffRecord> After = BiffRecords(ReadAll(Full));
+    ASSERT_GE(After.size(), 4);
+    EXPECT_EQ(After.first().Id, kmBiff::RecBOF);
+    EXPECT_EQ(After[1].Id, kmBiff::RecLabel);
+    EXPECT_EQ(After.last().Id, kmBiff::RecEOF);
+    int FullEofs = 0;
+    for (const BiffRecord& R : After)
+        FullEofs += R.Id == kmBiff::RecEOF;
+    EXPECT_EQ(FullEofs, 1);
+
+    // Two tables written into one file: the second continues the sheet of the first.
+    TKMExport2XLS M;
+    auto Tables = std::make_unique<TTableMappings>();
+    for (int I = 0; I < 2; ++I)
+        Tables->Add()->SetTrgFileName(QStringLiteral("two.xls"));
+    M.SetTableMappings(Tables.get());
+    M.CheckTableMappings();
+    const QString Two = Path(QStringLiteral("two.xls"));
+    auto T = Open(QStringLiteral("SELECT ID, TXT FROM HOSTILE ORDER BY ID"));
+    M.SetSrcDataset(T.get());
+    for (int I = 0; I < 2; ++I) {
+        M.SetMultiExportItemIndex(I);
+        M.CheckMappings();
+        M.ExportToFile(Two);
+        ASSERT_FALSE(M.ExportResult().Fail) << M.ExportResult().ErrorMessage.toStdString();
+    }
+    int TwoBofs = 0, Titles = 0, TwoMaxRow = -1;
+    for (const BiffRecord& R : BiffRecords(ReadAll(Two))) {
+        TwoBofs += R.Id == kmBiff::RecBOF;
+        if (R.Id == kmBiff::RecLabel && R.Data.mid(8) == "TXT")
+            ++Titles;
+        if (R.Id != kmBiff::RecBOF && R.Id != kmBiff::RecEOF)
+            TwoMaxRow = std::max<int>(TwoMaxRow, qFromLittleEndian<quint16>(R.Data.constData()));
+    }
+    EXPECT_EQ(TwoBofs, 1);
+    EXPECT_EQ(Titles, 2);
+    EXPECT_EQ(TwoMaxRow, 7);
+
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("soffice")), "LibreOffice is not installed");
+    const QJsonArray Rows = CsvRows(Convert(Out, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                                            QStringLiteral("csv")));
+    ASSERT_EQ(Rows.size(), 9);
+    EXPECT_EQ(Rows[5].toArray()[1].toString(), QStringLiteral("7"));
+}
+
 // --- XLSX ---------------------------------------------------------------------------------------
 
 const QString OpenpyxlDump = QStringLiteral(
