@@ -270,6 +270,8 @@ void TKMExport2HTML::WriteLoopBody(TTemplateRun& Run)
     }
     if (!RowError && Run.LoopType == 0)
         SetRowsExported(RowsExported() + 1);
+    if (!RowError && !SkipRow)
+        WriteRecordLogLine(FCurrentSrcRowNum);
 }
 
 void TKMExport2HTML::WriteDatasetLoop(TTemplateRun& Run)

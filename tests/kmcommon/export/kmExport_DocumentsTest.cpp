@@ -446,12 +446,20 @@ TEST_F(DocumentExports, HtmlTemplateExpandsLoopsValuesAndPictures)
     const QString Out = Path(QStringLiteral("t/out.html"));
     TKMExport2HTML E;
     E.SetTemplate(Tpl);
+    const QString Log = Path(QStringLiteral("tpl.log"));
+    E.SetRecordLogFileName(Log);
+    E.SetRecordLogExpression(QStringLiteral("'pass <ROW_NUM> of table <TABLE_NUM>'"));
     auto Q = Open(QStringLiteral("SELECT * FROM HOSTILE ORDER BY ID"));
     E.SetSrcDataset(Q.get());
     E.CheckMappings();
     E.ExportToFile(Out);
     ASSERT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
     EXPECT_EQ(E.RowsExported(), 3);
+    // Every pass of a loop is logged with its running number: three "for" passes, the one pass
+    // of the other step's loop (written through unchanged), then the three records.
+    EXPECT_EQ(QString::fromUtf8(ReadAll(Log)).remove(QChar(0xFEFF)).toStdString(),
+              std::string("pass 1 of table 1\r\npass 2 of table 1\r\npass 3 of table 1\r\n"
+                             "pass 4 of table 1\r\npass 5 of table 1\r\npass 6 of table 1\r\npass 7 of table 1\r\n"));
     const QString T = QString::fromUtf8(ReadAll(Out));
     EXPECT_TRUE(T.contains(QStringLiteral("<p>Sum: 3</p>"))) << T.toStdString();
     EXPECT_TRUE(T.contains(QStringLiteral("xxx||<!--kst_loop_start(2, 'for', 1, 3)-->z<!--kst_loop_end-->")))
