@@ -316,6 +316,17 @@ TFieldMappings* TFieldMapping::Owner() const
     return qobject_cast<TFieldMappings*>(Collection());
 }
 
+// Stores a new value and tells the owning collection (ClearChecked when names or types that
+// the checked state depends on changed).
+template <class T> void TFieldMapping::Change(T& Field, const T& Value, bool ClearChecked)
+{
+    if (Value == Field)
+        return;
+    Field = Value;
+    if (TFieldMappings* O = Owner())
+        O->MarkChanged(ClearChecked);
+}
+
 void TFieldMapping::SetToDefaults()
 {
     FSrcFieldType = FTrgFieldType = ftUnknown;
@@ -380,70 +391,19 @@ void TFieldMapping::SetSrcFieldName(const QString& Value)
     }
 }
 
-void TFieldMapping::SetSrcFieldSize(qint32 Value)
-{
-    if (Value == FSrcFieldSize)
-        return;
-    FSrcFieldSize = Value;
-    if (TFieldMappings* O = Owner())
-        O->MarkChanged(false);
-}
+void TFieldMapping::SetSrcFieldSize(qint32 Value) { Change(FSrcFieldSize, Value, false); }
 
-void TFieldMapping::SetSrcFieldPrecision(qint32 Value)
-{
-    if (Value == FSrcFieldPrecision)
-        return;
-    FSrcFieldPrecision = Value;
-    if (TFieldMappings* O = Owner())
-        O->MarkChanged(false);
-}
+void TFieldMapping::SetSrcFieldPrecision(qint32 Value) { Change(FSrcFieldPrecision, Value, false); }
 
-void TFieldMapping::SetTrgFieldName(const QString& Value)
-{
-    const QString V = Value.trimmed();
-    if (V == FTrgFieldName)
-        return;
-    FTrgFieldName = V;
-    if (TFieldMappings* O = Owner())
-        O->MarkChanged(true);
-}
+void TFieldMapping::SetTrgFieldName(const QString& Value) { Change(FTrgFieldName, Value.trimmed(), true); }
 
-void TFieldMapping::SetTrgFieldType(TFieldType Value)
-{
-    if (Value == FTrgFieldType)
-        return;
-    FTrgFieldType = Value;
-    if (TFieldMappings* O = Owner())
-        O->MarkChanged(true);
-}
+void TFieldMapping::SetTrgFieldType(TFieldType Value) { Change(FTrgFieldType, Value, true); }
 
-void TFieldMapping::SetTrgFieldSQLType(const QString& Value)
-{
-    const QString V = Value.trimmed();
-    if (V == FTrgFieldSQLType)
-        return;
-    FTrgFieldSQLType = V;
-    if (TFieldMappings* O = Owner())
-        O->MarkChanged(false);
-}
+void TFieldMapping::SetTrgFieldSQLType(const QString& Value) { Change(FTrgFieldSQLType, Value.trimmed(), false); }
 
-void TFieldMapping::SetTrgFieldSize(qint32 Value)
-{
-    if (Value == FTrgFieldSize)
-        return;
-    FTrgFieldSize = Value;
-    if (TFieldMappings* O = Owner())
-        O->MarkChanged(false);
-}
+void TFieldMapping::SetTrgFieldSize(qint32 Value) { Change(FTrgFieldSize, Value, false); }
 
-void TFieldMapping::SetTrgFieldScale(qint32 Value)
-{
-    if (Value == FTrgFieldScale)
-        return;
-    FTrgFieldScale = Value;
-    if (TFieldMappings* O = Owner())
-        O->MarkChanged(false);
-}
+void TFieldMapping::SetTrgFieldScale(qint32 Value) { Change(FTrgFieldScale, Value, false); }
 
 void TFieldMapping::SetTrgFileName(const QString& Value)
 {

@@ -118,6 +118,7 @@ private:
     friend class TFieldMappings;
     friend class TKMExport;  // stores the field name that a quoted source name resolved to
     TFieldMappings* Owner() const;
+    template <class T> void Change(T& Field, const T& Value, bool ClearChecked);
 
     QString FSrcFieldName;
     TFieldType FSrcFieldType = ftUnknown;
