@@ -1,20 +1,14 @@
 #include "kmConnAttrGrid.h"
 
-#include "kmCombobox.h"
 #include "kmDBConnection.h"
 #include "kmDbRegistryInfo.h"
 #include "kmTnsNamesParser.h"
 #include "kmTypes.h"
 
-#include <QBitmap>
-#include <QPainter>
-
 namespace kmConnAttrGrid {
 TDBConnectionInfoList* RegisteredConnections = nullptr;
 std::function<QString(TConnectionParameter)> TranslateConnectionAttrName;
 std::function<void(TConnectionAttrs& Attrs, QStringList& List)> GetServerDatabaseList;
-std::function<QPixmap(qint32 Index)> ControlImage;
-std::function<QImage(qint32 Id)> BitmapResource;
 } // namespace kmConnAttrGrid
 
 namespace {
@@ -194,73 +188,4 @@ bool IsADOXmlWithoutConnectionString(const TDBConnectionInfo& Info)
     const TConnectionAttrs* Attrs = Info.ConnectionAttrs();
     return Attrs && Attrs->DBInterface() == dbtADO && Attrs->DBDriver() == ddXML &&
            Attrs->ConnectionString().isEmpty();
-}
-
-namespace {
-
-// The picture stretched into a square as high as Rect at its left edge.
-void DrawSquarePicture(QPainter& Canvas, const QRect& Rect, const QPixmap& Picture)
-{
-    if (!Picture.isNull())
-        Canvas.drawPixmap(QRect(Rect.left(), Rect.top(), Rect.height(), Rect.height()), Picture);
-}
-
-// One line of text from Left + Offset, vertically centred, with no accelerator handling.
-void DrawItemText(QPainter& Canvas, const QRect& Rect, qint32 Offset, const QString& Text)
-{
-    const QRect R(Rect.left() + Offset, Rect.top(), std::max(0, Rect.width() - Offset), Rect.height());
-    Canvas.drawText(R, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Text);
-}
-
-} // namespace
-
-void DrawDatabaseComboItem(TCustomComboBox* Control, QPainter& Canvas, qint32 Index, const QRect& Rect,
-                           TOwnerDrawState State)
-{
-    if (!Control)
-        return;
-    auto* KMCombo = qobject_cast<TKMCombobox*>(Control);
-    QString Text = Index >= 0 ? Control->itemText(Index) : QString();
-    if (Index < 0 && KMCombo)
-        Text = KMCombo->NewText();
-    if (!Text.isEmpty()) {
-        Canvas.setBackgroundMode(Qt::TransparentMode);
-        qint32 Icon = 23;
-        if (const TDBConnectionInfoList* Registered = kmConnAttrGrid::RegisteredConnections) {
-            const int I = Registered->IndexOfName(Text);
-            const TConnectionAttrs* Attrs = I >= 0 ? Registered->GetItem(I)->ConnectionAttrs() : nullptr;
-            if (Attrs && Attrs->DBInterface() == dbtFileSystem)
-                Icon = 38;
-        }
-        if (kmConnAttrGrid::ControlImage)
-            DrawSquarePicture(Canvas, Rect, kmConnAttrGrid::ControlImage(Icon));
-        DrawItemText(Canvas, Rect, 18, Text);
-    } else if (KMCombo && State.testFlag(odComboBoxEdit)) {
-        DrawItemText(Canvas, Rect, 2, KMCombo->InfoText());
-    }
-}
-
-void DrawDSNComboItem(TCustomComboBox* Control, QPainter& Canvas, qint32 Index, const QRect& Rect,
-                      TOwnerDrawState State)
-{
-    if (!Control || Index < 0 || Index >= Control->count())
-        return;
-    const QString Text = Control->itemText(Index);
-    const bool Odbc = Control->itemData(Index).toString() == QLatin1String("ODBC");
-    Canvas.fillRect(Rect, Control->palette().brush(QPalette::Base));
-    const QRect R = Rect.adjusted(1, 0, 0, 0);
-    Canvas.setBackgroundMode(Qt::TransparentMode);
-    if (kmConnAttrGrid::BitmapResource) {
-        const QImage Bitmap = kmConnAttrGrid::BitmapResource(Odbc ? 6003 : 6000);
-        if (!Bitmap.isNull()) {
-            // The bitmap's key colour is transparent: olive for the ODBC picture, fuchsia else.
-            QPixmap Picture = QPixmap::fromImage(Bitmap);
-            Picture.setMask(QBitmap::fromImage(
-                Bitmap.createMaskFromColor(QColor(Odbc ? Qt::darkYellow : Qt::magenta).rgb(), Qt::MaskInColor)));
-            DrawSquarePicture(Canvas, R, Picture);
-        }
-    }
-    Canvas.setPen(Control->palette().color(State.testFlag(odSelected) ? QPalette::HighlightedText
-                                                                       : QPalette::WindowText));
-    DrawItemText(Canvas, R, 18, Text);
 }

@@ -2,19 +2,12 @@
 // The behaviour that the windows editing a connection's attributes hang on their two-column
 // string grid (column 0 the parameter name, column 1 its value): cell look, editor button,
 // length limit, read-only and masked cells, and the pick list of values; and the test that
-// rejects an ADO XML connection without a connection string; and the owner drawing of the
-// combo boxes that list registered connections and ODBC data sources.
-#include "TOwnerDrawState.h"
+// rejects an ADO XML connection without a connection string.
 #include "kmStringGrid.h"
 #include "kmTypes.h"
 
-#include <QImage>
-#include <QPixmap>
-
 #include <functional>
 
-class QPainter;
-class TCustomComboBox;
 class TConnectionAttrs;
 class TDBConnectionInfo;
 class TDBConnectionInfoList;
@@ -26,11 +19,6 @@ namespace kmConnAttrGrid {
 extern TDBConnectionInfoList* RegisteredConnections;
 extern std::function<QString(TConnectionParameter)> TranslateConnectionAttrName;
 extern std::function<void(TConnectionAttrs& Attrs, QStringList& List)> GetServerDatabaseList;
-// The icons of the main window's control image list by index (23 a connection, 38 a folder
-// connection) and the program's bitmaps by resource id (6000 a database, 6003 an ODBC data
-// source). Unset or null, an item is drawn with its text alone.
-extern std::function<QPixmap(qint32 Index)> ControlImage;
-extern std::function<QImage(qint32 Id)> BitmapResource;
 } // namespace kmConnAttrGrid
 
 void ConnAttrGridCellParams(QObject* Sender, qint32 ACol, qint32 ARow, TCellParams& Params, TConnectionAttrs& Attrs);
@@ -42,14 +30,3 @@ void ConnAttrGridEditProtected(QObject* Sender, qint32 ACol, qint32 ARow, bool& 
                                TConnectionAttrs& Attrs);
 void ConnAttrGridPickList(QObject* Sender, qint32 ACol, qint32 ARow, QStringList& PickList, TConnectionAttrs& Attrs);
 bool IsADOXmlWithoutConnectionString(const TDBConnectionInfo& Info);
-
-// Owner drawing of an item (or, with Index -1, the edit part) of a combo box that names
-// registered connections: the connection icon stretched into a square at the left, the text
-// 18 pixels in, vertically centred; a TKMCombobox without a text shows its info text in the
-// edit part.
-void DrawDatabaseComboItem(TCustomComboBox* Control, QPainter& Canvas, qint32 Index, const QRect& Rect,
-                           TOwnerDrawState State);
-// Owner drawing of an item of the data-source combo box: the item's attached kind (item data
-// "ODBC" for an ODBC data source) picks the picture.
-void DrawDSNComboItem(TCustomComboBox* Control, QPainter& Canvas, qint32 Index, const QRect& Rect,
-                      TOwnerDrawState State);

@@ -2,12 +2,8 @@
 // read-only picks, the Server pick list and the cell look, on a real string grid.
 #include "kmConnAttrGrid.h"
 
-#include "kmCombobox.h"
-
 #include "kmDBConnection.h"
 #include "kmTestSupport.h"
-
-#include <QPainter>
 
 namespace {
 
@@ -119,90 +115,4 @@ TEST(ConnAttrGrid, LimitsMaskingPicksAndLook)
     Max = 0;
     ConnAttrGridEditLimit(&Empty, Max, A);
     EXPECT_EQ(Max, 0);
-}
-
-TEST(ConnAttrGrid, DatabaseAndDataSourceComboItems)
-{
-    TDBConnectionInfoList Registered;
-    Registered.Add(QStringLiteral("Folder"), QString(), QString(), QString(), ddCSV, dntFolder, dbtFileSystem);
-    Registered.Add(QStringLiteral("Sales"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
-    kmConnAttrGrid::RegisteredConnections = &Registered;
-    // Icons and bitmaps in plain colours, so that the pixels tell which one was drawn.
-    auto Solid = [](QColor C) {
-        QPixmap P(16, 16);
-        P.fill(C);
-        return P;
-    };
-    kmConnAttrGrid::ControlImage = [&](qint32 I) { return Solid(I == 38 ? Qt::green : Qt::red); };
-    kmConnAttrGrid::BitmapResource = [](qint32 Id) {
-        // The right half is the key colour of the picture's kind, the left half blue or cyan.
-        QImage B(16, 16, QImage::Format_RGB32);
-        B.fill(QColor(Id == 6003 ? Qt::darkYellow : Qt::magenta));
-        for (int Y = 0; Y < 16; ++Y)
-            for (int X = 0; X < 8; ++X)
-                B.setPixel(X, Y, QColor(Id == 6003 ? Qt::blue : Qt::cyan).rgb());
-        return B;
-    };
-    struct Reset {
-        ~Reset()
-        {
-            kmConnAttrGrid::RegisteredConnections = nullptr;
-            kmConnAttrGrid::ControlImage = nullptr;
-            kmConnAttrGrid::BitmapResource = nullptr;
-        }
-    } ResetHooks;
-
-    TKMCombobox Combo;
-    Combo.addItem(QStringLiteral("Folder"));
-    Combo.addItem(QStringLiteral("Other"));
-    const QRect Rect(0, 0, 120, 20);
-    auto Draw = [&](auto Routine, qint32 Index, TOwnerDrawState State) {
-        QImage Img(Rect.size(), QImage::Format_RGB32);
-        Img.fill(Qt::white);
-        QPainter P(&Img);
-        Routine(&Combo, P, Index, Rect, State);
-        P.end();
-        return Img;
-    };
-    auto HasDark = [](const QImage& Img, int FromX) {
-        for (int Y = 0; Y < Img.height(); ++Y)
-            for (int X = FromX; X < Img.width(); ++X)
-                if (qGray(Img.pixel(X, Y)) < 100)
-                    return true;
-        return false;
-    };
-    // A folder connection shows icon 38, any other name icon 23, in a square as high as the item;
-    // the text starts 18 pixels in.
-    QImage Img = Draw(DrawDatabaseComboItem, 0, TOwnerDrawState());
-    EXPECT_EQ(QColor(Img.pixel(10, 10)), QColor(Qt::green));
-    EXPECT_TRUE(HasDark(Img, 20));
-    Img = Draw(DrawDatabaseComboItem, 1, TOwnerDrawState());
-    EXPECT_EQ(QColor(Img.pixel(10, 10)), QColor(Qt::red));
-    // Without a text, the edit part shows the info text from 2 pixels in; an item shows nothing.
-    Combo.SetInfoText(QStringLiteral("Pick a database"));
-    Img = Draw(DrawDatabaseComboItem, -1, TOwnerDrawState(odComboBoxEdit));
-    EXPECT_TRUE(HasDark(Img, 0));
-    EXPECT_NE(QColor(Img.pixel(10, 10)), QColor(Qt::red));
-    Img = Draw(DrawDatabaseComboItem, -1, TOwnerDrawState());
-    EXPECT_FALSE(HasDark(Img, 0));
-
-    // Data sources: the kind attached to the item picks the picture; its key colour lets the
-    // background through.
-    TKMCombobox Dsn;
-    Dsn.addItem(QStringLiteral("TC_PG"), QStringLiteral("ODBC"));
-    Dsn.addItem(QStringLiteral("local.db"));
-    auto DrawDsn = [&](qint32 Index, TOwnerDrawState State) {
-        QImage I(Rect.size(), QImage::Format_RGB32);
-        I.fill(Qt::black);
-        QPainter P(&I);
-        DrawDSNComboItem(&Dsn, P, Index, Rect, State);
-        P.end();
-        return I;
-    };
-    Img = DrawDsn(0, TOwnerDrawState());
-    EXPECT_EQ(QColor(Img.pixel(5, 10)), QColor(Qt::blue));
-    EXPECT_EQ(QColor(Img.pixel(16, 10)), Dsn.palette().color(QPalette::Base));
-    Img = DrawDsn(1, TOwnerDrawState(odSelected));
-    EXPECT_EQ(QColor(Img.pixel(5, 10)), QColor(Qt::cyan));
-    EXPECT_EQ(QColor(Img.pixel(0, 10)), Dsn.palette().color(QPalette::Base));   // left edge moved in by 1
 }
