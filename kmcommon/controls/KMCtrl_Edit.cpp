@@ -460,6 +460,7 @@ void TCustomKMEdit::DropDown()
     L->move(X, Y);
     L->show();
     FDroppedDown = true;
+    qApp->installEventFilter(this);
     update();
     setFocus();
 }
@@ -473,6 +474,7 @@ void TCustomKMEdit::CloseList(bool Accept)
     const QString Value = FPickList->ItemIndex() >= 0 ? FPickList->ItemText(FPickList->ItemIndex()) : QString();
     FPickList->hide();
     FDroppedDown = false;
+    qApp->removeEventFilter(this);
     update();
     if (focusPolicy() != Qt::NoFocus && isEnabled() && isVisible())
         setFocus();
@@ -531,6 +533,7 @@ void TCustomKMEdit::keyPressEvent(QKeyEvent* Event)
         }
         // With the list closed the key goes on to the window, for its default and cancel
         // buttons.
+        QLineEdit::keyPressEvent(Event);
         Event->ignore();
         return;
     }
@@ -777,6 +780,20 @@ bool TCustomKMEdit::event(QEvent* Event)
         return true;
     }
     return QLineEdit::event(Event);
+}
+
+bool TCustomKMEdit::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (FDroppedDown && Watched->isWidgetType()) {
+        auto* W = static_cast<QWidget*>(Watched);
+        const bool Ours = W == this || (FPickList && (W == FPickList.get() || FPickList->isAncestorOf(W)));
+        const QEvent::Type T = Event->type();
+        if ((T == QEvent::MouseButtonPress || T == QEvent::MouseButtonDblClick) && !Ours)
+            CloseList(false);
+        else if (T == QEvent::WindowActivate && W->isWindow() && W != window() && !Ours)
+            CloseList(false);
+    }
+    return QLineEdit::eventFilter(Watched, Event);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -179,6 +179,9 @@ protected:
     void focusOutEvent(QFocusEvent* Event) override;
     void changeEvent(QEvent* Event) override;
     bool event(QEvent* Event) override;
+    // While the list is open: a mouse press anywhere but on the edit or the list, or another
+    // window becoming active, closes it without taking its selection.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     friend class TAutoList;

@@ -6,6 +6,7 @@
 #include "kmTestSupport.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QDir>
 #include <QPushButton>
 #include <QScreen>
@@ -453,6 +454,17 @@ TEST(KMEdit, MouseOnTheButtonsAndInTheList)
     L->SetItemIndex(2);
     Other->setFocus();
     QCoreApplication::processEvents();
+    EXPECT_FALSE(F.Edit->DroppedDown());
+    EXPECT_EQ(F.Edit->text(), QStringLiteral("beta"));
+
+    // A press on another control of the form, one that takes no focus, closes it too.
+    auto* Label = new QLabel(QStringLiteral("label"), &F.Form);
+    Label->setGeometry(60, 35, 60, 20);
+    Label->show();
+    F.Edit->setFocus();
+    F.Edit->DropDown();
+    L->SetItemIndex(2);
+    QTest::mouseClick(Label, Qt::LeftButton);
     EXPECT_FALSE(F.Edit->DroppedDown());
     EXPECT_EQ(F.Edit->text(), QStringLiteral("beta"));
 
