@@ -79,7 +79,14 @@ void TKMColorCombo::RecreateItems()
         AddItem(QLatin1String(C.Name), C.Color);
     for (int I = 0; I < 8; ++I)
         AddItem(QStringLiteral("Pastel %1").arg(I + 1), PastelColors[I]);
+    // The box shows the colour it holds (the value does not change, so no change event);
+    // a colour that is no item leaves it empty.
     setCurrentIndex(-1);
+    for (int I = 0; I < count(); ++I)
+        if (TColor(ItemObject(I)) == FColorValue) {
+            setCurrentIndex(I);
+            break;
+        }
 }
 
 TColor TKMColorCombo::ColorValue() const
@@ -112,6 +119,8 @@ void TKMColorCombo::SetColorValue(TColor Value)
         QString S = ColorToString(Value);
         if (S.startsWith(QLatin1String("cl")))
             S.remove(0, 2);
+        // No item stands for the colour: none stays selected beside its text.
+        SetItemIndex(-1);
         SetText(S);
     }
     DoChange();

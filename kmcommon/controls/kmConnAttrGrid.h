@@ -8,7 +8,9 @@
 
 #include <functional>
 
+class QPainter;
 class TConnectionAttrs;
+class TCustomImageList;
 class TDBConnectionInfo;
 class TDBConnectionInfoList;
 
@@ -30,3 +32,21 @@ void ConnAttrGridEditProtected(QObject* Sender, qint32 ACol, qint32 ARow, bool& 
                                TConnectionAttrs& Attrs);
 void ConnAttrGridPickList(QObject* Sender, qint32 ACol, qint32 ARow, QStringList& PickList, TConnectionAttrs& Attrs);
 bool IsADOXmlWithoutConnectionString(const TDBConnectionInfo& Info);
+
+// The pictures of the combo boxes that list registered connections and data sources: the main
+// window's control images (picture 23 a database, 38 a folder connection) and the data-source
+// bitmaps, an ODBC one whose olive pixels are transparent and another whose fuchsia pixels
+// are. The main window sets them at start-up; unset, the items are drawn without pictures.
+namespace kmConnAttrGrid {
+extern const TCustomImageList* ControlImages;
+extern QImage ODBCDataSourcePicture;
+extern QImage DataSourcePicture;
+} // namespace kmConnAttrGrid
+
+// Owner drawing of a combo box item that names a registered connection: its picture and its
+// text; for a TKMCombobox with nothing selected, the text it shows instead (NewText) or, in its
+// edit part, its information text. Draws on Canvas, which the combo box passes to OnDrawItem.
+void DrawDatabaseComboItem(QWidget* Control, QPainter& Canvas, qint32 Index, const QRect& Rect, TOwnerDrawState State);
+// Owner drawing of an item of the data-source combo box: the ODBC picture for an item whose
+// data is "ODBC", else the other one, then the text.
+void DrawDSNComboItem(QWidget* Control, QPainter& Canvas, qint32 Index, const QRect& Rect, TOwnerDrawState State);

@@ -118,6 +118,33 @@ ProcessResult RunSelfUnderLocale(const char* locale, const QString& filter,
     return r;
 }
 
+ProcessResult RunSelfUnderXvfb(const char* suite, const char* name, const char* screen)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    const auto [childName, childValue] = ChildEnv(suite, name);
+    e.insert(childName, childValue);
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    e.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
+    ProcessResult r;
+    QProcess child;
+    child.setProcessEnvironment(e);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 ") + QLatin1String(screen),
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=") + childValue});
+    if (!child.waitForStarted(10000))
+        return r;
+    r.started = true;
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+    }
+    r.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    r.out = child.readAll();
+    return r;
+}
+
 QRect InkBox(const QImage& image)
 {
     int left = image.width(), top = image.height(), right = -1, bottom = -1;

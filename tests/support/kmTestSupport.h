@@ -57,6 +57,10 @@ bool HaveLocale(const char* name);
 // and further environment variables; standard error is merged into out.
 ProcessResult RunSelfUnderLocale(const char* locale, const QString& filter,
                                   const QList<std::pair<QString, QString>>& env = {});
+// This test program run again under xvfb-run on the xcb platform (screen "WxHxDepth"), as the
+// child entry point Suite.Name (KM_CHILD_TEST); standard error is merged into out. The leak
+// check is off there: the X client libraries keep caches to the end of the process.
+ProcessResult RunSelfUnderXvfb(const char* suite, const char* name, const char* screen = "1280x1024x24");
 
 // The servers that test.sh starts on loopback, each named by an environment variable
 // holding a URL (psql://user:pw@host:port/db, mysql://..., ibase://user:pw@host:port/abs/path.fdb)
