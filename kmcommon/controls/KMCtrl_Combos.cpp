@@ -79,14 +79,7 @@ void TKMColorCombo::RecreateItems()
         AddItem(QLatin1String(C.Name), C.Color);
     for (int I = 0; I < 8; ++I)
         AddItem(QStringLiteral("Pastel %1").arg(I + 1), PastelColors[I]);
-    // The box shows the colour it holds (the value does not change, so no change event);
-    // a colour that is no item leaves it empty.
     setCurrentIndex(-1);
-    for (int I = 0; I < count(); ++I)
-        if (TColor(ItemObject(I)) == FColorValue) {
-            setCurrentIndex(I);
-            break;
-        }
 }
 
 TColor TKMColorCombo::ColorValue() const

@@ -38,7 +38,7 @@ public:
     bool DisplayNames() const { return FDisplayNames; }
     void SetDisplayNames(bool Value);
     // Fills the list again, as when the window is created: "Default" (with HasDefault) and the
-    // 24 colours, with the item of the value selected.
+    // 24 colours, with no item selected.
     void RecreateItems();
 
     void DrawItem(QPainter& Canvas, qint32 Index, const QRect& Rect, TOwnerDrawState State) override;
