@@ -34,6 +34,7 @@ struct TRecordedAnswer {
 
 class TCatalogPlayback {
 public:
+    // While several live, the newest answers every statement.
     explicit TCatalogPlayback(TDBDrv Drv);
     ~TCatalogPlayback();
     TCatalogPlayback(const TCatalogPlayback&) = delete;
@@ -50,6 +51,13 @@ public:
     void Texts(const QString& Key, const QStringList& Values, const QString& Column = QStringLiteral("TEXT"));
     void Fail(const QString& Key, const QString& Message);
     void Ok(const QString& Key);  // a statement without rows that succeeds
+    // An answer for every statement that matches Pattern (a regular expression over the whole
+    // key) and has no answer of its own.
+    void Like(const QString& Pattern, const TRecordedAnswer& Answer);
+
+    // Reads recorded answers from a file (see tests/fixtures/catalog/README) and returns the
+    // statement keys in the order the file lists them.
+    QStringList Load(const QString& FileName);
 
     // What was sent, in order (keys as above).
     QStringList Log;
@@ -64,6 +72,13 @@ public:
 
 private:
     QHash<QString, QList<TRecordedAnswer>> FAnswers;
+    QList<std::pair<QString, TRecordedAnswer>> FPatterns;
+    TCatalogPlayback* FPrevious;
 };
+
+// What is wrong with the shape of a script, empty when nothing: every string literal,
+// double-quoted name and (with Brackets) bracketed name closed, parentheses balanced within
+// each statement, and every statement (text outside "--" comment lines) ended by Terminator.
+QString ScriptShapeProblem(const QString& Script, const QString& Terminator, bool Brackets);
 
 } // namespace kmtest

@@ -1,0 +1,167 @@
+// Oracle names, column definitions and DDL scripts, on recorded dictionary rows (no Oracle
+// server here): tests/fixtures/catalog/oracle holds one recording per object and call.
+#include "kmCatalogPlayback.h"
+
+#include "KMTblUtils.h"
+#include "kmTestSupport.h"
+#include "kmUtils_Ora.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace kmtest;
+
+namespace {
+
+QString S(const char* T) { return QString::fromUtf8(T); }
+
+struct TRecordedCall {
+    QString Entry, Type, Name, NewName, Delimiter;
+    QStringList Flags;
+    QStringList Expect;
+    QStringList Attrs;
+    bool WantAttrs = false;
+};
+
+TRecordedCall ReadCall(const QString& FileName)
+{
+    QFile F(FileName);
+    EXPECT_TRUE(F.open(QIODevice::ReadOnly)) << FileName.toStdString();
+    TRecordedCall C;
+    for (const QString& Line : QString::fromUtf8(F.readAll()).split(u'\n')) {
+        if (Line.startsWith(QLatin1String("CALL: "))) {
+            // entry | type | name | new name | delimiter | flags
+            const QStringList P = Line.mid(6).split(QStringLiteral(" | "));
+            C.Entry = P.value(0);
+            C.Type = P.value(1);
+            C.Name = P.value(2);
+            C.NewName = P.value(3);
+            C.Delimiter = P.value(4);
+            C.Flags = P.value(5).split(u',', Qt::SkipEmptyParts);
+        } else if (Line.startsWith(QLatin1String("EXPECT:"))) {
+            C.Expect << Line.mid(8);
+        } else if (Line.startsWith(QLatin1String("ATTR:"))) {
+            C.Attrs << Line.mid(6);
+            C.WantAttrs = true;
+        }
+    }
+    if (C.Flags.contains(S("attrs")))
+        C.WantAttrs = true;
+    return C;
+}
+
+TDDLOptions OptionsOf(const QStringList& Flags)
+{
+    TDDLOptions O;
+    const bool All = Flags.contains(S("all"));
+    const auto On = [&](const char* F) { return All || Flags.contains(S(F)); };
+    O.CreateTable = On("create");
+    O.CopyData = On("copy");
+    O.GrantPrivileges = On("grants");
+    O.AddObjectComments = On("comments");
+    O.AddColumnComments = On("colcomments");
+    O.CreateIndexes = On("indexes");
+    O.CreatePrimaryKey = On("pk");
+    O.CreateForeignKeys = On("fk");
+    O.CreateCheckConstraints = On("checks");
+    O.AddNamedConstraints = On("named");
+    O.AddTablespace = On("storage");
+    O.AddSchemaName = On("qualify");
+    O.ViewsAsTables = Flags.contains(S("viewsastables"));
+    return O;
+}
+
+// Runs the call of one recording and checks the statements sent, the script line by line
+// and the attribute lines.
+void CheckRecording(const QString& File)
+{
+    SCOPED_TRACE(File.toStdString());
+    TCatalogPlayback P(ddORA);
+    const QStringList Keys = P.Load(File);
+    const TRecordedCall C = ReadCall(File);
+    TDDLOptions Options = OptionsOf(C.Flags);
+    const TDDLOptions* Opt = C.Flags.contains(S("none")) ? nullptr : &Options;
+    QStringList Attrs;
+    QStringList* AttrList = C.WantAttrs ? &Attrs : nullptr;
+    QString Script;
+    if (C.Entry == u"object")
+        Script = OraGetObjectDDL(C.Type, C.Name, C.Delimiter, &P.Query, Opt, AttrList, {});
+    else if (C.Entry == u"generate")
+        Script = OraGenerateDDL(C.Type, C.NewName, C.Name, C.Delimiter, &P.Query, Opt, AttrList, {});
+    else if (C.Entry == u"table") {
+        QString Quoted;
+        Script = GetTableFieldDefs(C.Name, ddORA, &P.Query, nullptr, C.Delimiter, &Options, &Attrs, Quoted);
+    } else {
+        FAIL() << "unknown entry " << C.Entry.toStdString();
+    }
+    EXPECT_TRUE(P.Unanswered.isEmpty()) << "no recording for:\n" << P.Unanswered.join(S("\n")).toStdString();
+    // Statement by statement, in order.
+    for (int I = 0; I < qMax(Keys.size(), P.Log.size()); ++I)
+        EXPECT_EQ(P.Log.value(I).toStdString(), Keys.value(I).toStdString()) << "statement " << I;
+    // The script line by line.
+    const QStringList Lines = QString(Script).replace(S("\r\n"), S("\n")).split(u'\n');
+    for (int I = 0; I < qMax(Lines.size(), C.Expect.size() + 1); ++I)
+        EXPECT_EQ(Lines.value(I).toStdString(), (I < C.Expect.size() ? C.Expect[I] : QString()).toStdString())
+            << "script line " << I + 1;
+    // Every line break the generator writes itself is CR LF.
+    EXPECT_FALSE(QRegularExpression(S("[^\r\n]\r[^\n]")).match(Script).hasMatch());
+    if (C.WantAttrs) {
+        EXPECT_EQ(Attrs.join(u'\n').toStdString(), C.Attrs.join(u'\n').toStdString());
+    }
+}
+
+} // namespace
+
+TEST(OraNames, NeedsQuotesAndQuoteName)
+{
+    const std::pair<const char*, bool> Needs[] = {
+        {"EMP", false}, {"emp", true},        {"1ABC", true},  {"SELECT", true},       {"MY-TABLE", true},
+        {"A$B#C", false}, {"SCOTT.EMP", false}, {"\"emp\"", false}, {"", false}, {"GRÖSSE", true}, {"O'B", true}};
+    for (const auto& [Name, Expected] : Needs)
+        EXPECT_EQ(OraNeedsQuotes(S(Name)), Expected) << Name;
+    struct TQuote {
+        const char* Name;
+        bool Whole;
+        const char* Expected;
+    };
+    const TQuote Quote[] = {
+        {"scott.emp", false, "\"scott\".\"emp\""},
+        {"SCOTT.emp", false, "SCOTT.\"emp\""},
+        {"\"SCOTT.EMP\"", false, "\"SCOTT\".\"EMP\""},
+        {"\"SCOTT\".\"EMP\"", false, "\"SCOTT\".\"EMP\""},
+        {"A.b.C", false, "A.\"b.C\""},
+        {"scott.emp", true, "\"scott.emp\""},
+        {"EMP", false, "EMP"},
+        {"", false, ""},
+    };
+    for (const TQuote& Q : Quote)
+        EXPECT_EQ(OraQuoteName(S(Q.Name), Q.Whole), S(Q.Expected)) << Q.Name;
+    EXPECT_EQ(QuoteObjectName(S("TABLE"), S("scott.emp"), ddORA, dbtFireDAC), S("\"scott\".\"emp\""));
+}
+
+TEST(OraScripts, SmallPieces)
+{
+    // The resubmitted job is valid PL/SQL also when its texts hold apostrophes.
+    const QString Job = OraJobSubmitText(S(" insert into log values ('it''s'); "), S("01-02-2024 10:00:00"),
+                                         S("sysdate + 1/24"));
+    EXPECT_EQ(Job, S("begin\r\n  sys.dbms_job.submit(\r\n    job => :job,\r\n    what => 'insert into log values "
+                     "(''it''''s'');',\r\n    next_date => to_date('01-02-2024 10:00:00', 'dd-mm-yyyy "
+                     "hh24:mi:ss'),\r\n    interval => 'sysdate + 1/24'\r\n  );\r\n  commit;\r\nend;"));
+    EXPECT_EQ(ScriptShapeProblem(Job, S(";"), false), QString());
+    EXPECT_EQ(OraParallelClause(S(""), S("1")), QString());
+    EXPECT_EQ(OraParallelClause(S("1"), S("1")), S("NOPARALLEL"));
+    EXPECT_EQ(OraParallelClause(S("4"), S("1")), S("PARALLEL (DEGREE 4 INSTANCES 1)"));
+    EXPECT_EQ(OraParallelClause(S("4"), S("")), S("PARALLEL (DEGREE 4)"));
+    EXPECT_ANY_THROW(OraParallelClause(S("DEFAULT"), S("")));
+}
+
+TEST(OraScripts, RecordedObjects)
+{
+    const QDir Dir(FixturePath(S("catalog/oracle")));
+    const QStringList Files = Dir.entryList({S("*.txt")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(Files.isEmpty());
+    for (const QString& F : Files)
+        CheckRecording(Dir.filePath(F));
+}
