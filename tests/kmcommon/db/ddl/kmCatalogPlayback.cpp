@@ -197,8 +197,10 @@ QStringList TCatalogPlayback::Load(const QString& FileName)
     const auto Flush = [&] {
         if (!Have)
             return;
-        if (Pattern)
+        if (Pattern) {
             Like(Key, A);
+            Keys << QStringLiteral("LIKE: ") + Key;
+        }
         else {
             FAnswers[Key].append(A);
             Keys << Key;
@@ -215,8 +217,8 @@ QStringList TCatalogPlayback::Load(const QString& FileName)
         const QString Rest = Line.mid(Tag.size() + 2);
         if (Tag == u"SQL" || Tag == u"LIKE") {
             Flush();
-            Key = Unescape(Rest);
             Pattern = Tag == u"LIKE";
+            Key = Pattern ? Rest : Unescape(Rest);
             Have = true;
         } else if (Tag == u"COLUMNS") {
             for (const QString& C : Rest.split(u'\t'))

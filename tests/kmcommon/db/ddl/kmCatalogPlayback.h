@@ -56,7 +56,7 @@ public:
     void Like(const QString& Pattern, const TRecordedAnswer& Answer);
 
     // Reads recorded answers from a file (see tests/fixtures/catalog/README) and returns the
-    // statement keys in the order the file lists them.
+    // statement keys in the order the file lists them ("LIKE: " and the pattern for a pattern).
     QStringList Load(const QString& FileName);
 
     // What was sent, in order (keys as above).

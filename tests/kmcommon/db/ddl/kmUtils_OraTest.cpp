@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -98,8 +99,26 @@ void CheckRecording(const QString& File)
     }
     EXPECT_TRUE(P.Unanswered.isEmpty()) << "no recording for:\n" << P.Unanswered.join(S("\n")).toStdString();
     // Statement by statement, in order.
-    for (int I = 0; I < qMax(Keys.size(), P.Log.size()); ++I)
-        EXPECT_EQ(P.Log.value(I).toStdString(), Keys.value(I).toStdString()) << "statement " << I;
+    for (int I = 0; I < qMax(Keys.size(), P.Log.size()); ++I) {
+        const QString K = Keys.value(I);
+        if (K.startsWith(QLatin1String("LIKE: "))) {
+            EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(K.mid(6))).match(P.Log.value(I)).hasMatch())
+                << "statement " << I << ": " << P.Log.value(I).toStdString();
+            continue;
+        }
+        EXPECT_EQ(P.Log.value(I).toStdString(), K.toStdString()) << "statement " << I;
+    }
+    // A helper package is created, read and dropped under one name of its own.
+    QSet<QString> Packages;
+    const QRegularExpression Package(S("KM_DBN_METADATA\\w*"));
+    for (const QString& L : P.Log)
+        for (auto M = Package.globalMatch(L); M.hasNext();)
+            Packages << M.next().captured();
+    EXPECT_LE(Packages.size(), 1);
+    EXPECT_FALSE(Packages.contains(S("KM_DBN_METADATA")));
+    if (!Packages.isEmpty()) {
+        EXPECT_TRUE(P.Log.last().startsWith(S("drop package ") + *Packages.begin())) << P.Log.last().toStdString();
+    }
     // The script line by line.
     const QStringList Lines = QString(Script).replace(S("\r\n"), S("\n")).split(u'\n');
     for (int I = 0; I < qMax(Lines.size(), C.Expect.size() + 1); ++I)
