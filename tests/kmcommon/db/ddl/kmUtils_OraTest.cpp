@@ -184,3 +184,103 @@ TEST(OraScripts, RecordedObjects)
     for (const QString& F : Files)
         CheckRecording(Dir.filePath(F));
 }
+
+TEST(OraScripts, NamesWithApostrophesAndNonAsciiLetters)
+{
+    // Each name in every position: every statement sent stays well formed (its literals
+    // closed), and the script names the object as one quoted identifier.
+    const char* Names[] = {"O'Brien", "'LEAD", "TRAIL'", "Größe", "MID'DLE'Ü", "x''y"};
+    for (const char* Raw : Names) {
+        const QString Name = S(Raw);
+        SCOPED_TRACE(Raw);
+        TCatalogPlayback P(ddORA);
+        TRecordedAnswer Columns;
+        Columns.Columns = {{S("FIELD_POSITION"), odbcNumeric}, {S("FIELD_NAME"), odbcWVarChar}, {S("TYPE_NAME"), odbcWVarChar},
+                           {S("CHAR_LENGTH"), odbcNumeric},    {S("FIELD_LENGTH"), odbcNumeric}, {S("FIELD_PRECISION"), odbcNumeric},
+                           {S("FIELD_SCALE"), odbcNumeric},    {S("IS_NULLABLE"), odbcWVarChar}, {S("COMPUTED_SOURCE"), odbcWVarChar},
+                           {S("DEFAULT_SOURCE"), odbcWLongVarChar}};
+        Columns.Rows = {{1, Name, S("NUMBER"), 0, 22, 10, 0, S("N"), S(" "), QVariant()}};
+        P.Like(S("select c\\.column_id .*"), Columns);
+        P.Like(S("select 1 from SYS\\.ALL_TABLES .*"), {{{S("ONE"), odbcNumeric}}, {{1}}, {}});
+        P.Like(S(".*"), {{{S("TEXT"), odbcWVarChar}}, {}, {}});
+        TDDLOptions Options;
+        Options.CreateTable = Options.CopyData = Options.AddObjectComments = Options.AddColumnComments = true;
+        Options.CreatePrimaryKey = Options.CreateCheckConstraints = Options.CreateIndexes = true;
+        Options.CreateForeignKeys = Options.GrantPrivileges = Options.AddSchemaName = true;
+        QStringList Attrs;
+        const QString Quoted = u'"' + Name + u'"';
+        const QString Script =
+            OraGenerateDDL(S("TABLE"), S("SCOTT.") + u'"' + Name + S("2\""), S("SCOTT.") + Quoted, S(";"), &P.Query, &Options, &Attrs, {});
+        EXPECT_TRUE(Script.contains(S("CREATE TABLE SCOTT.") + u'"' + Name + S("2\" (\r\n  ") + Quoted + S(" NUMBER(10) NOT NULL\r\n);")))
+            << Script.toStdString();
+        EXPECT_TRUE(Script.contains(S("SELECT * FROM SCOTT.") + Quoted + S(";"))) << Script.toStdString();
+        EXPECT_EQ(ScriptShapeProblem(Script, S(";"), false), QString());
+        for (QString Sent : P.Log) {
+            Sent = Sent.section(S(" <- "), 0, 0);
+            EXPECT_EQ(ScriptShapeProblem(Sent + u';', S(";"), false), QString()) << Sent.toStdString();
+        }
+        const QString Literal = QString(Name).replace(u'\'', S("''"));
+        EXPECT_TRUE(P.Log.join(u'\n').contains(S("table_name = '") + Literal + u'\''));
+        EXPECT_TRUE(P.Log.join(u'\n').contains(S("comment on table SCOTT.\"") + Literal + S("2\" is")));
+    }
+    // Other object kinds place the name the same way.
+    for (const char* Type : {"VIEW", "SEQUENCE", "DATABASE LINK", "PROCEDURE", "DIRECTORY", "ROLE", "USER", "PROFILE", "JOB"}) {
+        SCOPED_TRACE(Type);
+        TCatalogPlayback P(ddORA);
+        P.Like(S(".*"), {{{S("TEXT"), odbcWVarChar}}, {}, {}});
+        TDDLOptions Options;
+        Options.GrantPrivileges = Options.AddObjectComments = true;
+        QStringList Attrs;
+        OraGenerateDDL(S(Type), S("\"N'X\""), S("\"O'Y\""), S(";"), &P.Query, &Options, &Attrs, {});
+        ASSERT_FALSE(P.Log.isEmpty());
+        for (QString Sent : P.Log) {
+            Sent = Sent.section(S(" <- "), 0, 0);
+            EXPECT_EQ(ScriptShapeProblem(Sent + u';', S(";"), false), QString()) << Sent.toStdString();
+        }
+    }
+}
+
+TEST(OraCatalog, ColumnDefinitionsWithComments)
+{
+    // A table asked for in lower case is found through the upper-case retry; the comments go to
+    // the column definitions (a quoted column keeps none, as its name holds the quotes).
+    TCatalogPlayback P(ddORA);
+    const QString Query = S("select c.column_id as FIELD_POSITION, c.column_name as FIELD_NAME, c.data_type as TYPE_NAME, "
+                            "c.CHAR_LENGTH as CHAR_LENGTH, c.data_length as FIELD_LENGTH, c.DATA_PRECISION as "
+                            "FIELD_PRECISION, c.DATA_SCALE as FIELD_SCALE, c.nullable as IS_NULLABLE, cast('' as char(1)) "
+                            "as COMPUTED_SOURCE, c.data_default as DEFAULT_SOURCE from sys.all_tab_columns c where "
+                            "c.table_name = ? and c.OWNER = ? ORDER BY 1");
+    const QList<TRecordedColumn> Cols = {{S("FIELD_POSITION"), odbcNumeric}, {S("FIELD_NAME"), odbcWVarChar},
+                                         {S("TYPE_NAME"), odbcWVarChar},     {S("CHAR_LENGTH"), odbcNumeric},
+                                         {S("FIELD_LENGTH"), odbcNumeric},   {S("FIELD_PRECISION"), odbcNumeric},
+                                         {S("FIELD_SCALE"), odbcNumeric},    {S("IS_NULLABLE"), odbcWVarChar},
+                                         {S("COMPUTED_SOURCE"), odbcWVarChar}, {S("DEFAULT_SOURCE"), odbcWLongVarChar}};
+    P.Rows(Query + S(" <- 'emp', 'SCOTT'"), Cols, {});
+    P.Rows(Query + S(" <- 'EMP', 'SCOTT'"), Cols,
+           {{1, S("ID"), S("NUMBER"), 0, 22, QVariant(), QVariant(), S("N"), S(" "), QVariant()},
+            {2, S("NAME"), S("VARCHAR2"), 40, 40, QVariant(), QVariant(), S("Y"), S(" "), S("'x'  ")},
+            {3, S("note"), S("CLOB"), 0, 4000, QVariant(), QVariant(), S("Y"), S(" "), QVariant()}});
+    P.Rows(S("SELECT cc.column_name, cc.comments FROM sys.all_col_comments cc, sys.all_tab_columns c WHERE c.table_name = "
+             "'EMP' and c.column_name = cc.column_name and cc.comments is not null and cc.table_name = 'EMP' AND c.owner = "
+             "upper('SCOTT') and cc.owner = upper('SCOTT') ORDER BY c.column_id"),
+           {{S("COLUMN_NAME"), odbcWVarChar}, {S("COMMENTS"), odbcWVarChar}},
+           {{S("NAME"), S("Full name, as 'given'")}, {S("note"), S("lost")}});
+    TkmColDefs Defs;
+    EXPECT_EQ(OraGetFieldDefs(&P.Query, S("emp"), S("SCOTT"), &Defs),
+              S("  ID NUMBER NOT NULL,\r\n  NAME VARCHAR2(40) DEFAULT 'x',\r\n  \"note\" CLOB\r\n"));
+    EXPECT_TRUE(P.Unanswered.isEmpty()) << P.Unanswered.join(u'\n').toStdString();
+    // Through the column reader a qualified name keeps a lower-case part as a quoted name.
+    P.Log.clear();
+    TkmColDefs None;
+    QString Quoted;
+    GetTableFieldDefs(S("SCOTT.emp"), ddORA, &P.Query, &None, S(";"), nullptr, nullptr, Quoted);
+    EXPECT_TRUE(P.Log.value(0).endsWith(S(" <- '\"emp\"', 'SCOTT'"))) << P.Log.value(0).toStdString();
+    ASSERT_EQ(Defs.Count(), 3);
+    EXPECT_EQ(Defs.Items(0)->Size(), -1);
+    EXPECT_TRUE(Defs.Items(0)->Required());
+    EXPECT_EQ(Defs.Items(1)->Size(), 40);
+    EXPECT_EQ(Defs.Items(1)->DefaultValue(), S("'x'"));
+    EXPECT_EQ(Defs.Items(1)->Comment(), S("Full name, as 'given'"));
+    EXPECT_EQ(Defs.Items(2)->Name(), S("\"note\""));
+    EXPECT_EQ(Defs.Items(2)->Comment(), QString());
+}
