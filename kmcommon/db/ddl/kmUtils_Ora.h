@@ -40,7 +40,7 @@ QString OraGenerateDDL(const QString& ObjectType, const QString& NewName, const 
                        const QString& Delimiter, TKMQuery* Query, const TDDLOptions* DDLOptions,
                        QStringList* DDLAttributes, const QString& FieldDefsText);
 // DBMS_METADATA.GET_DDL of an object, trimmed; empty when it cannot be read. A text too long
-// for a plain string is read in pieces through the helper package.
+// for a plain string is read in chunks of 2000 characters through the helper package.
 QString OraGetMetadataDDL(const QString& ObjectType, const QString& ObjectName, const QString& Owner, TKMQuery* Query);
 // The long-text reading of OraGetMetadataDDL: only for an ErrorMessage holding "ORA-22835".
 QString OraGetDDLThroughPackage(const QString& ObjectType, const QString& ObjectName, const QString& Owner,

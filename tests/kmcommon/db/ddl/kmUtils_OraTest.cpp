@@ -160,7 +160,7 @@ TEST(OraNames, NeedsQuotesAndQuoteName)
     EXPECT_EQ(QuoteObjectName(S("TABLE"), S("scott.emp"), ddORA, dbtFireDAC), S("\"scott\".\"emp\""));
 }
 
-TEST(OraScripts, SmallPieces)
+TEST(OraScripts, BlocksAndClauses)
 {
     // The resubmitted job is valid PL/SQL also when its texts hold apostrophes.
     const QString Job = OraJobSubmitText(S(" insert into log values ('it''s'); "), S("01-02-2024 10:00:00"),
