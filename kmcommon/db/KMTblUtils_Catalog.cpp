@@ -15,7 +15,9 @@
 #include "kmFileUtils.h"
 #include "kmDBConnect.h"
 #include "kmUtils_FB.h"
+#include "kmUtils_MSSQL.h"
 #include "kmUtils_MySQL.h"
+#include "kmUtils_Ora.h"
 #include <algorithm>
 
 #include <QDir>
@@ -92,6 +94,15 @@ QString GetObjectListSQL(TDBDrv Drv, bool SystemTables, bool OwnObjectsUnqualifi
         break;
     }
     case ddMSSQL:
+        // Servers with INFORMATION_SCHEMA (2005 and later, where sysobjects.uid is a schema id
+        // that sysusers does not resolve) name each object's schema there.
+        if (!SystemTables && Query && MSSQLHasInformationSchema(Query)) {
+            S = QStringLiteral("SELECT\r\n  CAST(t.TABLE_SCHEMA AS varchar(128)) AS OWNER_NAME,\r\n"
+                               "  CAST(t.TABLE_NAME AS varchar(128)) AS TABLE_NAME,\r\n  0 as STATUS,\r\n  t.TABLE_TYPE\r\n"
+                               "FROM INFORMATION_SCHEMA.TABLES t\r\nWHERE TABLE_TYPE IN ('BASE TABLE', 'VIEW')\r\nORDER BY ") +
+                (ByName ? QStringLiteral("TABLE_SCHEMA, TABLE_NAME") : QStringLiteral("TABLE_TYPE, TABLE_SCHEMA, TABLE_NAME"));
+            break;
+        }
         S = QStringLiteral("SELECT\r\n  CAST(u.name AS varchar(128)) AS OWNER_NAME,\r\n"
                            "  CAST(o.name AS varchar(128)) AS TABLE_NAME,\r\n  0 as STATUS,\r\n  o.type AS TABLE_TYPE\r\n"
                            "FROM sysobjects o LEFT JOIN sysusers u ON o.uid = u.uid\r\n") +
@@ -390,6 +401,44 @@ QString GetTableFieldDefs(const QString& TableName, TDBDrv Drv, TKMQuery* Query,
             if (WantScript)
                 Result = MySQLGetObjectDDL(QStringLiteral("TABLE"), Database, Table, Table, DDLTerminator, Query,
                                            Options, Attributes);
+            break;
+        }
+        case ddORA: {
+            // An owner before the first dot: unquoted, or upper-cased as the dictionary keeps it.
+            QString Name = OraQuoteName(TableName, false);
+            QString Owner;
+            const int Dot = Name.indexOf(u'.');
+            if (Dot > 0) {
+                Owner = Name.left(Dot);
+                Name = Name.mid(Dot + 1);
+                Owner = IsDoubleQuotedIdentifier(Owner) ? StripDoubleQuotes(Owner) : Owner.toUpper();
+            }
+            const QString Columns = OraGetFieldDefs(Query, Name, Owner, ColDefs);
+            if (WantScript)
+                Result = OraGetObjectDDL(QStringLiteral("TABLE"), TableName, DDLTerminator, Query, Options, Attributes,
+                                         Columns);
+            break;
+        }
+        case ddMSSQL: {
+            // The schema is the text before the first dot outside brackets and double quotes.
+            QString Name = TableName, Schema;
+            QChar Close;
+            for (int I = 0; I < TableName.size(); ++I) {
+                const QChar C = TableName[I];
+                if (!Close.isNull())
+                    Close = C == Close ? QChar() : Close;
+                else if (C == u'[' || C == u'"')
+                    Close = C == u'[' ? QChar(u']') : C;
+                else if (C == u'.') {
+                    Schema = TableName.left(I);
+                    Name = TableName.mid(I + 1);
+                    break;
+                }
+            }
+            const QString Columns = MSSQLGetFieldDefs(Query, Name, Schema, ColDefs);
+            if (WantScript)
+                Result = MSSQLGetObjectDDL(QStringLiteral("TABLE"), TableName, DDLTerminator, Query, Options, Attributes,
+                                           Columns);
             break;
         }
         case ddPGSQL: {

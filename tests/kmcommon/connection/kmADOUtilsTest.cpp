@@ -1,5 +1,6 @@
 #include "kmADOUtils.h"
 #include "kmConnStrUtils.h"
+#include "kmSqlConnection.h"
 #include "kmTestSupport.h"
 
 #include <QFile>
@@ -252,7 +253,14 @@ TEST(ADOConnectionStrings, ProvidersMapToODBCDriversOrSayWhatIsMissing)
         }
         return QString();
     };
-    EXPECT_TRUE(Message("Provider=SQLOLEDB.1;Data Source=srv").contains(QLatin1String("FreeTDS")));
+    // SQL Server providers go to FreeTDS (installed with the program's packages); without it the
+    // message names it.
+    if (!FindInstalledOdbcDriver({QStringLiteral("FreeTDS")}).isEmpty()) {
+        EXPECT_EQ(ADOToODBCConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv,1433;Initial Catalog=db")),
+                  QStringLiteral("DRIVER={FreeTDS};SERVER=srv;PORT=1433;DATABASE=db;"));
+    } else {
+        EXPECT_TRUE(Message("Provider=SQLOLEDB.1;Data Source=srv").contains(QLatin1String("FreeTDS")));
+    }
     EXPECT_TRUE(Message("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a.mdb").contains(QLatin1String("mdbtools")));
     EXPECT_TRUE(Message("Provider=Foo.Bar;Data Source=x").contains(QLatin1String("Foo.Bar")));
 }

@@ -259,7 +259,8 @@ TEST(ConnectDBTest, UnavailableRoutesFailWithAText)
         TDbEngine Engine;
         QString Database;
         const char* Expected;
-    } Cases[] = {{dbtADO, QStringLiteral("Provider=SQLOLEDB"), "ADO"},
+    } Cases[] = {// A provider without an ODBC equivalent (SQL Server providers reach FreeTDS).
+                 {dbtADO, QStringLiteral("Provider=Foo.Bar"), "Foo.Bar"},
                  {dbtFileSystem, QStringLiteral("/no/such/folder/here"), "Folder does not exist."}};
     for (const auto& C : Cases) {
         TConnectionAttrs A;
