@@ -19,6 +19,8 @@ public:
               QStringList* AAttributes, bool AMaskPasswords);
 
     void TableScript(QString FieldDefs);
+    // An enum or composite type, or a domain (also when asked for as a type).
+    void TypeScript();
     void ViewScript();
     void TriggerScript();
     void SequenceScript();
@@ -44,6 +46,10 @@ private:
     void ObjectComment(const QString& Kind);
     // The lines of the column text that are the table's own columns (not inherited).
     QString LocalColumns(const QString& FieldDefs);
+    // ALTER TABLE ... RESTART statements that carry the identity columns' next values over.
+    QString IdentityRestarts();
+    // The statement that copies the rows of the catalog table into the script table.
+    QString CopyStatement();
     QString ScriptQualified() const;
     QString CatalogQualified() const;
 

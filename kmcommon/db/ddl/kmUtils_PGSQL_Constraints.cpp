@@ -272,7 +272,9 @@ QString PGGetIndexesDDL(TKMQuery* Query, const QString& CatalogName, const QStri
         "join pg_catalog.pg_am am on am.oid = ic.relam "
         "WHERE ns.nspname = :sch AND c.relname = :rel "
         "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint x WHERE x.conindid = i.indexrelid "
-        "AND x.conrelid = i.indrelid AND x.contype = 'x')");
+        "AND x.conrelid = i.indrelid AND x.contype = 'x') "
+        // A partition's index that belongs to an index of its parent comes with the parent's.
+        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_inherits ih WHERE ih.inhrelid = i.indexrelid)");
     if (Kind == 1)
         SQL += QStringLiteral(" AND i.indisprimary");
     else if (Kind == 2)

@@ -173,6 +173,8 @@ void PGBuildObjectDDL(QString& Result, const QString& ObjectID, const QString& O
         S.TriggerScript();
     else if (ObjectType == u"SEQUENCE")
         S.SequenceScript();
+    else if (ObjectType == u"TYPE" || ObjectType == u"DOMAIN")
+        S.TypeScript();
     else if (ObjectType == u"PROCEDURE" || ObjectType == u"FUNCTION" || ObjectType == u"AGGREGATE")
         S.RoutineScript();
     else if (ObjectType == u"USER" || ObjectType == u"ROLE")
@@ -233,6 +235,68 @@ QString TPGScript::LocalColumns(const QString& FieldDefs)
     return Lines.isEmpty() ? QString() : Lines.join(u',' + CRLF) + CRLF;
 }
 
+QString TPGScript::IdentityRestarts()
+{
+    QString Text;
+    // The next value of each identity sequence that has given values, unless it is used up.
+    OpenCatalog(Query,
+                QStringLiteral("SELECT pg_catalog.quote_ident(a.attname) AS col, s.seqincrement, s.seqmin, s.seqmax, "
+                               "CASE WHEN pg_catalog.has_sequence_privilege(d.objid, 'SELECT,USAGE') THEN "
+                               "pg_catalog.pg_sequence_last_value(d.objid) END AS last_value "
+                               "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_depend d ON "
+                               "(d.classid = 'pg_catalog.pg_class'::regclass AND d.refclassid = 'pg_catalog.pg_class'::regclass "
+                               "AND d.refobjid = a.attrelid AND d.refobjsubid = a.attnum AND d.deptype = 'i') "
+                               "JOIN pg_catalog.pg_sequence s ON s.seqrelid = d.objid "
+                               "WHERE a.attidentity <> '' AND a.attrelid = ") + RelOidSQL + QStringLiteral(" ORDER BY a.attnum"),
+                {{"sch", CatSchema}, {"rel", CatName}});
+    for (; !Query->Eof(); Query->Next()) {
+        const QString Last = Str(Query, "last_value");
+        if (Last.isEmpty())
+            continue;
+        bool Ok = false;
+        const qint64 Increment = Str(Query, "seqincrement").toLongLong();
+        qint64 Next = 0;
+        if (__builtin_add_overflow(Last.toLongLong(&Ok), Increment, &Next) || !Ok ||
+            Next < Str(Query, "seqmin").toLongLong() || Next > Str(Query, "seqmax").toLongLong())
+            continue;
+        Text += QStringLiteral("ALTER TABLE ") + ScriptQualified() + QStringLiteral(" ALTER COLUMN ") + Str(Query, "col") +
+                QStringLiteral(" RESTART WITH ") + QString::number(Next) + Terminator + CRLF;
+    }
+    Query->Close();
+    return Text;
+}
+
+QString TPGScript::CopyStatement()
+{
+    // Generated columns cannot be given values and are left to the server; an identity column
+    // that is always generated takes the copied values only when told to.
+    const bool Generated = ServerVersion == 0 || ServerVersion >= 12;
+    const bool Identity = ServerVersion == 0 || ServerVersion >= 10;
+    QStringList Columns;
+    bool AnyGenerated = false, AnyAlways = false;
+    if (Identity) {
+        OpenCatalog(Query,
+                    QStringLiteral("SELECT pg_catalog.quote_ident(attname) AS col, ") +
+                        (Generated ? QStringLiteral("attgenerated") : QStringLiteral("''::\"char\"")) +
+                        QStringLiteral(" AS gen, attidentity AS ident FROM pg_catalog.pg_attribute WHERE attrelid = ") +
+                        RelOidSQL + QStringLiteral(" AND attnum > 0 AND NOT attisdropped ORDER BY attnum"),
+                    {{"sch", CatSchema}, {"rel", CatName}});
+        for (; !Query->Eof(); Query->Next()) {
+            if (Str(Query, "gen") == u"s") {
+                AnyGenerated = true;
+                continue;
+            }
+            AnyAlways = AnyAlways || Str(Query, "ident") == u"a";
+            Columns << Str(Query, "col");
+        }
+        Query->Close();
+    }
+    const QString List = AnyGenerated ? Columns.join(QStringLiteral(", ")) : QString();
+    return QStringLiteral("INSERT INTO ") + ScriptQualified() + (AnyGenerated ? QStringLiteral(" (") + List + u')' : QString()) +
+           (AnyAlways ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString()) + CRLF + QStringLiteral("SELECT ") +
+           (AnyGenerated ? List : QStringLiteral("*")) + QStringLiteral(" FROM ") + CatalogQualified() + Terminator + CRLF;
+}
+
 void TPGScript::TableScript(QString FieldDefs)
 {
     const TDDLOptions* O = Options;
@@ -242,7 +306,37 @@ void TPGScript::TableScript(QString FieldDefs)
     QString Owner;
     const std::initializer_list<std::pair<const char*, QString>> Rel = {{"sch", CatSchema}, {"rel", CatName}};
 
-    // Parent of an inheriting table.
+    // Kind, indexes, oid and owner; from version 10 on also whether the table is a partition,
+    // its bounds, and the partition key of a partitioned table.
+    const bool Partitions = ServerVersion == 0 || ServerVersion >= 10;
+    OpenCatalog(Query,
+                QStringLiteral("SELECT\r\nrelkind as TABLE_TYPE,\r\nc.relhasindex as hasindexes,\r\nc.oid,\r\n"
+                               "pg_catalog.pg_get_userbyid(c.relowner) as tableowner") +
+                    (Partitions ? QStringLiteral(",\r\nc.relispartition,\r\nCASE WHEN c.relkind = 'p' THEN "
+                                                 "pg_catalog.pg_get_partkeydef(c.oid) END as partkey,\r\n"
+                                                 "pg_catalog.pg_get_expr(c.relpartbound, c.oid) as partbound")
+                                : QString()) +
+                    QStringLiteral("\r\nFROM pg_catalog.pg_class c\r\n"
+                                   "join pg_catalog.pg_namespace nsp on nsp.oid = c.relnamespace\r\n"
+                                   "WHERE relkind in ('r', 'f', 'p')\r\nand nsp.nspname = :sch\r\nand c.relname = :rel"),
+                Rel);
+    bool IsPartition = false;
+    QString PartitionKey, PartitionBound;
+    if (!Query->Eof()) {
+        IsForeign = Str(Query, "table_type").toLower() == u"f";
+        HasIndexes = Bool(Query, "hasindexes");
+        TableOid = Str(Query, "oid").toLongLong();
+        Owner = Query->FieldByName(QStringLiteral("tableowner")).AsString();
+        if (Partitions) {
+            IsPartition = Bool(Query, "relispartition");
+            PartitionKey = Str(Query, "partkey");
+            PartitionBound = Str(Query, "partbound");
+        }
+    }
+    Query->Close();
+    const QString PartitionBy = PartitionKey.isEmpty() ? QString() : CRLF + QStringLiteral("PARTITION BY ") + PartitionKey;
+
+    // Parent of an inheriting table or of a partition.
     OpenCatalog(Query,
                 QStringLiteral("SELECT (inhparent::regclass)::text as PARENT_NAME\r\nFROM pg_catalog.pg_inherits\r\n"
                                "WHERE inhrelid = ") + RelOidSQL + QStringLiteral(" ORDER BY inhseqno"),
@@ -252,37 +346,35 @@ void TPGScript::TableScript(QString FieldDefs)
         const QString Parent = Query->Fields()[0].AsString().trimmed();
         Query->Close();
         Attr(QStringLiteral("PARENT=") + Parent);
-        Result = QStringLiteral("-- Create table") + CRLF + QStringLiteral("CREATE TABLE ") + ScriptQualified() +
-                 QStringLiteral(" (") + CRLF;
-        // The columns the parent gives are left out; the child's own columns are listed, or
-        // they would be lost.
-        const QString Local = LocalColumns(FieldDefs.isEmpty() ? PGGetFieldDefs(Query, CatalogQualified(), nullptr) : FieldDefs);
-        const QString InlineText =
-            Inline ? PGGetConstraintsDDL(Query, CatalogName, ScriptName, QStringLiteral("  "), Terminator,
-                                         O->CreatePrimaryKey, O->CreateForeignKeys, O->CreateCheckConstraints,
-                                         O->CreateCheckConstraints, O->CreateCheckConstraints, true, false, nullptr)
-                   : QString();
-        Result += Local;
-        if (!Local.isEmpty() && !InlineText.isEmpty())
-            Result.insert(Result.size() - 2, u',');
-        Result += InlineText;
-        // The server writes the parent as it must stand in SQL (quoted where needed).
-        Result += u')' + CRLF + QStringLiteral("INHERITS (") + Parent + u')' + Terminator + CRLF;
-    }
-    Query->Close();
-
-    // Kind, indexes, oid and owner.
-    OpenCatalog(Query,
-                QStringLiteral("SELECT\r\nrelkind as TABLE_TYPE,\r\nc.relhasindex as hasindexes,\r\nc.oid,\r\n"
-                               "pg_catalog.pg_get_userbyid(c.relowner) as tableowner\r\nFROM pg_catalog.pg_class c\r\n"
-                               "join pg_catalog.pg_namespace nsp on nsp.oid = c.relnamespace\r\n"
-                               "WHERE relkind in ('r', 'f')\r\nand nsp.nspname = :sch\r\nand c.relname = :rel"),
-                Rel);
-    if (!Query->Eof()) {
-        IsForeign = Str(Query, "table_type").toLower() == u"f";
-        HasIndexes = Bool(Query, "hasindexes");
-        TableOid = Str(Query, "oid").toLongLong();
-        Owner = Query->FieldByName(QStringLiteral("tableowner")).AsString();
+        Result = QStringLiteral("-- Create table") + CRLF + QStringLiteral("CREATE TABLE ") + ScriptQualified();
+        const auto InlineConstraints = [&] {
+            return Inline ? PGGetConstraintsDDL(Query, CatalogName, ScriptName, QStringLiteral("  "), Terminator,
+                                                O->CreatePrimaryKey, O->CreateForeignKeys, O->CreateCheckConstraints,
+                                                O->CreateCheckConstraints, O->CreateCheckConstraints, true, false, nullptr)
+                          : QString();
+        };
+        if (IsPartition) {
+            // A partition takes every column from its parent; it is created as a partition of it
+            // with its bounds (and its own key when it is partitioned further).
+            const QString InlineText = InlineConstraints();
+            Result += CRLF + QStringLiteral("PARTITION OF ") + Parent;
+            if (!InlineText.isEmpty())
+                Result += QStringLiteral(" (") + CRLF + InlineText + u')';
+            Result += CRLF + PartitionBound + PartitionBy + Terminator + CRLF;
+        } else {
+            Result += QStringLiteral(" (") + CRLF;
+            // The columns the parent gives are left out; the child's own columns are listed, or
+            // they would be lost.
+            const QString Local =
+                LocalColumns(FieldDefs.isEmpty() ? PGGetFieldDefs(Query, CatalogQualified(), nullptr) : FieldDefs);
+            const QString InlineText = InlineConstraints();
+            Result += Local;
+            if (!Local.isEmpty() && !InlineText.isEmpty())
+                Result.insert(Result.size() - 2, u',');
+            Result += InlineText;
+            // The server writes the parent as it must stand in SQL (quoted where needed).
+            Result += u')' + CRLF + QStringLiteral("INHERITS (") + Parent + u')' + PartitionBy + Terminator + CRLF;
+        }
     }
     Query->Close();
 
@@ -330,7 +422,10 @@ void TPGScript::TableScript(QString FieldDefs)
                 }
                 Query->Close();
             }
-            Result += Terminator + CRLF;
+            Result += PartitionBy + Terminator + CRLF;
+            // An identity column goes on from where the existing one stands.
+            if (FieldDefs.contains(QLatin1String(" as identity")))
+                Protected([&] { Result += IdentityRestarts(); });
         }
     }
 
@@ -339,8 +434,7 @@ void TPGScript::TableScript(QString FieldDefs)
         if (IsForeign)
             Result += QStringLiteral("-- Cannot copy data into foreign table!") + CRLF;
         else
-            Result += QStringLiteral("INSERT INTO ") + ScriptQualified() + CRLF + QStringLiteral("SELECT * FROM ") +
-                      CatalogQualified() + Terminator + CRLF;
+            Result += CopyStatement();
     }
     if (O && O->AddObjectComments)
         ObjectComment(QStringLiteral("TABLE"));
@@ -442,6 +536,130 @@ void TPGScript::ViewScript()
             Heading(QStringLiteral("Set object owner"));
             Result += QStringLiteral("ALTER VIEW ") + ScriptQualified() + QStringLiteral(" OWNER TO ") +
                       PGQuoteUserName(Owner) + Terminator + CRLF;
+        }
+    }
+    if (!Owner.isEmpty())
+        Attr(QStringLiteral("OWNER=") + Owner);
+}
+
+// --- Types and domains ---------------------------------------------------------------------
+
+void TPGScript::TypeScript()
+{
+    QString Kind, Owner, Comment, Acl;
+    Protected([&] {
+        // Labels, attributes and domain constraints come as finished SQL pieces from the server
+        // (quote_literal, quote_ident, format_type, pg_get_constraintdef), joined by \x01.
+        OpenCatalog(
+            Query,
+            QStringLiteral(
+                "SELECT t.typtype, pg_catalog.pg_get_userbyid(t.typowner) AS owner, d.description, "
+                "t.typacl IS NOT NULL AS has_acl, "
+                "(SELECT string_agg(pg_catalog.quote_literal(e.enumlabel), ', ' ORDER BY e.enumsortorder) "
+                " FROM pg_catalog.pg_enum e WHERE e.enumtypid = t.oid) AS labels, "
+                "(SELECT string_agg(pg_catalog.quote_ident(a.attname) || ' ' || pg_catalog.format_type(a.atttypid, a.atttypmod) "
+                "  || CASE WHEN a.attcollation <> 0 AND a.attcollation <> at.typcollation THEN ' COLLATE ' || "
+                "  pg_catalog.quote_ident(acn.nspname) || '.' || pg_catalog.quote_ident(aco.collname) ELSE '' END, "
+                "  E'\\x01' ORDER BY a.attnum) "
+                " FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_type at ON at.oid = a.atttypid "
+                " LEFT JOIN pg_catalog.pg_collation aco ON aco.oid = a.attcollation "
+                " LEFT JOIN pg_catalog.pg_namespace acn ON acn.oid = aco.collnamespace "
+                " WHERE a.attrelid = t.typrelid AND a.attnum > 0 AND NOT a.attisdropped) AS attrs, "
+                "pg_catalog.format_type(t.typbasetype, t.typtypmod) AS basetype, t.typnotnull, t.typdefault, "
+                "CASE WHEN t.typcollation <> 0 AND t.typcollation <> bt.typcollation THEN "
+                "pg_catalog.quote_ident(cn.nspname) || '.' || pg_catalog.quote_ident(co.collname) END AS collation_name, "
+                "(SELECT string_agg('CONSTRAINT ' || pg_catalog.quote_ident(k.conname) || ' ' || "
+                "  pg_catalog.pg_get_constraintdef(k.oid), E'\\x01' ORDER BY k.conname) "
+                " FROM pg_catalog.pg_constraint k WHERE k.contypid = t.oid AND k.contype = 'c') AS checks "
+                "FROM pg_catalog.pg_type t JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace "
+                "LEFT JOIN pg_catalog.pg_type bt ON bt.oid = t.typbasetype "
+                "LEFT JOIN pg_catalog.pg_collation co ON co.oid = t.typcollation "
+                "LEFT JOIN pg_catalog.pg_namespace cn ON cn.oid = co.collnamespace "
+                "LEFT JOIN pg_catalog.pg_description d ON (d.objoid = t.oid AND "
+                "d.classoid = 'pg_catalog.pg_type'::regclass AND d.objsubid = 0) "
+                "WHERE n.nspname = :sch AND t.typname = :rel AND t.typtype IN ('e', 'c', 'd') "
+                "AND (t.typtype <> 'c' OR (SELECT relkind FROM pg_catalog.pg_class WHERE oid = t.typrelid) = 'c')"),
+            {{"sch", CatSchema}, {"rel", CatName}});
+        if (Query->Eof()) {
+            Query->Close();
+            return;
+        }
+        const QString T = Str(Query, "typtype");
+        Owner = Str(Query, "owner");
+        Comment = Query->FieldByName(QStringLiteral("description")).AsString();
+        const bool HasAcl = Bool(Query, "has_acl");
+        const QString Name = ScriptQualified();
+        if (T == u"e") {
+            Kind = QStringLiteral("TYPE");
+            Result += QStringLiteral("-- Create type") + CRLF + QStringLiteral("CREATE TYPE ") + Name +
+                      QStringLiteral(" AS ENUM (") + Query->FieldByName(QStringLiteral("labels")).AsString() + u')' +
+                      Terminator + CRLF;
+            Attr(QStringLiteral("TYPE_KIND=ENUM"));
+        } else if (T == u"c") {
+            Kind = QStringLiteral("TYPE");
+            const QStringList Attrs = Query->FieldByName(QStringLiteral("attrs")).AsString().split(QChar(1), Qt::SkipEmptyParts);
+            Result += QStringLiteral("-- Create type") + CRLF + QStringLiteral("CREATE TYPE ") + Name + QStringLiteral(" AS (");
+            if (!Attrs.isEmpty())
+                Result += CRLF + QStringLiteral("  ") + Attrs.join(u',' + CRLF + QStringLiteral("  ")) + CRLF;
+            Result += u')' + Terminator + CRLF;
+            Attr(QStringLiteral("TYPE_KIND=COMPOSITE"));
+        } else {
+            Kind = QStringLiteral("DOMAIN");
+            Result += QStringLiteral("-- Create domain") + CRLF + QStringLiteral("CREATE DOMAIN ") + Name +
+                      QStringLiteral(" AS ") + Str(Query, "basetype");
+            const QString Collation = Str(Query, "collation_name");
+            if (!Collation.isEmpty())
+                Result += CRLF + QStringLiteral("  COLLATE ") + Collation;
+            if (!Query->FieldByName(QStringLiteral("typdefault")).IsNull())
+                Result += CRLF + QStringLiteral("  DEFAULT ") + Query->FieldByName(QStringLiteral("typdefault")).AsString();
+            if (Bool(Query, "typnotnull"))
+                Result += CRLF + QStringLiteral("  NOT NULL");
+            for (const QString& Check : Query->FieldByName(QStringLiteral("checks")).AsString().split(QChar(1), Qt::SkipEmptyParts))
+                Result += CRLF + QStringLiteral("  ") + Check;
+            Result += Terminator + CRLF;
+            Attr(QStringLiteral("TYPE_KIND=DOMAIN"));
+        }
+        Query->Close();
+        if (HasAcl)
+            Acl = Kind;
+    });
+    if (Kind.isEmpty())
+        return;
+    const QString Name = ScriptQualified();
+    if (Options && Options->AddObjectComments) {
+        Heading(QStringLiteral("Add object comments"));
+        if (!Comment.isEmpty()) {
+            Result += QStringLiteral("COMMENT ON ") + Kind + u' ' + Name + QStringLiteral(" IS ") + Literal(Comment) +
+                      Terminator + CRLF;
+            Attr(QStringLiteral("COMMENTS=") + Comment);
+        }
+    }
+    if (Options && Options->GrantPrivileges) {
+        Heading(QStringLiteral("Grant object privileges"));
+        // Only a type whose privileges were changed has a list of its own; the default (usage
+        // for everyone) needs no statement.
+        if (!Acl.isEmpty())
+            Protected([&] {
+                OpenCatalog(Query,
+                            QStringLiteral("SELECT lower(x.privilege_type) AS priv, CASE WHEN x.grantee = 0 THEN 'PUBLIC' "
+                                           "ELSE r.rolname END AS grantee, x.is_grantable FROM pg_catalog.pg_type t "
+                                           "JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace "
+                                           "CROSS JOIN LATERAL pg_catalog.aclexplode(t.typacl) x "
+                                           "LEFT JOIN pg_catalog.pg_roles r ON r.oid = x.grantee "
+                                           "WHERE x.grantee <> x.grantor AND n.nspname = :sch AND t.typname = :rel "
+                                           "ORDER BY 2, 1"),
+                            {{"sch", CatSchema}, {"rel", CatName}});
+                for (; !Query->Eof(); Query->Next())
+                    Result += QStringLiteral("GRANT ") + Str(Query, "priv") + QStringLiteral(" ON ") + Kind + u' ' + Name +
+                              QStringLiteral(" TO ") + PGQuoteUserName(Str(Query, "grantee")) +
+                              (Bool(Query, "is_grantable") ? QStringLiteral(" WITH GRANT OPTION") : QString()) +
+                              Terminator + CRLF;
+                Query->Close();
+            });
+        if (!Owner.isEmpty()) {
+            Heading(QStringLiteral("Set object owner"));
+            Result += QStringLiteral("ALTER ") + Kind + u' ' + Name + QStringLiteral(" OWNER TO ") + PGQuoteUserName(Owner) +
+                      Terminator + CRLF;
         }
     }
     if (!Owner.isEmpty())
