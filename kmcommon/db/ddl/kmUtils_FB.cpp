@@ -179,7 +179,18 @@ struct TScript {
     QString Delim;
     QString Text;
 
+    bool Ended = false;
+    QStringList* Attrs = nullptr;
+
     QString End() const { return QStringLiteral(";") + Delim + CRLF; }
+    // Ends a view, procedure or trigger statement (which carries no ";") once, before the
+    // statements that follow it.
+    void EndObjectStatement()
+    {
+        if (!Ended && !Text.isEmpty())
+            Text += Delim + CRLF;
+        Ended = true;
+    }
     // Runs one section; an error leaves a note in the script and the next section runs.
     template <class F>
     void Guarded(F&& Body)
@@ -229,6 +240,65 @@ void GrantsOnRelation(TScript& S, const QString& ObjectName, const QString& QNam
     }
 }
 
+// A text as an SQL string literal.
+QString Literal(const QString& Text) { return u'\'' + QString(Text).replace(u'\'', QLatin1String("''")) + u'\''; }
+
+// The catalog table and name column that hold the description of an object kind.
+struct TCommentSource {
+    const char* Kind;
+    const char* Table;
+    const char* NameField;
+};
+constexpr TCommentSource CommentSources[] = {
+    {"TABLE", "RDB$RELATIONS", "RDB$RELATION_NAME"},      {"VIEW", "RDB$RELATIONS", "RDB$RELATION_NAME"},
+    {"PROCEDURE", "RDB$PROCEDURES", "RDB$PROCEDURE_NAME"}, {"TRIGGER", "RDB$TRIGGERS", "RDB$TRIGGER_NAME"},
+    {"EXCEPTION", "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME"}, {"SEQUENCE", "RDB$GENERATORS", "RDB$GENERATOR_NAME"},
+    {"DOMAIN", "RDB$FIELDS", "RDB$FIELD_NAME"},            {"ROLE", "RDB$ROLES", "RDB$ROLE_NAME"},
+};
+
+// COMMENT ON statements for the object's description and, for tables and views, its columns'
+// descriptions, each when the options ask for it.
+void Comments(TScript& S, const QString& Kind, const QString& ObjectName, const QString& QName)
+{
+    const bool Object = S.Opt && S.Opt->AddObjectComments;
+    const bool Columns = S.Opt && S.Opt->AddColumnComments && (Kind == u"TABLE" || Kind == u"VIEW");
+    if (!Object && !Columns)
+        return;
+    S.EndObjectStatement();
+    S.Text += Section(QStringLiteral("Add object comments"));
+    if (Object) {
+        for (const TCommentSource& C : CommentSources) {
+            if (Kind != QLatin1String(C.Kind))
+                continue;
+            S.Guarded([&] {
+                const TRows Rows =
+                    ReadRows(S.Q,
+                             QStringLiteral("SELECT RDB$DESCRIPTION FROM %1 WHERE %2 = :ObjectName")
+                                 .arg(QLatin1String(C.Table), QLatin1String(C.NameField)),
+                             QStringLiteral("ObjectName"), ObjectName, {QStringLiteral("RDB$DESCRIPTION")});
+                if (Rows.empty() || Rows.front()[0].isEmpty())
+                    return;
+                S.Text += QStringLiteral("COMMENT ON ") + Kind + u' ' + QName + QStringLiteral(" IS ") + Literal(Rows.front()[0]) + S.End();
+                if (S.Attrs)
+                    *S.Attrs << QStringLiteral("COMMENTS=") + Rows.front()[0];
+            });
+        }
+    }
+    if (Columns)
+        S.Guarded([&] {
+            const TRows Rows = ReadRows(S.Q,
+                                        QStringLiteral("SELECT RDB$FIELD_NAME, RDB$DESCRIPTION FROM RDB$RELATION_FIELDS "
+                                                       "WHERE RDB$RELATION_NAME = :ObjectName AND RDB$DESCRIPTION IS NOT NULL "
+                                                       "ORDER BY RDB$FIELD_POSITION"),
+                                        QStringLiteral("ObjectName"), ObjectName,
+                                        {QStringLiteral("RDB$FIELD_NAME"), QStringLiteral("RDB$DESCRIPTION")});
+            for (const QStringList& R : Rows)
+                if (!R[1].isEmpty())
+                    S.Text += QStringLiteral("COMMENT ON COLUMN ") + QName + u'.' + FBQuoteIdentifier(R[0]) +
+                              QStringLiteral(" IS ") + Literal(R[1]) + S.End();
+        });
+}
+
 void TableScript(TScript& S, const QString& NewName, const QString& ObjectName, const QString& QName,
                  const QString& QSource, QString FieldDefsText)
 {
@@ -262,6 +332,9 @@ void TableScript(TScript& S, const QString& NewName, const QString& ObjectName, 
                       QStringLiteral("COMMIT;") + S.Delim + CRLF;
         }
     }
+
+    S.Ended = true;
+    Comments(S, QStringLiteral("TABLE"), ObjectName, QName);
 
     if (O->CreatePrimaryKey) {
         S.Text += Section(QStringLiteral("Create primary key"));
@@ -431,8 +504,7 @@ void TableScript(TScript& S, const QString& NewName, const QString& ObjectName, 
 // The grants after a view, procedure or trigger statement.
 void ObjectGrants(TScript& S, const QString& Type, const QString& ObjectName, const QString& QName)
 {
-    if (!S.Text.isEmpty())
-        S.Text += S.Delim + CRLF;
+    S.EndObjectStatement();
     S.Text += Section(QStringLiteral("Grant object privileges"));
     if (Type == u"PROCEDURE") {
         S.Guarded([&] {
@@ -512,6 +584,7 @@ void ViewScript(TScript& S, const QString& ObjectName, const QString& QName)
         }
         S.Text += QStringLiteral(")") + CRLF + QStringLiteral("AS") + CRLF + TrimLeft(Source);
     }
+    Comments(S, QStringLiteral("VIEW"), ObjectName, QName);
     if (S.Opt && S.Opt->GrantPrivileges)
         ObjectGrants(S, QStringLiteral("VIEW"), ObjectName, QName);
 }
@@ -519,6 +592,8 @@ void ViewScript(TScript& S, const QString& ObjectName, const QString& QName)
 void RoleScript(TScript& S, const QString& ObjectName, const QString& QName)
 {
     S.Text = QStringLiteral("CREATE ROLE ") + QName + S.End();
+    S.Ended = true;
+    Comments(S, QStringLiteral("ROLE"), ObjectName, QName);
     if (!(S.Opt && S.Opt->GrantPrivileges))
         return;
     S.Text += CRLF + Section(QStringLiteral("Grant object privileges"));
@@ -600,6 +675,37 @@ void GeneratorScript(TScript& S, const QString& ObjectName, const QString& QName
                << QStringLiteral("SYSTEM_FLAG=") + Tr(Str(S.Q, QStringLiteral("RDB$SYSTEM_FLAG")));
 }
 
+void DomainScript(TScript& S, const QString& ObjectName, const QString& QName)
+{
+    TCloseGuard G{S.Q};
+    OpenBound(S.Q,
+              QStringLiteral(
+                  "select f.rdb$field_type as FIELD_TYPE, f.rdb$character_length as CHARACT_LENGTH, f.rdb$field_length as "
+                  "FIELD_LENGTH, f.RDB$FIELD_PRECISION as FIELD_PRECISION, f.RDB$FIELD_SCALE as FIELD_SCALE, "
+                  "cs.rdb$character_set_name as CHARACTER_SET, cs.rdb$BYTES_PER_CHARACTER as BYTES_PER_CHARACTER, "
+                  "(select rdb$collation_name from rdb$collations where rdb$character_set_id = f.rdb$character_set_id "
+                  "and rdb$collation_id = f.rdb$collation_id) as COLLATION_NAME, f.rdb$default_source as DEFAULT_SOURCE, "
+                  "f.rdb$null_flag as NOT_NULL, f.RDB$FIELD_SUB_TYPE as FIELD_SUB_TYPE, f.RDB$SEGMENT_LENGTH as "
+                  "SEGMENT_LENGTH, f.rdb$validation_source as VALIDATION_SOURCE from RDB$FIELDS f left outer join "
+                  "rdb$character_sets cs on (cs.rdb$character_set_id = f.rdb$character_set_id) where "
+                  "f.RDB$FIELD_NAME = :ObjectName"),
+              QStringLiteral("ObjectName"), ObjectName);
+    if (S.Q->Eof())
+        return;
+    const auto V = [&](const char* F) { return Tr(Str(S.Q, QString::fromLatin1(F))); };
+    // The check goes before the collation, where the statement expects it.
+    S.Text = QStringLiteral("CREATE DOMAIN ") + QName + QStringLiteral(" AS ") +
+             FBFieldTypeToSQL(nullptr, StrToInt(V("FIELD_TYPE")), V("NOT_NULL") == u"1", V("FIELD_SUB_TYPE"),
+                              V("DEFAULT_SOURCE"), {}, V("FIELD_LENGTH"), V("FIELD_PRECISION"), V("FIELD_SCALE"),
+                              V("BYTES_PER_CHARACTER"), V("CHARACT_LENGTH"), V("SEGMENT_LENGTH"), V("CHARACTER_SET"), {});
+    if (!V("VALIDATION_SOURCE").isEmpty())
+        S.Text += CRLF + QStringLiteral("  ") + V("VALIDATION_SOURCE");
+    const QString Collation = V("COLLATION_NAME");
+    if (!Collation.isEmpty() && Collation != u"NONE")
+        S.Text += QStringLiteral(" COLLATE ") + Collation;
+    S.Text += S.End();
+}
+
 void ProcedureScript(TScript& S, const QString& ObjectName, const QString& QName, QStringList* Attrs)
 {
     {
@@ -661,6 +767,7 @@ void ProcedureScript(TScript& S, const QString& ObjectName, const QString& QName
         }
         S.Text += CRLF;
     }
+    Comments(S, QStringLiteral("PROCEDURE"), ObjectName, QName);
     if (S.Opt && S.Opt->GrantPrivileges)
         ObjectGrants(S, QStringLiteral("PROCEDURE"), ObjectName, QName);
 }
@@ -709,6 +816,7 @@ void TriggerScript(TScript& S, const QString& ObjectName, const QString& QName, 
             *Attrs << QStringLiteral("TRIGGER_TYPE=") + TypeText << QStringLiteral("TRIGGER_SEQUENCE=") + Sequence
                    << QStringLiteral("SYSTEM_FLAG=") + Tr(Val("RDB$SYSTEM_FLAG"));
     }
+    Comments(S, QStringLiteral("TRIGGER"), ObjectName, QName);
     if (S.Opt && S.Opt->GrantPrivileges)
         ObjectGrants(S, QStringLiteral("TRIGGER"), ObjectName, QName);
 }
@@ -901,19 +1009,37 @@ QString FBGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
         "rf.RDB$FIELD_SOURCE = f.RDB$FIELD_NAME LEFT JOIN RDB$TYPES t ON t.RDB$FIELD_NAME = 'RDB$FIELD_TYPE' AND "
         "t.RDB$TYPE = f.RDB$FIELD_TYPE left outer join rdb$character_sets cs on (cs.rdb$character_set_id = "
         "f.rdb$character_set_id) where rf.rdb$relation_name = :TableName order by 1");
+    // Firebird 3 adds identity columns; the user domain a column is based on is kept too.
+    const QString ExtendedSQL = QString(SQL).replace(
+        QLatin1String(" from rdb$relation_fields rf "),
+        QLatin1String(", rf.RDB$FIELD_SOURCE as FIELD_SOURCE, f.RDB$NULL_FLAG as DOMAIN_NOT_NULL, "
+                      "f.RDB$DEFAULT_SOURCE as DOMAIN_DEFAULT, rf.RDB$IDENTITY_TYPE as IDENTITY_TYPE, "
+                      "(select g.RDB$INITIAL_VALUE from RDB$GENERATORS g where g.RDB$GENERATOR_NAME = "
+                      "rf.RDB$GENERATOR_NAME) as IDENTITY_START, (select g.RDB$GENERATOR_INCREMENT from RDB$GENERATORS g "
+                      "where g.RDB$GENERATOR_NAME = rf.RDB$GENERATOR_NAME) as IDENTITY_INCREMENT "
+                      "from rdb$relation_fields rf "));
+    bool Extended = true;
     QString Text;
     TCloseGuard G{Query};
     try {
         try {
-            OpenBound(Query, SQL, QStringLiteral("TableName"), TableName);
-        } catch (const std::exception& E) {
-            // Servers before precision was kept in the catalog: the query without it.
-            if (!QString::fromUtf8(E.what()).contains(QLatin1String("RDB$FIELD_PRECISION"), Qt::CaseInsensitive))
-                throw;
-            SQL.replace(QStringLiteral("f.RDB$FIELD_PRECISION"), QStringLiteral("-1"), Qt::CaseInsensitive);
-            OpenBound(Query, SQL, QStringLiteral("TableName"), TableName);
+            OpenBound(Query, ExtendedSQL, QStringLiteral("TableName"), TableName);
+        } catch (const std::exception&) {
+            // Servers before identity columns: the query as they know it.
+            Query->Close();
+            Extended = false;
+            try {
+                OpenBound(Query, SQL, QStringLiteral("TableName"), TableName);
+            } catch (const std::exception& E) {
+                // Servers before precision was kept in the catalog: the query without it.
+                if (!QString::fromUtf8(E.what()).contains(QLatin1String("RDB$FIELD_PRECISION"), Qt::CaseInsensitive))
+                    throw;
+                SQL.replace(QStringLiteral("f.RDB$FIELD_PRECISION"), QStringLiteral("-1"), Qt::CaseInsensitive);
+                OpenBound(Query, SQL, QStringLiteral("TableName"), TableName);
+            }
         }
         const auto V = [Query](const char* F) { return Tr(Str(Query, QString::fromLatin1(F))); };
+        const auto X = [&](const char* F) { return Extended ? V(F) : QString(); };
         while (!Query->Eof()) {
             const QString Name = V("FIELD_NAME");
             Text += QStringLiteral("  ") + FBQuoteIdentifier(Name);
@@ -925,10 +1051,53 @@ QString FBGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
                 StoredFieldNames->append(Name);
             const int FieldType = StrToInt(V("FIELD_TYPE"));
             const bool NotNull = V("NOT_NULL") == u"1";
-            Text += u' ' + FBFieldTypeToSQL(Item, FieldType, NotNull, V("FIELD_SUB_TYPE"), V("DEFAULT_SOURCE"), Computed,
-                                            V("FIELD_LENGTH"), V("FIELD_PRECISION"), V("FIELD_SCALE"),
-                                            V("BYTES_PER_CHARACTER"), V("CHARACT_LENGTH"), V("SEGMENT_LENGTH"),
-                                            V("CHARACTER_SET"), V("COLLATION_NAME"));
+            const QString Domain = X("FIELD_SOURCE");
+            const QString Identity = X("IDENTITY_TYPE");
+            const bool OnDomain = Computed.isEmpty() && !Domain.isEmpty() && !Domain.startsWith(QLatin1String("RDB$"));
+            const bool IsIdentity = Computed.isEmpty() && !Identity.isEmpty();
+            // An identity column takes no default, and its clause stands between type and NOT NULL.
+            const QString TypeText =
+                FBFieldTypeToSQL(Item, FieldType, NotNull && !IsIdentity, V("FIELD_SUB_TYPE"),
+                                 IsIdentity ? QString() : V("DEFAULT_SOURCE"), Computed, V("FIELD_LENGTH"),
+                                 V("FIELD_PRECISION"), V("FIELD_SCALE"), V("BYTES_PER_CHARACTER"), V("CHARACT_LENGTH"),
+                                 V("SEGMENT_LENGTH"), V("CHARACTER_SET"), IsIdentity ? QString() : V("COLLATION_NAME"));
+            if (OnDomain) {
+                // The column keeps its domain, with what it sets on top of it.
+                QString Col = FBQuoteIdentifier(Domain);
+                if (!V("DEFAULT_SOURCE").isEmpty())
+                    Col += u' ' + V("DEFAULT_SOURCE");
+                if (NotNull)
+                    Col += QStringLiteral(" NOT NULL");
+                if (!V("COLLATION_NAME").isEmpty() && V("COLLATION_NAME") != u"NONE")
+                    Col += QStringLiteral(" COLLATE ") + V("COLLATION_NAME");
+                Text += u' ' + Col;
+                if (Item) {
+                    Item->SetRequired(NotNull || X("DOMAIN_NOT_NULL") == u"1");
+                    if (V("DEFAULT_SOURCE").isEmpty()) {
+                        const QString D = X("DOMAIN_DEFAULT");
+                        Item->SetDefaultValue(D.startsWith(QLatin1String("default "), Qt::CaseInsensitive) ? D.mid(8) : D);
+                    }
+                }
+            } else if (IsIdentity) {
+                QString Col = TypeText + (Identity == u"0" ? QStringLiteral(" GENERATED ALWAYS AS IDENTITY")
+                                                           : QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY"));
+                QStringList Opts;
+                const QString Start = X("IDENTITY_START"), Increment = X("IDENTITY_INCREMENT");
+                if (!Start.isEmpty() && Start != u"0")
+                    Opts << QStringLiteral("START WITH ") + Start;
+                if (!Increment.isEmpty() && Increment != u"1")
+                    Opts << QStringLiteral("INCREMENT BY ") + Increment;
+                if (!Opts.isEmpty())
+                    Col += QStringLiteral(" (") + Opts.join(u' ') + u')';
+                if (NotNull)
+                    Col += QStringLiteral(" NOT NULL");
+                Text += u' ' + Col;
+                if (Item) {
+                    Item->SetRequired(true);
+                    Item->SetDataType(ftAutoInc);
+                }
+            } else
+                Text += u' ' + TypeText;
             Query->Next();
             if (!Query->Eof())
                 Text += u',';
@@ -964,6 +1133,7 @@ QString FBBuildObjectDDL(const QString& ObjectType, const QString& NewName, cons
 {
     QString Type = ObjectType.toUpper();
     TScript S{Query, DDLOptions, Delimiter == u";" ? QString() : Delimiter, {}};
+    S.Attrs = DDLAttributes;
     const QString QName = ScriptName(Type, NewName);
     const QString QSource = ScriptName(Type, ObjectName);
     const QString Stored = CatalogName(ObjectName);
@@ -975,10 +1145,18 @@ QString FBBuildObjectDDL(const QString& ObjectType, const QString& NewName, cons
         ViewScript(S, Stored, QName);
     else if (Type == u"ROLE")
         RoleScript(S, Stored, QName);
-    else if (Type == u"EXCEPTION")
-        ExceptionScript(S, Stored, QName, DDLAttributes);
-    else if (Type == u"SEQUENCE")
-        GeneratorScript(S, Stored, QName, QSource, DDLAttributes);
+    else if (Type == u"EXCEPTION" || Type == u"SEQUENCE" || Type == u"DOMAIN") {
+        if (Type == u"EXCEPTION")
+            ExceptionScript(S, Stored, QName, DDLAttributes);
+        else if (Type == u"SEQUENCE")
+            GeneratorScript(S, Stored, QName, QSource, DDLAttributes);
+        else
+            DomainScript(S, Stored, QName);
+        if (!S.Text.isEmpty()) {
+            S.Ended = true;
+            Comments(S, Type, Stored, QName);
+        }
+    }
     else if (Type == u"PROCEDURE")
         ProcedureScript(S, Stored, QName, DDLAttributes);
     else if (Type == u"TRIGGER")
