@@ -39,6 +39,13 @@ private:
     void Protected(const std::function<void()>& Step);
     void Heading(const QString& Text);
     void Attr(const QString& Line);
+    // "Set object owner" and ALTER Kind Target OWNER TO Owner.
+    void OwnerStatement(const QString& Kind, const QString& Target, const QString& Owner);
+    // COMMENT ON Kind Target IS Comment, and its COMMENTS attribute line.
+    void CommentStatement(const QString& Kind, const QString& Target, const QString& Comment);
+    // GRANT statements on OnWhat ("TABLE x", "FUNCTION f(integer)") for the rows of the open
+    // query (fields priv, grantee, is_grantable); the query is closed after the last row.
+    QString GrantRows(const QString& OnWhat);
     // GRANT statements of the object (tables, views, sequences) and, unless ForSequence, of
     // its columns.
     QString ObjectGrants(bool ForSequence);

@@ -110,26 +110,45 @@ void TPGScript::Protected(const std::function<void()>& Step)
 
 void TPGScript::Attr(const QString& Line) { AddAttr(Attributes, Line); }
 
+void TPGScript::OwnerStatement(const QString& Kind, const QString& Target, const QString& Owner)
+{
+    Heading(QStringLiteral("Set object owner"));
+    Result += QStringLiteral("ALTER ") + Kind + u' ' + Target + QStringLiteral(" OWNER TO ") + PGQuoteUserName(Owner) +
+              Terminator + CRLF;
+}
+
+void TPGScript::CommentStatement(const QString& Kind, const QString& Target, const QString& Comment)
+{
+    Result += QStringLiteral("COMMENT ON ") + Kind + u' ' + Target + QStringLiteral(" IS ") + Literal(Comment) +
+              Terminator + CRLF;
+    Attr(QStringLiteral("COMMENTS=") + Comment);
+}
+
+QString TPGScript::GrantRows(const QString& OnWhat)
+{
+    QString Text;
+    for (; !Query->Eof(); Query->Next()) {
+        const QString Grantable = Str(Query, "is_grantable");
+        Text += QStringLiteral("GRANT ") + Str(Query, "priv") + QStringLiteral(" ON ") + OnWhat + QStringLiteral(" TO ") +
+                PGQuoteUserName(Str(Query, "grantee")) +
+                (Grantable == u"YES" || Bool(Query, "is_grantable") ? QStringLiteral(" WITH GRANT OPTION") : QString()) +
+                Terminator + CRLF;
+    }
+    Query->Close();
+    return Text;
+}
+
 QString TPGScript::ObjectGrants(bool ForSequence)
 {
     QString Text = QStringLiteral("-- Grant object privileges") + CRLF;
-    const QString Target = ScriptQualified();
-    const auto Grant = [&](const QString& Priv, const QString& Grantee, bool Grantable) {
-        return QStringLiteral("GRANT ") + Priv + (ForSequence ? QStringLiteral(" ON SEQUENCE ") : QStringLiteral(" ON ")) + Target + QStringLiteral(" TO ") +
-               PGQuoteUserName(Grantee) + (Grantable ? QStringLiteral(" WITH GRANT OPTION") : QString()) + Terminator +
-               CRLF;
-    };
+    const QString Target = (ForSequence ? QStringLiteral("SEQUENCE ") : QString()) + ScriptQualified();
     try {
         OpenCatalog(Query,
                     QStringLiteral("SELECT lower(privilege_type) AS priv, grantee, is_grantable FROM (") +
                         TablePrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) +
                         QStringLiteral(") t ORDER BY grantee, privilege_type"),
                     {{"rel", CatName}, {"sch", CatSchema}});
-        while (!Query->Eof()) {
-            Text += Grant(Str(Query, "priv"), Str(Query, "grantee"), Str(Query, "is_grantable") == u"YES");
-            Query->Next();
-        }
-        Query->Close();
+        Text += GrantRows(Target);
     } catch (const std::exception&) {
         Query->Close();
         Text += CannotExtract;
@@ -144,11 +163,7 @@ QString TPGScript::ObjectGrants(bool ForSequence)
                         ColumnPrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) +
                         QStringLiteral(") cg GROUP BY grantee, privilege_type, is_grantable ORDER BY grantee, privilege_type"),
                     {{"rel", CatName}, {"sch", CatSchema}});
-        while (!Query->Eof()) {
-            Text += Grant(Str(Query, "priv"), Str(Query, "grantee"), Str(Query, "is_grantable") == u"YES");
-            Query->Next();
-        }
-        Query->Close();
+        Text += GrantRows(Target);
     } catch (const std::exception&) {
         Query->Close();
         Text += CannotExtract;
@@ -203,10 +218,7 @@ void TPGScript::ObjectComment(const QString& Kind)
                                    "AND d.objoid = ") + RelOidSQL,
                     {{"sch", CatSchema}, {"rel", CatName}});
         if (!Query->Eof()) {
-            const QString Comment = Query->FieldByName(QStringLiteral("comments")).AsString();
-            Result += QStringLiteral("COMMENT ON ") + Kind + u' ' + ScriptQualified() + QStringLiteral(" IS ") +
-                      Literal(Comment) + Terminator + CRLF;
-            Attr(QStringLiteral("COMMENTS=") + Comment);
+            CommentStatement(Kind, ScriptQualified(), Query->FieldByName(QStringLiteral("comments")).AsString());
         }
         Query->Close();
     });
@@ -487,9 +499,7 @@ void TPGScript::TableScript(QString FieldDefs)
     if (O && O->GrantPrivileges) {
         Result += ObjectGrants(false);
         if (!Owner.isEmpty()) {
-            Heading(QStringLiteral("Set object owner"));
-            Result += QStringLiteral("ALTER TABLE ") + ScriptQualified() + QStringLiteral(" OWNER TO ") +
-                      PGQuoteUserName(Owner) + Terminator + CRLF;
+            OwnerStatement(QStringLiteral("TABLE"), ScriptQualified(), Owner);
         }
     }
     if (!Owner.isEmpty())
@@ -533,9 +543,7 @@ void TPGScript::ViewScript()
     if (O && O->GrantPrivileges) {
         Result += ObjectGrants(false);
         if (!Owner.isEmpty()) {
-            Heading(QStringLiteral("Set object owner"));
-            Result += QStringLiteral("ALTER VIEW ") + ScriptQualified() + QStringLiteral(" OWNER TO ") +
-                      PGQuoteUserName(Owner) + Terminator + CRLF;
+            OwnerStatement(QStringLiteral("VIEW"), ScriptQualified(), Owner);
         }
     }
     if (!Owner.isEmpty())
@@ -628,11 +636,8 @@ void TPGScript::TypeScript()
     const QString Name = ScriptQualified();
     if (Options && Options->AddObjectComments) {
         Heading(QStringLiteral("Add object comments"));
-        if (!Comment.isEmpty()) {
-            Result += QStringLiteral("COMMENT ON ") + Kind + u' ' + Name + QStringLiteral(" IS ") + Literal(Comment) +
-                      Terminator + CRLF;
-            Attr(QStringLiteral("COMMENTS=") + Comment);
-        }
+        if (!Comment.isEmpty())
+            CommentStatement(Kind, Name, Comment);
     }
     if (Options && Options->GrantPrivileges) {
         Heading(QStringLiteral("Grant object privileges"));
@@ -649,17 +654,10 @@ void TPGScript::TypeScript()
                                            "WHERE x.grantee <> x.grantor AND n.nspname = :sch AND t.typname = :rel "
                                            "ORDER BY 2, 1"),
                             {{"sch", CatSchema}, {"rel", CatName}});
-                for (; !Query->Eof(); Query->Next())
-                    Result += QStringLiteral("GRANT ") + Str(Query, "priv") + QStringLiteral(" ON ") + Kind + u' ' + Name +
-                              QStringLiteral(" TO ") + PGQuoteUserName(Str(Query, "grantee")) +
-                              (Bool(Query, "is_grantable") ? QStringLiteral(" WITH GRANT OPTION") : QString()) +
-                              Terminator + CRLF;
-                Query->Close();
+                Result += GrantRows(Kind + u' ' + Name);
             });
         if (!Owner.isEmpty()) {
-            Heading(QStringLiteral("Set object owner"));
-            Result += QStringLiteral("ALTER ") + Kind + u' ' + Name + QStringLiteral(" OWNER TO ") + PGQuoteUserName(Owner) +
-                      Terminator + CRLF;
+            OwnerStatement(Kind, Name, Owner);
         }
     }
     if (!Owner.isEmpty())
@@ -957,11 +955,8 @@ void TPGScript::RoutineScript()
     const QString Signature = ScriptQualified() + u'(' + IdentityArgs + u')';
     if (Options && Options->AddObjectComments) {
         Heading(QStringLiteral("Add object comments"));
-        if (!Description.isEmpty()) {
-            Result += QStringLiteral("COMMENT ON ") + ObjectType + u' ' + Signature + QStringLiteral(" IS ") +
-                      Literal(Description) + Terminator + CRLF;
-            Attr(QStringLiteral("COMMENTS=") + Description);
-        }
+        if (!Description.isEmpty())
+            CommentStatement(ObjectType, Signature, Description);
     }
     if (Options && Options->GrantPrivileges) {
         Heading(QStringLiteral("Grant object privileges"));
@@ -982,20 +977,10 @@ void TPGScript::RoutineScript()
                                        "AND pg_catalog.pg_get_function_identity_arguments(pr.oid) = :args") +
                             IdFilter + QStringLiteral(" ORDER BY 2, 1"),
                         {{"sch", CatSchema}, {"rel", CatName}, {"args", IdentityArgs}});
-            while (!Query->Eof()) {
-                Result += QStringLiteral("GRANT ") + Str(Query, "priv") + QStringLiteral(" ON ") +
-                          GrantKind + u' ' + Signature +
-                          QStringLiteral(" TO ") + PGQuoteUserName(Str(Query, "grantee")) +
-                          (Bool(Query, "is_grantable") ? QStringLiteral(" WITH GRANT OPTION") : QString()) + Terminator +
-                          CRLF;
-                Query->Next();
-            }
-            Query->Close();
+            Result += GrantRows(GrantKind + u' ' + Signature);
         });
         if (!Owner.isEmpty()) {
-            Heading(QStringLiteral("Set object owner"));
-            Result += QStringLiteral("ALTER ") + ObjectType + u' ' + Signature + QStringLiteral(" OWNER TO ") +
-                      PGQuoteUserName(Owner) + Terminator + CRLF;
+            OwnerStatement(ObjectType, Signature, Owner);
         }
     }
     if (!Owner.isEmpty())
