@@ -49,6 +49,9 @@ private:
     // GRANT statements of the object (tables, views, sequences) and, unless ForSequence, of
     // its columns.
     QString ObjectGrants(bool ForSequence);
+    // The grants and owner statement of a table or view (with the grant option) and its OWNER
+    // attribute line.
+    void RelationGrantsAndOwner(const QString& Kind, const QString& Owner);
     // COMMENT ON TABLE or VIEW with the object's comment, under its heading.
     void ObjectComment(const QString& Kind);
     // The lines of the column text that are the table's own columns (not inherited).

@@ -95,24 +95,31 @@ TRows ReadRows(TKMQuery* Q, const QString& SQL, const QString& Param, const QStr
     return Rows;
 }
 
-// The columns of an index, in key order, as a list of identifiers (the query is prepared once
-// per section by the caller).
-QString IndexColumns(TKMQuery* Q, const QString& IndexName)
-{
-    Q->Close();
-    SetQueryParamValue(Q, QStringLiteral("IndexName"), IndexName, ParamTypeOf(Q));
-    Q->Open();
-    QStringList Cols;
-    while (!Q->Eof()) {
-        Cols << FBQuoteIdentifier(Tr(StrAt(Q, 0)));
-        Q->Next();
-    }
-    Q->Close();
-    return Cols.join(QStringLiteral(", "));
-}
-
 const QString IndexColumnsSQL = QStringLiteral(
     "SELECT RDB$FIELD_NAME FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = :IndexName ORDER BY RDB$FIELD_POSITION");
+
+// The columns of each index, in key order, as lists of identifiers: one prepared statement for
+// all of them, the index name bound, never put into the statement text.
+QStringList IndexColumnLists(TKMQuery* Q, const QStringList& IndexNames)
+{
+    QStringList Lists;
+    if (IndexNames.isEmpty())
+        return Lists;
+    SetQuerySQL(IndexColumnsSQL, Q);
+    PrepareQuery(Q);
+    for (const QString& IndexName : IndexNames) {
+        Q->Close();
+        SetQueryParamValue(Q, QStringLiteral("IndexName"), IndexName, ParamTypeOf(Q));
+        Q->Open();
+        QStringList Cols;
+        for (; !Q->Eof(); Q->Next())
+            Cols << FBQuoteIdentifier(Tr(StrAt(Q, 0)));
+        Q->Close();
+        Lists << Cols.join(QStringLiteral(", "));
+    }
+    UnprepareQuery(Q);
+    return Lists;
+}
 
 // An expression in one pair of parentheses: the server keeps an index expression with the
 // parentheses it was written with, so a second pair would change it.
@@ -219,6 +226,19 @@ const QString GrantsOnTableSQL = QStringLiteral(
     "PRV.RDB$RELATION_NAME AND PRV.RDB$PRIVILEGE <> 'M' ORDER BY PRV.RDB$USER_TYPE, PRV.RDB$USER, PRV.RDB$FIELD_NAME, "
     "PRV.RDB$GRANT_OPTION");
 
+// GRANT of the privilege letter (on one column when given) on On to To; empty for a letter
+// that is no privilege (role membership).
+QString GrantStatement(const TScript& S, const QString& Letter, const QString& Column, const QString& On,
+                       const QString& To, const QString& GrantOption)
+{
+    const QString Word = FBPrivilegeWord(Letter.left(1).toUpper());
+    if (Word.isEmpty())
+        return {};
+    return QStringLiteral("GRANT ") + Word + (Column.isEmpty() ? QString() : QStringLiteral(" (") + FBQuoteIdentifier(Column) + u')') +
+           QStringLiteral(" ON ") + On + QStringLiteral(" TO ") + To +
+           (GrantOption == u"1" ? QStringLiteral(" WITH GRANT OPTION") : QString()) + S.End();
+}
+
 // The grants on a table or view: one GRANT statement per privilege row.
 void GrantsOnRelation(TScript& S, const QString& ObjectName, const QString& QName)
 {
@@ -226,18 +246,19 @@ void GrantsOnRelation(TScript& S, const QString& ObjectName, const QString& QNam
         ReadRows(S.Q, GrantsOnTableSQL, QStringLiteral("TableName"), ObjectName,
                  {QStringLiteral("RDB$USER"), QStringLiteral("RDB$GRANT_OPTION"), QStringLiteral("RDB$FIELD_NAME"),
                   QStringLiteral("RDB$USER_TYPE"), QStringLiteral("RDB$PRIVILEGE")});
-    for (const QStringList& R : Rows) {
-        const QString Word = FBPrivilegeWord(R[4].left(1).toUpper());
-        if (Word.isEmpty())
-            continue;
-        QString L = QStringLiteral("GRANT ") + Word;
-        if (!R[2].isEmpty())
-            L += QStringLiteral(" (") + FBQuoteIdentifier(R[2]) + u')';
-        L += QStringLiteral(" ON ") + QName + QStringLiteral(" TO ") + Grantee(R[3], R[0]);
-        if (R[1] == u"1")
-            L += QStringLiteral(" WITH GRANT OPTION");
-        S.Text += L + S.End();
-    }
+    for (const QStringList& R : Rows)
+        S.Text += GrantStatement(S, R[4], R[2], QName, Grantee(R[3], R[0]), R[1]);
+}
+
+// The type definition of the current row of a catalog query that reads the type columns of
+// RDB$FIELDS under the names of the column query (FIELD_TYPE, FIELD_LENGTH, ...).
+QString RowType(TKMQuery* Q, TkmColDef* Item, bool NotNull, const QString& Default, const QString& Computed,
+                const QString& Collation)
+{
+    const auto V = [Q](const char* F) { return Tr(Str(Q, QString::fromLatin1(F))); };
+    return FBFieldTypeToSQL(Item, StrToInt(V("FIELD_TYPE")), NotNull, V("FIELD_SUB_TYPE"), Default, Computed,
+                            V("FIELD_LENGTH"), V("FIELD_PRECISION"), V("FIELD_SCALE"), V("BYTES_PER_CHARACTER"),
+                            V("CHARACT_LENGTH"), V("SEGMENT_LENGTH"), V("CHARACTER_SET"), Collation);
 }
 
 // A text as an SQL string literal.
@@ -393,20 +414,17 @@ void TableScript(TScript& S, const QString& NewName, const QString& ObjectName, 
                     L += QStringLiteral(" ON UPDATE ") + R[3];
                 Held.push_back({L, R[4], R[5]});
             }
-            if (Rows.empty())
-                return;
-            SetQuerySQL(IndexColumnsSQL, S.Q);
-            PrepareQuery(S.Q);
-            for (THeld& H : Held) {
+            QStringList Indexes;
+            for (const THeld& H : Held)
+                Indexes << H.Index1 << H.Index2;
+            const QStringList Lists = IndexColumnLists(S.Q, Indexes);
+            for (size_t I = 0; I < Held.size(); ++I) {
                 // The column lists go in last, so that a name holding "%List2" stays as it is.
-                const QString L1 = IndexColumns(S.Q, H.Index1), L2 = IndexColumns(S.Q, H.Index2);
-                const qsizetype P2 = H.SQL.lastIndexOf(QStringLiteral("%List2"));
-                H.SQL.replace(P2, 6, L2);
-                const qsizetype P1 = H.SQL.indexOf(QStringLiteral("%List1"));
-                H.SQL.replace(P1, 6, L1);
-                S.Text += H.SQL + S.End();
+                QString& SQL = Held[I].SQL;
+                SQL.replace(SQL.lastIndexOf(QStringLiteral("%List2")), 6, Lists[qsizetype(2 * I + 1)]);
+                SQL.replace(SQL.indexOf(QStringLiteral("%List1")), 6, Lists[qsizetype(2 * I)]);
+                S.Text += SQL + S.End();
             }
-            UnprepareQuery(S.Q);
         });
     }
 
@@ -449,15 +467,14 @@ void TableScript(TScript& S, const QString& NewName, const QString& ObjectName, 
                     Held.emplace_back(QStringLiteral("ALTER TABLE ") + QName + QStringLiteral(" ADD") +
                                           S.ConstraintClause(R[0]) + QStringLiteral(" UNIQUE (%List1)"),
                                       R[1]);
-            if (Rows.empty())
-                return;
-            SetQuerySQL(IndexColumnsSQL, S.Q);
-            PrepareQuery(S.Q);
-            for (auto& [SQL, Index] : Held) {
-                const qsizetype P = SQL.lastIndexOf(QStringLiteral("%List1"));
-                S.Text += QString(SQL).replace(P, 6, IndexColumns(S.Q, Index)) + S.End();
+            QStringList Indexes;
+            for (const auto& H : Held)
+                Indexes << H.second;
+            const QStringList Lists = IndexColumnLists(S.Q, Indexes);
+            for (size_t I = 0; I < Held.size(); ++I) {
+                QString SQL = Held[I].first;
+                S.Text += SQL.replace(SQL.lastIndexOf(QStringLiteral("%List1")), 6, Lists[qsizetype(I)]) + S.End();
             }
-            UnprepareQuery(S.Q);
         });
     }
 
@@ -473,25 +490,24 @@ void TableScript(TScript& S, const QString& NewName, const QString& ObjectName, 
                 QStringLiteral("TableName"), ObjectName,
                 {QStringLiteral("RDB$INDEX_NAME"), QStringLiteral("RDB$UNIQUE_FLAG"), QStringLiteral("RDB$INDEX_INACTIVE"),
                  QStringLiteral("RDB$INDEX_TYPE"), QStringLiteral("RDB$EXPRESSION_SOURCE")});
-            if (Rows.empty())
-                return;
-            // One prepared statement for the columns of every index; the index name is bound,
-            // never put into the statement text.
-            SetQuerySQL(IndexColumnsSQL, S.Q);
-            PrepareQuery(S.Q);
+            QStringList Indexes;
+            for (const QStringList& R : Rows)
+                if (R[4].isEmpty())
+                    Indexes << R[0];
+            const QStringList Lists = IndexColumnLists(S.Q, Indexes);
+            qsizetype Next = 0;
             for (const QStringList& R : Rows) {
                 QString L = QStringLiteral("CREATE ") + (R[1] == u"1" ? QStringLiteral("UNIQUE ") : QString()) +
                             (R[3] == u"1" ? QStringLiteral("DESCENDING ") : QString()) + QStringLiteral("INDEX ") +
                             FBQuoteIdentifier(R[0]) + QStringLiteral(" ON ") + QName;
                 if (R[4].isEmpty())
-                    L += QStringLiteral(" (") + IndexColumns(S.Q, R[0]) + u')';
+                    L += QStringLiteral(" (") + Lists[Next++] + u')';
                 else
                     L += QStringLiteral(" COMPUTED BY ") + Parenthesized(R[4]);
                 S.Text += L + S.End();
                 if (R[2] == u"1")
                     S.Text += QStringLiteral("ALTER INDEX ") + FBQuoteIdentifier(R[0]) + QStringLiteral(" INACTIVE") + S.End();
             }
-            UnprepareQuery(S.Q);
         });
     }
 
@@ -541,18 +557,8 @@ void ObjectGrants(TScript& S, const QString& Type, const QString& ObjectName, co
             QStringLiteral("ObjectName"), ObjectName,
             {QStringLiteral("RDB$GRANT_OPTION"), QStringLiteral("RDB$FIELD_NAME"), QStringLiteral("RDB$PRIVILEGE"),
              QStringLiteral("RDB$RELATION_NAME")});
-        for (const QStringList& R : Rows) {
-            const QString Word = FBPrivilegeWord(R[2].left(1).toUpper());
-            if (Word.isEmpty())
-                continue;
-            QString L = QStringLiteral("GRANT ") + Word;
-            if (!R[1].isEmpty())
-                L += QStringLiteral(" (") + FBQuoteIdentifier(R[1]) + u')';
-            L += QStringLiteral(" ON ") + FBQuoteIdentifier(R[3]) + QStringLiteral(" TO ") + Kind + QName;
-            if (R[0] == u"1")
-                L += QStringLiteral(" WITH GRANT OPTION");
-            S.Text += L + S.End();
-        }
+        for (const QStringList& R : Rows)
+            S.Text += GrantStatement(S, R[2], R[1], FBQuoteIdentifier(R[3]), Kind + QName, R[0]);
     });
 }
 
@@ -607,20 +613,10 @@ void RoleScript(TScript& S, const QString& ObjectName, const QString& QName)
             QStringLiteral("ObjectName"), ObjectName,
             {QStringLiteral("RDB$GRANT_OPTION"), QStringLiteral("RDB$FIELD_NAME"), QStringLiteral("RDB$PRIVILEGE"),
              QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("RDB$OBJECT_TYPE")});
-        for (const QStringList& R : Rows) {
-            const QString Word = FBPrivilegeWord(R[2].left(1).toUpper());
-            if (Word.isEmpty())
-                continue;
-            QString L = QStringLiteral("GRANT ") + Word;
-            if (!R[1].isEmpty())
-                L += QStringLiteral(" (") + FBQuoteIdentifier(R[1]) + u')';
-            // EXECUTE is granted on a procedure, which the statement must name as one.
-            L += QStringLiteral(" ON ") + (R[4] == u"5" ? QStringLiteral("PROCEDURE ") : QString()) +
-                 FBQuoteIdentifier(R[3]) + QStringLiteral(" TO ") + QName;
-            if (R[0] == u"1")
-                L += QStringLiteral(" WITH GRANT OPTION");
-            S.Text += L + S.End();
-        }
+        // EXECUTE is granted on a procedure, which the statement must name as one.
+        for (const QStringList& R : Rows)
+            S.Text += GrantStatement(S, R[2], R[1], (R[4] == u"5" ? QStringLiteral("PROCEDURE ") : QString()) + FBQuoteIdentifier(R[3]),
+                                     QName, R[0]);
     });
     S.Text += CRLF;
     S.Guarded([&] {
@@ -695,9 +691,7 @@ void DomainScript(TScript& S, const QString& ObjectName, const QString& QName)
     const auto V = [&](const char* F) { return Tr(Str(S.Q, QString::fromLatin1(F))); };
     // The check goes before the collation, where the statement expects it.
     S.Text = QStringLiteral("CREATE DOMAIN ") + QName + QStringLiteral(" AS ") +
-             FBFieldTypeToSQL(nullptr, StrToInt(V("FIELD_TYPE")), V("NOT_NULL") == u"1", V("FIELD_SUB_TYPE"),
-                              V("DEFAULT_SOURCE"), {}, V("FIELD_LENGTH"), V("FIELD_PRECISION"), V("FIELD_SCALE"),
-                              V("BYTES_PER_CHARACTER"), V("CHARACT_LENGTH"), V("SEGMENT_LENGTH"), V("CHARACTER_SET"), {});
+             RowType(S.Q, nullptr, V("NOT_NULL") == u"1", V("DEFAULT_SOURCE"), {}, {});
     if (!V("VALIDATION_SOURCE").isEmpty())
         S.Text += CRLF + QStringLiteral("  ") + V("VALIDATION_SOURCE");
     const QString Collation = V("COLLATION_NAME");
@@ -751,12 +745,7 @@ void ProcedureScript(TScript& S, const QString& ObjectName, const QString& QName
             } else {
                 Params.insert(Params.size() - 1, u',');
             }
-            const QString Type = FBFieldTypeToSQL(
-                nullptr, StrToInt(Tr(Str(S.Q, QStringLiteral("FIELD_TYPE")))), false,
-                Tr(Str(S.Q, QStringLiteral("FIELD_SUB_TYPE"))), {}, {}, Tr(Str(S.Q, QStringLiteral("FIELD_LENGTH"))),
-                Tr(Str(S.Q, QStringLiteral("FIELD_PRECISION"))), Tr(Str(S.Q, QStringLiteral("FIELD_SCALE"))),
-                Tr(Str(S.Q, QStringLiteral("BYTES_PER_CHARACTER"))), Tr(Str(S.Q, QStringLiteral("CHARACT_LENGTH"))),
-                Tr(Str(S.Q, QStringLiteral("SEGMENT_LENGTH"))), Tr(Str(S.Q, QStringLiteral("CHARACTER_SET"))), {});
+            const QString Type = RowType(S.Q, nullptr, false, {}, {}, {});
             Params += QStringLiteral("  ") + FBQuoteIdentifier(Name) + u' ' + Type + CR;
             S.Q->Next();
         }
@@ -1049,18 +1038,14 @@ QString FBGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
                 Item = ColDefs->AddItem(Name, {}, {}, Computed, ftUnknown, -1, -1, false, false);
             if (Computed.isEmpty() && StoredFieldNames)
                 StoredFieldNames->append(Name);
-            const int FieldType = StrToInt(V("FIELD_TYPE"));
             const bool NotNull = V("NOT_NULL") == u"1";
             const QString Domain = X("FIELD_SOURCE");
             const QString Identity = X("IDENTITY_TYPE");
             const bool OnDomain = Computed.isEmpty() && !Domain.isEmpty() && !Domain.startsWith(QLatin1String("RDB$"));
             const bool IsIdentity = Computed.isEmpty() && !Identity.isEmpty();
             // An identity column takes no default, and its clause stands between type and NOT NULL.
-            const QString TypeText =
-                FBFieldTypeToSQL(Item, FieldType, NotNull && !IsIdentity, V("FIELD_SUB_TYPE"),
-                                 IsIdentity ? QString() : V("DEFAULT_SOURCE"), Computed, V("FIELD_LENGTH"),
-                                 V("FIELD_PRECISION"), V("FIELD_SCALE"), V("BYTES_PER_CHARACTER"), V("CHARACT_LENGTH"),
-                                 V("SEGMENT_LENGTH"), V("CHARACTER_SET"), IsIdentity ? QString() : V("COLLATION_NAME"));
+            const QString TypeText = RowType(Query, Item, NotNull && !IsIdentity, IsIdentity ? QString() : V("DEFAULT_SOURCE"),
+                                             Computed, IsIdentity ? QString() : V("COLLATION_NAME"));
             if (OnDomain) {
                 // The column keeps its domain, with what it sets on top of it.
                 QString Col = FBQuoteIdentifier(Domain);

@@ -496,11 +496,15 @@ void TPGScript::TableScript(QString FieldDefs)
                                       HasParent || Inline ? 3 : 2, false, nullptr);
         });
     }
-    if (O && O->GrantPrivileges) {
+    RelationGrantsAndOwner(QStringLiteral("TABLE"), Owner);
+}
+
+void TPGScript::RelationGrantsAndOwner(const QString& Kind, const QString& Owner)
+{
+    if (Options && Options->GrantPrivileges) {
         Result += ObjectGrants(false);
-        if (!Owner.isEmpty()) {
-            OwnerStatement(QStringLiteral("TABLE"), ScriptQualified(), Owner);
-        }
+        if (!Owner.isEmpty())
+            OwnerStatement(Kind, ScriptQualified(), Owner);
     }
     if (!Owner.isEmpty())
         Attr(QStringLiteral("OWNER=") + Owner);
@@ -540,14 +544,7 @@ void TPGScript::ViewScript()
             Query->Close();
         });
     }
-    if (O && O->GrantPrivileges) {
-        Result += ObjectGrants(false);
-        if (!Owner.isEmpty()) {
-            OwnerStatement(QStringLiteral("VIEW"), ScriptQualified(), Owner);
-        }
-    }
-    if (!Owner.isEmpty())
-        Attr(QStringLiteral("OWNER=") + Owner);
+    RelationGrantsAndOwner(QStringLiteral("VIEW"), Owner);
 }
 
 // --- Types and domains ---------------------------------------------------------------------
@@ -656,9 +653,8 @@ void TPGScript::TypeScript()
                             {{"sch", CatSchema}, {"rel", CatName}});
                 Result += GrantRows(Kind + u' ' + Name);
             });
-        if (!Owner.isEmpty()) {
+        if (!Owner.isEmpty())
             OwnerStatement(Kind, Name, Owner);
-        }
     }
     if (!Owner.isEmpty())
         Attr(QStringLiteral("OWNER=") + Owner);
@@ -979,9 +975,8 @@ void TPGScript::RoutineScript()
                         {{"sch", CatSchema}, {"rel", CatName}, {"args", IdentityArgs}});
             Result += GrantRows(GrantKind + u' ' + Signature);
         });
-        if (!Owner.isEmpty()) {
+        if (!Owner.isEmpty())
             OwnerStatement(ObjectType, Signature, Owner);
-        }
     }
     if (!Owner.isEmpty())
         Attr(QStringLiteral("OWNER=") + Owner);
