@@ -46,6 +46,8 @@ private:
     // GRANT statements on OnWhat ("TABLE x", "FUNCTION f(integer)") for the rows of the open
     // query (fields priv, grantee, is_grantable); the query is closed after the last row.
     QString GrantRows(const QString& OnWhat);
+    // The GRANT statement of the query's current row.
+    QString GrantRow(const QString& OnWhat);
     // GRANT statements of the object (tables, views, sequences) and, unless ForSequence, of
     // its columns.
     QString ObjectGrants(bool ForSequence);

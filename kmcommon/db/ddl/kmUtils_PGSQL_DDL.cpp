@@ -7,11 +7,23 @@
 #include "kmDBDataSet.h"
 #include "kmDBFields.h"
 #include "kmUtils_DDL.h"
+#include "kmSqlConnection.h"
+
+#include <QSqlDriver>
+#include <libpq-fe.h>
 
 using namespace kmpg;
 
 int PGGetServerMajorVersion(TKMQuery* Query)
 {
+    // The native client knows the version from the connection start: no statement needed.
+    if (TKMConnection* C = Query->Connection()) {
+        const QSqlDatabase Db = C->SqlDatabase();
+        if (Db.isValid() && Db.driver() && qstrcmp(Db.driver()->handle().typeName(), "PGconn*") == 0)
+            if (PGconn* Conn = *static_cast<PGconn* const*>(Db.driver()->handle().data()))
+                if (const int V = PQserverVersion(Conn); V > 0)
+                    return V / 10000;  // 150018 for 15.18, 90624 for 9.6.24
+    }
     SetQuerySQL(QStringLiteral("SHOW server_version"), Query);
     Query->Open();
     int Result = 0;
@@ -40,20 +52,7 @@ QString PGGetObjectDDL(const QString& ObjectID, const QString& ObjectType, const
         QString Obj, Schema, Db;
         PGSplitObjectName(ObjectName, Query, true, Obj, Schema, Db);
         Obj = Unquoted(Obj);
-        if (Type == u"TABLE") {
-            try {
-                OpenCatalog(Query,
-                            QStringLiteral("select 1 from pg_catalog.pg_class c LEFT JOIN pg_catalog.pg_namespace n ON "
-                                           "(n.oid = c.relnamespace) WHERE c.relkind = 'v' AND c.relname = :rel "
-                                           "AND n.nspname = :sch"),
-                            {{"rel", Obj}, {"sch", Schema}});
-                if (!Query->Eof())
-                    Type = QStringLiteral("VIEW");
-                Query->Close();
-            } catch (const std::exception&) {
-                Query->Close();
-            }
-        }
+        // A view asked for as a table is told by the table script's first catalog query.
         // Put together quoted, so that the generator splits it into the same parts again.
         Name = PGQuoteName(Obj, true);
         if (!Schema.isEmpty())
@@ -124,16 +123,20 @@ void TPGScript::CommentStatement(const QString& Kind, const QString& Target, con
     Attr(QStringLiteral("COMMENTS=") + Comment);
 }
 
+QString TPGScript::GrantRow(const QString& OnWhat)
+{
+    const QString Grantable = Str(Query, "is_grantable");
+    return QStringLiteral("GRANT ") + Str(Query, "priv") + QStringLiteral(" ON ") + OnWhat + QStringLiteral(" TO ") +
+           PGQuoteUserName(Str(Query, "grantee")) +
+           (Grantable == u"YES" || Bool(Query, "is_grantable") ? QStringLiteral(" WITH GRANT OPTION") : QString()) +
+           Terminator + CRLF;
+}
+
 QString TPGScript::GrantRows(const QString& OnWhat)
 {
     QString Text;
-    for (; !Query->Eof(); Query->Next()) {
-        const QString Grantable = Str(Query, "is_grantable");
-        Text += QStringLiteral("GRANT ") + Str(Query, "priv") + QStringLiteral(" ON ") + OnWhat + QStringLiteral(" TO ") +
-                PGQuoteUserName(Str(Query, "grantee")) +
-                (Grantable == u"YES" || Bool(Query, "is_grantable") ? QStringLiteral(" WITH GRANT OPTION") : QString()) +
-                Terminator + CRLF;
-    }
+    for (; !Query->Eof(); Query->Next())
+        Text += GrantRow(OnWhat);
     Query->Close();
     return Text;
 }
@@ -141,32 +144,36 @@ QString TPGScript::GrantRows(const QString& OnWhat)
 QString TPGScript::ObjectGrants(bool ForSequence)
 {
     QString Text = QStringLiteral("-- Grant object privileges") + CRLF;
+    const QString ColumnHeading = QStringLiteral("-- Grant column privileges") + CRLF;
     const QString Target = (ForSequence ? QStringLiteral("SEQUENCE ") : QString()) + ScriptQualified();
+    // The object's grants (part 1) and, but for a sequence, its columns' grants (part 2) in
+    // one query.
+    QString SQL = QStringLiteral("SELECT 1 AS part, lower(privilege_type) AS priv, grantee, is_grantable FROM (") +
+                  TablePrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) + QStringLiteral(") t");
+    if (!ForSequence)
+        SQL += QStringLiteral(" UNION ALL SELECT 2, lower(privilege_type) || '(' || string_agg(column_name, ', ' order by attnum) "
+                              "|| ')', grantee, is_grantable FROM (") +
+               ColumnPrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) +
+               QStringLiteral(") cg GROUP BY grantee, privilege_type, is_grantable");
+    SQL += QStringLiteral(" ORDER BY 1, 3, 2");
     try {
-        OpenCatalog(Query,
-                    QStringLiteral("SELECT lower(privilege_type) AS priv, grantee, is_grantable FROM (") +
-                        TablePrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) +
-                        QStringLiteral(") t ORDER BY grantee, privilege_type"),
-                    {{"rel", CatName}, {"sch", CatSchema}});
-        Text += GrantRows(Target);
+        OpenCatalog(Query, SQL, {{"rel", CatName}, {"sch", CatSchema}});
+        bool Columns = false;
+        for (; !Query->Eof(); Query->Next()) {
+            if (!Columns && Str(Query, "part") == u"2") {
+                Text += ColumnHeading;
+                Columns = true;
+            }
+            Text += GrantRow(Target);
+        }
+        Query->Close();
+        if (!ForSequence && !Columns)
+            Text += ColumnHeading;
     } catch (const std::exception&) {
         Query->Close();
         Text += CannotExtract;
-    }
-    if (ForSequence)
-        return Text;
-    Text += QStringLiteral("-- Grant column privileges") + CRLF;
-    try {
-        OpenCatalog(Query,
-                    QStringLiteral("SELECT lower(privilege_type) || '(' || string_agg(column_name, ', ' order by attnum) "
-                                   "|| ')' AS priv, grantee, is_grantable FROM (") +
-                        ColumnPrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) +
-                        QStringLiteral(") cg GROUP BY grantee, privilege_type, is_grantable ORDER BY grantee, privilege_type"),
-                    {{"rel", CatName}, {"sch", CatSchema}});
-        Text += GrantRows(Target);
-    } catch (const std::exception&) {
-        Query->Close();
-        Text += CannotExtract;
+        if (!ForSequence)
+            Text += ColumnHeading + CannotExtract;
     }
     return Text;
 }
@@ -330,8 +337,14 @@ void TPGScript::TableScript(QString FieldDefs)
                                 : QString()) +
                     QStringLiteral("\r\nFROM pg_catalog.pg_class c\r\n"
                                    "join pg_catalog.pg_namespace nsp on nsp.oid = c.relnamespace\r\n"
-                                   "WHERE relkind in ('r', 'f', 'p')\r\nand nsp.nspname = :sch\r\nand c.relname = :rel"),
+                                   "WHERE relkind in ('r', 'f', 'p', 'v')\r\nand nsp.nspname = :sch\r\nand c.relname = :rel"),
                 Rel);
+    if (!Query->Eof() && Str(Query, "table_type").toLower() == u"v") {
+        Query->Close();
+        ObjectType = QStringLiteral("VIEW");
+        ViewScript();
+        return;
+    }
     bool IsPartition = false;
     QString PartitionKey, PartitionBound;
     if (!Query->Eof()) {
@@ -390,9 +403,14 @@ void TPGScript::TableScript(QString FieldDefs)
     }
     Query->Close();
 
+    // The columns read here also give their comments, so that these need no query of their own.
+    TkmColDefs Columns;
+    bool HaveColumns = false;
     if (!HasParent && (!O || O->CreateTable)) {
-        if (FieldDefs.isEmpty())
-            FieldDefs = PGGetFieldDefs(Query, CatalogQualified(), nullptr);
+        if (FieldDefs.isEmpty()) {
+            FieldDefs = PGGetFieldDefs(Query, CatalogQualified(), &Columns);
+            HaveColumns = !FieldDefs.isEmpty();
+        }
         if (!FieldDefs.isEmpty()) {
             Result = QStringLiteral("-- Create table") + CRLF + QStringLiteral("CREATE ") +
                      (IsForeign ? QStringLiteral("FOREIGN ") : QString()) + QStringLiteral("TABLE ") +
@@ -452,21 +470,27 @@ void TPGScript::TableScript(QString FieldDefs)
         ObjectComment(QStringLiteral("TABLE"));
     if (O && O->AddColumnComments) {
         Heading(QStringLiteral("Add column comments"));
-        Protected([&] {
-            OpenCatalog(Query,
-                        QStringLiteral("SELECT a.attname, d.description FROM pg_catalog.pg_description d "
-                                       "JOIN pg_catalog.pg_attribute a ON (a.attrelid = d.objoid AND a.attnum = d.objsubid) "
-                                       "WHERE d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid > 0 "
-                                       "AND d.objoid = ") + RelOidSQL + QStringLiteral(" ORDER BY a.attnum"),
-                        Rel);
-            while (!Query->Eof()) {
-                Result += QStringLiteral("COMMENT ON COLUMN ") + ScriptQualified() + u'.' +
-                          PGQuoteName(Query->Fields()[0].AsString(), true) + QStringLiteral(" IS ") +
-                          Literal(Query->Fields()[1].AsString()) + Terminator + CRLF;
-                Query->Next();
-            }
-            Query->Close();
-        });
+        const auto Comment = [&](const QString& Column, const QString& Text) {
+            Result += QStringLiteral("COMMENT ON COLUMN ") + ScriptQualified() + u'.' + Column + QStringLiteral(" IS ") +
+                      Literal(Text) + Terminator + CRLF;
+        };
+        if (HaveColumns) {
+            for (int I = 0; I < Columns.Count(); ++I)
+                if (!Columns.Items(I)->Comment().isEmpty())
+                    Comment(Columns.Items(I)->Name(), Columns.Items(I)->Comment());
+        } else {
+            Protected([&] {
+                OpenCatalog(Query,
+                            QStringLiteral("SELECT a.attname, d.description FROM pg_catalog.pg_description d "
+                                           "JOIN pg_catalog.pg_attribute a ON (a.attrelid = d.objoid AND a.attnum = d.objsubid) "
+                                           "WHERE d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid > 0 "
+                                           "AND d.objoid = ") + RelOidSQL + QStringLiteral(" ORDER BY a.attnum"),
+                            Rel);
+                for (; !Query->Eof(); Query->Next())
+                    Comment(PGQuoteName(Query->Fields()[0].AsString(), true), Query->Fields()[1].AsString());
+                Query->Close();
+            });
+        }
     }
     if (O && O->CreateCheckConstraints && !Inline) {
         Heading(QStringLiteral("Create check constraints"));

@@ -265,6 +265,9 @@ TEST_F(PGFixture, FieldDefsFindNamesWithQuotesAndOtherCase)
 
 TEST_F(PGFixture, GetTableFieldDefsHandsOverToTheReader)
 {
+    // The major version as the server states it (read from the connection, not queried).
+    EXPECT_EQ(PGGetServerMajorVersion(&Query), Cli(QStringLiteral("SHOW server_version_num")).toInt() / 10000);
+    EXPECT_GT(PGGetServerMajorVersion(&Query), 9);
     TkmColDefs Defs;
     QString Quoted;
     // Without options: only the column definitions, with SQL types, NOT NULL and comments.
