@@ -9,8 +9,8 @@
 // pg_cron job) with the parts that a TDDLOptions record selects.
 //
 // Every catalog query goes through the query data set that the caller lends (connected to the
-// PostgreSQL database); object names travel into those queries as bound parameters, never as
-// spliced text. Scripts use CR LF line breaks and "-- " headings; a failed optional step leaves
+// PostgreSQL database); object names travel into those queries as string literals with their
+// quotes doubled (backslashes in E'' literals), never as raw text. Scripts use CR LF line breaks and "-- " headings; a failed optional step leaves
 // the line "/* Cannot extract DDL */" and the script goes on.
 #include "KMTblUtils.h"
 #include "kmTypes.h"

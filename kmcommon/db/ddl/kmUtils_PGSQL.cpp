@@ -250,10 +250,7 @@ QString PGGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
         bool Extended = true;
         const auto Run = [&](const QString& Table, const QString& Schema) {
             const auto Open = [&] {
-                SetQuerySQL(FieldDefsQuery(Extended), Query);
-                Query->ParamByName(QStringLiteral("TableName")).SetAsString(Table);
-                Query->ParamByName(QStringLiteral("SchemaName")).SetAsString(Schema);
-                Query->Open();
+                kmpg::OpenCatalog(Query, FieldDefsQuery(Extended), {{"TableName", Table}, {"SchemaName", Schema}});
             };
             if (!Extended)
                 return Open();

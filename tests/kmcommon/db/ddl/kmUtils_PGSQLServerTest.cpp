@@ -444,8 +444,11 @@ TEST_F(PGFixture, MissingObjectsGiveNoStatement)
 {
     const TDDLOptions O = FullOptions();
     for (const char* Type : {"TABLE", "VIEW", "SEQUENCE", "FUNCTION", "TRIGGER", "AGGREGATE", "TYPE", "DOMAIN"}) {
-        const QString S = Script(QString::fromLatin1(Type), QStringLiteral("nosuch'; drop schema x; --"), &O);
-        EXPECT_FALSE(S.contains(QLatin1String("CREATE"))) << Type << "\n" << S.toStdString();
-        EXPECT_FALSE(S.contains(QLatin1String("Cannot extract"))) << Type << "\n" << S.toStdString();
+        // Names that close a literal, or look like parameters, macros or escapes of the data set.
+        for (const char* Name : {"nosuch'; drop schema x; --", "a:b &m !n {fn now()}", "back\\slash'"}) {
+            const QString S = Script(QString::fromLatin1(Type), QString::fromUtf8(Name), &O);
+            EXPECT_FALSE(S.contains(QLatin1String("CREATE"))) << Type << "\n" << S.toStdString();
+            EXPECT_FALSE(S.contains(QLatin1String("Cannot extract"))) << Type << "\n" << S.toStdString();
+        }
     }
 }
