@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class TKMQuery;
 
@@ -55,7 +56,8 @@ private:
     // attribute line.
     void RelationGrantsAndOwner(const QString& Kind, const QString& Owner);
     // COMMENT ON TABLE or VIEW with the object's comment, under its heading.
-    void ObjectComment(const QString& Kind);
+    // Known: the comment when it was read already (empty: none).
+    void ObjectComment(const QString& Kind, const std::optional<QString>& Known = {});
     // The lines of the column text that are the table's own columns (not inherited).
     QString LocalColumns(const QString& FieldDefs);
     // ALTER TABLE ... RESTART statements that carry the identity columns' next values over.

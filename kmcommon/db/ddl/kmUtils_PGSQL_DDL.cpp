@@ -215,9 +215,14 @@ void PGBuildObjectDDL(QString& Result, const QString& ObjectID, const QString& O
 
 // --- Tables and views ----------------------------------------------------------------------
 
-void TPGScript::ObjectComment(const QString& Kind)
+void TPGScript::ObjectComment(const QString& Kind, const std::optional<QString>& Known)
 {
     Heading(QStringLiteral("Add object comments"));
+    if (Known) {
+        if (!Known->isEmpty())
+            CommentStatement(Kind, ScriptQualified(), *Known);
+        return;
+    }
     Protected([&] {
         OpenCatalog(Query,
                     QStringLiteral("SELECT d.description as comments FROM pg_catalog.pg_description d "
@@ -330,7 +335,11 @@ void TPGScript::TableScript(QString FieldDefs)
     const bool Partitions = ServerVersion == 0 || ServerVersion >= 10;
     OpenCatalog(Query,
                 QStringLiteral("SELECT\r\nrelkind as TABLE_TYPE,\r\nc.relhasindex as hasindexes,\r\nc.oid,\r\n"
-                               "pg_catalog.pg_get_userbyid(c.relowner) as tableowner") +
+                               "pg_catalog.pg_get_userbyid(c.relowner) as tableowner,\r\n"
+                               "(SELECT string_agg((inhparent::regclass)::text, ', ' ORDER BY inhseqno) "
+                               "FROM pg_catalog.pg_inherits WHERE inhrelid = c.oid) as parent_name,\r\n"
+                               "(SELECT d.description FROM pg_catalog.pg_description d WHERE d.objoid = c.oid "
+                               "AND d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid = 0) as comments") +
                     (Partitions ? QStringLiteral(",\r\nc.relispartition,\r\nCASE WHEN c.relkind = 'p' THEN "
                                                  "pg_catalog.pg_get_partkeydef(c.oid) END as partkey,\r\n"
                                                  "pg_catalog.pg_get_expr(c.relpartbound, c.oid) as partbound")
@@ -346,8 +355,14 @@ void TPGScript::TableScript(QString FieldDefs)
         return;
     }
     bool IsPartition = false;
-    QString PartitionKey, PartitionBound;
+    QString PartitionKey, PartitionBound, Parent;
+    std::optional<QString> TableComment;
     if (!Query->Eof()) {
+        // Every parent of a table that inherits from several, in their order.
+        Parent = Str(Query, "parent_name");
+        TableComment = Query->FieldByName(QStringLiteral("comments")).IsNull()
+                      ? QString()
+                      : Query->FieldByName(QStringLiteral("comments")).AsString();
         IsForeign = Str(Query, "table_type").toLower() == u"f";
         HasIndexes = Bool(Query, "hasindexes");
         TableOid = Str(Query, "oid").toLongLong();
@@ -361,15 +376,9 @@ void TPGScript::TableScript(QString FieldDefs)
     Query->Close();
     const QString PartitionBy = PartitionKey.isEmpty() ? QString() : CRLF + QStringLiteral("PARTITION BY ") + PartitionKey;
 
-    // Parent of an inheriting table or of a partition.
-    OpenCatalog(Query,
-                QStringLiteral("SELECT (inhparent::regclass)::text as PARENT_NAME\r\nFROM pg_catalog.pg_inherits\r\n"
-                               "WHERE inhrelid = ") + RelOidSQL + QStringLiteral(" ORDER BY inhseqno"),
-                Rel);
-    if (!Query->Eof()) {
+    // An inheriting table or a partition.
+    if (!Parent.isEmpty()) {
         HasParent = true;
-        const QString Parent = Query->Fields()[0].AsString().trimmed();
-        Query->Close();
         Attr(QStringLiteral("PARENT=") + Parent);
         Result = QStringLiteral("-- Create table") + CRLF + QStringLiteral("CREATE TABLE ") + ScriptQualified();
         const auto InlineConstraints = [&] {
@@ -401,7 +410,6 @@ void TPGScript::TableScript(QString FieldDefs)
             Result += u')' + CRLF + QStringLiteral("INHERITS (") + Parent + u')' + PartitionBy + Terminator + CRLF;
         }
     }
-    Query->Close();
 
     // The columns read here also give their comments, so that these need no query of their own.
     TkmColDefs Columns;
@@ -467,7 +475,7 @@ void TPGScript::TableScript(QString FieldDefs)
             Result += CopyStatement();
     }
     if (O && O->AddObjectComments)
-        ObjectComment(QStringLiteral("TABLE"));
+        ObjectComment(QStringLiteral("TABLE"), TableComment);
     if (O && O->AddColumnComments) {
         Heading(QStringLiteral("Add column comments"));
         const auto Comment = [&](const QString& Column, const QString& Text) {

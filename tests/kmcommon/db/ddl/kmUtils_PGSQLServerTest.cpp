@@ -65,6 +65,8 @@ CREATE TABLE %1."Parent Tbl" (
 COMMENT ON TABLE %1."Parent Tbl" IS 'parents: it''s a \ test';
 COMMENT ON COLUMN %1."Parent Tbl".name IS 'the "name"';
 CREATE TABLE %1."Child Tbl" (extra integer CHECK (extra > 0), "Long Note" text DEFAULT 'n/a') INHERITS (%1."Parent Tbl");
+CREATE TABLE %1.extra_parent (flag boolean NOT NULL DEFAULT false);
+CREATE TABLE %1."Two Parents" (z integer) INHERITS (%1."Parent Tbl", %1.extra_parent);
 CREATE TABLE %1."order" (
   a integer NOT NULL,
   b integer NOT NULL,
@@ -315,6 +317,8 @@ TEST_F(PGFixture, ScriptsRecreateTheSchemaAsPgDumpSeesIt)
     Add("TABLE", "measure_rest", &Full);
     Add("TABLE", "Parent Tbl", &Full);
     Add("TABLE", "Child Tbl", &Full);
+    Add("TABLE", "extra_parent", &Full);
+    Add("TABLE", "Two Parents", &Full);
     Add("TABLE", "order", &Full);
     Add("TABLE", "All Types", &Full);
     Add("TABLE", "geo", &Full);
@@ -436,7 +440,7 @@ TEST_F(PGFixture, RoleAndPublicationScripts)
     EXPECT_EQ(Cli(QStringLiteral("select string_agg(tablename, ',' order by tablename collate \"C\") || ' ' || bool_and(p.pubinsert "
                                  "and p.pubtruncate and not p.pubupdate) from pg_publication_tables t join pg_publication p "
                                  "using (pubname) where pubname = '%1'").arg(Copy)),
-              u"Child Tbl,Parent Tbl,order true");  // the child comes with its parent
+              u"Child Tbl,Parent Tbl,Two Parents,order true");  // the children come with their parent
     EXPECT_TRUE(Attrs.contains(QStringLiteral("TRUNCATE=True")));
 }
 
