@@ -146,7 +146,7 @@ QString TPGScript::ObjectGrants(bool ForSequence)
     QString Text = QStringLiteral("-- Grant object privileges") + CRLF;
     const QString ColumnHeading = QStringLiteral("-- Grant column privileges") + CRLF;
     const QString Target = (ForSequence ? QStringLiteral("SEQUENCE ") : QString()) + ScriptQualified();
-    // The object's grants (part 1) and, but for a sequence, its columns' grants (part 2) in
+    // The object's grants (first) and, but for a sequence, its columns' grants (second) in
     // one query.
     QString SQL = QStringLiteral("SELECT 1 AS part, lower(privilege_type) AS priv, grantee, is_grantable FROM (") +
                   TablePrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) + QStringLiteral(") t");
@@ -585,7 +585,7 @@ void TPGScript::TypeScript()
 {
     QString Kind, Owner, Comment, Acl;
     Protected([&] {
-        // Labels, attributes and domain constraints come as finished SQL pieces from the server
+        // Labels, attributes and domain constraints come as finished SQL texts from the server
         // (quote_literal, quote_ident, format_type, pg_get_constraintdef), joined by \x01.
         OpenCatalog(
             Query,
