@@ -148,7 +148,7 @@ QString TPGScript::ObjectGrants(bool ForSequence)
     const QString Target = (ForSequence ? QStringLiteral("SEQUENCE ") : QString()) + ScriptQualified();
     // The object's grants (first) and, but for a sequence, its columns' grants (second) in
     // one query.
-    QString SQL = QStringLiteral("SELECT 1 AS part, lower(privilege_type) AS priv, grantee, is_grantable FROM (") +
+    QString SQL = QStringLiteral("SELECT 1 AS grant_level, lower(privilege_type) AS priv, grantee, is_grantable FROM (") +
                   TablePrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) + QStringLiteral(") t");
     if (!ForSequence)
         SQL += QStringLiteral(" UNION ALL SELECT 2, lower(privilege_type) || '(' || string_agg(column_name, ', ' order by attnum) "
@@ -160,7 +160,7 @@ QString TPGScript::ObjectGrants(bool ForSequence)
         OpenCatalog(Query, SQL, {{"rel", CatName}, {"sch", CatSchema}});
         bool Columns = false;
         for (; !Query->Eof(); Query->Next()) {
-            if (!Columns && Str(Query, "part") == u"2") {
+            if (!Columns && Str(Query, "grant_level") == u"2") {
                 Text += ColumnHeading;
                 Columns = true;
             }
