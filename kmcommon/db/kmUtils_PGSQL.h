@@ -2,14 +2,15 @@
 // PostgreSQL catalog reader and script generator.
 //
 // Names: database.schema.name splitting and the double quoting of name parts and role names.
-// Columns: the column part of a CREATE TABLE statement read from pg_catalog.
+// Columns: the column part of a CREATE TABLE statement read from pg_catalog (with identity and
+// generated columns and collations other than the type's own).
 // Scripts: the SQL that recreates one object (table, view, trigger, sequence, function,
 // procedure, aggregate, role or user, publication, subscription, foreign server, extension,
 // pg_cron job) with the parts that a TDDLOptions record selects.
 //
 // Every catalog query goes through the query data set that the caller lends (connected to the
-// PostgreSQL database); object names travel into those queries as bound parameters, never as
-// spliced text. Scripts use CR LF line breaks and "-- " headings; a failed optional step leaves
+// PostgreSQL database); object names travel into those queries as string literals with their
+// quotes doubled (backslashes in E'' literals), never as raw text. Scripts use CR LF line breaks and "-- " headings; a failed optional step leaves
 // the line "/* Cannot extract DDL */" and the script goes on.
 #include "KMTblUtils.h"
 #include "kmTypes.h"
@@ -42,7 +43,9 @@ QString PGGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
 // The major version of the server (9 for "9.6.24"); 0 when it cannot be told.
 int PGGetServerMajorVersion(TKMQuery* Query);
 
-// The script of one object. ObjectType: "TABLE" (a view is detected), "VIEW", "TRIGGER",
+// The script of one object. ObjectType: "TABLE" (a view is detected; partitioned tables and
+// partitions included), "VIEW", "TYPE" (enum or composite; a domain asked for as a type is
+// scripted as one), "DOMAIN", "TRIGGER",
 // "SEQUENCE", "PROCEDURE", "FUNCTION", "AGGREGATE", "USER", "ROLE", "PUBLICATION",
 // "SUBSCRIPTION", "DATABASE LINK", "EXTENSION", "JOB". ObjectID: a routine's oid or a job's id
 // where needed. Attributes, when given, receives NAME=VALUE lines.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class TKMQuery;
 
@@ -19,6 +20,8 @@ public:
               QStringList* AAttributes, bool AMaskPasswords);
 
     void TableScript(QString FieldDefs);
+    // An enum or composite type, or a domain (also when asked for as a type).
+    void TypeScript();
     void ViewScript();
     void TriggerScript();
     void SequenceScript();
@@ -37,13 +40,30 @@ private:
     void Protected(const std::function<void()>& Step);
     void Heading(const QString& Text);
     void Attr(const QString& Line);
+    // "Set object owner" and ALTER Kind Target OWNER TO Owner.
+    void OwnerStatement(const QString& Kind, const QString& Target, const QString& Owner);
+    // COMMENT ON Kind Target IS Comment, and its COMMENTS attribute line.
+    void CommentStatement(const QString& Kind, const QString& Target, const QString& Comment);
+    // GRANT statements on OnWhat ("TABLE x", "FUNCTION f(integer)") for the rows of the open
+    // query (fields priv, grantee, is_grantable); the query is closed after the last row.
+    QString GrantRows(const QString& OnWhat);
+    // The GRANT statement of the query's current row.
+    QString GrantRow(const QString& OnWhat);
     // GRANT statements of the object (tables, views, sequences) and, unless ForSequence, of
     // its columns.
     QString ObjectGrants(bool ForSequence);
+    // The grants and owner statement of a table or view (with the grant option) and its OWNER
+    // attribute line.
+    void RelationGrantsAndOwner(const QString& Kind, const QString& Owner);
     // COMMENT ON TABLE or VIEW with the object's comment, under its heading.
-    void ObjectComment(const QString& Kind);
+    // Known: the comment when it was read already (empty: none).
+    void ObjectComment(const QString& Kind, const std::optional<QString>& Known = {});
     // The lines of the column text that are the table's own columns (not inherited).
     QString LocalColumns(const QString& FieldDefs);
+    // ALTER TABLE ... RESTART statements that carry the identity columns' next values over.
+    QString IdentityRestarts();
+    // The statement that copies the rows of the catalog table into the script table.
+    QString CopyStatement();
     QString ScriptQualified() const;
     QString CatalogQualified() const;
 

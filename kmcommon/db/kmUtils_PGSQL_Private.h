@@ -18,7 +18,9 @@ QString Unquoted(const QString& S);
 QString CurrentSchema(TKMQuery* Query);
 
 using TBinds = std::initializer_list<std::pair<const char*, QString>>;
-// Sets SQL on the query, binds each named parameter to its text and opens it.
+// SQL with every parameter marker :name of Binds replaced by its value as a string literal.
+QString WithLiterals(const QString& SQL, TBinds Binds);
+// Sets SQL on the query with the values of Binds as string literals and opens it.
 void OpenCatalog(TKMQuery* Query, const QString& SQL, TBinds Binds = {});
 // Field Name of the current row as text, trimmed.
 QString Str(TKMQuery* Query, const char* Name);

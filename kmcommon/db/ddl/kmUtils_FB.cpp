@@ -95,24 +95,31 @@ TRows ReadRows(TKMQuery* Q, const QString& SQL, const QString& Param, const QStr
     return Rows;
 }
 
-// The columns of an index, in key order, as a list of identifiers (the query is prepared once
-// per section by the caller).
-QString IndexColumns(TKMQuery* Q, const QString& IndexName)
-{
-    Q->Close();
-    SetQueryParamValue(Q, QStringLiteral("IndexName"), IndexName, ParamTypeOf(Q));
-    Q->Open();
-    QStringList Cols;
-    while (!Q->Eof()) {
-        Cols << FBQuoteIdentifier(Tr(StrAt(Q, 0)));
-        Q->Next();
-    }
-    Q->Close();
-    return Cols.join(QStringLiteral(", "));
-}
-
 const QString IndexColumnsSQL = QStringLiteral(
     "SELECT RDB$FIELD_NAME FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = :IndexName ORDER BY RDB$FIELD_POSITION");
+
+// The columns of each index, in key order, as lists of identifiers: one prepared statement for
+// all of them, the index name bound, never put into the statement text.
+QStringList IndexColumnLists(TKMQuery* Q, const QStringList& IndexNames)
+{
+    QStringList Lists;
+    if (IndexNames.isEmpty())
+        return Lists;
+    SetQuerySQL(IndexColumnsSQL, Q);
+    PrepareQuery(Q);
+    for (const QString& IndexName : IndexNames) {
+        Q->Close();
+        SetQueryParamValue(Q, QStringLiteral("IndexName"), IndexName, ParamTypeOf(Q));
+        Q->Open();
+        QStringList Cols;
+        for (; !Q->Eof(); Q->Next())
+            Cols << FBQuoteIdentifier(Tr(StrAt(Q, 0)));
+        Q->Close();
+        Lists << Cols.join(QStringLiteral(", "));
+    }
+    UnprepareQuery(Q);
+    return Lists;
+}
 
 // An expression in one pair of parentheses: the server keeps an index expression with the
 // parentheses it was written with, so a second pair would change it.
@@ -179,7 +186,18 @@ struct TScript {
     QString Delim;
     QString Text;
 
+    bool Ended = false;
+    QStringList* Attrs = nullptr;
+
     QString End() const { return QStringLiteral(";") + Delim + CRLF; }
+    // Ends a view, procedure or trigger statement (which carries no ";") once, before the
+    // statements that follow it.
+    void EndObjectStatement()
+    {
+        if (!Ended && !Text.isEmpty())
+            Text += Delim + CRLF;
+        Ended = true;
+    }
     // Runs one section; an error leaves a note in the script and the next section runs.
     template <class F>
     void Guarded(F&& Body)
@@ -208,6 +226,19 @@ const QString GrantsOnTableSQL = QStringLiteral(
     "PRV.RDB$RELATION_NAME AND PRV.RDB$PRIVILEGE <> 'M' ORDER BY PRV.RDB$USER_TYPE, PRV.RDB$USER, PRV.RDB$FIELD_NAME, "
     "PRV.RDB$GRANT_OPTION");
 
+// GRANT of the privilege letter (on one column when given) on On to To; empty for a letter
+// that is no privilege (role membership).
+QString GrantStatement(const TScript& S, const QString& Letter, const QString& Column, const QString& On,
+                       const QString& To, const QString& GrantOption)
+{
+    const QString Word = FBPrivilegeWord(Letter.left(1).toUpper());
+    if (Word.isEmpty())
+        return {};
+    return QStringLiteral("GRANT ") + Word + (Column.isEmpty() ? QString() : QStringLiteral(" (") + FBQuoteIdentifier(Column) + u')') +
+           QStringLiteral(" ON ") + On + QStringLiteral(" TO ") + To +
+           (GrantOption == u"1" ? QStringLiteral(" WITH GRANT OPTION") : QString()) + S.End();
+}
+
 // The grants on a table or view: one GRANT statement per privilege row.
 void GrantsOnRelation(TScript& S, const QString& ObjectName, const QString& QName)
 {
@@ -215,18 +246,78 @@ void GrantsOnRelation(TScript& S, const QString& ObjectName, const QString& QNam
         ReadRows(S.Q, GrantsOnTableSQL, QStringLiteral("TableName"), ObjectName,
                  {QStringLiteral("RDB$USER"), QStringLiteral("RDB$GRANT_OPTION"), QStringLiteral("RDB$FIELD_NAME"),
                   QStringLiteral("RDB$USER_TYPE"), QStringLiteral("RDB$PRIVILEGE")});
-    for (const QStringList& R : Rows) {
-        const QString Word = FBPrivilegeWord(R[4].left(1).toUpper());
-        if (Word.isEmpty())
-            continue;
-        QString L = QStringLiteral("GRANT ") + Word;
-        if (!R[2].isEmpty())
-            L += QStringLiteral(" (") + FBQuoteIdentifier(R[2]) + u')';
-        L += QStringLiteral(" ON ") + QName + QStringLiteral(" TO ") + Grantee(R[3], R[0]);
-        if (R[1] == u"1")
-            L += QStringLiteral(" WITH GRANT OPTION");
-        S.Text += L + S.End();
+    for (const QStringList& R : Rows)
+        S.Text += GrantStatement(S, R[4], R[2], QName, Grantee(R[3], R[0]), R[1]);
+}
+
+// The type definition of the current row of a catalog query that reads the type columns of
+// RDB$FIELDS under the names of the column query (FIELD_TYPE, FIELD_LENGTH, ...).
+QString RowType(TKMQuery* Q, TkmColDef* Item, bool NotNull, const QString& Default, const QString& Computed,
+                const QString& Collation)
+{
+    const auto V = [Q](const char* F) { return Tr(Str(Q, QString::fromLatin1(F))); };
+    return FBFieldTypeToSQL(Item, StrToInt(V("FIELD_TYPE")), NotNull, V("FIELD_SUB_TYPE"), Default, Computed,
+                            V("FIELD_LENGTH"), V("FIELD_PRECISION"), V("FIELD_SCALE"), V("BYTES_PER_CHARACTER"),
+                            V("CHARACT_LENGTH"), V("SEGMENT_LENGTH"), V("CHARACTER_SET"), Collation);
+}
+
+// A text as an SQL string literal.
+QString Literal(const QString& Text) { return u'\'' + QString(Text).replace(u'\'', QLatin1String("''")) + u'\''; }
+
+// The catalog table and name column that hold the description of an object kind.
+struct TCommentSource {
+    const char* Kind;
+    const char* Table;
+    const char* NameField;
+};
+constexpr TCommentSource CommentSources[] = {
+    {"TABLE", "RDB$RELATIONS", "RDB$RELATION_NAME"},      {"VIEW", "RDB$RELATIONS", "RDB$RELATION_NAME"},
+    {"PROCEDURE", "RDB$PROCEDURES", "RDB$PROCEDURE_NAME"}, {"TRIGGER", "RDB$TRIGGERS", "RDB$TRIGGER_NAME"},
+    {"EXCEPTION", "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME"}, {"SEQUENCE", "RDB$GENERATORS", "RDB$GENERATOR_NAME"},
+    {"DOMAIN", "RDB$FIELDS", "RDB$FIELD_NAME"},            {"ROLE", "RDB$ROLES", "RDB$ROLE_NAME"},
+};
+
+// COMMENT ON statements for the object's description and, for tables and views, its columns'
+// descriptions, each when the options ask for it.
+void Comments(TScript& S, const QString& Kind, const QString& ObjectName, const QString& QName)
+{
+    const bool Object = S.Opt && S.Opt->AddObjectComments;
+    const bool Columns = S.Opt && S.Opt->AddColumnComments && (Kind == u"TABLE" || Kind == u"VIEW");
+    if (!Object && !Columns)
+        return;
+    S.EndObjectStatement();
+    S.Text += Section(QStringLiteral("Add object comments"));
+    if (Object) {
+        for (const TCommentSource& C : CommentSources) {
+            if (Kind != QLatin1String(C.Kind))
+                continue;
+            S.Guarded([&] {
+                const TRows Rows =
+                    ReadRows(S.Q,
+                             QStringLiteral("SELECT RDB$DESCRIPTION FROM %1 WHERE %2 = :ObjectName")
+                                 .arg(QLatin1String(C.Table), QLatin1String(C.NameField)),
+                             QStringLiteral("ObjectName"), ObjectName, {QStringLiteral("RDB$DESCRIPTION")});
+                if (Rows.empty() || Rows.front()[0].isEmpty())
+                    return;
+                S.Text += QStringLiteral("COMMENT ON ") + Kind + u' ' + QName + QStringLiteral(" IS ") + Literal(Rows.front()[0]) + S.End();
+                if (S.Attrs)
+                    *S.Attrs << QStringLiteral("COMMENTS=") + Rows.front()[0];
+            });
+        }
     }
+    if (Columns)
+        S.Guarded([&] {
+            const TRows Rows = ReadRows(S.Q,
+                                        QStringLiteral("SELECT RDB$FIELD_NAME, RDB$DESCRIPTION FROM RDB$RELATION_FIELDS "
+                                                       "WHERE RDB$RELATION_NAME = :ObjectName AND RDB$DESCRIPTION IS NOT NULL "
+                                                       "ORDER BY RDB$FIELD_POSITION"),
+                                        QStringLiteral("ObjectName"), ObjectName,
+                                        {QStringLiteral("RDB$FIELD_NAME"), QStringLiteral("RDB$DESCRIPTION")});
+            for (const QStringList& R : Rows)
+                if (!R[1].isEmpty())
+                    S.Text += QStringLiteral("COMMENT ON COLUMN ") + QName + u'.' + FBQuoteIdentifier(R[0]) +
+                              QStringLiteral(" IS ") + Literal(R[1]) + S.End();
+        });
 }
 
 void TableScript(TScript& S, const QString& NewName, const QString& ObjectName, const QString& QName,
@@ -262,6 +353,9 @@ void TableScript(TScript& S, const QString& NewName, const QString& ObjectName, 
                       QStringLiteral("COMMIT;") + S.Delim + CRLF;
         }
     }
+
+    S.Ended = true;
+    Comments(S, QStringLiteral("TABLE"), ObjectName, QName);
 
     if (O->CreatePrimaryKey) {
         S.Text += Section(QStringLiteral("Create primary key"));
@@ -320,20 +414,17 @@ void TableScript(TScript& S, const QString& NewName, const QString& ObjectName, 
                     L += QStringLiteral(" ON UPDATE ") + R[3];
                 Held.push_back({L, R[4], R[5]});
             }
-            if (Rows.empty())
-                return;
-            SetQuerySQL(IndexColumnsSQL, S.Q);
-            PrepareQuery(S.Q);
-            for (THeld& H : Held) {
+            QStringList Indexes;
+            for (const THeld& H : Held)
+                Indexes << H.Index1 << H.Index2;
+            const QStringList Lists = IndexColumnLists(S.Q, Indexes);
+            for (size_t I = 0; I < Held.size(); ++I) {
                 // The column lists go in last, so that a name holding "%List2" stays as it is.
-                const QString L1 = IndexColumns(S.Q, H.Index1), L2 = IndexColumns(S.Q, H.Index2);
-                const qsizetype P2 = H.SQL.lastIndexOf(QStringLiteral("%List2"));
-                H.SQL.replace(P2, 6, L2);
-                const qsizetype P1 = H.SQL.indexOf(QStringLiteral("%List1"));
-                H.SQL.replace(P1, 6, L1);
-                S.Text += H.SQL + S.End();
+                QString& SQL = Held[I].SQL;
+                SQL.replace(SQL.lastIndexOf(QStringLiteral("%List2")), 6, Lists[qsizetype(2 * I + 1)]);
+                SQL.replace(SQL.indexOf(QStringLiteral("%List1")), 6, Lists[qsizetype(2 * I)]);
+                S.Text += SQL + S.End();
             }
-            UnprepareQuery(S.Q);
         });
     }
 
@@ -376,15 +467,14 @@ void TableScript(TScript& S, const QString& NewName, const QString& ObjectName, 
                     Held.emplace_back(QStringLiteral("ALTER TABLE ") + QName + QStringLiteral(" ADD") +
                                           S.ConstraintClause(R[0]) + QStringLiteral(" UNIQUE (%List1)"),
                                       R[1]);
-            if (Rows.empty())
-                return;
-            SetQuerySQL(IndexColumnsSQL, S.Q);
-            PrepareQuery(S.Q);
-            for (auto& [SQL, Index] : Held) {
-                const qsizetype P = SQL.lastIndexOf(QStringLiteral("%List1"));
-                S.Text += QString(SQL).replace(P, 6, IndexColumns(S.Q, Index)) + S.End();
+            QStringList Indexes;
+            for (const auto& H : Held)
+                Indexes << H.second;
+            const QStringList Lists = IndexColumnLists(S.Q, Indexes);
+            for (size_t I = 0; I < Held.size(); ++I) {
+                QString SQL = Held[I].first;
+                S.Text += SQL.replace(SQL.lastIndexOf(QStringLiteral("%List1")), 6, Lists[qsizetype(I)]) + S.End();
             }
-            UnprepareQuery(S.Q);
         });
     }
 
@@ -400,25 +490,24 @@ void TableScript(TScript& S, const QString& NewName, const QString& ObjectName, 
                 QStringLiteral("TableName"), ObjectName,
                 {QStringLiteral("RDB$INDEX_NAME"), QStringLiteral("RDB$UNIQUE_FLAG"), QStringLiteral("RDB$INDEX_INACTIVE"),
                  QStringLiteral("RDB$INDEX_TYPE"), QStringLiteral("RDB$EXPRESSION_SOURCE")});
-            if (Rows.empty())
-                return;
-            // One prepared statement for the columns of every index; the index name is bound,
-            // never put into the statement text.
-            SetQuerySQL(IndexColumnsSQL, S.Q);
-            PrepareQuery(S.Q);
+            QStringList Indexes;
+            for (const QStringList& R : Rows)
+                if (R[4].isEmpty())
+                    Indexes << R[0];
+            const QStringList Lists = IndexColumnLists(S.Q, Indexes);
+            qsizetype Next = 0;
             for (const QStringList& R : Rows) {
                 QString L = QStringLiteral("CREATE ") + (R[1] == u"1" ? QStringLiteral("UNIQUE ") : QString()) +
                             (R[3] == u"1" ? QStringLiteral("DESCENDING ") : QString()) + QStringLiteral("INDEX ") +
                             FBQuoteIdentifier(R[0]) + QStringLiteral(" ON ") + QName;
                 if (R[4].isEmpty())
-                    L += QStringLiteral(" (") + IndexColumns(S.Q, R[0]) + u')';
+                    L += QStringLiteral(" (") + Lists[Next++] + u')';
                 else
                     L += QStringLiteral(" COMPUTED BY ") + Parenthesized(R[4]);
                 S.Text += L + S.End();
                 if (R[2] == u"1")
                     S.Text += QStringLiteral("ALTER INDEX ") + FBQuoteIdentifier(R[0]) + QStringLiteral(" INACTIVE") + S.End();
             }
-            UnprepareQuery(S.Q);
         });
     }
 
@@ -431,8 +520,7 @@ void TableScript(TScript& S, const QString& NewName, const QString& ObjectName, 
 // The grants after a view, procedure or trigger statement.
 void ObjectGrants(TScript& S, const QString& Type, const QString& ObjectName, const QString& QName)
 {
-    if (!S.Text.isEmpty())
-        S.Text += S.Delim + CRLF;
+    S.EndObjectStatement();
     S.Text += Section(QStringLiteral("Grant object privileges"));
     if (Type == u"PROCEDURE") {
         S.Guarded([&] {
@@ -469,18 +557,8 @@ void ObjectGrants(TScript& S, const QString& Type, const QString& ObjectName, co
             QStringLiteral("ObjectName"), ObjectName,
             {QStringLiteral("RDB$GRANT_OPTION"), QStringLiteral("RDB$FIELD_NAME"), QStringLiteral("RDB$PRIVILEGE"),
              QStringLiteral("RDB$RELATION_NAME")});
-        for (const QStringList& R : Rows) {
-            const QString Word = FBPrivilegeWord(R[2].left(1).toUpper());
-            if (Word.isEmpty())
-                continue;
-            QString L = QStringLiteral("GRANT ") + Word;
-            if (!R[1].isEmpty())
-                L += QStringLiteral(" (") + FBQuoteIdentifier(R[1]) + u')';
-            L += QStringLiteral(" ON ") + FBQuoteIdentifier(R[3]) + QStringLiteral(" TO ") + Kind + QName;
-            if (R[0] == u"1")
-                L += QStringLiteral(" WITH GRANT OPTION");
-            S.Text += L + S.End();
-        }
+        for (const QStringList& R : Rows)
+            S.Text += GrantStatement(S, R[2], R[1], FBQuoteIdentifier(R[3]), Kind + QName, R[0]);
     });
 }
 
@@ -512,6 +590,7 @@ void ViewScript(TScript& S, const QString& ObjectName, const QString& QName)
         }
         S.Text += QStringLiteral(")") + CRLF + QStringLiteral("AS") + CRLF + TrimLeft(Source);
     }
+    Comments(S, QStringLiteral("VIEW"), ObjectName, QName);
     if (S.Opt && S.Opt->GrantPrivileges)
         ObjectGrants(S, QStringLiteral("VIEW"), ObjectName, QName);
 }
@@ -519,6 +598,8 @@ void ViewScript(TScript& S, const QString& ObjectName, const QString& QName)
 void RoleScript(TScript& S, const QString& ObjectName, const QString& QName)
 {
     S.Text = QStringLiteral("CREATE ROLE ") + QName + S.End();
+    S.Ended = true;
+    Comments(S, QStringLiteral("ROLE"), ObjectName, QName);
     if (!(S.Opt && S.Opt->GrantPrivileges))
         return;
     S.Text += CRLF + Section(QStringLiteral("Grant object privileges"));
@@ -532,20 +613,10 @@ void RoleScript(TScript& S, const QString& ObjectName, const QString& QName)
             QStringLiteral("ObjectName"), ObjectName,
             {QStringLiteral("RDB$GRANT_OPTION"), QStringLiteral("RDB$FIELD_NAME"), QStringLiteral("RDB$PRIVILEGE"),
              QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("RDB$OBJECT_TYPE")});
-        for (const QStringList& R : Rows) {
-            const QString Word = FBPrivilegeWord(R[2].left(1).toUpper());
-            if (Word.isEmpty())
-                continue;
-            QString L = QStringLiteral("GRANT ") + Word;
-            if (!R[1].isEmpty())
-                L += QStringLiteral(" (") + FBQuoteIdentifier(R[1]) + u')';
-            // EXECUTE is granted on a procedure, which the statement must name as one.
-            L += QStringLiteral(" ON ") + (R[4] == u"5" ? QStringLiteral("PROCEDURE ") : QString()) +
-                 FBQuoteIdentifier(R[3]) + QStringLiteral(" TO ") + QName;
-            if (R[0] == u"1")
-                L += QStringLiteral(" WITH GRANT OPTION");
-            S.Text += L + S.End();
-        }
+        // EXECUTE is granted on a procedure, which the statement must name as one.
+        for (const QStringList& R : Rows)
+            S.Text += GrantStatement(S, R[2], R[1], (R[4] == u"5" ? QStringLiteral("PROCEDURE ") : QString()) + FBQuoteIdentifier(R[3]),
+                                     QName, R[0]);
     });
     S.Text += CRLF;
     S.Guarded([&] {
@@ -600,6 +671,35 @@ void GeneratorScript(TScript& S, const QString& ObjectName, const QString& QName
                << QStringLiteral("SYSTEM_FLAG=") + Tr(Str(S.Q, QStringLiteral("RDB$SYSTEM_FLAG")));
 }
 
+void DomainScript(TScript& S, const QString& ObjectName, const QString& QName)
+{
+    TCloseGuard G{S.Q};
+    OpenBound(S.Q,
+              QStringLiteral(
+                  "select f.rdb$field_type as FIELD_TYPE, f.rdb$character_length as CHARACT_LENGTH, f.rdb$field_length as "
+                  "FIELD_LENGTH, f.RDB$FIELD_PRECISION as FIELD_PRECISION, f.RDB$FIELD_SCALE as FIELD_SCALE, "
+                  "cs.rdb$character_set_name as CHARACTER_SET, cs.rdb$BYTES_PER_CHARACTER as BYTES_PER_CHARACTER, "
+                  "(select rdb$collation_name from rdb$collations where rdb$character_set_id = f.rdb$character_set_id "
+                  "and rdb$collation_id = f.rdb$collation_id) as COLLATION_NAME, f.rdb$default_source as DEFAULT_SOURCE, "
+                  "f.rdb$null_flag as NOT_NULL, f.RDB$FIELD_SUB_TYPE as FIELD_SUB_TYPE, f.RDB$SEGMENT_LENGTH as "
+                  "SEGMENT_LENGTH, f.rdb$validation_source as VALIDATION_SOURCE from RDB$FIELDS f left outer join "
+                  "rdb$character_sets cs on (cs.rdb$character_set_id = f.rdb$character_set_id) where "
+                  "f.RDB$FIELD_NAME = :ObjectName"),
+              QStringLiteral("ObjectName"), ObjectName);
+    if (S.Q->Eof())
+        return;
+    const auto V = [&](const char* F) { return Tr(Str(S.Q, QString::fromLatin1(F))); };
+    // The check goes before the collation, where the statement expects it.
+    S.Text = QStringLiteral("CREATE DOMAIN ") + QName + QStringLiteral(" AS ") +
+             RowType(S.Q, nullptr, V("NOT_NULL") == u"1", V("DEFAULT_SOURCE"), {}, {});
+    if (!V("VALIDATION_SOURCE").isEmpty())
+        S.Text += CRLF + QStringLiteral("  ") + V("VALIDATION_SOURCE");
+    const QString Collation = V("COLLATION_NAME");
+    if (!Collation.isEmpty() && Collation != u"NONE")
+        S.Text += QStringLiteral(" COLLATE ") + Collation;
+    S.Text += S.End();
+}
+
 void ProcedureScript(TScript& S, const QString& ObjectName, const QString& QName, QStringList* Attrs)
 {
     {
@@ -645,12 +745,7 @@ void ProcedureScript(TScript& S, const QString& ObjectName, const QString& QName
             } else {
                 Params.insert(Params.size() - 1, u',');
             }
-            const QString Type = FBFieldTypeToSQL(
-                nullptr, StrToInt(Tr(Str(S.Q, QStringLiteral("FIELD_TYPE")))), false,
-                Tr(Str(S.Q, QStringLiteral("FIELD_SUB_TYPE"))), {}, {}, Tr(Str(S.Q, QStringLiteral("FIELD_LENGTH"))),
-                Tr(Str(S.Q, QStringLiteral("FIELD_PRECISION"))), Tr(Str(S.Q, QStringLiteral("FIELD_SCALE"))),
-                Tr(Str(S.Q, QStringLiteral("BYTES_PER_CHARACTER"))), Tr(Str(S.Q, QStringLiteral("CHARACT_LENGTH"))),
-                Tr(Str(S.Q, QStringLiteral("SEGMENT_LENGTH"))), Tr(Str(S.Q, QStringLiteral("CHARACTER_SET"))), {});
+            const QString Type = RowType(S.Q, nullptr, false, {}, {}, {});
             Params += QStringLiteral("  ") + FBQuoteIdentifier(Name) + u' ' + Type + CR;
             S.Q->Next();
         }
@@ -661,6 +756,7 @@ void ProcedureScript(TScript& S, const QString& ObjectName, const QString& QName
         }
         S.Text += CRLF;
     }
+    Comments(S, QStringLiteral("PROCEDURE"), ObjectName, QName);
     if (S.Opt && S.Opt->GrantPrivileges)
         ObjectGrants(S, QStringLiteral("PROCEDURE"), ObjectName, QName);
 }
@@ -709,6 +805,7 @@ void TriggerScript(TScript& S, const QString& ObjectName, const QString& QName, 
             *Attrs << QStringLiteral("TRIGGER_TYPE=") + TypeText << QStringLiteral("TRIGGER_SEQUENCE=") + Sequence
                    << QStringLiteral("SYSTEM_FLAG=") + Tr(Val("RDB$SYSTEM_FLAG"));
     }
+    Comments(S, QStringLiteral("TRIGGER"), ObjectName, QName);
     if (S.Opt && S.Opt->GrantPrivileges)
         ObjectGrants(S, QStringLiteral("TRIGGER"), ObjectName, QName);
 }
@@ -901,19 +998,37 @@ QString FBGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
         "rf.RDB$FIELD_SOURCE = f.RDB$FIELD_NAME LEFT JOIN RDB$TYPES t ON t.RDB$FIELD_NAME = 'RDB$FIELD_TYPE' AND "
         "t.RDB$TYPE = f.RDB$FIELD_TYPE left outer join rdb$character_sets cs on (cs.rdb$character_set_id = "
         "f.rdb$character_set_id) where rf.rdb$relation_name = :TableName order by 1");
+    // Firebird 3 adds identity columns; the user domain a column is based on is kept too.
+    const QString ExtendedSQL = QString(SQL).replace(
+        QLatin1String(" from rdb$relation_fields rf "),
+        QLatin1String(", rf.RDB$FIELD_SOURCE as FIELD_SOURCE, f.RDB$NULL_FLAG as DOMAIN_NOT_NULL, "
+                      "f.RDB$DEFAULT_SOURCE as DOMAIN_DEFAULT, rf.RDB$IDENTITY_TYPE as IDENTITY_TYPE, "
+                      "(select g.RDB$INITIAL_VALUE from RDB$GENERATORS g where g.RDB$GENERATOR_NAME = "
+                      "rf.RDB$GENERATOR_NAME) as IDENTITY_START, (select g.RDB$GENERATOR_INCREMENT from RDB$GENERATORS g "
+                      "where g.RDB$GENERATOR_NAME = rf.RDB$GENERATOR_NAME) as IDENTITY_INCREMENT "
+                      "from rdb$relation_fields rf "));
+    bool Extended = true;
     QString Text;
     TCloseGuard G{Query};
     try {
         try {
-            OpenBound(Query, SQL, QStringLiteral("TableName"), TableName);
-        } catch (const std::exception& E) {
-            // Servers before precision was kept in the catalog: the query without it.
-            if (!QString::fromUtf8(E.what()).contains(QLatin1String("RDB$FIELD_PRECISION"), Qt::CaseInsensitive))
-                throw;
-            SQL.replace(QStringLiteral("f.RDB$FIELD_PRECISION"), QStringLiteral("-1"), Qt::CaseInsensitive);
-            OpenBound(Query, SQL, QStringLiteral("TableName"), TableName);
+            OpenBound(Query, ExtendedSQL, QStringLiteral("TableName"), TableName);
+        } catch (const std::exception&) {
+            // Servers before identity columns: the query as they know it.
+            Query->Close();
+            Extended = false;
+            try {
+                OpenBound(Query, SQL, QStringLiteral("TableName"), TableName);
+            } catch (const std::exception& E) {
+                // Servers before precision was kept in the catalog: the query without it.
+                if (!QString::fromUtf8(E.what()).contains(QLatin1String("RDB$FIELD_PRECISION"), Qt::CaseInsensitive))
+                    throw;
+                SQL.replace(QStringLiteral("f.RDB$FIELD_PRECISION"), QStringLiteral("-1"), Qt::CaseInsensitive);
+                OpenBound(Query, SQL, QStringLiteral("TableName"), TableName);
+            }
         }
         const auto V = [Query](const char* F) { return Tr(Str(Query, QString::fromLatin1(F))); };
+        const auto X = [&](const char* F) { return Extended ? V(F) : QString(); };
         while (!Query->Eof()) {
             const QString Name = V("FIELD_NAME");
             Text += QStringLiteral("  ") + FBQuoteIdentifier(Name);
@@ -923,12 +1038,51 @@ QString FBGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
                 Item = ColDefs->AddItem(Name, {}, {}, Computed, ftUnknown, -1, -1, false, false);
             if (Computed.isEmpty() && StoredFieldNames)
                 StoredFieldNames->append(Name);
-            const int FieldType = StrToInt(V("FIELD_TYPE"));
             const bool NotNull = V("NOT_NULL") == u"1";
-            Text += u' ' + FBFieldTypeToSQL(Item, FieldType, NotNull, V("FIELD_SUB_TYPE"), V("DEFAULT_SOURCE"), Computed,
-                                            V("FIELD_LENGTH"), V("FIELD_PRECISION"), V("FIELD_SCALE"),
-                                            V("BYTES_PER_CHARACTER"), V("CHARACT_LENGTH"), V("SEGMENT_LENGTH"),
-                                            V("CHARACTER_SET"), V("COLLATION_NAME"));
+            const QString Domain = X("FIELD_SOURCE");
+            const QString Identity = X("IDENTITY_TYPE");
+            const bool OnDomain = Computed.isEmpty() && !Domain.isEmpty() && !Domain.startsWith(QLatin1String("RDB$"));
+            const bool IsIdentity = Computed.isEmpty() && !Identity.isEmpty();
+            // An identity column takes no default, and its clause stands between type and NOT NULL.
+            const QString TypeText = RowType(Query, Item, NotNull && !IsIdentity, IsIdentity ? QString() : V("DEFAULT_SOURCE"),
+                                             Computed, IsIdentity ? QString() : V("COLLATION_NAME"));
+            if (OnDomain) {
+                // The column keeps its domain, with what it sets on top of it.
+                QString Col = FBQuoteIdentifier(Domain);
+                if (!V("DEFAULT_SOURCE").isEmpty())
+                    Col += u' ' + V("DEFAULT_SOURCE");
+                if (NotNull)
+                    Col += QStringLiteral(" NOT NULL");
+                if (!V("COLLATION_NAME").isEmpty() && V("COLLATION_NAME") != u"NONE")
+                    Col += QStringLiteral(" COLLATE ") + V("COLLATION_NAME");
+                Text += u' ' + Col;
+                if (Item) {
+                    Item->SetRequired(NotNull || X("DOMAIN_NOT_NULL") == u"1");
+                    if (V("DEFAULT_SOURCE").isEmpty()) {
+                        const QString D = X("DOMAIN_DEFAULT");
+                        Item->SetDefaultValue(D.startsWith(QLatin1String("default "), Qt::CaseInsensitive) ? D.mid(8) : D);
+                    }
+                }
+            } else if (IsIdentity) {
+                QString Col = TypeText + (Identity == u"0" ? QStringLiteral(" GENERATED ALWAYS AS IDENTITY")
+                                                           : QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY"));
+                QStringList Opts;
+                const QString Start = X("IDENTITY_START"), Increment = X("IDENTITY_INCREMENT");
+                if (!Start.isEmpty() && Start != u"0")
+                    Opts << QStringLiteral("START WITH ") + Start;
+                if (!Increment.isEmpty() && Increment != u"1")
+                    Opts << QStringLiteral("INCREMENT BY ") + Increment;
+                if (!Opts.isEmpty())
+                    Col += QStringLiteral(" (") + Opts.join(u' ') + u')';
+                if (NotNull)
+                    Col += QStringLiteral(" NOT NULL");
+                Text += u' ' + Col;
+                if (Item) {
+                    Item->SetRequired(true);
+                    Item->SetDataType(ftAutoInc);
+                }
+            } else
+                Text += u' ' + TypeText;
             Query->Next();
             if (!Query->Eof())
                 Text += u',';
@@ -964,6 +1118,7 @@ QString FBBuildObjectDDL(const QString& ObjectType, const QString& NewName, cons
 {
     QString Type = ObjectType.toUpper();
     TScript S{Query, DDLOptions, Delimiter == u";" ? QString() : Delimiter, {}};
+    S.Attrs = DDLAttributes;
     const QString QName = ScriptName(Type, NewName);
     const QString QSource = ScriptName(Type, ObjectName);
     const QString Stored = CatalogName(ObjectName);
@@ -975,10 +1130,18 @@ QString FBBuildObjectDDL(const QString& ObjectType, const QString& NewName, cons
         ViewScript(S, Stored, QName);
     else if (Type == u"ROLE")
         RoleScript(S, Stored, QName);
-    else if (Type == u"EXCEPTION")
-        ExceptionScript(S, Stored, QName, DDLAttributes);
-    else if (Type == u"SEQUENCE")
-        GeneratorScript(S, Stored, QName, QSource, DDLAttributes);
+    else if (Type == u"EXCEPTION" || Type == u"SEQUENCE" || Type == u"DOMAIN") {
+        if (Type == u"EXCEPTION")
+            ExceptionScript(S, Stored, QName, DDLAttributes);
+        else if (Type == u"SEQUENCE")
+            GeneratorScript(S, Stored, QName, QSource, DDLAttributes);
+        else
+            DomainScript(S, Stored, QName);
+        if (!S.Text.isEmpty()) {
+            S.Ended = true;
+            Comments(S, Type, Stored, QName);
+        }
+    }
     else if (Type == u"PROCEDURE")
         ProcedureScript(S, Stored, QName, DDLAttributes);
     else if (Type == u"TRIGGER")

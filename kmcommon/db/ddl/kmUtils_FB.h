@@ -38,7 +38,8 @@ QString FBPrivilegeWord(const QString& Letter);
 QString FBQuoteIdentifier(const QString& Name);
 
 // The script that recreates the object ObjectName ("TABLE", "VIEW", "ROLE", "EXCEPTION",
-// "SEQUENCE", "PROCEDURE", "TRIGGER"); a table that is a view is scripted as a view.
+// "SEQUENCE", "DOMAIN", "PROCEDURE", "TRIGGER"); a table that is a view is scripted as a view.
+// The comment options add COMMENT ON statements for the object and a table's columns.
 // Delimiter follows the ";" of every statement (";" counts as none). FieldDefsText is the text
 // of FBGetFieldDefs when the caller has it. DDLAttributes receives "Name=Value" lines.
 QString FBGetObjectDDL(const QString& ObjectType, const QString& ObjectName, const QString& Delimiter,

@@ -164,6 +164,64 @@ const char* const FieldDefsSQL =
     "AND cd.objsubid = a.attnum) "
     "WHERE c.relname = :TableName AND nsp.nspname = :SchemaName ORDER BY a.attnum";
 
+// What servers from version 10 on add to a column: its identity kind with the options of the
+// identity's sequence, its generated kind, and a collation other than its type's own
+// (schema-qualified and quoted, usable in any search path).
+const char* const FieldDefsExtraSelect =
+    ", a.attidentity AS IDENTITY_KIND, a.attgenerated AS GENERATED_KIND, "
+    "CASE WHEN a.attcollation <> 0 AND a.attcollation <> t.typcollation THEN "
+    "pg_catalog.quote_ident(cn.nspname) || '.' || pg_catalog.quote_ident(co.collname) END AS COLLATION_NAME, "
+    "pg_catalog.format_type(sq.seqtypid, null) AS IDENTITY_TYPE, sq.seqstart AS IDENTITY_START, "
+    "sq.seqincrement AS IDENTITY_INCREMENT, sq.seqmin AS IDENTITY_MIN, sq.seqmax AS IDENTITY_MAX, "
+    "sq.seqcache AS IDENTITY_CACHE, sq.seqcycle AS IDENTITY_CYCLE ";
+const char* const FieldDefsExtraJoin =
+    "LEFT JOIN pg_catalog.pg_collation co ON co.oid = a.attcollation "
+    "LEFT JOIN pg_catalog.pg_namespace cn ON cn.oid = co.collnamespace "
+    "LEFT JOIN pg_catalog.pg_depend dep ON (a.attidentity <> '' AND dep.classid = 'pg_catalog.pg_class'::regclass "
+    "AND dep.refclassid = 'pg_catalog.pg_class'::regclass AND dep.refobjid = c.oid AND dep.refobjsubid = a.attnum "
+    "AND dep.deptype = 'i') "
+    "LEFT JOIN pg_catalog.pg_sequence sq ON sq.seqrelid = dep.objid ";
+
+// The column query with the additions of newer servers (Extended), or as older servers take it.
+QString FieldDefsQuery(bool Extended)
+{
+    QString SQL = QString::fromLatin1(FieldDefsSQL);
+    if (!Extended)
+        return SQL;
+    SQL.insert(SQL.indexOf(QLatin1String(" FROM pg_catalog.pg_class c ")), QLatin1String(FieldDefsExtraSelect).chopped(1));
+    SQL.insert(SQL.indexOf(QLatin1String("WHERE c.relname = :TableName")), QLatin1String(FieldDefsExtraJoin));
+    return SQL;
+}
+
+// The options of an identity column's sequence that differ from what the server would choose.
+QString IdentityOptions(const QString& Type, const QString& Start, const QString& Increment, const QString& Min,
+                        const QString& Max, const QString& Cache, bool Cycle)
+{
+    const qint64 Inc = Increment.toLongLong();
+    const QString TypeMax = Type == u"smallint"  ? QStringLiteral("32767")
+                            : Type == u"integer" ? QStringLiteral("2147483647")
+                                                 : QStringLiteral("9223372036854775807");
+    const QString TypeMin = Type == u"smallint"  ? QStringLiteral("-32768")
+                            : Type == u"integer" ? QStringLiteral("-2147483648")
+                                                 : QStringLiteral("-9223372036854775808");
+    const QString DefMin = Inc > 0 ? QStringLiteral("1") : TypeMin;
+    const QString DefMax = Inc > 0 ? TypeMax : QStringLiteral("-1");
+    QStringList Opts;
+    if (Start != (Inc > 0 ? Min : Max))
+        Opts << QStringLiteral("START WITH ") + Start;
+    if (Inc != 1)
+        Opts << QStringLiteral("INCREMENT BY ") + Increment;
+    if (Min != DefMin)
+        Opts << QStringLiteral("MINVALUE ") + Min;
+    if (Max != DefMax)
+        Opts << QStringLiteral("MAXVALUE ") + Max;
+    if (!Cache.isEmpty() && Cache != u"1")
+        Opts << QStringLiteral("CACHE ") + Cache;
+    if (Cycle)
+        Opts << QStringLiteral("CYCLE");
+    return Opts.isEmpty() ? QString() : QStringLiteral(" (") + Opts.join(u' ') + u')';
+}
+
 // Types whose column text never has a size part.
 bool HasNoSize(const QString& F)
 {
@@ -189,11 +247,21 @@ QString PGGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
     Query->Close();
     QString Result;
     try {
+        bool Extended = true;
         const auto Run = [&](const QString& Table, const QString& Schema) {
-            SetQuerySQL(QString::fromLatin1(FieldDefsSQL), Query);
-            Query->ParamByName(QStringLiteral("TableName")).SetAsString(Table);
-            Query->ParamByName(QStringLiteral("SchemaName")).SetAsString(Schema);
-            Query->Open();
+            const auto Open = [&] {
+                kmpg::OpenCatalog(Query, FieldDefsQuery(Extended), {{"TableName", Table}, {"SchemaName", Schema}});
+            };
+            if (!Extended)
+                return Open();
+            try {
+                Open();
+            } catch (const std::exception&) {
+                // A server before version 10 knows neither identity columns nor pg_sequence.
+                Query->Close();
+                Extended = false;
+                Open();
+            }
         };
         Run(T, S);
         // A name asked for in other letter case than stored (ORDERS for orders); a quoted
@@ -205,7 +273,9 @@ QString PGGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
             const QString Name = PGQuoteName(Str("field_name"), true);
             QString Line = QStringLiteral("  ") + Name;
             QString F = Str("field_type").toLower();
-            const QString A = Str("field_type_alt").toLower();
+            // The server's own text of the type, as it must stand in SQL: lower-casing it would
+            // change a quoted name ("Mood") into another one.
+            const QString A = Str("field_type_alt");
             const QString Default = Str("default_source");
             const QString Precision = Str("field_precision");
             const QString Scale = Str("field_scale");
@@ -237,8 +307,27 @@ QString PGGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
             Line += u' ' + F;
             if (!SizeText.isEmpty())
                 Line += u'(' + SizeText + u')';
-            // A serial column makes its own sequence default; a second DEFAULT would not run.
-            if (!Default.isEmpty() && !F.endsWith(QLatin1String("serial"))) {
+            const auto Extra = [&](const char* Field) { return Extended ? Str(Field) : QString(); };
+            const QString Collation = Extra("collation_name");
+            if (!Collation.isEmpty())
+                Line += QStringLiteral(" collate ") + Collation;
+            const QString Identity = Extra("identity_kind");
+            if (Extra("generated_kind") == u"s") {
+                // A stored generated column: its expression is kept where a default would be,
+                // and it is computed, not a default.
+                Line += QStringLiteral(" generated always as (") + Default + QStringLiteral(") stored");
+                if (D)
+                    D->SetComputed(Default);
+            } else if (Identity == u"a" || Identity == u"d") {
+                Line += (Identity == u"a" ? QStringLiteral(" generated always as identity")
+                                          : QStringLiteral(" generated by default as identity")) +
+                        IdentityOptions(Extra("identity_type"), Extra("identity_start"), Extra("identity_increment"),
+                                        Extra("identity_min"), Extra("identity_max"), Extra("identity_cache"),
+                                        Extended && kmpg::Bool(Query, "identity_cycle"));
+                if (D)
+                    D->SetDataType(ftAutoInc);
+            } else if (!Default.isEmpty() && !F.endsWith(QLatin1String("serial"))) {
+                // A serial column makes its own sequence default; a second DEFAULT would not run.
                 Line += QStringLiteral(" default ") + Default;
                 if (D)
                     D->SetDefaultValue(Default);
@@ -250,7 +339,9 @@ QString PGGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
             }
             if (D) {
                 D->SetSQLType(F);
-                D->SetDataType(F.endsWith(QLatin1String("serial")) ? ftAutoInc : StrToFieldType(F));
+                D->SetDataType(F.endsWith(QLatin1String("serial")) || Identity == u"a" || Identity == u"d"
+                                   ? ftAutoInc
+                                   : StrToFieldType(F));
                 D->SetComment(Query->FieldByName(QStringLiteral("comment")).AsString());
             }
             Query->Next();

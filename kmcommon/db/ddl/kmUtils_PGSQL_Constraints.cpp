@@ -9,11 +9,30 @@
 
 namespace kmpg {
 
+QString WithLiterals(const QString& SQL, TBinds Binds)
+{
+    QString Text = SQL;
+    for (const auto& [Name, Value] : Binds) {
+        const QString Marker = u':' + QLatin1String(Name);
+        const QString Lit = Literal(Value);
+        // From the end, so that positions before stay valid; "::type" casts and longer
+        // names that begin with the same letters are left alone.
+        for (qsizetype At = Text.lastIndexOf(Marker); At >= 0; At = At > 0 ? Text.lastIndexOf(Marker, At - 1) : -1) {
+            const qsizetype End = At + Marker.size();
+            if ((At > 0 && Text[At - 1] == u':') ||
+                (End < Text.size() && (Text[End].isLetterOrNumber() || Text[End] == u'_')))
+                continue;
+            Text.replace(At, Marker.size(), Lit);
+        }
+    }
+    return Text;
+}
+
 void OpenCatalog(TKMQuery* Query, const QString& SQL, TBinds Binds)
 {
-    SetQuerySQL(SQL, Query);
-    for (const auto& [Name, Value] : Binds)
-        Query->ParamByName(QLatin1String(Name)).SetAsString(Value);
+    // Values go in as literals (quotes doubled, backslashes in an E'' literal): a statement
+    // without parameters runs in one exchange with the server, where a prepared one takes three.
+    SetQuerySQL(WithLiterals(SQL, Binds), Query);
     Query->Open();
 }
 
@@ -272,7 +291,9 @@ QString PGGetIndexesDDL(TKMQuery* Query, const QString& CatalogName, const QStri
         "join pg_catalog.pg_am am on am.oid = ic.relam "
         "WHERE ns.nspname = :sch AND c.relname = :rel "
         "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint x WHERE x.conindid = i.indexrelid "
-        "AND x.conrelid = i.indrelid AND x.contype = 'x')");
+        "AND x.conrelid = i.indrelid AND x.contype = 'x') "
+        // A partition's index that belongs to an index of its parent comes with the parent's.
+        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_inherits ih WHERE ih.inhrelid = i.indexrelid)");
     if (Kind == 1)
         SQL += QStringLiteral(" AND i.indisprimary");
     else if (Kind == 2)

@@ -7,11 +7,23 @@
 #include "kmDBDataSet.h"
 #include "kmDBFields.h"
 #include "kmUtils_DDL.h"
+#include "kmSqlConnection.h"
+
+#include <QSqlDriver>
+#include <libpq-fe.h>
 
 using namespace kmpg;
 
 int PGGetServerMajorVersion(TKMQuery* Query)
 {
+    // The native client knows the version from the connection start: no statement needed.
+    if (TKMConnection* C = Query->Connection()) {
+        const QSqlDatabase Db = C->SqlDatabase();
+        if (Db.isValid() && Db.driver() && qstrcmp(Db.driver()->handle().typeName(), "PGconn*") == 0)
+            if (PGconn* Conn = *static_cast<PGconn* const*>(Db.driver()->handle().data()))
+                if (const int V = PQserverVersion(Conn); V > 0)
+                    return V / 10000;  // 150018 for 15.18, 90624 for 9.6.24
+    }
     SetQuerySQL(QStringLiteral("SHOW server_version"), Query);
     Query->Open();
     int Result = 0;
@@ -40,20 +52,7 @@ QString PGGetObjectDDL(const QString& ObjectID, const QString& ObjectType, const
         QString Obj, Schema, Db;
         PGSplitObjectName(ObjectName, Query, true, Obj, Schema, Db);
         Obj = Unquoted(Obj);
-        if (Type == u"TABLE") {
-            try {
-                OpenCatalog(Query,
-                            QStringLiteral("select 1 from pg_catalog.pg_class c LEFT JOIN pg_catalog.pg_namespace n ON "
-                                           "(n.oid = c.relnamespace) WHERE c.relkind = 'v' AND c.relname = :rel "
-                                           "AND n.nspname = :sch"),
-                            {{"rel", Obj}, {"sch", Schema}});
-                if (!Query->Eof())
-                    Type = QStringLiteral("VIEW");
-                Query->Close();
-            } catch (const std::exception&) {
-                Query->Close();
-            }
-        }
+        // A view asked for as a table is told by the table script's first catalog query.
         // Put together quoted, so that the generator splits it into the same parts again.
         Name = PGQuoteName(Obj, true);
         if (!Schema.isEmpty())
@@ -110,48 +109,71 @@ void TPGScript::Protected(const std::function<void()>& Step)
 
 void TPGScript::Attr(const QString& Line) { AddAttr(Attributes, Line); }
 
+void TPGScript::OwnerStatement(const QString& Kind, const QString& Target, const QString& Owner)
+{
+    Heading(QStringLiteral("Set object owner"));
+    Result += QStringLiteral("ALTER ") + Kind + u' ' + Target + QStringLiteral(" OWNER TO ") + PGQuoteUserName(Owner) +
+              Terminator + CRLF;
+}
+
+void TPGScript::CommentStatement(const QString& Kind, const QString& Target, const QString& Comment)
+{
+    Result += QStringLiteral("COMMENT ON ") + Kind + u' ' + Target + QStringLiteral(" IS ") + Literal(Comment) +
+              Terminator + CRLF;
+    Attr(QStringLiteral("COMMENTS=") + Comment);
+}
+
+QString TPGScript::GrantRow(const QString& OnWhat)
+{
+    const QString Grantable = Str(Query, "is_grantable");
+    return QStringLiteral("GRANT ") + Str(Query, "priv") + QStringLiteral(" ON ") + OnWhat + QStringLiteral(" TO ") +
+           PGQuoteUserName(Str(Query, "grantee")) +
+           (Grantable == u"YES" || Bool(Query, "is_grantable") ? QStringLiteral(" WITH GRANT OPTION") : QString()) +
+           Terminator + CRLF;
+}
+
+QString TPGScript::GrantRows(const QString& OnWhat)
+{
+    QString Text;
+    for (; !Query->Eof(); Query->Next())
+        Text += GrantRow(OnWhat);
+    Query->Close();
+    return Text;
+}
+
 QString TPGScript::ObjectGrants(bool ForSequence)
 {
     QString Text = QStringLiteral("-- Grant object privileges") + CRLF;
-    const QString Target = ScriptQualified();
-    const auto Grant = [&](const QString& Priv, const QString& Grantee, bool Grantable) {
-        return QStringLiteral("GRANT ") + Priv + (ForSequence ? QStringLiteral(" ON SEQUENCE ") : QStringLiteral(" ON ")) + Target + QStringLiteral(" TO ") +
-               PGQuoteUserName(Grantee) + (Grantable ? QStringLiteral(" WITH GRANT OPTION") : QString()) + Terminator +
-               CRLF;
-    };
+    const QString ColumnHeading = QStringLiteral("-- Grant column privileges") + CRLF;
+    const QString Target = (ForSequence ? QStringLiteral("SEQUENCE ") : QString()) + ScriptQualified();
+    // The object's grants (first) and, but for a sequence, its columns' grants (second) in
+    // one query.
+    QString SQL = QStringLiteral("SELECT 1 AS grant_level, lower(privilege_type) AS priv, grantee, is_grantable FROM (") +
+                  TablePrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) + QStringLiteral(") t");
+    if (!ForSequence)
+        SQL += QStringLiteral(" UNION ALL SELECT 2, lower(privilege_type) || '(' || string_agg(column_name, ', ' order by attnum) "
+                              "|| ')', grantee, is_grantable FROM (") +
+               ColumnPrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) +
+               QStringLiteral(") cg GROUP BY grantee, privilege_type, is_grantable");
+    SQL += QStringLiteral(" ORDER BY 1, 3, 2");
     try {
-        OpenCatalog(Query,
-                    QStringLiteral("SELECT lower(privilege_type) AS priv, grantee, is_grantable FROM (") +
-                        TablePrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) +
-                        QStringLiteral(") t ORDER BY grantee, privilege_type"),
-                    {{"rel", CatName}, {"sch", CatSchema}});
-        while (!Query->Eof()) {
-            Text += Grant(Str(Query, "priv"), Str(Query, "grantee"), Str(Query, "is_grantable") == u"YES");
-            Query->Next();
+        OpenCatalog(Query, SQL, {{"rel", CatName}, {"sch", CatSchema}});
+        bool Columns = false;
+        for (; !Query->Eof(); Query->Next()) {
+            if (!Columns && Str(Query, "grant_level") == u"2") {
+                Text += ColumnHeading;
+                Columns = true;
+            }
+            Text += GrantRow(Target);
         }
         Query->Close();
+        if (!ForSequence && !Columns)
+            Text += ColumnHeading;
     } catch (const std::exception&) {
         Query->Close();
         Text += CannotExtract;
-    }
-    if (ForSequence)
-        return Text;
-    Text += QStringLiteral("-- Grant column privileges") + CRLF;
-    try {
-        OpenCatalog(Query,
-                    QStringLiteral("SELECT lower(privilege_type) || '(' || string_agg(column_name, ', ' order by attnum) "
-                                   "|| ')' AS priv, grantee, is_grantable FROM (") +
-                        ColumnPrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) +
-                        QStringLiteral(") cg GROUP BY grantee, privilege_type, is_grantable ORDER BY grantee, privilege_type"),
-                    {{"rel", CatName}, {"sch", CatSchema}});
-        while (!Query->Eof()) {
-            Text += Grant(Str(Query, "priv"), Str(Query, "grantee"), Str(Query, "is_grantable") == u"YES");
-            Query->Next();
-        }
-        Query->Close();
-    } catch (const std::exception&) {
-        Query->Close();
-        Text += CannotExtract;
+        if (!ForSequence)
+            Text += ColumnHeading + CannotExtract;
     }
     return Text;
 }
@@ -173,6 +195,8 @@ void PGBuildObjectDDL(QString& Result, const QString& ObjectID, const QString& O
         S.TriggerScript();
     else if (ObjectType == u"SEQUENCE")
         S.SequenceScript();
+    else if (ObjectType == u"TYPE" || ObjectType == u"DOMAIN")
+        S.TypeScript();
     else if (ObjectType == u"PROCEDURE" || ObjectType == u"FUNCTION" || ObjectType == u"AGGREGATE")
         S.RoutineScript();
     else if (ObjectType == u"USER" || ObjectType == u"ROLE")
@@ -191,9 +215,14 @@ void PGBuildObjectDDL(QString& Result, const QString& ObjectID, const QString& O
 
 // --- Tables and views ----------------------------------------------------------------------
 
-void TPGScript::ObjectComment(const QString& Kind)
+void TPGScript::ObjectComment(const QString& Kind, const std::optional<QString>& Known)
 {
     Heading(QStringLiteral("Add object comments"));
+    if (Known) {
+        if (!Known->isEmpty())
+            CommentStatement(Kind, ScriptQualified(), *Known);
+        return;
+    }
     Protected([&] {
         OpenCatalog(Query,
                     QStringLiteral("SELECT d.description as comments FROM pg_catalog.pg_description d "
@@ -201,10 +230,7 @@ void TPGScript::ObjectComment(const QString& Kind)
                                    "AND d.objoid = ") + RelOidSQL,
                     {{"sch", CatSchema}, {"rel", CatName}});
         if (!Query->Eof()) {
-            const QString Comment = Query->FieldByName(QStringLiteral("comments")).AsString();
-            Result += QStringLiteral("COMMENT ON ") + Kind + u' ' + ScriptQualified() + QStringLiteral(" IS ") +
-                      Literal(Comment) + Terminator + CRLF;
-            Attr(QStringLiteral("COMMENTS=") + Comment);
+            CommentStatement(Kind, ScriptQualified(), Query->FieldByName(QStringLiteral("comments")).AsString());
         }
         Query->Close();
     });
@@ -233,6 +259,68 @@ QString TPGScript::LocalColumns(const QString& FieldDefs)
     return Lines.isEmpty() ? QString() : Lines.join(u',' + CRLF) + CRLF;
 }
 
+QString TPGScript::IdentityRestarts()
+{
+    QString Text;
+    // The next value of each identity sequence that has given values, unless it is used up.
+    OpenCatalog(Query,
+                QStringLiteral("SELECT pg_catalog.quote_ident(a.attname) AS col, s.seqincrement, s.seqmin, s.seqmax, "
+                               "CASE WHEN pg_catalog.has_sequence_privilege(d.objid, 'SELECT,USAGE') THEN "
+                               "pg_catalog.pg_sequence_last_value(d.objid) END AS last_value "
+                               "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_depend d ON "
+                               "(d.classid = 'pg_catalog.pg_class'::regclass AND d.refclassid = 'pg_catalog.pg_class'::regclass "
+                               "AND d.refobjid = a.attrelid AND d.refobjsubid = a.attnum AND d.deptype = 'i') "
+                               "JOIN pg_catalog.pg_sequence s ON s.seqrelid = d.objid "
+                               "WHERE a.attidentity <> '' AND a.attrelid = ") + RelOidSQL + QStringLiteral(" ORDER BY a.attnum"),
+                {{"sch", CatSchema}, {"rel", CatName}});
+    for (; !Query->Eof(); Query->Next()) {
+        const QString Last = Str(Query, "last_value");
+        if (Last.isEmpty())
+            continue;
+        bool Ok = false;
+        const qint64 Increment = Str(Query, "seqincrement").toLongLong();
+        qint64 Next = 0;
+        if (__builtin_add_overflow(Last.toLongLong(&Ok), Increment, &Next) || !Ok ||
+            Next < Str(Query, "seqmin").toLongLong() || Next > Str(Query, "seqmax").toLongLong())
+            continue;
+        Text += QStringLiteral("ALTER TABLE ") + ScriptQualified() + QStringLiteral(" ALTER COLUMN ") + Str(Query, "col") +
+                QStringLiteral(" RESTART WITH ") + QString::number(Next) + Terminator + CRLF;
+    }
+    Query->Close();
+    return Text;
+}
+
+QString TPGScript::CopyStatement()
+{
+    // Generated columns cannot be given values and are left to the server; an identity column
+    // that is always generated takes the copied values only when told to.
+    const bool Generated = ServerVersion == 0 || ServerVersion >= 12;
+    const bool Identity = ServerVersion == 0 || ServerVersion >= 10;
+    QStringList Columns;
+    bool AnyGenerated = false, AnyAlways = false;
+    if (Identity) {
+        OpenCatalog(Query,
+                    QStringLiteral("SELECT pg_catalog.quote_ident(attname) AS col, ") +
+                        (Generated ? QStringLiteral("attgenerated") : QStringLiteral("''::\"char\"")) +
+                        QStringLiteral(" AS gen, attidentity AS ident FROM pg_catalog.pg_attribute WHERE attrelid = ") +
+                        RelOidSQL + QStringLiteral(" AND attnum > 0 AND NOT attisdropped ORDER BY attnum"),
+                    {{"sch", CatSchema}, {"rel", CatName}});
+        for (; !Query->Eof(); Query->Next()) {
+            if (Str(Query, "gen") == u"s") {
+                AnyGenerated = true;
+                continue;
+            }
+            AnyAlways = AnyAlways || Str(Query, "ident") == u"a";
+            Columns << Str(Query, "col");
+        }
+        Query->Close();
+    }
+    const QString List = AnyGenerated ? Columns.join(QStringLiteral(", ")) : QString();
+    return QStringLiteral("INSERT INTO ") + ScriptQualified() + (AnyGenerated ? QStringLiteral(" (") + List + u')' : QString()) +
+           (AnyAlways ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString()) + CRLF + QStringLiteral("SELECT ") +
+           (AnyGenerated ? List : QStringLiteral("*")) + QStringLiteral(" FROM ") + CatalogQualified() + Terminator + CRLF;
+}
+
 void TPGScript::TableScript(QString FieldDefs)
 {
     const TDDLOptions* O = Options;
@@ -242,53 +330,95 @@ void TPGScript::TableScript(QString FieldDefs)
     QString Owner;
     const std::initializer_list<std::pair<const char*, QString>> Rel = {{"sch", CatSchema}, {"rel", CatName}};
 
-    // Parent of an inheriting table.
-    OpenCatalog(Query,
-                QStringLiteral("SELECT (inhparent::regclass)::text as PARENT_NAME\r\nFROM pg_catalog.pg_inherits\r\n"
-                               "WHERE inhrelid = ") + RelOidSQL + QStringLiteral(" ORDER BY inhseqno"),
-                Rel);
-    if (!Query->Eof()) {
-        HasParent = true;
-        const QString Parent = Query->Fields()[0].AsString().trimmed();
-        Query->Close();
-        Attr(QStringLiteral("PARENT=") + Parent);
-        Result = QStringLiteral("-- Create table") + CRLF + QStringLiteral("CREATE TABLE ") + ScriptQualified() +
-                 QStringLiteral(" (") + CRLF;
-        // The columns the parent gives are left out; the child's own columns are listed, or
-        // they would be lost.
-        const QString Local = LocalColumns(FieldDefs.isEmpty() ? PGGetFieldDefs(Query, CatalogQualified(), nullptr) : FieldDefs);
-        const QString InlineText =
-            Inline ? PGGetConstraintsDDL(Query, CatalogName, ScriptName, QStringLiteral("  "), Terminator,
-                                         O->CreatePrimaryKey, O->CreateForeignKeys, O->CreateCheckConstraints,
-                                         O->CreateCheckConstraints, O->CreateCheckConstraints, true, false, nullptr)
-                   : QString();
-        Result += Local;
-        if (!Local.isEmpty() && !InlineText.isEmpty())
-            Result.insert(Result.size() - 2, u',');
-        Result += InlineText;
-        // The server writes the parent as it must stand in SQL (quoted where needed).
-        Result += u')' + CRLF + QStringLiteral("INHERITS (") + Parent + u')' + Terminator + CRLF;
-    }
-    Query->Close();
-
-    // Kind, indexes, oid and owner.
+    // Kind, indexes, oid and owner; from version 10 on also whether the table is a partition,
+    // its bounds, and the partition key of a partitioned table.
+    const bool Partitions = ServerVersion == 0 || ServerVersion >= 10;
     OpenCatalog(Query,
                 QStringLiteral("SELECT\r\nrelkind as TABLE_TYPE,\r\nc.relhasindex as hasindexes,\r\nc.oid,\r\n"
-                               "pg_catalog.pg_get_userbyid(c.relowner) as tableowner\r\nFROM pg_catalog.pg_class c\r\n"
-                               "join pg_catalog.pg_namespace nsp on nsp.oid = c.relnamespace\r\n"
-                               "WHERE relkind in ('r', 'f')\r\nand nsp.nspname = :sch\r\nand c.relname = :rel"),
+                               "pg_catalog.pg_get_userbyid(c.relowner) as tableowner,\r\n"
+                               "(SELECT string_agg((inhparent::regclass)::text, ', ' ORDER BY inhseqno) "
+                               "FROM pg_catalog.pg_inherits WHERE inhrelid = c.oid) as parent_name,\r\n"
+                               "(SELECT d.description FROM pg_catalog.pg_description d WHERE d.objoid = c.oid "
+                               "AND d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid = 0) as comments") +
+                    (Partitions ? QStringLiteral(",\r\nc.relispartition,\r\nCASE WHEN c.relkind = 'p' THEN "
+                                                 "pg_catalog.pg_get_partkeydef(c.oid) END as partkey,\r\n"
+                                                 "pg_catalog.pg_get_expr(c.relpartbound, c.oid) as partbound")
+                                : QString()) +
+                    QStringLiteral("\r\nFROM pg_catalog.pg_class c\r\n"
+                                   "join pg_catalog.pg_namespace nsp on nsp.oid = c.relnamespace\r\n"
+                                   "WHERE relkind in ('r', 'f', 'p', 'v')\r\nand nsp.nspname = :sch\r\nand c.relname = :rel"),
                 Rel);
+    if (!Query->Eof() && Str(Query, "table_type").toLower() == u"v") {
+        Query->Close();
+        ObjectType = QStringLiteral("VIEW");
+        ViewScript();
+        return;
+    }
+    bool IsPartition = false;
+    QString PartitionKey, PartitionBound, Parent;
+    std::optional<QString> TableComment;
     if (!Query->Eof()) {
+        // Every parent of a table that inherits from several, in their order.
+        Parent = Str(Query, "parent_name");
+        TableComment = Query->FieldByName(QStringLiteral("comments")).IsNull()
+                      ? QString()
+                      : Query->FieldByName(QStringLiteral("comments")).AsString();
         IsForeign = Str(Query, "table_type").toLower() == u"f";
         HasIndexes = Bool(Query, "hasindexes");
         TableOid = Str(Query, "oid").toLongLong();
         Owner = Query->FieldByName(QStringLiteral("tableowner")).AsString();
+        if (Partitions) {
+            IsPartition = Bool(Query, "relispartition");
+            PartitionKey = Str(Query, "partkey");
+            PartitionBound = Str(Query, "partbound");
+        }
     }
     Query->Close();
+    const QString PartitionBy = PartitionKey.isEmpty() ? QString() : CRLF + QStringLiteral("PARTITION BY ") + PartitionKey;
 
+    // An inheriting table or a partition.
+    if (!Parent.isEmpty()) {
+        HasParent = true;
+        Attr(QStringLiteral("PARENT=") + Parent);
+        Result = QStringLiteral("-- Create table") + CRLF + QStringLiteral("CREATE TABLE ") + ScriptQualified();
+        const auto InlineConstraints = [&] {
+            return Inline ? PGGetConstraintsDDL(Query, CatalogName, ScriptName, QStringLiteral("  "), Terminator,
+                                                O->CreatePrimaryKey, O->CreateForeignKeys, O->CreateCheckConstraints,
+                                                O->CreateCheckConstraints, O->CreateCheckConstraints, true, false, nullptr)
+                          : QString();
+        };
+        if (IsPartition) {
+            // A partition takes every column from its parent; it is created as a partition of it
+            // with its bounds (and its own key when it is partitioned further).
+            const QString InlineText = InlineConstraints();
+            Result += CRLF + QStringLiteral("PARTITION OF ") + Parent;
+            if (!InlineText.isEmpty())
+                Result += QStringLiteral(" (") + CRLF + InlineText + u')';
+            Result += CRLF + PartitionBound + PartitionBy + Terminator + CRLF;
+        } else {
+            Result += QStringLiteral(" (") + CRLF;
+            // The columns the parent gives are left out; the child's own columns are listed, or
+            // they would be lost.
+            const QString Local =
+                LocalColumns(FieldDefs.isEmpty() ? PGGetFieldDefs(Query, CatalogQualified(), nullptr) : FieldDefs);
+            const QString InlineText = InlineConstraints();
+            Result += Local;
+            if (!Local.isEmpty() && !InlineText.isEmpty())
+                Result.insert(Result.size() - 2, u',');
+            Result += InlineText;
+            // The server writes the parent as it must stand in SQL (quoted where needed).
+            Result += u')' + CRLF + QStringLiteral("INHERITS (") + Parent + u')' + PartitionBy + Terminator + CRLF;
+        }
+    }
+
+    // The columns read here also give their comments, so that these need no query of their own.
+    TkmColDefs Columns;
+    bool HaveColumns = false;
     if (!HasParent && (!O || O->CreateTable)) {
-        if (FieldDefs.isEmpty())
-            FieldDefs = PGGetFieldDefs(Query, CatalogQualified(), nullptr);
+        if (FieldDefs.isEmpty()) {
+            FieldDefs = PGGetFieldDefs(Query, CatalogQualified(), &Columns);
+            HaveColumns = !FieldDefs.isEmpty();
+        }
         if (!FieldDefs.isEmpty()) {
             Result = QStringLiteral("-- Create table") + CRLF + QStringLiteral("CREATE ") +
                      (IsForeign ? QStringLiteral("FOREIGN ") : QString()) + QStringLiteral("TABLE ") +
@@ -330,7 +460,10 @@ void TPGScript::TableScript(QString FieldDefs)
                 }
                 Query->Close();
             }
-            Result += Terminator + CRLF;
+            Result += PartitionBy + Terminator + CRLF;
+            // An identity column goes on from where the existing one stands.
+            if (FieldDefs.contains(QLatin1String(" as identity")))
+                Protected([&] { Result += IdentityRestarts(); });
         }
     }
 
@@ -339,28 +472,33 @@ void TPGScript::TableScript(QString FieldDefs)
         if (IsForeign)
             Result += QStringLiteral("-- Cannot copy data into foreign table!") + CRLF;
         else
-            Result += QStringLiteral("INSERT INTO ") + ScriptQualified() + CRLF + QStringLiteral("SELECT * FROM ") +
-                      CatalogQualified() + Terminator + CRLF;
+            Result += CopyStatement();
     }
     if (O && O->AddObjectComments)
-        ObjectComment(QStringLiteral("TABLE"));
+        ObjectComment(QStringLiteral("TABLE"), TableComment);
     if (O && O->AddColumnComments) {
         Heading(QStringLiteral("Add column comments"));
-        Protected([&] {
-            OpenCatalog(Query,
-                        QStringLiteral("SELECT a.attname, d.description FROM pg_catalog.pg_description d "
-                                       "JOIN pg_catalog.pg_attribute a ON (a.attrelid = d.objoid AND a.attnum = d.objsubid) "
-                                       "WHERE d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid > 0 "
-                                       "AND d.objoid = ") + RelOidSQL + QStringLiteral(" ORDER BY a.attnum"),
-                        Rel);
-            while (!Query->Eof()) {
-                Result += QStringLiteral("COMMENT ON COLUMN ") + ScriptQualified() + u'.' +
-                          PGQuoteName(Query->Fields()[0].AsString(), true) + QStringLiteral(" IS ") +
-                          Literal(Query->Fields()[1].AsString()) + Terminator + CRLF;
-                Query->Next();
-            }
-            Query->Close();
-        });
+        const auto Comment = [&](const QString& Column, const QString& Text) {
+            Result += QStringLiteral("COMMENT ON COLUMN ") + ScriptQualified() + u'.' + Column + QStringLiteral(" IS ") +
+                      Literal(Text) + Terminator + CRLF;
+        };
+        if (HaveColumns) {
+            for (int I = 0; I < Columns.Count(); ++I)
+                if (!Columns.Items(I)->Comment().isEmpty())
+                    Comment(Columns.Items(I)->Name(), Columns.Items(I)->Comment());
+        } else {
+            Protected([&] {
+                OpenCatalog(Query,
+                            QStringLiteral("SELECT a.attname, d.description FROM pg_catalog.pg_description d "
+                                           "JOIN pg_catalog.pg_attribute a ON (a.attrelid = d.objoid AND a.attnum = d.objsubid) "
+                                           "WHERE d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid > 0 "
+                                           "AND d.objoid = ") + RelOidSQL + QStringLiteral(" ORDER BY a.attnum"),
+                            Rel);
+                for (; !Query->Eof(); Query->Next())
+                    Comment(PGQuoteName(Query->Fields()[0].AsString(), true), Query->Fields()[1].AsString());
+                Query->Close();
+            });
+        }
     }
     if (O && O->CreateCheckConstraints && !Inline) {
         Heading(QStringLiteral("Create check constraints"));
@@ -390,13 +528,15 @@ void TPGScript::TableScript(QString FieldDefs)
                                       HasParent || Inline ? 3 : 2, false, nullptr);
         });
     }
-    if (O && O->GrantPrivileges) {
+    RelationGrantsAndOwner(QStringLiteral("TABLE"), Owner);
+}
+
+void TPGScript::RelationGrantsAndOwner(const QString& Kind, const QString& Owner)
+{
+    if (Options && Options->GrantPrivileges) {
         Result += ObjectGrants(false);
-        if (!Owner.isEmpty()) {
-            Heading(QStringLiteral("Set object owner"));
-            Result += QStringLiteral("ALTER TABLE ") + ScriptQualified() + QStringLiteral(" OWNER TO ") +
-                      PGQuoteUserName(Owner) + Terminator + CRLF;
-        }
+        if (!Owner.isEmpty())
+            OwnerStatement(Kind, ScriptQualified(), Owner);
     }
     if (!Owner.isEmpty())
         Attr(QStringLiteral("OWNER=") + Owner);
@@ -436,13 +576,117 @@ void TPGScript::ViewScript()
             Query->Close();
         });
     }
-    if (O && O->GrantPrivileges) {
-        Result += ObjectGrants(false);
-        if (!Owner.isEmpty()) {
-            Heading(QStringLiteral("Set object owner"));
-            Result += QStringLiteral("ALTER VIEW ") + ScriptQualified() + QStringLiteral(" OWNER TO ") +
-                      PGQuoteUserName(Owner) + Terminator + CRLF;
+    RelationGrantsAndOwner(QStringLiteral("VIEW"), Owner);
+}
+
+// --- Types and domains ---------------------------------------------------------------------
+
+void TPGScript::TypeScript()
+{
+    QString Kind, Owner, Comment, Acl;
+    Protected([&] {
+        // Labels, attributes and domain constraints come as finished SQL texts from the server
+        // (quote_literal, quote_ident, format_type, pg_get_constraintdef), joined by \x01.
+        OpenCatalog(
+            Query,
+            QStringLiteral(
+                "SELECT t.typtype, pg_catalog.pg_get_userbyid(t.typowner) AS owner, d.description, "
+                "t.typacl IS NOT NULL AS has_acl, "
+                "(SELECT string_agg(pg_catalog.quote_literal(e.enumlabel), ', ' ORDER BY e.enumsortorder) "
+                " FROM pg_catalog.pg_enum e WHERE e.enumtypid = t.oid) AS labels, "
+                "(SELECT string_agg(pg_catalog.quote_ident(a.attname) || ' ' || pg_catalog.format_type(a.atttypid, a.atttypmod) "
+                "  || CASE WHEN a.attcollation <> 0 AND a.attcollation <> at.typcollation THEN ' COLLATE ' || "
+                "  pg_catalog.quote_ident(acn.nspname) || '.' || pg_catalog.quote_ident(aco.collname) ELSE '' END, "
+                "  E'\\x01' ORDER BY a.attnum) "
+                " FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_type at ON at.oid = a.atttypid "
+                " LEFT JOIN pg_catalog.pg_collation aco ON aco.oid = a.attcollation "
+                " LEFT JOIN pg_catalog.pg_namespace acn ON acn.oid = aco.collnamespace "
+                " WHERE a.attrelid = t.typrelid AND a.attnum > 0 AND NOT a.attisdropped) AS attrs, "
+                "pg_catalog.format_type(t.typbasetype, t.typtypmod) AS basetype, t.typnotnull, t.typdefault, "
+                "CASE WHEN t.typcollation <> 0 AND t.typcollation <> bt.typcollation THEN "
+                "pg_catalog.quote_ident(cn.nspname) || '.' || pg_catalog.quote_ident(co.collname) END AS collation_name, "
+                "(SELECT string_agg('CONSTRAINT ' || pg_catalog.quote_ident(k.conname) || ' ' || "
+                "  pg_catalog.pg_get_constraintdef(k.oid), E'\\x01' ORDER BY k.conname) "
+                " FROM pg_catalog.pg_constraint k WHERE k.contypid = t.oid AND k.contype = 'c') AS checks "
+                "FROM pg_catalog.pg_type t JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace "
+                "LEFT JOIN pg_catalog.pg_type bt ON bt.oid = t.typbasetype "
+                "LEFT JOIN pg_catalog.pg_collation co ON co.oid = t.typcollation "
+                "LEFT JOIN pg_catalog.pg_namespace cn ON cn.oid = co.collnamespace "
+                "LEFT JOIN pg_catalog.pg_description d ON (d.objoid = t.oid AND "
+                "d.classoid = 'pg_catalog.pg_type'::regclass AND d.objsubid = 0) "
+                "WHERE n.nspname = :sch AND t.typname = :rel AND t.typtype IN ('e', 'c', 'd') "
+                "AND (t.typtype <> 'c' OR (SELECT relkind FROM pg_catalog.pg_class WHERE oid = t.typrelid) = 'c')"),
+            {{"sch", CatSchema}, {"rel", CatName}});
+        if (Query->Eof()) {
+            Query->Close();
+            return;
         }
+        const QString T = Str(Query, "typtype");
+        Owner = Str(Query, "owner");
+        Comment = Query->FieldByName(QStringLiteral("description")).AsString();
+        const bool HasAcl = Bool(Query, "has_acl");
+        const QString Name = ScriptQualified();
+        if (T == u"e") {
+            Kind = QStringLiteral("TYPE");
+            Result += QStringLiteral("-- Create type") + CRLF + QStringLiteral("CREATE TYPE ") + Name +
+                      QStringLiteral(" AS ENUM (") + Query->FieldByName(QStringLiteral("labels")).AsString() + u')' +
+                      Terminator + CRLF;
+            Attr(QStringLiteral("TYPE_KIND=ENUM"));
+        } else if (T == u"c") {
+            Kind = QStringLiteral("TYPE");
+            const QStringList Attrs = Query->FieldByName(QStringLiteral("attrs")).AsString().split(QChar(1), Qt::SkipEmptyParts);
+            Result += QStringLiteral("-- Create type") + CRLF + QStringLiteral("CREATE TYPE ") + Name + QStringLiteral(" AS (");
+            if (!Attrs.isEmpty())
+                Result += CRLF + QStringLiteral("  ") + Attrs.join(u',' + CRLF + QStringLiteral("  ")) + CRLF;
+            Result += u')' + Terminator + CRLF;
+            Attr(QStringLiteral("TYPE_KIND=COMPOSITE"));
+        } else {
+            Kind = QStringLiteral("DOMAIN");
+            Result += QStringLiteral("-- Create domain") + CRLF + QStringLiteral("CREATE DOMAIN ") + Name +
+                      QStringLiteral(" AS ") + Str(Query, "basetype");
+            const QString Collation = Str(Query, "collation_name");
+            if (!Collation.isEmpty())
+                Result += CRLF + QStringLiteral("  COLLATE ") + Collation;
+            if (!Query->FieldByName(QStringLiteral("typdefault")).IsNull())
+                Result += CRLF + QStringLiteral("  DEFAULT ") + Query->FieldByName(QStringLiteral("typdefault")).AsString();
+            if (Bool(Query, "typnotnull"))
+                Result += CRLF + QStringLiteral("  NOT NULL");
+            for (const QString& Check : Query->FieldByName(QStringLiteral("checks")).AsString().split(QChar(1), Qt::SkipEmptyParts))
+                Result += CRLF + QStringLiteral("  ") + Check;
+            Result += Terminator + CRLF;
+            Attr(QStringLiteral("TYPE_KIND=DOMAIN"));
+        }
+        Query->Close();
+        if (HasAcl)
+            Acl = Kind;
+    });
+    if (Kind.isEmpty())
+        return;
+    const QString Name = ScriptQualified();
+    if (Options && Options->AddObjectComments) {
+        Heading(QStringLiteral("Add object comments"));
+        if (!Comment.isEmpty())
+            CommentStatement(Kind, Name, Comment);
+    }
+    if (Options && Options->GrantPrivileges) {
+        Heading(QStringLiteral("Grant object privileges"));
+        // Only a type whose privileges were changed has a list of its own; the default (usage
+        // for everyone) needs no statement.
+        if (!Acl.isEmpty())
+            Protected([&] {
+                OpenCatalog(Query,
+                            QStringLiteral("SELECT lower(x.privilege_type) AS priv, CASE WHEN x.grantee = 0 THEN 'PUBLIC' "
+                                           "ELSE r.rolname END AS grantee, x.is_grantable FROM pg_catalog.pg_type t "
+                                           "JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace "
+                                           "CROSS JOIN LATERAL pg_catalog.aclexplode(t.typacl) x "
+                                           "LEFT JOIN pg_catalog.pg_roles r ON r.oid = x.grantee "
+                                           "WHERE x.grantee <> x.grantor AND n.nspname = :sch AND t.typname = :rel "
+                                           "ORDER BY 2, 1"),
+                            {{"sch", CatSchema}, {"rel", CatName}});
+                Result += GrantRows(Kind + u' ' + Name);
+            });
+        if (!Owner.isEmpty())
+            OwnerStatement(Kind, Name, Owner);
     }
     if (!Owner.isEmpty())
         Attr(QStringLiteral("OWNER=") + Owner);
@@ -739,11 +983,8 @@ void TPGScript::RoutineScript()
     const QString Signature = ScriptQualified() + u'(' + IdentityArgs + u')';
     if (Options && Options->AddObjectComments) {
         Heading(QStringLiteral("Add object comments"));
-        if (!Description.isEmpty()) {
-            Result += QStringLiteral("COMMENT ON ") + ObjectType + u' ' + Signature + QStringLiteral(" IS ") +
-                      Literal(Description) + Terminator + CRLF;
-            Attr(QStringLiteral("COMMENTS=") + Description);
-        }
+        if (!Description.isEmpty())
+            CommentStatement(ObjectType, Signature, Description);
     }
     if (Options && Options->GrantPrivileges) {
         Heading(QStringLiteral("Grant object privileges"));
@@ -764,21 +1005,10 @@ void TPGScript::RoutineScript()
                                        "AND pg_catalog.pg_get_function_identity_arguments(pr.oid) = :args") +
                             IdFilter + QStringLiteral(" ORDER BY 2, 1"),
                         {{"sch", CatSchema}, {"rel", CatName}, {"args", IdentityArgs}});
-            while (!Query->Eof()) {
-                Result += QStringLiteral("GRANT ") + Str(Query, "priv") + QStringLiteral(" ON ") +
-                          GrantKind + u' ' + Signature +
-                          QStringLiteral(" TO ") + PGQuoteUserName(Str(Query, "grantee")) +
-                          (Bool(Query, "is_grantable") ? QStringLiteral(" WITH GRANT OPTION") : QString()) + Terminator +
-                          CRLF;
-                Query->Next();
-            }
-            Query->Close();
+            Result += GrantRows(GrantKind + u' ' + Signature);
         });
-        if (!Owner.isEmpty()) {
-            Heading(QStringLiteral("Set object owner"));
-            Result += QStringLiteral("ALTER ") + ObjectType + u' ' + Signature + QStringLiteral(" OWNER TO ") +
-                      PGQuoteUserName(Owner) + Terminator + CRLF;
-        }
+        if (!Owner.isEmpty())
+            OwnerStatement(ObjectType, Signature, Owner);
     }
     if (!Owner.isEmpty())
         Attr(QStringLiteral("OWNER=") + Owner);

@@ -256,9 +256,7 @@ void TPGScript::PublicationScript()
         Result += CRLF + QStringLiteral("  WITH (publish = '')");
     Result += Terminator + CRLF;
     if (!Owner.isEmpty()) {
-        Heading(QStringLiteral("Set object owner"));
-        Result += QStringLiteral("ALTER PUBLICATION ") + Name + QStringLiteral(" OWNER TO ") + PGQuoteUserName(Owner) +
-                  Terminator + CRLF;
+        OwnerStatement(QStringLiteral("PUBLICATION"), Name, Owner);
         Attr(QStringLiteral("OWNER=") + Owner);
     }
     Attr(QStringLiteral("FOR_ALL_TABLES=") + BoolText(AllTables));
@@ -318,9 +316,7 @@ void TPGScript::SubscriptionScript()
         return;
     Result += Terminator + CRLF;
     if (!Owner.isEmpty()) {
-        Heading(QStringLiteral("Set object owner"));
-        Result += QStringLiteral("ALTER SUBSCRIPTION ") + Name + QStringLiteral(" OWNER TO ") + PGQuoteUserName(Owner) +
-                  Terminator + CRLF;
+        OwnerStatement(QStringLiteral("SUBSCRIPTION"), Name, Owner);
         Attr(QStringLiteral("OWNER=") + Owner);
     }
     Result += CRLF + QStringLiteral("--ALTER SUBSCRIPTION ") + Name + QStringLiteral(" REFRESH PUBLICATION") + Terminator + CRLF;
@@ -373,9 +369,7 @@ void TPGScript::ServerScript()
         Query->Close();
     });
     if (!Owner.isEmpty()) {
-        Heading(QStringLiteral("Set object owner"));
-        Result += QStringLiteral("ALTER SERVER ") + Name + QStringLiteral(" OWNER TO ") + PGQuoteUserName(Owner) +
-                  Terminator + CRLF;
+        OwnerStatement(QStringLiteral("SERVER"), Name, Owner);
         Attr(QStringLiteral("OWNER=") + Owner);
     }
     Attr(QStringLiteral("OPTIONS=") + StripEnclosingChars(Options_, u'{', u'}'));

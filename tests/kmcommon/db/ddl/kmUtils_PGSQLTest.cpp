@@ -78,3 +78,23 @@ TEST(PGScriptTexts, LiteralsAndOptionItems)
     EXPECT_EQ(kmpg::WithTerminator(QStringLiteral("select 1;"), QStringLiteral(";")), u"select 1;");
     EXPECT_EQ(kmpg::WithTerminator(QStringLiteral("select 1"), QStringLiteral(";")), u"select 1;");
 }
+
+TEST(PGScriptTexts, NamesGoIntoCatalogQueriesAsLiterals)
+{
+    const struct {
+        const char* SQL;
+        const char* Value;
+        const char* Expected;
+    } Cases[] = {
+        {"where relname = :rel", "orders", "where relname = 'orders'"},
+        {"where relname = :rel", "x' or '1'='1", "where relname = 'x'' or ''1''=''1'"},
+        {"where relname = :rel", "back\\slash", "where relname = E'back\\\\slash'"},
+        // Casts, longer names and a second marker.
+        {"'pg_class'::regclass, :rel::text, :relx, :rel", "t", "'pg_class'::regclass, 't'::text, :relx, 't'"},
+        {"where a = :rel", "has :sch inside", "where a = 'has :sch inside'"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(kmpg::WithLiterals(QString::fromUtf8(C.SQL), {{"rel", QString::fromUtf8(C.Value)}}),
+                  QString::fromUtf8(C.Expected))
+            << C.SQL << " / " << C.Value;
+}
