@@ -19,12 +19,6 @@
 
 namespace {
 
-QColor ToColor(TColor C)
-{
-    const TColor R = ColorToRGB(C);
-    return QColor(R & 0xFF, (R >> 8) & 0xFF, (R >> 16) & 0xFF);
-}
-
 bool IsMemoType(TFieldType T)
 {
     return T == ftMemo || T == ftOraClob || T == ftWideMemo;
@@ -48,16 +42,6 @@ QString TrimRight(const QString& S)
     return S.left(N);
 }
 
-class TActiveRecordGuard {
-public:
-    explicit TActiveRecordGuard(TDataLink& Link) : FLink(Link) {}
-    ~TActiveRecordGuard() { FLink.SetActiveRecord(-1); }
-    TActiveRecordGuard(const TActiveRecordGuard&) = delete;
-    TActiveRecordGuard& operator=(const TActiveRecordGuard&) = delete;
-
-private:
-    TDataLink& FLink;
-};
 
 class TControlsDisabled {
 public:
@@ -942,7 +926,7 @@ void TKMDBGrid::CopyRectToClipboard(qint32 ACol1, qint32 ARow1, qint32 ACol2, qi
     const bool MultiRow = ARow2 > ARow1;
     const bool MultiCol = ACol2 > ACol1;
     {
-        TActiveRecordGuard Guard(*DataLink());
+        TDataLinkRecordGuard Guard(*DataLink());
         for (qint32 R = ARow1; R <= ARow2 && R < RowCount(); ++R) {
             DataLink()->SetActiveRecord(R - TitleOffset());
             for (qint32 C = ACol1; C <= ACol2; ++C) {
@@ -1127,7 +1111,7 @@ void TKMDBGrid::GetRectProps(qint32 ACol1, qint32 ARow1, qint32 ACol2, qint32 AR
     AMin = AMax = ASum = AAvg = 0;
     if (!DataLink()->Active() || ACol1 < 0 || ACol2 < 0 || (ACol1 == ACol2 && ARow1 == ARow2))
         return;
-    TActiveRecordGuard Guard(*DataLink());
+    TDataLinkRecordGuard Guard(*DataLink());
     for (qint32 R = ARow1; R <= ARow2 && R < RowCount(); ++R) {
         DataLink()->SetActiveRecord(R - TitleOffset());
         for (qint32 C = ACol1; C <= ACol2; ++C) {
@@ -1213,22 +1197,22 @@ void TKMDBGrid::DrawColumnCell(const QRect& Rect, int DataCol, TColumn* Column, 
         C.FontColor = clHighlightText;
     }
     GetCellParams(Column, DataToRawColumn(DataCol), FDrawRow, C);
-    P.fillRect(Rect, ToColor(C.BackColor));
+    P.fillRect(Rect, kmGdiColor::ToQColor(C.BackColor));
     if (C.ImageIndex() == 6 || C.ImageIndex() == 7) {
         // A check box in the middle of the cell.
         const int S = std::min(13, std::min(Rect.width(), Rect.height()) - 2);
         const QRect CheckBox(Rect.center().x() - S / 2, Rect.center().y() - S / 2, S, S);
-        P.setPen(ToColor(C.FontColor));
+        P.setPen(kmGdiColor::ToQColor(C.FontColor));
         P.setBrush(Qt::NoBrush);
         P.drawRect(CheckBox.adjusted(0, 0, -1, -1));
         if (C.ImageIndex() == 6) {
-            QPen Pen(ToColor(C.FontColor), 2);
+            QPen Pen(kmGdiColor::ToQColor(C.FontColor), 2);
             P.setPen(Pen);
             P.drawLine(CheckBox.left() + 3, CheckBox.center().y(), CheckBox.center().x(), CheckBox.bottom() - 3);
             P.drawLine(CheckBox.center().x(), CheckBox.bottom() - 3, CheckBox.right() - 2, CheckBox.top() + 3);
         }
     } else {
-        DrawCellText(P, Rect, C.Text, C.Alignment, C.Font, ToColor(C.FontColor));
+        DrawCellText(P, Rect, C.Text, C.Alignment, C.Font, kmGdiColor::ToQColor(C.FontColor));
     }
     if (OnDrawColumnCell)
         OnDrawColumnCell(this, Rect, DataCol, Column, State);
@@ -1256,7 +1240,7 @@ void TKMDBGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState A
         if (C && FindSortField(C->FieldName(), Pos, Len, Desc)) {
             QPainter& P = *Canvas();
             P.setPen(Qt::NoPen);
-            P.setBrush(ToColor(FSortMarkerColor));
+            P.setBrush(kmGdiColor::ToQColor(FSortMarkerColor));
             const int X = ARect.right() - 8;
             const int Y = ARect.center().y();
             const QPoint Up[3] = {{X - 3, Y + 2}, {X + 3, Y + 2}, {X, Y - 2}};

@@ -289,6 +289,7 @@ void TkmDBNavigator::BtnClick(TkmNavigateBtn Index)
                 throw;
             }
             DS->EnableControls();
+            ActiveChanged();
             break;
         }
         }

@@ -11,28 +11,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QColor ToColor(TColor C)
-{
-    const TColor R = ColorToRGB(C);
-    return QColor(R & 0xFF, (R >> 8) & 0xFF, (R >> 16) & 0xFF);
-}
-
-// Restores the record the fields read when a paint or a walk over the window ends.
-class TActiveRecordGuard {
-public:
-    explicit TActiveRecordGuard(TDataLink& Link) : FLink(Link) {}
-    ~TActiveRecordGuard() { FLink.SetActiveRecord(-1); }
-    TActiveRecordGuard(const TActiveRecordGuard&) = delete;
-    TActiveRecordGuard& operator=(const TActiveRecordGuard&) = delete;
-
-private:
-    TDataLink& FLink;
-};
-
-} // namespace
-
 // ---- TColumnTitle
 
 QString TColumnTitle::Caption() const
@@ -519,7 +497,10 @@ void TDBGrid::UpdateRowCount()
     if (Title && RowHeights(0) != DefaultRowHeight())
         SetRowHeights(0, DefaultRowHeight());
     if (FDataLink->Active()) {
-        FDataLink->SetBufferCount(VisibleDataRowCount());
+        // The window follows the grid's height once it has one: a grid not yet shown reads
+        // no more than one record.
+        if (isVisible())
+            FDataLink->SetBufferCount(VisibleDataRowCount());
         const int Rows = Title + std::max(1, FDataLink->RecordCount());
         if (RowCount() != Rows)
             SetRowCount(Rows);
@@ -750,8 +731,8 @@ void TDBGrid::DrawColumnCell(const QRect& Rect, int DataCol, TColumn* Column, TG
     const bool Highlight = (State & gdSelected) || (State & gdRowSelected) ||
                            ((FOptions & dgMultiSelect) && FBookmarks.CurrentRowSelected());
     const bool Focused = State & gdFocused;
-    QColor Back = ToColor(Column->Color());
-    QColor Fore = ToColor(Column->FontColor());
+    QColor Back = kmGdiColor::ToQColor(Column->Color());
+    QColor Fore = kmGdiColor::ToQColor(Column->FontColor());
     if (Highlight && (!Focused || (FOptions & dgRowSelect) || (FOptions & dgMultiSelect))) {
         Back = palette().color(QPalette::Highlight);
         Fore = palette().color(QPalette::HighlightedText);
@@ -770,9 +751,9 @@ void TDBGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState ASt
     if (ARow < Title) {
         if (DataCol >= 0 && DataCol < FColumns.Count()) {
             const TColumn* C = FColumns[DataCol];
-            P.fillRect(ARect, ToColor(C->Title().Color()));
+            P.fillRect(ARect, kmGdiColor::ToQColor(C->Title().Color()));
             DrawCellText(P, ARect, C->Title().Caption(), C->Title().Alignment(), C->Title().Font(),
-                         ToColor(C->Title().FontColor()));
+                         kmGdiColor::ToQColor(C->Title().FontColor()));
         }
         return;
     }
@@ -803,7 +784,7 @@ void TDBGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState ASt
 
 void TDBGrid::Paint()
 {
-    TActiveRecordGuard Guard(*FDataLink);
+    TDataLinkRecordGuard Guard(*FDataLink);
     TCustomGrid::Paint();
 }
 
@@ -871,6 +852,12 @@ void TDBGrid::VertScrollAction(int Action)
 void TDBGrid::resizeEvent(QResizeEvent* Event)
 {
     TCustomGrid::resizeEvent(Event);
+    UpdateRowCount();
+}
+
+void TDBGrid::showEvent(QShowEvent* Event)
+{
+    TCustomGrid::showEvent(Event);
     UpdateRowCount();
 }
 

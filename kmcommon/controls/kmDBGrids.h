@@ -268,6 +268,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
     void scrollContentsBy(int Dx, int Dy) override;
     void wheelEvent(QWheelEvent* Event) override;
     void focusOutEvent(QFocusEvent* Event) override;

@@ -721,10 +721,13 @@ void TDataSet::Next()
     CheckBrowseMode();
     if (d->EofFlag)
         return;
-    if (EnsureRow(d->Cur + 1))
+    if (EnsureRow(d->Cur + 1)) {
         MoveTo(d->Cur + 1, false, false);
-    else
+    } else {
+        // The record stays, but the end is now known: controls that show it are told.
         d->EofFlag = true;
+        NotifyScrolled();
+    }
 }
 
 void TDataSet::Prior()
@@ -732,10 +735,12 @@ void TDataSet::Prior()
     CheckBrowseMode();
     if (d->BofFlag)
         return;
-    if (d->Cur > 0)
+    if (d->Cur > 0) {
         MoveTo(d->Cur - 1, false, false);
-    else
+    } else {
         d->BofFlag = true;
+        NotifyScrolled();
+    }
 }
 
 int TDataSet::MoveBy(int Distance)

@@ -108,3 +108,15 @@ private:
     int FRecordCount = 0;
     int FFirstPos = 0;
 };
+
+// Puts the fields back on the current record when a paint or a walk over the window ends.
+class TDataLinkRecordGuard {
+public:
+    explicit TDataLinkRecordGuard(TDataLink& Link) : FLink(Link) {}
+    ~TDataLinkRecordGuard() { FLink.SetActiveRecord(-1); }
+    TDataLinkRecordGuard(const TDataLinkRecordGuard&) = delete;
+    TDataLinkRecordGuard& operator=(const TDataLinkRecordGuard&) = delete;
+
+private:
+    TDataLink& FLink;
+};

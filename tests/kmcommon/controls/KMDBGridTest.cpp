@@ -284,8 +284,9 @@ TEST_P(GridOverTable, BlockCopyPastesIntoAnotherDataSetAndAsksPastTheEnd)
         GB.PasteFromClipboard(Cols, RowsPasted);
         EXPECT_EQ(Asked, 1);
         EXPECT_EQ(Cols, 2);
-        if (K.Answer)
+        if (K.Answer) {
             EXPECT_EQ(RowsPasted, 3);
+        }
         const QString Server = Target->cli(QStringLiteral("SELECT id, name, amount FROM %1 ORDER BY id").arg(B)).trimmed();
         EXPECT_EQ(Server, QLatin1String(K.Expected)) << K.Answer;
         EXPECT_EQ(QB.State(), dsBrowse);
@@ -303,10 +304,10 @@ TEST_P(GridOverTable, ColumnLayoutSurvivesReopeningAndFiles)
     TKMQuery& Q = Query(QStringLiteral("SELECT id, name, amount, d FROM %1 ORDER BY id").arg(T));
     Q.Open();
     TKMDBGrid& G = Show(Q);
-    auto Layout2 = [](TKMDBGrid& G) {
+    auto Layout2 = [](TKMDBGrid& Of) {
         QStringList R;
-        for (int I = 0; I < G.Columns().Count(); ++I) {
-            const TColumn* C = G.Columns()[I];
+        for (int I = 0; I < Of.Columns().Count(); ++I) {
+            const TColumn* C = Of.Columns()[I];
             R << QStringLiteral("%1:%2:%3:%4").arg(C->FieldName()).arg(C->Width()).arg(C->Visible()).arg(C->Title().Caption());
         }
         return R.join(QLatin1Char(' '));
