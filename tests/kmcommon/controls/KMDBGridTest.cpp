@@ -429,6 +429,80 @@ TEST_P(GridOverTable, NavigatorButtonsFollowTheDataSet)
     EXPECT_EQ(States(), QStringLiteral("0000000000"));
 }
 
+TEST_P(GridOverTable, SelectionsHiddenAndFrozenColumnsAndInsert)
+{
+    QStringList Fill;
+    for (int I = 1; I <= 8; ++I)
+        Fill << QStringLiteral("INSERT INTO $T VALUES (%1, 'r%1', %1, 'x')").arg(I);
+    const QString T = Create(QStringLiteral("id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), amount INTEGER, memo VARCHAR(5)"), Fill);
+    TKMQuery& Q = Query(QStringLiteral("SELECT id, name, amount, memo FROM %1 ORDER BY id").arg(T));
+    Q.Open();
+    TKMDBGrid& G = Show(Q, 500, 320);
+    std::vector<TGridRect> Told;
+    G.OnCellSelectionChanged = [&](QObject*, TGridRect R) { Told.push_back(R); };
+
+    // A drag from (3,5) to (1,2) and back leaves the single cell (3,5).
+    QTest::mouseClick(G.viewport(), Qt::LeftButton, {}, CellCenter(3, 5));
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("id")).AsInteger(), 5);
+    EXPECT_EQ(G.CellSelection(), (TGridRect{3, 5, 3, 5}));
+    G.ExtendCellSelection(1, 2);
+    EXPECT_EQ(G.CellSelection(), (TGridRect{1, 2, 3, 5}));
+    G.ExtendCellSelection(0, 0);
+    EXPECT_EQ(G.CellSelection(), (TGridRect{1, 1, 3, 5})) << "the rectangle stays within the data cells";
+    G.ExtendCellSelection(3, 5);
+    EXPECT_EQ(G.CellSelection(), (TGridRect{3, 5, 3, 5}));
+    ASSERT_FALSE(Told.empty());
+    EXPECT_EQ(Told.back(), (TGridRect{3, 5, 3, 5}));
+    // Ctrl+C copies the rectangle; the current record does not move.
+    G.ExtendCellSelection(2, 6);
+    QTest::keyClick(&G, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("r5\t5\r\nr6\t6\r\n"));
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("id")).AsInteger(), 5);
+    // Ctrl+V writes the clipboard text into the selected field only.
+    QApplication::clipboard()->setText(QStringLiteral("77"));
+    QTest::keyClick(&G, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Q.State(), dsEdit);
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("amount")).AsInteger(), 77);
+    Q.Cancel();
+
+    // Frozen columns: 5 of 4 gives 2, a negative value 0.
+    G.SetFixedColumns(5);
+    EXPECT_EQ(G.FixedColumns(), 2);
+    EXPECT_EQ(G.FixedCols(), 3);
+    G.SetFixedColumns(-1);
+    EXPECT_EQ(G.FixedColumns(), 0);
+    // Hidden columns: never the last visible one; the names come back in column order, then
+    // the fields without a column.
+    G.Columns().Delete(3);
+    G.HideColumn(0);
+    G.HideColumn(2);
+    G.HideColumn(1);
+    EXPECT_EQ(G.GetVisibleColCount(), 1) << "the last visible column stays";
+    QStringList Hidden;
+    G.GetHiddenColumns(Hidden);
+    EXPECT_EQ(Hidden, (QStringList{QStringLiteral("id"), QStringLiteral("amount"), QStringLiteral("memo")}));
+    G.ShowHiddenColumns();
+    EXPECT_EQ(G.GetVisibleColCount(), 4);
+    EXPECT_EQ(G.Columns()[3]->FieldName(), QStringLiteral("memo"));
+
+    // Insert shows a new row at the current record; Down on it unchanged cancels it.
+    G.setFocus();
+    const int Before = G.DataLink()->RecordCount();
+    QTest::keyClick(&G, Qt::Key_Insert);
+    EXPECT_EQ(Q.State(), dsInsert);
+    EXPECT_EQ(G.DataLink()->RecordCount(), std::min(Before + 1, G.DataLink()->BufferCount()));
+    EXPECT_TRUE(Shown(QStringLiteral("name")).contains(QString())) << "the empty new record is shown";
+    QTest::keyClick(&G, Qt::Key_Down);
+    EXPECT_EQ(Q.State(), dsBrowse);
+    EXPECT_EQ(Shown(QStringLiteral("name")).join(QLatin1Char(',')).left(11), QStringLiteral("r1,r2,r3,r4"));
+
+    // Ctrl+A with multi-select marks every record and leaves the last one current.
+    G.SetOptions(G.Options() | dgMultiSelect);
+    QTest::keyClick(&G, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(G.SelectedRows().Count(), 8);
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("id")).AsInteger(), 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GridOverTable, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          kmdbtest::ParamName);
 
