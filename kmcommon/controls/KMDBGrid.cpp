@@ -56,6 +56,32 @@ private:
 
 } // namespace
 
+TkmDBGridCalendar::TkmDBGridCalendar(QWidget* Parent) : QCalendarWidget(Parent)
+{
+    setGridVisible(true);
+    connect(this, &QCalendarWidget::clicked, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+    connect(this, &QCalendarWidget::activated, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+void TkmDBGridCalendar::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_Escape) {
+        hide();
+        if (parentWidget())
+            parentWidget()->setFocus();
+        return;
+    }
+    QCalendarWidget::keyPressEvent(Event);
+    // Keys the day view leaves stay with the drop-down: they must not move the grid's cell.
+    Event->accept();
+}
+
 TKMDBGrid::TKMDBGrid(QWidget* Parent) : TDBGrid(Parent) {}
 
 TKMDBGrid::~TKMDBGrid()
@@ -876,6 +902,7 @@ void TKMDBGrid::ClearPastedCells()
 
 bool TKMDBGrid::SelectCell(qint32 ACol, qint32 ARow)
 {
+    HideCalendar();
     if (!TDBGrid::SelectCell(ACol, ARow))
         return false;
     if (ACol < FixedCols()) {
@@ -1267,17 +1294,95 @@ QString TKMDBGrid::FieldTextForCell(const TField* F) const
     return S;
 }
 
+bool TKMDBGrid::CanEditBlob(const TField* Field) const
+{
+    return FShowMemo && IsMemoType(Field->DataType());
+}
+
 bool TKMDBGrid::CanEditShow()
 {
     if (!TDBGrid::CanEditShow())
         return false;
     const TField* F = SelectedField();
-    if (!F || (F->DataType() == ftBoolean && FDrawBool) || IsBlobFieldType(F->DataType()))
+    if (!F || (F->DataType() == ftBoolean && FDrawBool))
+        return false;
+    // Memo text is edited in place while it is shown as text; other large objects never.
+    if (IsBlobFieldType(F->DataType()) && !(IsMemoType(F->DataType()) && FShowMemo))
         return false;
     bool Allow = true;
     if (OnShowEditor)
         OnShowEditor(this, const_cast<TField*>(F), Allow);
     return Allow;
+}
+
+// ---- date drop-down
+
+bool TKMDBGrid::IsDateFieldType(TFieldType T)
+{
+    return T == ftDate || T == ftDateTime || T == ftTimeStamp || T == ftOraTimeStamp;
+}
+
+void TKMDBGrid::ShowCalendar()
+{
+    TField* F = SelectedField();
+    if (!F || !IsDateFieldType(F->DataType()) || !CanModifySelected())
+        return;
+    HideEditor();
+    if (!FCalendar) {
+        FCalendar = new TkmDBGridCalendar(viewport());
+        FCalendar->setObjectName(QStringLiteral("Calendar"));
+        FCalendar->OnChange = [this](QObject* Sender) {
+            try {
+                CalendarChange(Sender);
+            } catch (const std::exception& E) {
+                // A value the data set refuses leaves the field as it was.
+                qWarning("%s", E.what());
+            }
+        };
+    }
+    QDate D;
+    try {
+        D = F->IsNull() ? QDate::currentDate() : F->AsDate();
+    } catch (...) {
+        D = QDate::currentDate();
+    }
+    FCalendar->setSelectedDate(D.isValid() ? D : QDate::currentDate());
+    FCalendar->adjustSize();
+    const QRect Cell = CellRect(Col(), Row());
+    int Y = Cell.bottom() + 1;
+    if (Y + FCalendar->height() > viewport()->height())
+        Y = std::max(0, viewport()->height() - FCalendar->height());
+    FCalendar->move(Cell.left(), Y);
+    FCalendar->show();
+    FCalendar->raise();
+    FCalendar->setFocus();
+}
+
+void TKMDBGrid::HideCalendar()
+{
+    if (FCalendar && FCalendar->isVisible()) {
+        FCalendar->hide();
+        setFocus();
+    }
+}
+
+void TKMDBGrid::CalendarChange(QObject*)
+{
+    TField* F = SelectedField();
+    TDataSet* DS = DataLink()->DataSet();
+    if (!F || !DS || !FCalendar || !IsDateFieldType(F->DataType()) || !CanModifySelected())
+        return;
+    if (DS->State() == dsBrowse)
+        DS->Edit();
+    const QDate D = FCalendar->selectedDate();
+    if (F->DataType() == ftDate || F->IsNull()) {
+        F->SetAsDate(D);
+    } else {
+        // The time of day stays.
+        F->SetAsQDateTime(QDateTime(D, F->AsQDateTime().time()));
+    }
+    HideCalendar();
+    UpdateCurrentCell();
 }
 
 // ---- keyboard and mouse
@@ -1299,6 +1404,16 @@ void TKMDBGrid::keyPressEvent(QKeyEvent* Event)
     bool Fire = true;
     bool Platform = true;
     const TField* Sel = SelectedField();
+    if (Key == Qt::Key_Escape && FCalendar && FCalendar->isVisible()) {
+        HideCalendar();
+        return;
+    }
+    if ((Key == Qt::Key_F4 && Mods == Qt::NoModifier) || (Key == Qt::Key_Down && Mods == Qt::AltModifier)) {
+        if (Sel && IsDateFieldType(Sel->DataType())) {
+            ShowCalendar();
+            return;
+        }
+    }
     if (Key == Qt::Key_Space && Mods == Qt::NoModifier && Sel && Sel->DataType() == ftBoolean && FDrawBool &&
         !Editor && CanModifySelected()) {
         ToggleBoolean();

@@ -10,12 +10,24 @@
 #include "kmTypes_Fields.h"
 
 #include <QByteArray>
+#include <QCalendarWidget>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <stdexcept>
 
 class QIODevice;
+
+// The drop-down calendar of date cells; OnChange fires when the user picks a day.
+class TkmDBGridCalendar : public QCalendarWidget {
+    Q_OBJECT
+public:
+    explicit TkmDBGridCalendar(QWidget* Parent = nullptr);
+    std::function<void(QObject* Sender)> OnChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+};
 
 // A column layout file that cannot be used (damaged, cut short, of another format).
 class EColumnLayoutError : public std::runtime_error {
@@ -201,6 +213,13 @@ public:
 
     virtual void GetCellParams(TColumn* Column, qint32 ACol, qint32 ARow, TDBGridCellParams& CellParams);
 
+    // The drop-down calendar of the current date cell (F4 or Alt+Down): created on first use,
+    // placed below the cell, set to the field's date (today for a null field).
+    TkmDBGridCalendar* Calendar() const { return FCalendar; }
+    void ShowCalendar();
+    void HideCalendar();
+    static bool IsDateFieldType(TFieldType T);
+
     // Events.
     std::function<void(QObject* Sender, TField* Field, bool& AllowEdit)> OnShowEditor;
     std::function<void(QObject* Sender, TColumn* Column, TDBGridCellParams& Params)> OnGetCellParams;
@@ -215,6 +234,7 @@ protected:
     void ApplySortedSQL(const QString& SQL, const QString& SortSpec);
     bool SelectCell(qint32 ACol, qint32 ARow) override;
     bool CanEditShow() override;
+    bool CanEditBlob(const TField* Field) const override;
     void DrawColumnCell(const QRect& Rect, int DataCol, TColumn* Column, TGridDrawState State) override;
     void DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState AState) override;
     void LayoutChanged() override;
@@ -223,6 +243,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void InvalidateCells(const TGridRect& Rect);
+    // Stores the picked date in the current field.
+    virtual void CalendarChange(QObject* Sender);
     void ToggleBoolean();
     bool CanModifySelected() const;
     void FireRowSelectionChanged();
@@ -252,4 +274,5 @@ private:
     TDBGridCellParams FCellParams;
     TGridCoord FPressedTitle{-1, -1};
     qint32 FDrawRow = -1;
+    TkmDBGridCalendar* FCalendar = nullptr;
 };

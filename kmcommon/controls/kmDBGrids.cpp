@@ -661,7 +661,7 @@ bool TDBGrid::FCanEditModify()
     if (I < 0 || I >= FColumns.Count() || FColumns[I]->ReadOnly())
         return false;
     const TField* F = FColumns[I]->Field();
-    return F && !F->ReadOnly() && !F->IsBlob();
+    return F && !F->ReadOnly() && (!F->IsBlob() || CanEditBlob(F));
 }
 
 bool TDBGrid::CanEditShow()

@@ -284,6 +284,8 @@ protected:
     // key is not one of them.
     bool DataKeyDown(QKeyEvent* Event);
     bool FCanEditModify();
+    // Whether a large-object field's text may be edited in place (no by default).
+    virtual bool CanEditBlob(const TField* Field) const { (void)Field; return false; }
 
     std::unique_ptr<TGridDataLink> FDataLink;
     TDBGridColumns FColumns;

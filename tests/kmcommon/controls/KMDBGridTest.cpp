@@ -7,6 +7,7 @@
 
 #include "kmDBTestHelpers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -172,14 +173,15 @@ TEST_P(GridOverTable, MillionRowsReadLazilyAndSortLikeOrderBy)
 TEST_P(GridOverTable, EditsPostThroughTheGridAndCancelRestores)
 {
     const QString T = Create(QStringLiteral("id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), amount NUMERIC(10,2), "
-                                            "d DATE, flag BOOLEAN"),
-                             {QStringLiteral("INSERT INTO $T VALUES (1, 'one', 1.50, '2020-01-01', %1)")
+                                            "d DATE, flag BOOLEAN, note TEXT"),
+                             {QStringLiteral("INSERT INTO $T VALUES (1, 'one', 1.50, '2020-01-01', %1, 'n1')")
                                   .arg(GetParam() == Backend::PostgreSQL ? "true" : "1"),
-                              QStringLiteral("INSERT INTO $T VALUES (2, 'two', 2.50, '2020-01-02', %1)")
+                              QStringLiteral("INSERT INTO $T VALUES (2, 'two', 2.50, '2020-01-02', %1, 'n2')")
                                   .arg(GetParam() == Backend::PostgreSQL ? "false" : "0")});
-    TKMQuery& Q = Query(QStringLiteral("SELECT id, name, amount, d, flag FROM %1 ORDER BY id").arg(T));
+    TKMQuery& Q = Query(QStringLiteral("SELECT id, name, amount, d, flag, note FROM %1 ORDER BY id").arg(T));
     Q.Open();
-    TKMDBGrid& G = Show(Q, 600, 200);
+    TKMDBGrid& G = Show(Q, 700, 300);
+    G.SetShowMemo(true);
     G.setFocus();
     struct TEdit {
         int DataCol;
@@ -187,7 +189,10 @@ TEST_P(GridOverTable, EditsPostThroughTheGridAndCancelRestores)
         const char* Column;
         const char* Expected;
     };
-    const TEdit Edits[] = {{1, "uno", "name", "uno"}, {2, "12.25", "amount", "12.25"}, {3, "2024-05-06", "d", "2024-05-06"}};
+    const TEdit Edits[] = {{1, "uno", "name", "uno"},
+                           {2, "12.25", "amount", "12.25"},
+                           {3, "2024-05-06", "d", "2024-05-06"},
+                           {5, "a longer note", "note", "a longer note"}};
     for (const TEdit& E : Edits) {
         QTest::mouseClick(G.viewport(), Qt::LeftButton, {}, CellCenter(E.DataCol + 1, 1));
         QTest::keyClick(&G, Qt::Key_F2);
@@ -202,6 +207,24 @@ TEST_P(GridOverTable, EditsPostThroughTheGridAndCancelRestores)
         EXPECT_EQ(Got, QLatin1String(E.Expected)) << E.Column;
         QTest::keyClick(&G, Qt::Key_Up);
     }
+    // The date from the drop-down calendar: F4 opens it on the field's date, Right moves to the
+    // next day and a click on it stores it.
+    QTest::mouseClick(G.viewport(), Qt::LeftButton, {}, CellCenter(4, 1));
+    QTest::keyClick(&G, Qt::Key_F4);
+    ASSERT_TRUE(G.Calendar() && G.Calendar()->isVisible());
+    EXPECT_EQ(G.Calendar()->selectedDate(), QDate(2024, 5, 6));
+    QAbstractItemView* Days = G.Calendar()->findChild<QAbstractItemView*>();
+    ASSERT_TRUE(Days);
+    QTest::keyClick(Days, Qt::Key_Right);
+    EXPECT_EQ(G.Calendar()->selectedDate(), QDate(2024, 5, 7));
+    // A click on the selected day picks it.
+    emit G.Calendar()->clicked(G.Calendar()->selectedDate());
+    EXPECT_FALSE(G.Calendar()->isVisible());
+    EXPECT_EQ(Q.State(), dsEdit);
+    QTest::keyClick(&G, Qt::Key_Down);
+    EXPECT_EQ(Target->cli(QStringLiteral("SELECT d FROM %1 WHERE id = 1").arg(T)).trimmed(), QStringLiteral("2024-05-07"));
+    QTest::keyClick(&G, Qt::Key_Up);
+
     // Space toggles the Boolean cell.
     QTest::mouseClick(G.viewport(), Qt::LeftButton, {}, CellCenter(5, 1));
     QTest::keyClick(&G, Qt::Key_Space);
