@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSaveFile>
@@ -82,7 +84,56 @@ void TkmDBGridCalendar::keyPressEvent(QKeyEvent* Event)
     Event->accept();
 }
 
-TKMDBGrid::TKMDBGrid(QWidget* Parent) : TDBGrid(Parent) {}
+TKMDBGrid::TKMDBGrid(QWidget* Parent) : TDBGrid(Parent)
+{
+    UpdateInitRowHeight();
+    UpdateRowCount();
+}
+
+void TKMDBGrid::UpdateInitRowHeight()
+{
+    const QFontMetrics M(font());
+    FInitRowHeight = M.boundingRect(QStringLiteral("Wg")).height() + 3 +
+                     ((Options() & dgRowLines) ? GridLineWidth() : 0);
+}
+
+void TKMDBGrid::UpdateRowCount()
+{
+    if (FInitRowHeight > 0) {
+        const qint32 H = (FRowHeightsMultiplier + 1) * FInitRowHeight;
+        if (DefaultRowHeight() != H)
+            SetDefaultRowHeight(H);
+        if (TitleOffset() && RowHeights(0) != FInitRowHeight)
+            SetRowHeights(0, FInitRowHeight);
+    }
+    TDBGrid::UpdateRowCount();
+}
+
+void TKMDBGrid::Zoom(bool Increase)
+{
+    const qint32 Old = FRowHeightsMultiplier;
+    if (Increase && DefaultRowHeight() < 8 * FInitRowHeight)
+        ++FRowHeightsMultiplier;
+    else if (!Increase && DefaultRowHeight() > FInitRowHeight)
+        --FRowHeightsMultiplier;
+    FRowHeightsMultiplier = std::clamp(FRowHeightsMultiplier, 0, 7);
+    if (FRowHeightsMultiplier != Old)
+        LayoutChanged();
+}
+
+void TKMDBGrid::wheelEvent(QWheelEvent* Event)
+{
+    // Shift+wheel zooms: rolling towards the user zooms in.
+    if (DataLink()->Active() && FIntelliZoom && (Event->modifiers() & Qt::ShiftModifier)) {
+        const int Delta = Event->angleDelta().y() != 0 ? Event->angleDelta().y() : Event->angleDelta().x();
+        if (Delta != 0)
+            Zoom(Delta < 0);
+        Event->accept();
+        return;
+    }
+    SelectedRows().Clear();
+    TDBGrid::wheelEvent(Event);
+}
 
 TKMDBGrid::~TKMDBGrid()
 {
@@ -1456,6 +1507,9 @@ void TKMDBGrid::keyPressEvent(QKeyEvent* Event)
     }
     if (Platform)
         TDBGrid::keyPressEvent(Event);
+    // Ctrl with the keypad's plus and minus zooms.
+    if (Ctrl && (Mods & Qt::KeypadModifier) && !Editor && (Key == Qt::Key_Plus || Key == Qt::Key_Minus))
+        Zoom(Key == Qt::Key_Plus);
     const bool Modifier = Key == Qt::Key_Shift || Key == Qt::Key_Control || Key == Qt::Key_Alt;
     if (Fire && !Modifier && !(BofBefore && DS->Bof()) && !(EofBefore && DS->Eof()))
         FireRowSelectionChanged();

@@ -155,7 +155,14 @@ public:
     bool AutoSort() const { return FAutoSort; }
     void SetAutoSort(bool Value) { FAutoSort = Value; }
 
+    bool IntelliZoom() const { return FIntelliZoom; }
+    void SetIntelliZoom(bool Value) { FIntelliZoom = Value; }
+
     // Public.
+    // One zoom step in or out: rows are (step + 1) times the base height, step 0 to 7.
+    void Zoom(bool Increase);
+    qint32 RowHeightsMultiplier() const { return FRowHeightsMultiplier; }
+    qint32 InitRowHeight() const { return FInitRowHeight; }
     TGridRect CellSelection() const { return FCellSelection; }
     TGridRect PastedCells() const { return FPastedCells; }
     QString SortedFieldNames() const { return FSortedFieldNames; }
@@ -242,6 +249,10 @@ protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    void UpdateRowCount() override;
+    // The base row height from the grid's font: "Wg" + 3, and the grid line with row lines.
+    void UpdateInitRowHeight();
     void InvalidateCells(const TGridRect& Rect);
     // Stores the picked date in the current field.
     virtual void CalendarChange(QObject* Sender);
@@ -275,4 +286,7 @@ private:
     TGridCoord FPressedTitle{-1, -1};
     qint32 FDrawRow = -1;
     TkmDBGridCalendar* FCalendar = nullptr;
+    bool FIntelliZoom = true;
+    qint32 FRowHeightsMultiplier = 0;
+    qint32 FInitRowHeight = 0;
 };

@@ -494,8 +494,6 @@ void TDBGrid::UpdateRowCount()
         return;
     ++FUpdatingRows;
     const int Title = TitleOffset();
-    if (Title && RowHeights(0) != DefaultRowHeight())
-        SetRowHeights(0, DefaultRowHeight());
     if (FDataLink->Active()) {
         // The window follows the grid's height once it has one: a grid not yet shown reads
         // no more than one record.

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using kmdbtest::Backend;
 
@@ -524,6 +525,24 @@ TEST_P(GridOverTable, SelectionsHiddenAndFrozenColumnsAndInsert)
     QTest::keyClick(&G, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(G.SelectedRows().Count(), 8);
     EXPECT_EQ(Q.FieldByName(QStringLiteral("id")).AsInteger(), 8);
+
+    // Zoom: Ctrl+keypad plus and Shift+wheel towards the user make rows taller, keypad minus
+    // and the other way back; fewer records are read for the taller rows.
+    const int Rows0 = G.DataLink()->BufferCount();
+    QTest::keyClick(&G, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(G.RowHeightsMultiplier(), 1);
+    EXPECT_EQ(G.DefaultRowHeight(), 2 * G.InitRowHeight());
+    EXPECT_LT(G.DataLink()->BufferCount(), Rows0);
+    const QPointF At(CellCenter(2, 1));
+    QWheelEvent Wheel(At, G.viewport()->mapToGlobal(At), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(G.viewport(), &Wheel);
+    EXPECT_EQ(G.RowHeightsMultiplier(), 2);
+    for (int I = 0; I < 9; ++I)
+        QTest::keyClick(&G, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(G.RowHeightsMultiplier(), 0);
+    EXPECT_EQ(G.DataLink()->BufferCount(), Rows0);
+    EXPECT_EQ(G.SelectedRows().Count(), 8) << "zooming keeps the selected records";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GridOverTable, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
