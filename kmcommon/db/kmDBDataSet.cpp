@@ -334,6 +334,7 @@ void TDataSet::CloseCursor()
     d->Modified = false;
     d->EditOldRow = nullptr;
     d->FilterRow = nullptr;
+    d->DisplayPos = -1;
     d->FilterExpr = {};
     d->IndexKeys.clear();
     d->Update = TUpdateInfo();
@@ -382,6 +383,13 @@ TCell TDataSet::CellOf(int Col) const
 {
     if (d->FilterRow)
         return TCell::FromRow(d->Layout, d->FilterRow, Col);
+    if (d->DisplayPos >= 0 && d->DisplayPos != CurrentRecordPos()) {
+        int Pos = d->DisplayPos;
+        if (d->State == dsInsert && Pos > d->InsertPos)
+            --Pos;
+        const char* Row = Pos < d->ViewCount() ? d->RowAt(Pos) : nullptr;
+        return TCell::FromRow(d->Layout, Row, Col);
+    }
     if (d->State == dsEdit || d->State == dsInsert)
         return TCell::FromVariant(d->Layout.Kind(Col), d->EditValues[size_t(Col)]);
     const char* Row = d->State == dsBrowse && d->Cur >= 0 && d->Cur < d->ViewCount() ? d->RowAt(d->Cur) : nullptr;
@@ -449,6 +457,40 @@ void TDataSet::FetchAll()
 }
 
 bool TDataSet::IsFetchedAll() const { return d->FetchedAll; }
+
+int TDataSet::FetchedRecordCount() const
+{
+    if (!Active())
+        return 0;
+    return d->ViewCount() + (d->State == dsInsert ? 1 : 0);
+}
+
+int TDataSet::CurrentRecordPos() const
+{
+    if (!Active())
+        return -1;
+    if (d->State == dsInsert)
+        return d->InsertPos;
+    return d->Cur;
+}
+
+bool TDataSet::SetDisplayRecord(int Pos)
+{
+    d->DisplayPos = -1;
+    if (Pos < 0 || !Active())
+        return false;
+    if (Pos == CurrentRecordPos())
+        return true;
+    const int Stored = d->State == dsInsert && Pos > d->InsertPos ? Pos - 1 : Pos;
+    if (IsUniDirectional(*this) && Stored < int(d->Rows.Released()))
+        return false;
+    if (!EnsureRow(Stored) || !d->RowAt(Stored))
+        return false;
+    d->DisplayPos = Pos;
+    return true;
+}
+
+int TDataSet::DisplayRecord() const { return d->DisplayPos; }
 
 qint64 TDataSet::RowStoreBytes() const
 {
@@ -679,10 +721,13 @@ void TDataSet::Next()
     CheckBrowseMode();
     if (d->EofFlag)
         return;
-    if (EnsureRow(d->Cur + 1))
+    if (EnsureRow(d->Cur + 1)) {
         MoveTo(d->Cur + 1, false, false);
-    else
+    } else {
+        // The record stays, but the end is now known: controls that show it are told.
         d->EofFlag = true;
+        NotifyScrolled();
+    }
 }
 
 void TDataSet::Prior()
@@ -690,10 +735,12 @@ void TDataSet::Prior()
     CheckBrowseMode();
     if (d->BofFlag)
         return;
-    if (d->Cur > 0)
+    if (d->Cur > 0) {
         MoveTo(d->Cur - 1, false, false);
-    else
+    } else {
         d->BofFlag = true;
+        NotifyScrolled();
+    }
 }
 
 int TDataSet::MoveBy(int Distance)

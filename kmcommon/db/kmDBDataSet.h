@@ -102,6 +102,19 @@ public:
     // Reads all remaining rows of the result; IsFetchedAll tells whether none are left.
     void FetchAll();
     bool IsFetchedAll() const;
+
+    // For grids, which show the records around the current one without moving the cursor.
+    // Records are numbered from 0 in the current order; while a record is inserted, it counts
+    // at its place and the records after it move down by one.
+    // The number of records known without fetching more.
+    int FetchedRecordCount() const;
+    // The number of the current record (-1 when there is none).
+    int CurrentRecordPos() const;
+    // Makes the fields read record Pos (fetching up to it when needed) until it is set back to
+    // -1, the current record; the current record reads its edit buffer as ever. Returns whether
+    // that record exists; when it does not, the fields read the current record.
+    bool SetDisplayRecord(int Pos);
+    int DisplayRecord() const;
     int RowsetSize() const { return FRowsetSize; }
     void SetRowsetSize(int V) { FRowsetSize = V > 0 ? V : 1; }
 

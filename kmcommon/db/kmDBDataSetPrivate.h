@@ -98,6 +98,7 @@ struct TDataSetPrivate {
     bool SavedEof = false;
 
     const char* FilterRow = nullptr;  // the row being tested by the filter
+    int DisplayPos = -1;              // the record a grid reads while painting (-1: current)
     TDataSet::TFilterPredicate FilterExpr;
     std::vector<TIndexKey> IndexKeys;
     TUpdateInfo Update;

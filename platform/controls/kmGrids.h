@@ -193,7 +193,8 @@ protected:
     bool FocusCell(qint32 ACol, qint32 ARow, bool MoveAnchor);
     void MoveCurrent(qint32 ACol, qint32 ARow, bool MoveAnchor, bool Show);
     void ClampTopLeft();
-    void UpdateScrollBars();
+    // Descendants that scroll by other means (a data grid moves its data set) replace it.
+    virtual void UpdateScrollBars();
     void ScrollIntoView(qint32 ACol, qint32 ARow);
     bool IsDestroying() const { return FDestroying; }
     // Geometry of fixed areas.

@@ -1,0 +1,292 @@
+#pragma once
+// The program's data grid. TKMDBGrid adds to the data-aware grid: sorting by a click on a
+// column title (the data set sorts: a query is re-run with a new ORDER BY, a table takes index
+// field names), a column layout that survives the reopening of the data set and can be saved
+// to and loaded from a file, hidden and frozen columns, per-cell parameters from an event,
+// Boolean cells drawn as check boxes and toggled with Space or a click, a rectangular cell
+// selection copied to the clipboard as tab-separated text, a block paste that goes down record
+// by record (asking before it appends), and range statistics.
+#include "kmDBGrids.h"
+#include "kmTypes_Fields.h"
+
+#include <QByteArray>
+#include <QCalendarWidget>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+class QIODevice;
+
+// The drop-down calendar of date cells; OnChange fires when the user picks a day.
+class TkmDBGridCalendar : public QCalendarWidget {
+    Q_OBJECT
+public:
+    explicit TkmDBGridCalendar(QWidget* Parent = nullptr);
+    std::function<void(QObject* Sender)> OnChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+};
+
+// A column layout file that cannot be used (damaged, cut short, of another format).
+class EColumnLayoutError : public std::runtime_error {
+public:
+    explicit EColumnLayoutError(const QString& Message)
+        : std::runtime_error(Message.toStdString()), FMessage(Message) {}
+    QString Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+// The remembered layout of one column.
+struct TkmDbGridColumnDef {
+    QString FieldName;
+    TFieldType FieldType = ftUnknown;
+    QString Title;
+    qint32 Width = 0;
+    bool Visible = true;
+    TColor Color = clWindow;
+    TColor TextColor = clWindowText;
+    TColor TitleColor = clBtnFace;
+    TColor TitleTextColor = clWindowText;
+    QString TextFontName;
+    QString TitleTextFontName;
+    qint32 TextFontSize = 0;
+    qint32 TitleTextFontSize = 0;
+    quint8 TextFontStyle = 0;
+    quint8 TitleTextFontStyle = 0;
+    TAlignment Alignment = taLeftJustify;
+    TAlignment TitleAlignment = taLeftJustify;
+};
+using TkmDbGridColumnDefs = std::vector<TkmDbGridColumnDef>;
+
+// Font styles as a set: bold 1, italic 2, underline 4, strike-out 8.
+quint8 FontStylesOf(const QFont& Font);
+void SetFontStyles(QFont& Font, quint8 Styles);
+
+// One column of a layout file as it is read, before it is applied.
+struct TColumnLayoutItem {
+    QString FieldName;
+    qint32 Width = 64;
+    bool Visible = true;
+    TColor Color = clWindow;
+    TColor FontColor = clWindowText;
+    QString FontName;
+    qint32 FontSize = 0;
+    quint8 FontStyle = 0;
+    TAlignment Alignment = taLeftJustify;
+    bool AlignmentAssigned = false;
+    bool ReadOnly = false;
+    TColumnButtonStyle ButtonStyle = cbsAuto;
+    qint32 DropDownRows = 7;
+    bool Expanded = true;
+    QStringList PickList;
+    QString TitleCaption;
+    bool TitleCaptionAssigned = false;
+    TAlignment TitleAlignment = taLeftJustify;
+    TColor TitleColor = clBtnFace;
+    TColor TitleFontColor = clWindowText;
+    QString TitleFontName;
+    qint32 TitleFontSize = 0;
+    quint8 TitleFontStyle = 0;
+};
+
+struct TColumnLayout {
+    std::vector<TColumnLayoutItem> Columns;
+    qint32 FixedColumns = 0;
+    qint32 SelectedIndex = 0;
+};
+
+// The column layout file: format number 10, the offset of the end of the column block, the
+// column block (the wrapper class name and one record per column), the frozen column count and
+// the selected column. ReadColumnLayout checks every length, count and offset and raises
+// EColumnLayoutError on anything it does not expect; it never creates anything but columns.
+void WriteColumnLayout(QIODevice& Out, const TColumnLayout& Layout);
+TColumnLayout ReadColumnLayout(const QByteArray& Data);
+
+// The parameters of one cell, filled by the grid and changed by OnGetCellParams.
+class TDBGridCellParams {
+public:
+    QFont Font;
+    TAlignment Alignment = taLeftJustify;
+    TGridDrawState State = 0;
+    TColor BackColor = clWindow;
+    TColor FontColor = clWindowText;
+    QString Text;
+    TFieldType DataType = ftUnknown;
+    QString CellErrorMsg;
+    bool SpecialHighlight = false;
+    qint32 Row() const { return FRow; }
+    qint32 Col() const { return FCol; }
+    // Picture kind: -1 text, 6 Boolean true, 7 Boolean false.
+    qint32 ImageIndex() const { return FImageIndex; }
+    void SetBackColor(TColor Value) { BackColor = Value == kmGdiColor::clNone ? clWindow : Value; }
+
+private:
+    friend class TKMDBGrid;
+    qint32 FRow = -1;
+    qint32 FCol = -1;
+    qint32 FImageIndex = -1;
+};
+
+class TKMDBGrid : public TDBGrid {
+    Q_OBJECT
+public:
+    explicit TKMDBGrid(QWidget* Parent = nullptr);
+    ~TKMDBGrid() override;
+
+    // Published properties.
+    qint32 FixedColumns() const { return FFixedColumns; }
+    void SetFixedColumns(qint32 Value);
+    bool ShowMemo() const { return FShowMemo; }
+    void SetShowMemo(bool Value);
+    bool ShowBytes() const { return FShowBytes; }
+    void SetShowBytes(bool Value);
+    bool CanHideColumns() const { return FCanHideColumns; }
+    void SetCanHideColumns(bool Value) { FCanHideColumns = Value; }
+    bool DrawBool() const { return FDrawBool; }
+    void SetDrawBool(bool Value);
+    bool TrimTrailingSpaces() const { return FTrimTrailingSpaces; }
+    void SetTrimTrailingSpaces(bool Value) { FTrimTrailingSpaces = Value; }
+    TColor SortMarkerColor() const { return FSortMarkerColor; }
+    void SetSortMarkerColor(TColor Value);
+    bool AutoSort() const { return FAutoSort; }
+    void SetAutoSort(bool Value) { FAutoSort = Value; }
+
+    bool IntelliZoom() const { return FIntelliZoom; }
+    void SetIntelliZoom(bool Value) { FIntelliZoom = Value; }
+
+    // Public.
+    // One zoom step in or out: rows are (step + 1) times the base height, step 0 to 7.
+    void Zoom(bool Increase);
+    qint32 RowHeightsMultiplier() const { return FRowHeightsMultiplier; }
+    qint32 InitRowHeight() const { return FInitRowHeight; }
+    TGridRect CellSelection() const { return FCellSelection; }
+    TGridRect PastedCells() const { return FPastedCells; }
+    QString SortedFieldNames() const { return FSortedFieldNames; }
+    QString SortedFieldIndexes() const { return FSortedFieldIndexes; }
+    QRect GetCellRect(qint32 ACol, qint32 ARow) const { return CellRect(ACol, ARow); }
+    // Index in Columns of the first column showing FieldName (ignoring case); -1 when none.
+    int ColIndexByName(const QString& FieldName) const;
+    // The column shown in grid column ACol; nullptr outside the columns or while inactive.
+    TColumn* GetColumnAt(qint32 ACol) const;
+    void UpdateCurrentRow();
+    void UpdateCurrentCell();
+
+    // Column layout: kept while the data set is closed and reopened, and in files.
+    void SaveColumnDefs();
+    void CheckApplyColumnDefs();
+    const TkmDbGridColumnDefs& ColumnDefs() const { return FColumnDefs; }
+    void SaveColumns(const QString& FileName);
+    // A damaged file raises EColumnLayoutError and changes nothing.
+    void LoadColumns(const QString& FileName);
+
+    // The view around a walk over the data set.
+    void SaveBookmark();
+    virtual void RestoreBookmark();
+    void ReleaseBookmark();
+
+    // Hidden columns.
+    int GetVisibleColCount() const;
+    void HideColumn(int ACol);
+    void GetHiddenColumns(QStringList& Fields);
+    void ShowColumn(const QString& FieldName);
+    void ShowHiddenColumns();
+
+    // Sorting.
+    void Sort(int ColumnIndex, bool Adding);
+    void Sort(const QString& FieldName, bool Adding);
+    void SortBy(const QString& FieldList);
+    TDBDrv GetDBDrv() const;
+    QString QuoteSortField(const QString& FieldName) const;
+    TkmDbGridSortItems ParseSortItems(const QString& SortList) const;
+    bool FindSortField(const QString& FieldName, int& Position, int& Length, bool& Descending) const;
+    void ClearSortInfo();
+
+    // Selection and clipboard.
+    void SelectRows(int Direction, bool All);
+    void ExtendCellSelection(qint32 ACol, qint32 ARow);
+    void ClearCellSelection();
+    void ClearPastedCells();
+    void CopyRectToClipboard(qint32 ACol1, qint32 ARow1, qint32 ACol2, qint32 ARow2,
+                             bool CommaSeparated, bool NoLineBreaks);
+    virtual void PasteFromClipboard(int& PastedColCount, int& PastedRowCount);
+    void GetRectProps(qint32 ACol1, qint32 ARow1, qint32 ACol2, qint32 ARow2, int& ValueCount,
+                      int& NumericValueCount, double& AMin, double& AMax, double& ASum, double& AAvg);
+    // The cell text as copies and statistics take it (empty when reading fails).
+    QString CellTextForCopy(const TField* Field) const;
+
+    virtual void GetCellParams(TColumn* Column, qint32 ACol, qint32 ARow, TDBGridCellParams& CellParams);
+
+    // The drop-down calendar of the current date cell (F4 or Alt+Down): created on first use,
+    // placed below the cell, set to the field's date (today for a null field).
+    TkmDBGridCalendar* Calendar() const { return FCalendar; }
+    void ShowCalendar();
+    void HideCalendar();
+    static bool IsDateFieldType(TFieldType T);
+
+    // Events.
+    std::function<void(QObject* Sender, TField* Field, bool& AllowEdit)> OnShowEditor;
+    std::function<void(QObject* Sender, TColumn* Column, TDBGridCellParams& Params)> OnGetCellParams;
+    std::function<void(QObject* Sender)> OnRowSelectionChanged;
+    std::function<void(QObject* Sender, bool& ContinueByAppending)> OnPastePassEof;
+    std::function<void(QObject* Sender, TGridRect CellSelection)> OnCellSelectionChanged;
+
+protected:
+    void LinkActive(bool Value) override;
+    void TitleClick(TColumn* Column) override;
+    virtual void CanClickTitle(qint32 ACol, qint32 ARow, bool& Allowed);
+    void ApplySortedSQL(const QString& SQL, const QString& SortSpec);
+    bool SelectCell(qint32 ACol, qint32 ARow) override;
+    bool CanEditShow() override;
+    bool CanEditBlob(const TField* Field) const override;
+    void DrawColumnCell(const QRect& Rect, int DataCol, TColumn* Column, TGridDrawState State) override;
+    void DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState AState) override;
+    void LayoutChanged() override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    void UpdateRowCount() override;
+    // The base row height from the grid's font: "Wg" + 3, and the grid line with row lines.
+    void UpdateInitRowHeight();
+    void InvalidateCells(const TGridRect& Rect);
+    // Stores the picked date in the current field.
+    virtual void CalendarChange(QObject* Sender);
+    void ToggleBoolean();
+    bool CanModifySelected() const;
+    void FireRowSelectionChanged();
+
+private:
+    void ApplyColumnDef(TColumn* Column, const TkmDbGridColumnDef& Def);
+    void ApplyLayout(const TColumnLayout& Layout);
+    TColumnLayout CurrentLayout() const;
+    QString FieldTextForCell(const TField* Field) const;
+
+    qint32 FFixedColumns = 0;
+    bool FShowMemo = false;
+    bool FShowBytes = false;
+    bool FCanHideColumns = true;
+    bool FDrawBool = true;
+    bool FTrimTrailingSpaces = false;
+    TColor FSortMarkerColor = clRed;
+    bool FAutoSort = true;
+    QString FSortedFieldNames;
+    QString FSortedFieldIndexes;
+    TkmDbGridColumnDefs FColumnDefs;
+    TBookmark FTempBookmark;
+    int FTempOffset = 0;
+    bool FCellSelecting = false;
+    TGridRect FCellSelection;
+    TGridRect FPastedCells;
+    TDBGridCellParams FCellParams;
+    TGridCoord FPressedTitle{-1, -1};
+    qint32 FDrawRow = -1;
+    TkmDBGridCalendar* FCalendar = nullptr;
+    bool FIntelliZoom = true;
+    qint32 FRowHeightsMultiplier = 0;
+    qint32 FInitRowHeight = 0;
+};
