@@ -23,8 +23,8 @@ PY
 }
 for round in $(seq "$ROUNDS"); do
   run 'BM_Sqlite3CsvToFile' sqlite3 "$round"
-  run 'BM_ExportToDelimitedText/1$' ours "$round"
-  run 'BM_ExportToDelimitedText/0$' ours-shown "$round"
+  run 'BM_ExportToDelimitedText/1/' ours "$round"
+  run 'BM_ExportToDelimitedText/0/' ours-shown "$round"
 done
 printf "%-12s %5s %8s %9s\n" run round "wall s" "peak MB"
 while read -r n r s k; do printf "%-12s %5s %8s %9s\n" "$n" "$r" "$s" "$k"; done < "$OUT/runs"

@@ -144,8 +144,9 @@ TEST_F(ExportFormats, OnePassRunReadsItsSourceForwardOnlyUnlessSomethingNeedsIts
         }
         const QString Text = ExportToText(E);
         EXPECT_EQ(E.RowsExported(), 4);
-        if (!C.Expression)
+        if (!C.Expression) {
             EXPECT_EQ(Text, Buffered);
+        }
         EXPECT_FALSE(IsUniDirectional(Q)) << "the setting is given back";
         bool Refused = false;
         try {
