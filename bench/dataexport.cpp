@@ -1,12 +1,13 @@
 // Exporting 1,000,000 rows of 5 columns from SQLite to a comma-separated text file, side by side
 // with the sqlite3 tool writing the same query with -csv to a file. Reported per benchmark: the
-// time and the peak memory (RSS) of the process that wrote the file.
+// time and the peak memory (RSS) of the process that wrote the file (meaningful with one
+// benchmark a process: scripts/bench-dataexport.sh runs them so, interleaved, and prints the
+// ratio with its spread).
 //
 // Run a Release build; the table is made once in a file under the temporary folder:
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel
 //   build-rel/bench/bench_dataexport
 #include "kmDBDataSet.h"
-#include "kmDBUniDirectional.h"
 #include "kmExport_Text.h"
 
 #include <QDir>
@@ -67,7 +68,8 @@ void BM_Sqlite3CsvToFile(benchmark::State& State)
     State.counters["sqlite3_peak_rss_MB"] = PeakRssMB(RUSAGE_CHILDREN);
 }
 
-// Arg 0: the query keeps every fetched row (as a grid needs); 1: it reads forward only.
+// Arg 1: a plain query, which the exporter reads forward only; 0: the query is shown by a
+// control, so the exporter leaves it as it is and every fetched row is kept.
 void BM_ExportToDelimitedText(benchmark::State& State)
 {
     if (!EnsureDatabase()) {
@@ -84,7 +86,9 @@ void BM_ExportToDelimitedText(benchmark::State& State)
         TKMQuery Q;
         Q.SetConnection(&C);
         Q.SetSQL(QString::fromLatin1(Select));
-        SetUniDirectional(Q, State.range(0) != 0);
+        QObject Control;
+        if (State.range(0) == 0)
+            QObject::connect(&Q, &TDataSet::DataSetChanged, &Control, [] {});
         Q.Open();
         TKMExport2Text E;
         E.SetSrcDataset(&Q);
@@ -103,8 +107,8 @@ void BM_ExportToDelimitedText(benchmark::State& State)
     State.counters["peak_rss_MB"] = PeakRssMB(RUSAGE_SELF);
 }
 
-BENCHMARK(BM_Sqlite3CsvToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ExportToDelimitedText)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ExportToDelimitedText)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Sqlite3CsvToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ExportToDelimitedText)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ExportToDelimitedText)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -13,7 +13,7 @@ OUT=$(mktemp -d /tmp/kmbenchpdf.XXXXXX)
 trap 'rm -rf "$OUT"' EXIT
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 run() { # name pages round
-  /usr/bin/time -f "%M" -o "$OUT/t" "$BUILD/bench/bench_pdfexport" --benchmark_filter="BM_$1/$2\$" \
+  /usr/bin/time -f "%M" -o "$OUT/t" "$BUILD/bench/bench_pdfexport" --benchmark_filter="BM_$1/$2/" \
       --benchmark_format=json > "$OUT/j" 2>/dev/null
   python3 - "$OUT/j" "$OUT/t" "$1" "$2" "$3" >> "$OUT/runs" <<'PY'
 import json, sys

@@ -87,6 +87,27 @@ void SetUniDirectional(TDataSet& DataSet, bool V) { DataSet.setProperty(UniDirec
 
 bool IsUniDirectional(const TDataSet& DataSet) { return DataSet.property(UniDirectionalProperty).toBool(); }
 
+namespace {
+
+// QObject::receivers is protected; a pointer to it formed through a derived class may be
+// applied to any data set.
+struct TReceiverCount : TDataSet {
+    static int Of(const TDataSet& DataSet, const char* Signal)
+    {
+        return (DataSet.*(&TReceiverCount::receivers))(Signal);
+    }
+};
+
+} // namespace
+
+bool IsShownByControls(const TDataSet& DataSet)
+{
+    return TReceiverCount::Of(DataSet, SIGNAL(StateChanged(TDataSet*))) > 0 ||
+           TReceiverCount::Of(DataSet, SIGNAL(DataSetChanged(TDataSet*))) > 0 ||
+           TReceiverCount::Of(DataSet, SIGNAL(RecordChanged(TDataSet*, TField*))) > 0 ||
+           TReceiverCount::Of(DataSet, SIGNAL(Scrolled(TDataSet*))) > 0;
+}
+
 namespace kmdb {
 
 int CompareCells(const TCell& A, const TCell& B, bool NoCase)

@@ -123,13 +123,13 @@ QString TField::AsString() const
     case TStoreKind::Int64: return QString::number(C.I);
     case TStoreKind::Double: return FloatToStr(C.D, TFormatSettings::Invariant());
     case TStoreKind::Currency: return QString::fromLatin1(CurrencyToDecimal(C.I));
-    case TStoreKind::Date: return QDate::fromJulianDay(C.I).toString(Qt::ISODate);
+    case TStoreKind::Date: return IsoDayText(C.I);
     case TStoreKind::Time: return TimeText(C.I);
     case TStoreKind::DateTime: {
         // From the day and the time of day (see kmDBWallClock.h).
         qint64 Day = 0, Ms = 0;
         SplitStoredDateTime(C.I, Day, Ms);
-        const QString D = QDate::fromJulianDay(Day).toString(Qt::ISODate);
+        const QString D = IsoDayText(Day);
         return Ms == 0 ? D : D + u' ' + TimeText(Ms);
     }
     case TStoreKind::Decimal:

@@ -235,15 +235,48 @@ bool ParseTimeMs(QByteArrayView S, qint64& Ms)
 
 QByteArray TimeMsToText(qint64 Ms)
 {
+    // Written into a buffer: exports turn every time of a result into text.
     const bool Neg = Ms < 0;
     const quint64 A = Neg ? quint64(0) - quint64(Ms) : quint64(Ms);
     const quint64 S = A / 1000;
-    QByteArray R = Neg ? "-" : "";
-    R += QByteArray::number(S / 3600).rightJustified(2, '0') + ':' + QByteArray::number(S / 60 % 60).rightJustified(2, '0') +
-         ':' + QByteArray::number(S % 60).rightJustified(2, '0');
-    if (A % 1000)
-        R += '.' + QByteArray::number(A % 1000).rightJustified(3, '0');
-    return R;
+    char Buf[40];
+    char* P = Buf;
+    if (Neg)
+        *P++ = '-';
+    const quint64 H = S / 3600;
+    if (H < 10)
+        *P++ = '0';
+    P = std::to_chars(P, Buf + sizeof Buf, H).ptr;
+    auto Two = [&P](quint64 V) {
+        *P++ = char('0' + V / 10);
+        *P++ = char('0' + V % 10);
+    };
+    *P++ = ':';
+    Two(S / 60 % 60);
+    *P++ = ':';
+    Two(S % 60);
+    if (const quint64 F = A % 1000) {
+        *P++ = '.';
+        *P++ = char('0' + F / 100);
+        Two(F % 100);
+    }
+    return QByteArray(Buf, P - Buf);
+}
+
+QString IsoDayText(qint64 JulianDay)
+{
+    const QDate D = QDate::fromJulianDay(JulianDay);
+    const int Y = D.year();
+    // Outside these years Qt's own form applies (empty for ISO dates).
+    if (!D.isValid() || Y < 1 || Y > 9999)
+        return D.toString(Qt::ISODate);
+    const int M = D.month(), Dd = D.day();
+    const char16_t Text[10] = {char16_t(u'0' + Y / 1000), char16_t(u'0' + Y / 100 % 10), char16_t(u'0' + Y / 10 % 10),
+                               char16_t(u'0' + Y % 10),   u'-',
+                               char16_t(u'0' + M / 10),   char16_t(u'0' + M % 10),
+                               u'-',                      char16_t(u'0' + Dd / 10),
+                               char16_t(u'0' + Dd % 10)};
+    return QString(reinterpret_cast<const QChar*>(Text), 10);
 }
 
 qint64 VariantToTimeMs(const QVariant& V)

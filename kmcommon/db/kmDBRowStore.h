@@ -45,6 +45,8 @@ QTime WallClockTime(const QDateTime& DT);
 // needed; parsing cuts digits below a millisecond off.
 bool ParseTimeMs(QByteArrayView S, qint64& Ms);
 QByteArray TimeMsToText(qint64 Ms);
+// A day as "yyyy-MM-dd", as QDate's ISO text.
+QString IsoDayText(qint64 JulianDay);
 qint64 VariantToTimeMs(const QVariant& V);
 // A value in the form the Qt driver binds it without changing it: date-times by their wall-
 // clock fields (SQLite, natively or through ODBC, as "yyyy-MM-dd HH:MM:SS[.zzz]" text, PostgreSQL as text in the

@@ -11,3 +11,6 @@
 
 void SetUniDirectional(TDataSet& DataSet, bool V);
 bool IsUniDirectional(const TDataSet& DataSet);
+// Whether anything listens to the data set's notifications (a grid or another control shows
+// it); such a data set must keep its rows.
+bool IsShownByControls(const TDataSet& DataSet);

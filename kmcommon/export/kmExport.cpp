@@ -5,6 +5,7 @@
 #include "KMTblUtils.h"
 #include "kmComponentStreams.h"
 #include "kmDBDataSet.h"
+#include "kmDBUniDirectional.h"
 #include "kmException.h"
 #include "kmFileUtils.h"
 #include "kmMiscUtils.h"
@@ -589,6 +590,8 @@ void TKMExport::ExportData()
 {
     FCurrentSrcRowNum = 0;
     FRowStart = -1;
+    FCellParams = TDBGridCellParams();
+    FRunFields.clear();
     TDataSet* DS = FSrcDataset;
     try {
         if (FMappings->HasExpressions() || FMappings->HasTargetTotalsExpressions()) {
@@ -1206,7 +1209,18 @@ void TKMExport::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
             const TField* Field = nullptr;
             int GridCol = -1;
             const bool IsExpr = (IsTotals && !M->TrgTotalsExpression().isEmpty()) || M->SrcIsExpression();
-            FCellParams = TDBGridCellParams();
+            if (FDBGrid) {
+                FCellParams = TDBGridCellParams();
+            } else {
+                // Without a grid nothing changes the font: the cell keeps the one it has
+                // (making a font for every cell is a good part of a large export's time).
+                FCellParams.Text.clear();
+                FCellParams.DataType = ftUnknown;
+                FCellParams.BackColor = kmExportWhite;
+                FCellParams.Alignment = Qt::AlignLeft;
+                FCellParams.ImageIndex = -1;
+                FCellParams.DrawState = 0;
+            }
             if (!IsExpr || (IsTotals && !M->SrcIsExpression())) {
                 QString Found;
                 if (FDBGrid) {
@@ -1218,11 +1232,20 @@ void TKMExport::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
                         Field = DS ? DS->FindField(Found) : nullptr;
                     }
                 } else if (DS) {
-                    Field = DS->FindField(N);
-                    if (!Field && Quoted)
-                        Field = DS->FindField(StripDoubleQuotes(N));
-                    if (Field)
+                    // Looked up by name once a run; the fields stay while the data set is open.
+                    if (size_t(I) < FRunFields.size() && FRunFields[size_t(I)].first == N) {
+                        Field = FRunFields[size_t(I)].second;
+                    } else {
+                        Field = DS->FindField(N);
+                        if (!Field && Quoted)
+                            Field = DS->FindField(StripDoubleQuotes(N));
+                    }
+                    if (Field) {
                         Found = Field->FieldName();
+                        if (FRunFields.size() <= size_t(I))
+                            FRunFields.resize(size_t(I) + 1);
+                        FRunFields[size_t(I)] = {Found, Field};
+                    }
                 }
                 if (Found.isEmpty())
                     throw Exception(QStringLiteral("ExpErr-00006: Unknown source field name: %1.").arg(N));
@@ -1358,6 +1381,14 @@ void TKMExport::SaveCellToFile(int Column, qint32 MappingIndex, QString& FileNam
         return;
     }
     WriteTextToFile(FileName, TEncoding::UTF8(), FCellParams.Text);
+}
+
+bool TKMExport::CanReadSourceForwardOnly() const
+{
+    const TDataSet* DS = FSrcDataset;
+    return DS && DS->Active() && !FParent && !FDBGrid && FRecordRange == rrAll && !IsUniDirectional(*DS) &&
+           !DS->IsFetchedAll() && !IsShownByControls(*DS) && !FMappings->HasExpressions() &&
+           !FMappings->HasTargetTotalsExpressions();
 }
 
 void TKMExport::SaveSourcePosition()

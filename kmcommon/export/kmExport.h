@@ -28,6 +28,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TDataSet;
 class TField;
@@ -374,6 +376,12 @@ public:
     qint32 GetColumnWidth(qint32 MappingIndex) const;
     void SaveSourcePosition();
     void RestoreSourcePosition();
+    // Whether this run may read the source forward only (letting go of the rows it has passed,
+    // so that memory stays flat): it reads every row once from the first, the source is shown
+    // by no control and no grid, has rows still to fetch, and no mapping computes anything
+    // (expressions, totals) that could look at other rows. Afterwards the source stands after
+    // its last row and must be opened again to be read from the start.
+    bool CanReadSourceForwardOnly() const;
     // Fixed cell widths: one width per mapping, or entries "FIELD=width".
     QStringList* ColSizes() const { return FColSizes.get(); }
     void SetColSizes(const QStringList& V);
@@ -411,6 +419,8 @@ protected:
     qint32 FCurrentSrcRowNum = 0;
     TExportLevel FExportLevel = elCalcPreparation;
     TDBGridCellParams FCellParams;
+    // The source field of each mapping found in this run, with the name it was found by.
+    std::vector<std::pair<QString, const TField*>> FRunFields;
 
 private:
     class TStatDataset;

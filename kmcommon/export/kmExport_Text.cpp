@@ -2,6 +2,7 @@
 
 #include "KMStrUtils.h"
 #include "kmDBDataSet.h"
+#include "kmDBUniDirectional.h"
 #include "kmExportCells.h"
 #include "kmFileUtils.h"
 #include "kmRtlCodecs.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 bool IsMemoType(TFieldType T) { return T == ftMemo || T == ftOraClob || T == ftWideMemo; }
@@ -181,6 +184,18 @@ void TKMExport2Text::ExportToStream(QIODevice* AStream)
     // Cell texts are invariant already; no process-wide setting is changed for a comma.
     FFirstRow = true;
     FRowText.clear();
+    // A run that reads every row once reads the source forward only, so that a large result
+    // is not held in memory; the source's setting is given back afterwards.
+    if (!CanReadSourceForwardOnly()) {
+        TKMExport::ExportToStream(AStream);
+        return;
+    }
+    const QPointer<TDataSet> DS = SrcDataset();
+    SetUniDirectional(*DS, true);
+    const auto Restore = qScopeGuard([DS] {
+        if (DS)
+            SetUniDirectional(*DS, false);
+    });
     TKMExport::ExportToStream(AStream);
 }
 

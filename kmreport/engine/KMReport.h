@@ -514,6 +514,10 @@ public:
     // The stream the pages are read from: a prepared report's ExternalStream, else the page
     // file (Stream), else ExternalStream; nullptr when there is none.
     QIODevice* PageStream() const;
+    // Gives the memory of the mapped page file's pages read so far back to the system (they are
+    // read from the file again when next needed), so that a reader that walks every page does
+    // not end up holding the whole file; nothing when the page file is not mapped.
+    void ReleaseReadPages();
     // The checked index of the finished page stream, read when first asked for; raises
     // "KMR-00004: Invalid report structure." for a damaged stream or when there is none.
     const TkmPageStreamIndex& PageIndex();

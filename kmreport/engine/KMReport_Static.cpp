@@ -16,6 +16,8 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <sys/mman.h>
+
 namespace {
 
 // Puts a stream back where it was on every way out.
@@ -325,6 +327,15 @@ void TKMReport::DropPageView()
     FPageViewData.clear();
     if (auto* File = qobject_cast<QFileDevice*>(FStream.get()))
         File->unmap(reinterpret_cast<uchar*>(const_cast<char*>(Data)));
+}
+
+void TKMReport::ReleaseReadPages()
+{
+    if (!FPageView || FPageViewData.isEmpty())
+        return;
+    // The mapping starts on a page boundary; only this process's view of the file is dropped,
+    // the file and the system's cache of it stay as they are.
+    madvise(const_cast<char*>(FPageViewData.constData()), size_t(FPageViewData.size()), MADV_DONTNEED);
 }
 
 QIODevice* TKMReport::Stream() const

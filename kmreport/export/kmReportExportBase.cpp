@@ -17,6 +17,9 @@
 
 namespace {
 
+// Every so many pages read, the memory of the page file's pages read so far is given back.
+constexpr qint64 ReleaseEveryPages = 64;
+
 // Engines from this version on store the cell positions with the pages.
 const QString CellPositionsEngineVersion = QStringLiteral("3.0.3.0");
 
@@ -220,6 +223,7 @@ void TkmReportExport::ForEachPosition(const std::function<void(const TkmCellPos&
     // run's positions are taken before they are visited.
     kmCellGrid::TKindFilter Kinds(FAllowedClasses);
     TkmCellPosList Positions;
+    qint64 Visited = 0;
     for (const TRecordRun& Run : FRuns) {
         if (!kmCellGrid::InPageRange(Run.Page, PageStart, PageEnd))
             continue;
@@ -227,7 +231,10 @@ void TkmReportExport::ForEachPosition(const std::function<void(const TkmCellPos&
         ReadRun(Run, Kinds, Positions);
         for (const TkmCellPos& P : Positions)
             Visit(P);
+        if (++Visited % ReleaseEveryPages == 0)
+            FReport->ReleaseReadPages();
     }
+    FReport->ReleaseReadPages();
 }
 
 void TkmReportExport::ScanPageObjects()
@@ -333,6 +340,13 @@ void TkmReportExport::ExportPage(qint32 PageNum)
         FPreviousTop = R.top();
     }
     EndPage();
+    NotifyPageWritten(PageNum);
+}
+
+void TkmReportExport::NotifyPageWritten(qint32 PageNum)
+{
+    if ((PageNum - FFirstPage + 1) % ReleaseEveryPages == 0)
+        FReport->ReleaseReadPages();
     if (ReportExportAfterWritePage)
         ReportExportAfterWritePage(this, PageNum - FFirstPage + 1, FLastPage - FFirstPage + 1);
 }

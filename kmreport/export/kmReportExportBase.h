@@ -97,7 +97,10 @@ protected:
     virtual void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R, const TkmCellPos& Position);
     virtual TStringArray GetAllowedClasses();
 
-    void ExportPage(qint32 PageNum);
+    // One page: BeginPage, each of its objects re-created from its record and handed to
+    // WriteObject, EndPage, then the progress event.
+    virtual void ExportPage(qint32 PageNum);
+    void NotifyPageWritten(qint32 PageNum);
     // Every position of the export in list order (from BeginExport to EndExport), for an
     // exporter that must see each object before the first page is written.
     void ForEachPosition(const std::function<void(const TkmCellPos&)>& Visit);

@@ -16,9 +16,11 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -98,13 +100,67 @@ TkmReportExportPdf::~TkmReportExportPdf()
     FFileStream.reset();
 }
 
+// What a page draws of one visible object, as it lies in the spool; the object's text and its
+// font's resource name follow it as UTF-16 code units.
+struct TkmReportExportPdf::TSpooledObject {
+    qint32 Kind;
+    qint32 Left;
+    qint32 Top;
+    qint32 Width;
+    qint32 Height;
+    qint32 PenWidth;
+    TColor Background;
+    TColor Line;
+    qint32 Frame;
+    qint32 XObjectIndex;
+    // Texts: HasText is 0 for an empty text or an object that is no text.
+    qint32 HasText;
+    qint32 WordWrap;
+    qint32 TextIndent;
+    qint32 FontSize;
+    TColor Foreground;
+    qint32 Align;
+    qint32 VertAlign;
+    qint32 TextLength;
+    qint32 FontNameLength;
+};
+
+namespace {
+
+void WriteSpool(QIODevice& Spool, const QByteArray& Data)
+{
+    if (Spool.write(Data) != Data.size())
+        throw EWriteError(QStringLiteral("Cannot write the export's spool file. %1").arg(Spool.errorString()));
+}
+
+void ReadSpool(QIODevice& Spool, qint64 Pos, char* Data, qint64 Size)
+{
+    if (!Spool.seek(Pos) || Spool.read(Data, Size) != Size)
+        throw EReadError(QStringLiteral("Cannot read the export's spool file. %1").arg(Spool.errorString()));
+}
+
+std::unique_ptr<QTemporaryFile> OpenSpool()
+{
+    auto F = std::make_unique<QTemporaryFile>();
+    if (!F->open())
+        throw EFCreateError(QStringLiteral("Cannot create the export's spool file. %1").arg(F->errorString()));
+    return F;
+}
+
+// The spool is written in blocks of this size.
+constexpr qsizetype SpoolBlock = 1 << 16;
+
+} // namespace
+
 void TkmReportExportPdf::BeginExport()
 {
     TkmReportExport::BeginExport();
-    FNeedProcessXObjects = false;
     FXObjectCounter = 0;
-    FObjectPointers.clear();
-    FPointerIndex.clear();
+    FPageSegments.clear();
+    FSpoolBuffer.clear();
+    FSpoolSize = 0;
+    FSpool = OpenSpool();
+    FImageSpool.reset();
     const TkmReportPageOptions* PO = Report()->PageOptions();
     FPDFPageWidth = PixelsToPointsRounded(PO->PageW());
     FPDFPageHeight = PixelsToPointsRounded(PO->PageH());
@@ -118,8 +174,8 @@ void TkmReportExportPdf::BeginExport()
     if (CreationDate != 0)
         FDoc->SetCreationDate(CreationDate);
 
-    // First pass over the objects: which need a font, a link or an image, and whether every
-    // text fits the standard fonts.
+    // The one pass over the objects' records: the fonts, links and images they need, whether
+    // every text fits the standard fonts, and what each page draws (into the spool).
     bool UseUnicode = Unicode;
     // Fonts: the default font is "F0", the font of watermarks and of lookups that find none;
     // the texts' fonts follow in the order of first use.
@@ -130,35 +186,35 @@ void TkmReportExportPdf::BeginExport()
         qint32 Page;
     };
     QList<TLink> Links;
-    FNextPointer = 0;
-    ForEachPosition([&](const TkmCellPos& Position) {
-        const TkmCellPos* P = &Position;
+    qint32 Images = 0;
+    ForEachPosition([&](const TkmCellPos& P) {
         qint32 Kind = 0;
         QRect R;
         bool Visible = true;
-        std::unique_ptr<TKMPrintable> Obj = ReadObjectAt(P->StreamPos(), Kind, R, Visible, false);
+        std::unique_ptr<TKMPrintable> Obj = ReadObjectAt(P.StreamPos(), Kind, R, Visible, true);
         if (!Visible)
             return;
-        TPDFObjectPointer Pointer;
-        Pointer.StreamPos = qint32(P->StreamPos());
-        Pointer.ObjectType = P->ObjectType();
-        Pointer.PageNumber = P->PageNum();
+        QString FontName;
+        qint32 XObjectIndex = -1;
         // Empty texts write nothing and need no font.
-        if (auto* L = qobject_cast<TKMLabel*>(Obj.get()); L && IsTextKind(P->ObjectType()) && !L->Text().isEmpty()) {
-            Pointer.PDFInternalFontName =
-                FDoc->CheckAddFont(L->FontName(), (L->FontStyle() & 1) != 0, (L->FontStyle() & 2) != 0);
+        if (auto* L = qobject_cast<TKMLabel*>(Obj.get()); L && IsTextKind(P.ObjectType()) && !L->Text().isEmpty()) {
+            FontName = FDoc->CheckAddFont(L->FontName(), (L->FontStyle() & 1) != 0, (L->FontStyle() & 2) != 0);
             if (!FitsStandardFonts(L->Text()))
                 UseUnicode = true;
-        } else if (IsImageKind(P->ObjectType())) {
-            FNeedProcessXObjects = true;
+        } else if (IsImageKind(P.ObjectType())) {
+            XObjectIndex = SpoolObjectImage(Obj.get());
+            if (XObjectIndex >= 0)
+                XObjectIndex = Images++;
         }
         if (!Obj->HyperLink().isEmpty())
             Links.append({Obj->HyperLink(),
                           PixelRectToPdfRect(FPDFPageHeight, R.left(), R.width(), R.top(), R.height()),
-                          P->PageNum()});
-        FPointerIndex.insert(P->StreamPos(), FObjectPointers.size());
-        FObjectPointers.append(Pointer);
+                          P.PageNum()});
+        SpoolObject(Obj.get(), P, FontName, XObjectIndex);
     });
+    if (!FSpoolBuffer.isEmpty())
+        WriteSpool(*FSpool, FSpoolBuffer);
+    FSpoolBuffer = QByteArray();
 
     // Only addresses of the allowed schemes become links; the writer refuses the others, whose
     // objects stay plain text.
@@ -173,21 +229,57 @@ void TkmReportExportPdf::BeginExport()
                       PixelsToPoints(PO->TopMarginPix()), PixelsToPoints(PO->RightMarginPix()),
                       PixelsToPoints(PO->BottomMarginPix()), DocAuthor, QStringLiteral("Kexvorant Software"),
                       QCoreApplication::applicationName(), Title);
-
-    if (FNeedProcessXObjects)
-        for (TPDFObjectPointer& Pointer : FObjectPointers) {
-            if (!IsImageKind(Pointer.ObjectType))
-                continue;
-            qint32 Kind = 0;
-            QRect R;
-            bool Visible = true;
-            std::unique_ptr<TKMPrintable> Obj = ReadObjectAt(quint32(Pointer.StreamPos), Kind, R, Visible, false);
-            if (Visible)
-                AddObjectImage(Obj.get(), Pointer);
-        }
+    AddSpooledImages();
 }
 
-void TkmReportExportPdf::AddObjectImage(TKMPrintable* Obj, TPDFObjectPointer& Pointer)
+void TkmReportExportPdf::SpoolObject(TKMPrintable* Obj, const TkmCellPos& Position, const QString& FontName,
+                                     qint32 XObjectIndex)
+{
+    TSpooledObject O{};
+    O.Kind = Position.ObjectType();
+    O.Left = Obj->LeftPix();
+    O.Top = Obj->TopPix();
+    O.Width = Obj->WidthPix();
+    O.Height = Obj->HeightPix();
+    O.PenWidth = Obj->PenWidth();
+    O.Background = HtmlToColor(Obj->BackgroundColor());
+    O.Line = HtmlToColor(Obj->LineColor());
+    O.Frame = Obj->Frame();
+    O.XObjectIndex = XObjectIndex;
+    QString Text;
+    if (auto* L = qobject_cast<TKMLabel*>(Obj); L && IsTextKind(O.Kind) && !L->Text().isEmpty()) {
+        Text = L->Text();
+        O.HasText = 1;
+        O.WordWrap = L->WordWrap() ? 1 : 0;
+        O.TextIndent = L->TextIndent();
+        O.FontSize = L->FontSize();
+        O.Foreground = HtmlToColor(L->ForegroundColor());
+        O.Align = L->Align();
+        O.VertAlign = L->VertAlign();
+        O.TextLength = qint32(Text.size());
+        O.FontNameLength = qint32(FontName.size());
+    }
+    const qsizetype Size = qsizetype(sizeof O) + (O.TextLength + O.FontNameLength) * qsizetype(sizeof(char16_t));
+    // The entry continues the page's last stretch when it follows it directly.
+    std::vector<TSpoolSegment>& Segments = FPageSegments[Position.PageNum()];
+    if (!Segments.empty() && Segments.back().Start + Segments.back().Length == FSpoolSize)
+        Segments.back().Length += Size;
+    else
+        Segments.push_back({FSpoolSize, Size});
+    FSpoolBuffer.append(reinterpret_cast<const char*>(&O), sizeof O);
+    if (O.HasText) {
+        FSpoolBuffer.append(reinterpret_cast<const char*>(Text.constData()), Text.size() * qsizetype(sizeof(char16_t)));
+        FSpoolBuffer.append(reinterpret_cast<const char*>(FontName.constData()),
+                            FontName.size() * qsizetype(sizeof(char16_t)));
+    }
+    FSpoolSize += Size;
+    if (FSpoolBuffer.size() >= SpoolBlock) {
+        WriteSpool(*FSpool, FSpoolBuffer);
+        FSpoolBuffer.clear();
+    }
+}
+
+qint32 TkmReportExportPdf::SpoolObjectImage(TKMPrintable* Obj)
 {
     QImage Bitmap;
     // A picture object without a picture (a null field, a missing file) has nothing to draw:
@@ -195,15 +287,45 @@ void TkmReportExportPdf::AddObjectImage(TKMPrintable* Obj, TPDFObjectPointer& Po
     const auto* Picture = qobject_cast<TKMImage*>(Obj);
     if (!Picture || !Picture->Bitmap()->Empty())
         Obj->GetBitmap(false, &Bitmap);
-    if (Bitmap.isNull()) {
-        Pointer.PDFXObjectIndex = -1;
+    if (Bitmap.isNull())
+        return -1;
+    // Width, height, pixel format, colour table and scan lines, as they are in memory.
+    if (!FImageSpool)
+        FImageSpool = OpenSpool();
+    const QList<QRgb> Table = Bitmap.colorTable();
+    const qint32 Head[5] = {Bitmap.width(), Bitmap.height(), qint32(Bitmap.format()), qint32(Bitmap.bytesPerLine()),
+                            qint32(Table.size())};
+    QByteArray Data(reinterpret_cast<const char*>(Head), sizeof Head);
+    Data.append(reinterpret_cast<const char*>(Table.constData()), Table.size() * qsizetype(sizeof(QRgb)));
+    Data.append(reinterpret_cast<const char*>(Bitmap.constBits()), Bitmap.sizeInBytes());
+    WriteSpool(*FImageSpool, Data);
+    return 0;
+}
+
+void TkmReportExportPdf::AddSpooledImages()
+{
+    if (!FImageSpool)
         return;
+    qint64 Pos = 0;
+    const qint64 End = FImageSpool->size();
+    while (Pos < End) {
+        qint32 Head[5];
+        ReadSpool(*FImageSpool, Pos, reinterpret_cast<char*>(Head), sizeof Head);
+        Pos += qint64(sizeof Head);
+        QImage Bitmap(Head[0], Head[1], QImage::Format(Head[2]));
+        if (Bitmap.isNull() || Bitmap.bytesPerLine() != Head[3] || Head[4] < 0)
+            throw EReadError(QStringLiteral("Cannot read the export's spool file"));
+        QList<QRgb> Table(Head[4]);
+        ReadSpool(*FImageSpool, Pos, reinterpret_cast<char*>(Table.data()), Table.size() * qint64(sizeof(QRgb)));
+        Pos += Table.size() * qint64(sizeof(QRgb));
+        if (!Table.isEmpty())
+            Bitmap.setColorTable(Table);
+        ReadSpool(*FImageSpool, Pos, reinterpret_cast<char*>(Bitmap.bits()), Bitmap.sizeInBytes());
+        Pos += Bitmap.sizeInBytes();
+        ++FXObjectCounter;
+        FDoc->AddXObject(FXObjectCounter, 0, 0, Bitmap);
     }
-    ++FXObjectCounter;
-    FDoc->AddXObject(FXObjectCounter, 0, 0, Bitmap);
-    Pointer.PDFXObjectIndex = FXObjectCounter - 1;
-    Pointer.PDFXObjectImageWidth = Bitmap.width();
-    Pointer.PDFXObjectImageHeight = Bitmap.height();
+    FImageSpool.reset();
 }
 
 void TkmReportExportPdf::EndExport()
@@ -217,8 +339,9 @@ void TkmReportExportPdf::EndExport()
                 QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, FFileStream->errorString()));
     }
     FFileStream.reset();
-    FObjectPointers.clear();
-    FPointerIndex.clear();
+    FSpool.reset();
+    FImageSpool.reset();
+    FPageSegments.clear();
     TkmReportExport::EndExport();
 }
 
@@ -232,25 +355,40 @@ void TkmReportExportPdf::EndPage()
     FDoc->WritePageFooter();
 }
 
-TPDFObjectPointer* TkmReportExportPdf::FindObjectPointer(quint32 StreamPos)
+void TkmReportExportPdf::ExportPage(qint32 PageNum)
 {
-    qsizetype K = FNextPointer;
-    if (K >= FObjectPointers.size() || quint32(FObjectPointers[K].StreamPos) != StreamPos)
-        K = FPointerIndex.value(StreamPos, -1);
-    if (K < 0)
-        return nullptr;
-    FNextPointer = K + 1;
-    return &FObjectPointers[K];
+    BeginPage(PageNum);
+    const auto Segments = FPageSegments.constFind(PageNum);
+    if (Segments != FPageSegments.constEnd()) {
+        QByteArray Block;
+        for (const TSpoolSegment& S : *Segments) {
+            Block.resize(S.Length);
+            ReadSpool(*FSpool, S.Start, Block.data(), S.Length);
+            const char* P = Block.constData();
+            const char* const End = P + Block.size();
+            while (P < End) {
+                TSpooledObject O;
+                std::memcpy(&O, P, sizeof O);
+                P += sizeof O;
+                const QString Text(reinterpret_cast<const QChar*>(P), O.TextLength);
+                P += O.TextLength * qsizetype(sizeof(char16_t));
+                const QString FontName(reinterpret_cast<const QChar*>(P), O.FontNameLength);
+                P += O.FontNameLength * qsizetype(sizeof(char16_t));
+                DrawSpooledObject(O, Text, FontName);
+            }
+        }
+    }
+    EndPage();
+    NotifyPageWritten(PageNum);
 }
 
-TRectF TkmReportExportPdf::DrawFrameAndBackground(TKMPrintable* Obj)
+TRectF TkmReportExportPdf::DrawFrameAndBackground(const TSpooledObject& O)
 {
-    const TRectF R = PixelRectToPdfRect(FPDFPageHeight, Obj->LeftPix(), Obj->WidthPix(), Obj->TopPix(),
-                                        Obj->HeightPix());
-    const quint16 Frame = Obj->Frame();
-    const TColor Back = HtmlToColor(Obj->BackgroundColor());
-    const TColor Line = HtmlToColor(Obj->LineColor());
-    const double LineWidth = Obj->PenWidth() * 0.2;
+    const TRectF R = PixelRectToPdfRect(FPDFPageHeight, O.Left, O.Width, O.Top, O.Height);
+    const quint16 Frame = quint16(O.Frame);
+    const TColor Back = O.Background;
+    const TColor Line = O.Line;
+    const double LineWidth = O.PenWidth * 0.2;
     if (Back != kmReportColor::clNone) {
         FDoc->Stream_WriteLine("q");
         if (Frame == 15 && Line != kmReportColor::clNone) {
@@ -292,11 +430,11 @@ TRectF TkmReportExportPdf::DrawFrameAndBackground(TKMPrintable* Obj)
     return R;
 }
 
-void TkmReportExportPdf::DrawImage(const TPDFObjectPointer* Pointer, double X, double Y, double W, double H)
+void TkmReportExportPdf::DrawImage(qint32 XObjectIndex, double X, double Y, double W, double H)
 {
-    if (!Pointer || Pointer->PDFXObjectIndex < 0 || Pointer->PDFXObjectIndex >= FDoc->XObjects().size())
+    if (XObjectIndex < 0 || XObjectIndex >= FDoc->XObjects().size())
         return;
-    const qint32 K = Pointer->PDFXObjectIndex;
+    const qint32 K = XObjectIndex;
     TPDFPage& Page = FDoc->Pages().last();
     if (Page.XObjectStartIndex == -1)
         Page.XObjectStartIndex = K;
@@ -307,58 +445,50 @@ void TkmReportExportPdf::DrawImage(const TPDFObjectPointer* Pointer, double X, d
     FDoc->Stream_WriteLine("Q");
 }
 
-void TkmReportExportPdf::WriteObject(TKMPrintable* Obj, bool, QRect&, const TkmCellPos& Position)
+void TkmReportExportPdf::DrawSpooledObject(const TSpooledObject& O, const QString& Text, const QString& FontName)
 {
-    // An object that was hidden when the document was prepared has nothing registered.
-    const TPDFObjectPointer* Pointer = FindObjectPointer(Position.StreamPos());
-    if (!Pointer)
-        return;
-    const qint32 Kind = Position.ObjectType();
-    switch (Kind) {
+    switch (O.Kind) {
     case 101:
     case 201: {
-        auto* L = qobject_cast<TKMLabel*>(Obj);
-        TRectF R = DrawFrameAndBackground(Obj);
-        if (!L || !Pointer || L->Text().isEmpty())
+        TRectF R = DrawFrameAndBackground(O);
+        if (!O.HasText)
             return;
         const TRectF Clip = R;
-        const double Indent = PixelsToPoints(L->TextIndent());
+        const double Indent = PixelsToPoints(O.TextIndent);
         R.Left += Indent;
         R.Right -= Indent;
         R.Top += Indent;
         R.Bottom -= Indent;
         std::swap(R.Top, R.Bottom);
-        R.Top -= L->FontSize();
-        R.Bottom -= L->FontSize();
+        R.Top -= O.FontSize;
+        R.Bottom -= O.FontSize;
         TStringArray Remaining;
-        FDoc->WriteTextBox(L->Text(), false, Pointer->PDFInternalFontName, L->FontSize(),
-                           HtmlToColor(L->ForegroundColor()), LabelAlignToAlignment(L->Align()),
-                           LabelVertAlignToTextLayout(L->VertAlign()), L->WordWrap(), true, Clip, R, Remaining);
+        FDoc->WriteTextBox(Text, false, FontName, O.FontSize, O.Foreground, LabelAlignToAlignment(O.Align),
+                           LabelVertAlignToTextLayout(O.VertAlign), O.WordWrap != 0, true, Clip, R, Remaining);
         break;
     }
     case 104:
     case 204: {
-        const TRectF R = DrawFrameAndBackground(Obj);
-        DrawImage(Pointer, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+        const TRectF R = DrawFrameAndBackground(O);
+        DrawImage(O.XObjectIndex, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
         break;
     }
     case 106:
     case 206: {
-        const TRectF R = PixelRectToPdfRect(FPDFPageHeight, Obj->LeftPix(), Obj->WidthPix(), Obj->TopPix(),
-                                            Obj->HeightPix());
-        DrawImage(Pointer, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+        const TRectF R = PixelRectToPdfRect(FPDFPageHeight, O.Left, O.Width, O.Top, O.Height);
+        DrawImage(O.XObjectIndex, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
         break;
     }
     case 107:
     case 207: {
-        const TRectF R = DrawFrameAndBackground(Obj);
+        const TRectF R = DrawFrameAndBackground(O);
         const double S = 0.8 * std::min(R.Bottom - R.Top, R.Right - R.Left);
-        DrawImage(Pointer, (R.Left + R.Right) / 2 - S / 2, (R.Top + R.Bottom) / 2 - S / 2, S, S);
+        DrawImage(O.XObjectIndex, (R.Left + R.Right) / 2 - S / 2, (R.Top + R.Bottom) / 2 - S / 2, S, S);
         break;
     }
     default:
-        if (Kind < 100)
-            DrawFrameAndBackground(Obj);
+        if (O.Kind < 100)
+            DrawFrameAndBackground(O);
         break;
     }
 }

@@ -5,16 +5,22 @@
 // the page, so the cell grid is not used and each page's objects come in stored order.
 //
 // The document is written in one pass, so BeginExport registers every font and link and adds
-// every image before the first page is begun.
+// every image before the first page is begun. It reads each object's page record once: what a
+// page draws of each visible object (place, frame, colours, text and its font, image number)
+// goes to a spool file, and the pages draw from there. Memory stays flat in the page count;
+// only an index of where each page's entries lie in the spool is kept.
 #include "kmReportExportBase.h"
 #include "kmRtlDateTime.h"
 
 #include <QHash>
-#include <QSaveFile>
 #include <QList>
+#include <QSaveFile>
 #include <QString>
 
+#include <vector>
+
 class QFile;
+class QTemporaryFile;
 class TkmPDFDocument;
 struct TRectF;
 
@@ -24,19 +30,6 @@ qint32 PixelsToPointsRounded(double Pixels, qint32 PixelsPerInch = 0);
 // Left = x, Right = x + w, Bottom = PageHeight - y (upper edge), Top = Bottom - h (lower edge).
 TRectF PixelRectToPdfRect(double PageHeight, double X, double W, double Y, double H,
                           qint32 PixelsPerInch = 0);
-
-// What BeginExport learnt about one visible object, found again by its record's position.
-struct TPDFObjectPointer {
-    qint32 StreamPos = 0;
-    qint32 ObjectType = 0;
-    qint32 PageNumber = 0;
-    QString PDFInternalFontName;
-    // Index of the object's image in the document's images; -1 when it gave no bitmap.
-    qint32 PDFXObjectIndex = 0;
-    qint32 PDFXObjectImageWidth = 0;
-    qint32 PDFXObjectImageHeight = 0;
-};
-using TPDFObjectPointers = QList<TPDFObjectPointer>;
 
 class TkmReportExportPdf : public TkmReportExport {
 public:
@@ -59,24 +52,33 @@ protected:
     void EndExport() override;
     void BeginPage(qint32 PageNum) override;
     void EndPage() override;
-    void WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect& R, const TkmCellPos& Position) override;
+    void ExportPage(qint32 PageNum) override;
 
 private:
-    TPDFObjectPointer* FindObjectPointer(quint32 StreamPos);
-    TRectF DrawFrameAndBackground(TKMPrintable* Obj);
-    void AddObjectImage(TKMPrintable* Obj, TPDFObjectPointer& Pointer);
-    void DrawImage(const TPDFObjectPointer* Pointer, double X, double Y, double W, double H);
+    struct TSpooledObject;
+    // A stretch of the spool that holds entries of one page: its offset and length in bytes.
+    struct TSpoolSegment {
+        qint64 Start;
+        qint64 Length;
+    };
+
+    void SpoolObject(TKMPrintable* Obj, const TkmCellPos& Position, const QString& FontName, qint32 XObjectIndex);
+    // The object's bitmap into the image spool; the index it will have among the document's
+    // images, or -1 when it gave no bitmap.
+    qint32 SpoolObjectImage(TKMPrintable* Obj);
+    void AddSpooledImages();
+    void DrawSpooledObject(const TSpooledObject& O, const QString& Text, const QString& FontName);
+    TRectF DrawFrameAndBackground(const TSpooledObject& O);
+    void DrawImage(qint32 XObjectIndex, double X, double Y, double W, double H);
 
     std::unique_ptr<TkmPDFDocument> FDoc;
     std::unique_ptr<QSaveFile> FFileStream;
-    bool FNeedProcessXObjects = false;
+    std::unique_ptr<QTemporaryFile> FSpool;
+    std::unique_ptr<QTemporaryFile> FImageSpool;
+    QByteArray FSpoolBuffer;   // entries not yet written to FSpool
+    qint64 FSpoolSize = 0;     // bytes of the spool, FSpoolBuffer included
+    QHash<qint32, std::vector<TSpoolSegment>> FPageSegments;
     qint32 FXObjectCounter = 0;
-    TPDFObjectPointers FObjectPointers;
-    // Index in FObjectPointers by the record's stream position.
-    QHash<quint32, qsizetype> FPointerIndex;
-    // Pages visit their objects in the order BeginExport listed them: the pointer after the
-    // last one found is tried before the index.
-    qsizetype FNextPointer = 0;
     qint32 FPDFPageWidth = 0;
     qint32 FPDFPageHeight = 0;
 };

@@ -65,6 +65,9 @@ TEST(RowStoreValues, TimesOutsideOneDayKeepTheirText)
         {"-00:00:01.5", -1500, "-00:00:01.500"},
         {"24:00:00", 86400000, "24:00:00"},
         {"12:34:56.7891", 45296789, "12:34:56.789"},
+        {"00:00:00", 0, "00:00:00"},
+        {"01:02:03.004", 3723004, "01:02:03.004"},
+        {"100:00:00.05", 360000050, "100:00:00.050"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Text);
@@ -77,6 +80,21 @@ TEST(RowStoreValues, TimesOutsideOneDayKeepTheirText)
         qint64 Ms = 0;
         EXPECT_FALSE(ParseTimeMs(QByteArrayView(Bad), Ms)) << Bad;
     }
+}
+
+TEST(RowStoreValues, DayTextsAreQtsIsoTexts)
+{
+    // Every day around the ends of the four-digit years and the calendar change, and a spread
+    // of days between.
+    QList<QDate> Days;
+    for (const QDate& From : {QDate(1, 1, 1).addDays(-40), QDate(999, 12, 1), QDate(1582, 10, 1), QDate(2000, 2, 20),
+                              QDate(9999, 12, 1)})
+        for (int K = 0; K < 80; ++K)
+            Days << From.addDays(K);
+    for (qint64 J = QDate(1, 1, 1).toJulianDay(); J < QDate(9999, 12, 31).toJulianDay(); J += 997)
+        Days << QDate::fromJulianDay(J);
+    for (const QDate& D : Days)
+        ASSERT_EQ(IsoDayText(D.toJulianDay()), D.toString(Qt::ISODate)) << D.toJulianDay();
 }
 
 TEST(RowStoreValues, DateTimesAreBoundByTheirWallClockFields)

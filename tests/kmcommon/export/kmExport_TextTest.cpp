@@ -101,6 +101,63 @@ TEST_F(ExportFormats, ForwardOnlySourceGivesTheSameText)
     EXPECT_TRUE(Raised || Again.ExportResult().Fail) << "refused, not an empty file";
 }
 
+TEST_F(ExportFormats, OnePassRunReadsItsSourceForwardOnlyUnlessSomethingNeedsItsRows)
+{
+    // One row per fetch, so that a forward-only run lets go of every row it has passed: going
+    // back to the first row afterwards is refused exactly when the run read forward only.
+    struct TCase {
+        const char* Name;
+        bool Listened;      // a control shows the data set
+        bool Expression;    // a mapping computes its value
+        bool ForwardOnly;
+    };
+    const TCase Cases[] = {
+        {"plain run", false, false, true},
+        {"shown by a control", true, false, false},
+        {"computed column", false, true, false},
+    };
+    QString Buffered;
+    {
+        auto Q = Open(QStringLiteral("SELECT * FROM ALLT ORDER BY ID"));
+        TKMExport2Text E;
+        E.SetSrcDataset(Q.get());
+        E.CheckMappings();
+        Buffered = ExportToText(E);
+    }
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TKMQuery Q;
+        Q.SetConnection(FConnection.get());
+        Q.SetSQL(QStringLiteral("SELECT * FROM ALLT ORDER BY ID"));
+        Q.SetRowsetSize(1);
+        Q.Open();
+        QObject Control;
+        if (C.Listened)
+            QObject::connect(&Q, &TDataSet::DataSetChanged, &Control, [] {});
+        TKMExport2Text E;
+        E.SetSrcDataset(&Q);
+        E.CheckMappings();
+        if (C.Expression) {
+            TFieldMapping* M = E.Mappings()->Add();
+            M->SetSrcFieldName(QStringLiteral("KST_EXPR(1+1)"));
+            M->SetTrgFieldName(QStringLiteral("TWO"));
+        }
+        const QString Text = ExportToText(E);
+        EXPECT_EQ(E.RowsExported(), 4);
+        if (!C.Expression) {
+            EXPECT_EQ(Text, Buffered);
+        }
+        EXPECT_FALSE(IsUniDirectional(Q)) << "the setting is given back";
+        bool Refused = false;
+        try {
+            Q.First();
+        } catch (const std::exception&) {
+            Refused = true;
+        }
+        EXPECT_EQ(Refused, C.ForwardOnly);
+    }
+}
+
 TEST_F(ExportFormats, DelimitedTextFromPostgreSQL)
 {
     KM_TARGET(Pg, kmdbtest::Backend::PostgreSQL);
