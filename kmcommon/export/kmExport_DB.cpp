@@ -331,6 +331,7 @@ void TKMExport2DB::ExportToDB(TDataSet* Dataset)
                     FInnerExport2SQL.reset();
                     FInnerStringStream.reset();
                 }
+                UnprepareStatement();
             };
             try {
                 if (Mappings()->HasExpressions()) {
@@ -897,13 +898,33 @@ TKMExportDBConnTarget::~TKMExportDBConnTarget()
     ReleaseDB();
 }
 
-void TKMExportDBConnTarget::ReleaseDB()
+void TKMExportDBConnTarget::ReleaseDB(bool Commit)
 {
+    // Statements and data sets first: they hold prepared statements and cursors of the
+    // connection (and, on Firebird, the transactions those belong to).
     FQuery.reset();
+    FQueryPrepared = false;
     FTargetTable.reset();
     FTargetDataset = nullptr;
-    if (FDB && FOwnsDB && DestrojDBObjOnFree())
-        delete FDB;
+    if (FDB && FDB->InTransaction() && (FOwnTransaction || FOwnsDB)) {
+        try {
+            if (Commit)
+                FDB->Commit();
+            else
+                FDB->Rollback();
+        } catch (const std::exception&) {
+            // A failed commit is rolled back by the connection; nothing more can be done here.
+        }
+    }
+    FOwnTransaction = false;
+    if (FDB && FOwnsDB && DestrojDBObjOnFree()) {
+        try {
+            FDB->Close();
+        } catch (const std::exception&) {
+            // The connection is freed all the same.
+        }
+        delete FDB.data();
+    }
     FDB = nullptr;
     FOwnsDB = false;
 }
@@ -923,22 +944,35 @@ bool TKMExportDBConnTarget::CheckInTransaction()
 
 void TKMExportDBConnTarget::StartTransaction()
 {
-    if (FDB && !FDB->InTransaction())
+    if (FDB && !FDB->InTransaction()) {
         FDB->StartTransaction();
+        FOwnTransaction = true;
+    }
 }
 
 void TKMExportDBConnTarget::CheckCommit()
 {
-    if (FDB && FDB->InTransaction())
+    if (FDB && FDB->InTransaction()) {
+        FOwnTransaction = false;
         FDB->Commit();
+    }
     FCommittedRowCount = qint32(FRowsAffected);
 }
 
 void TKMExportDBConnTarget::CheckRollback()
 {
-    if (FDB && FDB->InTransaction())
+    if (FDB && FDB->InTransaction()) {
+        FOwnTransaction = false;
         FDB->Rollback();
+    }
     FRowsAffected = quint32(FCommittedRowCount);
+}
+
+void TKMExportDBConnTarget::UnprepareStatement()
+{
+    if (FQuery)
+        FQuery->Unprepare();
+    FQueryPrepared = false;
 }
 
 void TKMExportDBConnTarget::ExecSQL(const QString& SQLText, qint32& ARowsAffected, qint32 ArrayDMLIndex)
@@ -1036,6 +1070,14 @@ bool TKMExportDBConnTarget::ConnectDescribed(const TConnectRoutine& Routine)
     QObject* Obj = FDB;
     QString User = UserName(), Pass = Password(), Err;
     const bool Result = Routine(Obj, ParentForm, DBList, NeedSwap, User, Pass, DBIndex, Err);
+    if (Obj != FDB.data()) {
+        // A connection the routine made is the target's own, also when connecting failed, so
+        // that it is freed with the target; an earlier own one is freed now.
+        auto* Made = qobject_cast<TKMConnection*>(Obj);
+        ReleaseDB();
+        FDB = Made;
+        FOwnsDB = Made != nullptr;
+    }
     if (!Err.isEmpty()) {
         MutableExportResult().Fail = true;
         MutableExportResult().ErrorMessage = Err;
@@ -1043,10 +1085,6 @@ bool TKMExportDBConnTarget::ConnectDescribed(const TConnectRoutine& Routine)
     }
     if (!Result)
         return false;
-    if (Obj != FDB) {
-        FDB = qobject_cast<TKMConnection*>(Obj);
-        FOwnsDB = true;
-    }
     SetUserName(User);
     SetPassword(Pass);
     SetTargetDatabaseType(StrToDBDrv(ConnectionAttrs()->GetParamValue(cprDbType)));
@@ -1286,12 +1324,8 @@ TKMExportIB::TKMExportIB(QObject* Parent) : TKMExportDBConnTarget(Parent) {}
 
 TKMExportIB::~TKMExportIB()
 {
-    try {
-        if (FDB && FDB->InTransaction())
-            FDB->Commit();
-    } catch (const std::exception&) {
-        // Nothing can be reported from here.
-    }
+    // What is still open is committed, as the InterBase components' transaction would be.
+    ReleaseDB(true);
 }
 
 QString TKMExportIB::GetDescription() const
@@ -1308,11 +1342,14 @@ void TKMExportIB::StartTransaction()
 void TKMExportIB::CheckCommit()
 {
     if (FDB && FDB->InTransaction()) {
+        FOwnTransaction = false;
         FDB->Commit();
         // During the rows the transaction goes on after each commit, as a retaining commit
         // keeps it.
-        if (InProgress())
+        if (InProgress()) {
             FDB->StartTransaction();
+            FOwnTransaction = true;
+        }
     }
     FCommittedRowCount = qint32(FRowsAffected);
 }

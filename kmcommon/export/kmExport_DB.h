@@ -19,6 +19,7 @@
 #include "kmExport.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -146,6 +147,8 @@ public:
     virtual bool CreateTarget() { return false; }
     virtual void OpenTarget() {}
     virtual void CloseTarget() {}
+    // Lets go of the prepared row statement once the rows are written (also after a failure).
+    virtual void UnprepareStatement() {}
 
     void CheckMappings() override;
     void WriteHeader() override {}
@@ -212,6 +215,13 @@ private:
 
 // What the ADO and InterBase targets share: a TKMConnection, one query for the statements and
 // a table data set on the target table.
+//
+// Nothing the target opened outlives it: the prepared statement is let go after each export,
+// a transaction the target started ends with the export (committed, or rolled back after a
+// failure), and freeing the target frees its query and table data set, ends a transaction it
+// left open and closes and frees a connection it made itself (unless DestrojDBObjOnFree is
+// cleared: then the caller takes that connection over through DB()). A connection handed in by
+// the caller stays open; when the caller frees it first, the target only forgets it.
 class TKMExportDBConnTarget : public TKMExport2DB {
     Q_OBJECT
 public:
@@ -231,6 +241,7 @@ public:
     void OpenTarget() override;
     void CloseTarget() override;
     bool CreateTarget() override;
+    void UnprepareStatement() override;
 
 protected:
     // Whether the table is there; a plain name is compared without regard to case.
@@ -250,13 +261,17 @@ protected:
     void RunStatement(const QString& SQL);
     bool NeedRowSavepoint() const override;
     void RowSavepoint(int Step) override;
-    void ReleaseDB();
+    // Frees the query and the table data set, ends the transaction the target started
+    // (committing it when Commit, else rolling it back) and closes and frees an own connection.
+    void ReleaseDB(bool Commit = false);
 
-    TKMConnection* FDB = nullptr;
+    QPointer<TKMConnection> FDB;
     std::unique_ptr<TKMQuery> FQuery;
     std::unique_ptr<TKMTable> FTargetTable;
     bool FQueryPrepared = false;
     bool FOwnsDB = false;
+    // The open transaction was started by this target (not by the caller).
+    bool FOwnTransaction = false;
 };
 
 using TOnGetADODriverEventDB = std::function<void(QObject* Sender, int DriverListIndex, QString& SelectedDriver,
