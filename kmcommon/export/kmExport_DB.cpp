@@ -1120,12 +1120,13 @@ void TKMExportDBConnTarget::UnprepareStatement()
 
 qint32 TKMExportDBConnTarget::MultiRowLimit(qint32 ParamCount) const
 {
-    // Rows a statement, within the parameters a statement may carry on the kind.
+    // Rows a statement, within the parameters a statement may carry on the kind (and through
+    // its drivers: the PostgreSQL ODBC driver loses its connection at about 10,000).
     qint32 MaxParams = 0;
     switch (TargetDatabaseType()) {
     case ddPGSQL:
     case ddMYSQL:
-        MaxParams = 30000;
+        MaxParams = 5000;
         break;
     case ddSQLite:
         MaxParams = 999;
@@ -1135,7 +1136,7 @@ qint32 TKMExportDBConnTarget::MultiRowLimit(qint32 ParamCount) const
     }
     if (!FDB || ParamCount <= 0)
         return 1;
-    return qBound(1, MaxParams / ParamCount, 250);
+    return qBound(1, MaxParams / ParamCount, 1000);
 }
 
 std::unique_ptr<TKMQuery> TKMExportDBConnTarget::NewMultiRowQuery(qint32 Rows) const
@@ -1165,9 +1166,14 @@ void TKMExportDBConnTarget::PrepareMultiRowQuery(const QString& Head, const QStr
     FTailRows = 0;
     FMultiRowQuery = NewMultiRowQuery(Rows);
     FSlotParams.clear();
+    // The query lists its parameters in the order of the text: slot by slot.
+    TParams& Params = FMultiRowQuery->Params();
     for (qint32 Slot = 0; Slot < Rows; ++Slot)
-        for (const TSQLParam& P : FSQLParams)
-            FSlotParams.push_back(&FMultiRowQuery->ParamByName(P.ParamName + u'_' + QString::number(Slot)));
+        for (const TSQLParam& P : FSQLParams) {
+            const QString Name = P.ParamName + u'_' + QString::number(Slot);
+            const int K = int(FSlotParams.size());
+            FSlotParams.push_back(K < Params.Count() && Params[K].Name() == Name ? &Params[K] : &Params.ParamByName(Name));
+        }
 }
 
 TParam& TKMExportDBConnTarget::RowParam(const TSQLParam& P, size_t Index)

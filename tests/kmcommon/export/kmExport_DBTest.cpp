@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <vector>
@@ -316,6 +317,7 @@ TEST_P(DBTableExport, FailingRowInTheMiddle)
             auto Src = Source(QStringLiteral("SELECT CASE WHEN id = 50 THEN 10 ELSE id END AS id, txt FROM SRC "
                                              "WHERE id <= 100 ORDER BY SRC.id"));
             const QString Log = FScratch.file(T + QStringLiteral(".log"));
+            const QString Written = FScratch.file(T + QStringLiteral(".rec"));
             std::unique_ptr<TKMExportDBConnTarget> E;
             bool Cancelled = false;
             try {
@@ -324,6 +326,8 @@ TEST_P(DBTableExport, FailingRowInTheMiddle)
                     X.SetErrorHandlingType(Case.Handling);
                     X.SetBadRecordLogFileName(Log);
                     X.SetBadRecordLogExpression(QStringLiteral("'row <ROW_NUM>'"));
+                    X.SetRecordLogFileName(Written);
+                    X.SetRecordLogExpression(QStringLiteral("<ROW_NUM> * 1000 + dataset_field_val(1, 'id')"));
                 });
             } catch (const EExportCancelled&) {
                 Cancelled = true;
@@ -334,6 +338,18 @@ TEST_P(DBTableExport, FailingRowInTheMiddle)
             QFile F(Log);
             ASSERT_TRUE(F.open(QIODevice::ReadOnly));
             EXPECT_TRUE(QString::fromUtf8(F.readAll()).contains(QStringLiteral("row 50")));
+            // The record log names each written row once, with its own values, and not the bad one.
+            QFile R(Written);
+            ASSERT_TRUE(R.open(QIODevice::ReadOnly));
+            const QStringList Lines = QString::fromUtf8(R.readAll()).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+            const int Last = Case.Handling == ehtIgnore || Case.Handling == ehtCancelCritical ? 100 : 49;
+            ASSERT_EQ(Lines.size(), Last - (Last > 50 ? 1 : 0));
+            for (int Row = 1, I = 0; Row <= Last; ++Row) {
+                if (Row == 50)
+                    continue;
+                // Row number and the row's own id (the log is written once the row is).
+                EXPECT_EQ(Lines[I++].section(u' ', -1).remove(QChar(0xFEFF)).toStdString(), std::to_string(Row * 1001));
+            }
         }
     }
 }
