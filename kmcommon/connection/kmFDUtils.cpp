@@ -1,5 +1,6 @@
 #include "kmFDUtils.h"
 
+#include "kmFbClient.h"
 #include "kmFileUtils.h"
 #include "kmRtlCodecs.h"
 
@@ -14,8 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
-#include <ibase.h>
 
 namespace {
 
@@ -70,40 +69,12 @@ void Discard(const TCreateTarget& T)
         QFile::remove(T.Work);
 }
 
-// --- Firebird client ---------------------------------------------------------------------------
-
-struct TFbClient {
-    void* Lib = nullptr;
-    decltype(&isc_dsql_execute_immediate) ExecuteImmediate = nullptr;
-    decltype(&isc_detach_database) Detach = nullptr;
-    decltype(&fb_interpret) Interpret = nullptr;
-};
-
-const TFbClient& FbClient()
-{
-    static TFbClient C = [] {
-        TFbClient R;
-        for (const char* Name : {"libfbclient.so.2", "libgds.so.0"}) {
-            R.Lib = ::dlopen(Name, RTLD_NOW | RTLD_LOCAL);
-            if (R.Lib)
-                break;
-        }
-        if (R.Lib) {
-            R.ExecuteImmediate = reinterpret_cast<decltype(R.ExecuteImmediate)>(::dlsym(R.Lib, "isc_dsql_execute_immediate"));
-            R.Detach = reinterpret_cast<decltype(R.Detach)>(::dlsym(R.Lib, "isc_detach_database"));
-            R.Interpret = reinterpret_cast<decltype(R.Interpret)>(::dlsym(R.Lib, "fb_interpret"));
-        }
-        return R;
-    }();
-    return C;
-}
-
 QString SqlString(const QString& S) { return u'\'' + QString(S).replace(u'\'', QLatin1String("''")) + u'\''; }
 
 // Creates the database; empty on success, else the client's message.
 QString FbCreate(const QString& Database, const QString& User, const QString& Password, bool Firebird)
 {
-    const TFbClient& C = FbClient();
+    const TFbClientApi& C = FbClientApi();
     if (!C.ExecuteImmediate || !C.Detach || !C.Interpret)
         throw EDatabaseCreateError(QStringLiteral("The Firebird client library (libfbclient) is not installed"));
     QString SQL = QStringLiteral("CREATE DATABASE ") + SqlString(Database);
@@ -122,12 +93,8 @@ QString FbCreate(const QString& Database, const QString& User, const QString& Pa
         C.Detach(DetachStatus, &Db);
         return {};
     }
-    QStringList Lines;
-    const ISC_STATUS* P = Status;
-    char Buf[1024];
-    while (C.Interpret(Buf, sizeof Buf, &P) > 0)
-        Lines << QString::fromLocal8Bit(Buf);
-    return Lines.isEmpty() ? QStringLiteral("The database cannot be created") : Lines.join(QStringLiteral("; "));
+    const QString Message = FbStatusText(Status);
+    return Message.isEmpty() ? QStringLiteral("The database cannot be created") : Message;
 }
 
 // "host[/port]:path" gives the host part and the path; a plain path (or a drive letter) no host.

@@ -1028,14 +1028,22 @@ QString TKMQuery::ExpandedSQL(QVariantList* Binds)
             WithMacros += P.Text;
     }
     QString Out;
+    // Parameters are listed in the order the text names them first: the one after the last
+    // found is tried before the list is searched (statements with many rows of values).
+    int Next = 0;
     for (const TSQLPiece& P : ScanSQL(WithMacros, Drv)) {
         if (P.PieceKind != TSQLPiece::IsParam) {
             Out += P.Text;
             continue;
         }
-        TParam* Param = FParams.FindParam(P.Name);
-        if (!Param)
-            Param = &FParams.Add(P.Name);  // a parameter that a macro brought in
+        TParam* Param = nullptr;
+        if (Next < FParams.Count() && FParams[Next].Name().compare(P.Name, Qt::CaseInsensitive) == 0) {
+            Param = &FParams[Next++];
+        } else {
+            const int I = FParams.IndexOf(P.Name);
+            Param = I < 0 ? &FParams.Add(P.Name) : &FParams[I];  // added: a parameter that a macro brought in
+            Next = I < 0 ? FParams.Count() : I + 1;
+        }
         if (!Binds) {
             Out += u'?';
             continue;

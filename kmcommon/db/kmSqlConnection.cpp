@@ -2,6 +2,7 @@
 
 #include "kmADOUtils.h"
 #include "kmConnStrUtils.h"
+#include "kmFbClient.h"
 #include "kmODBCUtils.h"
 #include "kmDBDataSet.h"
 
@@ -610,6 +611,16 @@ qint64 TKMConnection::ExecSQL(const QString& SQL)
     if (!FOpen)
         Open();
     FinishPendingFetches();
+    if (!FInTransaction && !FHeldTransaction && QtDriverName() == QLatin1String("QIBASE")) {
+        // Outside a transaction the statement gets one of its own through the client library:
+        // Qt's driver would let go of a transaction whose commit failed (as DDL meeting
+        // concurrent DDL does) without ending it, and its locks would then block every later
+        // DDL on the database until the process ends.
+        const TFbExecResult R = FbExecInOwnTransaction(SqlDatabase().driver()->handle(), SQL);
+        if (!R.Ok)
+            throw EDatabaseError(QStringLiteral("Cannot execute the statement: ") + R.Error, R.Error);
+        return R.Rows;
+    }
     const bool Own = BeginStatementTransaction();
     qint64 Rows = -1;
     {

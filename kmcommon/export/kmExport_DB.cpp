@@ -331,6 +331,9 @@ void TKMExport2DB::ExportToDB(TDataSet* Dataset)
                     FInnerExport2SQL.reset();
                     FInnerStringStream.reset();
                 }
+                UnprepareStatement();
+                FPendingRows.clear();
+                FMultiRows = 1;
             };
             try {
                 if (Mappings()->HasExpressions()) {
@@ -358,6 +361,7 @@ void TKMExport2DB::ExportToDB(TDataSet* Dataset)
                         StartTransaction();
                         try {
                             RunRows();
+                            FlushPendingRows();
                             if (FUseBatchMode && FBatchIndex != -1) {
                                 FFinalizingLastBatch = true;
                                 ExportCurrentRow(true);
@@ -366,6 +370,7 @@ void TKMExport2DB::ExportToDB(TDataSet* Dataset)
                             CheckCommit();
                         } catch (...) {
                             FFinalizingLastBatch = false;
+                            FPendingRows.clear();
                             CheckRollback();
                             throw;
                         }
@@ -462,6 +467,18 @@ void TKMExport2DB::ExportCurrentRow(bool IsLast)
         if (IsLast)
             FEffectiveBatchSize = FBatchIndex + 1;
     }
+    if (FMultiRows > 1 && !Closing) {
+        BufferCurrentRow();
+        return;
+    }
+    const qint32 ExportedBefore = RowsExported();
+    WriteCurrentRow(Closing);
+    if (!Closing && !FRowFailed)
+        CheckCommitPoint(ExportedBefore);
+}
+
+void TKMExport2DB::WriteCurrentRow(bool Closing)
+{
     const bool Guard = !Closing && NeedRowSavepoint();
     const qint32 ExportedBefore = RowsExported();
     try {
@@ -493,12 +510,104 @@ void TKMExport2DB::ExportCurrentRow(bool IsLast)
     if (Closing)
         return;
     WriteRecordLogLine(FCurrentSrcRowNum);
+}
+
+void TKMExport2DB::CheckCommitPoint(qint32 ExportedBefore)
+{
     // Commit point: every CommitInterval rows written.
     if (FCommitInterval > 0 && RowsExported() > ExportedBefore && RowsExported() % FCommitInterval == 0
         && CheckInTransaction()) {
+        FlushPendingRows();
         CheckCommit();
         StartTransaction();
     }
+}
+
+void TKMExport2DB::BufferCurrentRow()
+{
+    const qint32 ExportedBefore = RowsExported();
+    FParamSlot = qint32(FPendingRows.size());
+    try {
+        FillQueryParams(FParamSlot);
+    } catch (const EExportCancelled&) {
+        FParamSlot = -1;
+        throw;
+    } catch (const std::exception& E) {
+        FParamSlot = -1;
+        FRowFailed = true;
+        HandleRowError(ErrorText(E), ExportFileName(), FCurrentSrcRowNum, FRowSkipped, true);
+        return;
+    }
+    FParamSlot = -1;
+    FPendingRows.push_back({FCurrentSrcRowNum, SrcDataset()->GetBookmark()});
+    // Counted now (the row loop stops by the count); a row that fails when the rows are
+    // executed is taken off again.
+    SetRowsExported(RowsExported() + 1);
+    if (qint32(FPendingRows.size()) >= FMultiRows)
+        FlushPendingRows();
+    CheckCommitPoint(ExportedBefore);
+}
+
+void TKMExport2DB::FlushPendingRows()
+{
+    if (FPendingRows.empty())
+        return;
+    std::vector<TPendingRow> Rows;
+    Rows.swap(FPendingRows);
+    const qint32 N = qint32(Rows.size());
+    const bool Guard = NeedBatchSavepoint();
+    qint32 Affected = 0;
+    bool Ok = true;
+    try {
+        if (Guard)
+            RowSavepoint(0);
+        ExecMultiRow(N, Affected);
+        if (Guard)
+            RowSavepoint(1);
+    } catch (const EExportCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        Ok = false;
+        if (Guard) {
+            try {
+                RowSavepoint(2);
+            } catch (const std::exception&) {
+                // The rows are written one by one below; their errors are the ones reported.
+            }
+        }
+    }
+    TDataSet* DS = SrcDataset();
+    const bool RecordLog = !RecordLogFileName().isEmpty() && !RecordLogExpression().isEmpty();
+    if (Ok && !RecordLog) {
+        FRowsAffected += quint32(qMax(0, Affected));
+        return;
+    }
+    // Each row is visited again (the record log and the error handling see its values).
+    const TBookmark Here = DS->GetBookmark();
+    const qint32 RowNum = FCurrentSrcRowNum;
+    const bool Failed = FRowFailed, Skipped = FRowSkipped;
+    if (Ok) {
+        FRowsAffected += quint32(qMax(0, Affected));
+        for (const TPendingRow& R : Rows) {
+            DS->GotoBookmark(R.Bookmark);
+            WriteRecordLogLine(R.RowNum);
+        }
+    } else {
+        SetRowsExported(RowsExported() - N);
+        for (const TPendingRow& R : Rows) {
+            if (!InProgress())
+                break;
+            DS->GotoBookmark(R.Bookmark);
+            FCurrentSrcRowNum = R.RowNum;
+            FRowFailed = false;
+            FRowSkipped = false;
+            WriteCurrentRow(false);
+        }
+    }
+    DS->GotoBookmark(Here);
+    FCurrentSrcRowNum = RowNum;
+    FRowFailed = Failed;
+    FRowSkipped = Skipped;
 }
 
 void TKMExport2DB::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
@@ -583,7 +692,35 @@ void TKMExport2DB::PrepareStatements()
         }
         PrepareParameterizedQuery(SQL);
         WriteTargetLog(QStringLiteral("Query prepared"));
+        PrepareMultiRowStatement(SQL);
     }
+}
+
+void TKMExport2DB::PrepareMultiRowStatement(const QString& SQL)
+{
+    FMultiRows = 1;
+    const TExportMode M = ExportMode();
+    // Only plain inserts of field values, row by row as the source gives them (statistics are
+    // gathered per written row, and batches of the batch mode keep their own numbering).
+    if (FUseBatchMode || DBStats() || FSQLParams.empty()
+        || !(M == emCreateInsert || M == emReplaceInsert || M == emEmptyInsert || M == emAppend))
+        return;
+    // "INSERT INTO ... VALUES (:A1, :A2, ...)" with nothing but parameters in the row tuple.
+    static const QRegularExpression Values(QStringLiteral("\\bVALUES\\s*(\\((?:\\s*:A\\d+\\s*,)*\\s*:A\\d+\\s*\\))$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QString Text = StatementText(SQL);
+    if (!Text.startsWith(QStringLiteral("INSERT"), Qt::CaseInsensitive))
+        return;
+    const QRegularExpressionMatch Match = Values.match(Text);
+    if (!Match.hasMatch())
+        return;
+    qint32 Rows = MultiRowLimit(qint32(FSQLParams.size()));
+    if (FCommitInterval > 0)
+        Rows = qMin(Rows, FCommitInterval);
+    if (Rows < 2)
+        return;
+    PrepareMultiRowQuery(Text.left(Match.capturedStart(1)), Match.captured(1), Rows);
+    FMultiRows = Rows;
 }
 
 QString TKMExport2DB::BuildQueryParams(const QString& Template)
@@ -897,13 +1034,36 @@ TKMExportDBConnTarget::~TKMExportDBConnTarget()
     ReleaseDB();
 }
 
-void TKMExportDBConnTarget::ReleaseDB()
+void TKMExportDBConnTarget::ReleaseDB(bool Commit)
 {
+    // Statements and data sets first: they hold prepared statements and cursors of the
+    // connection (and, on Firebird, the transactions those belong to).
+    FSlotParams.clear();
+    FMultiRowQuery.reset();
+    FTailQuery.reset();
     FQuery.reset();
+    FQueryPrepared = false;
     FTargetTable.reset();
     FTargetDataset = nullptr;
-    if (FDB && FOwnsDB && DestrojDBObjOnFree())
-        delete FDB;
+    if (FDB && FDB->InTransaction() && (FOwnTransaction || FOwnsDB)) {
+        try {
+            if (Commit)
+                FDB->Commit();
+            else
+                FDB->Rollback();
+        } catch (const std::exception&) {
+            // A failed commit is rolled back by the connection; nothing more can be done here.
+        }
+    }
+    FOwnTransaction = false;
+    if (FDB && FOwnsDB && DestrojDBObjOnFree()) {
+        try {
+            FDB->Close();
+        } catch (const std::exception&) {
+            // The connection is freed all the same.
+        }
+        delete FDB.data();
+    }
     FDB = nullptr;
     FOwnsDB = false;
 }
@@ -923,22 +1083,134 @@ bool TKMExportDBConnTarget::CheckInTransaction()
 
 void TKMExportDBConnTarget::StartTransaction()
 {
-    if (FDB && !FDB->InTransaction())
+    if (FDB && !FDB->InTransaction()) {
         FDB->StartTransaction();
+        FOwnTransaction = true;
+    }
 }
 
 void TKMExportDBConnTarget::CheckCommit()
 {
-    if (FDB && FDB->InTransaction())
+    if (FDB && FDB->InTransaction()) {
+        FOwnTransaction = false;
         FDB->Commit();
+    }
     FCommittedRowCount = qint32(FRowsAffected);
 }
 
 void TKMExportDBConnTarget::CheckRollback()
 {
-    if (FDB && FDB->InTransaction())
+    if (FDB && FDB->InTransaction()) {
+        FOwnTransaction = false;
         FDB->Rollback();
+    }
     FRowsAffected = quint32(FCommittedRowCount);
+}
+
+void TKMExportDBConnTarget::UnprepareStatement()
+{
+    if (FQuery)
+        FQuery->Unprepare();
+    FQueryPrepared = false;
+    FSlotParams.clear();
+    FMultiRowQuery.reset();
+    FTailQuery.reset();
+    FTailRows = 0;
+}
+
+qint32 TKMExportDBConnTarget::MultiRowLimit(qint32 ParamCount) const
+{
+    // Rows a statement, within the parameters a statement may carry on the kind (and through
+    // its drivers: the PostgreSQL ODBC driver loses its connection at about 10,000).
+    qint32 MaxParams = 0;
+    switch (TargetDatabaseType()) {
+    case ddPGSQL:
+    case ddMYSQL:
+        MaxParams = 5000;
+        break;
+    case ddSQLite:
+        MaxParams = 999;
+        break;
+    default:
+        return 1;
+    }
+    if (!FDB || ParamCount <= 0)
+        return 1;
+    return qBound(1, MaxParams / ParamCount, 1000);
+}
+
+std::unique_ptr<TKMQuery> TKMExportDBConnTarget::NewMultiRowQuery(qint32 Rows) const
+{
+    static const QRegularExpression Param(QStringLiteral(":(A\\d+)\\b"));
+    QString SQL = FMultiRowHead;
+    SQL.reserve(FMultiRowHead.size() + Rows * (FMultiRowTuple.size() + 16));
+    for (qint32 Slot = 0; Slot < Rows; ++Slot) {
+        QString Tuple = FMultiRowTuple;
+        Tuple.replace(Param, QStringLiteral(":\\1_%1").arg(Slot));
+        if (Slot > 0)
+            SQL += QStringLiteral(", ");
+        SQL += Tuple;
+    }
+    auto Q = std::make_unique<TKMQuery>();
+    Q->SetConnection(FDB);
+    Q->SetSQL(SQL);
+    Q->Prepare();
+    return Q;
+}
+
+void TKMExportDBConnTarget::PrepareMultiRowQuery(const QString& Head, const QString& Tuple, qint32 Rows)
+{
+    FMultiRowHead = Head;
+    FMultiRowTuple = Tuple;
+    FTailQuery.reset();
+    FTailRows = 0;
+    FMultiRowQuery = NewMultiRowQuery(Rows);
+    FSlotParams.clear();
+    // The query lists its parameters in the order of the text: slot by slot.
+    TParams& Params = FMultiRowQuery->Params();
+    for (qint32 Slot = 0; Slot < Rows; ++Slot)
+        for (const TSQLParam& P : FSQLParams) {
+            const QString Name = P.ParamName + u'_' + QString::number(Slot);
+            const int K = int(FSlotParams.size());
+            FSlotParams.push_back(K < Params.Count() && Params[K].Name() == Name ? &Params[K] : &Params.ParamByName(Name));
+        }
+}
+
+TParam& TKMExportDBConnTarget::RowParam(const TSQLParam& P, size_t Index)
+{
+    if (FParamSlot >= 0 && !FSlotParams.empty())
+        return *FSlotParams.at(size_t(FParamSlot) * FSQLParams.size() + Index);
+    return FQuery->ParamByName(P.ParamName);
+}
+
+void TKMExportDBConnTarget::ExecMultiRow(qint32 Rows, qint32& ARowsAffected)
+{
+    TKMQuery* Q = FMultiRowQuery.get();
+    if (!Q)
+        throw Exception(QStringLiteral("ExpErr-00009: No prepared statement."));
+    if (Rows != FMultiRows) {
+        // A shorter group (the last one, or one that a commit point ends): the same statement
+        // for fewer rows, with the values of its first slots.
+        if (!FTailQuery || FTailRows != Rows) {
+            FTailQuery = NewMultiRowQuery(Rows);
+            FTailRows = Rows;
+        }
+        const int Count = Rows * int(FSQLParams.size());
+        for (int K = 0; K < Count; ++K)
+            FTailQuery->Params()[K] = *FSlotParams.at(size_t(K));
+        Q = FTailQuery.get();
+    }
+    Q->ExecSQL();
+    ARowsAffected = Q->RowsAffected() < 0 ? 0 : qint32(Q->RowsAffected());
+}
+
+bool TKMExportDBConnTarget::NeedBatchSavepoint() const
+{
+    // PostgreSQL stops a transaction at its first failing statement: a failing group of rows
+    // is undone alone, so that its rows can be written again one by one.
+    // The PostgreSQL ODBC driver undoes a failing statement by itself (and its own savepoints
+    // around each statement would drop one set here).
+    return FDB && FDB->InTransaction() && TargetDatabaseType() == ddPGSQL && !IsOdbcConnection();
 }
 
 void TKMExportDBConnTarget::ExecSQL(const QString& SQLText, qint32& ARowsAffected, qint32 ArrayDMLIndex)
@@ -1036,6 +1308,14 @@ bool TKMExportDBConnTarget::ConnectDescribed(const TConnectRoutine& Routine)
     QObject* Obj = FDB;
     QString User = UserName(), Pass = Password(), Err;
     const bool Result = Routine(Obj, ParentForm, DBList, NeedSwap, User, Pass, DBIndex, Err);
+    if (Obj != FDB.data()) {
+        // A connection the routine made is the target's own, also when connecting failed, so
+        // that it is freed with the target; an earlier own one is freed now.
+        auto* Made = qobject_cast<TKMConnection*>(Obj);
+        ReleaseDB();
+        FDB = Made;
+        FOwnsDB = Made != nullptr;
+    }
     if (!Err.isEmpty()) {
         MutableExportResult().Fail = true;
         MutableExportResult().ErrorMessage = Err;
@@ -1043,10 +1323,6 @@ bool TKMExportDBConnTarget::ConnectDescribed(const TConnectRoutine& Routine)
     }
     if (!Result)
         return false;
-    if (Obj != FDB) {
-        FDB = qobject_cast<TKMConnection*>(Obj);
-        FOwnsDB = true;
-    }
     SetUserName(User);
     SetPassword(Pass);
     SetTargetDatabaseType(StrToDBDrv(ConnectionAttrs()->GetParamValue(cprDbType)));
@@ -1173,16 +1449,17 @@ void TKMExportADO::PrepareParameterizedQuery(const QString& SQLText)
 void TKMExportADO::FillQueryParams(qint32 ArrayDMLIndex)
 {
     Q_UNUSED(ArrayDMLIndex);
-    for (const TSQLParam& P : FSQLParams) {
+    for (size_t I = 0; I < FSQLParams.size(); ++I) {
+        const TSQLParam& P = FSQLParams[I];
         QVariant V = ParamSourceValue(P);
         if ((P.TrgDatatype == ftBytes || P.TrgDatatype == ftVarBytes)
             && !(P.SrcField && IsBinaryFieldType(P.SrcField->DataType())) && !V.isNull()
             && V.toString().startsWith(QStringLiteral("0x")))
             V = HexStrToBytes(V.toString());
         V = ValueForTarget(V, P.TrgDatatype);
-        TParam& Q = FQuery->ParamByName(P.ParamName);
+        TParam& Q = RowParam(P, I);
         const bool Decimal = P.TrgDatatype == ftBCD || P.TrgDatatype == ftFMTBcd;
-        if (RowsExported() == 0 || Decimal) {
+        if (RowsExported() == 0 || Decimal || Q.DataType() == ftUnknown) {
             TFieldType T = P.TrgDatatype;
             if (T == ftString && TargetDatabaseType() == ddMYSQL)
                 T = ftWideString;
@@ -1286,12 +1563,8 @@ TKMExportIB::TKMExportIB(QObject* Parent) : TKMExportDBConnTarget(Parent) {}
 
 TKMExportIB::~TKMExportIB()
 {
-    try {
-        if (FDB && FDB->InTransaction())
-            FDB->Commit();
-    } catch (const std::exception&) {
-        // Nothing can be reported from here.
-    }
+    // What is still open is committed, as the InterBase components' transaction would be.
+    ReleaseDB(true);
 }
 
 QString TKMExportIB::GetDescription() const
@@ -1308,11 +1581,14 @@ void TKMExportIB::StartTransaction()
 void TKMExportIB::CheckCommit()
 {
     if (FDB && FDB->InTransaction()) {
+        FOwnTransaction = false;
         FDB->Commit();
         // During the rows the transaction goes on after each commit, as a retaining commit
         // keeps it.
-        if (InProgress())
+        if (InProgress()) {
             FDB->StartTransaction();
+            FOwnTransaction = true;
+        }
     }
     FCommittedRowCount = qint32(FRowsAffected);
 }

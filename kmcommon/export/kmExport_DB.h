@@ -19,6 +19,7 @@
 #include "kmExport.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -29,6 +30,7 @@ class TKMExport2SQL;
 class TKMQuery;
 class TKMTable;
 class TField;
+class TParam;
 
 // One parameter of the prepared row statement: A1, A2 ... in order of first occurrence.
 struct TSQLParam {
@@ -146,6 +148,8 @@ public:
     virtual bool CreateTarget() { return false; }
     virtual void OpenTarget() {}
     virtual void CloseTarget() {}
+    // Lets go of the prepared row statement once the rows are written (also after a failure).
+    virtual void UnprepareStatement() {}
 
     void CheckMappings() override;
     void WriteHeader() override {}
@@ -175,6 +179,22 @@ protected:
     virtual bool NeedRowSavepoint() const { return false; }
     virtual void RowSavepoint(int Step) { Q_UNUSED(Step); }
 
+    // Several rows per statement: the prepared single-row INSERT "head VALUES tuple" is also
+    // prepared with the tuple repeated for Rows rows (its parameters named A1_0, A2_0, A1_1 ...),
+    // filled row by row (FillQueryParams while FParamSlot is the row's slot) and executed once
+    // per Rows rows. MultiRowLimit tells how many rows one statement may carry for ParamCount
+    // parameters a row (1: one row a statement). NeedBatchSavepoint: a failing statement must be
+    // undone alone so that its rows can be written again one by one.
+    virtual qint32 MultiRowLimit(qint32 ParamCount) const { Q_UNUSED(ParamCount); return 1; }
+    virtual void PrepareMultiRowQuery(const QString& Head, const QString& Tuple, qint32 Rows)
+    {
+        Q_UNUSED(Head);
+        Q_UNUSED(Tuple);
+        Q_UNUSED(Rows);
+    }
+    virtual void ExecMultiRow(qint32 Rows, qint32& ARowsAffected) { Q_UNUSED(Rows); ARowsAffected = 0; }
+    virtual bool NeedBatchSavepoint() const { return false; }
+
     TDataSet* FTargetDataset = nullptr;
     bool FTargetCreated = false;
     bool FIdentityInsert = false;
@@ -184,10 +204,27 @@ protected:
     qint32 FEffectiveBatchSize = 100;
     bool FFinalizingLastBatch = false;
     std::vector<TSQLParam> FSQLParams;
+    // Rows per multi-row statement (1: none) and the slot being filled (-1: the single-row one).
+    qint32 FMultiRows = 1;
+    qint32 FParamSlot = -1;
 
 private:
+    struct TPendingRow {
+        qint32 RowNum = 0;
+        TBookmark Bookmark;
+    };
     void PrepareStatements();
+    void PrepareMultiRowStatement(const QString& SQL);
     void ExportCurrentRow(bool IsLast);
+    // Writes the current row alone: the row statement, the record log line and the error
+    // handling of a failing row.
+    void WriteCurrentRow(bool Closing);
+    void CheckCommitPoint(qint32 ExportedBefore);
+    void BufferCurrentRow();
+    // Executes the rows waiting for a multi-row statement; when that fails they are written
+    // again one by one, so that the failing row is found and handled as in single-row writing.
+    void FlushPendingRows();
+    std::vector<TPendingRow> FPendingRows;
     void RunRows();
     void SwitchIdentityInsert(bool On);
     void WriteRowThroughDataset();
@@ -212,6 +249,13 @@ private:
 
 // What the ADO and InterBase targets share: a TKMConnection, one query for the statements and
 // a table data set on the target table.
+//
+// Nothing the target opened outlives it: the prepared statement is let go after each export,
+// a transaction the target started ends with the export (committed, or rolled back after a
+// failure), and freeing the target frees its query and table data set, ends a transaction it
+// left open and closes and frees a connection it made itself (unless DestrojDBObjOnFree is
+// cleared: then the caller takes that connection over through DB()). A connection handed in by
+// the caller stays open; when the caller frees it first, the target only forgets it.
 class TKMExportDBConnTarget : public TKMExport2DB {
     Q_OBJECT
 public:
@@ -231,6 +275,7 @@ public:
     void OpenTarget() override;
     void CloseTarget() override;
     bool CreateTarget() override;
+    void UnprepareStatement() override;
 
 protected:
     // Whether the table is there; a plain name is compared without regard to case.
@@ -250,13 +295,32 @@ protected:
     void RunStatement(const QString& SQL);
     bool NeedRowSavepoint() const override;
     void RowSavepoint(int Step) override;
-    void ReleaseDB();
+    qint32 MultiRowLimit(qint32 ParamCount) const override;
+    void PrepareMultiRowQuery(const QString& Head, const QString& Tuple, qint32 Rows) override;
+    void ExecMultiRow(qint32 Rows, qint32& ARowsAffected) override;
+    bool NeedBatchSavepoint() const override;
+    // The statement parameter that receives the value of P (at Index in SQLParams): of the
+    // single-row statement, or of the slot FParamSlot of the multi-row one.
+    TParam& RowParam(const TSQLParam& P, size_t Index);
+    std::unique_ptr<TKMQuery> NewMultiRowQuery(qint32 Rows) const;
+    // Frees the query and the table data set, ends the transaction the target started
+    // (committing it when Commit, else rolling it back) and closes and frees an own connection.
+    void ReleaseDB(bool Commit = false);
 
-    TKMConnection* FDB = nullptr;
+    QPointer<TKMConnection> FDB;
     std::unique_ptr<TKMQuery> FQuery;
     std::unique_ptr<TKMTable> FTargetTable;
     bool FQueryPrepared = false;
+    // The multi-row statement, the one for a shorter last group of rows, and the parameters
+    // of the first by slot and position.
+    std::unique_ptr<TKMQuery> FMultiRowQuery;
+    std::unique_ptr<TKMQuery> FTailQuery;
+    qint32 FTailRows = 0;
+    QString FMultiRowHead, FMultiRowTuple;
+    std::vector<TParam*> FSlotParams;
     bool FOwnsDB = false;
+    // The open transaction was started by this target (not by the caller).
+    bool FOwnTransaction = false;
 };
 
 using TOnGetADODriverEventDB = std::function<void(QObject* Sender, int DriverListIndex, QString& SelectedDriver,

@@ -213,6 +213,39 @@ INSTANTIATE_TEST_SUITE_P(Backends, ConnectionOn,
                                            Backend::OdbcSQLite, Backend::OdbcPostgreSQL),
                          kmdbtest::ParamName);
 
+// Firebird does the work of DDL at commit: a unique index over duplicate values fails only
+// then. The failed statement's transaction must end with it, or its locks would keep every
+// later change of the table waiting (and the connection could not be closed).
+TEST(Connection, FirebirdDDLFailingAtCommitLeavesNothingOpen)
+{
+    KM_TARGET(T, Backend::Firebird);
+    const QString Table = kmtest::UniqueName(QStringLiteral("KDDL")).toUpper();
+    T.dropStale(Table);
+    const std::unique_ptr<QLockFile> Lock = T.ddlLock();
+    auto C = T.connect();
+    C->Open();
+    EXPECT_EQ(C->ExecSQL(QStringLiteral("CREATE TABLE %1 (A INTEGER)").arg(Table)), -1);
+    EXPECT_EQ(C->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1)").arg(Table)), 1);
+    EXPECT_EQ(C->ExecSQL(QStringLiteral("INSERT INTO %1 SELECT A FROM %1").arg(Table)), 1);
+    EXPECT_EQ(C->ExecSQL(QStringLiteral("UPDATE %1 SET A = 1").arg(Table)), 2);
+    try {
+        C->ExecSQL(QStringLiteral("CREATE UNIQUE INDEX UX_%1 ON %1 (A)").arg(Table));
+        ADD_FAILURE() << "the index over duplicates was created";
+    } catch (const EDatabaseError& E) {
+        EXPECT_TRUE(E.Message().contains(QStringLiteral("duplicate"))) << E.Message().toStdString();
+    }
+    // The connection goes on, and a client of its own changes the table at once.
+    EXPECT_TRUE(C->Connected());
+    EXPECT_EQ(C->ExecSQL(QStringLiteral("DELETE FROM %1").arg(Table)), 2);
+    const kmtest::ProcessResult R = kmtest::RunProcess(
+        QStringLiteral("isql-fb"),
+        {QStringLiteral("-user"), T.info().user, QStringLiteral("-password"), T.info().password,
+         QStringLiteral("%1/%2:%3").arg(T.info().host).arg(T.info().port).arg(T.info().database)},
+        QStringLiteral("SET TRANSACTION NO WAIT; DROP TABLE %1; COMMIT;").arg(Table).toUtf8(), 60000);
+    EXPECT_EQ(R.exitCode, 0) << R.err.toStdString();
+    C->Close();
+}
+
 TEST(Connection, UnreachableServerFailsWithAClearMessage)
 {
     // Nothing listens on port 1 of the loopback address.

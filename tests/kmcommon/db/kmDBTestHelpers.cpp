@@ -234,16 +234,20 @@ void Target::dropStale(const QString& Table) const
     }
 }
 
-void Target::exec(const QStringList& SQL) const
+std::unique_ptr<QLockFile> Target::ddlLock() const
 {
-    // Firebird refuses DDL that meets concurrent DDL in its system tables ("update conflicts"),
-    // so the test processes running at once take turns.
     std::unique_ptr<QLockFile> Lock;
     if (FBackend == Backend::Firebird) {
         Lock = std::make_unique<QLockFile>(QDir::temp().filePath(QStringLiteral("kmdbtest-firebird-ddl.lock")));
         Lock->setStaleLockTime(0);
         Lock->lock();
     }
+    return Lock;
+}
+
+void Target::exec(const QStringList& SQL) const
+{
+    const std::unique_ptr<QLockFile> Lock = ddlLock();
     std::unique_ptr<TKMConnection> C = connect();
     C->Open();
     for (const QString& S : SQL)

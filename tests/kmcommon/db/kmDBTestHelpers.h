@@ -5,6 +5,7 @@
 #include "kmSqlConnection.h"
 #include "kmTestSupport.h"
 
+#include <QLockFile>
 #include <QString>
 #include <memory>
 
@@ -32,6 +33,10 @@ public:
     // Statements run one after the other on a connection of their own (fixture set-up).
     void exec(const QString& SQL) const { exec(QStringList{SQL}); }
     void exec(const QStringList& SQL) const;
+    // Firebird refuses DDL that meets concurrent DDL in its system tables ("update conflicts"):
+    // test processes that change tables there take turns through this lock (held while the
+    // returned object lives; null for the other backends).
+    std::unique_ptr<QLockFile> ddlLock() const;
     // Drops a table left behind by an earlier run whose process id was the same; no error
     // when there is none.
     void dropStale(const QString& Table) const;

@@ -4,12 +4,16 @@
 #include "../db/kmDBTestHelpers.h"
 #include "kmTestSupport.h"
 
+#include "kmDBConnection.h"
 #include "kmDBDataSet.h"
 #include "kmExport_DB.h"
 #include "kmExport_SQL.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -193,7 +197,16 @@ protected:
     bool Run(const QString& Table, TExportMode Mode, Way W, TDataSet* Src, std::unique_ptr<TKMExportDBConnTarget>* Keep = nullptr,
              const std::function<void(TKMExportDBConnTarget&)>& Setup = {})
     {
+        // Firebird DDL of test processes running at once takes turns.
+        const std::unique_ptr<QLockFile> Lock = FDest->ddlLock();
         auto E = MakeTarget();
+        // However the run ends, the target goes first (unless kept), then the run's connections.
+        const auto CloseRun = qScopeGuard([&] {
+            if (Keep && E)
+                *Keep = std::move(E);
+            E.reset();
+            FConns.clear();
+        });
         E->SetSrcDataset(Src);
         E->SetTargetTableName(Table);
         E->SetExportMode(Mode);
@@ -207,8 +220,6 @@ protected:
             E->ExportToDB();
             E->CloseTarget();
         }
-        if (Keep)
-            *Keep = std::move(E);
         return Go;
     }
 
@@ -306,6 +317,7 @@ TEST_P(DBTableExport, FailingRowInTheMiddle)
             auto Src = Source(QStringLiteral("SELECT CASE WHEN id = 50 THEN 10 ELSE id END AS id, txt FROM SRC "
                                              "WHERE id <= 100 ORDER BY SRC.id"));
             const QString Log = FScratch.file(T + QStringLiteral(".log"));
+            const QString Written = FScratch.file(T + QStringLiteral(".rec"));
             std::unique_ptr<TKMExportDBConnTarget> E;
             bool Cancelled = false;
             try {
@@ -314,6 +326,8 @@ TEST_P(DBTableExport, FailingRowInTheMiddle)
                     X.SetErrorHandlingType(Case.Handling);
                     X.SetBadRecordLogFileName(Log);
                     X.SetBadRecordLogExpression(QStringLiteral("'row <ROW_NUM>'"));
+                    X.SetRecordLogFileName(Written);
+                    X.SetRecordLogExpression(QStringLiteral("<ROW_NUM> * 1000 + dataset_field_val(1, 'id')"));
                 });
             } catch (const EExportCancelled&) {
                 Cancelled = true;
@@ -324,6 +338,18 @@ TEST_P(DBTableExport, FailingRowInTheMiddle)
             QFile F(Log);
             ASSERT_TRUE(F.open(QIODevice::ReadOnly));
             EXPECT_TRUE(QString::fromUtf8(F.readAll()).contains(QStringLiteral("row 50")));
+            // The record log names each written row once, with its own values, and not the bad one.
+            QFile R(Written);
+            ASSERT_TRUE(R.open(QIODevice::ReadOnly));
+            const QStringList Lines = QString::fromUtf8(R.readAll()).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+            const int Last = Case.Handling == ehtIgnore || Case.Handling == ehtCancelCritical ? 100 : 49;
+            ASSERT_EQ(Lines.size(), Last - (Last > 50 ? 1 : 0));
+            for (int Row = 1, I = 0; Row <= Last; ++Row) {
+                if (Row == 50)
+                    continue;
+                // Row number and the row's own id (the log is written once the row is).
+                EXPECT_EQ(Lines[I++].section(u' ', -1).remove(QChar(0xFEFF)).toStdString(), std::to_string(Row * 1001));
+            }
         }
     }
 }
@@ -372,11 +398,122 @@ TEST_P(DBTableExport, AwkwardColumnNamesArriveQuoted)
     }
 }
 
-// Firebird waits for its targets to release their connections: there a CREATE TABLE after an
-// earlier run can wait without end on a lock that a still attached connection keeps.
 INSTANTIATE_TEST_SUITE_P(Targets, DBTableExport,
-                         ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::SQLite),
+                         ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite),
                          kmdbtest::ParamName);
+
+// Attachments and transactions of this process on the Firebird test database, as the server
+// lists them ("attachments|transactions").
+QString OwnFirebirdUse(const kmdbtest::Target& Fb)
+{
+    const QString Pid = QString::number(QCoreApplication::applicationPid());
+    return Fb.cli(QStringLiteral("SELECT (SELECT count(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = %1), "
+                                 "(SELECT count(*) FROM MON$TRANSACTIONS t JOIN MON$ATTACHMENTS a ON "
+                                 "a.MON$ATTACHMENT_ID = t.MON$ATTACHMENT_ID WHERE a.MON$REMOTE_PID = %1) "
+                                 "FROM RDB$DATABASE").arg(Pid)).simplified().replace(u' ', u'|');
+}
+
+struct ReleaseCase {
+    const char* Name;
+    TExportMode Mode;
+    bool SQLCommands;
+    TErrorHandlingType Handling;
+    bool BadRow;      // the source repeats a key, so a row fails
+    bool Export;      // ExportToDB runs after CreateTarget
+    bool OwnConnection;  // the target connects itself (else the caller hands in a connection)
+};
+
+// Every way a Firebird export can end (success, a failing row with the export cancelled, a
+// table that exists, a target freed without exporting) leaves no attachment and no transaction
+// of the target behind, and a later replace of the same table neither waits nor fails.
+TEST(DBTableExportFirebird, TargetsLeaveNothingOpen)
+{
+    KM_TARGET(Fb, Backend::Firebird);
+    kmdbtest::Target Src(Backend::SQLite);
+    KM_REQUIRE(Src.configured(), "sqlite3 is not installed");
+    Src.exec(QStringList{QStringLiteral("CREATE TABLE S (id INTEGER, txt VARCHAR(20), at DATETIME)"),
+                         QStringLiteral("INSERT INTO S WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c "
+                                        "WHERE x < 30) SELECT CASE WHEN x = 20 THEN 3 ELSE x END, 'r' || x, "
+                                        "datetime('2021-02-03 04:05:06', '+' || x || ' minutes') FROM c")});
+    auto SrcConn = Src.connect();
+    const QString Table = kmtest::UniqueName(QStringLiteral("KREL")).toUpper();
+    const kmtest::ServerInfo& I = Fb.info();
+    const std::unique_ptr<QLockFile> Lock = Fb.ddlLock();
+    const QString Before = OwnFirebirdUse(Fb);
+    const ReleaseCase Cases[] = {
+        {"create and fill", emCreateInsert, true, ehtCancel, false, true, true},
+        {"replace through the data set", emReplaceInsert, false, ehtCancel, false, true, true},
+        {"failing row cancels", emReplaceInsert, true, ehtCancel, true, true, true},
+        {"failing row cancels, data set", emReplaceInsert, false, ehtCancel, true, true, true},
+        {"failing row skips the rest", emReplaceInsert, true, ehtSkipFile, true, true, true},
+        {"table exists", emCreateInsert, true, ehtCancel, false, true, true},
+        {"freed without exporting", emReplaceInsert, true, ehtCancel, false, false, true},
+        {"caller's connection", emReplaceInsert, true, ehtCancel, false, true, false},
+        {"caller's connection, failing row", emReplaceInsert, false, ehtCancel, true, true, false},
+        {"replace after all of them", emReplaceInsert, true, ehtCancel, false, true, true},
+    };
+    for (const ReleaseCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TKMQuery Q;
+        Q.SetConnection(SrcConn.get());
+        Q.SetSQL(C.BadRow ? QStringLiteral("SELECT * FROM S ORDER BY rowid")
+                          : QStringLiteral("SELECT * FROM S WHERE rowid <> 20 ORDER BY rowid"));
+        Q.Open();
+        std::unique_ptr<TKMConnection> CallerConn;
+        bool WroteAll = false;
+        {
+            TKMExportIB E;
+            if (C.OwnConnection) {
+                E.ConnectionAttrs()->Initialize(dbtIB, ddFB, dntUnknown);
+                E.ConnectionAttrs()->SetParamValue(cprServer, I.host + u'/' + QString::number(I.port));
+                E.ConnectionAttrs()->SetParamValue(cprDatabase, I.database);
+                E.ConnectionAttrs()->SetParamValue(cprUserName, I.user);
+                E.SetUserName(I.user);
+                E.SetPassword(I.password);
+            } else {
+                CallerConn = Fb.connect();
+                CallerConn->Open();
+                E.SetDB(CallerConn.get());
+            }
+            E.SetTargetDatabaseType(ddFB);
+            E.SetSrcDataset(&Q);
+            E.SetTargetTableName(Table);
+            E.SetExportMode(C.Mode);
+            E.SetPromptDropTarget(false);
+            E.SetSQLCommandExport(C.SQLCommands);
+            E.SetCommitInterval(7);
+            E.SetErrorHandlingType(C.Handling);
+            ASSERT_TRUE(E.Connect()) << E.ExportResult().ErrorMessage.toStdString();
+            const bool Go = E.CreateTarget();
+            // A key for the bad row to break.
+            if (Go && C.Mode != emCreateInsert)
+                Fb.cli(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT UQ_%1 UNIQUE (ID)").arg(Table));
+            EXPECT_EQ(Go, std::string(C.Name) != "table exists");
+            WroteAll = Go && C.Export && !C.BadRow;
+            if (Go && C.Export) {
+                bool Cancelled = false;
+                try {
+                    E.ExportToDB();
+                } catch (const EExportCancelled&) {
+                    Cancelled = true;
+                }
+                EXPECT_EQ(Cancelled, C.BadRow && C.Handling == ehtCancel);
+                E.CloseTarget();
+            }
+        }
+        if (CallerConn) {
+            // The caller's connection is still open and has no transaction of the target.
+            EXPECT_TRUE(CallerConn->Connected());
+            EXPECT_FALSE(CallerConn->InTransaction());
+            CallerConn.reset();
+        }
+        EXPECT_EQ(OwnFirebirdUse(Fb).toStdString(), Before.toStdString());
+        if (WroteAll) {
+            EXPECT_EQ(Fb.cli(QStringLiteral("SELECT count(*) FROM %1").arg(Table)), QStringLiteral("29"));
+        }
+    }
+    Fb.cli(QStringLiteral("DROP TABLE %1").arg(Table));
+}
 
 // The login never travels in the clear in the settings stream, and comes back when read.
 TEST(DBTableExportSettings, LoginIsStreamedProtected)

@@ -1,0 +1,145 @@
+#include "kmFbClient.h"
+
+#include <QStringList>
+#include <dlfcn.h>
+
+bool TFbClientApi::Complete() const
+{
+    return ExecuteImmediate && Detach && Interpret && StartTransaction && Commit && Rollback && AllocateStatement
+        && Prepare && Execute && SqlInfo && FreeStatement;
+}
+
+const TFbClientApi& FbClientApi()
+{
+    static const TFbClientApi C = [] {
+        TFbClientApi R;
+        for (const char* Name : {"libfbclient.so.2", "libgds.so.0"}) {
+            R.Lib = ::dlopen(Name, RTLD_NOW | RTLD_LOCAL);
+            if (R.Lib)
+                break;
+        }
+        if (!R.Lib)
+            return R;
+        auto Get = [&](auto& Fn, const char* Name) { Fn = reinterpret_cast<std::remove_reference_t<decltype(Fn)>>(::dlsym(R.Lib, Name)); };
+        Get(R.ExecuteImmediate, "isc_dsql_execute_immediate");
+        Get(R.Detach, "isc_detach_database");
+        Get(R.Interpret, "fb_interpret");
+        Get(R.StartTransaction, "isc_start_transaction");
+        Get(R.Commit, "isc_commit_transaction");
+        Get(R.Rollback, "isc_rollback_transaction");
+        Get(R.AllocateStatement, "isc_dsql_allocate_statement");
+        Get(R.Prepare, "isc_dsql_prepare");
+        Get(R.Execute, "isc_dsql_execute");
+        Get(R.SqlInfo, "isc_dsql_sql_info");
+        Get(R.FreeStatement, "isc_dsql_free_statement");
+        return R;
+    }();
+    return C;
+}
+
+QString FbStatusText(const ISC_STATUS* Status)
+{
+    const TFbClientApi& C = FbClientApi();
+    QStringList Lines;
+    if (C.Interpret) {
+        const ISC_STATUS* P = Status;
+        char Buf[1024];
+        while (C.Interpret(Buf, sizeof Buf, &P) > 0)
+            Lines << QString::fromLocal8Bit(Buf);
+    }
+    return Lines.join(QStringLiteral("; "));
+}
+
+namespace {
+
+bool Failed(const ISC_STATUS* S)
+{
+    return S[0] == 1 && S[1] != 0;
+}
+
+// The rows a DML statement changed, from its record counts.
+qint64 ChangedRows(const TFbClientApi& C, isc_stmt_handle* Stmt)
+{
+    ISC_STATUS_ARRAY Status = {0};
+    const char TypeItem[] = {isc_info_sql_stmt_type};
+    char Buf[64] = {0};
+    if (C.SqlInfo(Status, Stmt, sizeof TypeItem, TypeItem, sizeof Buf, Buf) || Buf[0] != isc_info_sql_stmt_type)
+        return -1;
+    const int Len = Buf[1] | (Buf[2] << 8);
+    int Type = 0;
+    for (int I = 0; I < Len && I < 4; ++I)
+        Type |= (static_cast<unsigned char>(Buf[3 + I]) << (8 * I));
+    if (Type != isc_info_sql_stmt_insert && Type != isc_info_sql_stmt_update && Type != isc_info_sql_stmt_delete)
+        return -1;
+    const char CountItem[] = {isc_info_sql_records};
+    char Counts[128] = {0};
+    if (C.SqlInfo(Status, Stmt, sizeof CountItem, CountItem, sizeof Counts, Counts) || Counts[0] != isc_info_sql_records)
+        return -1;
+    qint64 Rows = 0;
+    const char* P = Counts + 3;
+    const char* End = Counts + sizeof Counts;
+    while (P < End && *P != isc_info_end) {
+        const char Item = *P++;
+        const int L = static_cast<unsigned char>(P[0]) | (static_cast<unsigned char>(P[1]) << 8);
+        P += 2;
+        qint64 V = 0;
+        for (int I = 0; I < L && I < 8; ++I)
+            V |= qint64(static_cast<unsigned char>(P[I])) << (8 * I);
+        P += L;
+        if (Item == isc_info_req_insert_count || Item == isc_info_req_update_count || Item == isc_info_req_delete_count)
+            Rows += V;
+    }
+    return Rows;
+}
+
+} // namespace
+
+TFbExecResult FbExecInOwnTransaction(const QVariant& DbHandle, const QString& SQL)
+{
+    TFbExecResult R;
+    const TFbClientApi& C = FbClientApi();
+    if (!C.Complete()) {
+        R.Error = QStringLiteral("The Firebird client library (libfbclient) is not installed");
+        return R;
+    }
+    if (!DbHandle.isValid() || DbHandle.metaType().sizeOf() != int(sizeof(isc_db_handle))) {
+        R.Error = QStringLiteral("The connection has no Firebird attachment");
+        return R;
+    }
+    isc_db_handle Db = *static_cast<const isc_db_handle*>(DbHandle.constData());
+    ISC_STATUS_ARRAY Status = {0};
+    static const char Tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                               isc_tpb_wait};
+    isc_tr_handle Tr = 0;
+    if (C.StartTransaction(Status, &Tr, 1, &Db, short(sizeof Tpb), Tpb)) {
+        R.Error = FbStatusText(Status);
+        return R;
+    }
+    isc_stmt_handle Stmt = 0;
+    const QByteArray Text = SQL.toUtf8();
+    bool Ok = !C.AllocateStatement(Status, &Db, &Stmt)
+        && !C.Prepare(Status, &Tr, &Stmt, 0, Text.constData(), 3, nullptr)
+        && !C.Execute(Status, &Tr, &Stmt, 1, nullptr);
+    if (Ok)
+        R.Rows = ChangedRows(C, &Stmt);
+    if (!Ok)
+        R.Error = FbStatusText(Status);
+    if (Stmt) {
+        ISC_STATUS_ARRAY FreeStatus = {0};
+        C.FreeStatement(FreeStatus, &Stmt, DSQL_drop);
+    }
+    if (Ok && C.Commit(Status, &Tr)) {
+        Ok = false;
+        R.Error = FbStatusText(Status);
+    }
+    if (!Ok && Tr) {
+        // The handle stays good after a failed commit: the transaction is ended here, so that
+        // none of its locks outlives the statement.
+        ISC_STATUS_ARRAY RollbackStatus = {0};
+        C.Rollback(RollbackStatus, &Tr);
+    }
+    R.Ok = Ok && !Failed(Status);
+    if (R.Error.isEmpty() && !R.Ok)
+        R.Error = QStringLiteral("The statement failed");
+    return R;
+}

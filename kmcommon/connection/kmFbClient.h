@@ -1,0 +1,41 @@
+#pragma once
+// The Firebird client library (libfbclient, else InterBase's libgds), loaded on first use, for
+// what Qt's InterBase driver does not offer: creating a database file, and running a statement
+// in a transaction whose parameters and whose end are in our hands.
+#include <QString>
+#include <QVariant>
+#include <ibase.h>
+
+// Entry points of the client library; all null when it is not installed.
+struct TFbClientApi {
+    void* Lib = nullptr;
+    decltype(&isc_dsql_execute_immediate) ExecuteImmediate = nullptr;
+    decltype(&isc_detach_database) Detach = nullptr;
+    decltype(&fb_interpret) Interpret = nullptr;
+    decltype(&isc_start_transaction) StartTransaction = nullptr;
+    decltype(&isc_commit_transaction) Commit = nullptr;
+    decltype(&isc_rollback_transaction) Rollback = nullptr;
+    decltype(&isc_dsql_allocate_statement) AllocateStatement = nullptr;
+    decltype(&isc_dsql_prepare) Prepare = nullptr;
+    decltype(&isc_dsql_execute) Execute = nullptr;
+    decltype(&isc_dsql_sql_info) SqlInfo = nullptr;
+    decltype(&isc_dsql_free_statement) FreeStatement = nullptr;
+    bool Complete() const;
+};
+const TFbClientApi& FbClientApi();
+
+// The client's text of a status vector, its lines joined by "; ".
+QString FbStatusText(const ISC_STATUS* Status);
+
+struct TFbExecResult {
+    bool Ok = false;
+    QString Error;
+    qint64 Rows = -1;  // rows inserted, changed or deleted; -1 for other statements
+};
+
+// Runs one statement without parameters on an open attachment (DbHandle: what the driver's
+// handle() gives for a Qt InterBase connection) in a transaction of its own: read committed
+// with record versions, waiting for locks held by others. The transaction is committed when
+// the statement and its commit succeed and rolled back otherwise, so none is ever left open;
+// DDL, whose work Firebird does at commit, reports its failures here.
+TFbExecResult FbExecInOwnTransaction(const QVariant& DbHandle, const QString& SQL);
