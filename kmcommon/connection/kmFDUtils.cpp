@@ -1,4 +1,5 @@
 #include "kmFDUtils.h"
+#include "kmFbClient.h"
 
 #include "kmFileUtils.h"
 #include "kmRtlCodecs.h"
@@ -14,8 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
-#include <ibase.h>
 
 namespace {
 
@@ -68,34 +67,6 @@ void Discard(const TCreateTarget& T)
 {
     if (T.Replacing)
         QFile::remove(T.Work);
-}
-
-// --- Firebird client ---------------------------------------------------------------------------
-
-struct TFbClient {
-    void* Lib = nullptr;
-    decltype(&isc_dsql_execute_immediate) ExecuteImmediate = nullptr;
-    decltype(&isc_detach_database) Detach = nullptr;
-    decltype(&fb_interpret) Interpret = nullptr;
-};
-
-const TFbClient& FbClient()
-{
-    static TFbClient C = [] {
-        TFbClient R;
-        for (const char* Name : {"libfbclient.so.2", "libgds.so.0"}) {
-            R.Lib = ::dlopen(Name, RTLD_NOW | RTLD_LOCAL);
-            if (R.Lib)
-                break;
-        }
-        if (R.Lib) {
-            R.ExecuteImmediate = reinterpret_cast<decltype(R.ExecuteImmediate)>(::dlsym(R.Lib, "isc_dsql_execute_immediate"));
-            R.Detach = reinterpret_cast<decltype(R.Detach)>(::dlsym(R.Lib, "isc_detach_database"));
-            R.Interpret = reinterpret_cast<decltype(R.Interpret)>(::dlsym(R.Lib, "fb_interpret"));
-        }
-        return R;
-    }();
-    return C;
 }
 
 QString SqlString(const QString& S) { return u'\'' + QString(S).replace(u'\'', QLatin1String("''")) + u'\''; }

@@ -260,10 +260,14 @@ void TDataSet::LoadUpdateInfo()
     U.Loaded = true;
 }
 
-QString TDataSet::Placeholder(int Col, const QVariant& Bind) const
+QString TDataSet::Placeholder(int Col, QVariantList& Binds) const
 {
     const TStoreKind K = d->Cols[size_t(Col)].Kind;
-    return PlaceholderFor(FConnection->QtDriverName(), Bind, K == TStoreKind::Decimal || K == TStoreKind::Currency);
+    bool Bound = true;
+    const QString R = PlaceholderFor(FConnection->QtDriverName(), Binds.back(), K == TStoreKind::Decimal || K == TStoreKind::Currency, &Bound);
+    if (!Bound)
+        Binds.removeLast();
+    return R;
 }
 
 QString TDataSet::KeyCondition(const char* Row, QVariantList& Binds) const
@@ -279,7 +283,7 @@ QString TDataSet::KeyCondition(const char* Row, QVariantList& Binds) const
             Parts << Ref + QStringLiteral(" IS NULL");
         else {
             Binds << CellToVariant(C);
-            Parts << Ref + QStringLiteral(" = ") + Placeholder(Col, Binds.back());
+            Parts << Ref + QStringLiteral(" = ") + Placeholder(Col, Binds);
         }
     }
     return Parts.join(QStringLiteral(" AND "));
@@ -466,7 +470,7 @@ void TDataSet::PostEdit()
         if (Old.isNull() == d->EditValues[i].isNull() && Old == d->EditValues[i])
             continue;  // unchanged values are not written
         Binds << BindOf(d->Cols[i].Kind, d->EditValues[i]);
-        Sets << QuoteSQLName(U.Columns[i], Drv) + QStringLiteral(" = ") + Placeholder(int(i), Binds.back());
+        Sets << QuoteSQLName(U.Columns[i], Drv) + QStringLiteral(" = ") + Placeholder(int(i), Binds);
     }
     if (Sets.isEmpty())
         return;
@@ -499,7 +503,7 @@ void TDataSet::PostInsert()
             continue;
         Cols << QuoteSQLName(U.Columns[i], Drv);
         Binds << BindOf(d->Cols[i].Kind, d->EditValues[i]);
-        Marks << Placeholder(int(i), Binds.back());
+        Marks << Placeholder(int(i), Binds);
     }
     QString SQL;
     if (!Cols.isEmpty())

@@ -73,15 +73,8 @@ TEST_P(ParamsOn, EveryTypeRoundTrips)
 
     TKMQuery Q;
     Q.SetConnection(C.get());
-    // Qt's InterBase driver reads decimals through a double, which does not hold the 18 digits
-    // of this amount: reading the column is refused rather than giving another number, and
-    // the value is checked as the server's own text.
-    if (Drv == ddFB) {
-        Q.SetSQL(QStringLiteral("SELECT money FROM %1 WHERE id = 1").arg(Table));
-        EXPECT_THROW(Q.Open(), EDatabaseError);
-    }
-    const QString MoneyCol = Drv == ddFB ? QStringLiteral("CAST(money AS VARCHAR(24)) AS money") : QStringLiteral("money");
-    Q.SetSQL(QStringLiteral("SELECT id, s, big, f, %2, d, ts, b, flag FROM %1 WHERE id = :id").arg(Table, MoneyCol));
+    // The 18 digits of the amount arrive whole on Firebird too, read with a blob in the row.
+    Q.SetSQL(QStringLiteral("SELECT id, s, big, f, money, d, ts, b, flag FROM %1 WHERE id = :id").arg(Table));
     Q.ParamByName(QStringLiteral("id")).SetAsInteger(1);
     Q.Open();
     ASSERT_EQ(Q.RecordCount(), 1);

@@ -1,0 +1,304 @@
+#include "kmDBFetch_Firebird.h"
+
+#include "kmDBTypes.h"
+#include "kmFbClient.h"
+
+#include <QSqlDriver>
+#include <QSqlResult>
+#include <QStringList>
+#include <climits>
+#include <cstring>
+
+namespace kmdb {
+
+namespace {
+
+constexpr unsigned short FbDialect = SQL_DIALECT_V6;
+constexpr short FbOctets = 1;
+
+// The statement handle of a result of Qt's InterBase driver; 0 for other drivers.
+isc_stmt_handle StatementOf(const QSqlQuery& Q)
+{
+    const QSqlDriver* D = Q.driver();
+    const QSqlResult* R = Q.result();
+    if (!D || !R || D->dbmsType() != QSqlDriver::Interbase)
+        return 0;
+    const QVariant H = R->handle();
+    if (!H.isValid() || H.metaType().sizeOf() != int(sizeof(isc_stmt_handle)))
+        return 0;
+    return *static_cast<const isc_stmt_handle*>(H.constData());
+}
+
+QString StatusText(const ISC_STATUS* Status)
+{
+    const TFbClient& C = FbClient();
+    QStringList Lines;
+    char Buf[1024];
+    const ISC_STATUS* P = Status;
+    while (C.Interpret && C.Interpret(Buf, sizeof Buf, &P) > 0)
+        Lines << QString::fromUtf8(Buf);
+    return Lines.join(QStringLiteral("; "));
+}
+
+// Whether the statement is a SELECT whose rows are fetched (a procedure executed with EXECUTE
+// PROCEDURE hands its one row over at once and has no cursor).
+bool IsCursor(isc_stmt_handle& Stmt)
+{
+    const TFbClient& C = FbClient();
+    ISC_STATUS_ARRAY Status = {0};
+    char Item[] = {isc_info_sql_stmt_type};
+    char Buf[16] = {0};
+    if (C.SqlInfo(Status, &Stmt, sizeof Item, Item, sizeof Buf, Buf) != 0 || Buf[0] != isc_info_sql_stmt_type)
+        return false;
+    const ISC_LONG Len = C.VaxInteger(Buf + 1, 2);
+    if (Len < 1 || Len > 4)
+        return false;
+    const ISC_LONG Type = C.VaxInteger(Buf + 3, short(Len));
+    return Type == isc_info_sql_stmt_select || Type == isc_info_sql_stmt_select_for_upd;
+}
+
+bool DescribeInto(isc_stmt_handle& Stmt, std::vector<char>& Mem)
+{
+    const TFbClient& C = FbClient();
+    if (!C.Describe)
+        return false;
+    short N = 16;
+    for (int Round = 0; Round < 2; ++Round) {
+        Mem.assign(XSQLDA_LENGTH(N), 0);
+        auto* Da = reinterpret_cast<XSQLDA*>(Mem.data());
+        Da->version = SQLDA_VERSION1;
+        Da->sqln = N;
+        ISC_STATUS_ARRAY Status = {0};
+        if (C.Describe(Status, &Stmt, FbDialect, Da) != 0)
+            return false;
+        if (Da->sqld <= Da->sqln)
+            return true;
+        N = Da->sqld;
+    }
+    return false;
+}
+
+bool Readable(short Type)
+{
+    switch (Type) {
+    case SQL_TEXT: case SQL_VARYING: case SQL_SHORT: case SQL_LONG: case SQL_INT64: case SQL_FLOAT:
+    case SQL_DOUBLE: case SQL_D_FLOAT: case SQL_TIMESTAMP: case SQL_TYPE_DATE: case SQL_TYPE_TIME:
+    case SQL_BOOLEAN: case SQL_NULL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+isc_db_handle DatabaseOf(const QSqlQuery& Q)
+{
+    const QVariant H = Q.driver() ? Q.driver()->handle() : QVariant();
+    if (!H.isValid() || H.metaType().sizeOf() != int(sizeof(isc_db_handle)))
+        return 0;
+    return *static_cast<const isc_db_handle*>(H.constData());
+}
+
+// Whether a blob column is a stored column of a table (not of a view, a procedure or a
+// computed column): only such blobs keep an id that another transaction can open.
+bool StoredBlobColumn(const QSqlQuery& Q, const XSQLVAR& V)
+{
+    const QString Rel = QString::fromUtf8(V.relname, V.relname_length).trimmed();
+    const QString Col = QString::fromUtf8(V.sqlname, V.sqlname_length).trimmed();
+    if (Rel.isEmpty() || Col.isEmpty())
+        return false;
+    QSqlQuery P(Q.driver()->createResult());
+    P.setForwardOnly(true);
+    if (!P.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS RF "
+                                  "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                  "WHERE RF.RDB$RELATION_NAME = ? AND RF.RDB$FIELD_NAME = ? "
+                                  "AND R.RDB$VIEW_BLR IS NULL AND F.RDB$COMPUTED_BLR IS NULL")))
+        return false;
+    P.addBindValue(Rel);
+    P.addBindValue(Col);
+    return P.exec() && P.next() && P.value(0).toInt() == 1;
+}
+
+} // namespace
+
+bool TFbColumn::IsOctets() const { return (SqlType == SQL_TEXT || SqlType == SQL_VARYING) && (SubType & 0xFF) == FbOctets; }
+
+bool FbDescribe(const QSqlQuery& Q, std::vector<TFbColumn>& Cols)
+{
+    Cols.clear();
+    isc_stmt_handle Stmt = StatementOf(Q);
+    std::vector<char> Mem;
+    if (!Stmt || !DescribeInto(Stmt, Mem))
+        return false;
+    const auto* Da = reinterpret_cast<const XSQLDA*>(Mem.data());
+    for (int i = 0; i < Da->sqld; ++i) {
+        const XSQLVAR& V = Da->sqlvar[i];
+        Cols.push_back({short(V.sqltype & ~1), V.sqlsubtype, V.sqlscale, V.sqllen});
+    }
+    return true;
+}
+
+std::unique_ptr<TFbCursor> TFbCursor::Open(const QSqlQuery& Q)
+{
+    const TFbClient& C = FbClient();
+    if (!C.Fetch || !C.SqlInfo || !C.VaxInteger)
+        return nullptr;
+    isc_stmt_handle Stmt = StatementOf(Q);
+    if (!Stmt || !IsCursor(Stmt))
+        return nullptr;
+    std::unique_ptr<TFbCursor> R(new TFbCursor);
+    if (!DescribeInto(Stmt, R->FDescriptor))
+        return nullptr;
+    auto* Da = reinterpret_cast<XSQLDA*>(R->FDescriptor.data());
+    const int N = Da->sqld;
+    R->FStatement = Stmt;
+    R->FBuffers.resize(size_t(N));
+    R->FIndicators.assign(size_t(N), 0);
+    R->FBlobs.resize(size_t(N));
+    for (int i = 0; i < N; ++i) {
+        XSQLVAR& V = Da->sqlvar[i];
+        const TFbColumn Col{short(V.sqltype & ~1), V.sqlsubtype, V.sqlscale, V.sqllen};
+        if (Col.SqlType == SQL_BLOB) {
+            if (!R->FDatabase)
+                R->FDatabase = DatabaseOf(Q);
+            if (!R->FDatabase || !C.StartTransaction || !C.CommitTransaction || !C.RollbackTransaction ||
+                !C.OpenBlob || !C.GetSegment || !C.CloseBlob || !StoredBlobColumn(Q, V))
+                return nullptr;
+        } else if (!Readable(Col.SqlType))
+            return nullptr;
+        R->FCols.push_back(Col);
+        // VARCHAR carries a two-byte length before its bytes; 8-byte alignment for the numbers.
+        R->FBuffers[size_t(i)].assign(size_t(V.sqllen) + 2 + 8, 0);
+        V.sqldata = R->FBuffers[size_t(i)].data();
+        V.sqlind = &R->FIndicators[size_t(i)];
+    }
+    return R;
+}
+
+TFbCursor::~TFbCursor()
+{
+    try {
+        EndBlobTransaction();
+    } catch (...) {
+        // Nothing was written in it; a failure to end it is left to the attachment.
+    }
+}
+
+void TFbCursor::EndBlobTransaction()
+{
+    if (!FBlobTransaction)
+        return;
+    ISC_STATUS_ARRAY Status = {0};
+    isc_tr_handle Tr = FBlobTransaction;
+    if (FbClient().CommitTransaction(Status, &Tr) != 0)
+        FbClient().RollbackTransaction(Status, &Tr);
+    FBlobTransaction = 0;
+}
+
+bool TFbCursor::Fetch()
+{
+    ISC_STATUS_ARRAY Status = {0};
+    isc_stmt_handle Stmt = FStatement;
+    const ISC_STATUS Rc = FbClient().Fetch(Status, &Stmt, FbDialect, reinterpret_cast<XSQLDA*>(FDescriptor.data()));
+    if (Rc == 100) {
+        EndBlobTransaction();
+        return false;
+    }
+    if (Rc != 0) {
+        const QString Msg = StatusText(Status);
+        throw EDatabaseError(QStringLiteral("Cannot fetch the rows of the data set: ") + Msg, Msg);
+    }
+    for (int i = 0; i < int(FCols.size()); ++i)
+        if (FCols[size_t(i)].SqlType == SQL_BLOB) {
+            FBlobs[size_t(i)].clear();
+            if (!IsNull(i))
+                ReadBlob(i);
+        }
+    return true;
+}
+
+void TFbCursor::ReadBlob(int Col)
+{
+    const TFbClient& C = FbClient();
+    ISC_STATUS_ARRAY Status = {0};
+    auto Fail = [&Status](const char* What) {
+        const QString Msg = StatusText(Status);
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(QLatin1String(What), Msg), Msg);
+    };
+    if (!FBlobTransaction) {
+        static char Tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+        isc_db_handle Db = FDatabase;
+        isc_tr_handle Tr = 0;
+        if (C.StartTransaction(Status, &Tr, 1, &Db, short(sizeof Tpb), Tpb) != 0)
+            Fail("Cannot start a transaction to read a blob");
+        FBlobTransaction = Tr;
+    }
+    isc_db_handle Db = FDatabase;
+    isc_tr_handle Tr = FBlobTransaction;
+    isc_blob_handle Blob = 0;
+    ISC_QUAD Id;
+    std::memcpy(&Id, FBuffers[size_t(Col)].data(), sizeof Id);
+    if (C.OpenBlob(Status, &Db, &Tr, &Blob, &Id, 0, nullptr) != 0)
+        Fail("Cannot open a blob");
+    QByteArray& Out = FBlobs[size_t(Col)];
+    char Seg[32768];
+    for (;;) {
+        unsigned short Got = 0;
+        const ISC_STATUS Rc = C.GetSegment(Status, &Blob, &Got, sizeof Seg - 1, Seg);
+        if (Rc == isc_segstr_eof)
+            break;
+        if (Rc != 0 && Rc != isc_segment) {
+            ISC_STATUS_ARRAY Ignored = {0};
+            C.CloseBlob(Ignored, &Blob);
+            Fail("Cannot read a blob");
+        }
+        Out.append(Seg, Got);
+    }
+    C.CloseBlob(Status, &Blob);
+}
+
+bool TFbCursor::IsNull(int Col) const
+{
+    const auto* Da = reinterpret_cast<const XSQLDA*>(FDescriptor.data());
+    const XSQLVAR& V = Da->sqlvar[Col];
+    return FCols[size_t(Col)].SqlType == SQL_NULL || ((V.sqltype & 1) && FIndicators[size_t(Col)] < 0);
+}
+
+const char* TFbCursor::Data(int Col) const
+{
+    if (FCols[size_t(Col)].SqlType == SQL_BLOB)
+        return FBlobs[size_t(Col)].constData();
+    const char* P = FBuffers[size_t(Col)].data();
+    return FCols[size_t(Col)].SqlType == SQL_VARYING ? P + sizeof(short) : P;
+}
+
+int TFbCursor::Length(int Col) const
+{
+    const TFbColumn& C = FCols[size_t(Col)];
+    if (C.SqlType == SQL_BLOB)
+        return int(qMin<qsizetype>(FBlobs[size_t(Col)].size(), INT_MAX));
+    if (C.SqlType != SQL_VARYING)
+        return C.Length;
+    short L = 0;
+    std::memcpy(&L, FBuffers[size_t(Col)].data(), sizeof L);
+    return qBound(0, int(L), int(C.Length));
+}
+
+QByteArray FbScaledText(qint64 V, int Scale)
+{
+    // The magnitude as unsigned, so that the lowest 64-bit value has its digits too.
+    const bool Neg = V < 0;
+    const quint64 U = Neg ? quint64(0) - quint64(V) : quint64(V);
+    QByteArray Digits = QByteArray::number(U);
+    if (Scale > 0)
+        Digits.append(QByteArray(Scale, '0'));
+    else if (Scale < 0) {
+        const int Dec = -Scale;
+        if (Digits.size() <= Dec)
+            Digits = QByteArray(Dec - Digits.size() + 1, '0') + Digits;
+        Digits.insert(Digits.size() - Dec, '.');
+    }
+    return Neg ? '-' + Digits : Digits;
+}
+
+} // namespace kmdb
