@@ -515,10 +515,21 @@ void TDataSet::PostInsert()
         SQL = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(U.TableRef);
     std::vector<int> Returning;
     if (HasReturning(Drv)) {
+        // Qt's InterBase driver reads the returned values itself: decimals through a double and
+        // the bytes of CHARACTER SET OCTETS as text. Decimals come back as their text; such bytes
+        // are not read back (the values written stay).
+        const bool IBase = FConnection->QtDriverName() == QLatin1String("QIBASE");
         QStringList R;
         for (size_t i = 0; i < d->Cols.size(); ++i)
             if (!U.Columns[i].isEmpty()) {
-                R << QuoteSQLName(U.Columns[i], Drv);
+                const TFieldType T = d->Cols[i].Def.DataType();
+                const TStoreKind K = d->Cols[i].Kind;
+                if (IBase && (T == ftBytes || T == ftVarBytes))
+                    continue;
+                const QString Ref = QuoteSQLName(U.Columns[i], Drv);
+                R << (IBase && (K == TStoreKind::Decimal || K == TStoreKind::Currency)
+                          ? QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(Ref)
+                          : Ref);
                 Returning.push_back(int(i));
             }
         if (!R.isEmpty())

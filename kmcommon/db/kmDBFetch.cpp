@@ -556,6 +556,14 @@ TFetcher::TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRo
             return;
     }
     const QSqlRecord R = Q.record();
+    if (FIBase) {
+        FIbScaled.assign(Cols.size(), false);
+        for (size_t i = 0; i < Cols.size(); ++i) {
+            const QSqlField F = R.field(int(i));
+            const int Type = F.typeID() & ~1;
+            FIbScaled[i] = (Type == 500 || Type == 496 || Type == 580) && F.precision() > 0;
+        }
+    }
     if (FMyRaw) {
         for (size_t i = 0; i < Cols.size(); ++i) {
             const TStoreKind K = Cols[i].Kind;
@@ -1046,7 +1054,8 @@ void TFetcher::ReadGeneric(TRowBuilder& B, int Col)
         if (T == QMetaType::QString || T == QMetaType::Double) {
             const QByteArray A = T == QMetaType::Double ? QByteArray::number(V.toDouble(), 'g', 17) : V.toString().toLatin1();
             const int Scale = FCols[size_t(Col)].Def.Scale();
-            if (FIBase && Scale > 0) {
+            // Qt's driver gives such a column as a double, or as that double's text.
+            if (FIBase && Scale > 0 && FIbScaled[size_t(Col)]) {
                 if (!FirebirdDecimal(A, Scale, FScratch))
                     throw EDatabaseError(QStringLiteral("The value of %1 has more digits than the Firebird driver delivers exactly (about %2)")
                                              .arg(FWhat[size_t(Col)], V.toString()));

@@ -66,6 +66,7 @@ private:
     bool FMyRaw = false;   // MySQL results of statements run without parameters (text protocol)
     bool FIBase = false;
     std::unique_ptr<TFbCursor> FFb;  // Firebird results read from the client library
+    std::vector<bool> FIbScaled;     // Firebird through Qt: a NUMERIC or DECIMAL Qt reads as a double
     bool FOdbcText = false;  // PostgreSQL through ODBC: date and time columns read as text
     QByteArray FScratch;
 };

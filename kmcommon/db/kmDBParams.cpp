@@ -413,11 +413,15 @@ QString PlaceholderFor(const QString& QtDriver, const QVariant& BindValue, bool 
     // Firebird's string literals hold up to 32767 bytes; larger values go to blobs, which Qt's
     // driver writes as bytes.
     constexpr qsizetype MaxLiteralBytes = 16383;
-    if (Bound && QtDriver == QLatin1String("QIBASE") && BindValue.metaType().id() == QMetaType::QByteArray &&
+    if (Bound && (QtDriver == QLatin1String("QIBASE") || QtDriver == QLatin1String("QMYSQL")) &&
+        BindValue.metaType().id() == QMetaType::QByteArray &&
         !BindValue.isNull() && BindValue.toByteArray().size() <= MaxLiteralBytes) {
         const QByteArray A = BindValue.toByteArray();
         *Bound = false;
-        // An empty x'' is no valid literal; the empty byte string is an empty string.
+        // MariaDB takes 0x... as a number where a BIT column is compared, x'...' only as text.
+        if (QtDriver == QLatin1String("QMYSQL"))
+            return A.isEmpty() ? QStringLiteral("x''") : QStringLiteral("0x%1").arg(QString::fromLatin1(A.toHex()));
+        // Firebird takes no empty x'': the empty byte string is an empty string.
         return A.isEmpty() ? QStringLiteral("CAST('' AS VARCHAR(1) CHARACTER SET OCTETS)")
                            : QStringLiteral("x'%1'").arg(QString::fromLatin1(A.toHex()));
     }

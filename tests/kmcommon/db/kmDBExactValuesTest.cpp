@@ -136,7 +136,7 @@ QString HexOf(Backend B, size_t i)
 {
     const QString C = QStringLiteral("c%1").arg(i);
     switch (B) {
-    case Backend::MariaDB: return QStringLiteral("HEX(%1)").arg(C);
+    case Backend::MariaDB: return QStringLiteral("HEX(CAST(%1 AS BINARY))").arg(C);
     case Backend::PostgreSQL: case Backend::OdbcPostgreSQL: return QStringLiteral("encode(%1, 'hex')").arg(C);
     case Backend::SQLite: case Backend::OdbcSQLite: return QStringLiteral("hex(%1)").arg(C);
     case Backend::Firebird: return C;
@@ -197,8 +197,9 @@ TEST_P(ExactValuesOn, ReadWrittenAndBoundAsTheServerHoldsThem)
             } else
                 EXPECT_EQ(F.AsString(), Expected);
             // Decimals: the client shows the same digits (with the trailing zeros of the scale).
-            if (IsDecimal(F.DataType()) && F.DataType() != ftCurrency)
+            if (IsDecimal(F.DataType()) && F.DataType() != ftCurrency) {
                 EXPECT_EQ(WithoutTrailingZeros(T.cli(QStringLiteral("SELECT c%1 FROM %2 WHERE id = 1").arg(i).arg(Table))), Expected);
+            }
             // The client shows the same value (the client's own form, with more fractional
             // digits where the server keeps them).
             if (K.WriteBack && !IsDecimal(F.DataType()) && !IsBytes(F.DataType()) && F.DataType() != ftWideString &&
