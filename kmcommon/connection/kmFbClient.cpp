@@ -23,12 +23,6 @@ const TFbClient& FbClient()
         Bind(R.Describe, "isc_dsql_describe");
         Bind(R.Fetch, "isc_dsql_fetch");
         Bind(R.VaxInteger, "isc_vax_integer");
-        Bind(R.StartTransaction, "isc_start_transaction");
-        Bind(R.CommitTransaction, "isc_commit_transaction");
-        Bind(R.RollbackTransaction, "isc_rollback_transaction");
-        Bind(R.OpenBlob, "isc_open_blob2");
-        Bind(R.GetSegment, "isc_get_segment");
-        Bind(R.CloseBlob, "isc_close_blob");
         return R;
     }();
     return C;

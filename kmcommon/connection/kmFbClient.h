@@ -14,12 +14,6 @@ struct TFbClient {
     decltype(&isc_dsql_describe) Describe = nullptr;
     decltype(&isc_dsql_fetch) Fetch = nullptr;
     decltype(&isc_vax_integer) VaxInteger = nullptr;
-    decltype(&isc_start_transaction) StartTransaction = nullptr;
-    decltype(&isc_commit_transaction) CommitTransaction = nullptr;
-    decltype(&isc_rollback_transaction) RollbackTransaction = nullptr;
-    decltype(&isc_open_blob2) OpenBlob = nullptr;
-    decltype(&isc_get_segment) GetSegment = nullptr;
-    decltype(&isc_close_blob) CloseBlob = nullptr;
 };
 
 // The bound entry points (loaded once); Lib is null and all entry points are null when no client

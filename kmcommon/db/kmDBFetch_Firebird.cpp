@@ -6,7 +6,6 @@
 #include <QSqlDriver>
 #include <QSqlResult>
 #include <QStringList>
-#include <climits>
 #include <cstring>
 
 namespace kmdb {
@@ -90,35 +89,6 @@ bool Readable(short Type)
     }
 }
 
-isc_db_handle DatabaseOf(const QSqlQuery& Q)
-{
-    const QVariant H = Q.driver() ? Q.driver()->handle() : QVariant();
-    if (!H.isValid() || H.metaType().sizeOf() != int(sizeof(isc_db_handle)))
-        return 0;
-    return *static_cast<const isc_db_handle*>(H.constData());
-}
-
-// Whether a blob column is a stored column of a table (not of a view, a procedure or a
-// computed column): only such blobs keep an id that another transaction can open.
-bool StoredBlobColumn(const QSqlQuery& Q, const XSQLVAR& V)
-{
-    const QString Rel = QString::fromUtf8(V.relname, V.relname_length).trimmed();
-    const QString Col = QString::fromUtf8(V.sqlname, V.sqlname_length).trimmed();
-    if (Rel.isEmpty() || Col.isEmpty())
-        return false;
-    QSqlQuery P(Q.driver()->createResult());
-    P.setForwardOnly(true);
-    if (!P.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS RF "
-                                  "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
-                                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                                  "WHERE RF.RDB$RELATION_NAME = ? AND RF.RDB$FIELD_NAME = ? "
-                                  "AND R.RDB$VIEW_BLR IS NULL AND F.RDB$COMPUTED_BLR IS NULL")))
-        return false;
-    P.addBindValue(Rel);
-    P.addBindValue(Col);
-    return P.exec() && P.next() && P.value(0).toInt() == 1;
-}
-
 } // namespace
 
 bool TFbColumn::IsOctets() const { return (SqlType == SQL_TEXT || SqlType == SQL_VARYING) && (SubType & 0xFF) == FbOctets; }
@@ -154,17 +124,10 @@ std::unique_ptr<TFbCursor> TFbCursor::Open(const QSqlQuery& Q)
     R->FStatement = Stmt;
     R->FBuffers.resize(size_t(N));
     R->FIndicators.assign(size_t(N), 0);
-    R->FBlobs.resize(size_t(N));
     for (int i = 0; i < N; ++i) {
         XSQLVAR& V = Da->sqlvar[i];
         const TFbColumn Col{short(V.sqltype & ~1), V.sqlsubtype, V.sqlscale, V.sqllen};
-        if (Col.SqlType == SQL_BLOB) {
-            if (!R->FDatabase)
-                R->FDatabase = DatabaseOf(Q);
-            if (!R->FDatabase || !C.StartTransaction || !C.CommitTransaction || !C.RollbackTransaction ||
-                !C.OpenBlob || !C.GetSegment || !C.CloseBlob || !StoredBlobColumn(Q, V))
-                return nullptr;
-        } else if (!Readable(Col.SqlType))
+        if (!Readable(Col.SqlType))
             return nullptr;
         R->FCols.push_back(Col);
         // VARCHAR carries a two-byte length before its bytes; 8-byte alignment for the numbers.
@@ -175,86 +138,20 @@ std::unique_ptr<TFbCursor> TFbCursor::Open(const QSqlQuery& Q)
     return R;
 }
 
-TFbCursor::~TFbCursor()
-{
-    try {
-        EndBlobTransaction();
-    } catch (...) {
-        // Nothing was written in it; a failure to end it is left to the attachment.
-    }
-}
-
-void TFbCursor::EndBlobTransaction()
-{
-    if (!FBlobTransaction)
-        return;
-    ISC_STATUS_ARRAY Status = {0};
-    isc_tr_handle Tr = FBlobTransaction;
-    if (FbClient().CommitTransaction(Status, &Tr) != 0)
-        FbClient().RollbackTransaction(Status, &Tr);
-    FBlobTransaction = 0;
-}
+TFbCursor::~TFbCursor() = default;
 
 bool TFbCursor::Fetch()
 {
     ISC_STATUS_ARRAY Status = {0};
     isc_stmt_handle Stmt = FStatement;
     const ISC_STATUS Rc = FbClient().Fetch(Status, &Stmt, FbDialect, reinterpret_cast<XSQLDA*>(FDescriptor.data()));
-    if (Rc == 100) {
-        EndBlobTransaction();
+    if (Rc == 100)
         return false;
-    }
     if (Rc != 0) {
         const QString Msg = StatusText(Status);
         throw EDatabaseError(QStringLiteral("Cannot fetch the rows of the data set: ") + Msg, Msg);
     }
-    for (int i = 0; i < int(FCols.size()); ++i)
-        if (FCols[size_t(i)].SqlType == SQL_BLOB) {
-            FBlobs[size_t(i)].clear();
-            if (!IsNull(i))
-                ReadBlob(i);
-        }
     return true;
-}
-
-void TFbCursor::ReadBlob(int Col)
-{
-    const TFbClient& C = FbClient();
-    ISC_STATUS_ARRAY Status = {0};
-    auto Fail = [&Status](const char* What) {
-        const QString Msg = StatusText(Status);
-        throw EDatabaseError(QStringLiteral("%1: %2").arg(QLatin1String(What), Msg), Msg);
-    };
-    if (!FBlobTransaction) {
-        static char Tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
-        isc_db_handle Db = FDatabase;
-        isc_tr_handle Tr = 0;
-        if (C.StartTransaction(Status, &Tr, 1, &Db, short(sizeof Tpb), Tpb) != 0)
-            Fail("Cannot start a transaction to read a blob");
-        FBlobTransaction = Tr;
-    }
-    isc_db_handle Db = FDatabase;
-    isc_tr_handle Tr = FBlobTransaction;
-    isc_blob_handle Blob = 0;
-    ISC_QUAD Id;
-    std::memcpy(&Id, FBuffers[size_t(Col)].data(), sizeof Id);
-    if (C.OpenBlob(Status, &Db, &Tr, &Blob, &Id, 0, nullptr) != 0)
-        Fail("Cannot open a blob");
-    QByteArray& Out = FBlobs[size_t(Col)];
-    char Seg[32768];
-    for (;;) {
-        unsigned short Got = 0;
-        const ISC_STATUS Rc = C.GetSegment(Status, &Blob, &Got, sizeof Seg - 1, Seg);
-        if (Rc == isc_segstr_eof)
-            break;
-        if (Rc != 0 && Rc != isc_segment) {
-            ISC_STATUS_ARRAY Ignored = {0};
-            C.CloseBlob(Ignored, &Blob);
-            Fail("Cannot read a blob");
-        }
-        Out.append(Seg, Got);
-    }
-    C.CloseBlob(Status, &Blob);
 }
 
 bool TFbCursor::IsNull(int Col) const
@@ -266,8 +163,6 @@ bool TFbCursor::IsNull(int Col) const
 
 const char* TFbCursor::Data(int Col) const
 {
-    if (FCols[size_t(Col)].SqlType == SQL_BLOB)
-        return FBlobs[size_t(Col)].constData();
     const char* P = FBuffers[size_t(Col)].data();
     return FCols[size_t(Col)].SqlType == SQL_VARYING ? P + sizeof(short) : P;
 }
@@ -275,8 +170,6 @@ const char* TFbCursor::Data(int Col) const
 int TFbCursor::Length(int Col) const
 {
     const TFbColumn& C = FCols[size_t(Col)];
-    if (C.SqlType == SQL_BLOB)
-        return int(qMin<qsizetype>(FBlobs[size_t(Col)].size(), INT_MAX));
     if (C.SqlType != SQL_VARYING)
         return C.Length;
     short L = 0;

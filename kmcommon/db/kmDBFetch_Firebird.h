@@ -27,15 +27,10 @@ bool FbDescribe(const QSqlQuery& Q, std::vector<TFbColumn>& Cols);
 class TFbCursor {
 public:
     // A reader of the open cursor of Q; null when the result is not one it reads (not a cursor
-    // of a SELECT, an array or a type unknown here, or a blob that is not a column of a table):
-    // such a result is read through Qt's driver as before.
-    //
-    // Blobs are opened by their id, which needs a transaction; the one Qt's driver runs the
-    // statement in is not reachable, so they are read in a read-only transaction of their own on
-    // the same attachment, started at the first blob and ended with the last row. Blobs of table
-    // columns can be read so, those of uncommitted rows of this attachment included; blobs that
-    // an expression made exist only in the statement's transaction, so results with them are
-    // left to Qt's driver.
+    // of a SELECT, or a column of a blob, an array or a type unknown here): such a result is read
+    // through Qt's driver as before. Blobs are opened by their id in the transaction of the
+    // statement, which Qt's driver keeps to itself (another transaction cannot open the blobs an
+    // expression makes, nor those of the system tables).
     static std::unique_ptr<TFbCursor> Open(const QSqlQuery& Q);
     ~TFbCursor();
     // Fetches the next row; false when no row is left. Raises EDatabaseError with the server's
@@ -43,18 +38,13 @@ public:
     bool Fetch();
     const TFbColumn& Column(int Col) const { return FCols[size_t(Col)]; }
     bool IsNull(int Col) const;
-    // The column's value: for VARCHAR the bytes after the length, for blobs their contents.
+    // The column's value buffer; for VARCHAR the bytes after the length, with their length.
     const char* Data(int Col) const;
     int Length(int Col) const;
 
 private:
     TFbCursor() = default;
-    void ReadBlob(int Col);
-    void EndBlobTransaction();
     unsigned FStatement = 0;
-    unsigned FDatabase = 0;
-    unsigned FBlobTransaction = 0;
-    std::vector<QByteArray> FBlobs;  // the current row's blob contents
     std::vector<TFbColumn> FCols;
     std::vector<char> FDescriptor;   // the XSQLDA
     std::vector<std::vector<char>> FBuffers;

@@ -242,10 +242,11 @@ TEST_P(ExactValuesOn, ReadWrittenAndBoundAsTheServerHoldsThem)
     T.exec(QStringLiteral("DROP TABLE %1").arg(Table));
 }
 
-// Firebird rows are read from the client library, blobs included, so that scaled integers and
-// bytes stay whole; blobs that an expression makes can only be read through Qt's driver, where
-// an 18-digit decimal of the same row is refused rather than rounded.
-TEST(ExactValuesFirebird, BlobsOfTablesOfExpressionsAndOfUncommittedRows)
+// Firebird rows are read from the client library, so that scaled integers and bytes stay
+// whole; rows with a blob are read through Qt's driver (only the statement's own transaction
+// opens every blob), where an 18-digit decimal or bytes that are no UTF-8 are refused rather
+// than read as other values.
+TEST(ExactValuesFirebird, DecimalsAndBytesWithAndWithoutBlobs)
 {
     KM_TARGET(T, Backend::Firebird);
     const QString Table = kmtest::UniqueName(QStringLiteral("km_exfb")).toLower();
@@ -257,35 +258,36 @@ TEST(ExactValuesFirebird, BlobsOfTablesOfExpressionsAndOfUncommittedRows)
         auto C = T.connect();
         TKMQuery Q;
         Q.SetConnection(C.get());
-        Q.SetSQL(QStringLiteral("SELECT n, b, t, o FROM %1 WHERE id = 1").arg(Table));
+        Q.SetSQL(QStringLiteral("SELECT n, o FROM %1 WHERE id = 1").arg(Table));
         ASSERT_NO_THROW(Q.Open());
         EXPECT_EQ(Q.FieldByName(QStringLiteral("n")).AsBCD(), QStringLiteral("922337203685477.5807"));
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("o")).AsBytes().toHex(), QByteArray("80ff0000"));
+        Q.Close();
+        Q.SetSQL(QStringLiteral("SELECT b, t FROM %1 WHERE id = 1").arg(Table));
+        ASSERT_NO_THROW(Q.Open());
         EXPECT_EQ(Q.FieldByName(QStringLiteral("b")).AsBytes().toHex(), QByteArray("00ff80"));
         EXPECT_EQ(Q.FieldByName(QStringLiteral("t")).DataType(), ftWideMemo);
         EXPECT_EQ(Q.FieldByName(QStringLiteral("t")).AsString(), QStringLiteral("абв"));
-        EXPECT_EQ(Q.FieldByName(QStringLiteral("o")).AsBytes().toHex(), QByteArray("80ff0000"));
         Q.Close();
-        // A blob made by an expression: Qt's driver reads the row.
         Q.SetSQL(QStringLiteral("SELECT CAST(1234567.89 AS NUMERIC(18,2)) AS n, CAST('xy' AS BLOB SUB_TYPE TEXT) AS e "
                                 "FROM RDB$DATABASE"));
         ASSERT_NO_THROW(Q.Open());
         EXPECT_EQ(Q.FieldByName(QStringLiteral("n")).AsBCD(), QStringLiteral("1234567.89"));
         EXPECT_EQ(Q.FieldByName(QStringLiteral("e")).AsString(), QStringLiteral("xy"));
         Q.Close();
-        Q.SetSQL(QStringLiteral("SELECT n, CAST('xy' AS BLOB SUB_TYPE TEXT) AS e FROM %1").arg(Table));
+        Q.SetSQL(QStringLiteral("SELECT n, b FROM %1").arg(Table));
         EXPECT_THROW(Q.Open(), EDatabaseError) << "18 digits through a double are refused";
         Q.Close();
-        Q.SetSQL(QStringLiteral("SELECT o, CAST('xy' AS BLOB SUB_TYPE TEXT) AS e FROM %1").arg(Table));
+        Q.SetSQL(QStringLiteral("SELECT o, b FROM %1").arg(Table));
         EXPECT_THROW(Q.Open(), EDatabaseError) << "bytes that are no UTF-8 are refused through Qt's driver";
         Q.Close();
-        // A row of this connection's open transaction: its blob is read as well.
+        // A row of this connection's open transaction.
         C->StartTransaction();
-        C->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (2, -0.0001, x'01', NULL, NULL)").arg(Table));
-        Q.SetSQL(QStringLiteral("SELECT n, b, t FROM %1 WHERE id = 2").arg(Table));
+        C->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (2, -0.0001, NULL, NULL, x'00')").arg(Table));
+        Q.SetSQL(QStringLiteral("SELECT n, o FROM %1 WHERE id = 2").arg(Table));
         ASSERT_NO_THROW(Q.Open());
         EXPECT_EQ(Q.FieldByName(QStringLiteral("n")).AsBCD(), QStringLiteral("-0.0001"));
-        EXPECT_EQ(Q.FieldByName(QStringLiteral("b")).AsBytes(), QByteArray("\x01"));
-        EXPECT_TRUE(Q.FieldByName(QStringLiteral("t")).IsNull());
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("o")).AsBytes().toHex(), QByteArray("00000000"));
         Q.Close();
         C->Rollback();
     }
