@@ -1,6 +1,6 @@
 #include "kmFDUtils.h"
-
 #include "kmFbClient.h"
+
 #include "kmFileUtils.h"
 #include "kmRtlCodecs.h"
 

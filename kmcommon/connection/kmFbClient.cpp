@@ -32,6 +32,9 @@ const TFbClientApi& FbClientApi()
         Get(R.Execute, "isc_dsql_execute");
         Get(R.SqlInfo, "isc_dsql_sql_info");
         Get(R.FreeStatement, "isc_dsql_free_statement");
+        Get(R.Describe, "isc_dsql_describe");
+        Get(R.Fetch, "isc_dsql_fetch");
+        Get(R.VaxInteger, "isc_vax_integer");
         return R;
     }();
     return C;

@@ -1,7 +1,9 @@
 #pragma once
 // The Firebird client library (libfbclient, else InterBase's libgds), loaded on first use, for
-// what Qt's InterBase driver does not offer: creating a database file, and running a statement
-// in a transaction whose parameters and whose end are in our hands.
+// what Qt's InterBase driver does not offer: creating a database file, running a statement in a
+// transaction whose parameters and whose end are in our hands, and reading result rows exactly.
+// It is the library Qt's InterBase driver loads, so the handles that driver gives out are good
+// here.
 #include <QString>
 #include <QVariant>
 #include <ibase.h>
@@ -20,6 +22,10 @@ struct TFbClientApi {
     decltype(&isc_dsql_execute) Execute = nullptr;
     decltype(&isc_dsql_sql_info) SqlInfo = nullptr;
     decltype(&isc_dsql_free_statement) FreeStatement = nullptr;
+    decltype(&isc_dsql_describe) Describe = nullptr;
+    decltype(&isc_dsql_fetch) Fetch = nullptr;
+    decltype(&isc_vax_integer) VaxInteger = nullptr;
+    // Whether the entry points for running a statement in its own transaction are all there.
     bool Complete() const;
 };
 const TFbClientApi& FbClientApi();

@@ -1050,8 +1050,10 @@ QString TKMQuery::ExpandedSQL(QVariantList* Binds)
         }
         const QVariant V = Param->BindValue();
         const TStoreKind K = StoreKindOf(Param->DataType());
-        Out += PlaceholderFor(QtDriver, V, K == TStoreKind::Decimal || K == TStoreKind::Currency);
-        Binds->append(V);
+        bool Bound = true;
+        Out += PlaceholderFor(QtDriver, V, K == TStoreKind::Decimal || K == TStoreKind::Currency, &Bound);
+        if (Bound)
+            Binds->append(V);
     }
     return Out;
 }

@@ -223,7 +223,7 @@ private:
     void PostEdit();
     void PostInsert();
     QString KeyCondition(const char* Row, QVariantList& Binds) const;
-    QString Placeholder(int Col, const QVariant& Bind) const;
+    QString Placeholder(int Col, QVariantList& Binds) const;
     QVariantList ExecWrite(const QString& SQL, const QVariantList& Binds, bool ExpectOneRow, const std::vector<int>& ReturnCols);
     void RereadInserted();
     void PlaceRow(quint32 Base, int PreferredPos);

@@ -260,10 +260,14 @@ void TDataSet::LoadUpdateInfo()
     U.Loaded = true;
 }
 
-QString TDataSet::Placeholder(int Col, const QVariant& Bind) const
+QString TDataSet::Placeholder(int Col, QVariantList& Binds) const
 {
     const TStoreKind K = d->Cols[size_t(Col)].Kind;
-    return PlaceholderFor(FConnection->QtDriverName(), Bind, K == TStoreKind::Decimal || K == TStoreKind::Currency);
+    bool Bound = true;
+    const QString R = PlaceholderFor(FConnection->QtDriverName(), Binds.back(), K == TStoreKind::Decimal || K == TStoreKind::Currency, &Bound);
+    if (!Bound)
+        Binds.removeLast();
+    return R;
 }
 
 QString TDataSet::KeyCondition(const char* Row, QVariantList& Binds) const
@@ -279,7 +283,7 @@ QString TDataSet::KeyCondition(const char* Row, QVariantList& Binds) const
             Parts << Ref + QStringLiteral(" IS NULL");
         else {
             Binds << CellToVariant(C);
-            Parts << Ref + QStringLiteral(" = ") + Placeholder(Col, Binds.back());
+            Parts << Ref + QStringLiteral(" = ") + Placeholder(Col, Binds);
         }
     }
     return Parts.join(QStringLiteral(" AND "));
@@ -466,7 +470,7 @@ void TDataSet::PostEdit()
         if (Old.isNull() == d->EditValues[i].isNull() && Old == d->EditValues[i])
             continue;  // unchanged values are not written
         Binds << BindOf(d->Cols[i].Kind, d->EditValues[i]);
-        Sets << QuoteSQLName(U.Columns[i], Drv) + QStringLiteral(" = ") + Placeholder(int(i), Binds.back());
+        Sets << QuoteSQLName(U.Columns[i], Drv) + QStringLiteral(" = ") + Placeholder(int(i), Binds);
     }
     if (Sets.isEmpty())
         return;
@@ -499,7 +503,7 @@ void TDataSet::PostInsert()
             continue;
         Cols << QuoteSQLName(U.Columns[i], Drv);
         Binds << BindOf(d->Cols[i].Kind, d->EditValues[i]);
-        Marks << Placeholder(int(i), Binds.back());
+        Marks << Placeholder(int(i), Binds);
     }
     QString SQL;
     if (!Cols.isEmpty())
@@ -511,10 +515,21 @@ void TDataSet::PostInsert()
         SQL = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(U.TableRef);
     std::vector<int> Returning;
     if (HasReturning(Drv)) {
+        // Qt's InterBase driver reads the returned values itself: decimals through a double and
+        // the bytes of CHARACTER SET OCTETS as text. Decimals come back as their text; such bytes
+        // are not read back (the values written stay).
+        const bool IBase = FConnection->QtDriverName() == QLatin1String("QIBASE");
         QStringList R;
         for (size_t i = 0; i < d->Cols.size(); ++i)
             if (!U.Columns[i].isEmpty()) {
-                R << QuoteSQLName(U.Columns[i], Drv);
+                const TFieldType T = d->Cols[i].Def.DataType();
+                const TStoreKind K = d->Cols[i].Kind;
+                if (IBase && (T == ftBytes || T == ftVarBytes))
+                    continue;
+                const QString Ref = QuoteSQLName(U.Columns[i], Drv);
+                R << (IBase && (K == TStoreKind::Decimal || K == TStoreKind::Currency)
+                          ? QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(Ref)
+                          : Ref);
                 Returning.push_back(int(i));
             }
         if (!R.isEmpty())

@@ -1,4 +1,5 @@
 #include "kmDBFetch.h"
+#include "kmDBFetch_Firebird.h"
 #include "kmDBWallClock.h"
 
 #include "kmODBC.h"
@@ -116,10 +117,16 @@ TMapped MapMySQL(const QSqlField& F)
     }
 }
 
-TMapped MapInterBase(const QSqlField& F)
+TMapped MapInterBase(const QSqlField& F, const TFbColumn* Fb)
 {
     const int Len = F.length();
     const int Scale = F.precision();
+    // CHARACTER SET OCTETS holds bytes (UUIDs, hashes), not text: CHAR(n) pads them with zero
+    // bytes to n.
+    if (Fb && Fb->IsOctets())
+        return Fb->SqlType == 452 ? TMapped{ftBytes, Fb->Length} : TMapped{ftVarBytes, Fb->Length};
+    if (Fb && Fb->SqlType == 520)
+        return Fb->SubType == 1 ? TMapped{ftWideMemo} : TMapped{ftBlob};
     switch (F.typeID() & ~1) {
     case 452: return {ftFixedWideChar, qMax(Len / 4, 0)};  // UTF8 connections: 4 bytes a character
     case 448: return {ftWideString, qMax(Len / 4, 0)};
@@ -365,6 +372,26 @@ SQLHSTMT OdbcStatementOf(const QSqlQuery& Q)
     return *static_cast<const SQLHSTMT*>(H.constData());
 }
 
+// The data source's own name of a column's type; empty when the driver manager or the driver
+// does not tell.
+QString OdbcTypeName(SQLHSTMT Stmt, int Col)
+{
+    try {
+        LoadODBC();
+    } catch (const EODBCError&) {
+        return {};
+    }
+    if (!Stmt || !ODBCEntryPoints().SQLColAttribute)
+        return {};
+    char Buf[64] = {0};
+    SQLSMALLINT Len = 0;
+    const SQLRETURN R = ODBCEntryPoints().SQLColAttribute(Stmt, SQLUSMALLINT(Col + 1), SQL_DESC_TYPE_NAME, Buf,
+                                                          SQLSMALLINT(sizeof Buf), &Len, nullptr);
+    if (R != SQL_SUCCESS && R != SQL_SUCCESS_WITH_INFO)
+        return {};
+    return QString::fromUtf8(Buf, int(qstrnlen(Buf, sizeof Buf - 1)));
+}
+
 // A PostgreSQL amount as lc_monetary formats it ("$1,234.56", "-$1.00", "($1.00)",
 // "1.234,56 EUR"): digits, a sign, and the last "." or "," followed by one or two digits as the
 // decimal separator; everything else (symbols, group separators, blanks) is left out.
@@ -409,40 +436,24 @@ bool DriverDecimal(QByteArray A, QByteArray& Out)
     return ParseDecimalText(A, Out);
 }
 
-// Qt's InterBase driver hands a scaled NUMERIC or DECIMAL over as a double. Rounded to the
-// column's scale it is the server's value again as long as the scaled integer has at most 15
-// digits; a value with more digits is not known exactly and is refused.
+// Qt's InterBase driver hands a scaled NUMERIC or DECIMAL over as a double where it reads the
+// row itself (results with blobs). Rounded to the column's scale it is the server's value again
+// as long as the scaled integer has at most 15 digits; a value with more digits is not known
+// exactly and is refused.
 bool FirebirdDecimal(const QByteArray& A, int Scale, QByteArray& Out)
 {
-    QByteArray N;
-    if (!ParseDecimalText(A, N))
+    QByteArray R;
+    if (!RoundDecimalText(A, Scale, R))
         return false;
-    const bool Neg = N.startsWith('-');
-    if (Neg)
-        N.remove(0, 1);
-    const qsizetype Dot = N.indexOf('.');
-    QByteArray Int = Dot < 0 ? N : N.left(Dot);
-    QByteArray Frac = Dot < 0 ? QByteArray() : N.mid(Dot + 1);
-    const bool Up = Frac.size() > Scale && Frac[Scale] >= '5';
-    Frac = Frac.left(Scale).leftJustified(Scale, '0');
-    QByteArray Digits = Int + Frac;
-    if (Up) {
-        qsizetype i = Digits.size() - 1;
-        while (i >= 0 && Digits[i] == '9')
-            Digits[i--] = '0';
-        if (i < 0)
-            Digits.prepend('1');
-        else
-            ++Digits[i];
+    qsizetype Digits = 0;
+    bool Lead = true;
+    for (char C : R) {
+        if (C < '0' || C > '9')
+            continue;
+        Lead = Lead && C == '0';
+        Digits += Lead ? 0 : 1;
     }
-    while (Digits.size() > 1 && Digits[0] == '0')
-        Digits.remove(0, 1);
-    if (Digits.size() > 15)
-        return false;
-    QByteArray R = Digits.rightJustified(Scale + 1, '0');
-    if (Scale > 0)
-        R.insert(R.size() - Scale, '.');
-    return ParseDecimalText((Neg ? "-" : "") + R, Out);
+    return Digits <= 15 && ParseDecimalText(R, Out);
 }
 
 } // namespace
@@ -452,6 +463,9 @@ std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, c
     const QSqlRecord R = Q.record();
     std::vector<TColumnInfo> Cols(size_t(R.count()));
     PGresult* Pg = QtDriver == QLatin1String("QPSQL") ? PgResultOf(Q) : nullptr;
+    std::vector<TFbColumn> Fb;
+    if (QtDriver == QLatin1String("QIBASE") && (!FbDescribe(Q, Fb) || int(Fb.size()) != R.count()))
+        Fb.clear();
     QHash<QString, QHash<QString, QString>> SQLiteDecls;  // table -> column (lower case) -> declared type
     QStringList Names;
     for (int i = 0; i < R.count(); ++i) {
@@ -474,9 +488,17 @@ std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, c
         } else if (QtDriver == QLatin1String("QMYSQL"))
             M = MapMySQL(F);
         else if (QtDriver == QLatin1String("QIBASE"))
-            M = MapInterBase(F);
-        else if (QtDriver == QLatin1String("QODBC"))
+            M = MapInterBase(F, Fb.empty() ? nullptr : &Fb[size_t(i)]);
+        else if (QtDriver == QLatin1String("QODBC")) {
             M = MapOdbc(F);
+            // psqlODBC gives PostgreSQL's booleans as text columns ('1' and '0') unless its data
+            // source says otherwise; the type's own name tells them apart from text.
+            if (M.Type == ftString || M.Type == ftWideString || M.Type == ftFixedChar || M.Type == ftFixedWideChar) {
+                const QString TypeName = OdbcTypeName(OdbcStatementOf(Q), i).toLower();
+                if (TypeName == u"bool" || TypeName == u"boolean")
+                    M = {ftBoolean};
+            }
+        }
         else if (QtDriver == QLatin1String("QSQLITE")) {
             bool Declared = false;
             if (!Table.isEmpty()) {
@@ -528,7 +550,20 @@ TFetcher::TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRo
     FPgRaw = Drv && Drv->dbmsType() == QSqlDriver::PostgreSQL && PgResultOf(Q) != nullptr;
     FMyRaw = Drv && Drv->dbmsType() == QSqlDriver::MySqlServer && MyResultOf(Q) != nullptr;
     FIBase = Drv && Drv->dbmsType() == QSqlDriver::Interbase;
+    if (FIBase) {
+        FFb = TFbCursor::Open(Q);
+        if (FFb)
+            return;
+    }
     const QSqlRecord R = Q.record();
+    if (FIBase) {
+        FIbScaled.assign(Cols.size(), false);
+        for (size_t i = 0; i < Cols.size(); ++i) {
+            const QSqlField F = R.field(int(i));
+            const int Type = F.typeID() & ~1;
+            FIbScaled[i] = (Type == 500 || Type == 496 || Type == 580) && F.precision() > 0;
+        }
+    }
     if (FMyRaw) {
         for (size_t i = 0; i < Cols.size(); ++i) {
             const TStoreKind K = Cols[i].Kind;
@@ -631,8 +666,18 @@ TFetcher::TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRo
     }
 }
 
+TFetcher::~TFetcher() = default;
+
 bool TFetcher::Next(TRowBuilder& B)
 {
+    if (FFb) {
+        if (!FFb->Fetch())
+            return false;
+        B.Begin();
+        for (int c = 0; c < int(FCols.size()); ++c)
+            ReadFirebird(B, c);
+        return true;
+    }
     if (!FQuery.next()) {
         if (FQuery.lastError().isValid())
             TKMConnection::RaiseError(QStringLiteral("Cannot fetch the rows of the data set"), FQuery.lastError());
@@ -810,6 +855,132 @@ bool TFetcher::ReadOdbcText(TRowBuilder& B, int Col, void* Statement)
     return true;
 }
 
+void TFetcher::ReadFirebird(TRowBuilder& B, int Col)
+{
+    const TFbCursor& Fb = *FFb;
+    if (Fb.IsNull(Col)) {
+        B.SetNull(Col);
+        return;
+    }
+    const TFbColumn& F = Fb.Column(Col);
+    const char* S = Fb.Data(Col);
+    const TStoreKind K = FCols[size_t(Col)].Kind;
+    // Firebird counts days from 1858-11-17 and times in units of 100 microseconds; fractions
+    // below a millisecond are cut off, as on the other servers.
+    static const qint64 FbEpoch = JulianDay(1858, 11, 17);
+    QVariant V;  // the value in its Qt form, for a column kept in another kind
+    switch (F.SqlType) {
+    case 452: case 448: {  // CHAR, VARCHAR
+        QByteArrayView A(S, Fb.Length(Col));
+        if (K == TStoreKind::Bytes) {
+            B.SetVar(Col, A.data(), A.size());
+            return;
+        }
+        // CHAR(n) of a UTF-8 connection comes padded to 4n bytes; the value has n characters.
+        const TFieldDef& D = FCols[size_t(Col)].Def;
+        if (F.SqlType == 452 && D.Size() > 0) {
+            qsizetype Chars = 0;
+            for (char C : A)
+                Chars += (uchar(C) & 0xC0) != 0x80 ? 1 : 0;
+            while (Chars > D.Size() && A.endsWith(' ')) {
+                A.chop(1);
+                --Chars;
+            }
+        }
+        if (K == TStoreKind::Text && A.isValidUtf8()) {
+            B.SetVar(Col, A.data(), A.size());
+            return;
+        }
+        V = QString::fromUtf8(A);
+        break;
+    }
+    case 500: case 496: case 580: {  // SMALLINT, INTEGER, BIGINT, and NUMERIC/DECIMAL kept in them
+        qint64 I = 0;
+        if (F.SqlType == 500) {
+            qint16 X;
+            std::memcpy(&X, S, sizeof X);
+            I = X;
+        } else if (F.SqlType == 496) {
+            qint32 X;
+            std::memcpy(&X, S, sizeof X);
+            I = X;
+        } else
+            std::memcpy(&I, S, sizeof I);
+        if (F.Scale == 0) {
+            if (K == TStoreKind::Int64) {
+                B.SetFixed<qint64>(Col, I);
+                return;
+            }
+            if (K == TStoreKind::Int32 && I >= INT32_MIN && I <= INT32_MAX) {
+                B.SetFixed<qint32>(Col, qint32(I));
+                return;
+            }
+            V = I;
+            break;
+        }
+        const QByteArray T = FbScaledText(I, F.Scale);
+        if (K == TStoreKind::Decimal && ParseDecimalText(T, FScratch)) {
+            B.SetVar(Col, FScratch.constData(), FScratch.size());
+            return;
+        }
+        V = QString::fromLatin1(T);
+        break;
+    }
+    case 482: {
+        float X;
+        std::memcpy(&X, S, sizeof X);
+        V = double(X);
+        break;
+    }
+    case 480: case 530: {
+        double X;
+        std::memcpy(&X, S, sizeof X);
+        V = X;
+        break;
+    }
+    case 510: case 570: case 560: {  // TIMESTAMP, DATE, TIME
+        qint32 Day = 0;  // ISC_DATE
+        quint32 Units = 0;  // ISC_TIME
+        if (F.SqlType == 510) {
+            std::memcpy(&Day, S, sizeof Day);
+            std::memcpy(&Units, S + sizeof Day, sizeof Units);
+        } else if (F.SqlType == 570)
+            std::memcpy(&Day, S, sizeof Day);
+        else
+            std::memcpy(&Units, S, sizeof Units);
+        const qint64 Ms = qint64(Units) / 10;
+        const qint64 JD = FbEpoch + Day;
+        if (F.SqlType == 510 && K == TStoreKind::DateTime) {
+            B.SetFixed<qint64>(Col, JD * MSecsPerDay + Ms);
+            return;
+        }
+        if (F.SqlType == 570 && K == TStoreKind::Date) {
+            B.SetFixed<qint32>(Col, qint32(JD));
+            return;
+        }
+        if (F.SqlType == 560 && K == TStoreKind::Time) {
+            B.SetFixed<qint64>(Col, Ms);
+            return;
+        }
+        V = F.SqlType == 560 ? QVariant(QTime::fromMSecsSinceStartOfDay(int(Ms)))
+            : F.SqlType == 570 ? QVariant(QDate::fromJulianDay(JD))
+                               : QVariant(StoredToDateTime(JD * MSecsPerDay + Ms));
+        break;
+    }
+    case 32764:  // BOOLEAN
+        if (K == TStoreKind::Bool) {
+            B.SetBool(Col, S[0] != 0);
+            return;
+        }
+        V = S[0] != 0;
+        break;
+    default:
+        B.SetNull(Col);
+        return;
+    }
+    B.SetValue(Col, NormalizeValue(K, V, FWhat[size_t(Col)]));
+}
+
 void TFetcher::NoDateTime(int Col, const char* S, int Len) const
 {
     // Infinite dates, dates before Christ and years beyond 9999 have no date-time value here;
@@ -874,7 +1045,8 @@ void TFetcher::ReadGeneric(TRowBuilder& B, int Col)
         if (T == QMetaType::QString || T == QMetaType::Double) {
             const QByteArray A = T == QMetaType::Double ? QByteArray::number(V.toDouble(), 'g', 17) : V.toString().toLatin1();
             const int Scale = FCols[size_t(Col)].Def.Scale();
-            if (FIBase && Scale > 0) {
+            // Qt's driver gives such a column as a double, or as that double's text.
+            if (FIBase && Scale > 0 && FIbScaled[size_t(Col)]) {
                 if (!FirebirdDecimal(A, Scale, FScratch))
                     throw EDatabaseError(QStringLiteral("The value of %1 has more digits than the Firebird driver delivers exactly (about %2)")
                                              .arg(FWhat[size_t(Col)], V.toString()));
@@ -900,6 +1072,18 @@ void TFetcher::ReadGeneric(TRowBuilder& B, int Col)
     case TStoreKind::Bytes:
         if (T == QMetaType::QByteArray) {
             const QByteArray A = V.toByteArray();
+            B.SetVar(Col, A.constData(), A.size());
+            return;
+        }
+        // Firebird CHARACTER SET OCTETS where Qt's driver reads the row (a result with blobs): it
+        // decodes the bytes as UTF-8, so bytes that are no UTF-8 are lost to U+FFFD; those are
+        // refused rather than read as other bytes.
+        if (FIBase && T == QMetaType::QString) {
+            const QString Str = V.toString();
+            if (Str.contains(QChar::ReplacementCharacter))
+                throw EDatabaseError(QStringLiteral("The bytes of %1 cannot be read exactly together with the blobs of this result")
+                                         .arg(FWhat[size_t(Col)]));
+            const QByteArray A = Str.toUtf8();
             B.SetVar(Col, A.constData(), A.size());
             return;
         }

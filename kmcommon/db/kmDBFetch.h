@@ -12,9 +12,12 @@
 
 #include <QSqlQuery>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace kmdb {
+
+class TFbCursor;
 
 struct TColumnInfo {
     TFieldDef Def;
@@ -30,6 +33,7 @@ std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, c
 class TFetcher {
 public:
     TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRowLayout& Layout);
+    ~TFetcher();
     // Reads the next row into B; false when no row is left. Raises EDatabaseError when the
     // server reports an error or a value does not fit its column.
     bool Next(TRowBuilder& B);
@@ -49,6 +53,8 @@ private:
     // Reads a column of an ODBC statement as text through ReadRaw; false when the driver
     // gave nothing, so that the column is read through Qt as usual.
     bool ReadOdbcText(TRowBuilder& B, int Col, void* Statement);
+    // Firebird: a column of the row fetched by FFb.
+    void ReadFirebird(TRowBuilder& B, int Col);
     [[noreturn]] void NoDateTime(int Col, const char* S, int Len) const;
 
     QSqlQuery& FQuery;
@@ -59,6 +65,8 @@ private:
     bool FPgRaw = false;
     bool FMyRaw = false;   // MySQL results of statements run without parameters (text protocol)
     bool FIBase = false;
+    std::unique_ptr<TFbCursor> FFb;  // Firebird results read from the client library
+    std::vector<bool> FIbScaled;     // Firebird through Qt: a NUMERIC or DECIMAL Qt reads as a double
     bool FOdbcText = false;  // PostgreSQL through ODBC: date and time columns read as text
     QByteArray FScratch;
 };

@@ -302,6 +302,8 @@ QVariant TField::AsVariant() const
     return CellToVariant(C);
 }
 
+QVariant TField::AsExactVariant() const { return CellToVariant(Cell()); }
+
 QByteArray TField::AsBytes() const
 {
     const TCell C = Cell();

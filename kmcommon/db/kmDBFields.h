@@ -127,6 +127,9 @@ public:
     // The value in its natural Qt type (decimals and currency as double); null for NULL.
     QVariant AsVariant() const;
     QVariant Value() const { return AsVariant(); }
+    // The value in its Qt form with decimals and currency amounts as their exact digit text
+    // (a QString), for copying a value to another field or parameter without losing digits.
+    QVariant AsExactVariant() const;
     QByteArray AsBytes() const;
 
     // Setters: the data set must be in dsEdit or dsInsert.

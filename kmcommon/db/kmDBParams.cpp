@@ -406,8 +406,25 @@ static QStringList NamesOf(const QString& SQL, TDBDrv Drv, TSQLPiece::Kind K)
 QStringList SQLParamNames(const QString& SQL, TDBDrv Drv) { return NamesOf(SQL, Drv, TSQLPiece::IsParam); }
 QStringList SQLMacroNames(const QString& SQL, TDBDrv Drv) { return NamesOf(SQL, Drv, TSQLPiece::IsMacro); }
 
-QString PlaceholderFor(const QString& QtDriver, const QVariant& BindValue, bool Decimal)
+QString PlaceholderFor(const QString& QtDriver, const QVariant& BindValue, bool Decimal, bool* Bound)
 {
+    if (Bound)
+        *Bound = true;
+    // Firebird's string literals hold up to 32767 bytes; larger values go to blobs, which Qt's
+    // driver writes as bytes.
+    constexpr qsizetype MaxLiteralBytes = 16383;
+    if (Bound && (QtDriver == QLatin1String("QIBASE") || QtDriver == QLatin1String("QMYSQL")) &&
+        BindValue.metaType().id() == QMetaType::QByteArray &&
+        !BindValue.isNull() && BindValue.toByteArray().size() <= MaxLiteralBytes) {
+        const QByteArray A = BindValue.toByteArray();
+        *Bound = false;
+        // MariaDB takes 0x... as a number where a BIT column is compared, x'...' only as text.
+        if (QtDriver == QLatin1String("QMYSQL"))
+            return A.isEmpty() ? QStringLiteral("x''") : QStringLiteral("0x%1").arg(QString::fromLatin1(A.toHex()));
+        // Firebird takes no empty x'': the empty byte string is an empty string.
+        return A.isEmpty() ? QStringLiteral("CAST('' AS VARCHAR(1) CHARACTER SET OCTETS)")
+                           : QStringLiteral("x'%1'").arg(QString::fromLatin1(A.toHex()));
+    }
     if (Decimal && QtDriver == QLatin1String("QIBASE") && BindValue.metaType().id() == QMetaType::QString && !BindValue.isNull()) {
         int Digits = 0;
         for (QChar C : BindValue.toString())

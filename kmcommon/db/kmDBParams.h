@@ -171,8 +171,14 @@ QStringList SQLMacroNames(const QString& SQL, TDBDrv Drv);
 
 // The placeholder for one bound value. The InterBase driver passes decimal values through a
 // double, which keeps only 15 digits; a decimal with more digits is therefore sent as text
-// that the server converts exactly.
-QString PlaceholderFor(const QString& QtDriver, const QVariant& BindValue, bool Decimal);
+// that the server converts exactly. It passes bytes for CHAR and VARCHAR (CHARACTER SET
+// OCTETS) as UTF-8 text, which turns bytes that are no UTF-8 into other bytes; and MySQL
+// compares a BIT column with bound bytes as a number made from their text. Bytes that fit a
+// string literal are therefore written into the statement as a hexadecimal literal (x'...' for
+// Firebird, 0x... for MySQL; only hexadecimal digits), which both servers take as bytes (and
+// MySQL as a number where a number is compared), and *Bound is set to false: that value is
+// not bound.
+QString PlaceholderFor(const QString& QtDriver, const QVariant& BindValue, bool Decimal, bool* Bound = nullptr);
 
 // A string literal for the database kind: single quotes, inner single quotes doubled (and
 // backslashes doubled for MySQL, which reads them as escapes).

@@ -658,6 +658,39 @@ QVariant NormalizeValue(TStoreKind K, const QVariant& V, const QString& What)
 
 // --- exact decimals ---------------------------------------------------------------------------
 
+bool RoundDecimalText(QByteArrayView S, int Decimals, QByteArray& Out)
+{
+    QByteArray N;
+    if (!ParseDecimalText(S, N))
+        return false;
+    Decimals = qMax(Decimals, 0);
+    const bool Neg = N.startsWith('-');
+    if (Neg)
+        N.remove(0, 1);
+    const qsizetype Dot = N.indexOf('.');
+    const QByteArray Int = Dot < 0 ? N : N.left(Dot);
+    QByteArray Frac = Dot < 0 ? QByteArray() : N.mid(Dot + 1);
+    const bool Up = Frac.size() > Decimals && Frac[Decimals] >= '5';
+    QByteArray Digits = Int + Frac.left(Decimals).leftJustified(Decimals, '0');
+    if (Up) {
+        qsizetype i = Digits.size() - 1;
+        while (i >= 0 && Digits[i] == '9')
+            Digits[i--] = '0';
+        if (i < 0)
+            Digits.prepend('1');
+        else
+            ++Digits[i];
+    }
+    Out = Digits.rightJustified(Decimals + 1, '0');
+    while (Out.size() > Decimals + 1 && Out[0] == '0')
+        Out.remove(0, 1);
+    if (Decimals > 0)
+        Out.insert(Out.size() - Decimals, '.');
+    if (Neg && Out.count('0') + (Decimals > 0 ? 1 : 0) != Out.size())
+        Out.prepend('-');
+    return true;
+}
+
 bool ParseDecimalText(QByteArrayView S, QByteArray& Normal)
 {
     S = S.trimmed();

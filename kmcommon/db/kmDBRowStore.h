@@ -148,5 +148,8 @@ bool ParseDecimalText(QByteArrayView S, QByteArray& Normal);
 bool DecimalToCurrency(QByteArrayView S, qint64& Cur);
 QByteArray CurrencyToDecimal(qint64 Cur);
 int CompareDecimalText(QByteArrayView A, QByteArrayView B);
+// A decimal text rounded half away from zero to Decimals places and written with exactly that
+// many ("2.5", 0 -> "3"; "-0.004", 2 -> "0.00"); false when S is no decimal.
+bool RoundDecimalText(QByteArrayView S, int Decimals, QByteArray& Out);
 
 } // namespace kmdb

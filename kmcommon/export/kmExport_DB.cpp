@@ -797,8 +797,14 @@ QString TKMExport2DB::BuildQueryParams(const QString& Template)
 
 QVariant TKMExport2DB::ParamSourceValue(const TSQLParam& P)
 {
-    if (P.SrcField)
-        return P.SrcField->AsVariant();
+    if (P.SrcField) {
+        // Decimals reach decimal, currency and text targets with all their digits; numeric
+        // targets of other types take the number as before.
+        const TFieldType T = P.TrgDatatype;
+        const bool Exact = T == ftUnknown || T == ftBCD || T == ftFMTBcd || T == ftCurrency || T == ftString ||
+                           T == ftWideString || T == ftFixedChar || T == ftFixedWideChar || T == ftMemo || T == ftWideMemo;
+        return Exact ? P.SrcField->AsExactVariant() : P.SrcField->AsVariant();
+    }
     QString ErrMsg;
     bool Cancel = false;
     QChar Kind;
@@ -827,7 +833,7 @@ void TKMExport2DB::WriteRowThroughDataset()
                 if (MI < 0)
                     throw Exception(QStringLiteral("ExpErr-00006: Unknown source field name: %1.").arg(K));
                 Names << UnquotedTargetName(Mappings()->GetItem(MI)->TrgFieldName());
-                Values << SrcDataset()->FieldByName(K).AsVariant();
+                Values << SrcDataset()->FieldByName(K).AsExactVariant();
             }
             Found = Values.size() == 1 ? T->Locate(Names.join(u';'), Values.first())
                                        : T->Locate(Names.join(u';'), QVariant(Values));
@@ -919,7 +925,7 @@ void TKMExport2DB::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
             if (SrcType == ftBoolean)
                 Trg.SetAsInteger(Text.toLower() == u"true" ? 1 : 0);
             else if (Src)
-                Trg.SetAsVariant(Src->AsVariant());
+                Trg.SetAsVariant(Trg.DataType() == ftCurrency ? Src->AsExactVariant() : Src->AsVariant());
             else
                 Trg.SetAsVariant(Text);
             break;
@@ -937,7 +943,7 @@ void TKMExport2DB::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
             break;
         default:
             if (Src)
-                Trg.SetAsVariant(Src->AsVariant());
+                Trg.SetAsVariant(Trg.DataType() == ftBCD || Trg.DataType() == ftFMTBcd ? Src->AsExactVariant() : Src->AsVariant());
             else
                 Trg.SetAsVariant(Text);
             break;

@@ -439,7 +439,13 @@ void TKMExport2DBF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
             const TFieldType T = F->DataType();
             switch (C.Type) {
             case 'N': {
-                if (C.Decimals > 0) {
+                QByteArray Exact;
+                // Decimals and currency amounts are written from their exact digits: a double
+                // keeps only 15 of the up to 20 a numeric field holds.
+                if ((T == ftBCD || T == ftFMTBcd || T == ftCurrency) &&
+                    kmdb::RoundDecimalText(F->AsBCD().toLatin1(), C.Decimals, Exact)) {
+                    V = Exact.left(25);
+                } else if (C.Decimals > 0) {
                     V = FloatToStrF(F->AsFloat(), ffFixed, L, C.Decimals, TFormatSettings::Invariant()).left(25).toLatin1();
                 } else if (T == ftFloat || T == ftExtended || T == ftSingle || T == ftBCD || T == ftFMTBcd
                            || T == ftCurrency) {
@@ -456,7 +462,7 @@ void TKMExport2DBF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
             }
             case 'Y': {
                 V = QByteArray(8, '\0');
-                qToLittleEndian<qint64>(T == ftCurrency ? F->AsCurrency().Scaled() : qint64(std::llround(F->AsFloat() * 10000)),
+                qToLittleEndian<qint64>(T == ftCurrency || T == ftBCD || T == ftFMTBcd ? F->AsCurrency().Scaled() : qint64(std::llround(F->AsFloat() * 10000)),
                                          V.data());
                 break;
             }

@@ -51,13 +51,25 @@ std::vector<Case> CasesOf(Backend B)
                 {"time(6)", "'838:59:59.999999'", "838:59:59.999", false},
                 {"time(3)", "'-01:30:00.500'", "-01:30:00.500", true},
                 {"time", "'25:00:00'", "25:00:00", true},
-                {"bit(16)", "b'1111000010000001'", "hex:f081", false},
+                {"bit(16)", "b'1111000010000001'", "hex:f081", true},
+                {"bit(1)", "b'1'", "hex:01", true},
+                {"binary(4)", "x'00ff8000'", "hex:00ff8000", true},
                 {"int unsigned", "4294967295", "4294967295", true}};
     case Backend::Firebird:
         return {{"numeric(9,2)", "1234567.89", "1234567.89", true},
                 {"numeric(18,4)", "12345678901.2345", "12345678901.2345", true},
                 {"decimal(18,9)", "-999999.999999999", "-999999.999999999", true},
-                {"numeric(18,4)", "922337203685477.5807", "!", false},
+                {"numeric(18,4)", "922337203685477.5807", "922337203685477.5807", true},
+                {"numeric(18,4)", "-922337203685477.5808", "-922337203685477.5808", true},
+                {"decimal(18,9)", "999999999.999999999", "999999999.999999999", true},
+                {"numeric(18,6)", "-0.000001", "-0.000001", true},
+                {"numeric(4,2)", "-99.99", "-99.99", true},
+                {"bigint", "-9223372036854775808", "-9223372036854775808", true},
+                {"char(16) character set octets", "x'00ff10e2809c80c0c1f5f8fe7f0a0d00'", "hex:00ff10e2809c80c0c1f5f8fe7f0a0d00", true},
+                {"char(4) character set octets", "x'80ff'", "hex:80ff0000", true},
+                {"varchar(8) character set octets", "x'c3'", "hex:c3", true},
+                {"boolean", "true", "True", true},
+                {"date", "'0001-01-01'", "0001-01-01", true},
                 {"timestamp", "'2024-03-31 02:30:00'", "2024-03-31 02:30:00", true},
                 {"timestamp", "'2024-12-31 23:59:59.9999'", "2024-12-31 23:59:59.999", false},
                 {"char(10)", "'абв'", "абв       ", true},
@@ -66,7 +78,8 @@ std::vector<Case> CasesOf(Backend B)
     case Backend::OdbcSQLite:
         return {{"datetime", "'2024-03-31 02:30:00'", "2024-03-31 02:30:00", true},
                 {"datetime", "'2024-12-31 23:59:59.999'", "2024-12-31 23:59:59.999", true},
-                {"numeric(10,2)", "12.5", "12.5", true}};
+                {"numeric(10,2)", "12.5", "12.5", true},
+                {"boolean", "1", "True", true}};
     case Backend::OdbcPostgreSQL:
         return {{"numeric(19,4)", "922337203685477.5807", "922337203685477.5807", true},
                 {"numeric(10,2)", "1.5", "1.5", true},
@@ -76,7 +89,9 @@ std::vector<Case> CasesOf(Backend B)
                 {"timetz", "'12:34:56.789+02'", "12:34:56.789+02", false},
                 {"time(3)", "'23:59:59.125'", "23:59:59.125", false},
                 {"date", "'2024-02-29'", "2024-02-29", true},
-                {"date", "'infinity'", "!", false}};
+                {"date", "'infinity'", "!", false},
+                {"boolean", "true", "True", true},
+                {"boolean", "false", "False", true}};
     }
     return {};
 }
@@ -113,6 +128,32 @@ private:
 };
 
 bool IsDecimal(TFieldType T) { return T == ftBCD || T == ftFMTBcd || T == ftCurrency; }
+bool IsBytes(TFieldType T) { return T == ftBytes || T == ftVarBytes || T == ftBlob; }
+
+// The client's expression for the bytes of column i as hexadecimal digits (Firebird's isql
+// shows OCTETS so by itself).
+QString HexOf(Backend B, size_t i)
+{
+    const QString C = QStringLiteral("c%1").arg(i);
+    switch (B) {
+    case Backend::MariaDB: return QStringLiteral("HEX(CAST(%1 AS BINARY))").arg(C);
+    case Backend::PostgreSQL: case Backend::OdbcPostgreSQL: return QStringLiteral("encode(%1, 'hex')").arg(C);
+    case Backend::SQLite: case Backend::OdbcSQLite: return QStringLiteral("hex(%1)").arg(C);
+    case Backend::Firebird: return C;
+    }
+    return C;
+}
+
+QString WithoutTrailingZeros(QString S)
+{
+    if (S.contains(u'.')) {
+        while (S.endsWith(u'0'))
+            S.chop(1);
+        if (S.endsWith(u'.'))
+            S.chop(1);
+    }
+    return S;
+}
 
 class ExactValuesOn : public ::testing::TestWithParam<Backend> {};
 
@@ -149,13 +190,20 @@ TEST_P(ExactValuesOn, ReadWrittenAndBoundAsTheServerHoldsThem)
             ASSERT_NO_THROW(Q.Open());
             const TField& F = Q.Fields()[0];
             ASSERT_FALSE(F.IsNull());
-            if (Expected.startsWith(u"hex:"))
+            if (Expected.startsWith(u"hex:")) {
                 EXPECT_EQ(F.AsBytes().toHex(), Expected.mid(4).toLatin1());
-            else
+                EXPECT_EQ(T.cli(QStringLiteral("SELECT %1 FROM %2 WHERE id = 1").arg(HexOf(GetParam(), i), Table)).toLower(),
+                          Expected.mid(4));
+            } else
                 EXPECT_EQ(F.AsString(), Expected);
+            // Decimals: the client shows the same digits (with the trailing zeros of the scale).
+            if (IsDecimal(F.DataType()) && F.DataType() != ftCurrency) {
+                EXPECT_EQ(WithoutTrailingZeros(T.cli(QStringLiteral("SELECT c%1 FROM %2 WHERE id = 1").arg(i).arg(Table))), Expected);
+            }
             // The client shows the same value (the client's own form, with more fractional
             // digits where the server keeps them).
-            if (K.WriteBack && !IsDecimal(F.DataType()) && F.DataType() != ftWideString && F.DataType() != ftFixedWideChar) {
+            if (K.WriteBack && !IsDecimal(F.DataType()) && !IsBytes(F.DataType()) && F.DataType() != ftWideString &&
+                F.DataType() != ftFixedWideChar && F.DataType() != ftBoolean) {
                 EXPECT_TRUE(T.cli(QStringLiteral("SELECT c%1 FROM %2 WHERE id = 1").arg(i).arg(Table)).startsWith(Expected));
             }
         }
@@ -167,7 +215,9 @@ TEST_P(ExactValuesOn, ReadWrittenAndBoundAsTheServerHoldsThem)
         W.Open();
         std::vector<QVariant> Values;
         for (int f = 1; f < W.FieldCount(); ++f)
-            Values.push_back(IsDecimal(W.Fields()[f].DataType()) ? QVariant(W.Fields()[f].AsBCD()) : QVariant(W.Fields()[f].AsString()));
+            Values.push_back(IsDecimal(W.Fields()[f].DataType()) ? QVariant(W.Fields()[f].AsBCD())
+                             : IsBytes(W.Fields()[f].DataType()) ? QVariant(W.Fields()[f].AsBytes())
+                                                                 : QVariant(W.Fields()[f].AsString()));
         W.Append();
         W.FieldByName(QStringLiteral("id")).SetAsInteger(2);
         for (int f = 1; f < W.FieldCount(); ++f)
@@ -188,6 +238,58 @@ TEST_P(ExactValuesOn, ReadWrittenAndBoundAsTheServerHoldsThem)
             P.Open();
             EXPECT_EQ(P.RecordCount(), 2);
         }
+    }
+    T.exec(QStringLiteral("DROP TABLE %1").arg(Table));
+}
+
+// Firebird rows are read from the client library, so that scaled integers and bytes stay
+// whole; rows with a blob are read through Qt's driver (only the statement's own transaction
+// opens every blob), where an 18-digit decimal or bytes that are no UTF-8 are refused rather
+// than read as other values.
+TEST(ExactValuesFirebird, DecimalsAndBytesWithAndWithoutBlobs)
+{
+    KM_TARGET(T, Backend::Firebird);
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_exfb")).toLower();
+    T.dropStale(Table);
+    T.exec({QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, n NUMERIC(18,4), b BLOB SUB_TYPE 0, "
+                           "t BLOB SUB_TYPE TEXT, o CHAR(4) CHARACTER SET OCTETS)").arg(Table),
+            QStringLiteral("INSERT INTO %1 VALUES (1, 922337203685477.5807, x'00ff80', 'абв', x'80ff')").arg(Table)});
+    {
+        auto C = T.connect();
+        TKMQuery Q;
+        Q.SetConnection(C.get());
+        Q.SetSQL(QStringLiteral("SELECT n, o FROM %1 WHERE id = 1").arg(Table));
+        ASSERT_NO_THROW(Q.Open());
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("n")).AsBCD(), QStringLiteral("922337203685477.5807"));
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("o")).AsBytes().toHex(), QByteArray("80ff0000"));
+        Q.Close();
+        Q.SetSQL(QStringLiteral("SELECT b, t FROM %1 WHERE id = 1").arg(Table));
+        ASSERT_NO_THROW(Q.Open());
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("b")).AsBytes().toHex(), QByteArray("00ff80"));
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("t")).DataType(), ftWideMemo);
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("t")).AsString(), QStringLiteral("абв"));
+        Q.Close();
+        Q.SetSQL(QStringLiteral("SELECT CAST(1234567.89 AS NUMERIC(18,2)) AS n, CAST('xy' AS BLOB SUB_TYPE TEXT) AS e "
+                                "FROM RDB$DATABASE"));
+        ASSERT_NO_THROW(Q.Open());
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("n")).AsBCD(), QStringLiteral("1234567.89"));
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("e")).AsString(), QStringLiteral("xy"));
+        Q.Close();
+        Q.SetSQL(QStringLiteral("SELECT n, b FROM %1").arg(Table));
+        EXPECT_THROW(Q.Open(), EDatabaseError) << "18 digits through a double are refused";
+        Q.Close();
+        Q.SetSQL(QStringLiteral("SELECT o, b FROM %1").arg(Table));
+        EXPECT_THROW(Q.Open(), EDatabaseError) << "bytes that are no UTF-8 are refused through Qt's driver";
+        Q.Close();
+        // A row of this connection's open transaction.
+        C->StartTransaction();
+        C->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (2, -0.0001, NULL, NULL, x'00')").arg(Table));
+        Q.SetSQL(QStringLiteral("SELECT n, o FROM %1 WHERE id = 2").arg(Table));
+        ASSERT_NO_THROW(Q.Open());
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("n")).AsBCD(), QStringLiteral("-0.0001"));
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("o")).AsBytes().toHex(), QByteArray("00000000"));
+        Q.Close();
+        C->Rollback();
     }
     T.exec(QStringLiteral("DROP TABLE %1").arg(Table));
 }

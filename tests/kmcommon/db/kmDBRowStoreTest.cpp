@@ -45,6 +45,39 @@ TEST(RowStoreCurrency, AmountsBeyondTheLimitAreRefusedNotWrapped)
                  EDatabaseError);
 }
 
+TEST(RowStoreDecimals, RoundedToAFixedNumberOfPlacesOnTheirDigits)
+{
+    // Digits beyond a double's 15 stay; halves round away from zero; a negative value that
+    // rounds to zero has no sign.
+    struct {
+        const char* Text;
+        int Decimals;
+        const char* Rounded;  // nullptr: no decimal
+    } Cases[] = {
+        {"922337203685477.5807", 4, "922337203685477.5807"},
+        {"922337203685477.58075", 4, "922337203685477.5808"},
+        {"99999999999999999.995", 2, "100000000000000000.00"},
+        {"-12345678901234567890.5", 0, "-12345678901234567891"},
+        {"2.5", 0, "3"},
+        {"-2.5", 0, "-3"},
+        {"-0.004", 2, "0.00"},
+        {"-0.005", 2, "-0.01"},
+        {"0", 3, "0.000"},
+        {"1e3", 1, "1000.0"},
+        {".5", 0, "1"},
+        {"12,5", 1, nullptr},
+        {"abc", 1, nullptr},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Text) + " to " + std::to_string(C.Decimals));
+        QByteArray Out;
+        ASSERT_EQ(RoundDecimalText(QByteArrayView(C.Text), C.Decimals, Out), C.Rounded != nullptr);
+        if (C.Rounded) {
+            EXPECT_EQ(Out, QByteArray(C.Rounded));
+        }
+    }
+}
+
 TEST(RowStoreValues, UnsignedIntegersStayExact)
 {
     const QVariant Max(std::numeric_limits<qulonglong>::max());

@@ -244,3 +244,39 @@ TEST_F(ExportFormats, DbfDialectsAndNames)
     EXPECT_EQ(V3.Mappings()->Count(), 4);
     EXPECT_EQ(V3.Mappings()->IndexOfTrgName(QStringLiteral("BIN")), -1);
 }
+
+// Numeric fields hold up to 20 characters: decimals and currency amounts of 18 digits are
+// written from their exact digits, rounded half away from zero to the field's decimals (four
+// here), and a reader of the raw field text (dbfread) finds them whole.
+TEST_F(ExportFormats, DbfNumericFieldsKeepEveryDigitOfADecimal)
+{
+    KM_REQUIRE(HaveDbfread(), "dbfread (python3-dbfread) is not installed");
+    KM_TARGET(T, kmdbtest::Backend::PostgreSQL);
+    auto C = T.connect();
+    TKMQuery Q;
+    Q.SetConnection(C.get());
+    Q.SetSQL(QStringLiteral("SELECT * FROM (VALUES (1, 12345678901234.5678::numeric(18,4), '-123456789012.34567'::numeric(18,5)), "
+                            "(2, -0.0001::numeric(18,4), 0.00005::numeric(18,5))) AS v(id, amount, small)"));
+    Q.Open();
+    TKMExport2DBF E;
+    E.SetSrcDataset(&Q);
+    E.SetVersion(dBaseIII);
+    E.CheckMappings();
+    const QString Out = Path(QStringLiteral("exact.dbf"));
+    E.ExportToFile(Out);
+    ASSERT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+    const QJsonArray Read = PythonJson(QStringLiteral("import json, sys, dbfread\n"
+                                                      "t = dbfread.DBF(sys.argv[1], raw=True)\n"
+                                                      "print(json.dumps([[v.decode('ascii').strip() for v in r.values()] for r in t]))\n"),
+                                       {Out});
+    ASSERT_EQ(Read.size(), 2);
+    struct {
+        int Row;
+        int Col;
+        const char* Text;
+    } Cases[] = {{0, 1, "12345678901234.5678"}, {0, 2, "-123456789012.3457"}, {1, 1, "-0.0001"}, {1, 2, "0.0001"}};
+    for (const auto& K : Cases) {
+        SCOPED_TRACE(K.Text);
+        EXPECT_EQ(Read[K.Row].toArray()[K.Col].toString(), QString::fromLatin1(K.Text));
+    }
+}

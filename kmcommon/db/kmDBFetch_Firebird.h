@@ -1,0 +1,57 @@
+#pragma once
+// Reading a result of Qt's InterBase driver straight from the Firebird client library. Qt's
+// driver turns every scaled NUMERIC and DECIMAL into a double (which keeps 15 digits of the 18
+// Firebird stores) and every CHAR or VARCHAR into text, the bytes of CHARACTER SET OCTETS
+// columns included. The statement Qt executed is fetched here instead, into buffers of our
+// own, so that scaled integers, bytes, dates and times arrive as the server sent them.
+#include <QByteArray>
+#include <QSqlQuery>
+#include <memory>
+#include <vector>
+
+namespace kmdb {
+
+// A column as the client library describes it.
+struct TFbColumn {
+    short SqlType = 0;   // without the nullable bit
+    short SubType = 0;   // the character set of CHAR and VARCHAR columns
+    short Scale = 0;     // 0 or negative: the number of decimals of a scaled integer
+    short Length = 0;    // bytes
+    bool IsOctets() const;
+};
+
+// The columns of the statement behind Q, a result of Qt's InterBase driver; false when there is
+// no client library or the statement cannot be described.
+bool FbDescribe(const QSqlQuery& Q, std::vector<TFbColumn>& Cols);
+
+class TFbCursor {
+public:
+    // A reader of the open cursor of Q; null when the result is not one it reads (not a cursor
+    // of a SELECT, or a column of a blob, an array or a type unknown here): such a result is read
+    // through Qt's driver as before. Blobs are opened by their id in the transaction of the
+    // statement, which Qt's driver keeps to itself (another transaction cannot open the blobs an
+    // expression makes, nor those of the system tables).
+    static std::unique_ptr<TFbCursor> Open(const QSqlQuery& Q);
+    ~TFbCursor();
+    // Fetches the next row; false when no row is left. Raises EDatabaseError with the server's
+    // message when the fetch fails.
+    bool Fetch();
+    const TFbColumn& Column(int Col) const { return FCols[size_t(Col)]; }
+    bool IsNull(int Col) const;
+    // The column's value buffer; for VARCHAR the bytes after the length, with their length.
+    const char* Data(int Col) const;
+    int Length(int Col) const;
+
+private:
+    TFbCursor() = default;
+    unsigned FStatement = 0;
+    std::vector<TFbColumn> FCols;
+    std::vector<char> FDescriptor;   // the XSQLDA
+    std::vector<std::vector<char>> FBuffers;
+    std::vector<short> FIndicators;
+};
+
+// A scaled integer as exact decimal text: 123456789 with scale -4 is "12345.6789".
+QByteArray FbScaledText(qint64 V, int Scale);
+
+} // namespace kmdb
