@@ -1,7 +1,6 @@
 #include "kmFbClient.h"
 
 #include <QStringList>
-#include <cstdlib>
 #include <dlfcn.h>
 
 bool TFbClientApi::Complete() const
@@ -36,10 +35,6 @@ const TFbClientApi& FbClientApi()
         Get(R.Describe, "isc_dsql_describe");
         Get(R.Fetch, "isc_dsql_fetch");
         Get(R.VaxInteger, "isc_vax_integer");
-        static decltype(&fb_shutdown) Shutdown = nullptr;
-        Get(Shutdown, "fb_shutdown");
-        if (Shutdown)
-            std::atexit([] { Shutdown(5000, fb_shutrsn_app_stopped); });
         return R;
     }();
     return C;

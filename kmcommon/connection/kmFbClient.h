@@ -28,10 +28,6 @@ struct TFbClientApi {
     // Whether the entry points for running a statement in its own transaction are all there.
     bool Complete() const;
 };
-// The entry points, loaded on the first call. Loading also arranges for the client to be shut
-// down when the program exits (fb_shutdown): the client runs threads of its own, and ending
-// them before the process's exit handlers run keeps leak and thread checkers (and the
-// process's last moments) from meeting a thread that is still on its way out.
 const TFbClientApi& FbClientApi();
 
 // The client's text of a status vector, its lines joined by "; ".

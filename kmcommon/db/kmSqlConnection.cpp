@@ -418,10 +418,6 @@ void TKMConnection::Open()
             Options = Options.isEmpty() ? QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY")
                                         : Options + QStringLiteral(";SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
         Db.setConnectOptions(Options);
-        // The Firebird client that Qt's driver loads is shut down at exit with the program's
-        // own use of it.
-        if (Driver == QLatin1String("QIBASE"))
-            FbClientApi();
         if (!Db.open())
             Failure = Db.lastError();
     }
