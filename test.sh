@@ -50,7 +50,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SRC/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 t "ctest"
-ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
+# A test that fails is run once more on its own after the others: under a full parallel run the
+# leak checker's tracer can die at the exit of a passed Firebird test process ("Tracer caught
+# signal 11", the client's threads on their way out). A test that fails again fails the run.
+if ! ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"; then
+  t "running the failed tests once more"
+  ctest --test-dir "$BUILD" --output-on-failure --rerun-failed -j "$JOBS"
+fi
 # A short run of every fuzz target (and of the findings kept as regression inputs); a finding
 # fails the run. Runs with filtered ctest arguments leave it out.
 if [ $# -eq 0 ] && [ -z "${KM_SKIP_FUZZ:-}" ]; then
