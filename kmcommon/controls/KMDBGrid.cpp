@@ -195,6 +195,23 @@ void TKMDBGrid::SetSortMarkerColor(TColor Value)
         InvalidateRow(0);
 }
 
+void TKMDBGrid::InvalidateCornerCell()
+{
+    viewport()->update(QRect(0, 0, 12, DefaultRowHeight() + 1));
+}
+
+void TKMDBGrid::SetEnableCornerButton(bool Value)
+{
+    FEnableCornerButton = Value;
+    InvalidateCornerCell();
+}
+
+void TKMDBGrid::SetCornerButtonStyle(TCornerButtonStyle Value)
+{
+    FCornerButtonStyle = Value;
+    InvalidateCornerCell();
+}
+
 int TKMDBGrid::ColIndexByName(const QString& FieldName) const
 {
     for (int I = 0; I < Columns().Count(); ++I)

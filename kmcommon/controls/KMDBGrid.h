@@ -131,6 +131,10 @@ private:
     qint32 FImageIndex = -1;
 };
 
+// The picture of the corner button (the corner cell of a grid with an indicator column); scoped
+// because the column button styles own the name cbsNone.
+enum class TCornerButtonStyle { cbsNone, cbsSingleRecordView, cbsMultiRecordView };
+
 class TKMDBGrid : public TDBGrid {
     Q_OBJECT
 public:
@@ -157,6 +161,14 @@ public:
 
     bool IntelliZoom() const { return FIntelliZoom; }
     void SetIntelliZoom(bool Value) { FIntelliZoom = Value; }
+
+    // The corner cell acts as a button (CornerButtonClick) showing the style's picture.
+    bool EnableCornerButton() const { return FEnableCornerButton; }
+    void SetEnableCornerButton(bool Value);
+    TCornerButtonStyle CornerButtonStyle() const { return FCornerButtonStyle; }
+    void SetCornerButtonStyle(TCornerButtonStyle Value);
+    QString CornerButtonHint() const { return FCornerButtonHint; }
+    void SetCornerButtonHint(const QString& Value) { FCornerButtonHint = Value; }
 
     // Public.
     // One zoom step in or out: rows are (step + 1) times the base height, step 0 to 7.
@@ -238,6 +250,9 @@ protected:
     void LinkActive(bool Value) override;
     void TitleClick(TColumn* Column) override;
     virtual void CanClickTitle(qint32 ACol, qint32 ARow, bool& Allowed);
+    // A click on the corner button; nothing here (the single-record view switches itself).
+    virtual void CornerButtonClick() {}
+    void InvalidateCornerCell();
     void ApplySortedSQL(const QString& SQL, const QString& SortSpec);
     bool SelectCell(qint32 ACol, qint32 ARow) override;
     bool CanEditShow() override;
@@ -287,6 +302,9 @@ private:
     qint32 FDrawRow = -1;
     TkmDBGridCalendar* FCalendar = nullptr;
     bool FIntelliZoom = true;
+    bool FEnableCornerButton = false;
+    TCornerButtonStyle FCornerButtonStyle = TCornerButtonStyle::cbsNone;
+    QString FCornerButtonHint;
     qint32 FRowHeightsMultiplier = 0;
     qint32 FInitRowHeight = 0;
 };
