@@ -2,25 +2,22 @@
 // text, scrolling to its end (which styles everything on the way), and typing a character near
 // the top of a fully styled text (which restyles only what the view shows).
 //   bench_sqledit --benchmark_counters_tabular=true
+#include "EditorBench.h"
 #include "kmSQLSynEdit.h"
 #include "kmSynHighlighterSQL.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 const QString& Script()
 {
-    static QString S;
-    if (S.isEmpty()) {
-        S.reserve(10 * 1024 * 1024 + 4096);
-        for (int I = 0; S.size() < 10 * 1024 * 1024; ++I)
-            S += QStringLiteral("-- statement %1\nselect a.id, b.name /* note */, 'it''s %1' from orders a\n"
-                                "  join customers b on a.cid = b.id where a.total > %1.5 and b.code = :code;\n")
-                     .arg(I);
-    }
+    static const QString S = kmbench::BigScript([](int I) {
+        return QStringLiteral("-- statement %1\nselect a.id, b.name /* note */, 'it''s %1' from orders a\n"
+                              "  join customers b on a.cid = b.id where a.total > %1.5 and b.code = :code;\n")
+            .arg(I);
+    });
     return S;
 }
 
@@ -37,48 +34,13 @@ struct TEditor {
     void Render() { (void)Ed.viewport()->grab(); }
 };
 
-void BM_SQLEdit_Load(benchmark::State& State)
-{
-    const QString& S = Script();
-    for (auto _ : State) {
-        TEditor E;
-        QElapsedTimer T;
-        T.start();
-        E.Ed.SetText(S);
-        E.Render();
-        State.SetIterationTime(T.nsecsElapsed() / 1e9);
-    }
-    State.counters["MB"] = double(S.size()) / (1024 * 1024);
-}
+void BM_SQLEdit_Load(benchmark::State& State) { kmbench::EditorLoad<TEditor>(State, Script()); }
 BENCHMARK(BM_SQLEdit_Load)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SQLEdit_HighlightAll(benchmark::State& State)
-{
-    TEditor E;
-    E.Ed.SetText(Script());
-    for (auto _ : State) {
-        E.Ed.SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0UL, 0L);
-        QElapsedTimer T;
-        T.start();
-        E.Ed.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
-        State.SetIterationTime(T.nsecsElapsed() / 1e9);
-    }
-}
+void BM_SQLEdit_HighlightAll(benchmark::State& State) { kmbench::EditorHighlightAll<TEditor>(State, Script()); }
 BENCHMARK(BM_SQLEdit_HighlightAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SQLEdit_ScrollToEnd(benchmark::State& State)
-{
-    for (auto _ : State) {
-        TEditor E;
-        E.Ed.SetText(Script());
-        E.Render();
-        QElapsedTimer T;
-        T.start();
-        E.Ed.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
-        E.Render();
-        State.SetIterationTime(T.nsecsElapsed() / 1e9);
-    }
-}
+void BM_SQLEdit_ScrollToEnd(benchmark::State& State) { kmbench::EditorScrollToEnd<TEditor>(State, Script()); }
 BENCHMARK(BM_SQLEdit_ScrollToEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SQLEdit_TypeNearTop(benchmark::State& State)

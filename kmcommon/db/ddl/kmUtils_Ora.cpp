@@ -98,17 +98,7 @@ void TOraGen::ObjectGrants()
                               (O.isEmpty() ? QStringLiteral("AND owner = USER ")
                                            : QStringLiteral("AND owner = upper('") + LO() + QStringLiteral("') ")) +
                               QStringLiteral("ORDER BY grantee, privilege"));
-    try {
-        StatementRows(SQL);
-    } catch (const std::exception&) {
-        try {
-            StatementRows(QString(SQL)
-                              .replace(QStringLiteral("FROM sys.dba_tab_privs"), QStringLiteral("FROM sys.all_tab_privs"))
-                              .replace(QStringLiteral(" owner ="), QStringLiteral(" table_schema =")));
-        } catch (const std::exception&) {
-            Marker();
-        }
-    }
+    GrantRows(SQL, QStringLiteral("sys.dba_tab_privs"), QStringLiteral("sys.all_tab_privs"));
 }
 
 void TOraGen::ColumnGrants()
@@ -120,16 +110,39 @@ void TOraGen::ColumnGrants()
               LN() + QStringLiteral("' ") +
               (O.isEmpty() ? QStringLiteral("AND owner = USER ") : QStringLiteral("AND owner = upper('") + LO() + QStringLiteral("') ")) +
               QStringLiteral("ORDER BY grantee, privilege, column_name"));
+    GrantRows(SQL, QStringLiteral("sys.dba_col_privs"), QStringLiteral("sys.all_col_privs"));
+}
+
+void TOraGen::GrantRows(const QString& SQL, const QString& DbaView, const QString& AllView)
+{
     try {
         StatementRows(SQL);
     } catch (const std::exception&) {
         try {
             StatementRows(QString(SQL)
-                              .replace(QStringLiteral("FROM sys.dba_col_privs"), QStringLiteral("FROM sys.all_col_privs"))
+                              .replace(QStringLiteral("FROM ") + DbaView, QStringLiteral("FROM ") + AllView)
                               .replace(QStringLiteral(" owner ="), QStringLiteral(" table_schema =")));
         } catch (const std::exception&) {
             Marker();
         }
+    }
+}
+
+void TOraGen::ColumnCommentStatements(const QString& CommentsColumn)
+{
+    try {
+        StatementRows(Subst(
+            QStringLiteral("SELECT 'comment on column :OBJ_NAME.'||cc.column_name||' is '''||replace(") + CommentsColumn +
+            QStringLiteral(",'''','''''')||''';' as TEXT FROM sys.all_col_comments cc, sys.all_tab_columns c WHERE "
+                           "c.table_name = '") +
+            LN() + QStringLiteral("' and c.column_name = cc.column_name and cc.comments is not null and cc.table_name = '") +
+            LN() + QStringLiteral("' ") +
+            (O.isEmpty() ? QStringLiteral("AND c.owner = USER AND cc.owner = USER ")
+                         : QStringLiteral("AND c.owner = upper('") + LO() + QStringLiteral("') and cc.owner = upper('") + LO() +
+                               QStringLiteral("') ")) +
+            QStringLiteral("ORDER BY c.column_id")));
+    } catch (const std::exception&) {
+        Marker();
     }
 }
 

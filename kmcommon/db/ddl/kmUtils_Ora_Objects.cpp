@@ -105,8 +105,7 @@ void SchedulerJobScript(TOraGen& G)
     }
     if (!G.Attrs)
         return;
-    QString SQL = QStringLiteral("SELECT * FROM SYS.DBA_SCHEDULER_JOBS WHERE job_name = '") + G.LN() + QStringLiteral("' ") +
-                  OwnerCondition(G, "owner");
+    const QString Where = QStringLiteral("_SCHEDULER_JOBS WHERE job_name = '") + G.LN() + QStringLiteral("' ");
     const auto Row = [&G] {
         for (const char* N : {"JOB_SUBNAME", "JOB_STYLE", "JOB_CREATOR", "JOB_TYPE", "JOB_ACTION", "SCHEDULE_TYPE",
                               "START_DATE", "END_DATE", "REPEAT_INTERVAL", "JOB_CLASS", "ENABLED", "STATE", "JOB_PRIORITY",
@@ -114,23 +113,16 @@ void SchedulerJobScript(TOraGen& G)
                               "LOGGING_LEVEL", "SYSTEM", "COMMENTS"})
             G.Attr(QString::fromLatin1(N), G.Field(QString::fromLatin1(N)));
     };
-    try {
-        G.ForEachRow(SQL, Row);
-        return;
-    } catch (const std::exception&) {
-    }
-    SQL.replace(QStringLiteral("FROM SYS.DBA_SCHEDULER_JOBS"), QStringLiteral("FROM SYS.ALL_SCHEDULER_JOBS"));
-    try {
-        G.ForEachRow(SQL, Row);
-        return;
-    } catch (const std::exception&) {
-    }
-    SQL.replace(QStringLiteral("FROM SYS.ALL_SCHEDULER_JOBS"), QStringLiteral("FROM SYS.USER_SCHEDULER_JOBS"));
-    SQL = SQL.left(SQL.indexOf(QLatin1String("AND owner = ")));
-    try {
-        G.ForEachRow(SQL, Row);
-        return;
-    } catch (const std::exception&) {
+    // The DBA view, else the ALL view, else the user's own jobs (no owner condition there).
+    for (const char* View : {"DBA", "ALL", "USER"}) {
+        const bool Own = qstrcmp(View, "USER") == 0;
+        try {
+            G.ForEachRow(QStringLiteral("SELECT * FROM SYS.") + QLatin1String(View) + Where +
+                             (Own ? QString() : OwnerCondition(G, "owner")),
+                         Row);
+            return;
+        } catch (const std::exception&) {
+        }
     }
     G.Marker();
 }

@@ -75,6 +75,12 @@ struct TOraGen {
     // The object-privilege section (with its fallback to the ALL view and its marker).
     void ObjectGrants();
     void ColumnGrants();
+    // The statements of a privilege query on the DBA view, else on the ALL view (owner column
+    // table_schema), else the marker.
+    void GrantRows(const QString& SQL, const QString& DbaView, const QString& AllView);
+    // "comment on column" statements of the object's commented columns in column order;
+    // CommentsColumn is the comment column as the query names it. The marker when it fails.
+    void ColumnCommentStatements(const QString& CommentsColumn);
 };
 
 void TableScript(TOraGen& G);

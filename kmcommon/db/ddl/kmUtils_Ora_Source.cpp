@@ -160,19 +160,7 @@ void ViewScript(TOraGen& G)
             G.Marker();
         }
         G.Heading(QStringLiteral("Add column comments"));
-        try {
-            G.StatementRows(G.Subst(
-                QStringLiteral("SELECT 'comment on column :OBJ_NAME.'||cc.column_name||' is '''||replace(cc.comments,'''','''''')"
-                               "||''';' as TEXT FROM sys.all_col_comments cc, sys.all_tab_columns c WHERE c.table_name = '") +
-                G.LN() + QStringLiteral("' and c.column_name = cc.column_name and cc.comments is not null and cc.table_name = '") +
-                G.LN() + QStringLiteral("' ") +
-                (G.O.isEmpty() ? QStringLiteral("AND c.owner = USER AND cc.owner = USER ")
-                               : QStringLiteral("AND c.owner = upper('") + G.LO() + QStringLiteral("') and cc.owner = upper('") +
-                                     G.LO() + QStringLiteral("') ")) +
-                QStringLiteral("ORDER BY c.column_id")));
-        } catch (const std::exception&) {
-            G.Marker();
-        }
+        G.ColumnCommentStatements(QStringLiteral("cc.comments"));
     }
     if (G.Grants()) {
         G.ObjectGrants();

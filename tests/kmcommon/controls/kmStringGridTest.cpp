@@ -12,7 +12,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QPrinter>
-#include <QProcess>
 #include <QScreen>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -729,20 +728,8 @@ KM_CHILD_TEST(XvfbStringGrid, Shown)
 TEST(XvfbStringGrid, InRealWindow)
 {
     KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("xvfb-run")), "xvfb-run is not installed (package xvfb)");
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    const auto [Name, Value] = kmtest::ChildEnv("XvfbStringGrid", "Shown");
-    Env.insert(Name, Value);
-    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    Env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
-    QProcess Child;
-    Child.setProcessEnvironment(Env);
-    Child.setProcessChannelMode(QProcess::MergedChannels);
-    Child.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=XvfbStringGrid.Shown")});
-    ASSERT_TRUE(Child.waitForStarted(10000));
-    ASSERT_TRUE(Child.waitForFinished(120000));
-    const QByteArray Out = Child.readAll();
-    EXPECT_EQ(Child.exitCode(), 0) << Out.toStdString();
-    EXPECT_TRUE(Out.contains("[  PASSED  ] 1 test")) << Out.toStdString();
+    const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("XvfbStringGrid", "Shown");
+    ASSERT_TRUE(R.started);
+    EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+    EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
 }
