@@ -471,21 +471,49 @@ TFieldMappings::TFieldMappings(TFieldMappingClass FieldMappingClass, QObject* AO
     SetToDefaults();
 }
 
+void TMappingsFileSettings::ResetFileSettings()
+{
+    FStyle = mpXML;
+    FIncludeBOM = FIncludeXMLDocHeader = true;
+    FFileName.clear();
+    FSaveToFileOffset = 0;
+    FModified = FNeedUpdateGUI = false;
+    FSoftware.clear();
+    FSoftwareVersion.clear();
+    FSerializeSoftwareDetails = false;
+}
+
+void TMappingsFileSettings::CopyFileSettingsFrom(const TMappingsFileSettings& S)
+{
+    FSoftware = S.FSoftware;
+    FSoftwareVersion = S.FSoftwareVersion;
+    FSerializeSoftwareDetails = S.FSerializeSoftwareDetails;
+    FStyle = S.FStyle;
+    FIncludeBOM = S.FIncludeBOM;
+    FIncludeXMLDocHeader = S.FIncludeXMLDocHeader;
+    FFileName = S.FFileName;
+    FNeedUpdateGUI = S.FNeedUpdateGUI;
+}
+
+void TMappingsFileSettings::OpenMappingsFile(QFile& F, bool ForWriting)
+{
+    if (ForWriting) {
+        if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(F.fileName(), F.errorString()));
+    } else if (!F.open(QIODevice::ReadOnly)) {
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(F.fileName(), F.errorString()));
+    }
+}
+
 void TFieldMappings::SetToDefaults()
 {
     FHasExpressions = FHasTargetColumns = FHasTargetFiles = FHasTargetTotalsExpressions = false;
-    FStyle = mpXML;
-    FIncludeBOM = FIncludeXMLDocHeader = true;
+    ResetFileSettings();
     SetEncoding(QStringLiteral("UTF-8"));
-    FFileName.clear();
     FTargetDBE = dbtUnknown;
     FTargetDbDrv = ddUnknown;
-    FSaveToFileOffset = 0;
     FParams.clear();
-    FModified = FNeedUpdateGUI = FTargetTypesInitialized = false;
-    FSoftware.clear();
-    FSoftwareVersion.clear();
-    FSerializeSoftwareDetails = FChecked = false;
+    FTargetTypesInitialized = FChecked = false;
 }
 
 void TFieldMappings::SetModified(bool Value)
@@ -649,24 +677,17 @@ void TFieldMappings::Assign(const TKMPersistent* Source)
     if (S == this)
         return;
     ReplaceItemsFrom(*S);
-    FSoftware = S->FSoftware;
-    FSoftwareVersion = S->FSoftwareVersion;
-    FSerializeSoftwareDetails = S->FSerializeSoftwareDetails;
+    CopyFileSettingsFrom(*S);
     FHasExpressions = S->FHasExpressions;
     FHasTargetColumns = S->FHasTargetColumns;
     FHasTargetFiles = S->FHasTargetFiles;
     FHasTargetTotalsExpressions = S->FHasTargetTotalsExpressions;
-    FStyle = S->FStyle;
-    FIncludeBOM = S->FIncludeBOM;
-    FIncludeXMLDocHeader = S->FIncludeXMLDocHeader;
     SetEncoding(S->FEncoding);
     FTargetDBE = S->FTargetDBE;
     FTargetDbDrv = S->FTargetDbDrv;
     FParams = S->FParams;
-    FFileName = S->FFileName;
     FTargetTypesInitialized = S->FTargetTypesInitialized;
     FChecked = S->FChecked;
-    FNeedUpdateGUI = S->FNeedUpdateGUI;
     FModified = S->FModified;
 }
 
@@ -770,8 +791,7 @@ void TFieldMappings::SaveToStream(QIODevice& Stream, const TEncoding* Encoding)
 void TFieldMappings::SaveToFile(const QString& FileName, const TEncoding* Encoding)
 {
     QFile F(FileName);
-    if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
+    OpenMappingsFile(F, true);
     SaveToStream(F, Encoding);
     F.close();
     FFileName = FileName;
@@ -786,8 +806,7 @@ void TFieldMappings::LoadFromStream(QIODevice& Stream, const TEncoding* Encoding
 void TFieldMappings::LoadFromFile(const QString& FileName, const TEncoding* Encoding)
 {
     QFile F(FileName);
-    if (!F.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, F.errorString()));
+    OpenMappingsFile(F, false);
     LoadFromStream(F, Encoding);
     FFileName = FileName;
     HasTargetColumns();
@@ -1068,16 +1087,8 @@ TTableMappings::TTableMappings(TTableMappingClass TableMappingClass, QObject* AO
 
 void TTableMappings::SetToDefaults()
 {
-    FStyle = mpXML;
-    FIncludeBOM = FIncludeXMLDocHeader = true;
+    ResetFileSettings();
     SetEncoding(QStringLiteral("UTF-8"));
-    FFileName.clear();
-    FSaveToFileOffset = 0;
-    FModified = false;
-    FNeedUpdateGUI = false;
-    FSoftware.clear();
-    FSoftwareVersion.clear();
-    FSerializeSoftwareDetails = false;
 }
 
 void TTableMappings::SetModified(bool Value)
@@ -1233,16 +1244,9 @@ void TTableMappings::Assign(const TKMPersistent* Source)
     if (S == this)
         return;
     ReplaceItemsFrom(*S);
-    FSoftware = S->FSoftware;
-    FSoftwareVersion = S->FSoftwareVersion;
-    FSerializeSoftwareDetails = S->FSerializeSoftwareDetails;
-    FStyle = S->FStyle;
+    CopyFileSettingsFrom(*S);
     FTrgDBDrv = S->FTrgDBDrv;
-    FIncludeBOM = S->FIncludeBOM;
-    FIncludeXMLDocHeader = S->FIncludeXMLDocHeader;
     SetEncoding(S->FEncoding);
-    FFileName = S->FFileName;
-    FNeedUpdateGUI = S->FNeedUpdateGUI;
     FModified = S->FModified;
 }
 
@@ -1350,8 +1354,7 @@ void TTableMappings::SaveToStream(QIODevice& Stream, const TEncoding* Encoding)
 void TTableMappings::SaveToFile(const QString& FileName, const TEncoding* Encoding)
 {
     QFile F(FileName);
-    if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
+    OpenMappingsFile(F, true);
     SaveToStream(F, Encoding);
     F.close();
     FFileName = FileName;
@@ -1385,8 +1388,7 @@ void TTableMappings::LoadFromStream(QIODevice& Stream, const TEncoding* Encoding
 void TTableMappings::LoadFromFile(const QString& FileName, const TEncoding* Encoding)
 {
     QFile F(FileName);
-    if (!F.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, F.errorString()));
+    OpenMappingsFile(F, false);
     LoadFromStream(F, Encoding);
     FFileName = FileName;
     SetModified(false);

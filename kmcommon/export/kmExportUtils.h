@@ -17,6 +17,7 @@
 #include <functional>
 
 class TEncoding;
+class QFile;
 class QTextStream;
 
 namespace kmExportUtilsNS {
@@ -29,6 +30,55 @@ using kmExportUtilsNS::TMappingsStyle;
 using enum kmExportUtilsNS::TMappingsStyle;
 
 using TMappingsChangeEvent = std::function<void(TKMPersistent* Sender)>;
+
+// What a list of mappings keeps besides its items: the form and encoding of its files, where it
+// was last read from or written to, the writing software, and its modified state. Both lists of
+// mappings have these.
+class TMappingsFileSettings {
+public:
+    bool Modified() const { return FModified; }
+    bool NeedUpdateGUI() const { return FNeedUpdateGUI; }
+    void SetNeedUpdateGUI(bool Value) { FNeedUpdateGUI = Value; }
+    TMappingsStyle Style() const { return FStyle; }
+    void SetStyle(TMappingsStyle Value) { FStyle = Value; }
+    QString Encoding() const { return FEncoding; }
+    const TEncoding* EncodingObj() const { return FEncodingObj; }
+    bool IncludeBOM() const { return FIncludeBOM; }
+    void SetIncludeBOM(bool Value) { FIncludeBOM = Value; }
+    bool IncludeXMLDocHeader() const { return FIncludeXMLDocHeader; }
+    void SetIncludeXMLDocHeader(bool Value) { FIncludeXMLDocHeader = Value; }
+    QString FileName() const { return FFileName; }
+    QString Software() const { return FSoftware; }
+    void SetSoftware(const QString& Value) { FSoftware = Value; }
+    QString SoftwareVersion() const { return FSoftwareVersion; }
+    void SetSoftwareVersion(const QString& Value) { FSoftwareVersion = Value; }
+    bool SerializeSoftwareDetails() const { return FSerializeSoftwareDetails; }
+    void SetSerializeSoftwareDetails(bool Value) { FSerializeSoftwareDetails = Value; }
+    qint16 SaveToFileOffset() const { return FSaveToFileOffset; }
+    TMappingsChangeEvent OnChange;
+
+protected:
+    // The defaults: XML form with BOM and document header, no file, no software, unmodified
+    // (the encoding is set by the list).
+    void ResetFileSettings();
+    // Everything of Source but the encoding (set by the list) and the modified state.
+    void CopyFileSettingsFrom(const TMappingsFileSettings& Source);
+    // Opens the list's file for writing or reading; raises EFCreateError/EFOpenError.
+    static void OpenMappingsFile(QFile& File, bool ForWriting);
+
+    bool FModified = false;
+    bool FNeedUpdateGUI = false;
+    TMappingsStyle FStyle = mpXML;
+    QString FEncoding;
+    const TEncoding* FEncodingObj = nullptr;
+    bool FIncludeBOM = true;
+    bool FIncludeXMLDocHeader = true;
+    QString FFileName;
+    QString FSoftware;
+    QString FSoftwareVersion;
+    bool FSerializeSoftwareDetails = false;
+    qint16 FSaveToFileOffset = 0;
+};
 
 // The encoding of a name (compared in upper case): "UTF-8"/"UTF8" UTF-8 (the name becomes
 // "UTF-8"), "UTF-16"/"UTF16"/"UTF-16LE"/"UNICODELITTLE" UTF-16 LE (name "UTF-16"),
@@ -141,7 +191,7 @@ private:
 
 using TFieldMappingClass = TCollectionItemClass;
 
-class TFieldMappings : public TCollection {
+class TFieldMappings : public TCollection, public TMappingsFileSettings {
     Q_OBJECT
 public:
     explicit TFieldMappings(TFieldMappingClass FieldMappingClass = ClassOf<TFieldMapping>(), QObject* AOwner = nullptr);
@@ -165,10 +215,7 @@ public:
     // Raises "MapErr-00006" for the first mapping without source, or without target name and file.
     void CheckForInvalid() const;
 
-    bool Modified() const { return FModified; }
     void SetModified(bool Value);
-    bool NeedUpdateGUI() const { return FNeedUpdateGUI; }
-    void SetNeedUpdateGUI(bool Value) { FNeedUpdateGUI = Value; }
     bool Checked() const { return FChecked; }
     void SetChecked(bool Value) { FChecked = Value; }
     bool TargetTypesInitialized() const { return FTargetTypesInitialized; }
@@ -183,26 +230,9 @@ public:
     bool HasTargetTotalsExpressions() const { return FHasTargetTotalsExpressions; }
     void UpdateHasTargetFiles();
     void UpdateHasTargetTotalsExpressions();
-    TMappingsStyle Style() const { return FStyle; }
-    void SetStyle(TMappingsStyle Value) { FStyle = Value; }
     QStringList& Params() { return FParams; }
     const QStringList& Params() const { return FParams; }
-    QString Encoding() const { return FEncoding; }
     void SetEncoding(const QString& Value);
-    const TEncoding* EncodingObj() const { return FEncodingObj; }
-    bool IncludeBOM() const { return FIncludeBOM; }
-    void SetIncludeBOM(bool Value) { FIncludeBOM = Value; }
-    bool IncludeXMLDocHeader() const { return FIncludeXMLDocHeader; }
-    void SetIncludeXMLDocHeader(bool Value) { FIncludeXMLDocHeader = Value; }
-    QString FileName() const { return FFileName; }
-    QString Software() const { return FSoftware; }
-    void SetSoftware(const QString& Value) { FSoftware = Value; }
-    QString SoftwareVersion() const { return FSoftwareVersion; }
-    void SetSoftwareVersion(const QString& Value) { FSoftwareVersion = Value; }
-    bool SerializeSoftwareDetails() const { return FSerializeSoftwareDetails; }
-    void SetSerializeSoftwareDetails(bool Value) { FSerializeSoftwareDetails = Value; }
-    qint16 SaveToFileOffset() const { return FSaveToFileOffset; }
-    TMappingsChangeEvent OnChange;
 
     // Files and texts.
     void SaveToFile(const QString& FileName, const TEncoding* Encoding = nullptr);
@@ -226,8 +256,6 @@ private:
     void ReadXml(const QString& Text, qint32& TypedCount);
     void ReplaceItemsFrom(const TFieldMappings& Source);
 
-    bool FModified = false;
-    bool FNeedUpdateGUI = false;
     bool FChecked = false;
     bool FTargetTypesInitialized = false;
     TDbEngine FTargetDBE = dbtUnknown;
@@ -236,17 +264,7 @@ private:
     mutable bool FHasTargetColumns = false;
     bool FHasTargetFiles = false;
     bool FHasTargetTotalsExpressions = false;
-    TMappingsStyle FStyle = mpXML;
     QStringList FParams;
-    QString FEncoding;
-    const TEncoding* FEncodingObj = nullptr;
-    bool FIncludeBOM = true;
-    bool FIncludeXMLDocHeader = true;
-    QString FFileName;
-    QString FSoftware;
-    QString FSoftwareVersion;
-    bool FSerializeSoftwareDetails = false;
-    qint16 FSaveToFileOffset = 0;
 };
 
 class TTableMappings;
@@ -318,7 +336,7 @@ private:
 
 using TTableMappingClass = TCollectionItemClass;
 
-class TTableMappings : public TCollection {
+class TTableMappings : public TCollection, public TMappingsFileSettings {
     Q_OBJECT
 public:
     explicit TTableMappings(TTableMappingClass TableMappingClass = ClassOf<TTableMapping>(), QObject* AOwner = nullptr);
@@ -345,30 +363,10 @@ public:
     bool IsEqualTo(const TTableMappings* ATableMappings) const;
     void CheckForInvalid() const;
 
-    bool Modified() const { return FModified; }
     void SetModified(bool Value);
-    bool NeedUpdateGUI() const { return FNeedUpdateGUI; }
-    void SetNeedUpdateGUI(bool Value) { FNeedUpdateGUI = Value; }
-    TMappingsStyle Style() const { return FStyle; }
-    void SetStyle(TMappingsStyle Value) { FStyle = Value; }
     TDBDrv TrgDBDrv() const { return FTrgDBDrv; }
     void SetTrgDBDrv(TDBDrv Value) { FTrgDBDrv = Value; }
-    QString Encoding() const { return FEncoding; }
     void SetEncoding(const QString& Value);
-    const TEncoding* EncodingObj() const { return FEncodingObj; }
-    bool IncludeBOM() const { return FIncludeBOM; }
-    void SetIncludeBOM(bool Value) { FIncludeBOM = Value; }
-    bool IncludeXMLDocHeader() const { return FIncludeXMLDocHeader; }
-    void SetIncludeXMLDocHeader(bool Value) { FIncludeXMLDocHeader = Value; }
-    QString FileName() const { return FFileName; }
-    QString Software() const { return FSoftware; }
-    void SetSoftware(const QString& Value) { FSoftware = Value; }
-    QString SoftwareVersion() const { return FSoftwareVersion; }
-    void SetSoftwareVersion(const QString& Value) { FSoftwareVersion = Value; }
-    bool SerializeSoftwareDetails() const { return FSerializeSoftwareDetails; }
-    void SetSerializeSoftwareDetails(bool Value) { FSerializeSoftwareDetails = Value; }
-    qint16 SaveToFileOffset() const { return FSaveToFileOffset; }
-    TMappingsChangeEvent OnChange;
 
     void SaveToFile(const QString& FileName, const TEncoding* Encoding = nullptr);
     void SaveToStream(QIODevice& Stream, const TEncoding* Encoding = nullptr);
@@ -386,17 +384,5 @@ private:
     // Empty target file names take the target table name; file-sheet pairs must be unique.
     void CheckFileSheetPairs();
 
-    bool FModified = false;
-    bool FNeedUpdateGUI = false;
-    TMappingsStyle FStyle = mpXML;
     TDBDrv FTrgDBDrv = ddBdeStd;
-    QString FEncoding;
-    const TEncoding* FEncodingObj = nullptr;
-    bool FIncludeBOM = true;
-    bool FIncludeXMLDocHeader = true;
-    QString FFileName;
-    QString FSoftware;
-    QString FSoftwareVersion;
-    bool FSerializeSoftwareDetails = false;
-    qint16 FSaveToFileOffset = 0;
 };
