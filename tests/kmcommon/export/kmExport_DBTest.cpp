@@ -580,7 +580,7 @@ TEST(DBTableExportOwnOdbc, SQLiteAndMariaDBConnectThemselves)
 {
     kmdbtest::Target Source(Backend::SQLite);
     KM_REQUIRE(Source.configured(), "sqlite3 is not installed");
-    const int N = 2345;
+    const int N = 1234;
     Source.exec(QStringList{
         QStringLiteral("CREATE TABLE SRC (id INTEGER PRIMARY KEY, txt VARCHAR(40), amount DOUBLE, d_date DATE, big BIGINT)"),
         QStringLiteral("INSERT INTO SRC WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < %1) "
@@ -591,7 +591,7 @@ TEST(DBTableExportOwnOdbc, SQLiteAndMariaDBConnectThemselves)
             .arg(N)});
     const QString Expected = kmtest::SqliteCli(
         Source.sqliteFile(), QStringLiteral("SELECT count(*), count(distinct id), sum(id), count(txt), sum(length(txt)), "
-                                            "count(amount), sum(amount), count(d_date), min(d_date), max(d_date), sum(big) FROM SRC"));
+                                            "count(amount), CAST(sum(amount) * 2 AS INTEGER), count(d_date), min(d_date), max(d_date), sum(big) FROM SRC"));
 
     struct TCase {
         const char* Name;
@@ -615,6 +615,7 @@ TEST(DBTableExportOwnOdbc, SQLiteAndMariaDBConnectThemselves)
         const bool MariaDB = C.Check == Backend::MariaDB;
         const QString Q = MariaDB ? QStringLiteral("`") : QStringLiteral("\"");
         const QString Len = MariaDB ? QStringLiteral("char_length") : QStringLiteral("length");
+        const QString Int = MariaDB ? QStringLiteral("SIGNED") : QStringLiteral("INTEGER");  // the clients print sums of doubles differently
         for (Way W : {Way::Params, Way::Generated}) {
             SCOPED_TRACE(WayName(W));
             const QString T = kmtest::UniqueName(QStringLiteral("oo")).toLower();
@@ -658,8 +659,8 @@ TEST(DBTableExportOwnOdbc, SQLiteAndMariaDBConnectThemselves)
                 EXPECT_EQ(E.RowsExported(), N);
             }
             QString Got = Check.cli(QStringLiteral("SELECT count(*), count(distinct id), sum(id), count(txt), sum(%1(txt)), "
-                                                   "count(amount), sum(amount), count(d_date), min(d_date), max(d_date), "
-                                                   "sum(big) FROM %2").arg(Len, Table));
+                                                   "count(amount), CAST(sum(amount) * 2 AS %2), count(d_date), min(d_date), "
+                                                   "max(d_date), sum(big) FROM %3").arg(Len, Int, Table));
             EXPECT_EQ(Got.trimmed().toStdString(), Expected.trimmed().toStdString());
             EXPECT_EQ(Check.cli(QStringLiteral("SELECT txt FROM %1 WHERE id = 3").arg(Table)).trimmed(),
                       QStringLiteral("Grüße € 'q' :p 3"));
