@@ -6,6 +6,7 @@
 // source the servers.env it writes). Rows: KM_BENCH_DB_ROWS (default 1,000,000).
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel --target bench_dbexport
 //   source /path/to/servers.env && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_dbexport
+// scripts/bench-dbexport.sh runs it a few times and prints the ratio to \copy of each run.
 #include "kmDBDataSet.h"
 #include "kmExport_DB.h"
 #include "kmSqlConnection.h"

@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <charconv>
+#include <dlfcn.h>
 #include <libpq-fe.h>
 #include <mysql.h>
 
@@ -359,6 +360,31 @@ MYSQL_RES* MyResultOf(const QSqlQuery& Q)
     return *static_cast<MYSQL_RES* const*>(H.constData());
 }
 
+// A column's name as SQLite gives it (UTF-8). Qt's SQLite driver takes every double quote out of
+// the names it reports, so a column "Say ""Hi""" would reach the fields as Say Hi; the name is
+// read again from the statement, through the SQLite library the Qt driver loaded (the program
+// links none of its own). Null when that cannot be done.
+const char* SQLiteColumnName(const QSqlQuery& Q, int Column)
+{
+    using TColumnName = const char* (*)(void* Stmt, int N);
+    static const TColumnName ColumnName = [] {
+        TColumnName F = nullptr;
+        if (void* H = ::dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+            F = reinterpret_cast<TColumnName>(::dlsym(H, "sqlite3_column_name"));
+            ::dlclose(H);
+        }
+        return F;
+    }();
+    const QSqlResult* R = Q.result();
+    if (!ColumnName || !R)
+        return nullptr;
+    const QVariant H = R->handle();
+    if (!H.isValid() || !H.typeName() || qstrcmp(H.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    void* Stmt = *static_cast<void* const*>(H.constData());
+    return Stmt ? ColumnName(Stmt, Column) : nullptr;
+}
+
 // The statement handle of a result of Qt's ODBC driver; null for other drivers.
 SQLHSTMT OdbcStatementOf(const QSqlQuery& Q)
 {
@@ -524,13 +550,17 @@ std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, c
         } else
             M = ByMetaType(F);
 
+        QString Own = F.name();
+        if (QtDriver == QLatin1String("QSQLITE"))
+            if (const char* N = SQLiteColumnName(Q, i))
+                Own = QString::fromUtf8(N);
         // Column names are unique in a data set: a repeated name gets "_1", "_2" ...
-        QString Name = F.name();
+        QString Name = Own;
         if (Names.contains(Name, Qt::CaseInsensitive)) {
             int n = 1;
-            while (Names.contains(QStringLiteral("%1_%2").arg(F.name()).arg(n), Qt::CaseInsensitive))
+            while (Names.contains(QStringLiteral("%1_%2").arg(Own).arg(n), Qt::CaseInsensitive))
                 ++n;
-            Name = QStringLiteral("%1_%2").arg(F.name()).arg(n);
+            Name = QStringLiteral("%1_%2").arg(Own).arg(n);
         }
         Names << Name;
         C.Def = TFieldDef(Name, M.Type, M.Size, M.Precision, M.Scale, F.requiredStatus() == QSqlField::Required);

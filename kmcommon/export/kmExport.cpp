@@ -905,29 +905,39 @@ void TKMExport::CheckMappings()
     TDataSet* DS = FSrcDataset;
     if (FMappings->Checked() || !DS || !DS->Active())
         return;
-    if (FMappings->Count() > 0) {
+    if (FMappings->Count() > 0)
         FMappings->CheckForInvalid();
-    } else if (FDBGrid) {
-        for (int C = 0; C < FDBGrid->ColumnCount(); ++C) {
-            if (!FDBGrid->ColumnVisible(C) && !FIncludeInvisibleColumns)
-                continue;
-            TFieldMapping* M = FMappings->Add();
-            M->SetSrcFieldName(FDBGrid->ColumnFieldName(C));
-            M->SetTrgFieldName(FDBGrid->ColumnTitle(C));
-        }
-    } else {
-        for (int I = 0; I < DS->FieldCount(); ++I) {
-            TFieldMapping* M = FMappings->Add();
-            M->SetSrcFieldName(DS->Fields()[I].FieldName());
-            M->SetTrgFieldName(DS->Fields()[I].FieldName());
-        }
-    }
+    else
+        AddDefaultMappings(FMappings, [](TFieldMapping& M, const QString&, const QString& Title, const TField*) {
+            M.SetTrgFieldName(Title);
+        });
     InitializeFieldMappingExpressions(FMappings);
     if (FMappingsOverride && FMappingsOverride->Count() > 0) {
         InitializeFieldMappingExpressions(FMappingsOverride);
         ApplyMappingsOverride();
     }
     FMappings->SetChecked(true);
+}
+
+void TKMExport::AddDefaultMappings(TFieldMappings* Maps, const TDefaultMappingFill& Fill)
+{
+    TDataSet* DS = FSrcDataset;
+    auto Add = [&](const QString& Name, const QString& Title, const TField* F) {
+        TFieldMapping* M = Maps->Add();
+        M->SetSrcFieldName(Name);
+        M->SetTrgFieldName(Name);
+        Fill(*M, Name, Title, F);
+    };
+    if (FDBGrid) {
+        for (int C = 0; C < FDBGrid->ColumnCount(); ++C)
+            if (FDBGrid->ColumnVisible(C) || FIncludeInvisibleColumns) {
+                const QString Name = FDBGrid->ColumnFieldName(C);
+                Add(Name, FDBGrid->ColumnTitle(C), DS ? DS->FindField(Name) : nullptr);
+            }
+    } else if (DS) {
+        for (int I = 0; I < DS->FieldCount(); ++I)
+            Add(DS->Fields()[I].FieldName(), DS->Fields()[I].FieldName(), &DS->Fields()[I]);
+    }
 }
 
 void TKMExport::ReleaseStatistics()

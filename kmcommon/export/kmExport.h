@@ -388,6 +388,13 @@ public:
 
 protected:
     void SetCurrentStreamPos(qint64 V) { FCurrentStreamPos = V; }
+    // The mappings of an export that has none: one per grid column shown (the hidden ones too
+    // with IncludeInvisibleColumns), else one per source field; Fill completes each new mapping
+    // from the field name, the grid column's title (the field name without a grid) and the
+    // source field of that name (null when there is none).
+    using TDefaultMappingFill = std::function<void(TFieldMapping& M, const QString& FieldName, const QString& Title,
+                                                   const TField* Field)>;
+    void AddDefaultMappings(TFieldMappings* Maps, const TDefaultMappingFill& Fill);
     // For formats and targets that report their own outcome (a failed save, a table that
     // exists, a cancelled drop).
     TExportResult& MutableExportResult() { return FExportResult; }

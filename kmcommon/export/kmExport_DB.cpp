@@ -1,4 +1,5 @@
 #include "kmExport_DB.h"
+#include "kmExport_DB_OdbcRows.h"
 #include "kmExportTargetTypes.h"
 #include "kmExport_SQL.h"
 
@@ -233,30 +234,15 @@ void TKMExport2DB::CheckMappings()
     TFieldMappings* Maps = Mappings();
     if (Maps->Checked() || !DS || !DS->Active())
         return;
-    if (Maps->Count() > 0) {
+    if (Maps->Count() > 0)
         Maps->CheckForInvalid();
-    } else if (IKMExportGrid* G = DBGrid()) {
-        for (int C = 0; C < G->ColumnCount(); ++C) {
-            if (!G->ColumnVisible(C) && !IncludeInvisibleColumns())
-                continue;
-            TFieldMapping* M = Maps->Add();
-            M->SetSrcFieldName(G->ColumnFieldName(C));
-            M->SetTrgFieldName(G->ColumnFieldName(C));
-            if (const TField* F = DS->FindField(G->ColumnFieldName(C))) {
-                M->SetSrcFieldType(F->DataType());
-                M->SetTrgFieldType(F->DataType());
+    else
+        AddDefaultMappings(Maps, [](TFieldMapping& M, const QString&, const QString&, const TField* F) {
+            if (F) {
+                M.SetSrcFieldType(F->DataType());
+                M.SetTrgFieldType(F->DataType());
             }
-        }
-    } else {
-        for (int I = 0; I < DS->FieldCount(); ++I) {
-            const TField& F = DS->Fields()[I];
-            TFieldMapping* M = Maps->Add();
-            M->SetSrcFieldName(F.FieldName());
-            M->SetTrgFieldName(F.FieldName());
-            M->SetSrcFieldType(F.DataType());
-            M->SetTrgFieldType(F.DataType());
-        }
-    }
+        });
     // A file name as target table tells the kind of a desktop target.
     if (FTargetDatabaseType == ddBdeStd && FTargetTableName.indexOf(u'.', 1) > 0) {
         const QString Ext = FTargetTableName.mid(FTargetTableName.lastIndexOf(u'.')).toLower();
@@ -1045,6 +1031,7 @@ void TKMExportDBConnTarget::ReleaseDB(bool Commit)
     // Statements and data sets first: they hold prepared statements and cursors of the
     // connection (and, on Firebird, the transactions those belong to).
     FSlotParams.clear();
+    FOdbcRows.reset();
     FMultiRowQuery.reset();
     FTailQuery.reset();
     FQuery.reset();
@@ -1119,6 +1106,7 @@ void TKMExportDBConnTarget::UnprepareStatement()
         FQuery->Unprepare();
     FQueryPrepared = false;
     FSlotParams.clear();
+    FOdbcRows.reset();
     FMultiRowQuery.reset();
     FTailQuery.reset();
     FTailRows = 0;
@@ -1170,6 +1158,18 @@ void TKMExportDBConnTarget::PrepareMultiRowQuery(const QString& Head, const QStr
     FMultiRowTuple = Tuple;
     FTailQuery.reset();
     FTailRows = 0;
+    FOdbcRows.reset();
+    FMultiRowQuery.reset();
+    FSlotParams.clear();
+    // Over ODBC the values of plain columns are bound straight from the source fields.
+    if (IsOdbcConnection()) {
+        std::vector<TKMOdbcRowsInsert::TColumn> Columns;
+        for (const TSQLParam& P : FSQLParams)
+            Columns.push_back({P.SrcField, P.TrgDatatype});
+        FOdbcRows = TKMOdbcRowsInsert::Create(FDB->SqlDatabase(), Head, Tuple, Rows, Columns);
+        if (FOdbcRows)
+            return;
+    }
     FMultiRowQuery = NewMultiRowQuery(Rows);
     FSlotParams.clear();
     // The query lists its parameters in the order of the text: slot by slot.
@@ -1191,6 +1191,10 @@ TParam& TKMExportDBConnTarget::RowParam(const TSQLParam& P, size_t Index)
 
 void TKMExportDBConnTarget::ExecMultiRow(qint32 Rows, qint32& ARowsAffected)
 {
+    if (FOdbcRows) {
+        ARowsAffected = qint32(FOdbcRows->Execute(Rows));
+        return;
+    }
     TKMQuery* Q = FMultiRowQuery.get();
     if (!Q)
         throw Exception(QStringLiteral("ExpErr-00009: No prepared statement."));
@@ -1455,6 +1459,10 @@ void TKMExportADO::PrepareParameterizedQuery(const QString& SQLText)
 void TKMExportADO::FillQueryParams(qint32 ArrayDMLIndex)
 {
     Q_UNUSED(ArrayDMLIndex);
+    if (FParamSlot >= 0 && FOdbcRows) {
+        FOdbcRows->Fill(FParamSlot);
+        return;
+    }
     for (size_t I = 0; I < FSQLParams.size(); ++I) {
         const TSQLParam& P = FSQLParams[I];
         QVariant V = ParamSourceValue(P);

@@ -27,6 +27,7 @@
 class TConnectionAttrs;
 class TKMConnection;
 class TKMExport2SQL;
+class TKMOdbcRowsInsert;
 class TKMQuery;
 class TKMTable;
 class TField;
@@ -318,6 +319,9 @@ protected:
     qint32 FTailRows = 0;
     QString FMultiRowHead, FMultiRowTuple;
     std::vector<TParam*> FSlotParams;
+    // The multi-row statement over ODBC with its values bound straight from the fields (null:
+    // the one above is used).
+    std::unique_ptr<TKMOdbcRowsInsert> FOdbcRows;
     bool FOwnsDB = false;
     // The open transaction was started by this target (not by the caller).
     bool FOwnTransaction = false;

@@ -142,23 +142,12 @@ void TKMExport2DBF::CheckMappings()
     TFieldMappings* Maps = Mappings();
     if (Maps->Checked() || !DS || !DS->Active())
         return;
-    if (Maps->Count() > 0) {
+    if (Maps->Count() > 0)
         Maps->CheckForInvalid();
-    } else if (IKMExportGrid* Grid = DBGrid()) {
-        for (int C = 0; C < Grid->ColumnCount(); ++C) {
-            if (!Grid->ColumnVisible(C) && !IncludeInvisibleColumns())
-                continue;
-            TFieldMapping* M = Maps->Add();
-            M->SetSrcFieldName(Grid->ColumnFieldName(C));
-            M->SetTrgFieldName(Grid->ColumnFieldName(C).toUpper());
-        }
-    } else {
-        for (int I = 0; I < DS->FieldCount(); ++I) {
-            TFieldMapping* M = Maps->Add();
-            M->SetSrcFieldName(DS->Fields()[I].FieldName());
-            M->SetTrgFieldName(DS->Fields()[I].FieldName().toUpper());
-        }
-    }
+    else
+        AddDefaultMappings(Maps, [](TFieldMapping& M, const QString& Name, const QString&, const TField*) {
+            M.SetTrgFieldName(Name.toUpper());
+        });
     InitializeFieldMappingExpressions(Maps);
     auto AddLevel = [this](TFieldMappings* L) {
         for (const QString& P : L->Params())

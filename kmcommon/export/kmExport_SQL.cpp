@@ -156,33 +156,16 @@ void TKMExport2SQL::CheckMappings()
     if (Mappings()->Checked() || !DS || !DS->Active())
         return;
     TFieldMappings* Maps = Mappings();
-    if (Maps->Count() > 0) {
+    if (Maps->Count() > 0)
         Maps->CheckForInvalid();
-    } else if (IKMExportGrid* G = DBGrid()) {
-        for (int C = 0; C < G->ColumnCount(); ++C) {
-            if (!G->ColumnVisible(C) && !IncludeInvisibleColumns())
-                continue;
-            const TField* F = DS->FindField(G->ColumnFieldName(C));
-            TFieldMapping* M = Maps->Add();
-            M->SetSrcFieldName(G->ColumnFieldName(C));
-            M->SetTrgFieldName(G->ColumnFieldName(C));
+    else
+        AddDefaultMappings(Maps, [](TFieldMapping& M, const QString&, const QString&, const TField* F) {
             if (F) {
-                M->SetSrcFieldType(F->DataType());
-                M->SetTrgFieldType(F->DataType());
-                M->SetSrcFieldSize(F->Size());
+                M.SetSrcFieldType(F->DataType());
+                M.SetTrgFieldType(F->DataType());
+                M.SetSrcFieldSize(F->Size());
             }
-        }
-    } else {
-        for (int I = 0; I < DS->FieldCount(); ++I) {
-            const TField& F = DS->Fields()[I];
-            TFieldMapping* M = Maps->Add();
-            M->SetSrcFieldName(F.FieldName());
-            M->SetTrgFieldName(F.FieldName());
-            M->SetSrcFieldType(F.DataType());
-            M->SetTrgFieldType(F.DataType());
-            M->SetSrcFieldSize(F.Size());
-        }
-    }
+        });
     InitializeFieldMappingExpressions(Maps);
     InitMappingTargetTypes(Maps, DS, nullptr, false, FTargetDBType == ddSQL ? dbtBDE : dbtADO, FTargetDBType,
                            FieldMappingsTargetBuilding());

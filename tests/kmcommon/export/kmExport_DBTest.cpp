@@ -391,8 +391,10 @@ TEST_P(DBTableExport, AwkwardColumnNamesArriveQuoted)
         auto Src = Source(QStringLiteral("SELECT id AS \"My Col\", txt AS \"Say \"\"Hi\"\"\", id AS \"Order\", "
                                          "txt AS \"%1\" FROM SRC WHERE id <= 5 ORDER BY id").arg(Long));
         ASSERT_TRUE(Run(T, emReplaceInsert, W, Src.get(), nullptr, [](TKMExportDBConnTarget& E) { E.SetPromptDropTarget(false); }));
+        // The source reports the name with its quotes (the SQLite driver of Qt drops them).
+        ASSERT_EQ(Src->Fields()[1].FieldName(), QStringLiteral("Say \"Hi\""));
         EXPECT_EQ(Cli(Columns).toStdString(),
-                  (QStringList{QStringLiteral("My Col"), Src->Fields()[1].FieldName(), QStringLiteral("Order"), Folded})
+                  (QStringList{QStringLiteral("My Col"), QStringLiteral("Say \"Hi\""), QStringLiteral("Order"), Folded})
                       .join(u'\n').toStdString());
         EXPECT_EQ(Cli(QStringLiteral("SELECT count(*) FROM %1").arg(Ident(T))), QStringLiteral("5"));
     }
@@ -566,3 +568,104 @@ TEST(DBTableExportSettings, TemplateParametersAreSharedPerField)
 }
 
 } // namespace
+
+// The ODBC route of SQLite and MariaDB targets through a connection the target makes itself,
+// from an ADO connection string naming the data source and from a connection description of
+// the ADO engine holding that string; the kind of database is found from the connection. Every
+// source row arrives once with its texts and NULLs, through multi-row statements with
+// parameters (more rows than one statement carries, and a shorter last group) and through
+// generated statements. (Characters beyond the basic plane are left out: the SQLite ODBC
+// driver is an ANSI driver and the MariaDB one appends a NUL to such texts.)
+TEST(DBTableExportOwnOdbc, SQLiteAndMariaDBConnectThemselves)
+{
+    kmdbtest::Target Source(Backend::SQLite);
+    KM_REQUIRE(Source.configured(), "sqlite3 is not installed");
+    const int N = 1234;
+    Source.exec(QStringList{
+        QStringLiteral("CREATE TABLE SRC (id INTEGER PRIMARY KEY, txt VARCHAR(40), amount DOUBLE, d_date DATE, big BIGINT)"),
+        QStringLiteral("INSERT INTO SRC WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < %1) "
+                       "SELECT x, CASE WHEN x % 7 = 0 THEN NULL ELSE 'Grüße € ''q'' :p ' || x END, "
+                       "CASE WHEN x % 5 = 0 THEN NULL ELSE x * 1.5 END, "
+                       "CASE WHEN x % 5 = 0 THEN NULL ELSE date('2020-01-01', '+' || (x % 1000) || ' days') END, "
+                       "9000000000000 + x FROM c")
+            .arg(N)});
+    const QString Expected = kmtest::SqliteCli(
+        Source.sqliteFile(), QStringLiteral("SELECT count(*), count(distinct id), sum(id), count(txt), sum(length(txt)), "
+                                            "count(amount), CAST(sum(amount) * 2 AS INTEGER), count(d_date), min(d_date), max(d_date), sum(big) FROM SRC"));
+
+    struct TCase {
+        const char* Name;
+        Backend Check;             // how the target table is read back
+        kmtest::Server Odbc;       // the data source
+        bool Described;            // through a connection description (else a connection string)
+        bool Login;                // the data source needs the user name and password
+    };
+    const TCase Cases[] = {
+        {"SQLite, connection string", Backend::OdbcSQLite, kmtest::Server::OdbcSQLite, false, false},
+        {"SQLite, description", Backend::OdbcSQLite, kmtest::Server::OdbcSQLite, true, false},
+        {"MariaDB, connection string", Backend::MariaDB, kmtest::Server::OdbcMariaDB, false, true},
+        {"MariaDB, description", Backend::MariaDB, kmtest::Server::OdbcMariaDB, true, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const kmtest::ServerInfo Dsn = kmtest::GetServerInfo(C.Odbc);
+        KM_REQUIRE(Dsn.configured, std::string(kmtest::ServerName(C.Odbc)) + " not configured");
+        kmdbtest::Target Check(C.Check);
+        KM_REQUIRE(Check.configured(), std::string(kmdbtest::BackendName(C.Check)) + " not configured");
+        const bool MariaDB = C.Check == Backend::MariaDB;
+        const QString Q = MariaDB ? QStringLiteral("`") : QStringLiteral("\"");
+        const QString Len = MariaDB ? QStringLiteral("char_length") : QStringLiteral("length");
+        const QString Int = MariaDB ? QStringLiteral("SIGNED") : QStringLiteral("INTEGER");  // the clients print sums of doubles differently
+        for (Way W : {Way::Params, Way::Generated}) {
+            SCOPED_TRACE(WayName(W));
+            const QString T = kmtest::UniqueName(QStringLiteral("oo")).toLower();
+            const QString Table = Q + T + Q;
+            const auto Drop = qScopeGuard([&] { Check.cli(QStringLiteral("DROP TABLE IF EXISTS ") + Table); });
+            auto Conn = Source.connect();
+            Conn->Open();
+            TKMQuery Src;
+            Src.SetConnection(Conn.get());
+            Src.SetSQL(QStringLiteral("SELECT * FROM SRC ORDER BY id"));
+            Src.Open();
+            {
+                TKMExportADO E;
+                const QString Text = QStringLiteral("Provider=MSDASQL;DSN=") + Dsn.database;
+                TConnectionAttrs Described;
+                if (C.Described) {
+                    Described.Initialize(dbtADO, ddUnknown, dntUnknown);
+                    Described.SetParamValue(cprDatabase, Text);
+                    E.SetConnectionAttrs(&Described);
+                } else {
+                    E.SetConnectionString(Text);
+                }
+                if (C.Login) {
+                    const kmtest::ServerInfo Server = kmtest::GetServerInfo(kmtest::Server::MariaDB);
+                    E.SetUserName(Server.user);
+                    E.SetPassword(Server.password);
+                }
+                E.SetSrcDataset(&Src);
+                E.SetTargetTableName(T);
+                E.SetExportMode(emCreateInsert);
+                E.SetCommitInterval(1000);
+                E.SetSQLCommandExport(true);
+                E.SetUseParameterizedQueries(W == Way::Params);
+                ASSERT_TRUE(E.Connect()) << E.ExportResult().ErrorMessage.toStdString();
+                EXPECT_NE(E.DB(), nullptr);
+                EXPECT_EQ(E.TargetDatabaseType(), Check.drv());
+                ASSERT_TRUE(E.CreateTarget()) << E.ExportResult().ErrorMessage.toStdString();
+                E.ExportToDB();
+                E.CloseTarget();
+                EXPECT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+                EXPECT_EQ(E.RowsExported(), N);
+            }
+            QString Got = Check.cli(QStringLiteral("SELECT count(*), count(distinct id), sum(id), count(txt), sum(%1(txt)), "
+                                                   "count(amount), CAST(sum(amount) * 2 AS %2), count(d_date), min(d_date), "
+                                                   "max(d_date), sum(big) FROM %3").arg(Len, Int, Table));
+            EXPECT_EQ(Got.trimmed().toStdString(), Expected.trimmed().toStdString());
+            EXPECT_EQ(Check.cli(QStringLiteral("SELECT txt FROM %1 WHERE id = 3").arg(Table)).trimmed(),
+                      QStringLiteral("Grüße € 'q' :p 3"));
+            EXPECT_EQ(Check.cli(QStringLiteral("SELECT count(*) FROM %1 WHERE txt IS NULL").arg(Table)).trimmed(),
+                      QString::number(N / 7));
+        }
+    }
+}
