@@ -967,6 +967,15 @@ void TFetcher::ReadFirebird(TRowBuilder& B, int Col)
                                : QVariant(StoredToDateTime(JD * MSecsPerDay + Ms));
         break;
     }
+    case 520: {  // BLOB: bytes, or text for SUB_TYPE TEXT
+        const QByteArrayView A(S, Fb.Length(Col));
+        if (K == TStoreKind::Bytes || (K == TStoreKind::Text && A.isValidUtf8())) {
+            B.SetVar(Col, A.data(), A.size());
+            return;
+        }
+        V = F.SubType == 1 ? QVariant(QString::fromUtf8(A)) : QVariant(A.toByteArray());
+        break;
+    }
     case 32764:  // BOOLEAN
         if (K == TStoreKind::Bool) {
             B.SetBool(Col, S[0] != 0);
