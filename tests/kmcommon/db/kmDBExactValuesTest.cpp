@@ -91,6 +91,18 @@ std::vector<Case> CasesOf(Backend B)
                 {"time(3)", "'23:59:59.125'", "23:59:59.125", false},
                 {"date", "'2024-02-29'", "2024-02-29", true},
                 {"date", "'infinity'", "!", false},
+                {"date", "'-infinity'", "!", false},
+                {"timestamp", "'infinity'", "!", false},
+                {"timestamp", "'-infinity'", "!", false},
+                // The driver gives 'infinity' as this very text: it is refused, the moments
+                // around it are read.
+                {"timestamp", "'9999-12-31 23:59:59'", "!", false},
+                {"timestamp(3)", "'9999-12-31 23:59:59.125'", "9999-12-31 23:59:59.125", true},
+                {"timestamp", "'9999-12-31 23:59:58'", "9999-12-31 23:59:58", true},
+                {"timestamp(6)", "'2024-10-27 02:30:00.123456'", "2024-10-27 02:30:00.123", false},
+                {"timestamp", "'0044-03-15 12:00:00 BC'", "!", false},
+                {"timestamptz", "'infinity'", "!", false},
+                {"date", "'0001-01-01'", "0001-01-01", true},
                 {"boolean", "true", "True", true},
                 {"boolean", "false", "False", true}};
     }
