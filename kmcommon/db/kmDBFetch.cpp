@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <charconv>
+#include <cmath>
 #include <libpq-fe.h>
 #include <mysql.h>
 
@@ -854,15 +855,28 @@ bool TFetcher::ReadOdbcText(TRowBuilder& B, int Col, void* Statement)
     if (Ind < 0 || Ind >= SQLLEN(sizeof Buf))
         NoDateTime(Col, Buf, Len);
     // The driver writes a timestamp 'infinity' as the last second of 9999, without fractions,
-    // before the text can be seen, and hands a column's value over only once: that text may
-    // stand for either, so it is refused rather than read as a date that may be another.
-    // ('-infinity' comes as a year before Christ and is refused with those.)
+    // before the text can be seen ('-infinity' comes as a year before Christ and is refused
+    // with those). For that text the value is asked for once more, as a number, which the
+    // driver reads from the server's own text: 'infinity' gives an infinite number, the real
+    // moment its year. (The driver hands a column over once; unbinding the column, which is
+    // not bound, lets it hand the column over again.) Where that cannot be asked, the text
+    // is refused rather than read as a date that may be another.
     static constexpr char LastSecond[] = "9999-12-31 23:59:59";
     if (FRaw[size_t(Col)] == TRaw::Timestamp && Len == int(sizeof LastSecond - 1) &&
-        std::memcmp(Buf, LastSecond, sizeof LastSecond - 1) == 0)
-        throw EDatabaseError(QStringLiteral("'%1' cannot be told apart from 'infinity' through the PostgreSQL ODBC "
-                                            "driver (%2)")
-                                 .arg(QLatin1String(LastSecond), FWhat[size_t(Col)]));
+        std::memcmp(Buf, LastSecond, sizeof LastSecond - 1) == 0) {
+        const auto BindCol = ODBCEntryPoints().SQLBindCol;
+        double Year = 0;
+        SQLLEN YearInd = 0;
+        const SQLRETURN RY = BindCol && SQL_SUCCEEDED(BindCol(Stmt, SQLUSMALLINT(Col + 1), SQL_C_CHAR, nullptr, 0, nullptr))
+            ? GetData(Stmt, SQLUSMALLINT(Col + 1), SQL_C_DOUBLE, &Year, SQLLEN(sizeof Year), &YearInd)
+            : SQL_ERROR;
+        if (SQL_SUCCEEDED(RY) && YearInd != SQL_NULL_DATA && std::isinf(Year))
+            NoDateTime(Col, Year > 0 ? "infinity" : "-infinity", Year > 0 ? 8 : 9);
+        if (!SQL_SUCCEEDED(RY) || YearInd == SQL_NULL_DATA || Year != 9999.0)
+            throw EDatabaseError(QStringLiteral("'%1' cannot be told apart from 'infinity' through the PostgreSQL ODBC "
+                                                "driver (%2)")
+                                     .arg(QLatin1String(LastSecond), FWhat[size_t(Col)]));
+    }
     if (!ReadRaw(B, Col, Buf, Len))
         NoDateTime(Col, Buf, Len);
     return true;

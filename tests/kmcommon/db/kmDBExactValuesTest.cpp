@@ -94,9 +94,8 @@ std::vector<Case> CasesOf(Backend B)
                 {"date", "'-infinity'", "!", false},
                 {"timestamp", "'infinity'", "!", false},
                 {"timestamp", "'-infinity'", "!", false},
-                // The driver gives 'infinity' as this very text: it is refused, the moments
-                // around it are read.
-                {"timestamp", "'9999-12-31 23:59:59'", "!", false},
+                // The driver gives 'infinity' as this very text; the value is told apart.
+                {"timestamp", "'9999-12-31 23:59:59'", "9999-12-31 23:59:59", true},
                 {"timestamp(3)", "'9999-12-31 23:59:59.125'", "9999-12-31 23:59:59.125", true},
                 {"timestamp", "'9999-12-31 23:59:58'", "9999-12-31 23:59:58", true},
                 {"timestamp(6)", "'2024-10-27 02:30:00.123456'", "2024-10-27 02:30:00.123", false},
