@@ -1,7 +1,9 @@
 #include "kmFbClient.h"
 
 #include <QStringList>
+#include <array>
 #include <dlfcn.h>
+#include <mutex>
 
 bool TFbClientApi::Complete() const
 {
@@ -35,9 +37,82 @@ const TFbClientApi& FbClientApi()
         Get(R.Describe, "isc_dsql_describe");
         Get(R.Fetch, "isc_dsql_fetch");
         Get(R.VaxInteger, "isc_vax_integer");
+        Get(R.Execute2, "isc_dsql_execute2");
+        Get(R.OpenBlob, "isc_open_blob2");
+        Get(R.GetSegment, "isc_get_segment");
+        Get(R.CloseBlob, "isc_close_blob");
         return R;
     }();
     return C;
+}
+
+namespace {
+
+// The latest executions, newest last: a cursor asks for its statement right after the execution,
+// so a short memory serves, and it stays small however many statements a session runs.
+struct TExecution {
+    isc_stmt_handle Stmt = 0;
+    isc_tr_handle Tr = 0;
+};
+std::mutex ExecutionsLock;
+std::array<TExecution, 256> Executions;
+size_t NextExecution = 0;
+
+void NoteExecution(const isc_tr_handle* Tr, const isc_stmt_handle* Stmt)
+{
+    if (!Tr || !Stmt || !*Tr || !*Stmt)
+        return;
+    const std::lock_guard<std::mutex> Lock(ExecutionsLock);
+    Executions[NextExecution % Executions.size()] = {*Stmt, *Tr};
+    ++NextExecution;
+}
+
+} // namespace
+
+isc_tr_handle FbStatementTransaction(isc_stmt_handle Stmt)
+{
+    const std::lock_guard<std::mutex> Lock(ExecutionsLock);
+    const size_t N = std::min(NextExecution, Executions.size());
+    for (size_t i = 1; i <= N; ++i) {
+        const TExecution& E = Executions[(NextExecution - i) % Executions.size()];
+        if (E.Stmt == Stmt)
+            return E.Tr;
+    }
+    return 0;
+}
+
+// The client's execute entry points as this program's own symbols (see FbStatementTransaction).
+// The transaction handle is noted after the call: a statement may start it there.
+extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute(ISC_STATUS* Status, isc_tr_handle* Tr, isc_stmt_handle* Stmt,
+                                                  unsigned short Dialect, const XSQLDA* In)
+{
+    const TFbClientApi& C = FbClientApi();
+    if (!C.Execute) {
+        Status[0] = isc_arg_gds;
+        Status[1] = isc_unavailable;
+        Status[2] = isc_arg_end;
+        return Status[1];
+    }
+    const ISC_STATUS Rc = C.Execute(Status, Tr, Stmt, Dialect, In);
+    if (Rc == 0)
+        NoteExecution(Tr, Stmt);
+    return Rc;
+}
+
+extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute2(ISC_STATUS* Status, isc_tr_handle* Tr, isc_stmt_handle* Stmt,
+                                                   unsigned short Dialect, const XSQLDA* In, const XSQLDA* Out)
+{
+    const TFbClientApi& C = FbClientApi();
+    if (!C.Execute2) {
+        Status[0] = isc_arg_gds;
+        Status[1] = isc_unavailable;
+        Status[2] = isc_arg_end;
+        return Status[1];
+    }
+    const ISC_STATUS Rc = C.Execute2(Status, Tr, Stmt, Dialect, In, Out);
+    if (Rc == 0)
+        NoteExecution(Tr, Stmt);
+    return Rc;
 }
 
 QString FbStatusText(const ISC_STATUS* Status)

@@ -25,10 +25,23 @@ struct TFbClientApi {
     decltype(&isc_dsql_describe) Describe = nullptr;
     decltype(&isc_dsql_fetch) Fetch = nullptr;
     decltype(&isc_vax_integer) VaxInteger = nullptr;
+    decltype(&isc_dsql_execute2) Execute2 = nullptr;
+    decltype(&isc_open_blob2) OpenBlob = nullptr;
+    decltype(&isc_get_segment) GetSegment = nullptr;
+    decltype(&isc_close_blob) CloseBlob = nullptr;
     // Whether the entry points for running a statement in its own transaction are all there.
     bool Complete() const;
 };
 const TFbClientApi& FbClientApi();
+
+// The transaction in which the statement Stmt was last executed; 0 when no execution of it was
+// seen. Qt's InterBase driver runs each statement in a transaction it keeps to itself, and a
+// blob of a result opens only in the transaction of its statement (one made by an expression
+// or read from a system table exists nowhere else). So this library defines the client's two
+// execute entry points itself, the executables export them (see kmcommon/CMakeLists.txt), and
+// the driver's calls reach them first: each notes the statement and its transaction and hands
+// the call on unchanged to the client library.
+isc_tr_handle FbStatementTransaction(isc_stmt_handle Stmt);
 
 // The client's text of a status vector, its lines joined by "; ".
 QString FbStatusText(const ISC_STATUS* Status);

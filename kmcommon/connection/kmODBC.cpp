@@ -121,6 +121,7 @@ void LoadODBC()
         Bind(E.SQLTables, "SQLTables");
         Bind(E.SQLFetch, "SQLFetch");
         Bind(E.SQLGetData, "SQLGetData");
+        Bind(E.SQLBindCol, "SQLBindCol");
         Bind(E.SQLColAttribute, "SQLColAttribute");
         Bind(E.SQLDataSources, "SQLDataSources");
         Bind(E.SQLDrivers, "SQLDrivers");

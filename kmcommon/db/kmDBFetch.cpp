@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <charconv>
+#include <cmath>
 #include <dlfcn.h>
 #include <libpq-fe.h>
 #include <mysql.h>
@@ -463,9 +464,9 @@ bool DriverDecimal(QByteArray A, QByteArray& Out)
 }
 
 // Qt's InterBase driver hands a scaled NUMERIC or DECIMAL over as a double where it reads the
-// row itself (results with blobs). Rounded to the column's scale it is the server's value again
-// as long as the scaled integer has at most 15 digits; a value with more digits is not known
-// exactly and is refused.
+// row itself (blobs whose statement's transaction is not known). Rounded to the column's scale
+// it is the server's value again as long as the scaled integer has at most 15 digits; a value
+// with more digits is not known exactly and is refused.
 bool FirebirdDecimal(const QByteArray& A, int Scale, QByteArray& Out)
 {
     QByteArray R;
@@ -632,8 +633,8 @@ TFetcher::TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRo
         // a TIME and turn a date 'infinity' into another date. Those columns are read as the
         // driver's text instead, before Qt's driver reads them (it reads the columns of a row in
         // order, on demand), and parsed as the native reader does. The driver's text itself
-        // still gives a timestamp 'infinity' as 9999-12-31 and drops the era of dates before
-        // Christ, so those two still read as other dates.
+        // gives a timestamp 'infinity' as 9999-12-31 23:59:59, which is refused (see
+        // ReadOdbcText), and drops the era of a date before Christ, which cannot be seen here.
         try {
             LoadODBC();
         } catch (const EODBCError&) {
@@ -868,10 +869,11 @@ bool TFetcher::ReadRaw(TRowBuilder& B, int Col, const char* S, int Len)
 
 bool TFetcher::ReadOdbcText(TRowBuilder& B, int Col, void* Statement)
 {
+    const auto GetData = ODBCEntryPoints().SQLGetData;
+    const auto Stmt = static_cast<SQLHSTMT>(Statement);
     char Buf[80];
     SQLLEN Ind = 0;
-    const SQLRETURN R = ODBCEntryPoints().SQLGetData(static_cast<SQLHSTMT>(Statement), SQLUSMALLINT(Col + 1), SQL_C_CHAR,
-                                                     Buf, SQLLEN(sizeof Buf), &Ind);
+    const SQLRETURN R = GetData(Stmt, SQLUSMALLINT(Col + 1), SQL_C_CHAR, Buf, SQLLEN(sizeof Buf), &Ind);
     if (R != SQL_SUCCESS && R != SQL_SUCCESS_WITH_INFO)
         return false;  // not read: Qt's driver reads it as before
     if (Ind == SQL_NULL_DATA) {
@@ -880,7 +882,32 @@ bool TFetcher::ReadOdbcText(TRowBuilder& B, int Col, void* Statement)
     }
     // The value is taken now: a text that is too long or not a date or time is refused.
     const int Len = Ind >= 0 && Ind < SQLLEN(sizeof Buf) ? int(Ind) : int(qstrnlen(Buf, sizeof Buf - 1));
-    if (Ind < 0 || Ind >= SQLLEN(sizeof Buf) || !ReadRaw(B, Col, Buf, Len))
+    if (Ind < 0 || Ind >= SQLLEN(sizeof Buf))
+        NoDateTime(Col, Buf, Len);
+    // The driver writes a timestamp 'infinity' as the last second of 9999, without fractions,
+    // before the text can be seen ('-infinity' comes as a year before Christ and is refused
+    // with those). For that text the value is asked for once more, as a number, which the
+    // driver reads from the server's own text: 'infinity' gives an infinite number, the real
+    // moment its year. (The driver hands a column over once; unbinding the column, which is
+    // not bound, lets it hand the column over again.) Where that cannot be asked, the text
+    // is refused rather than read as a date that may be another.
+    static constexpr char LastSecond[] = "9999-12-31 23:59:59";
+    if (FRaw[size_t(Col)] == TRaw::Timestamp && Len == int(sizeof LastSecond - 1) &&
+        std::memcmp(Buf, LastSecond, sizeof LastSecond - 1) == 0) {
+        const auto BindCol = ODBCEntryPoints().SQLBindCol;
+        double Year = 0;
+        SQLLEN YearInd = 0;
+        const SQLRETURN RY = BindCol && SQL_SUCCEEDED(BindCol(Stmt, SQLUSMALLINT(Col + 1), SQL_C_CHAR, nullptr, 0, nullptr))
+            ? GetData(Stmt, SQLUSMALLINT(Col + 1), SQL_C_DOUBLE, &Year, SQLLEN(sizeof Year), &YearInd)
+            : SQL_ERROR;
+        if (SQL_SUCCEEDED(RY) && YearInd != SQL_NULL_DATA && std::isinf(Year))
+            NoDateTime(Col, Year > 0 ? "infinity" : "-infinity", Year > 0 ? 8 : 9);
+        if (!SQL_SUCCEEDED(RY) || YearInd == SQL_NULL_DATA || Year != 9999.0)
+            throw EDatabaseError(QStringLiteral("'%1' cannot be told apart from 'infinity' through the PostgreSQL ODBC "
+                                                "driver (%2)")
+                                     .arg(QLatin1String(LastSecond), FWhat[size_t(Col)]));
+    }
+    if (!ReadRaw(B, Col, Buf, Len))
         NoDateTime(Col, Buf, Len);
     return true;
 }
@@ -997,6 +1024,15 @@ void TFetcher::ReadFirebird(TRowBuilder& B, int Col)
                                : QVariant(StoredToDateTime(JD * MSecsPerDay + Ms));
         break;
     }
+    case 520: {  // BLOB: bytes, or text for SUB_TYPE TEXT
+        const QByteArrayView A(S, Fb.Length(Col));
+        if (K == TStoreKind::Bytes || (K == TStoreKind::Text && A.isValidUtf8())) {
+            B.SetVar(Col, A.data(), A.size());
+            return;
+        }
+        V = F.SubType == 1 ? QVariant(QString::fromUtf8(A)) : QVariant(A.toByteArray());
+        break;
+    }
     case 32764:  // BOOLEAN
         if (K == TStoreKind::Bool) {
             B.SetBool(Col, S[0] != 0);
@@ -1105,9 +1141,9 @@ void TFetcher::ReadGeneric(TRowBuilder& B, int Col)
             B.SetVar(Col, A.constData(), A.size());
             return;
         }
-        // Firebird CHARACTER SET OCTETS where Qt's driver reads the row (a result with blobs): it
-        // decodes the bytes as UTF-8, so bytes that are no UTF-8 are lost to U+FFFD; those are
-        // refused rather than read as other bytes.
+        // Firebird CHARACTER SET OCTETS where Qt's driver reads the row (blobs whose statement's
+        // transaction is not known): it decodes the bytes as UTF-8, so bytes that are no UTF-8
+        // are lost to U+FFFD; those are refused rather than read as other bytes.
         if (FIBase && T == QMetaType::QString) {
             const QString Str = V.toString();
             if (Str.contains(QChar::ReplacementCharacter))

@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlResult>
 #include <QStringList>
+#include <climits>
 #include <cstring>
 
 namespace kmdb {
@@ -78,6 +79,14 @@ bool Readable(short Type)
     }
 }
 
+isc_db_handle DatabaseOf(const QSqlQuery& Q)
+{
+    const QVariant H = Q.driver() ? Q.driver()->handle() : QVariant();
+    if (!H.isValid() || H.metaType().sizeOf() != int(sizeof(isc_db_handle)))
+        return 0;
+    return *static_cast<const isc_db_handle*>(H.constData());
+}
+
 } // namespace
 
 bool TFbColumn::IsOctets() const { return (SqlType == SQL_TEXT || SqlType == SQL_VARYING) && (SubType & 0xFF) == FbOctets; }
@@ -113,10 +122,18 @@ std::unique_ptr<TFbCursor> TFbCursor::Open(const QSqlQuery& Q)
     R->FStatement = Stmt;
     R->FBuffers.resize(size_t(N));
     R->FIndicators.assign(size_t(N), 0);
+    R->FBlobs.resize(size_t(N));
     for (int i = 0; i < N; ++i) {
         XSQLVAR& V = Da->sqlvar[i];
         const TFbColumn Col{short(V.sqltype & ~1), V.sqlsubtype, V.sqlscale, V.sqllen};
-        if (!Readable(Col.SqlType))
+        if (Col.SqlType == SQL_BLOB) {
+            if (!R->FTransaction) {
+                R->FDatabase = DatabaseOf(Q);
+                R->FTransaction = FbStatementTransaction(Stmt);
+            }
+            if (!R->FDatabase || !R->FTransaction || !C.OpenBlob || !C.GetSegment || !C.CloseBlob)
+                return nullptr;
+        } else if (!Readable(Col.SqlType))
             return nullptr;
         R->FCols.push_back(Col);
         // VARCHAR carries a two-byte length before its bytes; 8-byte alignment for the numbers.
@@ -140,7 +157,50 @@ bool TFbCursor::Fetch()
         const QString Msg = FbStatusText(Status);
         throw EDatabaseError(QStringLiteral("Cannot fetch the rows of the data set: ") + Msg, Msg);
     }
+    for (int i = 0; i < int(FCols.size()); ++i)
+        if (FCols[size_t(i)].SqlType == SQL_BLOB) {
+            FBlobs[size_t(i)].clear();
+            if (!IsNull(i))
+                ReadBlob(i);
+        }
     return true;
+}
+
+void TFbCursor::ReadBlob(int Col)
+{
+    const TFbClientApi& C = FbClientApi();
+    ISC_STATUS_ARRAY Status = {0};
+    auto Fail = [&Status](const char* What) {
+        const QString Msg = FbStatusText(Status);
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(QLatin1String(What), Msg), Msg);
+    };
+    isc_db_handle Db = FDatabase;
+    isc_tr_handle Tr = FTransaction;
+    isc_blob_handle Blob = 0;
+    ISC_QUAD Id;
+    std::memcpy(&Id, FBuffers[size_t(Col)].data(), sizeof Id);
+    if (C.OpenBlob(Status, &Db, &Tr, &Blob, &Id, 0, nullptr) != 0)
+        Fail("Cannot open a blob");
+    QByteArray& Out = FBlobs[size_t(Col)];
+    char Seg[32768];
+    for (;;) {
+        unsigned short Got = 0;
+        const ISC_STATUS Rc = C.GetSegment(Status, &Blob, &Got, sizeof Seg - 1, Seg);
+        if (Rc == isc_segstr_eof)
+            break;
+        if (Rc != 0 && Rc != isc_segment) {
+            ISC_STATUS_ARRAY Ignored = {0};
+            C.CloseBlob(Ignored, &Blob);
+            Fail("Cannot read a blob");
+        }
+        if (Out.size() > qsizetype(INT_MAX) - Got) {
+            ISC_STATUS_ARRAY Ignored = {0};
+            C.CloseBlob(Ignored, &Blob);
+            throw EDatabaseError(QStringLiteral("A blob of the data set is larger than 2 GB"));
+        }
+        Out.append(Seg, Got);
+    }
+    C.CloseBlob(Status, &Blob);
 }
 
 bool TFbCursor::IsNull(int Col) const
@@ -152,6 +212,8 @@ bool TFbCursor::IsNull(int Col) const
 
 const char* TFbCursor::Data(int Col) const
 {
+    if (FCols[size_t(Col)].SqlType == SQL_BLOB)
+        return FBlobs[size_t(Col)].constData();
     const char* P = FBuffers[size_t(Col)].data();
     return FCols[size_t(Col)].SqlType == SQL_VARYING ? P + sizeof(short) : P;
 }
@@ -159,6 +221,8 @@ const char* TFbCursor::Data(int Col) const
 int TFbCursor::Length(int Col) const
 {
     const TFbColumn& C = FCols[size_t(Col)];
+    if (C.SqlType == SQL_BLOB)
+        return int(FBlobs[size_t(Col)].size());
     if (C.SqlType != SQL_VARYING)
         return C.Length;
     short L = 0;

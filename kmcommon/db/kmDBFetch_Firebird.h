@@ -27,10 +27,11 @@ bool FbDescribe(const QSqlQuery& Q, std::vector<TFbColumn>& Cols);
 class TFbCursor {
 public:
     // A reader of the open cursor of Q; null when the result is not one it reads (not a cursor
-    // of a SELECT, or a column of a blob, an array or a type unknown here): such a result is read
-    // through Qt's driver as before. Blobs are opened by their id in the transaction of the
-    // statement, which Qt's driver keeps to itself (another transaction cannot open the blobs an
-    // expression makes, nor those of the system tables).
+    // of a SELECT, a column of an array or of a type unknown here, or blobs whose statement's
+    // transaction is not known): such a result is read through Qt's driver as before. Blobs are
+    // read with each row, opened by their id in the transaction the statement runs in (see
+    // FbStatementTransaction): only there do the blobs of expressions and of the system tables
+    // exist, and there the rows this connection has not committed yet are seen.
     static std::unique_ptr<TFbCursor> Open(const QSqlQuery& Q);
     ~TFbCursor();
     // Fetches the next row; false when no row is left. Raises EDatabaseError with the server's
@@ -38,13 +39,17 @@ public:
     bool Fetch();
     const TFbColumn& Column(int Col) const { return FCols[size_t(Col)]; }
     bool IsNull(int Col) const;
-    // The column's value buffer; for VARCHAR the bytes after the length, with their length.
+    // The column's value: for VARCHAR the bytes after the length, for blobs their contents.
     const char* Data(int Col) const;
     int Length(int Col) const;
 
 private:
     TFbCursor() = default;
+    void ReadBlob(int Col);
     unsigned FStatement = 0;
+    unsigned FDatabase = 0;
+    unsigned FTransaction = 0;
+    std::vector<QByteArray> FBlobs;  // the current row's blob contents
     std::vector<TFbColumn> FCols;
     std::vector<char> FDescriptor;   // the XSQLDA
     std::vector<std::vector<char>> FBuffers;

@@ -433,6 +433,16 @@ void TKMExport2DBF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
                 // keeps only 15 of the up to 20 a numeric field holds.
                 if ((T == ftBCD || T == ftFMTBcd || T == ftCurrency) &&
                     kmdb::RoundDecimalText(F->AsBCD().toLatin1(), C.Decimals, Exact)) {
+                    // Zeros the field's decimals add after the value's own digits give way
+                    // where the whole text does not fit (an integer of 18 digits and its
+                    // sign in a field of 20 with four decimals): readers take the number
+                    // from the text, so it stays the same number instead of overflowing.
+                    if (Exact.contains('.')) {
+                        while (Exact.size() > L && Exact.endsWith('0'))
+                            Exact.chop(1);
+                        if (Exact.endsWith('.'))
+                            Exact.chop(1);
+                    }
                     V = Exact.left(25);
                 } else if (C.Decimals > 0) {
                     V = FloatToStrF(F->AsFloat(), ffFixed, L, C.Decimals, TFormatSettings::Invariant()).left(25).toLatin1();

@@ -6,6 +6,7 @@
 // the ODBC backends under a comma-decimal locale.
 #include "kmDBDataSet.h"
 #include "kmDBTestHelpers.h"
+#include "kmDBUniDirectional.h"
 
 #include <clocale>
 #include <ctime>
@@ -90,6 +91,17 @@ std::vector<Case> CasesOf(Backend B)
                 {"time(3)", "'23:59:59.125'", "23:59:59.125", false},
                 {"date", "'2024-02-29'", "2024-02-29", true},
                 {"date", "'infinity'", "!", false},
+                {"date", "'-infinity'", "!", false},
+                {"timestamp", "'infinity'", "!", false},
+                {"timestamp", "'-infinity'", "!", false},
+                // The driver gives 'infinity' as this very text; the value is told apart.
+                {"timestamp", "'9999-12-31 23:59:59'", "9999-12-31 23:59:59", true},
+                {"timestamp(3)", "'9999-12-31 23:59:59.125'", "9999-12-31 23:59:59.125", true},
+                {"timestamp", "'9999-12-31 23:59:58'", "9999-12-31 23:59:58", true},
+                {"timestamp(6)", "'2024-10-27 02:30:00.123456'", "2024-10-27 02:30:00.123", false},
+                {"timestamp", "'0044-03-15 12:00:00 BC'", "!", false},
+                {"timestamptz", "'infinity'", "!", false},
+                {"date", "'0001-01-01'", "0001-01-01", true},
                 {"boolean", "true", "True", true},
                 {"boolean", "false", "False", true}};
     }
@@ -242,11 +254,11 @@ TEST_P(ExactValuesOn, ReadWrittenAndBoundAsTheServerHoldsThem)
     T.exec(QStringLiteral("DROP TABLE %1").arg(Table));
 }
 
-// Firebird rows are read from the client library, so that scaled integers and bytes stay
-// whole; rows with a blob are read through Qt's driver (only the statement's own transaction
-// opens every blob), where an 18-digit decimal or bytes that are no UTF-8 are refused rather
-// than read as other values.
-TEST(ExactValuesFirebird, DecimalsAndBytesWithAndWithoutBlobs)
+// Firebird rows are read from the client library, blobs included (in the transaction the
+// statement runs in), so that scaled integers and bytes stay whole beside a blob, whether the
+// blob is a column of a table, of a system table or made by an expression, and in rows this
+// connection has not committed yet.
+TEST(ExactValuesFirebird, DecimalsAndBytesBesideBlobs)
 {
     KM_TARGET(T, Backend::Firebird);
     const QString Table = kmtest::UniqueName(QStringLiteral("km_exfb")).toLower();
@@ -254,42 +266,65 @@ TEST(ExactValuesFirebird, DecimalsAndBytesWithAndWithoutBlobs)
     T.exec({QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, n NUMERIC(18,4), b BLOB SUB_TYPE 0, "
                            "t BLOB SUB_TYPE TEXT, o CHAR(4) CHARACTER SET OCTETS)").arg(Table),
             QStringLiteral("INSERT INTO %1 VALUES (1, 922337203685477.5807, x'00ff80', 'абв', x'80ff')").arg(Table)});
+    // A blob larger than one segment, made by the server.
+    const QString Big = QStringLiteral("LPAD('', 100000, 'xyz\u00e9')");
     {
         auto C = T.connect();
         TKMQuery Q;
         Q.SetConnection(C.get());
-        Q.SetSQL(QStringLiteral("SELECT n, o FROM %1 WHERE id = 1").arg(Table));
+        Q.SetSQL(QStringLiteral("SELECT n, b, t, o FROM %1 WHERE id = 1").arg(Table));
         ASSERT_NO_THROW(Q.Open());
         EXPECT_EQ(Q.FieldByName(QStringLiteral("n")).AsBCD(), QStringLiteral("922337203685477.5807"));
         EXPECT_EQ(Q.FieldByName(QStringLiteral("o")).AsBytes().toHex(), QByteArray("80ff0000"));
-        Q.Close();
-        Q.SetSQL(QStringLiteral("SELECT b, t FROM %1 WHERE id = 1").arg(Table));
-        ASSERT_NO_THROW(Q.Open());
         EXPECT_EQ(Q.FieldByName(QStringLiteral("b")).AsBytes().toHex(), QByteArray("00ff80"));
         EXPECT_EQ(Q.FieldByName(QStringLiteral("t")).DataType(), ftWideMemo);
         EXPECT_EQ(Q.FieldByName(QStringLiteral("t")).AsString(), QStringLiteral("абв"));
         Q.Close();
-        Q.SetSQL(QStringLiteral("SELECT CAST(1234567.89 AS NUMERIC(18,2)) AS n, CAST('xy' AS BLOB SUB_TYPE TEXT) AS e "
-                                "FROM RDB$DATABASE"));
+        // Blobs made by expressions, beside values Qt's driver would not read whole.
+        Q.SetSQL(QStringLiteral("SELECT n, o, CAST('xy' AS BLOB SUB_TYPE TEXT) AS e, CAST(x'00ff' AS BLOB SUB_TYPE 0) AS eb, "
+                                "CAST(NULL AS BLOB SUB_TYPE TEXT) AS en, "
+                                "LPAD(CAST('' AS BLOB SUB_TYPE TEXT), 100000, 'xyz') AS big FROM %1 ORDER BY id").arg(Table));
         ASSERT_NO_THROW(Q.Open());
-        EXPECT_EQ(Q.FieldByName(QStringLiteral("n")).AsBCD(), QStringLiteral("1234567.89"));
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("n")).AsBCD(), QStringLiteral("922337203685477.5807"));
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("o")).AsBytes().toHex(), QByteArray("80ff0000"));
         EXPECT_EQ(Q.FieldByName(QStringLiteral("e")).AsString(), QStringLiteral("xy"));
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("eb")).AsBytes().toHex(), QByteArray("00ff"));
+        EXPECT_TRUE(Q.FieldByName(QStringLiteral("en")).IsNull());
+        // Larger than one segment of the client library.
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("big")).AsString(), QStringLiteral("xyz").repeated(33334).left(100000));
         Q.Close();
-        Q.SetSQL(QStringLiteral("SELECT n, b FROM %1").arg(Table));
-        EXPECT_THROW(Q.Open(), EDatabaseError) << "18 digits through a double are refused";
+        // Blobs of the system tables: a column's default source and the text of a trigger.
+        const QString Trigger = kmtest::UniqueName(QStringLiteral("km_exfbt")).toLower();
+        T.exec(QStringLiteral("CREATE TRIGGER %1 FOR %2 BEFORE INSERT AS BEGIN NEW.n = NEW.n + 0; END").arg(Trigger, Table));
+        Q.SetSQL(QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) AS nm, RDB$TRIGGER_SOURCE AS src FROM RDB$TRIGGERS "
+                                "WHERE RDB$TRIGGER_NAME = UPPER('%1')").arg(Trigger));
+        ASSERT_NO_THROW(Q.Open());
+        ASSERT_EQ(Q.RecordCount(), 1);
+        EXPECT_TRUE(Q.FieldByName(QStringLiteral("src")).AsString().contains(QStringLiteral("NEW.n = NEW.n + 0;")));
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("src")).AsString(),
+                  T.cli(QStringLiteral("SELECT CAST(RDB$TRIGGER_SOURCE AS VARCHAR(200)) FROM RDB$TRIGGERS "
+                                       "WHERE RDB$TRIGGER_NAME = UPPER('%1')").arg(Trigger)));
         Q.Close();
-        Q.SetSQL(QStringLiteral("SELECT o, b FROM %1").arg(Table));
-        EXPECT_THROW(Q.Open(), EDatabaseError) << "bytes that are no UTF-8 are refused through Qt's driver";
-        Q.Close();
-        // A row of this connection's open transaction.
+        T.exec(QStringLiteral("DROP TRIGGER %1").arg(Trigger));
+        // A row of this connection's open transaction, with its blobs.
         C->StartTransaction();
-        C->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (2, -0.0001, NULL, NULL, x'00')").arg(Table));
-        Q.SetSQL(QStringLiteral("SELECT n, o FROM %1 WHERE id = 2").arg(Table));
+        C->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (2, -0.0001, x'01', 'ü', x'00')").arg(Table));
+        Q.SetSQL(QStringLiteral("SELECT n, b, t, o FROM %1 WHERE id = 2").arg(Table));
         ASSERT_NO_THROW(Q.Open());
         EXPECT_EQ(Q.FieldByName(QStringLiteral("n")).AsBCD(), QStringLiteral("-0.0001"));
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("b")).AsBytes(), QByteArray("\x01"));
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("t")).AsString(), QStringLiteral("ü"));
         EXPECT_EQ(Q.FieldByName(QStringLiteral("o")).AsBytes().toHex(), QByteArray("00000000"));
         Q.Close();
         C->Rollback();
+        // Read from first to last once, a blob in every row.
+        Q.SetSQL(QStringLiteral("SELECT n, t FROM %1 ORDER BY id").arg(Table));
+        SetUniDirectional(Q, true);
+        ASSERT_NO_THROW(Q.Open());
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("t")).AsString(), QStringLiteral("абв"));
+        Q.Next();
+        EXPECT_TRUE(Q.Eof());
+        Q.Close();
     }
     T.exec(QStringLiteral("DROP TABLE %1").arg(Table));
 }

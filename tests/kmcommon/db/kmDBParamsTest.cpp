@@ -73,21 +73,8 @@ TEST_P(ParamsOn, EveryTypeRoundTrips)
 
     TKMQuery Q;
     Q.SetConnection(C.get());
-    // On Firebird a row with a blob is read through Qt's InterBase driver, which reads decimals
-    // through a double that does not hold the 18 digits of this amount: reading it with the
-    // blob is refused rather than giving another number, alone it is read exactly, and with
-    // the blob the value is checked as the server's own text.
-    if (Drv == ddFB) {
-        Q.SetSQL(QStringLiteral("SELECT money, b FROM %1 WHERE id = 1").arg(Table));
-        EXPECT_THROW(Q.Open(), EDatabaseError);
-        Q.Close();
-        Q.SetSQL(QStringLiteral("SELECT money FROM %1 WHERE id = 1").arg(Table));
-        Q.Open();
-        EXPECT_EQ(Q.FieldByName(QStringLiteral("money")).AsBCD(), Money);
-        Q.Close();
-    }
-    const QString MoneyCol = Drv == ddFB ? QStringLiteral("CAST(money AS VARCHAR(24)) AS money") : QStringLiteral("money");
-    Q.SetSQL(QStringLiteral("SELECT id, s, big, f, %2, d, ts, b, flag FROM %1 WHERE id = :id").arg(Table, MoneyCol));
+    // The 18 digits of the amount arrive whole on Firebird too, read with a blob in the row.
+    Q.SetSQL(QStringLiteral("SELECT id, s, big, f, money, d, ts, b, flag FROM %1 WHERE id = :id").arg(Table));
     Q.ParamByName(QStringLiteral("id")).SetAsInteger(1);
     Q.Open();
     ASSERT_EQ(Q.RecordCount(), 1);

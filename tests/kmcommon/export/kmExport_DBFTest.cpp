@@ -255,8 +255,11 @@ TEST_F(ExportFormats, DbfNumericFieldsKeepEveryDigitOfADecimal)
     auto C = T.connect();
     TKMQuery Q;
     Q.SetConnection(C.get());
-    Q.SetSQL(QStringLiteral("SELECT * FROM (VALUES (1, 12345678901234.5678::numeric(18,4), '-123456789012.34567'::numeric(18,5)), "
-                            "(2, -0.0001::numeric(18,4), 0.00005::numeric(18,5))) AS v(id, amount, small)"));
+    Q.SetSQL(QStringLiteral("SELECT * FROM (VALUES (1, 12345678901234.5678::numeric(18,4), '-123456789012.34567'::numeric(18,5), "
+                            "-999999999999999999::numeric(18,0)), "
+                            "(2, -0.0001::numeric(18,4), 0.00005::numeric(18,5), 123456789012345678::numeric(18,0)), "
+                            "(3, -12345678901234.5678::numeric(18,4), -1234567890123.5::numeric(18,5), -1.5::numeric(18,0))) "
+                            "AS v(id, amount, small, whole)"));
     Q.Open();
     TKMExport2DBF E;
     E.SetSrcDataset(&Q);
@@ -269,12 +272,17 @@ TEST_F(ExportFormats, DbfNumericFieldsKeepEveryDigitOfADecimal)
                                                       "t = dbfread.DBF(sys.argv[1], raw=True)\n"
                                                       "print(json.dumps([[v.decode('ascii').strip() for v in r.values()] for r in t]))\n"),
                                        {Out});
-    ASSERT_EQ(Read.size(), 2);
+    ASSERT_EQ(Read.size(), 3);
+    // An integer of 18 digits and its sign fill the 19 characters of a dBase III numeric field
+    // without the four decimals' zeros; a value whose own digits, point and sign need 20 is
+    // dBase's overflow mark rather than other digits.
     struct {
         int Row;
         int Col;
         const char* Text;
-    } Cases[] = {{0, 1, "12345678901234.5678"}, {0, 2, "-123456789012.3457"}, {1, 1, "-0.0001"}, {1, 2, "0.0001"}};
+    } Cases[] = {{0, 1, "12345678901234.5678"}, {0, 2, "-123456789012.3457"}, {0, 3, "-999999999999999999"},
+                 {1, 1, "-0.0001"}, {1, 2, "0.0001"}, {1, 3, "123456789012345678"},
+                 {2, 1, "*******************"}, {2, 2, "-1234567890123.5000"}, {2, 3, "-2.0000"}};
     for (const auto& K : Cases) {
         SCOPED_TRACE(K.Text);
         EXPECT_EQ(Read[K.Row].toArray()[K.Col].toString(), QString::fromLatin1(K.Text));
