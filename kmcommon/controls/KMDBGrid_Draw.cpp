@@ -174,24 +174,20 @@ QImage MakeGridPicture(int Slot)
     }
 }
 
-// Draws a raised inner edge: shadow on the bottom and right, highlight on top and left too with
-// AllSides.
-void DrawRaisedInner(QPainter& P, const QRect& R, bool AllSides)
+// The raised look of a fixed cell of a 3D grid (Cell inclusive): a black line on its bottom and
+// right, the shadow just inside, and with AllSides (a pressed title) the light on top and left.
+void DrawRaisedCell(QPainter& P, const QRect& Cell, bool AllSides)
 {
     const QColor Light = ToQColor(clBtnHighlight);
     const QColor Shadow = ToQColor(clBtnShadow);
     if (AllSides) {
-        P.fillRect(QRect(R.left(), R.top(), R.width(), 1), Light);
-        P.fillRect(QRect(R.left(), R.top(), 1, R.height()), Light);
+        P.fillRect(QRect(Cell.left(), Cell.top(), Cell.width() - 1, 1), Light);
+        P.fillRect(QRect(Cell.left(), Cell.top(), 1, Cell.height() - 1), Light);
     }
-    P.fillRect(QRect(R.left(), R.bottom(), R.width(), 1), Shadow);
-    P.fillRect(QRect(R.right(), R.top(), 1, R.height()), Shadow);
-}
-
-void LineTo(QPainter& P, QPoint& At, QPoint To)
-{
-    P.drawLine(At, To);
-    At = To;
+    P.fillRect(QRect(Cell.left(), Cell.bottom() - 1, Cell.width() - 1, 1), Shadow);
+    P.fillRect(QRect(Cell.right() - 1, Cell.top(), 1, Cell.height() - 1), Shadow);
+    P.fillRect(QRect(Cell.left(), Cell.bottom(), Cell.width(), 1), Qt::black);
+    P.fillRect(QRect(Cell.right(), Cell.top(), 1, Cell.height()), Qt::black);
 }
 
 } // namespace
@@ -540,11 +536,8 @@ void TKMDBGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState A
     // The indicator column as the base grid draws it, with the raised edge of a 3D grid.
     if ((AState & gdFixed) && !D.CornerCell && ACol < IndicatorOffset()) {
         TDBGrid::DrawCell(ACol, ARow, ARect, AState);
-        if (ColLinesAndRowLines && !(AState & gdPressed) && !FFlat) {
-            P.save();
-            DrawRaisedInner(P, ARect, false);
-            P.restore();
-        }
+        if (ColLinesAndRowLines && !(AState & gdPressed) && !FFlat)
+            DrawRaisedCell(P, ARect, false);
         return;
     }
 
@@ -659,17 +652,9 @@ void TKMDBGrid::DrawCellContent(TCellDraw& D)
     else
         DrawCellBackground(P, R, D.Column ? ToQColor(D.Column->Title().Color()) : FixedColor(), D.State);
 
-    // The raised look of a 3D grid's fixed cells; sunk while pressed.
-    if (Fixed && !FFlat) {
-        const QRect E = R.adjusted(-1, D.Pressed ? -2 : -1, 1, 1);
-        DrawRaisedInner(P, E, D.Pressed);
-        const QPen Old = P.pen();
-        P.setPen(Qt::black);
-        QPoint At(R.left() - 1, R.bottom() + 2);
-        LineTo(P, At, QPoint(R.right() + 2, R.bottom() + 2));
-        LineTo(P, At, QPoint(R.right() + 2, R.top() - 2));
-        P.setPen(Old);
-    }
+    // The raised look of a 3D grid's fixed cells.
+    if (Fixed && !FFlat)
+        DrawRaisedCell(P, R.adjusted(-1, -1, 1, 1), D.Pressed);
 
     // The title of the selected column gets an orange line on top.
     if (Fixed && isEnabled() && D.DataCol >= 0 && D.DataCol == SelectedIndex() &&

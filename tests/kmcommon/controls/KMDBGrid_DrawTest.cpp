@@ -172,6 +172,62 @@ TEST(KMDBGridDraw, PicturesScaleDownWithTheirProportionsAndNeverGrow)
     EXPECT_EQ(GetIconSize(Icon), QPoint(48, 40));
 }
 
+TEST(KMDBGridDraw, CellTextIsPlacedByItsAlignment)
+{
+    // The columns of a canvas that hold ink.
+    const auto Ink = [](const QImage& Img) {
+        int First = -1, Last = -1;
+        for (int X = 0; X < Img.width(); ++X)
+            for (int Y = 0; Y < Img.height(); ++Y)
+                if (qGray(Img.pixel(X, Y)) < 128) {
+                    if (First < 0)
+                        First = X;
+                    Last = X;
+                    break;
+                }
+        return std::pair{First, Last};
+    };
+    const auto Draw = [](const QString& Text, TAlignment A, int Layout, bool Wrap) {
+        QImage Img = Solid(200, 60, Qt::white);
+        QPainter P(&Img);
+        QFont F(QStringLiteral("DejaVu Sans"));
+        F.setPixelSize(12);
+        P.setFont(F);
+        P.setPen(Qt::black);
+        DrawCellTextLayout(P, QRect(20, 10, 100, 40), Text, A, Layout, Wrap);
+        return Img;
+    };
+    // Right-aligned text ends 3 pixels before the right edge (x 119 is the cell's last column).
+    auto [L1, R1] = Ink(Draw(QStringLiteral("IIII"), taRightJustify, 0, false));
+    EXPECT_GE(R1, 120 - 3 - 3);
+    EXPECT_LE(R1, 120 - 3);
+    // Left text starts 2 pixels in; text wider than its cell starts there whatever its alignment,
+    // and nothing is drawn outside the cell.
+    const QString Wide = QStringLiteral("IIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIII");
+    for (TAlignment A : {taLeftJustify, taRightJustify, taCenter}) {
+        auto [L, R] = Ink(Draw(Wide, A, 0, false));
+        EXPECT_GE(L, 22) << int(A);
+        EXPECT_LE(L, 24) << int(A);
+        EXPECT_LE(R, 119) << int(A);
+    }
+    // Centred text sits around the middle.
+    auto [L2, R2] = Ink(Draw(QStringLiteral("IIII"), taCenter, 0, false));
+    EXPECT_NEAR((L2 + R2) / 2, 70, 3);
+    // Word wrap breaks a long text into lines inside the cell; without it one line is cut.
+    const QString Words = QStringLiteral("one two three four five six seven eight");
+    const auto Rows = [](const QImage& Img) {
+        int N = 0;
+        for (int Y = 0; Y < Img.height(); ++Y)
+            for (int X = 0; X < Img.width(); ++X)
+                if (qGray(Img.pixel(X, Y)) < 128) {
+                    ++N;
+                    break;
+                }
+        return N;
+    };
+    EXPECT_GT(Rows(Draw(Words, taLeftJustify, 0, true)), Rows(Draw(Words, taLeftJustify, 0, false)) + 8);
+}
+
 TEST(KMDBGridDraw, PicturesDecodedFromBytesAreBoundedAndDamagedOnesRefused)
 {
     const QImage Img = Solid(20, 10, QColor(0, 128, 255));
@@ -430,6 +486,7 @@ TEST_P(GridDrawing, CornerButtonSortMarkersAndTheEmptyGridLogo)
     G.SetEnableCornerButton(true);
     G.SetCornerButtonStyle(TCornerButtonStyle::cbsSingleRecordView);
     EXPECT_TRUE(FindPicture(Shot(), Corner, *Single).has_value());
+    G.Sort(1, false);
     G.SetCornerButtonStyle(TCornerButtonStyle::cbsMultiRecordView);
     EXPECT_TRUE(FindPicture(Shot(), Corner, *Multi).has_value());
     G.SetCornerButtonStyle(TCornerButtonStyle::cbsNone);
@@ -487,3 +544,64 @@ TEST_P(GridDrawing, CornerButtonSortMarkersAndTheEmptyGridLogo)
 
 INSTANTIATE_TEST_SUITE_P(Backends, GridDrawing, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          kmdbtest::ParamName);
+
+TEST_P(GridDrawing, CellParametersAndSelectionsColourTheCells)
+{
+    const QString T = Create(QStringLiteral("id INTEGER, name VARCHAR(20)"),
+                             {QStringLiteral("1, 'aaaa'"), QStringLiteral("2, 'bbbb'"), QStringLiteral("3, 'cccc'")});
+    TKMQuery& Q = Open(QStringLiteral("SELECT id, name FROM %1 ORDER BY id").arg(T));
+    TKMDBGrid& G = Show(Q);
+    int TitleOrIndicatorCalls = 0;
+    G.OnGetCellParams = [&](QObject*, TColumn* Column, TDBGridCellParams& P) {
+        if (P.Row() == 0 || P.Col() == 0)
+            ++TitleOrIndicatorCalls;
+        if (Column && Column->FieldName() == QLatin1String("id") && P.Row() == 1) {
+            P.SpecialHighlight = true;
+            P.SetBackColor(0x00FFFF);
+        }
+    };
+    // A pixel that no text reaches.
+    const auto Blank = [](const QRect& R) { return QPoint(R.left() + 1, R.bottom() - 1); };
+    // A rectangle of selected cells is light blue, except where the grid highlights anyway.
+    G.setFocus();
+    G.ClearCellSelection();
+    G.ExtendCellSelection(G.Col(), G.Row());
+    G.ExtendCellSelection(2, 3);
+    QImage S = Shot();
+    EXPECT_EQ(S.pixelColor(Blank(Cell(1, 2))), QColor(0xC0, 0xDC, 0xFF));
+    EXPECT_EQ(S.pixelColor(Blank(Cell(0, 2))), QColor(0xC0, 0xDC, 0xFF));
+    EXPECT_EQ(TitleOrIndicatorCalls, 0) << "titles and the indicator fire no cell event";
+    G.ClearCellSelection();
+
+    // With whole rows selected the current row is highlighted; a cell the handler marks for the
+    // special highlight shows the handler's colour instead.
+    G.SetOptions(G.Options() | dgRowSelect);
+    S = Shot();
+    EXPECT_EQ(S.pixelColor(Blank(Cell(0, 0))), QColor(Qt::yellow));
+    EXPECT_EQ(S.pixelColor(Blank(Cell(1, 0))), ToQColor(clHighlight));
+    EXPECT_EQ(S.pixelColor(Blank(Cell(1, 1))), ToQColor(G.Columns()[1]->Color()));
+    G.SetOptions(G.Options() & ~dgRowSelect);
+
+    // A disabled grid writes its text grey.
+    G.OnGetCellParams = nullptr;
+    G.setEnabled(false);
+    S = Shot();
+    bool Grey = false, Black = false;
+    const QRect Text = Cell(1, 1);
+    for (int Y = Text.top(); Y <= Text.bottom(); ++Y)
+        for (int X = Text.left(); X <= Text.right(); ++X) {
+            Grey |= S.pixelColor(X, Y) == ToQColor(clGrayText);
+            Black |= S.pixelColor(X, Y) == QColor(Qt::black);
+        }
+    EXPECT_TRUE(Grey);
+    EXPECT_FALSE(Black);
+    G.setEnabled(true);
+
+    // A 3D grid raises its fixed cells: a black line at the bottom of the title.
+    G.SetFlat(false);
+    S = Shot();
+    const QRect Title = G.GetCellRect(2, 0);
+    EXPECT_EQ(S.pixelColor(Title.center().x(), Title.bottom()), QColor(Qt::black));
+    G.SetFlat(true);
+    EXPECT_NE(Shot().pixelColor(Title.center().x(), Title.bottom()), QColor(Qt::black));
+}
