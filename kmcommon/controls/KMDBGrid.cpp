@@ -21,20 +21,9 @@
 
 namespace {
 
-bool IsMemoType(TFieldType T)
-{
-    return T == ftMemo || T == ftOraClob || T == ftWideMemo;
-}
-
-bool IsByteType(TFieldType T)
-{
-    return T == ftBytes || T == ftVarBytes;
-}
-
-bool IsStringType(TFieldType T)
-{
-    return T == ftString || T == ftFixedChar || T == ftWideString || T == ftFixedWideChar;
-}
+constexpr auto& IsMemoType = IsMemoFieldType;
+constexpr auto& IsByteType = IsBytesFieldType;
+constexpr auto& IsStringType = IsStringFieldType;
 
 QString TrimRight(const QString& S)
 {

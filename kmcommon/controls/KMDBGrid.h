@@ -143,6 +143,12 @@ private:
 // because the column button styles own the name cbsNone.
 enum class TCornerButtonStyle { cbsNone, cbsSingleRecordView, cbsMultiRecordView };
 
+// Field type groups of the data grids: text, memo (ftMemo, ftOraClob, ftWideMemo) and bytes
+// (ftBytes, ftVarBytes).
+bool IsStringFieldType(TFieldType T);
+bool IsMemoFieldType(TFieldType T);
+bool IsBytesFieldType(TFieldType T);
+
 // Cell drawing: text and picture output shared by the data grids.
 // Writes Text into Rect without painting the background, in the painter's font and pen colour:
 // DX, DY from the left and top (right-aligned text ends 3 pixels before the right edge); a

@@ -27,20 +27,9 @@ constexpr TColor TransparentMagenta = 0xFF00FF;
 // The orange line over the title of the selected column.
 constexpr TColor SelectedColumnMark = 0x0066C0FF;
 
-bool IsMemoType(TFieldType T)
-{
-    return T == ftMemo || T == ftOraClob || T == ftWideMemo;
-}
-
-bool IsByteType(TFieldType T)
-{
-    return T == ftBytes || T == ftVarBytes;
-}
-
-bool IsStringType(TFieldType T)
-{
-    return T == ftString || T == ftFixedChar || T == ftWideString || T == ftFixedWideChar;
-}
+constexpr auto& IsMemoType = IsMemoFieldType;
+constexpr auto& IsByteType = IsBytesFieldType;
+constexpr auto& IsStringType = IsStringFieldType;
 
 // A field's own alignment: numbers to the right.
 TAlignment FieldAlignment(const TField* Field)
@@ -191,6 +180,23 @@ void DrawRaisedCell(QPainter& P, const QRect& Cell, bool AllSides)
 }
 
 } // namespace
+
+// ---- field type groups
+
+bool IsStringFieldType(TFieldType T)
+{
+    return T == ftString || T == ftFixedChar || T == ftWideString || T == ftFixedWideChar;
+}
+
+bool IsMemoFieldType(TFieldType T)
+{
+    return T == ftMemo || T == ftOraClob || T == ftWideMemo;
+}
+
+bool IsBytesFieldType(TFieldType T)
+{
+    return T == ftBytes || T == ftVarBytes;
+}
 
 // ---- text and picture output
 
