@@ -578,7 +578,11 @@ void TKMDBGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState A
             DataLink()->SetActiveRecord(D.DataRow);
             try {
                 if (!D.Field->IsNull() || !D.Field->AsString().isEmpty()) {
-                    D.Text = D.Field->AsString();
+                    // Large objects are named, not read as text: their cells show pictures.
+                    const TFieldType T = D.Field->DataType();
+                    D.Text = IsMemoType(T)         ? QStringLiteral("(MEMO)")
+                             : IsBlobFieldType(T) ? QStringLiteral("(BLOB)")
+                                                  : D.Field->AsString();
                     if (FTrimTrailingSpaces && IsStringType(D.Field->DataType()))
                         D.Text = TrimRight(D.Text);
                 }
