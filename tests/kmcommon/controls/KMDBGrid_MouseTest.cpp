@@ -3,6 +3,7 @@
 // button, the wheel and middle-button panning, hints of cut-off values and titles, column widths
 // from the values, the width keys and the row copy through the text exporter.
 #include "KMDBGrid.h"
+#include "Prompt.h"
 #include "kmHint.h"
 
 #include "kmDBTestHelpers.h"
@@ -11,6 +12,7 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -469,4 +471,50 @@ TEST_F(GridMouse, CtrlCWithRowSelectCopiesRowsThroughTheTextExporter)
     EXPECT_TRUE(Lines[1].startsWith(QStringLiteral("5\tn5\t"))) << Lines[1].toStdString();
     EXPECT_EQ(Lines[1].count(QLatin1Char('\t')), 2);
     EXPECT_EQ(CurrentId(), 5);
+}
+
+TEST_F(GridMouse, CheckBoxClickTogglesOnlyTheCurrentBooleanCell)
+{
+    Grid->setFocus();
+    const int FlagCol = 4;
+    ASSERT_EQ(Grid->GetColumnAt(FlagCol)->FieldName(), QStringLiteral("flag"));
+    const auto Box = [&](int ARow) {
+        const QRect R = Grid->GetCellRect(FlagCol, ARow);
+        return QPoint((R.left() + R.left() + R.width()) / 2, (R.top() + R.top() + R.height()) / 2);
+    };
+    const TField& Flag = Query->FieldByName(QStringLiteral("flag"));
+    ASSERT_TRUE(Flag.AsBoolean()) << "id 1 is odd";
+    // A click on the box of another cell only makes it current.
+    QTest::mouseClick(View(), Qt::LeftButton, {}, Box(1));
+    EXPECT_EQ(Grid->Col(), FlagCol);
+    EXPECT_EQ(Query->State(), dsBrowse);
+    EXPECT_TRUE(Flag.AsBoolean());
+    // On the current cell it toggles; outside the box it does not.
+    QTest::mouseClick(View(), Qt::LeftButton, {}, Box(1));
+    EXPECT_FALSE(Flag.AsBoolean());
+    EXPECT_EQ(Query->State(), dsEdit);
+    const QRect Cell = Grid->GetCellRect(FlagCol, 1);
+    QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(Cell.left() + 1, Cell.center().y()));
+    EXPECT_FALSE(Flag.AsBoolean());
+    QTest::mouseClick(View(), Qt::LeftButton, {}, Box(1));
+    EXPECT_TRUE(Flag.AsBoolean());
+    Query->Cancel();
+}
+
+TEST_F(GridMouse, FailedSortByTitleClickIsShownAndTheGridLivesOn)
+{
+    TPromptScript Script;
+    Script.Answer(1);
+    // The query cannot run again once its table is gone (every row read first, so that no
+    // statement holds the table).
+    Query->Last();
+    Query->First();
+    Target->exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone").arg(Table));
+    const auto Back = qScopeGuard([&] { Target->exec(QStringLiteral("ALTER TABLE %1_gone RENAME TO %1").arg(Table)); });
+    QTest::mouseClick(View(), Qt::LeftButton, {}, Center(2, 0));
+    ASSERT_EQ(Script.Shown().size(), 1);
+    EXPECT_EQ(Script.Shown()[0].Icon, 16) << "shown as an error";
+    EXPECT_FALSE(Grid->Tracking());
+    EXPECT_FALSE(Query->Active());
+    EXPECT_FALSE(Grid->grab().isNull());
 }
