@@ -373,6 +373,7 @@ protected:
     void StopTitleTracking();
     bool DoMouseWheelDown(Qt::KeyboardModifiers Shift);
     bool DoMouseWheelUp(Qt::KeyboardModifiers Shift);
+    bool MouseWheelStep(bool Down, Qt::KeyboardModifiers Shift);
     void StartPanning(const QPoint& Pos);
     void StopPanning();
     void PanStep();

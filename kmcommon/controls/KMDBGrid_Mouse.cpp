@@ -509,32 +509,15 @@ void TKMDBGrid::wheelEvent(QWheelEvent* Event)
 
 bool TKMDBGrid::DoMouseWheelDown(Qt::KeyboardModifiers Shift)
 {
-    if (!isEnabled())
-        return false;
-    TDataSet* DS = DataLink()->DataSet();
-    if (!DataLink()->Active() || !DS)
-        return true;
-    if (SelectedRows().Count() > 0) {
-        SelectedRows().Clear();
-        InvalidateGrid();
-    }
-    const bool Fewer = RowCount() < viewport()->height() / (DefaultRowHeight() + 1) - 1;
-    bool Moved = false;
-    if (Row() == RowCount() - 1 || Fewer) {
-        if (!DS->Eof()) {
-            MoveDataSet(Shift == Qt::ControlModifier ? 10 : 1);
-            Moved = true;
-        }
-    } else {
-        MoveDataSet(RowCount() - Row() - 1);
-        Moved = true;
-    }
-    if (Moved && DataSource() && DataSource()->OnDataChange)
-        DataSource()->OnDataChange(DataSource(), SelectedField());
-    return true;
+    return MouseWheelStep(true, Shift);
 }
 
 bool TKMDBGrid::DoMouseWheelUp(Qt::KeyboardModifiers Shift)
+{
+    return MouseWheelStep(false, Shift);
+}
+
+bool TKMDBGrid::MouseWheelStep(bool Down, Qt::KeyboardModifiers Shift)
 {
     if (!isEnabled())
         return false;
@@ -545,14 +528,22 @@ bool TKMDBGrid::DoMouseWheelUp(Qt::KeyboardModifiers Shift)
         SelectedRows().Clear();
         InvalidateGrid();
     }
+    // On the edge row (or with room for more rows than there are) one record, ten with Ctrl;
+    // elsewhere to the edge row first.
     const bool Fewer = RowCount() < viewport()->height() / (DefaultRowHeight() + 1) - 1;
-    if (Row() == TitleOffset() || Fewer) {
-        if (!DS->Bof())
-            MoveDataSet(Shift == Qt::ControlModifier ? -10 : -1);
+    const int Step = Shift == Qt::ControlModifier ? 10 : 1;
+    bool Moved = false;
+    if (Row() == (Down ? RowCount() - 1 : TitleOffset()) || Fewer) {
+        if (!(Down ? DS->Eof() : DS->Bof())) {
+            MoveDataSet(Down ? Step : -Step);
+            Moved = true;
+        }
     } else {
-        MoveDataSet(TitleOffset() - Row());
+        MoveDataSet(Down ? RowCount() - Row() - 1 : TitleOffset() - Row());
+        Moved = true;
     }
-    if (DataSource() && DataSource()->OnDataChange)
+    // The owner hears of the wheel directly; after a roll up always.
+    if ((Moved || !Down) && DataSource() && DataSource()->OnDataChange)
         DataSource()->OnDataChange(DataSource(), SelectedField());
     return true;
 }
