@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 class QIODevice;
+class QStyle;
 class TkmHint;
 
 // Copies the selected rows of Grid (the current one when none is marked) to the clipboard through
@@ -389,12 +390,14 @@ protected:
     void focusOutEvent(QFocusEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
+    void enterEvent(QEnterEvent* Event) override;
     bool event(QEvent* Event) override;
 
 private:
     QRect BoolCheckBox(qint32 ACol, qint32 ARow) const;
     void HideHintWindow();
     QPointer<TkmHint> FHintWindow;
+    QPointer<QStyle> FHintPauses;
     QRect FHintRect;
     bool FShowHint = true;
     QPoint FPanPointer;

@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QProxyStyle>
 #include <QScreen>
 
 namespace {
@@ -31,7 +32,30 @@ QString WithoutTrailingBlanks(QString S)
     return S;
 }
 
+// The style of the grid's cells while the pointer is over them: hints come after 25 ms (the
+// pause before the next one is the platform's short one). Other widgets keep their own pauses.
+class TGridHintPauses : public QProxyStyle {
+public:
+    int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                  QStyleHintReturn* ReturnData) const override
+    {
+        if (Hint == SH_ToolTip_WakeUpDelay)
+            return 25;
+        return QProxyStyle::styleHint(Hint, Option, Widget, ReturnData);
+    }
+};
+
 } // namespace
+
+void TKMDBGrid::enterEvent(QEnterEvent* Event)
+{
+    if (!FHintPauses) {
+        FHintPauses = new TGridHintPauses;
+        FHintPauses->setParent(this);
+        viewport()->setStyle(FHintPauses);
+    }
+    TDBGrid::enterEvent(Event);
+}
 
 bool TKMDBGrid::HasCustomTitles() const
 {

@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -361,6 +362,12 @@ TEST_F(GridMouse, HintsShowCutOffValuesAndFieldsOfTitles)
     EXPECT_EQ(Win->geometry().topLeft(), View()->mapToGlobal(Grid->GetCellRect(2, 2).topLeft() - QPoint(1, 1)));
     QTest::mouseMove(View(), Center(3, 5));
     EXPECT_FALSE(Win->isVisible()) << "leaving the cell hides it";
+
+    // Over the grid hints come quickly; the other widgets keep the platform's pause.
+    QEnterEvent Enter(QPointF(5, 5), QPointF(5, 5), View()->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(Grid.get(), &Enter);
+    EXPECT_EQ(View()->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, View()), 25);
+    EXPECT_GT(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 25);
 }
 
 TEST_F(GridMouse, AutosizeFitsTheLongestValueAndDoubleClicksOnBorders)
