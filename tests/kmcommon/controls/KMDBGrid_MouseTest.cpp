@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
+
 using kmdbtest::Backend;
 
 namespace {
@@ -151,6 +153,23 @@ TEST_F(GridMouse, TitlePressShowsPressedAndReleaseOverItSorts)
     EXPECT_TRUE(Grid->Tracking());
     QTest::mouseRelease(View(), Qt::LeftButton, {}, Name + QPoint(3, 0));
     EXPECT_EQ(Grid->SortedFieldIndexes(), QStringLiteral("2 desc"));
+
+    // Cancel mode (a disabled window, another window taking over) ends the press unsorted.
+    struct TCancel {
+        const char* What;
+        std::function<void()> Cancel;
+    };
+    const TCancel Cancels[] = {{"CancelMode", [&] { Grid->CancelMode(); }},
+                               {"disabled", [&] { Grid->setEnabled(false); Grid->setEnabled(true); }}};
+    for (const TCancel& C : Cancels) {
+        QTest::mousePress(View(), Qt::LeftButton, {}, Name);
+        ASSERT_TRUE(Grid->Tracking()) << C.What;
+        C.Cancel();
+        EXPECT_FALSE(Grid->Tracking()) << C.What;
+        EXPECT_FALSE(TitleState(2) & gdPressed) << C.What;
+        QTest::mouseRelease(View(), Qt::LeftButton, {}, Name);
+        EXPECT_EQ(Grid->SortedFieldIndexes(), QStringLiteral("2 desc")) << C.What;
+    }
     const QString First = Target->cli(QStringLiteral("SELECT id FROM %1 ORDER BY name DESC LIMIT 1").arg(Table)).trimmed();
     EXPECT_EQ(QString::number(CurrentId()), First) << "the data set is in the new order";
 }
