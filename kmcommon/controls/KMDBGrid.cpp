@@ -128,20 +128,6 @@ void TKMDBGrid::Zoom(bool Increase)
         LayoutChanged();
 }
 
-void TKMDBGrid::wheelEvent(QWheelEvent* Event)
-{
-    // Shift+wheel zooms: rolling towards the user zooms in.
-    if (DataLink()->Active() && FIntelliZoom && (Event->modifiers() & Qt::ShiftModifier)) {
-        const int Delta = Event->angleDelta().y() != 0 ? Event->angleDelta().y() : Event->angleDelta().x();
-        if (Delta != 0)
-            Zoom(Delta < 0);
-        Event->accept();
-        return;
-    }
-    SelectedRows().Clear();
-    TDBGrid::wheelEvent(Event);
-}
-
 TKMDBGrid::~TKMDBGrid()
 {
     FColumnDefs.clear();
@@ -859,8 +845,10 @@ void TKMDBGrid::SortBy(const QString& FieldList)
 
 void TKMDBGrid::CanClickTitle(qint32 ACol, qint32 ARow, bool& Allowed)
 {
-    (void)ARow;
-    Allowed = false;
+    // The corner cell is a button while the corner button is on.
+    Allowed = ACol == 0 && ARow == 0 && FEnableCornerButton;
+    if (Allowed)
+        return;
     const TColumn* C = GetColumnAt(ACol);
     if (!C || !FAutoSort)
         return;
@@ -1276,7 +1264,8 @@ void TKMDBGrid::GetCellParams(TColumn* Column, qint32 ACol, qint32 ARow, TDBGrid
 {
     P.FImageIndex = -1;
     if ((Options() & dgTitles) && ARow == 0) {
-        if (FPressedTitle == TGridCoord{ACol, ARow})
+        // Pressed while a press on it is tracked and the pointer is on it.
+        if (FCellPressed && FPressedCell == TGridCoord{ACol, ARow})
             P.State |= gdPressed;
         else
             P.State &= ~TGridDrawState(gdPressed);
@@ -1470,6 +1459,9 @@ void TKMDBGrid::keyPressEvent(QKeyEvent* Event)
         const int Page = DataLink()->BufferCount();
         SelectRows(Key == Qt::Key_PageUp ? -Page : Page, false);
         Platform = Fire = false;
+    } else if (Shift && (Key == Qt::Key_Left || Key == Qt::Key_Right) && !(Options() & dgRowSelect) && !Editor) {
+        ChangeSelectedColumnWidth(Key == Qt::Key_Right);
+        Platform = Fire = false;
     } else if (Ctrl && Key == Qt::Key_A && (Options() & dgMultiSelect)) {
         SelectRows(-1, true);
         SelectRows(1, true);
@@ -1477,6 +1469,8 @@ void TKMDBGrid::keyPressEvent(QKeyEvent* Event)
         if (FCellSelection.Left >= 0)
             CopyRectToClipboard(FCellSelection.Left, FCellSelection.Top, FCellSelection.Right,
                                 FCellSelection.Bottom, false, false);
+        else if (Options() & dgRowSelect)
+            CopyRowsAsText();
         else
             QApplication::clipboard()->setText(CellTextForCopy(Sel));
         Platform = Fire = false;
@@ -1504,75 +1498,4 @@ void TKMDBGrid::keyPressEvent(QKeyEvent* Event)
     const bool Modifier = Key == Qt::Key_Shift || Key == Qt::Key_Control || Key == Qt::Key_Alt;
     if (Fire && !Modifier && !(BofBefore && DS->Bof()) && !(EofBefore && DS->Eof()))
         FireRowSelectionChanged();
-}
-
-void TKMDBGrid::mousePressEvent(QMouseEvent* Event)
-{
-    const QPoint Pt = Event->position().toPoint();
-    const TGridCoord Cell = MouseCoord(Pt.x(), Pt.y());
-    if (DataLink()->Active() && Event->button() == Qt::LeftButton && Cell.Y == 0 && TitleOffset() &&
-        Cell.X >= IndicatorOffset()) {
-        bool Allowed = false;
-        CanClickTitle(Cell.X, Cell.Y, Allowed);
-        if (Allowed) {
-            FPressedTitle = Cell;
-            InvalidateCell(Cell.X, Cell.Y);
-            return;
-        }
-    }
-    // Shift+click with multi-select marks the records between.
-    if (DataLink()->Active() && (Options() & dgMultiSelect) && (Event->modifiers() & Qt::ShiftModifier) &&
-        Cell.Y >= TitleOffset() && Cell.Y != Row()) {
-        SelectRows(Cell.Y - Row(), false);
-        FireRowSelectionChanged();
-        return;
-    }
-    TDBGrid::mousePressEvent(Event);
-    const TDataSet* DS = DataLink()->DataSet();
-    if (DataLink()->Active() && Event->button() == Qt::LeftButton && Cell.X >= FixedCols() &&
-        Cell.Y >= FixedRows() && !(Options() & (dgMultiSelect | dgAlwaysShowEditor)) && DS &&
-        DS->State() != dsEdit && DS->State() != dsInsert) {
-        ClearCellSelection();
-        ExtendCellSelection(Col(), Row());
-    }
-    FireRowSelectionChanged();
-}
-
-void TKMDBGrid::mouseMoveEvent(QMouseEvent* Event)
-{
-    if (FPressedTitle.X >= 0)
-        return;
-    TDBGrid::mouseMoveEvent(Event);
-    if (FCellSelecting && FCellSelection.Left >= 0 && (Event->buttons() & Qt::LeftButton)) {
-        const QPoint Pt = Event->position().toPoint();
-        const TGridCoord Cell = MouseCoord(Pt.x(), Pt.y());
-        if (Cell.X >= 0 && Cell.Y >= 0)
-            ExtendCellSelection(Cell.X, Cell.Y);
-    }
-}
-
-void TKMDBGrid::mouseReleaseEvent(QMouseEvent* Event)
-{
-    if (Event->button() == Qt::RightButton) {
-        TDBGrid::mouseReleaseEvent(Event);
-        return;
-    }
-    FCellSelecting = false;
-    if (FPressedTitle.X >= 0) {
-        const TGridCoord Pressed = FPressedTitle;
-        FPressedTitle = {-1, -1};
-        InvalidateCell(Pressed.X, Pressed.Y);
-        const QPoint Pt = Event->position().toPoint();
-        if (MouseCoord(Pt.x(), Pt.y()) == Pressed) {
-            TColumn* C = GetColumnAt(Pressed.X);
-            if (C)
-                TitleClick(C);
-        }
-        return;
-    }
-    // The grid's own title click above replaces the base grid's.
-    const TDBGridOptions Keep = Options();
-    FOptions &= ~dgTitleClick;
-    TDBGrid::mouseReleaseEvent(Event);
-    FOptions = Keep | (FOptions & ~dgTitleClick);
 }

@@ -12,7 +12,9 @@
 
 #include <QByteArray>
 #include <QCalendarWidget>
+#include <QCursor>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -21,6 +23,14 @@
 
 class QIODevice;
 class QIcon;
+class QStyle;
+class TkmHint;
+
+// Copies the selected rows of Grid (the current one when none is marked) to the clipboard through
+// the text exporter, without a title line; SaveView and RestoreView keep the grid's view around
+// the walk.
+void CopyGridRowsAsText(TDBGrid& Grid, const std::function<void()>& SaveView,
+                        const std::function<void()>& RestoreView);
 
 // The drop-down calendar of date cells; OnChange fires when the user picks a day.
 class TkmDBGridCalendar : public QCalendarWidget {
@@ -138,6 +148,9 @@ private:
     qint32 FCol = -1;
     qint32 FImageIndex = -1;
 };
+
+// Which directions middle-button panning may move.
+enum TIntelliPan : quint8 { ipVert, ipHorz, ipBoth, ipNone };
 
 // The picture of the corner button (the corner cell of a grid with an indicator column); scoped
 // because the column button styles own the name cbsNone.
@@ -372,7 +385,6 @@ private:
     TGridRect FCellSelection;
     TGridRect FPastedCells;
     TDBGridCellParams FCellParams;
-    TGridCoord FPressedTitle{-1, -1};
     TkmDBGridCalendar* FCalendar = nullptr;
     bool FIntelliZoom = true;
     bool FEnableCornerButton = false;
@@ -396,4 +408,104 @@ private:
     bool FDrawGraphic = true;
     bool FAutoDetectBlobs = true;
     TExtraGridOptions FExtraOptions = egoFixedColShowSelected | egoFixedRowShowSelected;
+
+    // ---- mouse, wheel, panning, hints, autosizing and the grid's own sizing lines
+public:
+    TIntelliPan IntelliPan() const { return FIntelliPan; }
+    void SetIntelliPan(TIntelliPan Value) { FIntelliPan = Value; }
+    bool SelfSizingAndMoving() const { return FSelfSizingAndMoving; }
+    void SetSelfSizingAndMoving(bool Value) { FSelfSizingAndMoving = Value; }
+    bool ColumnHints() const { return FColumnHints; }
+    void SetColumnHints(bool Value) { FColumnHints = Value; }
+    bool DataHints() const { return FDataHints; }
+    void SetDataHints(bool Value) { FDataHints = Value; }
+    // Column widths from the title and every value of the data set (all columns for nullptr).
+    void AutosizeColumns(TColumn* Column);
+    // The width keys: the selected column one pixel narrower or wider.
+    void ChangeSelectedColumnWidth(bool Wider);
+    // The selected rows through the text exporter: one line a record, cells separated by tabs.
+    void CopyRowsAsText();
+    // Ends a title press, a pan or a drag that the window can no longer follow.
+    void CancelMode();
+    // The hint for a point of the viewport: text, extra data (the bold part's separator) and
+    // the viewport rectangle it covers; an empty text when there is none.
+    void CellHint(const QPoint& Pos, QString& HintText, QString& HintData, QRect& HintRect);
+    bool Tracking() const { return FTracking; }
+    bool CellPressed() const { return FCellPressed; }
+    TGridCoord PressedCell() const { return FPressedCell; }
+    bool Panning() const { return wheelpan; }
+    int PanCursorId() const { return FPanCursorId; }
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value) { FShowHint = Value; }
+    // Some column that has a field shows a caption other than its field name.
+    bool HasCustomTitles() const;
+    QPoint PanOrigin() const { return wheelpanpos; }
+    qint32 MoveIndex() const { return FMoveIndex; }
+    qint32 MovePos() const { return FMovePos; }
+    qint32 SizingPos() const { return FSizingPos; }
+    // The mark drawn at the pan origin, for a direction setting (ipNone gives none).
+    static QImage PanOriginBitmap(TIntelliPan Pan);
+    // The pan cursors 401 to 409 (401: no direction).
+    static QCursor PanCursor(int Id);
+
+    std::function<void(QObject* Sender, TColumn* Column, bool& EnableAutosizing)> OnAutosizeColumn;
+    std::function<void(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)> OnMouseDown;
+    std::function<void(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y)> OnMouseMove;
+    std::function<void(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)> OnMouseUp;
+
+protected:
+    virtual bool AcquireFocus();
+    void UpdateTitlePressed(int X, int Y);
+    void StopTitleTracking();
+    bool DoMouseWheelDown(Qt::KeyboardModifiers Shift);
+    bool DoMouseWheelUp(Qt::KeyboardModifiers Shift);
+    bool MouseWheelStep(bool Down, Qt::KeyboardModifiers Shift);
+    void StartPanning(const QPoint& Pos);
+    void StopPanning();
+    void PanStep();
+    void DrawPanOrigin(QPainter& Canvas);
+    void InvalidatePanOrigin();
+    void DrawSizingLine(QPainter& Canvas);
+    void DrawMovingLine(QPainter& Canvas);
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
+    void timerEvent(QTimerEvent* Event) override;
+    bool viewportEvent(QEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+    void leaveEvent(QEvent* Event) override;
+    void enterEvent(QEnterEvent* Event) override;
+    bool event(QEvent* Event) override;
+
+private:
+    QRect BoolCheckBox(qint32 ACol, qint32 ARow) const;
+    void HideHintWindow();
+    QPointer<TkmHint> FHintWindow;
+    QPointer<QStyle> FHintPauses;
+    QRect FHintRect;
+    bool FShowHint = true;
+    QPoint FPanPointer;
+    int FWheelRest = 0;
+    bool FColumnHints = false;
+    bool FDataHints = false;
+    bool FBoolClicked = false;
+    int FOldX = 0;
+    int FOldY = 0;
+    TGridCoord FPressedCell{-1, -1};
+    bool FCellPressed = false;
+    bool FTracking = false;
+    QCursor prevcurs;
+    bool wheelpan = false;
+    QPoint wheelpanpos;
+    int wheeltimer = 0;
+    int FPanCursorId = 401;
+    TIntelliPan FIntelliPan = ipVert;
+    bool FSelfSizingAndMoving = false;
+    qint32 FSizingIndex = -1;
+    qint32 FSizingPos = 0;
+    qint32 FSizingOfs = 0;
+    qint32 FMoveIndex = -1;
+    qint32 FMovePos = -1;
+    // ---- end of mouse, wheel, panning and hints
 };
