@@ -6,6 +6,7 @@
 // Boolean cells drawn as check boxes and toggled with Space or a click, a rectangular cell
 // selection copied to the clipboard as tab-separated text, a block paste that goes down record
 // by record (asking before it appends), and range statistics.
+#include "kmDBGridCellParams.h"
 #include "kmDBGrids.h"
 #include "kmStringGrid.h"
 #include "kmTypes_Fields.h"
@@ -119,35 +120,6 @@ struct TColumnLayout {
 // EColumnLayoutError on anything it does not expect; it never creates anything but columns.
 void WriteColumnLayout(QIODevice& Out, const TColumnLayout& Layout);
 TColumnLayout ReadColumnLayout(const QByteArray& Data);
-
-// The parameters of one cell, filled by the grid and changed by OnGetCellParams.
-class TDBGridCellParams {
-public:
-    QFont Font;
-    TAlignment Alignment = taLeftJustify;
-    TGridDrawState State = 0;
-    TColor BackColor = clWindow;
-    TColor FontColor = clWindowText;
-    QString Text;
-    TFieldType DataType = ftUnknown;
-    QString CellErrorMsg;
-    bool SpecialHighlight = false;
-    qint32 Row() const { return FRow; }
-    qint32 Col() const { return FCol; }
-    // Picture kind: -2 the field's own picture, -1 text, 0 large object, 1 memo sign, 2 picture
-    // sign, 3 OLE object, 6 Boolean true, 7 Boolean false, 8 formatted memo.
-    qint32 ImageIndex() const { return FImageIndex; }
-    // Cell drawing: a picture an OnGetCellParams handler lends for this one cell; it is drawn
-    // instead of the standard picture and dropped once the cell is drawn.
-    QImage Bitmap;
-    void SetBackColor(TColor Value) { BackColor = Value == kmGdiColor::clNone ? clWindow : Value; }
-
-private:
-    friend class TKMDBGrid;
-    qint32 FRow = -1;
-    qint32 FCol = -1;
-    qint32 FImageIndex = -1;
-};
 
 // Which directions middle-button panning may move.
 enum TIntelliPan : quint8 { ipVert, ipHorz, ipBoth, ipNone };

@@ -1,16 +1,10 @@
 // The copy of whole rows of a data grid: the text exporter writes the selected records (the
 // current one when none is marked) in its default text layout, one line a record, cells
 // separated by tabs, and puts the text on the clipboard.
-//
-// This unit sees the grid only as the data-aware base grid: the exporter's cell parameter record
-// and the program grid's cell parameter class share their name.
-#include "kmDBGrids.h"
+#include "KMDBGrid.h"
 #include "kmExport_Text.h"
 
 #include <functional>
-
-void CopyGridRowsAsText(TDBGrid& Grid, const std::function<void()>& SaveView,
-                        const std::function<void()>& RestoreView);
 
 namespace {
 
@@ -38,8 +32,7 @@ public:
         const TColumn* C = FGrid.Columns()[Column];
         Params.Font = C->Font();
         Params.BackColor = C->Color();
-        const TAlignment A = C->Alignment();
-        Params.Alignment = A == taRightJustify ? Qt::AlignRight : A == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+        Params.Alignment = C->Alignment();
     }
     QFont GridFont() const override { return FGrid.font(); }
     qint32 GridColor() const override { return clWindow; }

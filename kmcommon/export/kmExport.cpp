@@ -591,6 +591,7 @@ void TKMExport::ExportData()
     FCurrentSrcRowNum = 0;
     FRowStart = -1;
     FCellParams = TDBGridCellParams();
+    FCellParams.BackColor = kmExportWhite;
     FRunFields.clear();
     TDataSet* DS = FSrcDataset;
     try {
@@ -1221,15 +1222,15 @@ void TKMExport::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
             const bool IsExpr = (IsTotals && !M->TrgTotalsExpression().isEmpty()) || M->SrcIsExpression();
             if (FDBGrid) {
                 FCellParams = TDBGridCellParams();
+                FCellParams.BackColor = kmExportWhite;
             } else {
                 // Without a grid nothing changes the font: the cell keeps the one it has
                 // (making a font for every cell is a good part of a large export's time).
                 FCellParams.Text.clear();
                 FCellParams.DataType = ftUnknown;
                 FCellParams.BackColor = kmExportWhite;
-                FCellParams.Alignment = Qt::AlignLeft;
-                FCellParams.ImageIndex = -1;
-                FCellParams.DrawState = 0;
+                FCellParams.Alignment = taLeftJustify;
+                FCellParams.State = 0;
             }
             if (!IsExpr || (IsTotals && !M->SrcIsExpression())) {
                 QString Found;
@@ -1272,7 +1273,7 @@ void TKMExport::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
                     FCellParams.BackColor = kmExportWhite;
                 }
                 const bool Right = Field ? IsNumericKind(Field->DataType()) : IsNumericFieldType(M->SrcFieldType());
-                FCellParams.Alignment = Right ? Qt::AlignRight : Qt::AlignLeft;
+                FCellParams.Alignment = Right ? taRightJustify : taLeftJustify;
             } else if (GridCol >= 0) {
                 FDBGrid->ColumnCellLooks(GridCol, FCellParams);
             }

@@ -18,6 +18,7 @@
 // never evaluated, also when they hold "<<<...>>>" or "kst_expr(...)". Expressions come only from
 // the mappings and the log options.
 #include "kmCalculator.h"
+#include "kmDBGridCellParams.h"
 #include "kmDBTypes.h"
 #include "kmExportUtils.h"
 
@@ -78,16 +79,6 @@ struct TExportResult {
     QString ErrorMessage;
 };
 
-// The cell that a format writes: text and type of the value, and how the grid would draw it.
-struct TDBGridCellParams {
-    QString Text;
-    TFieldType DataType = ftUnknown;
-    QFont Font;
-    qint32 BackColor = kmExportWhite;
-    Qt::Alignment Alignment = Qt::AlignLeft;
-    qint32 ImageIndex = -1;
-    qint32 DrawState = 0;
-};
 
 // What the driver needs of a data grid: its data set, its columns and cell looks, its selected
 // rows and its saved position. The data grid implements it.

@@ -58,11 +58,11 @@ QString TKMExport2HTML::ColorToHtml(qint32 Color)
         .toUpper();
 }
 
-QString TKMExport2HTML::AlignmentName(Qt::Alignment A)
+QString TKMExport2HTML::AlignmentName(TAlignment A)
 {
-    if (A & Qt::AlignRight)
+    if (A == taRightJustify)
         return QStringLiteral("right");
-    if (A & Qt::AlignHCenter)
+    if (A == taCenter)
         return QStringLiteral("center");
     return QStringLiteral("left");
 }

@@ -76,7 +76,7 @@ public:
     // font's colour, size and family, inside b, i, u and strike elements for the font's style.
     static QString FormatCellText(const QString& Text, const QFont& Font);
     static QString ColorToHtml(qint32 Color);
-    static QString AlignmentName(Qt::Alignment A);
+    static QString AlignmentName(TAlignment A);
 
     // The img tag of a field's picture (saved into the picture folder), or an empty text.
     QString GetImageTag(const TField* Field, QString& Alignment);

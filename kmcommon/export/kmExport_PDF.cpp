@@ -16,15 +16,6 @@ namespace {
 
 constexpr double ScreenPPI = 96.0;
 
-TAlignment AlignmentOf(Qt::Alignment A)
-{
-    if (A & Qt::AlignRight)
-        return taRightJustify;
-    if (A & Qt::AlignHCenter)
-        return taCenter;
-    return taLeftJustify;
-}
-
 bool IsPictureType(TFieldType T)
 {
     return T == ftBlob || T == ftGraphic || T == ftTypedBinary || T == ftOraBlob;
@@ -114,7 +105,7 @@ void TKMExport2PDF::WriteHeader()
                 DBGrid()->ColumnCellLooks(Col, P);
                 C.FontInternalName = FPDFDoc->CheckAddFont(P.Font);
                 C.FontSize = P.Font.pointSize() > 0 ? P.Font.pointSize() : FDefaultFontSize;
-                C.Alignment = AlignmentOf(P.Alignment);
+                C.Alignment = P.Alignment;
                 C.BackColor = P.BackColor;
             }
         }
@@ -364,7 +355,7 @@ void TKMExport2PDF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
                 }
             }
             double Left = BoxL;
-            const TAlignment A = AlignmentOf(P.Alignment);
+            const TAlignment A = P.Alignment;
             if (A == taRightJustify)
                 Left = BoxR - W;
             else if (A == taCenter)
@@ -381,7 +372,7 @@ void TKMExport2PDF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
     TStringArray Lines = FRowPageBreak ? C.Buffer : TStringArray();
     const QString Text = FRowPageBreak ? QString() : P.Text;
     const QString FontName = DBGrid() ? FPDFDoc->PDFFontInternalName(P.Font) : C.FontInternalName;
-    FPDFDoc->WriteTextBox(Text, FCalculatingRowHeight, FontName, Size, kmGdiColor::clBlack, AlignmentOf(P.Alignment),
+    FPDFDoc->WriteTextBox(Text, FCalculatingRowHeight, FontName, Size, kmGdiColor::clBlack, P.Alignment,
                           tlTop, FWordWrap, false, TRectF(), R, Lines);
     if (FCalculatingRowHeight)
         FCurrentRowHeight = std::max(FCurrentRowHeight, R.Bottom - R.Top);

@@ -290,8 +290,9 @@ void TKMExport2RTF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
         }
         QString Align = QStringLiteral("\\qc");
         if (Picture.isEmpty())
-            Align = (P.Alignment & Qt::AlignRight) ? QStringLiteral("\\qr")
-                : (P.Alignment & Qt::AlignHCenter) ? QStringLiteral("\\qc") : QStringLiteral("\\ql");
+            Align = P.Alignment == taRightJustify ? QStringLiteral("\\qr")
+                : P.Alignment == taCenter         ? QStringLiteral("\\qc")
+                                                  : QStringLiteral("\\ql");
         PutText(QStringLiteral("\\pard\\intbl{") + Align + QStringLiteral("\\sb24\\sa24"));
         if (Picture.isEmpty())
             WriteTextRun(P.Font, P.Text, P.BackColor);

@@ -48,11 +48,11 @@ TXlsxFontStyle FontStyleOf(const QFont& F)
     return S;
 }
 
-TXlsxHorzAlignment HorzOf(Qt::Alignment A)
+TXlsxHorzAlignment HorzOf(TAlignment A)
 {
-    if (A & Qt::AlignRight)
+    if (A == taRightJustify)
         return xhaRight;
-    if (A & Qt::AlignHCenter)
+    if (A == taCenter)
         return xhaCenter;
     return xhaLeft;
 }
