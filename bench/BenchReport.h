@@ -3,8 +3,14 @@
 // 5 mm high, texts placed in millimetres.
 #include "KMReport.h"
 #include "KMReport_TextObjects.h"
+#include "kmDBConnection.h"
+#include "kmDBUniDirectional.h"
+#include "kmSqlConnection.h"
 
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace benchreport {
 
@@ -33,21 +39,64 @@ T* AddText(TKMComponent* Owner, const QString& Text, float LeftMM, float TopMM =
     return L;
 }
 
-// A report of Pages pages on a list of lines, RecordsPerPage records a page: a page header, a
-// data band of three texts (the list line, the row number, a framed fixed text) and a page
-// footer "Page N".
-inline void BuildOrdersReport(TKMReport& R, int Pages, int RecordsPerPage)
+// The line of order K of the orders report.
+inline QString OrderLine(int K)
+{
+    return QStringLiteral("Order %1;Customer %2;%3.%4").arg(K).arg(K % 997).arg(K % 1000).arg(K % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The lines of the orders report as the rows of a query that SQLite generates (one field,
+// "ListItem"), read forward only: the input holds the same memory at any page count, so that
+// the peaks of two page counts differ by what formatting and export hold, not by the size of a
+// list in memory.
+class TOrdersQuery {
+public:
+    explicit TOrdersQuery(int Lines)
+    {
+        FConnection.SetDBDrv(ddSQLite);
+        FConnection.SetDbEngine(dbtFireDAC);
+        FConnection.SetDatabase(FDir.filePath(QStringLiteral("orders.sqlite")));
+        FConnection.Open();
+        FQuery = std::make_unique<TKMQuery>();
+        FQuery->SetConnection(&FConnection);
+        // The same texts as OrderLine: the cents with two digits.
+        FQuery->SetSQL(QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < ") +
+                       QString::number(Lines) +
+                       QStringLiteral(") SELECT 'Order ' || k || ';Customer ' || (k % 997) || ';' || (k % 1000) || '.' || "
+                                      "substr('0' || (k % 100), -2) AS ListItem FROM n"));
+        SetUniDirectional(*FQuery, true);
+        FQuery->Open();
+    }
+    TKMQuery& Query() { return *FQuery; }
+
+private:
+    QTemporaryDir FDir;
+    TKMConnection FConnection;
+    std::unique_ptr<TKMQuery> FQuery;
+};
+
+// A report of Pages pages, RecordsPerPage records a page: a page header, a data band of three
+// texts (the order's line, the row number, a framed fixed text) and a page footer "Page N".
+// The lines come from Source, or without one from a list of lines in memory.
+inline void BuildOrdersReport(TKMReport& R, int Pages, int RecordsPerPage, TOrdersQuery* Source = nullptr)
 {
     HideAllBands(R);
     auto Show = [&R](int Index) { return ShowBand(R, Index); };
     auto Text = [](TKMComponent* Owner, const QString& T, float LeftMM, float WidthMM) {
         return AddText<TKMExpression>(Owner, T, LeftMM, 0.5f, WidthMM);
     };
-    QStringList Lines;
-    for (int K = 1; K <= Pages * RecordsPerPage; ++K)
-        Lines << QStringLiteral("Order %1;Customer %2;%3.%4").arg(K).arg(K % 997).arg(K % 1000).arg(K % 100, 2, 10, QLatin1Char('0'));
-    R.DataOptions()->SetDataSourceType(rdstList);
-    R.DataOptions()->SetDataList(Lines);
+    if (Source) {
+        // Described as the SQLite source it is: the report then counts no records up front,
+        // which would read every row and keep it.
+        R.DataOptions()->ConnectionAttrs()->SetParamValue(cprDbType, DBDrvToStr(ddSQLite));
+        R.DataOptions()->SetDataset(&Source->Query());
+    } else {
+        QStringList Lines;
+        for (int K = 1; K <= Pages * RecordsPerPage; ++K)
+            Lines << OrderLine(K);
+        R.DataOptions()->SetDataSourceType(rdstList);
+        R.DataOptions()->SetDataList(Lines);
+    }
     R.PageOptions()->SetRecordsPerPage(RecordsPerPage);
     Text(Show(biPageHeader), QStringLiteral("Orders of the year"), 0, 80);
     R.Bands(biPageHeader)->SetOnFirstPage(true);

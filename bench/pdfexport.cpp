@@ -4,6 +4,9 @@
 //   BM_ExportPdf               export of 1,000 pages, formatted once outside the measured time
 //   BM_FormatPdfReport/N       formatting N pages only
 //   BM_FormatAndExportPdf/N    formatting and export of N pages
+// The lines of these two come from a query read forward only, whose memory does not grow with
+// the page count; the ...List variants read them from a list of lines held in memory (about
+// 4 MiB a thousand pages), as BM_ExportPdf does.
 //   BM_QPdfWriterPeer/N        the same N pages drawn by QPdfWriter and QPainter (same texts,
 //                              places and font), the peer of the line above
 // Peak memory is only meaningful with one benchmark a process: scripts/bench-pdf.sh runs the
@@ -27,6 +30,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+
+#include <memory>
 
 namespace {
 
@@ -60,36 +65,49 @@ void BM_ExportPdf(benchmark::State& State)
 }
 BENCHMARK(BM_ExportPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_FormatPdfReport(benchmark::State& State)
+// The orders report of Pages pages formatted (and with Export exported to File); the lines
+// come from a generated query, or with FromList from a list in memory.
+bool FormatOrders(int Pages, bool FromList, const QString& File, qint32& Written)
+{
+    std::unique_ptr<benchreport::TOrdersQuery> Source;
+    if (!FromList)
+        Source = std::make_unique<benchreport::TOrdersQuery>(Pages * RecordsPerPage);
+    TKMReport R;
+    benchreport::BuildOrdersReport(R, Pages, RecordsPerPage, Source.get());
+    const bool Ok = R.FormatPages(100, nullptr, nullptr, nullptr, nullptr);
+    if (Ok && !File.isEmpty())
+        ExportReportToPdf(R, File, QStringLiteral("Orders"), QStringLiteral("Bench"));
+    Written = R.PageCount();
+    R.UnloadPreview();
+    R.DataOptions()->SetDataset(nullptr);
+    return Ok;
+}
+
+void FormatPdfReport(benchmark::State& State, bool FromList)
 {
     const int Pages = int(State.range(0));
-    for (auto _ : State) {
-        TKMReport R;
-        benchreport::BuildOrdersReport(R, Pages, RecordsPerPage);
-        if (!R.FormatPages(100, nullptr, nullptr, nullptr, nullptr))
+    qint32 Written = 0;
+    for (auto _ : State)
+        if (!FormatOrders(Pages, FromList, QString(), Written))
             State.SkipWithError("formatting stopped");
-        R.UnloadPreview();
-    }
+    State.counters["pages"] = Written;
     State.counters["pages/s"] = benchmark::Counter(double(Pages) * State.iterations(), benchmark::Counter::kIsRate);
     State.counters["peak_rss_MiB"] = PeakRssMiB();
 }
+void BM_FormatPdfReport(benchmark::State& State) { FormatPdfReport(State, false); }
+void BM_FormatPdfReportList(benchmark::State& State) { FormatPdfReport(State, true); }
 BENCHMARK(BM_FormatPdfReport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormatPdfReportList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_FormatAndExportPdf(benchmark::State& State)
+void FormatAndExportPdf(benchmark::State& State, bool FromList)
 {
     const int Pages = int(State.range(0));
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("report.pdf"));
     qint32 Written = 0;
-    for (auto _ : State) {
-        TKMReport R;
-        benchreport::BuildOrdersReport(R, Pages, RecordsPerPage);
-        if (!R.FormatPages(100, nullptr, nullptr, nullptr, nullptr))
+    for (auto _ : State)
+        if (!FormatOrders(Pages, FromList, File, Written))
             State.SkipWithError("formatting stopped");
-        ExportReportToPdf(R, File, QStringLiteral("Orders"), QStringLiteral("Bench"));
-        Written = R.PageCount();
-        R.UnloadPreview();
-    }
     const qint64 Size = QFileInfo(File).size();
     if (const QString Copy = qEnvironmentVariable("KM_BENCH_PDF_FILE"); !Copy.isEmpty()) {
         QFile::remove(Copy + QString::number(Pages));
@@ -100,7 +118,10 @@ void BM_FormatAndExportPdf(benchmark::State& State)
     State.counters["bytes/page"] = Written > 0 ? double(Size) / Written : 0;
     State.counters["peak_rss_MiB"] = PeakRssMiB();
 }
+void BM_FormatAndExportPdf(benchmark::State& State) { FormatAndExportPdf(State, false); }
+void BM_FormatAndExportPdfList(benchmark::State& State) { FormatAndExportPdf(State, true); }
 BENCHMARK(BM_FormatAndExportPdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormatAndExportPdfList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The pages of BuildOrdersReport drawn directly: the page header text, 40 data bands of three
 // texts (the third framed) 5 mm apart under it, and the page footer text at the foot of the

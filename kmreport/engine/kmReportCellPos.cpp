@@ -59,38 +59,12 @@ qint32 Wrap32(qint64 Value) { return static_cast<qint32>(static_cast<quint32>(st
 
 TkmCellPos ValuesOf(const TkmReportCellPosition* P)
 {
-    TkmCellPos V;
-    V.SetLeft(P->Left());
-    V.SetTop(P->Top());
-    V.SetZOrder(P->ZOrder());
-    V.SetWidth(P->Width());
-    V.SetHeight(P->Height());
-    V.SetObjectType(P->ObjectType());
-    V.SetPageNum(P->PageNum());
-    V.SetBandIndex(P->BandIndex());
-    V.SetStreamPos(P->StreamPos());
-    V.SetCol(P->Col());
-    V.SetRow(P->Row());
-    V.SetColSpan(P->ColSpan());
-    V.SetRowSpan(P->RowSpan());
-    return V;
+    return *P;
 }
 
 void SetValues(TkmReportCellPosition* P, const TkmCellPos& V)
 {
-    P->SetLeft(V.Left());
-    P->SetTop(V.Top());
-    P->SetZOrder(V.ZOrder());
-    P->SetWidth(V.Width());
-    P->SetHeight(V.Height());
-    P->SetObjectType(V.ObjectType());
-    P->SetPageNum(V.PageNum());
-    P->SetBandIndex(V.BandIndex());
-    P->SetStreamPos(V.StreamPos());
-    P->SetCol(V.Col());
-    P->SetRow(V.Row());
-    P->SetColSpan(V.ColSpan());
-    P->SetRowSpan(V.RowSpan());
+    static_cast<TkmCellPos&>(*P) = V;
 }
 
 // Inserts Value into an ascending list without duplicates.
@@ -124,7 +98,7 @@ void TkmReportCellPosition::SaveToStream(QIODevice& Stream) const
     const auto* List = qobject_cast<const TkmReportCellPositions*>(Collection());
     const bool WithBandIndex = !List || List->RecordsHaveBandIndex();
     QByteArray Record;
-    EncodeRecord(Record, FLeft, FTop, FZOrder, FWidth, FHeight, FObjectType, FPageNum, FBandIndex, FStreamPos,
+    EncodeRecord(Record, Left(), Top(), ZOrder(), Width(), Height(), ObjectType(), PageNum(), BandIndex(), StreamPos(),
                  WithBandIndex);
     WriteRecord(Stream, Record);
 }

@@ -33,20 +33,27 @@ public:
     void SetLeft(qint32 Value) { FLeft = Value; }
     qint32 Top() const { return FTop; }
     void SetTop(qint32 Value) { FTop = Value; }
+    // Running number of the record in the order formatting wrote it, from 0.
     qint32 ZOrder() const { return FZOrder; }
     void SetZOrder(qint32 Value) { FZOrder = Value; }
     qint32 Width() const { return FWidth; }
     void SetWidth(qint32 Value) { FWidth = Value; }
     qint32 Height() const { return FHeight; }
     void SetHeight(qint32 Value) { FHeight = Value; }
+    // The page record kind: a band's index (0..12) for a band, 100 for other objects, 101 text,
+    // 104 picture, 106 shape, 107 check box in a band, 201..207 the same on the report itself.
     quint16 ObjectType() const { return FObjectType; }
     void SetObjectType(quint16 Value) { FObjectType = Value; }
+    // From 1.
     qint32 PageNum() const { return FPageNum; }
     void SetPageNum(qint32 Value) { FPageNum = Value; }
+    // The band the object lies in (a band: its own index); -1 for none.
     qint8 BandIndex() const { return FBandIndex; }
     void SetBandIndex(qint8 Value) { FBandIndex = Value; }
+    // Offset in the page stream of the record's kind field.
     quint32 StreamPos() const { return FStreamPos; }
     void SetStreamPos(quint32 Value) { FStreamPos = Value; }
+    // The grid cell that CalculateColumnAndRowPositions assigns; not stored.
     qint32 Col() const { return FCol; }
     void SetCol(qint32 Value) { FCol = Value; }
     qint32 Row() const { return FRow; }
@@ -102,7 +109,9 @@ void CalculateColumnAndRowPositions(TkmCellPosList& List, qint32 HorzCellDiff, q
 qint64 ReadBlock(QIODevice& Stream, bool WithBandIndex, const std::function<void(qint64, const TkmCellPos&)>& Visit);
 } // namespace kmCellGrid
 
-class TkmReportCellPosition : public TCollectionItem {
+// A cell position as a list item: the values of TkmCellPos as the properties of an item of a
+// TkmReportCellPositions collection.
+class TkmReportCellPosition : public TCollectionItem, public TkmCellPos {
     Q_OBJECT
     Q_PROPERTY(qint32 Left READ Left WRITE SetLeft)
     KM_DEFAULT(Left, 0)
@@ -142,55 +151,6 @@ public:
     // record raises EReadError.
     void SaveToStream(QIODevice& Stream) const;
     void LoadFromStream(QIODevice& Stream);
-
-    qint32 Left() const { return FLeft; }
-    void SetLeft(qint32 Value) { FLeft = Value; }
-    qint32 Top() const { return FTop; }
-    void SetTop(qint32 Value) { FTop = Value; }
-    // Running number of the record in the order formatting wrote it, from 0.
-    qint32 ZOrder() const { return FZOrder; }
-    void SetZOrder(qint32 Value) { FZOrder = Value; }
-    qint32 Width() const { return FWidth; }
-    void SetWidth(qint32 Value) { FWidth = Value; }
-    qint32 Height() const { return FHeight; }
-    void SetHeight(qint32 Value) { FHeight = Value; }
-    // The page record kind: a band's index (0..12) for a band, 100 for other objects, 101 text,
-    // 104 picture, 106 shape, 107 check box in a band, 201..207 the same on the report itself.
-    quint16 ObjectType() const { return FObjectType; }
-    void SetObjectType(quint16 Value) { FObjectType = Value; }
-    // From 1.
-    qint32 PageNum() const { return FPageNum; }
-    void SetPageNum(qint32 Value) { FPageNum = Value; }
-    // The band the object lies in (a band: its own index); -1 for none.
-    qint8 BandIndex() const { return FBandIndex; }
-    void SetBandIndex(qint8 Value) { FBandIndex = Value; }
-    // Offset in the page stream of the record's kind field.
-    quint32 StreamPos() const { return FStreamPos; }
-    void SetStreamPos(quint32 Value) { FStreamPos = Value; }
-    // The grid cell that CalculateColumnAndRowPositions assigns; not stored.
-    qint32 Col() const { return FCol; }
-    void SetCol(qint32 Value) { FCol = Value; }
-    qint32 Row() const { return FRow; }
-    void SetRow(qint32 Value) { FRow = Value; }
-    qint32 ColSpan() const { return FColSpan; }
-    void SetColSpan(qint32 Value) { FColSpan = Value; }
-    qint32 RowSpan() const { return FRowSpan; }
-    void SetRowSpan(qint32 Value) { FRowSpan = Value; }
-
-private:
-    qint32 FLeft = 0;
-    qint32 FTop = 0;
-    qint32 FZOrder = -1;
-    qint32 FWidth = 0;
-    qint32 FHeight = 0;
-    quint16 FObjectType = 0;
-    qint32 FPageNum = 0;
-    qint8 FBandIndex = -1;
-    quint32 FStreamPos = 0;
-    qint32 FCol = -1;
-    qint32 FRow = -1;
-    qint32 FColSpan = 0;
-    qint32 FRowSpan = 0;
 };
 
 class TkmReportCellPositions : public TCollection {

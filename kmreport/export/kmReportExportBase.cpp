@@ -19,6 +19,8 @@ namespace {
 
 // Every so many pages read, the memory of the page file's pages read so far is given back.
 constexpr qint64 ReleaseEveryPages = 64;
+// The same every so many cell-position records read in one go (about 2 MiB of the block).
+constexpr qint64 ReleaseEveryRecords = 65536;
 
 // Engines from this version on store the cell positions with the pages.
 const QString CellPositionsEngineVersion = QStringLiteral("3.0.3.0");
@@ -118,13 +120,8 @@ void TkmReportExport::BuildCellGrid()
         IndexStoredPages();
     } else {
         if (Stored) {
-            const QString Version = FReport->EngineVersion();
-            TkmReportCellPositions Versioned;
-            Versioned.SetReportEngineVersion(Version.isEmpty() ? ReportEngineVersion : Version);
-            QIODevice& S = *FReport->PageStream();
-            S.seek(Index.CellPositionsEnd());
             kmCellGrid::TKindFilter Kinds(FAllowedClasses);
-            kmCellGrid::ReadBlock(S, Versioned.RecordsHaveBandIndex(), [&](qint64, const TkmCellPos& P) {
+            ReadStoredBlock([&](qint64, const TkmCellPos& P) {
                 if (Kinds.Allowed(P.ObjectType()) && kmCellGrid::InPageRange(P.PageNum(), PageStart, PageEnd))
                     FPositions.push_back(P);
             });
@@ -154,12 +151,6 @@ void TkmReportExport::IndexStoredPages()
     // pages read their records through these runs. A block written page by page gives one run
     // a page.
     FStreamed = true;
-    const QString Version = FReport->EngineVersion();
-    TkmReportCellPositions Versioned;
-    Versioned.SetReportEngineVersion(Version.isEmpty() ? ReportEngineVersion : Version);
-    FStoredWithBandIndex = Versioned.RecordsHaveBandIndex();
-    QIODevice& S = *FReport->PageStream();
-    S.seek(FReport->PageIndex().CellPositionsEnd());
     TRecordRun Run{0, 0, 0};
     auto Close = [&] {
         if (Run.Count == 0)
@@ -167,7 +158,7 @@ void TkmReportExport::IndexStoredPages()
         FPageRuns[Run.Page].push_back(qint32(FRuns.size()));
         FRuns.push_back(Run);
     };
-    const qint64 Records = kmCellGrid::ReadBlock(S, FStoredWithBandIndex, [&](qint64 K, const TkmCellPos& P) {
+    const qint64 Records = ReadStoredBlock([&](qint64 K, const TkmCellPos& P) {
         if (Run.Count > 0 && P.PageNum() == Run.Page) {
             ++Run.Count;
             return;
@@ -177,6 +168,26 @@ void TkmReportExport::IndexStoredPages()
     });
     Close();
     FStoredRecordsStart = FReport->PageIndex().CellPositionsEnd() - 4 - Records * (FStoredWithBandIndex ? 31 : 30);
+}
+
+qint64 TkmReportExport::ReadStoredBlock(const std::function<void(qint64, const TkmCellPos&)>& Visit)
+{
+    const QString Version = FReport->EngineVersion();
+    TkmReportCellPositions Versioned;
+    Versioned.SetReportEngineVersion(Version.isEmpty() ? ReportEngineVersion : Version);
+    FStoredWithBandIndex = Versioned.RecordsHaveBandIndex();
+    QIODevice& S = *FReport->PageStream();
+    S.seek(FReport->PageIndex().CellPositionsEnd());
+    // The block is read through the mapped page file, whose pages stay in memory once read:
+    // without letting go of them as the scan goes on, a large report would hold its whole
+    // block (31 bytes an object) until the first page is written.
+    const qint64 Records = kmCellGrid::ReadBlock(S, FStoredWithBandIndex, [&](qint64 K, const TkmCellPos& P) {
+        Visit(K, P);
+        if ((K + 1) % ReleaseEveryRecords == 0)
+            FReport->ReleaseReadPages();
+    });
+    FReport->ReleaseReadPages();
+    return Records;
 }
 
 void TkmReportExport::PagePositions(qint32 PageNum, TkmCellPosList& Out)

@@ -150,6 +150,9 @@ private:
     void LocatePageAnchors();
     void BuildCellGrid();
     void IndexStoredPages();
+    // Every record of the stored block, in order, handed to Visit with its index; the number of
+    // records. Sets FStoredWithBandIndex.
+    qint64 ReadStoredBlock(const std::function<void(qint64, const TkmCellPos&)>& Visit);
     void ScanPageObjects();
     // This page's positions in list order.
     void PagePositions(qint32 PageNum, TkmCellPosList& Out);

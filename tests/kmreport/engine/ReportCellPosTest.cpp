@@ -1,12 +1,16 @@
 // Cell positions: the stored block byte by byte and read back from a page stream, damaged and
-// cut blocks, filtering by class and page, reading order, and the grid of columns and rows.
+// cut blocks, filtering by class and page, reading order, the grid of columns and rows, and the
+// positions' properties as list items.
 #include "ReportTestSupport.h"
 #include "kmReportCellPos.h"
+#include "kmTypInfo.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
 #include <QtEndian>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -449,5 +453,53 @@ TEST(ReportCellPosTest, SpoolStoresTheSameBlockAsTheList)
         EXPECT_EQ(SpoolBytes(), Expected);
         // Storing again gives the same block.
         EXPECT_EQ(SpoolBytes(), Expected);
+    }
+}
+
+// A position as a list item shows its values as properties: each reads back what its setter
+// wrote, starts at its declared default, and Assign and a copy of the list carry every one.
+TEST(ReportCellPosTest, ItemPropertiesAreThePositionValues)
+{
+    struct TCase {
+        const char* Name;
+        qint64 Value;
+        std::function<qint64(const TkmReportCellPosition&)> Read;
+    };
+    const std::vector<TCase> Cases = {
+        {"Left", -7, [](const TkmReportCellPosition& P) { return qint64(P.Left()); }},
+        {"Top", 123456, [](const TkmReportCellPosition& P) { return qint64(P.Top()); }},
+        {"ZOrder", 42, [](const TkmReportCellPosition& P) { return qint64(P.ZOrder()); }},
+        {"Width", 300, [](const TkmReportCellPosition& P) { return qint64(P.Width()); }},
+        {"Height", 20, [](const TkmReportCellPosition& P) { return qint64(P.Height()); }},
+        {"ObjectType", 207, [](const TkmReportCellPosition& P) { return qint64(P.ObjectType()); }},
+        {"PageNum", 9, [](const TkmReportCellPosition& P) { return qint64(P.PageNum()); }},
+        {"BandIndex", 12, [](const TkmReportCellPosition& P) { return qint64(P.BandIndex()); }},
+        {"StreamPos", 4000000000LL, [](const TkmReportCellPosition& P) { return qint64(P.StreamPos()); }},
+        {"Col", 3, [](const TkmReportCellPosition& P) { return qint64(P.Col()); }},
+        {"Row", 5, [](const TkmReportCellPosition& P) { return qint64(P.Row()); }},
+        {"ColSpan", 2, [](const TkmReportCellPosition& P) { return qint64(P.ColSpan()); }},
+        {"RowSpan", 4, [](const TkmReportCellPosition& P) { return qint64(P.RowSpan()); }},
+    };
+    TkmReportCellPositions List;
+    TkmReportCellPosition* P = List.Add();
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TKMPropInfo* Info = GetPropInfo(P, QString::fromLatin1(C.Name));
+        ASSERT_NE(Info, nullptr);
+        EXPECT_TRUE(IsDefaultPropValue(P, *Info));
+        SetOrdProp(P, *Info, C.Value);
+        EXPECT_EQ(C.Read(*P), C.Value);
+        EXPECT_EQ(GetOrdProp(P, *Info), C.Value);
+        EXPECT_FALSE(IsDefaultPropValue(P, *Info));
+    }
+    TkmReportCellPosition Copy;
+    Copy.Assign(P);
+    TkmReportCellPositions Copied;
+    Copied.Assign(&List);
+    ASSERT_EQ(Copied.Count(), 1);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(C.Read(Copy), C.Value);
+        EXPECT_EQ(C.Read(*Copied.Items(0)), C.Value);
     }
 }
