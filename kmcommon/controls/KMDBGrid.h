@@ -238,6 +238,11 @@ public:
     void ShowCalendar();
     void HideCalendar();
     static bool IsDateFieldType(TFieldType T);
+    // The calendar with Parent as its parent: the one there is, or a new one (one with another
+    // parent is freed first).
+    TkmDBGridCalendar* CreateCalendar(QWidget* Parent);
+    // Hides and frees the calendar when there is one.
+    void FreeCalendar();
 
     // Events.
     std::function<void(QObject* Sender, TField* Field, bool& AllowEdit)> OnShowEditor;
@@ -308,3 +313,6 @@ private:
     qint32 FRowHeightsMultiplier = 0;
     qint32 FInitRowHeight = 0;
 };
+
+// The grid with the single-record view beside it.
+#include "KMDBGrid_RecordView.h"

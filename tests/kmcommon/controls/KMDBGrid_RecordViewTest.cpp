@@ -1,0 +1,364 @@
+// The data grid's single-record view on real data sets (SQLite and PostgreSQL): it follows the
+// current record while the grid scrolls, the corner button switches it and the splitter sizes
+// it, values typed in it reach the server, a refused value puts the field's value back, and the
+// record is copied, pasted and cut through it.
+#include "KMDBGrid.h"
+#include "Prompt.h"
+
+#include "kmDBTestHelpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <QVBoxLayout>
+
+using kmdbtest::Backend;
+
+namespace {
+
+class RecordView : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        Target = std::make_unique<kmdbtest::Target>(GetParam());
+        KM_REQUIRE(Target->configured(), std::string(kmdbtest::BackendName(GetParam())) + " not configured (" +
+                                             Target->envName().toStdString() + ")");
+        Conn = Target->connect();
+        Conn->Open();
+        Table = kmtest::UniqueName(QStringLiteral("km_rview")).toLower();
+        Target->dropStale(Table);
+        Target->exec(QStringList{
+            QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), qty INTEGER, d DATE)")
+                .arg(Table),
+            QStringLiteral("INSERT INTO %1 VALUES (1, 'one', 10, '2020-01-01')").arg(Table),
+            QStringLiteral("INSERT INTO %1 VALUES (2, 'two', 20, '2020-01-02')").arg(Table),
+            QStringLiteral("INSERT INTO %1 VALUES (3, 'three', 30, NULL)").arg(Table)});
+        Query = std::make_unique<TKMQuery>();
+        Query->SetConnection(Conn.get());
+        Query->SetSQL(QStringLiteral("SELECT id, name, qty, d FROM %1 ORDER BY id").arg(Table));
+        Query->Open();
+        Source = std::make_unique<TDataSource>();
+        Source->SetDataSet(Query.get());
+        // The form owns the grid (and then the panel that takes its place).
+        Form = std::make_unique<QWidget>();
+        auto* L = new QVBoxLayout(Form.get());
+        L->setContentsMargins(0, 0, 0, 0);
+        Grid = new TkmDBGridEx(Form.get());
+        L->addWidget(Grid);
+        Grid->SetDataSource(Source.get());
+        Form->resize(760, 260);
+        Form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        QApplication::setActiveWindow(Form.get());
+        Grid->setFocus();
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        Source.reset();
+        Query.reset();
+        Conn.reset();
+        if (Target && Target->configured())
+            Target->exec(QStringLiteral("DROP TABLE %1").arg(Table));
+    }
+    TkmStringDBGrid& View() { return *Grid->SingleRecordViewGrid(); }
+    QStringList Values()
+    {
+        QStringList R;
+        for (int I = 1; I < View().RowCount(); ++I)
+            R << View().Cells(1, I);
+        return R;
+    }
+    void ClickCorner() { QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->GetCellRect(0, 0).center()); }
+    void ClickView(int ACol, int ARow)
+    {
+        QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, View().CellRect(ACol, ARow).center());
+    }
+    // Types into the view as a user does: the first key opens the editor, the rest go to it.
+    void Type(const QString& Text)
+    {
+        for (const QChar C : Text) {
+            QWidget* W = &View();
+            if (View().EditorOpen() && View().InplaceEditor()->isVisible())
+                W = View().InplaceEditor();
+            QTest::keyClick(W, C.toLatin1());
+        }
+    }
+    QString Server(const QString& Column, int Id)
+    {
+        return Target->cli(QStringLiteral("SELECT %1 FROM %2 WHERE id = %3").arg(Column, Table).arg(Id)).trimmed();
+    }
+
+    std::unique_ptr<kmdbtest::Target> Target;
+    std::unique_ptr<TKMConnection> Conn;
+    std::unique_ptr<TKMQuery> Query;
+    std::unique_ptr<TDataSource> Source;
+    std::unique_ptr<QWidget> Form;
+    TkmDBGridEx* Grid = nullptr;
+    QString Table;
+};
+
+} // namespace
+
+TEST_P(RecordView, FollowsTheRecordAndSwitchesWithTheCornerButton)
+{
+    int Changes = 0;
+    Grid->OnRecordViewChange = [&](QObject*) { ++Changes; };
+    EXPECT_TRUE(Grid->EnableCornerButton());
+    EXPECT_EQ(Grid->CornerButtonStyle(), TCornerButtonStyle::cbsSingleRecordView);
+    Grid->SetSelectedIndex(1);
+    ClickCorner();
+    ASSERT_TRUE(Grid->SingleRecordView());
+    EXPECT_EQ(Changes, 1);
+    EXPECT_EQ(Grid->CornerButtonStyle(), TCornerButtonStyle::cbsMultiRecordView);
+    ASSERT_TRUE(Grid->GridContainer() && Grid->SingleRecordViewGrid());
+    EXPECT_EQ(Grid->parentWidget(), Grid->GridContainer());
+    EXPECT_EQ(Grid->GridContainer()->parentWidget(), Form.get()) << "the panel takes the grid's place";
+    EXPECT_TRUE(View().isVisible());
+    EXPECT_TRUE(Grid->Splitter()->isVisible());
+    EXPECT_EQ(View().RowCount(), 5);
+    EXPECT_EQ(View().Rows(0), (QStringList{QStringLiteral("Field"), QStringLiteral("Value")}));
+    EXPECT_EQ(View().Cells(0, 2), QStringLiteral("name"));
+    EXPECT_EQ(Grid->FieldNames(), (QStringList{"id", "name", "qty", "d"}));
+    EXPECT_EQ(Values().mid(0, 3), (QStringList{"1", "one", "10"}));
+    EXPECT_EQ(View().Row(), 2) << "the value of the grid's selected column is selected";
+    EXPECT_EQ(View().Col(), 1);
+    // The view sits right of the grid, inside the panel.
+    EXPECT_GT(View().x(), Grid->x() + Grid->width() - 1);
+    EXPECT_EQ(View().x() + View().width(), Grid->GridContainer()->width());
+
+    // The grid scrolls; the view follows.
+    Grid->setFocus();
+    struct TStep {
+        Qt::Key Key;
+        const char* Id;
+        const char* Name;
+        int ViewRow;
+    };
+    const TStep Steps[] = {{Qt::Key_Down, "2", "two", 2}, {Qt::Key_Down, "3", "three", 2},
+                           {Qt::Key_Up, "2", "two", 2}, {Qt::Key_Right, "2", "two", 3},
+                           {Qt::Key_Left, "2", "two", 2}};
+    for (const TStep& S : Steps) {
+        QTest::keyClick(Grid, S.Key);
+        EXPECT_EQ(View().Cells(1, 1), QLatin1String(S.Id)) << S.Key;
+        EXPECT_EQ(View().Cells(1, 2), QLatin1String(S.Name)) << S.Key;
+        EXPECT_EQ(View().Row(), S.ViewRow) << "the view's row follows the grid's column";
+    }
+    // A click on a field name in the view selects its value and the grid's column follows.
+    ClickView(0, 3);
+    EXPECT_EQ(View().Row(), 3);
+    EXPECT_EQ(View().Col(), 1);
+    EXPECT_EQ(Grid->SelectedField()->FieldName(), QStringLiteral("qty"));
+
+    // The splitter: dragged 40 pixels to the left, the view grows by 40 and keeps that width
+    // while the record changes.
+    const int Before = View().width();
+    TkmSplitter* S = Grid->Splitter();
+    const QPoint Mid(S->width() / 2, S->height() / 2);
+    QTest::mousePress(S, Qt::LeftButton, {}, Mid);
+    QMouseEvent Move(QEvent::MouseMove, QPointF(Mid - QPoint(40, 0)), S->mapToGlobal(QPointF(Mid - QPoint(40, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(S, &Move);
+    QTest::mouseRelease(S, Qt::LeftButton, {}, Mid - QPoint(40, 0));
+    EXPECT_EQ(View().width(), Before + 40);
+    EXPECT_EQ(Grid->StringGridWidth(), Before + 40);
+    EXPECT_EQ(S->x() + S->width(), View().x()) << "the splitter stays at the view's left edge";
+    EXPECT_EQ(Grid->x() + Grid->width(), S->x()) << "the grid gives up the room";
+    Grid->setFocus();
+    QTest::keyClick(Grid, Qt::Key_Down);
+    EXPECT_EQ(View().width(), Before + 40);
+
+    // Off again: the grid fills the panel and its column is the view's row.
+    ClickView(1, 2);
+    ClickCorner();
+    EXPECT_FALSE(Grid->SingleRecordView());
+    EXPECT_EQ(Changes, 2);
+    EXPECT_EQ(Grid->CornerButtonStyle(), TCornerButtonStyle::cbsSingleRecordView);
+    EXPECT_FALSE(View().isVisible());
+    EXPECT_FALSE(S->isVisible());
+    EXPECT_TRUE(Grid->FieldNames().isEmpty());
+    EXPECT_EQ(Grid->width(), Grid->GridContainer()->width());
+    EXPECT_EQ(Grid->SelectedField()->FieldName(), QStringLiteral("name"));
+
+    // Reopened while the view is off: the computed width again.
+    Query->Close();
+    Query->Open();
+    Grid->SetSingleRecordView(true);
+    EXPECT_EQ(Grid->StringGridWidth(), 0);
+    EXPECT_NE(View().width(), Before + 40);
+
+    // Switched on with a closed data set: nothing shows until it opens.
+    Grid->SetSingleRecordView(false);
+    Query->Close();
+    Grid->SetSingleRecordView(true);
+    EXPECT_TRUE(Grid->SingleRecordView());
+    EXPECT_FALSE(View().isVisible());
+    Query->Open();
+    EXPECT_TRUE(View().isVisible());
+    EXPECT_EQ(Values().mid(0, 2), (QStringList{"1", "one"}));
+    Query->Close();
+    EXPECT_FALSE(View().isVisible()) << "closing hides the view";
+    EXPECT_TRUE(Grid->SingleRecordView());
+}
+
+TEST_P(RecordView, TypedValuesReachTheServerAndRefusedOnesRestoreTheCell)
+{
+    TPromptScript Prompts;
+    Grid->SetSingleRecordView(true);
+    ASSERT_TRUE(View().isVisible());
+    // Typing starts editing at the first key; another row takes the text into the field.
+    ClickView(1, 2);
+    ASSERT_TRUE(View().hasFocus());
+    Type(QStringLiteral("uno"));
+    ASSERT_TRUE(View().EditorOpen());
+    EXPECT_EQ(Query->State(), dsEdit) << "the first key puts the data set in edit mode";
+    QTest::keyClick(View().InplaceEditor(), Qt::Key_Down);
+    EXPECT_EQ(View().Row(), 3);
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("uno"));
+    // A post while the view has the focus takes the value being typed.
+    Type(QStringLiteral("77"));
+    Query->Post();
+    EXPECT_EQ(Server(QStringLiteral("name"), 1), QStringLiteral("uno"));
+    EXPECT_EQ(Server(QStringLiteral("qty"), 1), QStringLiteral("77"));
+    EXPECT_EQ(Values().mid(1, 2), (QStringList{"uno", "77"}));
+
+    // A number field refuses letters: the cell shows the field's value again and the error is
+    // reported.
+    Type(QStringLiteral("abc"));
+    EXPECT_EQ(Query->State(), dsEdit);
+    QTest::keyClick(View().InplaceEditor(), Qt::Key_Up);
+    ASSERT_EQ(Prompts.Shown().size(), 1);
+    EXPECT_EQ(View().Cells(1, 3), QStringLiteral("77"));
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("qty")).AsInteger(), 77);
+    // Leaving the view with a refused value fails: the view stays on.
+    View().SetCells(1, 3, QStringLiteral("xyz"));
+    View().SetSelection({1, 3, 1, 3});
+    EXPECT_ANY_THROW(Grid->SetSingleRecordView(false));
+    EXPECT_TRUE(Grid->SingleRecordView());
+    EXPECT_EQ(View().Cells(1, 3), QStringLiteral("77"));
+
+    // Escape in the view cancels the edit; the view shows the stored values.
+    View().setFocus();
+    ClickView(1, 2);
+    Type(QStringLiteral("dropped"));
+    QTest::keyClick(View().InplaceEditor(), Qt::Key_Escape);
+    QTest::keyClick(&View(), Qt::Key_Escape);
+    EXPECT_EQ(Query->State(), dsBrowse);
+    EXPECT_EQ(View().Cells(1, 2), QStringLiteral("uno"));
+    EXPECT_EQ(Server(QStringLiteral("name"), 1), QStringLiteral("uno"));
+
+    // Leaving the grid for another control stores the value; the field has it before the post.
+    ClickView(1, 2);
+    Type(QStringLiteral("focus"));
+    Grid->setFocus();
+    auto* Other = new QLineEdit(Form.get());
+    Other->show();
+    Other->setFocus();
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("focus"));
+    Query->Post();
+    EXPECT_EQ(Server(QStringLiteral("name"), 1), QStringLiteral("focus"));
+}
+
+TEST_P(RecordView, CopyPasteAndCutOfTheRecord)
+{
+    TPromptScript Prompts;
+    Grid->SetSingleRecordView(true);
+    Grid->CopyToClipboard();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("Field\tValue\r\nid\t1\r\nname\tone\r\nqty\t10\r\nd\t2020-01-01"));
+    Grid->SetFieldNameColumnCaption(QStringLiteral("Column"));
+    EXPECT_EQ(View().Cells(0, 0), QStringLiteral("Column"));
+
+    // Two lines pasted at the name row write two fields and leave the others alone.
+    View().setFocus();
+    View().SetSelection({1, 2, 1, 2});
+    QApplication::clipboard()->setText(QStringLiteral("pasted\r\n55"));
+    int Cols = 0, Rows = 0;
+    Grid->PasteFromClipboard(Cols, Rows);
+    EXPECT_EQ(Rows, 2);
+    EXPECT_EQ(Query->State(), dsEdit);
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("pasted"));
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("qty")).AsInteger(), 55);
+    Query->Post();
+    EXPECT_EQ(Target->cli(QStringLiteral("SELECT id, name, qty FROM %1 WHERE id = 1").arg(Table)).trimmed(),
+              QStringLiteral("1|pasted|55"));
+
+    // Three lines whose second one the number field refuses: rows 2 to 4 show their old texts,
+    // the refused row is current, the error goes on; the name written before it stays.
+    View().SetSelection({1, 2, 1, 2});
+    QApplication::clipboard()->setText(QStringLiteral("again\r\nnot a number\r\n2021-02-03"));
+    EXPECT_ANY_THROW(Grid->PasteFromClipboard(Cols, Rows));
+    EXPECT_EQ(Values().mid(1, 3), (QStringList{"pasted", "55", "2020-01-01"}));
+    EXPECT_EQ(View().Row(), 3);
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("again"));
+    Query->Cancel();
+    EXPECT_EQ(Values().at(1), QStringLiteral("pasted"));
+
+    // A cut of the name empties the field; the data set goes into edit mode.
+    View().SetSelection({1, 2, 1, 2});
+    View().CutRectToClipboard(1, 2, 1, 2, false, false);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("pasted"));
+    EXPECT_EQ(Query->State(), dsEdit);
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("name")).AsString(), QString());
+    Query->Post();
+    EXPECT_EQ(Server(QStringLiteral("coalesce(name, 'null')"), 1).isEmpty() ||
+                  Server(QStringLiteral("coalesce(name, 'null')"), 1) == QLatin1String("null"),
+              true);
+
+    // Ctrl+C in the view copies the selected value.
+    View().SetSelection({1, 3, 1, 3});
+    QTest::keyClick(&View(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("55"));
+    EXPECT_TRUE(Prompts.Shown().isEmpty());
+}
+
+TEST_P(RecordView, MovedColumnsKeepTheirFieldNamesAndInsertAddsARecord)
+{
+    TPromptScript Prompts;
+    Grid->SetSingleRecordView(true);
+    // name (data column 1) moved one place to the right: the rows swap with their names.
+    Grid->MoveColumn(2, 3);
+    EXPECT_EQ(Grid->FieldNames(), (QStringList{"id", "qty", "name", "d"}));
+    EXPECT_EQ(View().Cells(0, 2), QStringLiteral("qty"));
+    EXPECT_EQ(View().Cells(1, 3), QStringLiteral("one"));
+    // Moved across two places, the rows keep the grid's order.
+    Grid->MoveColumn(1, 3);
+    EXPECT_EQ(Grid->FieldNames(), (QStringList{"qty", "name", "id", "d"}));
+    EXPECT_EQ(View().Cells(1, 2), QStringLiteral("one"));
+    // Editing a moved row writes the field its name shows.
+    View().setFocus();
+    ClickView(1, 2);
+    Type(QStringLiteral("moved"));
+    QTest::keyClick(View().InplaceEditor(), Qt::Key_Down);
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("moved"));
+    Query->Post();
+    EXPECT_EQ(Server(QStringLiteral("name"), 1), QStringLiteral("moved"));
+
+    // Insert in the view adds a record; the view shows its empty values.
+    View().setFocus();
+    QTest::keyClick(&View(), Qt::Key_Insert);
+    EXPECT_EQ(Query->State(), dsInsert);
+    EXPECT_EQ(View().Cells(1, 2), QString());
+    Query->Cancel();
+    EXPECT_EQ(View().Cells(1, 2), QStringLiteral("moved"));
+    EXPECT_TRUE(Prompts.Shown().isEmpty());
+
+    // A picture of the window for looking at (KM_GRAB_DIR set by hand).
+    const QByteArray Dir = qgetenv("KM_GRAB_DIR");
+    const QImage Shot = Form->grab().toImage();
+    if (!Dir.isEmpty())
+        Shot.save(QDir(QString::fromLocal8Bit(Dir)).filePath(QStringLiteral("record_view.png")));
+    // The selected value cell is highlighted while the view has the focus.
+    View().setFocus();
+    ClickView(1, 4);
+    ASSERT_FALSE(View().EditorMode());
+    const QRect Cell = View().CellRect(1, 4);
+    const QPoint Probe = View().viewport()->mapTo(Form.get(), QPoint(Cell.right() - 3, Cell.center().y()));
+    const QImage Now = Form->grab().toImage();
+    EXPECT_EQ(Now.pixelColor(Probe), View().palette().color(QPalette::Highlight));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecordView, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         kmdbtest::ParamName);
