@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QCalendarWidget>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -305,7 +306,7 @@ private:
     TDBGridCellParams FCellParams;
     TGridCoord FPressedTitle{-1, -1};
     qint32 FDrawRow = -1;
-    TkmDBGridCalendar* FCalendar = nullptr;
+    QPointer<TkmDBGridCalendar> FCalendar;
     bool FIntelliZoom = true;
     bool FEnableCornerButton = false;
     TCornerButtonStyle FCornerButtonStyle = TCornerButtonStyle::cbsNone;

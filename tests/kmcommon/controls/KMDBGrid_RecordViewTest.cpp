@@ -360,5 +360,62 @@ TEST_P(RecordView, MovedColumnsKeepTheirFieldNamesAndInsertAddsARecord)
     EXPECT_EQ(Now.pixelColor(Probe), View().palette().color(QPalette::Highlight));
 }
 
+TEST_P(RecordView, PickListsEllipsisButtonsAndTheDateDropDown)
+{
+    TPromptScript Prompts;
+    Grid->Columns()[1]->PickList() = QStringList{QStringLiteral("alpha"), QStringLiteral("beta")};
+    Grid->Columns()[2]->SetButtonStyle(cbsEllipsis);
+    Grid->Columns()[3]->SetButtonStyle(cbsEllipsis);
+    Grid->SetSingleRecordView(true);
+    // Button styles and lists come from the grid's columns: rows id, name, qty, d.
+    struct TCase {
+        int Row;
+        TInplaceButtonStyle Style;
+    };
+    const TCase Cases[] = {{1, ibNone}, {2, ibAuto}, {3, ibEllipsis}, {4, ibPseudoAuto}};
+    for (const TCase& C : Cases)
+        EXPECT_EQ(View().GetEditButtonStyle(1, C.Row), C.Style) << C.Row;
+    QStringList List;
+    View().GetPickList(1, 2, List);
+    EXPECT_EQ(List, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
+
+    // The ellipsis of a number: the grid's event fires; a handler that changes nothing leaves
+    // the text being typed.
+    int Clicks = 0;
+    Grid->OnEditButtonClick = [&](QObject*) { ++Clicks; };
+    View().setFocus();
+    ClickView(1, 3);
+    Type(QStringLiteral("5"));
+    ASSERT_TRUE(View().EditorOpen());
+    View().EditButtonClick();
+    EXPECT_EQ(Clicks, 1);
+    EXPECT_EQ(View().Cells(1, 3), QStringLiteral("5"));
+    QTest::keyClick(View().InplaceEditor(), Qt::Key_Down);
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("qty")).AsInteger(), 5);
+
+    // The date button opens the grid's calendar in the view on the field's date; a picked day
+    // goes into the field and the view.
+    ASSERT_EQ(View().Row(), 4);
+    View().EditButtonClick();
+    ASSERT_TRUE(Grid->Calendar() && Grid->Calendar()->isVisible());
+    EXPECT_EQ(Grid->Calendar()->parentWidget(), &View());
+    EXPECT_EQ(Grid->Calendar()->selectedDate(), QDate(2020, 1, 1));
+    Grid->Calendar()->setSelectedDate(QDate(2020, 1, 9));
+    emit Grid->Calendar()->clicked(QDate(2020, 1, 9));
+    EXPECT_FALSE(Grid->Calendar()->isVisible());
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("d")).AsDate(), QDate(2020, 1, 9));
+    EXPECT_EQ(View().Cells(1, 4), Query->FieldByName(QStringLiteral("d")).AsString());
+    Query->Post();
+    EXPECT_EQ(Server(QStringLiteral("qty"), 1), QStringLiteral("5"));
+    EXPECT_TRUE(Server(QStringLiteral("d"), 1).startsWith(QLatin1String("2020-01-09")));
+
+    // A column marked read-only takes nothing: a cut leaves its value.
+    Grid->Columns()[0]->SetReadOnly(true);
+    View().CutRectToClipboard(1, 1, 1, 1, false, false);
+    EXPECT_EQ(View().Cells(1, 1), QStringLiteral("1"));
+    EXPECT_EQ(Query->State(), dsBrowse);
+    EXPECT_TRUE(Prompts.Shown().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RecordView, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          kmdbtest::ParamName);
