@@ -25,6 +25,11 @@ bool IsStringType(TFieldType T)
     return T == ftString || T == ftFixedChar || T == ftWideString || T == ftFixedWideChar;
 }
 
+bool IsMemoType(TFieldType T)
+{
+    return T == ftMemo || T == ftOraClob || T == ftWideMemo;
+}
+
 QString TrimRight(const QString& S)
 {
     qsizetype N = S.size();
@@ -406,6 +411,15 @@ void TkmDBGridEx::PlaceRecordView()
 
 QString TkmDBGridEx::RecordViewText(const TField* Field) const
 {
+    // Large binary values show as a mark, as the platform's display text of such fields does;
+    // memo texts show as they are.
+    if (Field && IsBlobFieldType(Field->DataType()) && !IsMemoType(Field->DataType())) {
+        try {
+            return Field->IsNull() ? QString() : QStringLiteral("(BLOB)");
+        } catch (...) {
+            return {};
+        }
+    }
     QString Text = FieldDisplayText(Field);
     if (Field && TrimTrailingSpaces() && IsStringType(Field->DataType()))
         Text = TrimRight(Text);

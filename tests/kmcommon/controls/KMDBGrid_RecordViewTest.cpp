@@ -417,5 +417,52 @@ TEST_P(RecordView, PickListsEllipsisButtonsAndTheDateDropDown)
     EXPECT_TRUE(Prompts.Shown().isEmpty());
 }
 
+TEST_P(RecordView, BinaryFieldsTakeNoTextAndNamesHintTheirTypes)
+{
+    TPromptScript Prompts;
+    const QString T = kmtest::UniqueName(QStringLiteral("km_rvblob")).toLower();
+    Target->dropStale(T);
+    const bool Pg = GetParam() == Backend::PostgreSQL;
+    Target->exec(QStringList{
+        QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), data %2)")
+            .arg(T, QLatin1String(Pg ? "BYTEA" : "BLOB")),
+        QStringLiteral("INSERT INTO %1 VALUES (1, 'one', %2)").arg(T, QLatin1String(Pg ? "'\\x0102'::bytea" : "X'0102'"))});
+    struct TDrop {
+        kmdbtest::Target* Target;
+        QString Table;
+        ~TDrop() { Target->exec(QStringLiteral("DROP TABLE %1").arg(Table)); }
+    } Drop{Target.get(), T};
+    Query->Close();
+    Query->SetSQL(QStringLiteral("SELECT id, name, data FROM %1").arg(T));
+    Query->Open();
+    Grid->SetSingleRecordView(true);
+    ASSERT_EQ(View().RowCount(), 4);
+    const QString BlobText = View().Cells(1, 3);
+    EXPECT_EQ(BlobText, QStringLiteral("(BLOB)"));
+
+    // A cut of the binary row leaves it; a paste over name and data writes only the name.
+    View().CutRectToClipboard(1, 3, 1, 3, false, false);
+    EXPECT_EQ(View().Cells(1, 3), BlobText);
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("data")).AsBytes(), QByteArray("\x01\x02", 2));
+    View().SetSelection({1, 2, 1, 2});
+    QApplication::clipboard()->setText(QStringLiteral("named\r\ntext"));
+    int Cols = 0, Rows = 0;
+    Grid->PasteFromClipboard(Cols, Rows);
+    EXPECT_EQ(View().Cells(1, 3), BlobText);
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("named"));
+    Query->Post();
+    EXPECT_EQ(Target->cli(QStringLiteral("SELECT name, length(data) FROM %1").arg(T)).trimmed(), QStringLiteral("named|2"));
+
+    // Field names hint their field's type and size; custom titles hint themselves.
+    QString Data;
+    EXPECT_EQ(View().FieldNameHint(1, Data), QStringLiteral("id : Integer"));
+    EXPECT_EQ(Data, QStringLiteral(" : "));
+    EXPECT_TRUE(View().FieldNameHint(2, Data).endsWith(QLatin1String("(20)"))) << View().FieldNameHint(2, Data).toStdString();
+    Grid->Columns()[1]->Title().SetCaption(QStringLiteral("The name"));
+    EXPECT_EQ(View().FieldNameHint(1, Data), QStringLiteral("id"));
+    EXPECT_TRUE(Data.isEmpty());
+    EXPECT_TRUE(Prompts.Shown().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RecordView, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          kmdbtest::ParamName);
