@@ -129,6 +129,16 @@ void TkmGridDataLink::DataSetScrolled(int Distance)
     FDataSetChanging = false;
 }
 
+void TkmGridDataLink::RecordChanged(TField* Field)
+{
+    TGridDataLink::RecordChanged(Field);
+    // A value set elsewhere (the grid's editor, a program) shows in the view at once, so that
+    // the view never writes an old text back; the view's own typing stays while it has the focus.
+    TkmDBGridEx* G = GridEx();
+    if (G && G->FSingleRecordView && !FDataSetChanging && !G->ViewHasFocus())
+        G->RefreshRecordValues();
+}
+
 void TkmGridDataLink::UpdateData()
 {
     TkmDBGridEx* G = GridEx();

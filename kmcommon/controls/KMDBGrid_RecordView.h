@@ -49,6 +49,7 @@ public:
 protected:
     void DataSetChanged() override;
     void DataSetScrolled(int Distance) override;
+    void RecordChanged(TField* Field) override;
     void UpdateData() override;
 
 private:

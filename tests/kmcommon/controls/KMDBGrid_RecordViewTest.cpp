@@ -259,6 +259,21 @@ TEST_P(RecordView, TypedValuesReachTheServerAndRefusedOnesRestoreTheCell)
     EXPECT_EQ(Query->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("focus"));
     Query->Post();
     EXPECT_EQ(Server(QStringLiteral("name"), 1), QStringLiteral("focus"));
+
+    // A value typed in the grid shows in the view at once and is not overwritten by the view's
+    // old text when the grid loses the focus.
+    Grid->setFocus();
+    Grid->SetSelectedIndex(1);
+    QTest::keyClick(Grid, Qt::Key_F2);
+    ASSERT_TRUE(Grid->InplaceEditor() && Grid->InplaceEditor()->isVisible());
+    Grid->InplaceEditor()->selectAll();
+    QTest::keyClicks(Grid->InplaceEditor(), QStringLiteral("gridtext"));
+    QTest::keyClick(Grid->InplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(View().Cells(1, 2), QStringLiteral("gridtext"));
+    Other->setFocus();
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("gridtext"));
+    Query->Post();
+    EXPECT_EQ(Server(QStringLiteral("name"), 1), QStringLiteral("gridtext"));
 }
 
 TEST_P(RecordView, CopyPasteAndCutOfTheRecord)
