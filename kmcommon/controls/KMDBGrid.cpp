@@ -21,20 +21,9 @@
 
 namespace {
 
-bool IsMemoType(TFieldType T)
-{
-    return T == ftMemo || T == ftOraClob || T == ftWideMemo;
-}
-
-bool IsByteType(TFieldType T)
-{
-    return T == ftBytes || T == ftVarBytes;
-}
-
-bool IsStringType(TFieldType T)
-{
-    return T == ftString || T == ftFixedChar || T == ftWideString || T == ftFixedWideChar;
-}
+constexpr auto& IsMemoType = IsMemoFieldType;
+constexpr auto& IsByteType = IsBytesFieldType;
+constexpr auto& IsStringType = IsStringFieldType;
 
 QString TrimRight(const QString& S)
 {
@@ -55,6 +44,24 @@ public:
 private:
     TDataSet* FDS;
 };
+
+// Visits the visible data cells of a rectangle of grid cells row by row (stopping at the grid's
+// row count), with the data link's active record on each row's record; RowEnd follows each row.
+template <class TCell, class TRowEnd = void (*)(qint32)>
+void WalkCellRect(TKMDBGrid& Grid, qint32 ACol1, qint32 ARow1, qint32 ACol2, qint32 ARow2, TCell&& Cell,
+                  TRowEnd&& RowEnd = [](qint32) {})
+{
+    TDataLinkRecordGuard Guard(*Grid.DataLink());
+    for (qint32 R = ARow1; R <= ARow2 && R < Grid.RowCount(); ++R) {
+        Grid.DataLink()->SetActiveRecord(R - Grid.TitleOffset());
+        for (qint32 C = ACol1; C <= ACol2; ++C) {
+            const TColumn* Col = Grid.GetColumnAt(C);
+            if (Col && Col->Visible())
+                Cell(C, Col);
+        }
+        RowEnd(R);
+    }
+}
 
 } // namespace
 
@@ -1017,32 +1024,57 @@ void TKMDBGrid::CopyRectToClipboard(qint32 ACol1, qint32 ARow1, qint32 ACol2, qi
     if (!DataLink()->Active())
         return;
     HideEditor();
+    if (ACol1 == ACol2 && ARow1 == ARow2 && CopyCellPicture(ACol1, ARow1))
+        return;
     QString Text;
     const bool MultiRow = ARow2 > ARow1;
     const bool MultiCol = ACol2 > ACol1;
+    WalkCellRect(
+        *this, ACol1, ARow1, ACol2, ARow2,
+        [&](qint32 C, const TColumn* Col) {
+            Text += CellTextForCopy(Col->Field());
+            if (C != ACol2)
+                Text += QLatin1Char('\t');
+        },
+        [&](qint32 R) {
+            if (!MultiRow)
+                return;
+            if (MultiCol || !CommaSeparated)
+                Text += QStringLiteral("\r\n");
+            else if (NoLineBreaks)
+                Text += R < ARow2 && R + 1 < RowCount() ? QStringLiteral(",") : QString();
+            else
+                Text += R < ARow2 && R + 1 < RowCount() ? QStringLiteral(",\r\n") : QStringLiteral("\r\n");
+        });
+    QApplication::clipboard()->setText(Text);
+}
+
+bool TKMDBGrid::CopyCellPicture(qint32 ACol, qint32 ARow)
+{
+    // A single large object that is not memo text shown as text copies its picture.
+    TColumn* Column = GetColumnAt(ACol);
+    const TField* F = Column ? Column->Field() : nullptr;
+    if (!F || !IsBlobFieldType(F->DataType()) ||
+        (IsMemoType(F->DataType()) && (FRowHeightsMultiplier > 0 || FShowMemo)))
+        return false;
+    const int Rec = ARow - TitleOffset();
+    if (Rec < 0 || Rec >= DataLink()->RecordCount())
+        return false;
+    QImage G;
     {
         TDataLinkRecordGuard Guard(*DataLink());
-        for (qint32 R = ARow1; R <= ARow2 && R < RowCount(); ++R) {
-            DataLink()->SetActiveRecord(R - TitleOffset());
-            for (qint32 C = ACol1; C <= ACol2; ++C) {
-                const TColumn* Col = GetColumnAt(C);
-                if (!Col || !Col->Visible())
-                    continue;
-                Text += CellTextForCopy(Col->Field());
-                if (C != ACol2)
-                    Text += QLatin1Char('\t');
-            }
-            if (MultiRow) {
-                if (MultiCol || !CommaSeparated)
-                    Text += QStringLiteral("\r\n");
-                else if (NoLineBreaks)
-                    Text += R < ARow2 && R + 1 < RowCount() ? QStringLiteral(",") : QString();
-                else
-                    Text += R < ARow2 && R + 1 < RowCount() ? QStringLiteral(",\r\n") : QStringLiteral("\r\n");
-            }
-        }
+        DataLink()->SetActiveRecord(Rec);
+        TDBGridCellParams& P = FCellParams;
+        P.State = 0;
+        P.Text.clear();
+        GetCellParams(Column, ACol, ARow, P);
+        bool IsStandardImage = false;
+        G = CheckFieldGraphic(P, F, IsStandardImage);
+        P.Bitmap = QImage();
     }
-    QApplication::clipboard()->setText(Text);
+    if (!G.isNull())
+        QApplication::clipboard()->setImage(G);
+    return true;
 }
 
 bool TKMDBGrid::CanModifySelected() const
@@ -1206,35 +1238,33 @@ void TKMDBGrid::GetRectProps(qint32 ACol1, qint32 ARow1, qint32 ACol2, qint32 AR
     AMin = AMax = ASum = AAvg = 0;
     if (!DataLink()->Active() || ACol1 < 0 || ACol2 < 0 || (ACol1 == ACol2 && ARow1 == ARow2))
         return;
-    TDataLinkRecordGuard Guard(*DataLink());
-    for (qint32 R = ARow1; R <= ARow2 && R < RowCount(); ++R) {
-        DataLink()->SetActiveRecord(R - TitleOffset());
-        for (qint32 C = ACol1; C <= ACol2; ++C) {
-            const TColumn* Col = GetColumnAt(C);
-            if (!Col || !Col->Visible())
-                continue;
-            const QString S = CellTextForCopy(Col->Field());
-            if (S.isEmpty())
-                continue;
-            ++ValueCount;
-            bool Ok = false;
-            const double V = S.trimmed().toDouble(&Ok);
-            if (!Ok || !std::isfinite(V))
-                continue;
-            const double Sum = ASum + V;
-            if (!std::isfinite(Sum)) {
-                NumericValueCount = 0;
-                return;
-            }
-            ASum = Sum;
-            if (NumericValueCount == 0)
-                AMin = AMax = V;
-            else {
-                AMin = std::min(AMin, V);
-                AMax = std::max(AMax, V);
-            }
-            ++NumericValueCount;
+    bool Overflow = false;
+    WalkCellRect(*this, ACol1, ARow1, ACol2, ARow2, [&](qint32, const TColumn* Col) {
+        const QString S = Overflow ? QString() : CellTextForCopy(Col->Field());
+        if (S.isEmpty())
+            return;
+        ++ValueCount;
+        bool Ok = false;
+        const double V = S.trimmed().toDouble(&Ok);
+        if (!Ok || !std::isfinite(V))
+            return;
+        const double Sum = ASum + V;
+        if (!std::isfinite(Sum)) {
+            Overflow = true;
+            return;
         }
+        ASum = Sum;
+        if (NumericValueCount == 0)
+            AMin = AMax = V;
+        else {
+            AMin = std::min(AMin, V);
+            AMax = std::max(AMax, V);
+        }
+        ++NumericValueCount;
+    });
+    if (Overflow) {
+        NumericValueCount = 0;
+        return;
     }
     if (NumericValueCount > 0)
         AAvg = ASum / NumericValueCount;
@@ -1245,121 +1275,65 @@ void TKMDBGrid::GetRectProps(qint32 ACol1, qint32 ARow1, qint32 ACol2, qint32 AR
 void TKMDBGrid::GetCellParams(TColumn* Column, qint32 ACol, qint32 ARow, TDBGridCellParams& P)
 {
     P.FImageIndex = -1;
+    if ((Options() & dgTitles) && ARow == 0) {
+        if (FPressedTitle == TGridCoord{ACol, ARow})
+            P.State |= gdPressed;
+        else
+            P.State &= ~TGridDrawState(gdPressed);
+    } else if (const TField* F = Column ? Column->Field() : nullptr) {
+        // The picture kind of large objects and Booleans.
+        const TFieldType T = F->DataType();
+        const bool Bool = T == ftBoolean;
+        if (IsBlobFieldType(T) || (Bool && FDrawBool)) {
+            QString BoolText;
+            if (Bool) {
+                try {
+                    BoolText = F->AsString();
+                } catch (const std::exception&) {
+                    BoolText.clear();
+                }
+            }
+            bool Null = true;
+            try {
+                Null = F->IsNull();
+            } catch (const std::exception&) {
+            }
+            if (!Null || (Bool && !BoolText.isEmpty())) {
+                try {
+                    if (Bool)
+                        P.FImageIndex = F->AsBoolean() ? 6 : 7;
+                    else if (T == ftFmtMemo)
+                        P.FImageIndex = 8;
+                    else if (IsMemoType(T))
+                        P.FImageIndex = FRowHeightsMultiplier == 0 && !FShowMemo ? 1 : -1;
+                    else if (T == ftGraphic)
+                        P.FImageIndex = FDrawGraphic || FRowHeightsMultiplier > 0 ? -2 : 2;
+                    else if (T == ftParadoxOle || T == ftDBaseOle)
+                        P.FImageIndex = 3;
+                    else
+                        P.FImageIndex = 0;
+                } catch (const std::exception&) {
+                    P.FImageIndex = -1;
+                }
+            }
+        }
+    }
     P.FCol = ACol;
     P.FRow = ARow;
-    if (Column && ARow >= TitleOffset()) {
-        const TField* F = Column->Field();
-        if (F && F->DataType() == ftBoolean && FDrawBool && !F->IsNull())
-            P.FImageIndex = F->AsBoolean() ? 6 : 7;
-    }
     const auto In = [&](const TGridRect& R) {
         return R.Left >= 0 && ACol >= R.Left && ACol <= R.Right && ARow >= R.Top && ARow <= R.Bottom;
     };
-    if (In(FCellSelection)) {
-        P.SetBackColor(clHighlight);
-        P.FontColor = clHighlightText;
-    } else if (In(FPastedCells)) {
-        P.SetBackColor(clInfoBk);
-        P.FontColor = clInfoText;
+    if (In(FPastedCells)) {
+        P.SetBackColor(0xFFDDFF);
+        P.FontColor = clBlue;
+    } else if (In(FCellSelection) && !HighlightCell(ACol, ARow, P.State)) {
+        P.SetBackColor(0xFFDCC0);
+        P.FontColor = clBlue;
     }
-    if (OnGetCellParams)
+    const bool Export = ACol == -1 && ARow == -1 && Column;
+    const bool DataCell = !((Options() & dgTitles) && ARow == 0) && !((Options() & dgIndicator) && ACol == 0);
+    if (OnGetCellParams && (Export || DataCell))
         OnGetCellParams(this, Column, P);
-}
-
-void TKMDBGrid::DrawColumnCell(const QRect& Rect, int DataCol, TColumn* Column, TGridDrawState State)
-{
-    QPainter& P = *Canvas();
-    TDBGridCellParams& C = FCellParams;
-    const TField* F = Column->Field();
-    C.Font = Column->Font();
-    C.Alignment = Column->Alignment();
-    C.State = State;
-    C.BackColor = Column->Color();
-    C.FontColor = Column->FontColor();
-    C.DataType = F ? F->DataType() : ftUnknown;
-    C.CellErrorMsg.clear();
-    C.SpecialHighlight = false;
-    try {
-        C.Text = FieldTextForCell(F);
-    } catch (const std::exception& E) {
-        C.Text.clear();
-        C.CellErrorMsg = QString::fromUtf8(E.what());
-    }
-    const bool Highlight = (State & gdRowSelected) || ((State & gdSelected) && !(State & gdFocused)) ||
-                           ((Options() & dgMultiSelect) && SelectedRows().CurrentRowSelected());
-    if (Highlight) {
-        C.BackColor = clHighlight;
-        C.FontColor = clHighlightText;
-    }
-    GetCellParams(Column, DataToRawColumn(DataCol), FDrawRow, C);
-    P.fillRect(Rect, kmGdiColor::ToQColor(C.BackColor));
-    if (C.ImageIndex() == 6 || C.ImageIndex() == 7) {
-        // A check box in the middle of the cell.
-        const int S = std::min(13, std::min(Rect.width(), Rect.height()) - 2);
-        const QRect CheckBox(Rect.center().x() - S / 2, Rect.center().y() - S / 2, S, S);
-        P.setPen(kmGdiColor::ToQColor(C.FontColor));
-        P.setBrush(Qt::NoBrush);
-        P.drawRect(CheckBox.adjusted(0, 0, -1, -1));
-        if (C.ImageIndex() == 6) {
-            QPen Pen(kmGdiColor::ToQColor(C.FontColor), 2);
-            P.setPen(Pen);
-            P.drawLine(CheckBox.left() + 3, CheckBox.center().y(), CheckBox.center().x(), CheckBox.bottom() - 3);
-            P.drawLine(CheckBox.center().x(), CheckBox.bottom() - 3, CheckBox.right() - 2, CheckBox.top() + 3);
-        }
-    } else {
-        DrawCellText(P, Rect, C.Text, C.Alignment, C.Font, kmGdiColor::ToQColor(C.FontColor));
-    }
-    if (OnDrawColumnCell)
-        OnDrawColumnCell(this, Rect, DataCol, Column, State);
-}
-
-void TKMDBGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState AState)
-{
-    if (ARow >= TitleOffset() && ACol >= IndicatorOffset()) {
-        // The parameters see the grid row of the cell.
-        const int Rec = ARow - TitleOffset();
-        if (!DataLink()->Active() || RawToDataColumn(ACol) >= Columns().Count() || Rec >= DataLink()->RecordCount())
-            return;
-        DataLink()->SetActiveRecord(Rec);
-        TColumn* Column = Columns()[RawToDataColumn(ACol)];
-        FDrawRow = ARow;
-        DrawColumnCell(ARect, RawToDataColumn(ACol), Column, AState);
-        return;
-    }
-    TDBGrid::DrawCell(ACol, ARow, ARect, AState);
-    // The sort marker: a small triangle at the right of a sorted column's title.
-    if (ARow == 0 && TitleOffset()) {
-        const TColumn* C = GetColumnAt(ACol);
-        int Pos, Len;
-        bool Desc;
-        if (C && FindSortField(C->FieldName(), Pos, Len, Desc)) {
-            QPainter& P = *Canvas();
-            P.setPen(Qt::NoPen);
-            P.setBrush(kmGdiColor::ToQColor(FSortMarkerColor));
-            const int X = ARect.right() - 8;
-            const int Y = ARect.center().y();
-            const QPoint Up[3] = {{X - 3, Y + 2}, {X + 3, Y + 2}, {X, Y - 2}};
-            const QPoint Down[3] = {{X - 3, Y - 2}, {X + 3, Y - 2}, {X, Y + 2}};
-            P.drawPolygon(Desc ? Down : Up, 3);
-        }
-    }
-}
-
-QString TKMDBGrid::FieldTextForCell(const TField* F) const
-{
-    if (!F)
-        return {};
-    const TFieldType T = F->DataType();
-    if (IsMemoType(T) && !FShowMemo)
-        return QStringLiteral("(MEMO)");
-    if (IsByteType(T) && FShowBytes)
-        return BytesToHexStr(F->AsBytes());
-    if (IsBlobFieldType(T) && !IsMemoType(T))
-        return F->IsNull() ? QString() : QStringLiteral("(BLOB)");
-    QString S = F->AsString();
-    if (FTrimTrailingSpaces && IsStringType(T))
-        S = TrimRight(S);
-    return S;
 }
 
 bool TKMDBGrid::CanEditBlob(const TField* Field) const

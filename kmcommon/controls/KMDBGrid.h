@@ -7,17 +7,21 @@
 // selection copied to the clipboard as tab-separated text, a block paste that goes down record
 // by record (asking before it appends), and range statistics.
 #include "kmDBGrids.h"
+#include "kmStringGrid.h"
 #include "kmTypes_Fields.h"
 
 #include <QByteArray>
 #include <QCalendarWidget>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <stdexcept>
 
 class QIODevice;
+class QIcon;
 
 // The drop-down calendar of date cells; OnChange fires when the user picks a day.
 class TkmDBGridCalendar : public QCalendarWidget {
@@ -121,8 +125,12 @@ public:
     bool SpecialHighlight = false;
     qint32 Row() const { return FRow; }
     qint32 Col() const { return FCol; }
-    // Picture kind: -1 text, 6 Boolean true, 7 Boolean false.
+    // Picture kind: -2 the field's own picture, -1 text, 0 large object, 1 memo sign, 2 picture
+    // sign, 3 OLE object, 6 Boolean true, 7 Boolean false, 8 formatted memo.
     qint32 ImageIndex() const { return FImageIndex; }
+    // Cell drawing: a picture an OnGetCellParams handler lends for this one cell; it is drawn
+    // instead of the standard picture and dropped once the cell is drawn.
+    QImage Bitmap;
     void SetBackColor(TColor Value) { BackColor = Value == kmGdiColor::clNone ? clWindow : Value; }
 
 private:
@@ -135,6 +143,37 @@ private:
 // The picture of the corner button (the corner cell of a grid with an indicator column); scoped
 // because the column button styles own the name cbsNone.
 enum class TCornerButtonStyle { cbsNone, cbsSingleRecordView, cbsMultiRecordView };
+
+// Field type groups of the data grids: text, memo (ftMemo, ftOraClob, ftWideMemo) and bytes
+// (ftBytes, ftVarBytes).
+bool IsStringFieldType(TFieldType T);
+bool IsMemoFieldType(TFieldType T);
+bool IsBytesFieldType(TFieldType T);
+
+// Cell drawing: text and picture output shared by the data grids.
+// Writes Text into Rect without painting the background, in the painter's font and pen colour:
+// DX, DY from the left and top (right-aligned text ends 3 pixels before the right edge); a
+// one-line text longer than 1000 characters is cut to 998 and "..."; with WordWrap, or a text
+// holding line breaks, it is laid out over several lines.
+void DrawCellText(QPainter& Canvas, const QRect& Rect, int DX, int DY, const QString& Text,
+                  TAlignment Alignment, bool WordWrap);
+// The same with the vertical place from Layout: 0 top, 1 centred, 2 bottom.
+void DrawCellTextLayout(QPainter& Canvas, const QRect& Rect, const QString& Text, TAlignment Alignment,
+                        int Layout, bool WordWrap);
+// Draws a cell picture: scaled down (keeping its proportions, never enlarged) to fit with a
+// 1-pixel margin, centred vertically; standard pictures centred, others placed by the column's
+// alignment (the field's without a column). Standard pictures keep their pixel size and have
+// their magenta pixels left out over the painter's brush colour.
+void DrawFieldGraphic(QPainter& Canvas, const QRect& Rect, const QImage& Graphic, const TColumn* Column,
+                      const TField* Field, bool IsStandardImage);
+// An icon is drawn at its own size first (GetIconSize), then scaled like any picture.
+void DrawFieldGraphic(QPainter& Canvas, const QRect& Rect, const QIcon& Icon, const TColumn* Column,
+                      const TField* Field);
+// The picture of a kind recognised by its signature, from Offset in Data; a null image when it
+// cannot be decoded or its pixels would take more than the grid accepts.
+QImage DecodeFieldPicture(const QByteArray& Data, TGraphicFileKind Kind, qint32 Offset);
+// The size a picture gets in a cell of Rect (see DrawFieldGraphic).
+QSize FieldGraphicSize(const QRect& Rect, QSize Picture);
 
 class TKMDBGrid : public TDBGrid {
     Q_OBJECT
@@ -252,7 +291,43 @@ public:
     std::function<void(QObject* Sender, bool& ContinueByAppending)> OnPastePassEof;
     std::function<void(QObject* Sender, TGridRect CellSelection)> OnCellSelectionChanged;
 
+    // ---- Cell drawing, pictures and the empty-grid logo.
+    // Slots of the grid's standard pictures (GetGridBitmap).
+    enum : int {
+        gbBlob, gbMemo, gbPic, gbOle, gbTrue, gbFalse, gbRtf, gbArrow, gbEdit, gbInsert, gbMultiArrow,
+        gbMultiDot, gbCornerSingle, gbCornerMulti, gbTemplate, gbPrepared, gbCount
+    };
+    // The standard picture of a slot, made on first use; nullptr outside 0 to 15.
+    const QImage* GetGridBitmap(int Slot);
+    // The picture of a cell from its parameters (kind and lent Bitmap) and its field; a null image
+    // when the cell shows text. IsStandardImage tells one of the grid's own pictures.
+    QImage CheckFieldGraphic(TDBGridCellParams& CellParams, const TField* AField, bool& IsStandardImage);
+    // The picture found in a large object's bytes (PNG, JPEG, BMP, GIF, icon), or the standard
+    // picture of its content (RTF, report template, prepared report, anything else).
+    QImage FillBlobFieldGraphic(TDBGridCellParams& CellParams, const TField* AField, bool& IsStandardImage);
+    // Pictures decoded from field values are refused above this many bytes of pixels.
+    static constexpr int PictureAllocationLimitMB = 128;
+    bool Flat() const { return FFlat; }
+    void SetFlat(bool Value);
+    bool ShowLogo() const { return FShowLogo; }
+    void SetShowLogo(bool Value);
+    QString LogoText() const { return FLogoText; }
+    void SetLogoText(const QString& Value);
+    bool DrawGraphic() const { return FDrawGraphic; }
+    void SetDrawGraphic(bool Value);
+    bool AutoDetectBlobs() const { return FAutoDetectBlobs; }
+    void SetAutoDetectBlobs(bool Value);
+    TExtraGridOptions ExtraOptions() const { return FExtraOptions; }
+    void SetExtraOptions(TExtraGridOptions Value);
+    // The one line under the program's title in the empty-grid logo.
+    static QString LogoNotice();
+
 protected:
+    void Paint() override;
+    // Whether a data cell is shown highlighted (selected while focused or always shown, or a
+    // multi-selected record).
+    bool HighlightCell(qint32 ACol, qint32 ARow, TGridDrawState State);
+
     void LinkActive(bool Value) override;
     void TitleClick(TColumn* Column) override;
     virtual void CanClickTitle(qint32 ACol, qint32 ARow, bool& Allowed);
@@ -285,7 +360,6 @@ private:
     void ApplyColumnDef(TColumn* Column, const TkmDbGridColumnDef& Def);
     void ApplyLayout(const TColumnLayout& Layout);
     TColumnLayout CurrentLayout() const;
-    QString FieldTextForCell(const TField* Field) const;
 
     qint32 FFixedColumns = 0;
     bool FShowMemo = false;
@@ -305,7 +379,6 @@ private:
     TGridRect FPastedCells;
     TDBGridCellParams FCellParams;
     TGridCoord FPressedTitle{-1, -1};
-    qint32 FDrawRow = -1;
     QPointer<TkmDBGridCalendar> FCalendar;
     bool FIntelliZoom = true;
     bool FEnableCornerButton = false;
@@ -313,6 +386,22 @@ private:
     QString FCornerButtonHint;
     qint32 FRowHeightsMultiplier = 0;
     qint32 FInitRowHeight = 0;
+
+    // ---- Cell drawing, pictures and the empty-grid logo.
+    struct TCellDraw;
+    void DrawCellContent(TCellDraw& D);
+    void DrawTitleContent(TCellDraw& D, QRect R);
+    void DrawSortMarker(const TCellDraw& D, int X, int Y);
+    void PaintLogo();
+    // Puts the picture of a single large-object cell on the clipboard; false for other cells.
+    bool CopyCellPicture(qint32 ACol, qint32 ARow);
+    std::array<QImage, gbCount> FGridBitmaps;
+    bool FFlat = true;
+    bool FShowLogo = true;
+    QString FLogoText;
+    bool FDrawGraphic = true;
+    bool FAutoDetectBlobs = true;
+    TExtraGridOptions FExtraOptions = egoFixedColShowSelected | egoFixedRowShowSelected;
 };
 
 // The grid with the single-record view beside it.

@@ -20,16 +20,6 @@ namespace {
 // The classic colour of an inactive window's border: value cells without a record.
 constexpr TColor clInactiveBorder = 0xC8D0D4;
 
-bool IsStringType(TFieldType T)
-{
-    return T == ftString || T == ftFixedChar || T == ftWideString || T == ftFixedWideChar;
-}
-
-bool IsMemoType(TFieldType T)
-{
-    return T == ftMemo || T == ftOraClob || T == ftWideMemo;
-}
-
 QString TrimRight(const QString& S)
 {
     qsizetype N = S.size();
@@ -423,7 +413,7 @@ QString TkmDBGridEx::RecordViewText(const TField* Field) const
 {
     // Large binary values show as a mark, as the platform's display text of such fields does;
     // memo texts show as they are.
-    if (Field && IsBlobFieldType(Field->DataType()) && !IsMemoType(Field->DataType())) {
+    if (Field && IsBlobFieldType(Field->DataType()) && !IsMemoFieldType(Field->DataType())) {
         try {
             return Field->IsNull() ? QString() : QStringLiteral("(BLOB)");
         } catch (...) {
@@ -431,7 +421,7 @@ QString TkmDBGridEx::RecordViewText(const TField* Field) const
         }
     }
     QString Text = FieldDisplayText(Field);
-    if (Field && TrimTrailingSpaces() && IsStringType(Field->DataType()))
+    if (Field && TrimTrailingSpaces() && IsStringFieldType(Field->DataType()))
         Text = TrimRight(Text);
     return Text;
 }
@@ -517,7 +507,7 @@ void TkmDBGridEx::StoreRecordViewValue()
     FStringGrid->HideEditor();
     const QString Text = FStringGrid->Cells(1, Row);
     try {
-        if (Text.isEmpty() && !IsStringType(F->DataType()))
+        if (Text.isEmpty() && !IsStringFieldType(F->DataType()))
             F->Clear();
         else if (F->AsString() != Text || F->IsNull())
             F->SetAsString(Text);
@@ -806,7 +796,7 @@ void TkmDBGridEx::RecordViewGetEditLimit(qint32& MaxLength)
 {
     // Only text fields limit the typing: the size of a number is its scale.
     const TField* F = FStringGrid ? RowField(FStringGrid->Row()) : nullptr;
-    MaxLength = F && IsStringType(F->DataType()) ? F->Size() : 0;
+    MaxLength = F && IsStringFieldType(F->DataType()) ? F->Size() : 0;
 }
 
 void TkmDBGridEx::RecordViewGetPicklist(qint32 ARow, QStringList& PickList)

@@ -7,15 +7,11 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
 namespace {
-
-bool IsStringType(TFieldType T)
-{
-    return T == ftString || T == ftFixedChar || T == ftWideString || T == ftFixedWideChar;
-}
 
 // True when some column with a field shows a title other than its field name.
 bool HasCustomTitles(const TKMDBGrid& Grid)
@@ -66,7 +62,47 @@ void TkmStringDBGrid::Paint()
 
 void TkmStringDBGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState AState)
 {
-    TkmStringGrid::DrawCell(ACol, ARow, ARect, AState);
+    // Large objects other than texts show their picture as the data grid draws it.
+    TColumn* Column = nullptr;
+    const TField* Field = nullptr;
+    if (FCanvas && FDBGrid && ACol == ColCount() - 1 && ARow >= FixedRows() && FDBGrid->DataLink()->Active()) {
+        Column = FDBGrid->RowColumn(ARow);
+        Field = Column ? Column->Field() : nullptr;
+    }
+    const TFieldType T = Field ? Field->DataType() : ftUnknown;
+    if (!Field || !IsBlobFieldType(T) || IsMemoFieldType(T) || T == ftFmtMemo) {
+        TkmStringGrid::DrawCell(ACol, ARow, ARect, AState);
+        return;
+    }
+    // The view's own colours of the cell (selection, paste block) come first.
+    TGridDrawState State = AState;
+    QRect R = ARect;
+    GetCellParams(ACol, ARow, State, R);
+    TDBGridCellParams P;
+    P.State = State;
+    P.Font = CellParams().Font;
+    P.FontColor = CellParams().Font.Color;
+    P.BackColor = CellParams().BackColor;
+    P.Alignment = Column->Alignment();
+    P.DataType = T;
+    FDBGrid->GetCellParams(Column, FDBGrid->DataToRawColumn(Column->Index()), FDBGrid->Row(), P);
+    bool IsStandardImage = false;
+    QImage G;
+    try {
+        G = FDBGrid->CheckFieldGraphic(P, Field, IsStandardImage);
+    } catch (const std::exception&) {
+        G = QImage();
+    }
+    if (G.isNull()) {
+        TkmStringGrid::DrawCell(ACol, ARow, ARect, P.State);
+        return;
+    }
+    QPainter& Canvas = *FCanvas;
+    const QColor Back = kmGdiColor::ToQColor(P.BackColor);
+    Canvas.fillRect(ARect, Back);
+    Canvas.setBrush(Back);
+    Canvas.setFont(P.Font);
+    DrawFieldGraphic(Canvas, ARect, G, Column, Field, IsStandardImage);
 }
 
 bool TkmStringDBGrid::SelectCell(qint32 ACol, qint32 ARow)
@@ -170,7 +206,7 @@ void TkmStringDBGrid::WriteThrough(qint32 FirstRow, qint32 LastRow, const QStrin
         }
         const QString Text = Cells(1, I);
         try {
-            if (Text.isEmpty() && !IsStringType(F->DataType()))
+            if (Text.isEmpty() && !IsStringFieldType(F->DataType()))
                 F->Clear();
             else if (F->IsNull() || F->AsString() != Text)
                 F->SetAsString(Text);
