@@ -8,6 +8,7 @@
 #include "kmDBTestHelpers.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
@@ -476,6 +477,29 @@ TEST_P(RecordView, BinaryFieldsTakeNoTextAndNamesHintTheirTypes)
     Grid->Columns()[1]->Title().SetCaption(QStringLiteral("The name"));
     EXPECT_EQ(View().FieldNameHint(1, Data), QStringLiteral("id"));
     EXPECT_TRUE(Data.isEmpty());
+
+    // A picture in the large object shows as a picture in its value cell.
+    QImage Red(16, 16, QImage::Format_RGB32);
+    Red.fill(Qt::red);
+    QByteArray Png;
+    QBuffer Out(&Png);
+    Out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Red.save(&Out, "PNG"));
+    const QString Hex = QString::fromLatin1(Png.toHex());
+    Target->exec(QStringLiteral("UPDATE %1 SET data = %2").arg(T, Pg ? QStringLiteral("'\\x%1'::bytea").arg(Hex)
+                                                                    : QStringLiteral("X'%1'").arg(Hex)));
+    Query->Close();
+    Query->Open();
+    Grid->setFocus();
+    const QRect Cell = View().CellRect(1, 3);
+    ASSERT_FALSE(Cell.isEmpty());
+    const QImage Shot = View().viewport()->grab().toImage();
+    // Scaled into the cell's height, at the left as the column's alignment says.
+    const QPoint InPicture(Cell.left() + 5, Cell.center().y());
+    if (!qEnvironmentVariableIsEmpty("KM_GRAB_DIR"))
+        Shot.save(QDir(qEnvironmentVariable("KM_GRAB_DIR")).filePath(QStringLiteral("record_view_picture.png")));
+    EXPECT_EQ(Shot.pixelColor(InPicture), QColor(Qt::red));
+    EXPECT_NE(Shot.pixelColor(View().CellRect(1, 2).center()), QColor(Qt::red));
     EXPECT_TRUE(Prompts.Shown().isEmpty());
 }
 
