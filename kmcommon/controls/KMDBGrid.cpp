@@ -1359,18 +1359,7 @@ void TKMDBGrid::ShowCalendar()
     if (!F || !IsDateFieldType(F->DataType()) || !CanModifySelected())
         return;
     HideEditor();
-    if (!FCalendar) {
-        FCalendar = new TkmDBGridCalendar(viewport());
-        FCalendar->setObjectName(QStringLiteral("Calendar"));
-        FCalendar->OnChange = [this](QObject* Sender) {
-            try {
-                CalendarChange(Sender);
-            } catch (const std::exception& E) {
-                // A value the data set refuses leaves the field as it was.
-                qWarning("%s", E.what());
-            }
-        };
-    }
+    CreateCalendar(viewport());
     QDate D;
     try {
         D = F->IsNull() ? QDate::currentDate() : F->AsDate();
@@ -1387,6 +1376,35 @@ void TKMDBGrid::ShowCalendar()
     FCalendar->show();
     FCalendar->raise();
     FCalendar->setFocus();
+}
+
+TkmDBGridCalendar* TKMDBGrid::CreateCalendar(QWidget* Parent)
+{
+    if (FCalendar && FCalendar->parentWidget() != Parent)
+        FreeCalendar();
+    if (!FCalendar) {
+        FCalendar = new TkmDBGridCalendar(Parent);
+        FCalendar->setObjectName(QStringLiteral("Calendar"));
+        FCalendar->OnChange = [this](QObject* Sender) {
+            try {
+                CalendarChange(Sender);
+            } catch (const std::exception& E) {
+                // A value the data set refuses leaves the field as it was.
+                qWarning("%s", E.what());
+            }
+        };
+    }
+    return FCalendar;
+}
+
+void TKMDBGrid::FreeCalendar()
+{
+    if (!FCalendar)
+        return;
+    TkmDBGridCalendar* C = FCalendar;
+    FCalendar = nullptr;
+    C->hide();
+    C->deleteLater();
 }
 
 void TKMDBGrid::HideCalendar()

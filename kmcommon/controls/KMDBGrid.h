@@ -262,6 +262,11 @@ public:
     void ShowCalendar();
     void HideCalendar();
     static bool IsDateFieldType(TFieldType T);
+    // The calendar with Parent as its parent: the one there is, or a new one (one with another
+    // parent is freed first).
+    TkmDBGridCalendar* CreateCalendar(QWidget* Parent);
+    // Hides and frees the calendar when there is one.
+    void FreeCalendar();
 
     // Events.
     std::function<void(QObject* Sender, TField* Field, bool& AllowEdit)> OnShowEditor;
@@ -357,7 +362,7 @@ private:
     TGridRect FCellSelection;
     TGridRect FPastedCells;
     TDBGridCellParams FCellParams;
-    TkmDBGridCalendar* FCalendar = nullptr;
+    QPointer<TkmDBGridCalendar> FCalendar;
     bool FIntelliZoom = true;
     bool FEnableCornerButton = false;
     TCornerButtonStyle FCornerButtonStyle = TCornerButtonStyle::cbsNone;
@@ -481,3 +486,6 @@ private:
     qint32 FMovePos = -1;
     // ---- end of mouse, wheel, panning and hints
 };
+
+// The grid with the single-record view beside it.
+#include "KMDBGrid_RecordView.h"

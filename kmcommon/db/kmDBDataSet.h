@@ -172,6 +172,8 @@ signals:
     void DataSetChanged(TDataSet* Sender);
     void RecordChanged(TDataSet* Sender, TField* Field);
     void Scrolled(TDataSet* Sender);
+    // Post is about to write the record: controls store the values they still hold.
+    void UpdatingRecord(TDataSet* Sender);
 
 protected:
     // The statement that opens the data set and the values bound to its placeholders.

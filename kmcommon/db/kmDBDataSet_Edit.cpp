@@ -440,6 +440,7 @@ void TDataSet::Post()
     CheckActive();
     if (d->State != dsEdit && d->State != dsInsert)
         throw EDatabaseError(QStringLiteral("Cannot post: the data set is not in edit or insert mode"));
+    emit UpdatingRecord(this);
     if (BeforePost)
         BeforePost(this);
     if (d->State == dsEdit)

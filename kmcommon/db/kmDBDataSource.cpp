@@ -29,6 +29,7 @@ void TDataSource::SetDataSet(TDataSet* Value)
         FConnections.push_back(connect(Value, &TDataSet::Scrolled, this, [this] { OnScrolled(); }));
         FConnections.push_back(connect(Value, &TDataSet::RecordChanged, this,
                                        [this](TDataSet*, TField* F) { OnRecordChanged(F); }));
+        FConnections.push_back(connect(Value, &TDataSet::UpdatingRecord, this, [this] { OnUpdatingRecord(); }));
         FConnections.push_back(connect(Value, &QObject::destroyed, this, [this] {
             FDataSet = nullptr;
             FConnections.clear();
@@ -130,6 +131,16 @@ void TDataSource::OnRecordChanged(TField* Field)
         L->NotifyRecordChanged(Field);
     if (OnDataChange)
         OnDataChange(this, Field);
+}
+
+void TDataSource::OnUpdatingRecord()
+{
+    if (State() == dsInactive)
+        return;
+    const std::vector<TDataLink*> Links = FLinks;
+    for (TDataLink* L : Links)
+        if (L->Active())
+            L->UpdateData();
 }
 
 // ---- TDataLink

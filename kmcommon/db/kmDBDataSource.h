@@ -43,6 +43,7 @@ private:
     void OnDataSetChanged();
     void OnScrolled();
     void OnRecordChanged(TField* Field);
+    void OnUpdatingRecord();
 
     QPointer<TDataSet> FDataSet;
     std::vector<TDataLink*> FLinks;
@@ -89,6 +90,8 @@ protected:
     virtual void DataSetScrolled(int Distance) { (void)Distance; DataSetChanged(); }
     virtual void RecordChanged(TField* Field) { (void)Field; }
     virtual void EditingChanged() {}
+    // The data set is about to post: a control writes the value it still holds to its field.
+    virtual void UpdateData() {}
     // Called by the link when the window was laid out again (records or position changed).
     void UpdateWindow();
 
