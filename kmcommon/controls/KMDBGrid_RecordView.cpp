@@ -183,12 +183,10 @@ bool TkmDBGridEx::Focused() const
     return hasFocus() || ViewHasFocus();
 }
 
-bool TkmDBGridEx::AcquireFocus() const
+bool TkmDBGridEx::AcquireFocus()
 {
-    const QWidget* F = QApplication::focusWidget();
-    if (F && (F == this || isAncestorOf(F)))
-        return true;
-    return FSingleRecordView && ViewHasFocus();
+    // The grid takes the focus; a view that holds it counts as well.
+    return TKMDBGrid::AcquireFocus() || (FSingleRecordView && ViewHasFocus());
 }
 
 bool TkmDBGridEx::DataSetEditing() const

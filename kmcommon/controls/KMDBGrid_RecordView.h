@@ -123,7 +123,6 @@ public:
     void StoreRecordViewValue();
     // True when the grid or the view has the focus.
     bool Focused() const;
-    bool AcquireFocus() const;
     // The field of a view row (from 1): by its name in the data set; null when there is none.
     TField* RowField(qint32 ARow) const;
     // The column of a view row (from 1): the grid column the row was filled from.
@@ -139,6 +138,7 @@ protected:
     friend class TkmStringDBGrid;
     friend class TkmDBGridPanel;
     void LinkActive(bool Value) override;
+    bool AcquireFocus() override;
     void CornerButtonClick() override;
     void CalendarChange(QObject* Sender) override;
     void DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState AState) override;
