@@ -76,13 +76,12 @@ bool AppendPlainFloat(double D, QByteArray& Out)
 // A day as IsoDayText writes it.
 void AppendDayText(qint64 JulianDay, QByteArray& Out)
 {
-    const QDate D = QDate::fromJulianDay(JulianDay);
-    const int Y = D.year();
-    if (!D.isValid() || Y < 1 || Y > 9999) {
+    int Y = 0, M = 0, Dd = 0;
+    QDate::fromJulianDay(JulianDay).getDate(&Y, &M, &Dd);  // all three at once
+    if (Y < 1 || Y > 9999) {
         Out += IsoDayText(JulianDay).toUtf8();
         return;
     }
-    const int M = D.month(), Dd = D.day();
     const char Text[10] = {char('0' + Y / 1000), char('0' + Y / 100 % 10), char('0' + Y / 10 % 10), char('0' + Y % 10),
                            '-', char('0' + M / 10), char('0' + M % 10), '-', char('0' + Dd / 10), char('0' + Dd % 10)};
     Out.append(Text, 10);
@@ -249,14 +248,14 @@ void TField::AppendUtf8Text(QByteArray& Out) const
         return;
     case TStoreKind::Currency: Out += CurrencyToDecimal(C.I); return;
     case TStoreKind::Date: AppendDayText(C.I, Out); return;
-    case TStoreKind::Time: Out += TimeMsToText(C.I); return;
+    case TStoreKind::Time: AppendTimeMsText(C.I, Out); return;
     case TStoreKind::DateTime: {
         qint64 Day = 0, Ms = 0;
         SplitStoredDateTime(C.I, Day, Ms);
         AppendDayText(Day, Out);
         if (Ms != 0) {
             Out += ' ';
-            Out += TimeMsToText(Ms);
+            AppendTimeMsText(Ms, Out);
         }
         return;
     }
