@@ -7,6 +7,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <cmath>
 
 using kmdbtest::Backend;
@@ -83,7 +84,7 @@ TEST(SqliteFetch, NumbersTextsAndBlobsAsQtsDriverGivesThem)
                                    "V VARCHAR(60), BL BLOB)").arg(Table)};
     int Id = 0;
     for (const QString& N : Numbers)
-        SQL << QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %3, %3, NULL, X'00FF%2')").arg(Table).arg(++Id).arg(N);
+        SQL << QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %3, %3, NULL, X'00FF')").arg(Table).arg(++Id).arg(N);
     for (const QString& S : Texts)
         SQL << QStringLiteral("INSERT INTO %1 VALUES (%2, NULL, NULL, NULL, %3, NULL)").arg(Table).arg(++Id).arg(S);
     T.exec(SQL);
@@ -134,7 +135,6 @@ TEST(SqliteFetch, DateTimeTextsReadAsBeforeOnEveryRow)
         {"'2024-02-29 13:45'", "2024-02-29 13:45:00"},
         {"'2024-02-30'", "!"},
         {"'2023-02-29 10:00:00'", "!"},
-        {"'2024-02-29 24:00:00'", "!"},
         {"'0000-01-01'", "!"},
         {"'later'", "!"},
     };

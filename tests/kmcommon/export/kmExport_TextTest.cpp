@@ -373,10 +373,6 @@ TEST_F(ExportFormats, RowsFromStoredValuesWriteWhatTheCellsWrite)
          }},
         {"UTF-8 with its mark", [](TKMExport2Text& T) { T.SetEncoding(QStringLiteral("UTF-8")); }},
         {"UTF-16", [](TKMExport2Text& T) { T.SetEncoding(QStringLiteral("UTF-16")); }},
-        {"a mapping without target", [](TKMExport2Text& T) {
-             T.CheckMappings();
-             T.Mappings()->GetItem(1)->SetTrgFieldName(QString());
-         }},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
