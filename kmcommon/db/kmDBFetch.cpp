@@ -13,9 +13,10 @@
 #include <QSqlResult>
 #include <charconv>
 #include <cmath>
-#include <dlfcn.h>
+#include <cstring>
 #include <libpq-fe.h>
 #include <mysql.h>
+#include <sqlite3.h>
 
 namespace kmdb {
 
@@ -361,29 +362,25 @@ MYSQL_RES* MyResultOf(const QSqlQuery& Q)
     return *static_cast<MYSQL_RES* const*>(H.constData());
 }
 
-// A column's name as SQLite gives it (UTF-8). Qt's SQLite driver takes every double quote out of
-// the names it reports, so a column "Say ""Hi""" would reach the fields as Say Hi; the name is
-// read again from the statement, through the SQLite library the Qt driver loaded (the program
-// links none of its own). Null when that cannot be done.
-const char* SQLiteColumnName(const QSqlQuery& Q, int Column)
+// The statement of a result of Qt's SQLite driver; null for other drivers.
+sqlite3_stmt* SqliteStatementOf(const QSqlQuery& Q)
 {
-    using TColumnName = const char* (*)(void* Stmt, int N);
-    static const TColumnName ColumnName = [] {
-        TColumnName F = nullptr;
-        if (void* H = ::dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD)) {
-            F = reinterpret_cast<TColumnName>(::dlsym(H, "sqlite3_column_name"));
-            ::dlclose(H);
-        }
-        return F;
-    }();
     const QSqlResult* R = Q.result();
-    if (!ColumnName || !R)
+    if (!R)
         return nullptr;
     const QVariant H = R->handle();
     if (!H.isValid() || !H.typeName() || qstrcmp(H.typeName(), "sqlite3_stmt*") != 0)
         return nullptr;
-    void* Stmt = *static_cast<void* const*>(H.constData());
-    return Stmt ? ColumnName(Stmt, Column) : nullptr;
+    return *static_cast<sqlite3_stmt* const*>(H.constData());
+}
+
+// A column's name as SQLite gives it (UTF-8). Qt's SQLite driver takes every double quote out of
+// the names it reports, so a column "Say ""Hi""" would reach the fields as Say Hi; the name is
+// read again from the statement. Null when that cannot be done.
+const char* SQLiteColumnName(const QSqlQuery& Q, int Column)
+{
+    sqlite3_stmt* Stmt = SqliteStatementOf(Q);
+    return Stmt ? sqlite3_column_name(Stmt, Column) : nullptr;
 }
 
 // The statement handle of a result of Qt's ODBC driver; null for other drivers.
@@ -483,7 +480,66 @@ bool FirebirdDecimal(const QByteArray& A, int Scale, QByteArray& Out)
     return Digits <= 15 && ParseDecimalText(R, Out);
 }
 
+// Whether text bytes from SQLite are stored as they are: valid UTF-8 without NUL characters
+// and without U+FFFE and U+FFFF (which SQLite's conversion turns into U+FFFD) comes back
+// unchanged from the UTF-16 text that Qt's driver would make of it.
+bool SqliteTextKept(const char* S, int Len)
+{
+    int i = 0;
+    for (; i + 8 <= Len; i += 8) {
+        quint64 W;
+        std::memcpy(&W, S + i, 8);
+        // A byte of 0x80 or more, or a zero byte, ends the quick scan.
+        if ((W & 0x8080808080808080ULL) || ((W - 0x0101010101010101ULL) & ~W & 0x8080808080808080ULL))
+            break;
+    }
+    for (int j = i; j < Len; ++j) {
+        if (S[j] == 0)
+            return false;
+        if (static_cast<unsigned char>(S[j]) >= 0x80) {
+            const QByteArrayView Rest(S + j, Len - j);
+            return std::memchr(Rest.data(), 0, size_t(Rest.size())) == nullptr && Rest.isValidUtf8() &&
+                   !Rest.contains("\xEF\xBF\xBE") && !Rest.contains("\xEF\xBF\xBF");
+        }
+    }
+    return true;
+}
+
+// "yyyy-MM-dd", "yyyy-MM-dd HH:MM:SS" and "yyyy-MM-ddTHH:MM:SS[.zzz]" in their plain form, as
+// TextToStoredDateTime reads them; false for anything else (which is then read by that).
+bool PlainIsoDateTime(const char* S, int Len, qint64& V)
+{
+    if (Len != 10 && Len != 19 && Len != 23)
+        return false;
+    int Y = 0, Mo = 0, D = 0;
+    if (!Digits(S, 4, Y) || S[4] != '-' || !Digits(S + 5, 2, Mo) || S[7] != '-' || !Digits(S + 8, 2, D) || Y < 1)
+        return false;
+    const QDate Day(Y, Mo, D);
+    if (!Day.isValid())
+        return false;
+    int H = 0, Mi = 0, Sec = 0, Ms = 0;
+    if (Len > 10) {
+        if ((S[10] != ' ' && S[10] != 'T') || !Digits(S + 11, 2, H) || S[13] != ':' || !Digits(S + 14, 2, Mi) ||
+            S[16] != ':' || !Digits(S + 17, 2, Sec) || H > 23 || Mi > 59 || Sec > 59)
+            return false;
+        if (Len == 23 && (S[19] != '.' || !Digits(S + 20, 3, Ms)))
+            return false;
+    }
+    V = Day.toJulianDay() * qint64(MSecsPerDay) + ((H * 60 + Mi) * 60 + Sec) * 1000 + Ms;
+    return true;
+}
+
 } // namespace
+
+// A result of Qt's SQLite driver read straight from its statement. Qt's driver has stepped to
+// the first row when it ran the statement (and converted that row only); the rows after it are
+// stepped here, so no Qt value is made for them.
+struct TSqliteCursor {
+    sqlite3_stmt* Stmt = nullptr;
+    bool OnRow = false;  // the statement stands on a row not read yet
+    bool Done = false;
+    QSql::NumericalPrecisionPolicy Precision = QSql::LowPrecisionDouble;
+};
 
 std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, const QSqlDatabase& Db)
 {
@@ -585,6 +641,19 @@ TFetcher::TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRo
         FFb = TFbCursor::Open(Q);
         if (FFb)
             return;
+    }
+    if (Drv && Drv->dbmsType() == QSqlDriver::SQLite && Q.isActive() && Q.isSelect() && Q.isForwardOnly() &&
+        Q.at() == QSql::BeforeFirstRow) {
+        if (sqlite3_stmt* Stmt = SqliteStatementOf(Q); Stmt && sqlite3_column_count(Stmt) == int(Cols.size())) {
+            FLite = std::make_unique<TSqliteCursor>();
+            FLite->Stmt = Stmt;
+            // Without a first row Qt's driver has reset the statement already: stepping it
+            // again would run it anew.
+            FLite->OnRow = sqlite3_stmt_busy(Stmt) != 0;
+            FLite->Done = !FLite->OnRow;
+            FLite->Precision = Q.numericalPrecisionPolicy();
+            return;
+        }
     }
     const QSqlRecord R = Q.record();
     if (FIBase) {
@@ -701,6 +770,8 @@ TFetcher::~TFetcher() = default;
 
 bool TFetcher::Next(TRowBuilder& B)
 {
+    if (FLite)
+        return NextSqlite(B);
     if (FFb) {
         if (!FFb->Fetch())
             return false;
@@ -1055,9 +1126,113 @@ void TFetcher::NoDateTime(int Col, const char* S, int Len) const
                              .arg(QString::fromUtf8(S, Len), FWhat[size_t(Col)]));
 }
 
-void TFetcher::ReadGeneric(TRowBuilder& B, int Col)
+bool TFetcher::NextSqlite(TRowBuilder& B)
 {
-    const QVariant V = FQuery.value(Col);
+    TSqliteCursor& L = *FLite;
+    if (L.Done)
+        return false;
+    if (!L.OnRow) {
+        int Rc = sqlite3_step(L.Stmt);
+        if (Rc == SQLITE_DONE) {
+            sqlite3_reset(L.Stmt);
+            L.Done = true;
+            return false;
+        }
+        if (Rc != SQLITE_ROW) {
+            // As Qt's driver reports it: a generic error takes its specific code from the reset.
+            const int Reset = sqlite3_reset(L.Stmt);
+            if (Rc == SQLITE_ERROR || Rc == SQLITE_CONSTRAINT)
+                Rc = Reset;
+            L.Done = true;
+            sqlite3* Db = sqlite3_db_handle(L.Stmt);
+            const QSqlError E(QStringLiteral("Unable to fetch row"),
+                              QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(Db))),
+                              QSqlError::ConnectionError, QString::number(Rc));
+            TKMConnection::RaiseError(QStringLiteral("Cannot fetch the rows of the data set"), E);
+        }
+    }
+    L.OnRow = false;
+    B.Begin();
+    const int N = int(FCols.size());
+    for (int c = 0; c < N; ++c)
+        ReadSqlite(B, c);
+    return true;
+}
+
+void TFetcher::ReadSqlite(TRowBuilder& B, int Col)
+{
+    sqlite3_stmt* const St = FLite->Stmt;
+    const int Type = sqlite3_column_type(St, Col);
+    const TStoreKind K = FCols[size_t(Col)].Kind;
+    QVariant V;  // the value as Qt's driver makes it
+    switch (Type) {
+    case SQLITE_NULL:
+        B.SetNull(Col);
+        return;
+    case SQLITE_INTEGER: {
+        const qint64 I = sqlite3_column_int64(St, Col);
+        switch (K) {
+        case TStoreKind::Int64: B.SetFixed<qint64>(Col, I); return;
+        case TStoreKind::Int32:
+            if (I >= INT32_MIN && I <= INT32_MAX) {
+                B.SetFixed<qint32>(Col, qint32(I));
+                return;
+            }
+            break;
+        case TStoreKind::Bool: B.SetBool(Col, I != 0); return;
+        case TStoreKind::Double: B.SetFixed<double>(Col, double(I)); return;
+        default: break;
+        }
+        V = QVariant(qlonglong(I));
+        break;
+    }
+    case SQLITE_FLOAT:
+        switch (FLite->Precision) {
+        case QSql::LowPrecisionInt32: V = QVariant(sqlite3_column_int(St, Col)); break;
+        case QSql::LowPrecisionInt64: V = QVariant(qlonglong(sqlite3_column_int64(St, Col))); break;
+        default:
+            if (K == TStoreKind::Double) {
+                B.SetFixed<double>(Col, sqlite3_column_double(St, Col));
+                return;
+            }
+            V = QVariant(sqlite3_column_double(St, Col));
+            break;
+        }
+        break;
+    case SQLITE_BLOB: {
+        const char* P = static_cast<const char*>(sqlite3_column_blob(St, Col));
+        const int Len = sqlite3_column_bytes(St, Col);
+        if (K == TStoreKind::Bytes) {
+            B.SetVar(Col, P, Len);
+            return;
+        }
+        V = QVariant(QByteArray(P, Len));
+        break;
+    }
+    default: {
+        const char* P = reinterpret_cast<const char*>(sqlite3_column_text(St, Col));
+        const int Len = sqlite3_column_bytes(St, Col);
+        if (K == TStoreKind::Text && SqliteTextKept(P, Len)) {
+            B.SetVar(Col, P, Len);
+            return;
+        }
+        qint64 Stored = 0;
+        if (K == TStoreKind::DateTime && PlainIsoDateTime(P, Len, Stored)) {
+            B.SetFixed<qint64>(Col, Stored);
+            return;
+        }
+        V = QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(St, Col)),
+                             sqlite3_column_bytes16(St, Col) / int(sizeof(QChar))));
+        break;
+    }
+    }
+    ReadValue(B, Col, V);
+}
+
+void TFetcher::ReadGeneric(TRowBuilder& B, int Col) { ReadValue(B, Col, FQuery.value(Col)); }
+
+void TFetcher::ReadValue(TRowBuilder& B, int Col, const QVariant& V)
+{
     const TStoreKind K = FCols[size_t(Col)].Kind;
     if (V.isNull()) {
         B.SetNull(Col);

@@ -6,7 +6,10 @@
 // cell and keeps what Qt's conversion loses: fractions of seconds are cut off at milliseconds
 // instead of rounded into the next second, wall-clock values are never passed through the
 // local time zone, MySQL durations beyond a day and binary strings stay as they are. Values it
-// does not parse go through Qt's conversion.
+// does not parse go through Qt's conversion. SQLite results are stepped by the reader itself:
+// values that the row store keeps as they come (integers, doubles, valid UTF-8 texts, blobs,
+// ISO date-times) are copied from the statement, the others are made into the value Qt's driver
+// would give and converted from it as before.
 #include "kmDBFields.h"
 #include "kmDBRowStore.h"
 
@@ -18,6 +21,7 @@
 namespace kmdb {
 
 class TFbCursor;
+struct TSqliteCursor;
 
 struct TColumnInfo {
     TFieldDef Def;
@@ -49,6 +53,11 @@ private:
         Bytes         // MySQL binary strings and BIT: the bytes as sent
     };
     void ReadGeneric(TRowBuilder& B, int Col);
+    // Stores V, a value in the form Qt's driver gives it, into column Col.
+    void ReadValue(TRowBuilder& B, int Col, const QVariant& V);
+    // SQLite: the next row of the statement (false at its end) and a column of it.
+    bool NextSqlite(TRowBuilder& B);
+    void ReadSqlite(TRowBuilder& B, int Col);
     bool ReadRaw(TRowBuilder& B, int Col, const char* S, int Len);
     // Reads a column of an ODBC statement as text through ReadRaw; false when the driver
     // gave nothing, so that the column is read through Qt as usual.
@@ -66,6 +75,7 @@ private:
     bool FMyRaw = false;   // MySQL results of statements run without parameters (text protocol)
     bool FIBase = false;
     std::unique_ptr<TFbCursor> FFb;  // Firebird results read from the client library
+    std::unique_ptr<TSqliteCursor> FLite;  // SQLite results stepped here
     std::vector<bool> FIbScaled;     // Firebird through Qt: a NUMERIC or DECIMAL Qt reads as a double
     bool FOdbcText = false;  // PostgreSQL through ODBC: date and time columns read as text
     QByteArray FScratch;

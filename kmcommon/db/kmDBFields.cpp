@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 
 using namespace kmdb;
@@ -14,6 +15,95 @@ using namespace kmdb;
 namespace {
 
 QString TimeText(qint64 Ms) { return QString::fromLatin1(TimeMsToText(Ms)); }
+
+// FloatToStr with the invariant settings for a double whose shortest exact decimal has at most
+// 15 digits and is written without exponent: rounding to 15 digits keeps those digits, so the
+// text is made from them. False for other values (FloatToStr writes those).
+bool AppendPlainFloat(double D, QByteArray& Out)
+{
+    if (D == 0) {
+        Out += '0';
+        return true;
+    }
+    if (!std::isfinite(D))
+        return false;
+    char Buf[40];
+    const auto Res = std::to_chars(Buf, Buf + sizeof Buf, std::fabs(D), std::chars_format::scientific);
+    if (Res.ec != std::errc())
+        return false;
+    char Digits[20];
+    int Count = 0;
+    const char* P = Buf;
+    for (; P < Res.ptr && *P != 'e'; ++P) {
+        if (*P == '.')
+            continue;
+        if (Count == 15)
+            return false;
+        Digits[Count++] = *P;
+    }
+    int Exp10 = 0;
+    if (P == Res.ptr || std::from_chars(P + 1 + (P[1] == '+'), Res.ptr, Exp10).ec != std::errc())
+        return false;
+    while (Count > 1 && Digits[Count - 1] == '0')
+        --Count;
+    const int E = Exp10 + 1;  // digits before the decimal point
+    if (E > 15 || E < -3)
+        return false;
+    char Text[40];
+    char* T = Text;
+    if (D < 0)
+        *T++ = '-';
+    if (E <= 0) {
+        *T++ = '0';
+        *T++ = '.';
+        for (int i = 0; i < -E; ++i)
+            *T++ = '0';
+        std::memcpy(T, Digits, size_t(Count));
+        T += Count;
+    } else {
+        for (int i = 0; i < E; ++i)
+            *T++ = i < Count ? Digits[i] : '0';
+        if (Count > E) {
+            *T++ = '.';
+            std::memcpy(T, Digits + E, size_t(Count - E));
+            T += Count - E;
+        }
+    }
+    Out.append(Text, T - Text);
+    return true;
+}
+
+// A day as IsoDayText writes it.
+void AppendDayText(qint64 JulianDay, QByteArray& Out)
+{
+    int Y = 0, M = 0, Dd = 0;
+    QDate::fromJulianDay(JulianDay).getDate(&Y, &M, &Dd);  // all three at once
+    if (Y < 1 || Y > 9999) {
+        Out += IsoDayText(JulianDay).toUtf8();
+        return;
+    }
+    const char Text[10] = {char('0' + Y / 1000), char('0' + Y / 100 % 10), char('0' + Y / 10 % 10), char('0' + Y % 10),
+                           '-', char('0' + M / 10), char('0' + M % 10), '-', char('0' + Dd / 10), char('0' + Dd % 10)};
+    Out.append(Text, 10);
+}
+
+// Text bytes that QString::fromUtf8 followed by toUtf8 gives back unchanged: valid UTF-8.
+bool KeepsUtf8(QByteArrayView V)
+{
+    const char* S = V.data();
+    const qsizetype N = V.size();
+    qsizetype i = 0;
+    for (; i + 8 <= N; i += 8) {
+        quint64 W;
+        std::memcpy(&W, S + i, 8);
+        if (W & 0x8080808080808080ULL)
+            break;
+    }
+    for (; i < N; ++i)
+        if (static_cast<unsigned char>(S[i]) >= 0x80)
+            return V.sliced(i).isValidUtf8();
+    return true;
+}
 
 bool ParseDoubleText(const QByteArray& S, double& D)
 {
@@ -137,6 +227,48 @@ QString TField::AsString() const
     case TStoreKind::Bytes: return QString::fromUtf8(C.Bytes());
     }
     return {};
+}
+
+void TField::AppendUtf8Text(QByteArray& Out) const
+{
+    const TCell C = Cell();
+    if (C.Null)
+        return;
+    switch (C.Kind) {
+    case TStoreKind::Bool: Out += C.I ? "True" : "False"; return;
+    case TStoreKind::Int32:
+    case TStoreKind::Int64: {
+        char Buf[24];
+        Out.append(Buf, std::to_chars(Buf, Buf + sizeof Buf, C.I).ptr - Buf);
+        return;
+    }
+    case TStoreKind::Double:
+        if (!AppendPlainFloat(C.D, Out))
+            Out += FloatToStr(C.D, TFormatSettings::Invariant()).toUtf8();
+        return;
+    case TStoreKind::Currency: Out += CurrencyToDecimal(C.I); return;
+    case TStoreKind::Date: AppendDayText(C.I, Out); return;
+    case TStoreKind::Time: AppendTimeMsText(C.I, Out); return;
+    case TStoreKind::DateTime: {
+        qint64 Day = 0, Ms = 0;
+        SplitStoredDateTime(C.I, Day, Ms);
+        AppendDayText(Day, Out);
+        if (Ms != 0) {
+            Out += ' ';
+            AppendTimeMsText(Ms, Out);
+        }
+        return;
+    }
+    case TStoreKind::Decimal:
+    case TStoreKind::Text:
+    case TStoreKind::Bytes:
+        if (!C.Q && KeepsUtf8(C.V)) {
+            Out.append(C.V.data(), C.V.size());
+            return;
+        }
+        Out += AsString().toUtf8();
+        return;
+    }
 }
 
 qint64 TField::AsLargeInt() const

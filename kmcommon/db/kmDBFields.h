@@ -112,6 +112,9 @@ public:
 
     bool IsNull() const;
     QString AsString() const;
+    // AsString() as UTF-8, appended to Out; for most values without making a QString (exports
+    // of large results turn every value into text).
+    void AppendUtf8Text(QByteArray& Out) const;
     qint32 AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;

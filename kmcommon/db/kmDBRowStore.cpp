@@ -235,6 +235,13 @@ bool ParseTimeMs(QByteArrayView S, qint64& Ms)
 
 QByteArray TimeMsToText(qint64 Ms)
 {
+    QByteArray Out;
+    AppendTimeMsText(Ms, Out);
+    return Out;
+}
+
+void AppendTimeMsText(qint64 Ms, QByteArray& Out)
+{
     // Written into a buffer: exports turn every time of a result into text.
     const bool Neg = Ms < 0;
     const quint64 A = Neg ? quint64(0) - quint64(Ms) : quint64(Ms);
@@ -260,17 +267,17 @@ QByteArray TimeMsToText(qint64 Ms)
         *P++ = char('0' + F / 100);
         Two(F % 100);
     }
-    return QByteArray(Buf, P - Buf);
+    Out.append(Buf, P - Buf);
 }
 
 QString IsoDayText(qint64 JulianDay)
 {
     const QDate D = QDate::fromJulianDay(JulianDay);
-    const int Y = D.year();
+    int Y = 0, M = 0, Dd = 0;
+    D.getDate(&Y, &M, &Dd);  // one calendar computation for all three
     // Outside these years Qt's own form applies (empty for ISO dates).
     if (!D.isValid() || Y < 1 || Y > 9999)
         return D.toString(Qt::ISODate);
-    const int M = D.month(), Dd = D.day();
     const char16_t Text[10] = {char16_t(u'0' + Y / 1000), char16_t(u'0' + Y / 100 % 10), char16_t(u'0' + Y / 10 % 10),
                                char16_t(u'0' + Y % 10),   u'-',
                                char16_t(u'0' + M / 10),   char16_t(u'0' + M % 10),

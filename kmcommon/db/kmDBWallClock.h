@@ -3,6 +3,7 @@
 // No QDateTime in local time is made on the way: that would look up the local time zone for
 // every value (the C library re-reads the zone file each time when TZ is unset), and would move
 // a time that falls into the hour the clock skips in spring.
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,5 +14,7 @@ namespace kmdb {
 bool TextToStoredDateTime(const QString& S, qint64& V);
 // The day (Julian day number) and the milliseconds since midnight of a stored date-time.
 void SplitStoredDateTime(qint64 V, qint64& Day, qint64& Ms);
+// TimeMsToText appended to Out, without a buffer of its own.
+void AppendTimeMsText(qint64 Ms, QByteArray& Out);
 
 } // namespace kmdb

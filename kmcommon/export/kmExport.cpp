@@ -1190,6 +1190,16 @@ QString TKMExport::GetFieldText(const TField& Field)
     return S;
 }
 
+bool TKMExport::FieldTextIsPlain(TFieldType T, bool& Trims) const
+{
+    Trims = FTrimTrailingSpaces && IsStringType(T);
+    if ((IsMemoType(T) && !FIncludeMemo) || IsBinaryType(T))
+        return false;
+    return !(T == ftDate && !FDateFormat.isEmpty()) && !(T == ftTime && !FTimeFormat.isEmpty()) &&
+           !(T == ftDateTime && !FDateTimeFormat.isEmpty()) &&
+           !((T == ftTimeStamp || T == ftOraTimeStamp) && !FTimeStampFormat.isEmpty());
+}
+
 qint32 TKMExport::GetColumnWidth(qint32 MappingIndex) const
 {
     if (!FDBGrid || MappingIndex < 0 || MappingIndex >= FMappings->Count())

@@ -364,6 +364,9 @@ public:
     void CheckMultipleToOneFile();
     void CheckExportOnlyFieldFiles();
     QString GetFieldText(const TField& Field);
+    // Whether GetFieldText gives a field of type T as its AsString, with its trailing blanks cut
+    // when Trims is set (fast paths write the stored value's text themselves).
+    bool FieldTextIsPlain(TFieldType T, bool& Trims) const;
     qint32 GetColumnWidth(qint32 MappingIndex) const;
     void SaveSourcePosition();
     void RestoreSourcePosition();

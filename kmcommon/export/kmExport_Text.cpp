@@ -179,6 +179,14 @@ void TKMExport2Text::CheckMappings()
     BuildTextMappings(*this, FSchema != ttStd);
 }
 
+void TKMExport2Text::ExportData()
+{
+    // What a run may write the fast way is decided anew at its first row.
+    FPlain = TPlainState::Unchecked;
+    FPlainCells.clear();
+    TKMExport::ExportData();
+}
+
 void TKMExport2Text::ExportToStream(QIODevice* AStream)
 {
     // Cell texts are invariant already; no process-wide setting is changed for a comma.
@@ -273,11 +281,140 @@ void TKMExport2Text::WriteTitle()
     FlushRowText();
 }
 
+namespace {
+bool IsAsciiText(const QString& S)
+{
+    for (QChar C : S)
+        if (C.unicode() >= 128)
+            return false;
+    return true;
+}
+} // namespace
+
+bool TKMExport2Text::PreparePlainRows()
+{
+    TDataSet* DS = SrcDataset();
+    TFieldMappings* Maps = Mappings();
+    const TEncoding* Enc = EncodingObj();
+    if (metaObject() != &TKMExport2Text::staticMetaObject || !DS || !DS->Active() || DBGrid() || OnAfterWriteRow ||
+        FExportLevel == elTotals || Maps->HasExpressions() || Maps->HasTargetTotalsExpressions() ||
+        Maps->HasTargetFiles() || DBStats() || Calculator() || DestCols() != 1 || (ColSizes() && !ColSizes()->isEmpty()) ||
+        FSchema != ttStd || FFixedFormat || ExportOnlyFieldFiles() ||
+        (Enc && Enc->Kind() != TEncoding::ekAnsi && Enc->Kind() != TEncoding::ekUtf8) || FSeparator.isEmpty() ||
+        !IsAsciiText(FSeparator) || !IsAsciiText(FQuoteChar) || !IsAsciiText(LineTerminator()))
+        return false;
+    std::vector<TPlainCell> Cells;
+    for (int I = 0; I < Maps->Count(); ++I) {
+        const TFieldMapping* M = Maps->GetItem(I);
+        if (M->SrcIsExpression())
+            return false;
+        const QString N = M->SrcFieldName();
+        const TField* F = DS->FindField(N);
+        if (!F && N.size() > 1 && IsQuotedWith(N, u'"'))
+            F = DS->FindField(StripDoubleQuotes(N));
+        if (!F)
+            return false;  // the general way reports it
+        if (M->TrgFieldName().isEmpty())
+            continue;
+        TPlainCell C;
+        C.Field = F;
+        C.AsStored = FieldTextIsPlain(F->DataType(), C.Trim);
+        Cells.push_back(C);
+    }
+    FPlainCells = std::move(Cells);
+    FSepBytes = FSeparator.toLatin1();
+    FQuoteBytes = FQuoteChar.toLatin1();
+    FLineBytes = LineTerminator().toLatin1();
+    // As in WriteCell: one mapping alone, or no quote character, is never quoted.
+    FPlainQuoting = !(Maps->Count() == 1) && !FQuoteBytes.isEmpty();
+    std::fill(std::begin(FPlainSpecial), std::end(FPlainSpecial), false);
+    for (char C : {'\t', '\n', '\r'})
+        FPlainSpecial[quint8(C)] = true;
+    if (FPlainQuoting) {
+        FPlainSpecial[quint8(FSepBytes[0])] = true;
+        FPlainSpecial[quint8(FQuoteBytes[0])] = true;
+    }
+    return true;
+}
+
+void TKMExport2Text::AppendPlainCell(const QByteArray& Text)
+{
+    bool Quote = false;
+    if (FPlainQuoting) {
+        Quote = FQuoteAllFields;
+        if (!Quote) {
+            for (char C : Text)
+                if (FPlainSpecial[quint8(C)]) {
+                    Quote = Text.contains(FSepBytes) || Text.contains(FQuoteBytes) || Text.contains('\t') ||
+                            Text.contains('\n') || Text.contains('\r');
+                    break;
+                }
+        }
+    }
+    if (!Quote) {
+        FRowBytes += Text;
+        return;
+    }
+    const char Q = FQuoteBytes[0];
+    FRowBytes += Q;
+    for (char C : Text) {
+        if (C == Q)
+            FRowBytes += Q;
+        FRowBytes += C;
+    }
+    FRowBytes += Q;
+}
+
+void TKMExport2Text::WritePlainRow()
+{
+    FRowBytes.truncate(0);
+    if (FFirstRow)
+        FFirstRow = false;
+    else {
+        if (FTrailingSeparator)
+            FRowBytes += FSepBytes[0];
+        FRowBytes += FLineBytes;
+    }
+    bool First = true;
+    for (const TPlainCell& C : FPlainCells) {
+        if (!First)
+            FRowBytes += FSepBytes[0];
+        First = false;
+        FCellBytes.truncate(0);
+        if (C.AsStored) {
+            C.Field->AppendUtf8Text(FCellBytes);
+            if (C.Trim) {
+                qsizetype E = FCellBytes.size();
+                while (E > 0 && FCellBytes[E - 1] == ' ')
+                    --E;
+                FCellBytes.truncate(E);
+            }
+        } else
+            FCellBytes = GetFieldText(*C.Field).toUtf8();
+        AppendPlainCell(FCellBytes);
+    }
+    if (!FRowBytes.isEmpty())
+        PutBytes(FRowBytes);
+    SetRowsExported(RowsExported() + 1);
+}
+
 void TKMExport2Text::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
 {
     Q_UNUSED(RowIndex);
     Q_UNUSED(CountRow);
     const bool SavedFirstRow = FFirstRow;
+    if (FPlain == TPlainState::Yes && FExportLevel != elTotals && FRowText.isEmpty()) {
+        WriteFormatRow(NoFlush, [&] {
+            try {
+                WritePlainRow();
+            } catch (...) {
+                FRowBytes.clear();
+                FFirstRow = SavedFirstRow;
+                throw;
+            }
+        });
+        return;
+    }
     WriteFormatRow(NoFlush, [&] {
         try {
             FFirstCell = true;
@@ -295,6 +432,8 @@ void TKMExport2Text::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
             throw;
         }
     });
+    if (FPlain == TPlainState::Unchecked && FExportLevel != elTotals)
+        FPlain = PreparePlainRows() ? TPlainState::Yes : TPlainState::No;
 }
 
 void TKMExport2Text::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)

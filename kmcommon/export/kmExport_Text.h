@@ -56,6 +56,7 @@ public:
     void SetTrailingSeparator(bool V) { FTrailingSeparator = V; }
 
     void CheckMappings() override;
+    void ExportData() override;
     void ExportToStream(QIODevice* AStream) override;
     void SeekAppendPosition(QIODevice* AStream) override;
     void PrepareEncoding() override;
@@ -80,6 +81,24 @@ protected:
     QString FRowText;
 
 private:
+    // Rows of plain source values (no grid, expressions, totals, fixed widths, schema kinds or
+    // field files; UTF-8 output with ASCII separators) are written from the stored values as
+    // bytes, without a text object per cell; the first row of a run goes the general way.
+    struct TPlainCell {
+        const TField* Field = nullptr;
+        bool AsStored = false;  // the cell's text is the field's AsString
+        bool Trim = false;      // trailing blanks are cut (TrimTrailingSpaces, text fields)
+    };
+    bool PreparePlainRows();
+    void WritePlainRow();
+    void AppendPlainCell(const QByteArray& Text);
+    enum class TPlainState : quint8 { Unchecked, Yes, No };
+    TPlainState FPlain = TPlainState::Unchecked;
+    std::vector<TPlainCell> FPlainCells;
+    QByteArray FRowBytes, FCellBytes, FSepBytes, FQuoteBytes, FLineBytes;
+    bool FPlainQuoting = false;
+    bool FPlainSpecial[256] = {};  // bytes that make a cell need the checks for quoting
+
     bool FFixedFormat = false;
     bool FQuoteAllFields = false;
     QString FSeparator = QStringLiteral("\t");

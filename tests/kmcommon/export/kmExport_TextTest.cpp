@@ -337,6 +337,65 @@ TEST_F(ExportFormats, TextOptionRulesAndLayout)
     }
 }
 
+TEST_F(ExportFormats, RowsFromStoredValuesWriteWhatTheCellsWrite)
+{
+    // From its second row a plain run writes the stored values as bytes; a run that is watched
+    // row by row goes the way of the cells for every row. Both must give the same bytes, with
+    // every option that changes a line.
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_plain")).toLower();
+    FTarget->exec(QStringList{
+        QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, NAME VARCHAR(40), NOTE TEXT, DATA BLOB, "
+                       "AMOUNT DOUBLE, DAY DATE, MOMENT DATETIME)").arg(Table),
+        QStringLiteral("INSERT INTO %1 SELECT ID, NAME, NOTE, NULL, AMOUNT, DAY, MOMENT FROM ALLT").arg(Table),
+        QStringLiteral("INSERT INTO %1 VALUES (5, 'trailing   ', 'a||b''c\"d' || char(13), X'00FF', 0.30000000000000004, "
+                       "'2024-01-02', '2024-01-02 03:04:05.678')").arg(Table),
+        QStringLiteral("INSERT INTO %1 VALUES (6, CAST(X'41C3' AS TEXT), CAST(X'EFBFBE' AS TEXT), X'', 1e300, "
+                       "NULL, '2024-01-02')").arg(Table),
+        QStringLiteral("INSERT INTO %1 VALUES (7, '', ' ', NULL, -1.5e-4, '2024-12-31', '2024-12-31T23:59:59')").arg(Table),
+    });
+    struct Case {
+        const char* Name;
+        std::function<void(TKMExport2Text&)> Setup;
+    };
+    const Case Cases[] = {
+        {"tab, defaults", [](TKMExport2Text&) {}},
+        {"comma, LF", [](TKMExport2Text& T) { T.SetSeparator(QStringLiteral(",")); T.SetLineTerminator(QStringLiteral("\n")); }},
+        {"two-character separator", [](TKMExport2Text& T) { T.SetSeparator(QStringLiteral("||")); }},
+        {"single quote", [](TKMExport2Text& T) { T.SetSeparator(QStringLiteral(";")); T.SetQuoteChar(QStringLiteral("'")); }},
+        {"no quote character", [](TKMExport2Text& T) { T.SetQuoteChar(QString()); }},
+        {"quote all, trailing separator", [](TKMExport2Text& T) { T.SetQuoteAllFields(true); T.SetTrailingSeparator(true); }},
+        {"trimmed, no title", [](TKMExport2Text& T) { T.SetTrimTrailingSpaces(true); T.SetNeedTitle(false); }},
+        {"formats, no memo, bytes as they are", [](TKMExport2Text& T) {
+             T.SetDateFormat(QStringLiteral("dd.mm.yyyy"));
+             T.SetDateTimeFormat(QStringLiteral("yyyymmdd hhnn"));
+             T.SetIncludeMemo(false);
+             T.SetBytesAsHexStr(false);
+         }},
+        {"UTF-8 with its mark", [](TKMExport2Text& T) { T.SetEncoding(QStringLiteral("UTF-8")); }},
+        {"UTF-16", [](TKMExport2Text& T) { T.SetEncoding(QStringLiteral("UTF-16")); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QByteArray Out[2];
+        for (int Watched = 0; Watched < 2; ++Watched) {
+            auto Q = Open(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Table));
+            TKMExport2Text T;
+            T.SetSrcDataset(Q.get());
+            C.Setup(T);
+            T.CheckMappings();
+            if (Watched)
+                T.OnAfterWriteRow = [](TKMExport*) {};
+            QBuffer B;
+            B.open(QIODevice::ReadWrite);
+            T.ExportToStream(&B);
+            EXPECT_EQ(T.RowsExported(), 7);
+            Out[Watched] = B.data();
+        }
+        EXPECT_EQ(Out[0], Out[1]);
+        EXPECT_FALSE(Out[0].isEmpty());
+    }
+}
+
 TEST_F(ExportFormats, TextSettingsStreamKeepsTheFormatOptions)
 {
     TKMExport2Text E;

@@ -1,0 +1,190 @@
+// SQLite results read straight from the statement: every storage class SQLite keeps in a
+// column gives the value that the value of Qt's own SQLite driver gives, on the first row and on
+// the rows stepped after it; the text of every value written without a text object is byte for
+// byte its AsString in UTF-8.
+#include "kmDBDataSet.h"
+#include "kmDBTestHelpers.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+using kmdbtest::Backend;
+
+namespace {
+
+// The values of Qt's own driver, one list per row, for the columns of a statement.
+QList<QVariantList> QtValues(const QString& File, const QString& SQL)
+{
+    QList<QVariantList> Rows;
+    const QString Name = kmtest::UniqueName(QStringLiteral("qt_sqlite"));
+    {
+        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
+        Db.setDatabaseName(File);
+        EXPECT_TRUE(Db.open());
+        QSqlQuery Q(Db);
+        Q.setForwardOnly(true);
+        Q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        EXPECT_TRUE(Q.exec(SQL));
+        while (Q.next()) {
+            QVariantList Row;
+            for (int I = 0; I < Q.record().count(); ++I)
+                Row << Q.value(I);
+            Rows << Row;
+        }
+    }
+    QSqlDatabase::removeDatabase(Name);
+    return Rows;
+}
+
+std::vector<QStringList> ReadAll(TKMConnection& C, const QString& SQL, QList<QList<QByteArray>>* Utf8 = nullptr)
+{
+    TKMQuery Q;
+    Q.SetConnection(&C);
+    Q.SetSQL(SQL);
+    Q.Open();
+    std::vector<QStringList> Rows;
+    for (; !Q.Eof(); Q.Next()) {
+        QStringList Row;
+        QList<QByteArray> Bytes;
+        for (int I = 0; I < Q.FieldCount(); ++I) {
+            Row << Q.Fields()[I].AsString();
+            QByteArray B("<");  // appended to what is there
+            Q.Fields()[I].AppendUtf8Text(B);
+            Bytes << B.mid(1);
+        }
+        Rows.push_back(Row);
+        if (Utf8)
+            *Utf8 << Bytes;
+    }
+    return Rows;
+}
+
+} // namespace
+
+TEST(SqliteFetch, NumbersTextsAndBlobsAsQtsDriverGivesThem)
+{
+    KM_TARGET(T, Backend::SQLite);
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_fetch")).toLower();
+    // Integers and doubles go into every numeric column; SQLite keeps each as given.
+    const QStringList Numbers{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("-1"), QStringLiteral("2147483647"),
+                              QStringLiteral("2147483648"), QStringLiteral("-9223372036854775808"),
+                              QStringLiteral("9223372036854775807"), QStringLiteral("0.5"), QStringLiteral("-0.0"),
+                              QStringLiteral("0.1"), QStringLiteral("-7.25"), QStringLiteral("1e-3"),
+                              QStringLiteral("1.5e-4"), QStringLiteral("123456789012345.0"), QStringLiteral("1e14")};
+    // Texts, and bytes that are no valid UTF-8, U+FFFE and a NUL character read as text.
+    const QStringList Texts{QStringLiteral("'plain'"), QStringLiteral("'  padded  '"), QStringLiteral("''"),
+                            QStringLiteral("'Zürich € 中文 😀'"), QStringLiteral("'it''s \"q\", a;b'"),
+                            QStringLiteral("CAST(X'41C328' AS TEXT)"), QStringLiteral("CAST(X'41EFBFBE42' AS TEXT)"),
+                            QStringLiteral("CAST(X'EFBFBF' AS TEXT)"), QStringLiteral("CAST(X'610062' AS TEXT)"),
+                            QStringLiteral("CAST(X'EDA080' AS TEXT)"), QStringLiteral("CAST(X'F0908080' AS TEXT)"),
+                            QStringLiteral("'long text that goes over more than eight bytes é and on'")};
+    QStringList SQL{QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, I BIGINT, B BOOLEAN, R DOUBLE, "
+                                   "V VARCHAR(60), BL BLOB)").arg(Table)};
+    int Id = 0;
+    for (const QString& N : Numbers)
+        SQL << QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %3, %3, NULL, X'00FF')").arg(Table).arg(++Id).arg(N);
+    for (const QString& S : Texts)
+        SQL << QStringLiteral("INSERT INTO %1 VALUES (%2, NULL, NULL, NULL, %3, NULL)").arg(Table).arg(++Id).arg(S);
+    T.exec(SQL);
+    auto C = T.connect();
+    const QString Select = QStringLiteral("SELECT I, B, R, V, BL FROM %1 ORDER BY ID").arg(Table);
+    QList<QList<QByteArray>> Utf8;
+    const std::vector<QStringList> Rows = ReadAll(*C, Select, &Utf8);
+    const QList<QVariantList> Qt = QtValues(T.sqliteFile(), Select);
+    ASSERT_EQ(Rows.size(), size_t(Qt.size()));
+    TKMQuery Q;
+    Q.SetConnection(C.get());
+    Q.SetSQL(Select);
+    Q.Open();
+    for (int R = 0; R < Qt.size(); ++R, Q.Next()) {
+        SCOPED_TRACE("row " + std::to_string(R + 1));
+        const QVariantList& V = Qt[R];
+        const TFields& F = Q.Fields();
+        EXPECT_EQ(F[0].IsNull(), V[0].isNull());
+        if (!V[0].isNull()) {
+            const double D = V[0].toDouble();
+            EXPECT_EQ(F[0].AsLargeInt(), V[0].metaType().id() == QMetaType::Double ? qint64(std::nearbyint(D)) : V[0].toLongLong());
+            EXPECT_EQ(F[1].AsBoolean(), D != 0);
+            EXPECT_EQ(F[2].AsFloat(), D);
+        }
+        EXPECT_EQ(F[3].IsNull(), V[3].isNull());
+        EXPECT_EQ(F[3].AsString(), V[3].toString());
+        EXPECT_EQ(F[4].AsBytes(), V[4].toByteArray());
+        for (int Col = 0; Col < F.Count(); ++Col)
+            EXPECT_EQ(Utf8[R][Col], Rows[size_t(R)][Col].toUtf8()) << "column " << Col;
+    }
+}
+
+TEST(SqliteFetch, DateTimeTextsReadAsBeforeOnEveryRow)
+{
+    KM_TARGET(T, Backend::SQLite);
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_fetch_dt")).toLower();
+    struct {
+        const char* Literal;
+        const char* Expected;  // AsString; "!" when the value is refused
+    } Cases[] = {
+        {"'2024-02-29'", "2024-02-29"},
+        {"'2024-02-29 13:45:10'", "2024-02-29 13:45:10"},
+        {"'2024-02-29T13:45:10'", "2024-02-29 13:45:10"},
+        {"'2024-02-29 13:45:10.125'", "2024-02-29 13:45:10.125"},
+        {"'0001-01-01 00:00:00'", "0001-01-01"},
+        {"'9999-12-31 23:59:59.999'", "9999-12-31 23:59:59.999"},
+        {"' 2024-02-29 08:00:00 '", "2024-02-29 08:00:00"},
+        {"'2024-02-29 13:45'", "2024-02-29 13:45:00"},
+        {"'2024-02-30'", "!"},
+        {"'2023-02-29 10:00:00'", "!"},
+        {"'0000-01-01'", "!"},
+        {"'later'", "!"},
+    };
+    QStringList SQL{QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, DT DATETIME)").arg(Table),
+                    QStringLiteral("INSERT INTO %1 VALUES (0, '2000-01-01 00:00:01')").arg(Table)};
+    int Id = 0;
+    for (const auto& K : Cases)
+        SQL << QStringLiteral("INSERT INTO %1 VALUES (%2, %3)").arg(Table).arg(++Id).arg(QString::fromUtf8(K.Literal));
+    T.exec(SQL);
+    auto C = T.connect();
+    Id = 0;
+    for (const auto& K : Cases) {
+        SCOPED_TRACE(K.Literal);
+        ++Id;
+        // Alone (the row Qt's driver stepped to) and after another row (stepped here).
+        for (const QString& Ids : {QString::number(Id), QStringLiteral("0, %1").arg(Id)}) {
+            const QString Select = QStringLiteral("SELECT DT FROM %1 WHERE ID IN (%2) ORDER BY ID").arg(Table, Ids);
+            if (qstrcmp(K.Expected, "!") == 0) {
+                EXPECT_THROW(ReadAll(*C, Select), EDatabaseError);
+                continue;
+            }
+            QList<QList<QByteArray>> Utf8;
+            const std::vector<QStringList> Rows = ReadAll(*C, Select, &Utf8);
+            ASSERT_FALSE(Rows.empty());
+            EXPECT_EQ(Rows.back()[0], QString::fromUtf8(K.Expected));
+            EXPECT_EQ(Utf8.back()[0], QByteArray(K.Expected));
+        }
+    }
+}
+
+TEST(SqliteFetch, DoublesWrittenAsFloatToStrWithoutATextObject)
+{
+    KM_TARGET(T, Backend::SQLite);
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_fetch_dbl")).toLower();
+    const double Values[] = {0.0, -0.0, 1.0, -1.0, 0.5, 0.1, 0.2 + 0.1, 1.0 / 3.0, 2.5e-3, 1e-4, 1.5e-4, 9.99e-5,
+                             1e-5, 123456789012345.0, 999999999999999.0, 1e15, 1e16, 1234567890123456.0,
+                             9007199254740993.0, 1e20, 1e300, 5e-324, 2.2250738585072014e-308, 12.25, -7.5,
+                             0.000125, 100.0, 1000000.0, 0.3, 4.35, 1.005, 2.675};
+    QStringList SQL{QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, R DOUBLE)").arg(Table)};
+    int Id = 0;
+    for (double V : Values)
+        SQL << QStringLiteral("INSERT INTO %1 VALUES (%2, %3)").arg(Table).arg(++Id).arg(QString::number(V, 'g', 17));
+    T.exec(SQL);
+    auto C = T.connect();
+    QList<QList<QByteArray>> Utf8;
+    const std::vector<QStringList> Rows = ReadAll(*C, QStringLiteral("SELECT R FROM %1 ORDER BY ID").arg(Table), &Utf8);
+    ASSERT_EQ(Rows.size(), std::size(Values));
+    for (size_t I = 0; I < Rows.size(); ++I) {
+        SCOPED_TRACE(QString::number(Values[I], 'g', 17).toStdString());
+        EXPECT_EQ(Utf8[qsizetype(I)][0], Rows[I][0].toUtf8());
+    }
+    EXPECT_EQ(Rows[6][0], QStringLiteral("0.3"));
+}
