@@ -9,11 +9,13 @@
 class TDataSet;
 class TkmColDefs;
 
-// Makes every mapping's TrgFieldName a name that the kind accepts: control characters become
-// ReplaceChar (every character but letters, digits and "_" for the dBase kinds), the name is
-// cut to the longest name of the kind, lower- or upper-cased after TargetBuilding (or the mappings'
-// parameter "FieldSourceToTargetSchema"), and a name met before (letter case ignored) gets a
-// number. Quoting is left to the statement writers. Empty names stay empty.
+// Makes every mapping's TrgFieldName a name that the kind accepts: cut to the longest name of
+// the kind, reserved words and names with characters the kind does not take plainly quoted
+// with the kind's quote style (for the dBase kinds through ADO those characters are replaced
+// instead), then lower- or upper-cased after TargetBuilding (or the mappings' parameter
+// "FieldSourceToTargetSchema"), quoted where the kind folds to the other case; fmbAuto folds
+// to the kind's own case. A changed name that another mapping holds gets counters appended
+// (N1, N12, N123). Unique and ReplaceChar change nothing. Empty names stay empty.
 void AdjustMappingTargetNames(TFieldMappings* Mappings, TDBDrv DBDrv, TDbEngine DBE,
                               TFieldMappingsTargetBuilding TargetBuilding, bool Unique, QChar ReplaceChar);
 

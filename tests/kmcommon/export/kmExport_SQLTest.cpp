@@ -410,9 +410,9 @@ TEST_F(SqlScriptExport, MergeUpdateAndDeleteStatements)
         E.SetSQLStatementType(sttMerge);
         E.SetKeyFieldsCommaSeparated(QStringLiteral("ID"));
         const QString Text = Script(E, Sql);
-        EXPECT_TRUE(Text.startsWith(QLatin1String("INSERT INTO \"T\" as t (ID, TXT, AMOUNT)\r\nSELECT\r\n  1 as \"ID\",\r\n"
-                                                  "  'plain' as \"TXT\",\r\n  1.5 as \"AMOUNT\"\r\nON CONFLICT (ID) DO\r\n"
-                                                  "UPDATE SET\r\n  TXT = EXCLUDED.TXT,\r\n  AMOUNT = EXCLUDED.AMOUNT\r\n;\r\n")))
+        EXPECT_TRUE(Text.startsWith(QLatin1String("INSERT INTO \"T\" as t (id, txt, amount)\r\nSELECT\r\n  1 as \"id\",\r\n"
+                                                  "  'plain' as \"txt\",\r\n  1.5 as \"amount\"\r\nON CONFLICT (id) DO\r\n"
+                                                  "UPDATE SET\r\n  txt = EXCLUDED.txt,\r\n  amount = EXCLUDED.amount\r\n;\r\n")))
             << Text.toStdString();
     }
     {
@@ -454,9 +454,9 @@ TEST_F(SqlScriptExport, MergeUpdateAndDeleteStatements)
         E.SetSQLStatementType(sttUpdate);
         E.SetKeyFieldsCommaSeparated(QStringLiteral("TXT, ID"));
         const QString Text = Script(E, Sql);
-        EXPECT_TRUE(Text.contains(QLatin1String("UPDATE \"T\" t\r\nSET\r\n  AMOUNT = 1.5\r\nWHERE t.TXT = 'plain' AND t.ID = 1;\r\n")))
+        EXPECT_TRUE(Text.contains(QLatin1String("UPDATE \"T\" t\r\nSET\r\n  amount = 1.5\r\nWHERE t.txt = 'plain' AND t.id = 1;\r\n")))
             << Text.toStdString();
-        EXPECT_TRUE(Text.contains(QLatin1String("SET\r\n  AMOUNT = null\r\nWHERE t.TXT is null AND t.ID = 3;\r\n")))
+        EXPECT_TRUE(Text.contains(QLatin1String("SET\r\n  amount = null\r\nWHERE t.txt is null AND t.id = 3;\r\n")))
             << Text.toStdString();
     }
     {
@@ -473,7 +473,7 @@ TEST_F(SqlScriptExport, MergeUpdateAndDeleteStatements)
         E.SetUseParameterizedQueries(true);
         E.SetKeyFieldsCommaSeparated(QStringLiteral("ID,NOPE"));
         const QString Text = Script(E, Sql);
-        EXPECT_TRUE(Text.contains(QLatin1String("DELETE FROM \"T\" t WHERE t.ID = {{{ID}}} AND t.<wrong key field> = ?;\r\n")))
+        EXPECT_TRUE(Text.contains(QLatin1String("DELETE FROM \"T\" t WHERE t.id = {{{ID}}} AND t.<wrong key field> = ?;\r\n")))
             << Text.toStdString();
     }
 }
