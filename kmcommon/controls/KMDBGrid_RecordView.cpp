@@ -28,22 +28,6 @@ QString TrimRight(const QString& S)
     return S.left(N);
 }
 
-// Switches a widget's painting off while it lives and on again afterwards, also on errors.
-class TRedrawOff {
-public:
-    explicit TRedrawOff(QWidget* W) : FWidget(W) { FWidget->setUpdatesEnabled(false); }
-    ~TRedrawOff()
-    {
-        FWidget->setUpdatesEnabled(true);
-        FWidget->update();
-    }
-    TRedrawOff(const TRedrawOff&) = delete;
-    TRedrawOff& operator=(const TRedrawOff&) = delete;
-
-private:
-    QWidget* FWidget;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------

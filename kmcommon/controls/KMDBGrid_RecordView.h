@@ -17,6 +17,22 @@
 class TkmDBGridEx;
 class TkmStringDBGrid;
 
+// Switches a widget's painting off while it lives and on again afterwards, also on errors.
+class TRedrawOff {
+public:
+    explicit TRedrawOff(QWidget* W) : FWidget(W) { FWidget->setUpdatesEnabled(false); }
+    ~TRedrawOff()
+    {
+        FWidget->setUpdatesEnabled(true);
+        FWidget->update();
+    }
+    TRedrawOff(const TRedrawOff&) = delete;
+    TRedrawOff& operator=(const TRedrawOff&) = delete;
+
+private:
+    QWidget* FWidget;
+};
+
 // The panel that holds grid, splitter and view; it lays its docked children out on resizing.
 class TkmDBGridPanel : public QWidget {
     Q_OBJECT
