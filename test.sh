@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with the sanitizers, starts PostgreSQL, MariaDB and Firebird
-# on loopback with throwaway data, runs every test and stops the servers again.
+# Installs what is missing, builds once with clang and the sanitizers (the test programs and the
+# fuzz targets link the same libraries), starts PostgreSQL, MariaDB and Firebird on loopback
+# with throwaway data, runs every test and a short fuzzing run, stops the servers again and ends
+# with a summary: the time of each phase, the ten slowest tests and the tests that passed only
+# when run a second time.
 #   BUILD=dir            build folder (default: build-test)
 #   KM_SERVERS_ENV=file  use servers that are already running (the file servers.sh wrote)
 #   KM_SKIP_INSTALL=1    do not check packages
 #   CI=1                 warnings are errors, and a test whose tool or server is missing fails
 #                        instead of being skipped
-#   KM_SKIP_FUZZ=1       no short fuzzing run after a whole-suite run (it runs when clang++ is
-#                        installed, and under CI it must be)
+#   JOBS=n               build jobs (default: the number of cores)
+#   TEST_JOBS=n          tests at once (default: twice the number of cores: most tests wait on
+#                        a server, a subprocess or a file; the CPU-heavy ones say so with the
+#                        test property PROCESSORS, see tests/CMakeLists.txt)
+#   KM_SKIP_FUZZ=1       no short fuzzing run after a whole-suite run (the fuzz targets need
+#                        clang++; under CI it must be installed)
 #   KM_FUZZ_SECONDS=n    seconds per fuzz target of that run (default 30)
 #   any arguments are passed on to ctest (for example -R Calc)
 set -euo pipefail
@@ -15,18 +22,75 @@ SRC=$(cd "$(dirname "$0")" && pwd)
 BUILD=${BUILD:-$SRC/build-test}
 t() { echo "[$(date +%T)] $*"; }
 
+# Phase times: each phase runs from its start to the start of the next one (or the end).
+PHASE_NAMES=()
+PHASE_SECS=()
+PHASE=
+PHASE_START=0
+RUN_START=$(date +%s)
+phase() {
+  local now; now=$(date +%s)
+  if [ -n "$PHASE" ]; then PHASE_NAMES+=("$PHASE"); PHASE_SECS+=($((now - PHASE_START))); fi
+  PHASE=$1; PHASE_START=$now
+  if [ -n "$PHASE" ]; then t "$PHASE"; fi
+}
+fmt() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+
+JUNIT_FIRST="$BUILD/ctest-first.xml"
+JUNIT_RERUN="$BUILD/ctest-rerun.xml"
+summary() {
+  phase ""
+  echo
+  echo "==== summary"
+  local i
+  for i in "${!PHASE_NAMES[@]}"; do
+    printf '  %-10s %8s\n' "${PHASE_NAMES[$i]}" "$(fmt "${PHASE_SECS[$i]}")"
+  done
+  printf '  %-10s %8s\n' "total" "$(fmt $(($(date +%s) - RUN_START)))"
+  if [ -f "$JUNIT_FIRST" ]; then
+    python3 "$SRC/scripts/test-summary.py" "$JUNIT_FIRST" "$JUNIT_RERUN" || true
+  fi
+}
+
+SERVERS_STARTED=
+on_exit() {
+  local status=$?
+  if [ -n "$SERVERS_STARTED" ]; then
+    bash "$SRC/scripts/db/servers.sh" stop || true
+    rm -rf "$RUN_DIR"
+  fi
+  summary
+  if [ "$status" -ne 0 ]; then echo "FAILED (exit status $status)"; fi
+}
+trap on_exit EXIT
+
 if [ -z "${KM_SKIP_INSTALL:-}" ]; then
-  t "packages"; bash "$SRC/scripts/install-deps.sh"
+  phase "packages"; bash "$SRC/scripts/install-deps.sh"
 fi
 
 export CCACHE_BASEDIR="$SRC" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 JOBS=${JOBS:-$(nproc)}
-t "configure"
+TEST_JOBS=${TEST_JOBS:-$((2 * $(nproc)))}
+phase "configure"
+rm -f "$JUNIT_FIRST" "$JUNIT_RERUN"
 WERROR=OFF
 if [ -n "${CI:-}" ]; then WERROR=ON; fi
-cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DKM_SANITIZE=ON -DKM_WERROR=$WERROR >/dev/null
-t "build"
+# One build for the tests and the fuzz targets: clang with ASan, UBSan and the fuzzer's
+# instrumentation. Line tables are all the sanitizers' reports need.
+COMPILER=()
+FUZZ=ON
+if command -v clang++ >/dev/null; then
+  COMPILER=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
+elif [ -n "${CI:-}" ]; then
+  echo "clang++ is missing: the sanitizer build and the fuzz targets need it" >&2; exit 1
+else
+  echo "clang++ is missing: building with the default compiler, without the fuzz targets"
+  FUZZ=OFF
+fi
+cmake -S "$SRC" -B "$BUILD" -G Ninja "${COMPILER[@]}" -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" -DKM_SANITIZE=ON -DKM_FUZZ=$FUZZ \
+      -DKM_WERROR=$WERROR >/dev/null
+phase "build"
 cmake --build "$BUILD" -j "$JOBS"
 
 if [ -n "${KM_SERVERS_ENV:-}" ]; then
@@ -35,9 +99,8 @@ if [ -n "${KM_SERVERS_ENV:-}" ]; then
 else
   # Server data must be reachable by the service users, so not below /root.
   export RUN_DIR=$(mktemp -d /tmp/kmsrv.XXXXXX); chmod 755 "$RUN_DIR"
-  cleanup() { bash "$SRC/scripts/db/servers.sh" stop || true; rm -rf "$RUN_DIR"; }
-  trap cleanup EXIT
-  t "servers"; bash "$SRC/scripts/db/servers.sh" start
+  SERVERS_STARTED=1
+  phase "servers"; bash "$SRC/scripts/db/servers.sh" start
   # shellcheck disable=SC1091
   source "$RUN_DIR/servers.env"
 fi
@@ -52,22 +115,20 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 # keep only there is listed in the suppressions.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SRC/scripts/lsan.supp:print_suppressions=0:use_tls=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-t "ctest"
+phase "tests"
 # A test that fails is run once more after the others; a test that fails again fails the run.
-if ! ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"; then
+# The summary names the tests that passed only the second time.
+if ! ctest --test-dir "$BUILD" --output-on-failure -j "$TEST_JOBS" --output-junit "$JUNIT_FIRST" "$@"; then
   t "running the failed tests once more"
-  ctest --test-dir "$BUILD" --output-on-failure --rerun-failed -j "$JOBS"
+  ctest --test-dir "$BUILD" --output-on-failure --rerun-failed -j "$TEST_JOBS" --output-junit "$JUNIT_RERUN"
 fi
 # A short run of every fuzz target (and of the findings kept as regression inputs); a finding
 # fails the run. Runs with filtered ctest arguments leave it out.
 if [ $# -eq 0 ] && [ -z "${KM_SKIP_FUZZ:-}" ]; then
-  if command -v clang++ >/dev/null; then
-    t "fuzz"
-    JOBS="$JOBS" bash "$SRC/scripts/fuzz.sh" "${KM_FUZZ_SECONDS:-30}" "${KM_FUZZ_AT_ONCE:-4}"
-  elif [ -n "${CI:-}" ]; then
-    echo "clang++ is missing: the fuzz targets cannot run" >&2; exit 1
+  if [ "$FUZZ" = ON ]; then
+    phase "fuzz"
+    BUILD="$BUILD" JOBS="$JOBS" bash "$SRC/scripts/fuzz.sh" "${KM_FUZZ_SECONDS:-30}" "${KM_FUZZ_AT_ONCE:-4}"
   else
     echo "clang++ is missing: the short fuzzing run is left out"
   fi
 fi
-t "done"

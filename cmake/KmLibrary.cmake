@@ -1,8 +1,60 @@
-# km_add_library(NAME DIR [EXCLUDE subdir...] LINK targets...)
+# Precompiled headers. Nearly every unit includes the standard containers, Qt's core and painting
+# classes and, in the tests, GoogleTest; those are compiled once per kind of target and reused by
+# every other target of that kind. A kind is what the targets share: library or executable
+# (position-independent code differs), widgets or not, test program or not; the first target of
+# a kind compiles the headers and the others reuse them (REUSE_FROM).
+# km_add_library and km_add_test_program call this for their targets; a target made with plain
+# add_library/add_executable calls km_precompile_headers(<target> [WIDGETS] [TEST]) itself.
+# Only headers whose contents do not depend on which Qt modules a target links go in (so no
+# <QTest>, which changes with QT_WIDGETS_LIB), and only headers every target of the kind can
+# reach (so Qt Sql only for the tests, which all link it). KM_PCH=OFF turns it off.
+option(KM_PCH "Precompile the headers nearly every unit includes" ON)
+set(KM_PCH_CORE
+    <algorithm> <array> <cmath> <cstring> <functional> <limits> <map> <memory> <optional>
+    <string> <utility> <vector>
+    <QBuffer> <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash>
+    <QIODevice> <QList> <QLocale> <QObject> <QPointer> <QRegularExpression> <QSet> <QString>
+    <QStringList> <QTemporaryDir> <QVariant>
+    <QColor> <QFont> <QFontMetrics> <QGuiApplication> <QImage> <QPainter> <QRect>)
+set(KM_PCH_WIDGETS <QApplication> <QKeyEvent> <QMouseEvent> <QScrollBar> <QWidget>)
+set(KM_PCH_TEST <gtest/gtest.h> <QSqlDatabase> <QSqlQuery>)
+function(km_precompile_headers target)
+  cmake_parse_arguments(ARG "WIDGETS;TEST" "" "" ${ARGN})
+  if(NOT KM_PCH)
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  set(kind lib)
+  set(headers ${KM_PCH_CORE})
+  if(type STREQUAL "EXECUTABLE")
+    set(kind exe)
+  endif()
+  if(ARG_WIDGETS)
+    string(APPEND kind _widgets)
+    list(APPEND headers ${KM_PCH_WIDGETS})
+  endif()
+  if(ARG_TEST)
+    string(APPEND kind _test)
+    list(APPEND headers ${KM_PCH_TEST})
+  endif()
+  get_property(owner GLOBAL PROPERTY KM_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${headers})
+    set_property(GLOBAL PROPERTY KM_PCH_OWNER_${kind} ${target})
+  endif()
+endfunction()
+
+# km_add_library(NAME DIR [WIDGETS] [EXCLUDE subdir...] LINK targets...)
 # A library is every .cpp/.h below its folder; subfolders listed in EXCLUDE form targets of
-# their own (the widget libraries), so that the engine libraries never pull in widgets.
+# their own (the widget libraries), so that the engine libraries never pull in widgets. WIDGETS
+# marks a library that links Qt Widgets (it shares the precompiled widget headers).
 function(km_add_library name dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "EXCLUDE;LINK" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}/")
@@ -26,6 +78,11 @@ function(km_add_library name dir)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${incdirs})
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
+    if(ARG_WIDGETS)
+      km_precompile_headers(${name} WIDGETS)
+    else()
+      km_precompile_headers(${name})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${incdirs})
@@ -37,25 +94,36 @@ endfunction()
 # program from every .cpp below DIR (but the EXCLUDEd subfolders), each test case its own CTest
 # test. The program runs under a QGuiApplication, so that a widget used by a library that must
 # not need widgets fails its tests; WIDGETS gives a QApplication to the tests of widget targets.
+# The main program is compiled once (kmtestmain) and linked with the object that makes the
+# application (kmtestapp or kmtestapp_widgets). Files listed in SHARED (sources that belong to
+# a library of their own, such as kmdbtesthelpers) are left out.
 function(km_add_test_program name dir)
-  cmake_parse_arguments(ARG "WIDGETS" "" "EXCLUDE;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "EXCLUDE;LINK;SHARED" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}/")
   endforeach()
+  if(ARG_SHARED)
+    list(REMOVE_ITEM srcs ${ARG_SHARED})
+  endif()
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs} "${KM_TEST_MAIN}")
-  target_link_libraries(${name} PRIVATE kmtestsupport ${ARG_LINK})
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE kmtestmain kmtestsupport ${ARG_LINK})
   if(ARG_WIDGETS)
-    target_compile_definitions(${name} PRIVATE KM_TEST_WIDGETS)
-    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+    target_link_libraries(${name} PRIVATE kmtestapp_widgets Qt6::Widgets)
+    km_precompile_headers(${name} WIDGETS TEST)
+  else()
+    target_link_libraries(${name} PRIVATE kmtestapp)
+    km_precompile_headers(${name} TEST)
   endif()
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       NO_PRETTY_VALUES
       PROPERTIES ENVIRONMENT "${KM_TEST_ENVIRONMENT}")
+  # tests/TestCosts.cmake gives the CPU-heavy tests of every program more than one slot.
+  set_property(GLOBAL APPEND PROPERTY KM_TEST_PROGRAMS ${name})
 endfunction()
 
 # km_forbid_links(TARGET target... FORBID libs...): a configure error when one of the targets

@@ -2,7 +2,9 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer),
 # writes their seed corpora from the examples with the project's own code, and runs every
 # target for a given time, a few at a time. Any finding (crash, leak, undefined behaviour,
-# timeout of 5 s, more than 2 GB) fails the run; its input is left in build-fuzz/findings/.
+# timeout of 5 s, more than 2 GB) fails the run; its input is left in <build>/findings/.
+# A build folder configured with KM_FUZZ=ON (test.sh's) already holds the targets beside the
+# tests and is used as it is, so nothing is built twice.
 # Inputs kept in tests/fuzz/corpus/<target>/ (earlier findings) are replayed by every run.
 #   scripts/fuzz.sh [SECONDS per target, default 30] [targets at once, default 2]
 #   BUILD=dir (default: build-fuzz)  JOBS=n build jobs (default 3)
@@ -24,8 +26,10 @@ if [ -n "${KM_FUZZ_TARGETS:-}" ]; then
 fi
 
 export CCACHE_BASEDIR="$SRC" CCACHE_NOHASHDIR=1
-cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" -DCMAKE_CXX_COMPILER=clang++ \
-      -DKM_FUZZ=ON -DKM_BUILD_TESTS=OFF -DKM_BUILD_BENCH=OFF >/dev/null
+if ! grep -q '^KM_FUZZ:BOOL=ON$' "$BUILD/CMakeCache.txt" 2>/dev/null; then
+  cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \
+        -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DKM_FUZZ=ON -DKM_BUILD_TESTS=OFF -DKM_BUILD_BENCH=OFF >/dev/null
+fi
 cmake --build "$BUILD" -j "$JOBS" --target make_seeds example_db example_reports $(for t in $TARGETS; do echo "fuzz_$t"; done)
 
 export QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96
