@@ -4,7 +4,7 @@
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 PKGS=(
-  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev ccache libgtest-dev googletest libbenchmark-dev
+  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld ccache libgtest-dev googletest libbenchmark-dev
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc libqt6sql6-ibase
   libqscintilla2-qt6-dev libzip-dev zlib1g-dev libfontconfig-dev libsodium-dev libgif-dev libcups2-dev
   unixodbc unixodbc-dev libpq-dev libmariadb-dev libsqlite3-dev odbc-postgresql libsqliteodbc odbc-mariadb tdsodbc firebird-dev

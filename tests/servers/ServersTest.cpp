@@ -16,14 +16,10 @@ class ServerRoundTrip : public ::testing::TestWithParam<Server> {};
 TEST_P(ServerRoundTrip, StoresAndReadsBackValues)
 {
     KM_OPEN_SERVER(conn, GetParam());
-    // Concurrent DDL on one Firebird database conflicts at commit, which the driver does not
-    // report; the tests that change Firebird's schema take turns through one lock file.
+    // The tests that change Firebird's schema take turns (kmtest::LockFirebirdDdl).
     std::unique_ptr<QLockFile> fbLock;
-    if (GetParam() == Server::Firebird) {
-        fbLock = std::make_unique<QLockFile>(QDir::temp().filePath(QStringLiteral("kmdbtest-firebird-ddl.lock")));
-        fbLock->setStaleLockTime(0);
-        ASSERT_TRUE(fbLock->lock());
-    }
+    if (GetParam() == Server::Firebird)
+        fbLock = kmtest::LockFirebirdDdl();
     const QString table = kmtest::UniqueName(QStringLiteral("km_rt"));
     ASSERT_EQ(conn.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, "
                                        "name VARCHAR(40), amount NUMERIC(10,2), d DATE)").arg(table)),

@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QColor>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QSqlError>
@@ -239,6 +240,16 @@ QString UniqueName(const QString& prefix)
         .arg(prefix)
         .arg(QCoreApplication::applicationPid())
         .arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+std::unique_ptr<QLockFile> LockFirebirdDdl()
+{
+    const QByteArray Server = QCryptographicHash::hash(qgetenv("KM_TEST_FB_URL"), QCryptographicHash::Sha1).toHex().left(12);
+    auto Lock = std::make_unique<QLockFile>(
+        QDir::temp().filePath(QStringLiteral("kmdbtest-firebird-ddl-%1.lock").arg(QString::fromLatin1(Server))));
+    Lock->setStaleLockTime(0);
+    Lock->lock();
+    return Lock;
 }
 
 ServerConnection::ServerConnection(Server s) : FInfo(GetServerInfo(s))

@@ -4,6 +4,7 @@
 // that test.sh starts.
 #include <QByteArray>
 #include <QImage>
+#include <QLockFile>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace kmtest {
@@ -85,6 +87,11 @@ const char* ServerName(Server s);
 bool ServersRequired();
 // A unique identifier for tables and other objects that tests create on shared servers.
 QString UniqueName(const QString& prefix);
+// Concurrent DDL on one Firebird database conflicts at commit, which the driver does not
+// report; the tests that change Firebird's schema take turns through this lock file, one per
+// Firebird server named by KM_TEST_FB_URL (test runs against different servers do not wait on
+// each other). Taken when returned; released with the object.
+std::unique_ptr<QLockFile> LockFirebirdDdl();
 
 // A fresh connection of its own to one server, closed and removed with the object.
 class ServerConnection {

@@ -236,13 +236,9 @@ void Target::dropStale(const QString& Table) const
 
 std::unique_ptr<QLockFile> Target::ddlLock() const
 {
-    std::unique_ptr<QLockFile> Lock;
-    if (FBackend == Backend::Firebird) {
-        Lock = std::make_unique<QLockFile>(QDir::temp().filePath(QStringLiteral("kmdbtest-firebird-ddl.lock")));
-        Lock->setStaleLockTime(0);
-        Lock->lock();
-    }
-    return Lock;
+    if (FBackend == Backend::Firebird)
+        return kmtest::LockFirebirdDdl();
+    return nullptr;
 }
 
 void Target::exec(const QStringList& SQL) const
