@@ -1,8 +1,9 @@
 # Precompiled headers. Nearly every unit includes the standard containers, Qt's core and painting
 # classes and, in the tests, GoogleTest; those are compiled once per kind of target and reused by
 # every other target of that kind. A kind is what the targets share: library or executable
-# (position-independent code differs), widgets or not, test program or not; the first target of
-# a kind compiles the headers and the others reuse them (REUSE_FROM).
+# (position-independent code differs), widgets or not, test program or not, fuzzer
+# instrumentation or not; the first target of a kind compiles the headers and the others reuse
+# them (REUSE_FROM).
 # km_add_library and km_add_test_program call this for their targets; a target made with plain
 # add_library/add_executable calls km_precompile_headers(<target> [WIDGETS] [TEST]) itself.
 # Only headers whose contents do not depend on which Qt modules a target links go in (so no
@@ -18,6 +19,15 @@ set(KM_PCH_CORE
     <QColor> <QFont> <QFontMetrics> <QGuiApplication> <QImage> <QPainter> <QRect>)
 set(KM_PCH_WIDGETS <QApplication> <QKeyEvent> <QMouseEvent> <QScrollBar> <QWidget>)
 set(KM_PCH_TEST <gtest/gtest.h> <QSqlDatabase> <QSqlQuery>)
+# km_fuzz_instrument(target): with KM_FUZZ, the target's units get libFuzzer's instrumentation
+# (every library made with km_add_library, and the fuzz targets); the test programs and the
+# benchmarks, which no fuzz target links, are built without it.
+function(km_fuzz_instrument target)
+  if(KM_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 function(km_precompile_headers target)
   cmake_parse_arguments(ARG "WIDGETS;TEST" "" "" ${ARGN})
   if(NOT KM_PCH)
@@ -31,6 +41,11 @@ function(km_precompile_headers target)
   set(headers ${KM_PCH_CORE})
   if(type STREQUAL "EXECUTABLE")
     set(kind exe)
+  endif()
+  # The fuzzer's instrumentation must be the same in the header and in the units.
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  if(options AND "-fsanitize=fuzzer-no-link" IN_LIST options)
+    string(APPEND kind _fuzz)
   endif()
   if(ARG_WIDGETS)
     string(APPEND kind _widgets)
@@ -78,6 +93,7 @@ function(km_add_library name dir)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${incdirs})
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
+    km_fuzz_instrument(${name})
     if(ARG_WIDGETS)
       km_precompile_headers(${name} WIDGETS)
     else()
