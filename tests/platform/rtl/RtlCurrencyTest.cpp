@@ -48,7 +48,7 @@ TEST(CurrencyTable, RangeAndDivisionByZero)
     EXPECT_THROW(-min, EInvalidOp);
     EXPECT_THROW(max * Currency(2), EInvalidOp);
     EXPECT_THROW(Currency(1e15), EInvalidOp);
-    EXPECT_THROW(Currency(std::numeric_limits<double>::quiet_NaN()), EInvalidOp);
+    EXPECT_THROW(Currency{std::numeric_limits<double>::quiet_NaN()}, EInvalidOp);
     EXPECT_THROW(Currency::FromInt64(1000000000000000LL), EInvalidOp);
     EXPECT_THROW(C("1") / Currency(), EZeroDivide);
     EXPECT_EQ(C("922337203685477.5807"), max);
