@@ -8,8 +8,14 @@
 # add_library/add_executable calls km_precompile_headers(<target> [WIDGETS] [TEST]) itself.
 # Only headers whose contents do not depend on which Qt modules a target links go in (so no
 # <QTest>, which changes with QT_WIDGETS_LIB), and only headers every target of the kind can
-# reach (so Qt Sql only for the tests, which all link it). KM_PCH=OFF turns it off.
-option(KM_PCH "Precompile the headers nearly every unit includes" ON)
+# reach (so Qt Sql only for the tests, which all link it). KM_PCH is on by default with clang
+# (test.sh's build, checked there); with GCC it is off unless asked for.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(km_pch_default ON)
+else()
+  set(km_pch_default OFF)
+endif()
+option(KM_PCH "Precompile the headers nearly every unit includes (default: on with clang)" ${km_pch_default})
 set(KM_PCH_CORE
     <algorithm> <array> <cmath> <cstring> <functional> <limits> <map> <memory> <optional>
     <string> <utility> <vector>
