@@ -22,16 +22,30 @@ SRC=$(cd "$(dirname "$0")" && pwd)
 BUILD=${BUILD:-$SRC/build-test}
 t() { echo "[$(date +%T)] $*"; }
 
-# Phase times: each phase runs from its start to the start of the next one (or the end).
+# Phase times: each phase runs from its start to the start of the next one (or the end). Beside
+# the elapsed time, the processor time its programs used (user and system, of the processes it
+# waited for: compilers, tests, fuzz targets; not the servers): on a machine shared with other
+# work that figure stays put where the elapsed time does not.
 PHASE_NAMES=()
 PHASE_SECS=()
+PHASE_CPU=()
 PHASE=
 PHASE_START=0
+PHASE_CPU_START=0
 RUN_START=$(date +%s)
+# Seconds of processor time of the finished child processes so far (bash's "times").
+# "times" runs in this shell (a pipe or $(...) would ask a fresh subshell), through a file.
+TIMES_FILE=$(mktemp /tmp/kmtimes.XXXXXX)
+cpu_used() {
+  times > "$TIMES_FILE"
+  tail -1 "$TIMES_FILE" | awk '{ s = 0; for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); s += a[1] * 60 + a[2] } printf "%d\n", s }'
+}
 phase() {
-  local now; now=$(date +%s)
-  if [ -n "$PHASE" ]; then PHASE_NAMES+=("$PHASE"); PHASE_SECS+=($((now - PHASE_START))); fi
-  PHASE=$1; PHASE_START=$now
+  local now cpu; now=$(date +%s); cpu=$(cpu_used)
+  if [ -n "$PHASE" ]; then
+    PHASE_NAMES+=("$PHASE"); PHASE_SECS+=($((now - PHASE_START))); PHASE_CPU+=($((cpu - PHASE_CPU_START)))
+  fi
+  PHASE=$1; PHASE_START=$now; PHASE_CPU_START=$cpu
   if [ -n "$PHASE" ]; then t "$PHASE"; fi
 }
 fmt() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
@@ -41,12 +55,13 @@ JUNIT_RERUN="$BUILD/ctest-rerun.xml"
 summary() {
   phase ""
   echo
-  echo "==== summary"
+  echo "==== summary ($(nproc) cores)"
+  printf '  %-10s %8s %10s\n' "phase" "elapsed" "CPU time"
   local i
   for i in "${!PHASE_NAMES[@]}"; do
-    printf '  %-10s %8s\n' "${PHASE_NAMES[$i]}" "$(fmt "${PHASE_SECS[$i]}")"
+    printf '  %-10s %8s %10s\n' "${PHASE_NAMES[$i]}" "$(fmt "${PHASE_SECS[$i]}")" "$(fmt "${PHASE_CPU[$i]}")"
   done
-  printf '  %-10s %8s\n' "total" "$(fmt $(($(date +%s) - RUN_START)))"
+  printf '  %-10s %8s %10s\n' "total" "$(fmt $(($(date +%s) - RUN_START)))" "$(fmt "$(cpu_used)")"
   if [ -f "$JUNIT_FIRST" ]; then
     python3 "$SRC/scripts/test-summary.py" "$JUNIT_FIRST" "$JUNIT_RERUN" || true
   fi
@@ -60,6 +75,7 @@ on_exit() {
     rm -rf "$RUN_DIR"
   fi
   summary
+  rm -f "$TIMES_FILE"
   if [ "$status" -ne 0 ]; then echo "FAILED (exit status $status)"; fi
 }
 trap on_exit EXIT
