@@ -104,7 +104,8 @@ void TextSeeds()
 
     const char* const Packs[] = {
         "# comment\n1=Cancel\n2=&Help\n28=The language file is missing:\n",
-        "\xEF\xBB\xBF" "5=&Yes\r\n6=&No\r\n50000=6.5.0.1\r\n93=Line one\\nline two\\ttab \\\\ back\r\n",
+        // A byte order mark (octal escapes end after three digits) before the first line.
+        "\357\273\2775=&Yes\r\n6=&No\r\n50000=6.5.0.1\r\n93=Line one\\nline two\\ttab \\\\ back\r\n",
         "40617=\xD0\x9A\xD0\xBE\xD0\xBB\xD1\x96\xD1\x80\n65535=last\n0=first\n",
     };
     K = 0;
