@@ -116,9 +116,8 @@ endfunction()
 # program from every .cpp below DIR (but the EXCLUDEd subfolders), each test case its own CTest
 # test. The program runs under a QGuiApplication, so that a widget used by a library that must
 # not need widgets fails its tests; WIDGETS gives a QApplication to the tests of widget targets.
-# The main program is compiled once (kmtestmain) and linked with the object that makes the
-# application (kmtestapp or kmtestapp_widgets). Files listed in SHARED (sources that belong to
-# a library of their own, such as kmdbtesthelpers) are left out.
+# Files listed in SHARED (sources that belong to a library of their own, such as
+# kmdbtesthelpers) are left out.
 function(km_add_test_program name dir)
   cmake_parse_arguments(ARG "WIDGETS" "" "EXCLUDE;LINK;SHARED" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
@@ -131,13 +130,13 @@ function(km_add_test_program name dir)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE kmtestmain kmtestsupport ${ARG_LINK})
+  add_executable(${name} ${srcs} "${KM_TEST_MAIN}")
+  target_link_libraries(${name} PRIVATE kmtestsupport ${ARG_LINK})
   if(ARG_WIDGETS)
-    target_link_libraries(${name} PRIVATE kmtestapp_widgets Qt6::Widgets)
+    target_compile_definitions(${name} PRIVATE KM_TEST_WIDGETS)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
     km_precompile_headers(${name} WIDGETS TEST)
   else()
-    target_link_libraries(${name} PRIVATE kmtestapp)
     km_precompile_headers(${name} TEST)
   endif()
   gtest_discover_tests(${name}
