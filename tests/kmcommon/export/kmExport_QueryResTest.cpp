@@ -106,15 +106,21 @@ protected:
         return FTarget->cli(QStringLiteral("SELECT string_agg(id || name, ',' ORDER BY id) FROM %1.src").arg(FSchema));
     }
 
+    // A file of the scratch folder holding Text; its path.
+    QString Written(const QString& Name, const QString& Text)
+    {
+        const QString File = FDir.filePath(Name);
+        QFile F(File);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(Text.toUtf8());
+        return File;
+    }
+
     // Exports the source through an HTML template that calls query_res with SQL; gives the output.
     QString ThroughTemplate(const QString& SQL)
     {
-        const QString Tpl = FDir.filePath(QStringLiteral("t.html"));
-        {
-            QFile F(Tpl);
-            EXPECT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            F.write(QStringLiteral("<p>[<!--kst_expr(query_res(1, %1))-->]</p>\n").arg(Literal(SQL)).toUtf8());
-        }
+        const QString Tpl = Written(QStringLiteral("t.html"),
+                                    QStringLiteral("<p>[<!--kst_expr(query_res(1, %1))-->]</p>\n").arg(Literal(SQL)));
         TKMExport2HTML E;
         E.SetTemplate(Tpl);
         E.SetSrcDataset(Source());
@@ -129,12 +135,8 @@ protected:
     // Exports the source with a mapping file in line form whose second line calls query_res.
     QString ThroughMappingFile(const QString& SQL)
     {
-        const QString File = FDir.filePath(QStringLiteral("m.txt"));
-        {
-            QFile F(File);
-            EXPECT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            F.write(QStringLiteral("id=id\r\nkst_expr(query_res(1, %1))=x\r\n").arg(Literal(SQL)).toUtf8());
-        }
+        const QString File = Written(QStringLiteral("m.txt"),
+                                     QStringLiteral("id=id\r\nkst_expr(query_res(1, %1))=x\r\n").arg(Literal(SQL)));
         TFieldMappings M;
         M.LoadFromFile(File);
         TKMExport2HTML E;

@@ -387,7 +387,10 @@ TEST_P(SqlScriptHostileNames, ClientCreatesExactlyTheNamedObjects)
         while (Q.next())
             Found << Q.value(0).toString();
         const QString Named = UnquoteIdentifier(QString(Table).remove(QChar(0)), qsDoubleQuotes);
-        EXPECT_EQ(Found, (QStringList{Named, QStringLiteral("victim")}));
+        QStringList Want{Named, QStringLiteral("victim")};
+        Want.sort();
+        Found.sort();
+        EXPECT_EQ(Found, Want);
         if (Pg) {
             Q.prepare(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = ? AND "
                                      "table_name = ? ORDER BY ordinal_position"));
