@@ -1,5 +1,6 @@
 // Statement analysis over the SQL tokens: heuristics, not a parser of SQL grammar.
 #include "KMSQLParser.h"
+#include "KMStrUtils.h"
 #include "kmTypes_Fields.h"
 
 #include <QBuffer>
@@ -27,40 +28,6 @@ QString TrimBlanks(const QString& S)
     while (B < E && IsBlankChar(S[B]))
         ++B;
     return S.mid(B, E - B);
-}
-
-bool IsQuotedWith(const QString& S, QChar Q) { return !S.isEmpty() && S.front() == Q && S.back() == Q; }
-
-bool IsInParentheses(const QString& S)
-{
-    return S.size() > 1 && S.front() == QLatin1Char('(') && S.back() == QLatin1Char(')');
-}
-
-QString StripEnclosingChars(const QString& S, QChar First, QChar Last)
-{
-    if (S.size() > 1 && S.front() == First && S.back() == Last)
-        return S.mid(1, S.size() - 2);
-    return S;
-}
-
-// The text after the first Q up to the next Q (or the end); S when it holds no Q.
-QString ExtractQuotedPart(const QString& S, QChar Q)
-{
-    const qsizetype A = S.indexOf(Q);
-    if (A < 0)
-        return S;
-    const qsizetype B = S.indexOf(Q, A + 1);
-    return B < 0 ? S.mid(A + 1) : S.mid(A + 1, B - A - 1);
-}
-
-// A double-quoted identifier: begins with a double quote whose next double quote is the last
-// character (a lone double quote counts too).
-bool IsDoubleQuotedIdentifier(const QString& S)
-{
-    if (S.isEmpty() || S.front() != QLatin1Char('"'))
-        return false;
-    const qsizetype E = S.indexOf(QLatin1Char('"'), 1);
-    return S.size() == 1 || E == S.size() - 1;
 }
 
 // Letters compared in ASCII upper case: the keywords tested here are ASCII words, and a locale
@@ -366,15 +333,20 @@ bool IsReadOnlyQuery(const QString& SQL, TDBDrv Drv)
         && (Words.contains(QLatin1String("analyze")) || Words.contains(QLatin1String("analyse"))))
         return false;
     // A data change anywhere, in a common table expression too, writes whatever the outer
-    // statement is; only the row locks of FOR [NO KEY] UPDATE are not one.
+    // statement is; only the row locks of FOR [NO KEY] UPDATE are not one, and "replace"
+    // followed by "(" is the text function, not a REPLACE INTO.
     static const QStringList Changing = {QStringLiteral("insert"), QStringLiteral("update"),
                                          QStringLiteral("delete"), QStringLiteral("merge"),
                                          QStringLiteral("upsert"), QStringLiteral("truncate"),
                                          QStringLiteral("drop"),   QStringLiteral("create"),
                                          QStringLiteral("alter"),  QStringLiteral("grant"),
-                                         QStringLiteral("revoke")};
+                                         QStringLiteral("revoke"), QStringLiteral("replace"),
+                                         QStringLiteral("attach"), QStringLiteral("detach"),
+                                         QStringLiteral("pragma")};
     for (qsizetype I = 0; I < Words.size(); ++I) {
         if (!Changing.contains(Words[I]))
+            continue;
+        if (Words[I] == QLatin1String("replace") && I + 1 < Words.size() && Words[I + 1] == QLatin1String("("))
             continue;
         const bool RowLock = Words[I] == QLatin1String("update") && I > 0
             && (Words[I - 1] == QLatin1String("for") || Words[I - 1] == QLatin1String("key"));
@@ -763,14 +735,15 @@ QString UnquoteSQLName(const QString& Name, TDBDrv Drv)
 {
     const TSQLTokens Tokens = TokenizeSQL(Name, Drv);
     QString R;
+    // Doubled quote characters inside a quoted part stand for one.
     for (const TSQLToken& T : Tokens) {
         const QString& X = T.TokenString;
         if (IsQuotedWith(X, QLatin1Char('\'')))
-            R += ExtractQuotedPart(X, QLatin1Char('\''));
+            R += UnquoteIdentifier(X, qsSingleQuotes);
         else if (IsQuotedWith(X, QLatin1Char('"')))
-            R += ExtractQuotedPart(X, QLatin1Char('"'));
+            R += UnquoteIdentifier(X, qsDoubleQuotes);
         else if (Drv == ddMYSQL && IsQuotedWith(X, QLatin1Char('`')))
-            R += ExtractQuotedPart(X, QLatin1Char('`'));
+            R += UnquoteIdentifier(X, qsBackQuotes);
         else
             R += X;
     }

@@ -133,18 +133,16 @@ QString QuoteIdentifier(const QString& S, TQuoteStyle QuoteStyle)
     if (QuoteStyle == qsNone)
         return S;
     const TQuoteChars q = QuoteCharsOf(QuoteStyle);
-    if (IsEnclosedEscaped(S, q.open, q.close))
+    if (IsQuotedIdentifier(S, QuoteStyle))
         return S;
     return Enclose(S, q.open, q.close);
 }
 
 QString UnquoteIdentifier(const QString& S, TQuoteStyle QuoteStyle)
 {
-    if (QuoteStyle == qsNone)
+    if (!IsQuotedIdentifier(S, QuoteStyle))
         return S;
     const TQuoteChars q = QuoteCharsOf(QuoteStyle);
-    if (!IsEnclosedEscaped(S, q.open, q.close))
-        return S;
     QString inner = S.mid(1, S.size() - 2);
     inner.replace(QString(2, q.close), QString(q.close));
     return inner;
@@ -204,10 +202,9 @@ bool IsQuotedIdentifier(const QString& S, TQuoteStyle QuoteStyle)
 {
     if (QuoteStyle == qsNone)
         return false;
+    // A name has at least one character: the two quote characters alone are a name too.
     const TQuoteChars q = QuoteCharsOf(QuoteStyle);
-    if (S.size() == 1)
-        return S.front() == q.open;
-    return IsEnclosedEscaped(S, q.open, q.close);
+    return S.size() > 2 && IsEnclosedEscaped(S, q.open, q.close);
 }
 
 bool IsDoubleQuotedIdentifier(const QString& S) { return IsQuotedIdentifier(S, qsDoubleQuotes); }

@@ -42,9 +42,10 @@ QString ExtractQuotedPart(const QString& S, QChar QuoteChar);
 // S is longer than one character and starts and ends with QuoteChar.
 bool IsQuotedWith(const QString& S, QChar QuoteChar);
 bool IsInParentheses(const QString& S);
-// S begins with the style's opening character and its first lone closing character (doubled
-// ones stand for the character itself) is its last one; the opening character alone counts
-// as quoted too. Always false for qsNone.
+// S is one quoted identifier of the style: the opening character, a body of at least one
+// character in which every closing character is doubled, and the closing character. A lone
+// quote character, the two quote characters alone and any text with an undoubled closing
+// character inside are names still to be quoted. Always false for qsNone.
 bool IsQuotedIdentifier(const QString& S, TQuoteStyle QuoteStyle);
 bool IsDoubleQuotedIdentifier(const QString& S);
 bool IsBracketedIdentifier(const QString& S);

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <unistd.h>
@@ -426,4 +427,14 @@ bool IsAllowedLinkAddress(const QString& Address)
     const QString Scheme = Url.scheme().toLower();
     return Scheme == QLatin1String("http") || Scheme == QLatin1String("https") ||
            Scheme == QLatin1String("mailto") || Scheme == QLatin1String("file");
+}
+
+bool IsAllowedLinkTarget(const QString& Target)
+{
+    if (IsAllowedLinkAddress(Target))
+        return true;
+    const QString T = Target.trimmed();
+    if (T.isEmpty() || T.startsWith(u'/') || T.startsWith(u'\\') || T.contains(u':'))
+        return false;
+    return std::none_of(T.begin(), T.end(), [](QChar C) { return C.unicode() < 32 || C.unicode() == 127; });
 }

@@ -101,6 +101,11 @@ QUrl MailToUrl(const QString& Address, const QString& Copy, const QString& Subje
 // Whether a link address taken from a document may become a live link in an exported file:
 // http, https, mailto and file addresses (letter case ignored, blanks around trimmed).
 bool IsAllowedLinkAddress(const QString& Address);
+// Whether a link target may be written into an exported file as a live link: an allowed link
+// address (IsAllowedLinkAddress) or a plain relative file name (no scheme, no ":" at all, not
+// beginning with a slash or backslash, no control characters, which browsers drop from
+// addresses).
+bool IsAllowedLinkTarget(const QString& Target);
 // Opens MailToUrl through the desktop's handler of mailto: links. False when none took it.
 bool OpenMailToLink(const QString& Address, const QString& Subject, const QString& Body,
                     const QString& FileName);

@@ -214,7 +214,7 @@ TConnectionParameter StrToConnectionParameter(const QString& S)
 
 bool DBDrvSupportsWithClause(TDBDrv Drv)
 {
-    return InSet(Drv, {ddPGSQL, ddORA, ddMSSQL, ddMYSQL, ddDB2, ddSQLAnywhere});
+    return InSet(Drv, {ddPGSQL, ddORA, ddMSSQL, ddMYSQL, ddDB2, ddSQLAnywhere, ddSQLite, ddFB, ddINFORMIX, ddTeradata});
 }
 
 bool DBDrvSupportsSchemas(TDBDrv Drv)

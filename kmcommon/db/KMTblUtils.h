@@ -263,3 +263,12 @@ bool IsBinaryBlobFieldType(TFieldType FieldType);
 bool SQLReturnsRows(const QString& SQL, TDBDrv DBDrv);
 QString GetDatasetCommandText(const TDataSet* DataSet);
 TDbEngine GetDatasetDbEngine(const TDataSet* DataSet);
+// The message of a query_res statement that is refused.
+extern const char* const ReadOnlyQueryRefusedMessage;
+// Runs SQL for the query_res function of reports, templates and mapping files (texts that
+// anyone may have written) on the connection of DataSet: only one statement that reads rows
+// is run (IsReadOnlyQuery), with the session unable to write where the driver allows it
+// (TKMConnection::RunReadOnly). Bind fills the query's parameters before it opens; Read gets
+// the open query. False with ErrMsg set when SQL is refused; server errors raise.
+bool RunReadOnlyQuery(const TDataSet* DataSet, const QString& SQL, const std::function<void(TKMQuery&)>& Bind,
+                      const std::function<void(TKMQuery&)>& Read, QString& ErrMsg);

@@ -26,6 +26,34 @@ TDbEngine GetDatasetDbEngine(const TDataSet* DataSet) { return DataSet ? DataSet
 
 QString GetDatasetCommandText(const TDataSet* DataSet) { return DataSet ? DataSet->CommandText() : QString(); }
 
+const char* const ReadOnlyQueryRefusedMessage =
+    "CalcErr-00001: Type mismatch in 'query_res' function: only a query that reads rows can be run.";
+
+bool RunReadOnlyQuery(const TDataSet* DataSet, const QString& SQL, const std::function<void(TKMQuery&)>& Bind,
+                      const std::function<void(TKMQuery&)>& Read, QString& ErrMsg)
+{
+    if (!DataSet || !DataSet->Connection() || SQL.trimmed().isEmpty())
+        return true;
+    if (!IsReadOnlyQuery(SQL, DataSet->DBDrv())) {
+        ErrMsg = QString::fromLatin1(ReadOnlyQueryRefusedMessage);
+        return false;
+    }
+    TKMConnection* Connection = DataSet->Connection();
+    Connection->RunReadOnly([&] {
+        TKMQuery Query;
+        Query.SetConnection(Connection);
+        Query.SetDbEngine(GetDatasetDbEngine(DataSet));
+        Query.SetReadOnly(true);
+        Query.SetSQL(SQL);
+        if (Bind)
+            Bind(Query);
+        Query.Open();
+        Read(Query);
+        Query.Close();
+    });
+    return true;
+}
+
 bool SQLReturnsRows(const QString& SQL, TDBDrv DBDrv)
 {
     const TSQLStatementKind K = GetSQLStatementKind(SQL, DBDrv);

@@ -33,12 +33,13 @@ bool IsPlainColumnChar(QChar C)
     return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') || C == u'_';
 }
 
-// Characters that make an object name need double quotes on the SQL servers.
+// Characters that make an object name need double quotes on the SQL servers ("-" too: "--"
+// would begin a comment).
 bool ForcesDoubleQuotes(QChar C)
 {
     if (C.unicode() < 32 || C.unicode() == 127)
         return true;
-    static const QString Set = QStringLiteral(" !\"#%&'()*+,/:;<=>?@[\\]^`{|}~");
+    static const QString Set = QStringLiteral(" !\"#%&'()*+,-/:;<=>?@[\\]^`{|}~");
     return Set.contains(C);
 }
 
@@ -396,10 +397,14 @@ QString QuoteObjectName(const QString& ObjectType, const QString& Name, TDBDrv D
     case ddMSSQLCE:
         return MSSQLQuote(Name);
     case ddMYSQL: {
-        // A name that is already one quoted identifier stays; every other part is back-quoted
-        // (with inner back quotes doubled) so that it always stays one name.
-        if (IsQuotedIdentifier(Name, qsBackQuotes) || IsQuotedIdentifier(Name, qsDoubleQuotes))
+        // A name that is already one back-quoted identifier stays, a double-quoted one is
+        // back-quoted instead (MySQL reads double quotes as a string, in which a backslash
+        // escapes the quote after it); every other part is back-quoted (with inner back
+        // quotes doubled) so that it always stays one name.
+        if (IsQuotedIdentifier(Name, qsBackQuotes))
             return Name;
+        if (IsQuotedIdentifier(Name, qsDoubleQuotes))
+            return QuoteIdentifier(UnquoteIdentifier(Name, qsDoubleQuotes), qsBackQuotes);
         if (DBE == dbtBDE && !Name.contains(u'.'))
             return Name;
         return QuoteParts(Name, qsBackQuotes, [](const QString&) { return false; });

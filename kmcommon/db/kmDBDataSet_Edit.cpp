@@ -3,6 +3,7 @@
 #include "kmDBDataSet.h"
 
 #include "kmDBDataSetPrivate.h"
+#include "KMStrUtils.h"
 
 #include <QSqlDriver>
 #include <QSqlField>
@@ -111,9 +112,10 @@ void TDataSet::LoadUpdateInfo()
     const int N = int(d->Cols.size());
     std::vector<QString> Columns(static_cast<size_t>(N));
     const QString Given = GivenUpdateTable().trimmed();
-    QString TableForQt;  // the table as QSqlDatabase::record and primaryIndex take it
+    QString TableForQt;  // the table as QSqlDatabase::primaryIndex takes it
     QString PlainTable;  // its bare name, as drivers report the table of a column
     bool ByOrigin = false;
+    QStringList PgKey;   // the primary key columns PostgreSQL names
 
     if (QtDriver == QLatin1String("QPSQL")) {
         // PostgreSQL names the table and column each result column comes from.
@@ -143,6 +145,13 @@ void TDataSet::LoadUpdateInfo()
                 U.TableRef = QuoteSQLName(Q.value(0).toString(), Drv) + u'.' + QuoteSQLName(Q.value(1).toString(), Drv);
                 TableForQt = U.TableRef;
             }
+            Q.prepare(QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                                     "AND a.attnum = ANY(i.indkey) WHERE i.indrelid = ? AND i.indisprimary "
+                                     "ORDER BY array_position(i.indkey::int2[], a.attnum)"));
+            Q.addBindValue(qlonglong(Oid));
+            if (Q.exec())
+                while (Q.next())
+                    PgKey << Q.value(0).toString();
             Q.prepare(QStringLiteral("SELECT attnum, attname FROM pg_attribute WHERE attrelid = ? AND attnum > 0 AND NOT attisdropped"));
             Q.addBindValue(qlonglong(Oid));
             if (Q.exec()) {
@@ -158,9 +167,14 @@ void TDataSet::LoadUpdateInfo()
     } else if (!Given.isEmpty()) {
         U.TableRef = QuoteTableRef(Given, Drv);
         TableForQt = Given;
-        PlainTable = Given.section(u'.', -1);
-        if (PlainTable.size() > 1 && !PlainTable.front().isLetterOrNumber() && PlainTable.front() != u'_')
-            PlainTable = PlainTable.mid(1, PlainTable.size() - 2);
+        const QStringList Parts = SplitTableRef(Given, Drv);
+        const TQuoteStyle Style = DBDrvQuoteStyle(Drv, false);
+        PlainTable = UnquoteIdentifier(Parts.last(), Style);
+        // Qt's SQLite driver takes a name in quotes as it stands, inner quotes still doubled,
+        // and quotes any other name itself unless it holds a dot.
+        if (QtDriver == QLatin1String("QSQLITE") && Parts.size() == 1 && !PlainTable.contains(u'.')
+            && !PlainTable.startsWith(u'"'))
+            TableForQt = PlainTable;
     } else {
         QString Table;
         for (const TColumnInfo& C : d->Cols) {
@@ -182,7 +196,14 @@ void TDataSet::LoadUpdateInfo()
     if (U.TableRef.isEmpty())
         throw EDatabaseError(QStringLiteral("The data set cannot be modified: the table to write to is not known "
                                             "(its columns come from several tables or none)"));
-    const QSqlRecord TR = Db.record(TableForQt);
+    // The columns of the table, from a query under the name the statements use: the drivers'
+    // catalog look-ups split and unquote names in their own ways, and miss names with quotes.
+    QSqlRecord TR;
+    {
+        QSqlQuery Q(Db);
+        if (Q.exec(QStringLiteral("SELECT * FROM ") + U.TableRef + QStringLiteral(" WHERE 1 = 0")))
+            TR = Q.record();
+    }
     if (TR.isEmpty())
         throw EDatabaseError(QStringLiteral("The data set cannot be modified: table %1 was not found").arg(U.TableRef));
     if (!ByOrigin) {
@@ -233,7 +254,13 @@ void TDataSet::LoadUpdateInfo()
         }
     }
     U.KeyCols.clear();
-    const QSqlIndex PK = Db.primaryIndex(TableForQt);
+    QSqlIndex PK;
+    if (!PgKey.isEmpty()) {
+        for (const QString& K : PgKey)
+            PK.append(QSqlField(K));
+    } else if (!ByOrigin) {
+        PK = Db.primaryIndex(TableForQt);
+    }
     bool AllFound = PK.count() > 0;
     for (int k = 0; k < PK.count() && AllFound; ++k) {
         int Found = -1;

@@ -5,6 +5,7 @@
 #include "kmFbClient.h"
 #include "kmODBCUtils.h"
 #include "kmDBDataSet.h"
+#include "KMStrUtils.h"
 
 #include <QAtomicInt>
 #include <QRegularExpression>
@@ -67,22 +68,6 @@ TQuoteChars QuoteCharsOf(TDBDrv Drv)
     }
 }
 
-// True when S is enclosed in the quote characters and every closing character inside is doubled.
-bool IsWellQuoted(const QString& S, TQuoteChars Q)
-{
-    if (S.size() < 2 || S.front() != Q.Open || S.back() != Q.Close)
-        return false;
-    const QStringView Inner = QStringView(S).mid(1, S.size() - 2);
-    for (qsizetype i = 0; i < Inner.size(); ++i) {
-        if (Inner[i] == Q.Close) {
-            if (i + 1 >= Inner.size() || Inner[i + 1] != Q.Close)
-                return false;
-            ++i;
-        }
-    }
-    return !Inner.isEmpty();
-}
-
 // mysql_options() and the number of its MYSQL_OPT_LOCAL_INFILE option, the same in the
 // MariaDB and MySQL client libraries; taken from the library the Qt driver loaded, so that the
 // program does not link a client library of its own.
@@ -127,10 +112,9 @@ QString QuoteSQLName(const QString& Name, TDBDrv Drv)
     return Q.Open + Inner + Q.Close;
 }
 
-QString QuoteTableRef(const QString& Name, TDBDrv Drv)
+QStringList SplitTableRef(const QString& Name, TDBDrv Drv)
 {
     const TQuoteChars Q = QuoteCharsOf(Drv);
-    // Split at dots outside quotes.
     QStringList Parts;
     QString Cur;
     bool InQuote = false;
@@ -152,10 +136,15 @@ QString QuoteTableRef(const QString& Name, TDBDrv Drv)
         Cur += C;
     }
     Parts << Cur;
+    return Parts;
+}
+
+QString QuoteTableRef(const QString& Name, TDBDrv Drv)
+{
     static const QRegularExpression Plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     QStringList Out;
-    for (const QString& P : Parts) {
-        if (IsWellQuoted(P, Q) || (Plain.match(P).hasMatch() && !IsReservedWord(P)))
+    for (const QString& P : SplitTableRef(Name, Drv)) {
+        if (IsQuotedIdentifier(P, DBDrvQuoteStyle(Drv, false)) || (Plain.match(P).hasMatch() && !IsReservedWord(P)))
             Out << P;
         else
             Out << QuoteSQLName(P, Drv);
@@ -635,6 +624,55 @@ qint64 TKMConnection::ExecSQL(const QString& SQL)
     }
     EndStatementTransaction(Own, true);
     return Rows;
+}
+
+void TKMConnection::RunReadOnly(const std::function<void()>& Work)
+{
+    if (!FOpen)
+        Open();
+    const QString Driver = QtDriverName();
+    if (FReadOnly || !(Driver == QLatin1String("QSQLITE") || Driver == QLatin1String("QPSQL")
+                       || (Driver == QLatin1String("QMYSQL") && !FInTransaction))) {
+        Work();
+        return;
+    }
+    FinishPendingFetches();
+    QSqlDatabase Db = SqlDatabase();
+    const auto Exec = [&](const QString& SQL) {
+        QSqlQuery Q(Db);
+        if (!Q.exec(SQL)) {
+            const QSqlError E = Q.lastError();
+            RaiseError(QStringLiteral("Cannot run the statement read-only"), E);
+        }
+        return Q.next() ? Q.value(0) : QVariant();
+    };
+    QStringList Begin, End;
+    if (Driver == QLatin1String("QSQLITE")) {
+        const bool Was = Exec(QStringLiteral("PRAGMA query_only")).toInt() != 0;
+        Begin << QStringLiteral("PRAGMA query_only = 1");
+        End << QStringLiteral("PRAGMA query_only = %1").arg(Was ? 1 : 0);
+    } else if (FInTransaction) {
+        // A savepoint ends what the statements did to the transaction, its read-only setting
+        // with it.
+        Begin << QStringLiteral("SAVEPOINT km_read_only") << QStringLiteral("SET LOCAL transaction_read_only = on");
+        End << QStringLiteral("ROLLBACK TO SAVEPOINT km_read_only") << QStringLiteral("RELEASE SAVEPOINT km_read_only");
+    } else {
+        Begin << QStringLiteral("START TRANSACTION READ ONLY");
+        End << QStringLiteral("ROLLBACK");
+    }
+    for (const QString& SQL : Begin)
+        Exec(SQL);
+    try {
+        Work();
+    } catch (...) {
+        FinishPendingFetches();
+        for (const QString& SQL : End)
+            QSqlQuery(Db).exec(SQL);
+        throw;
+    }
+    FinishPendingFetches();
+    for (const QString& SQL : End)
+        Exec(SQL);
 }
 
 void TKMConnection::FinishPendingFetches(TDataSet* Except)

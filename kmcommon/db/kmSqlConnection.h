@@ -104,6 +104,13 @@ public:
     // Runs one statement without parameters and returns the rows it changed (-1 when the
     // driver cannot tell). Statements with values go through a TKMQuery and its parameters.
     qint64 ExecSQL(const QString& SQL);
+    // Runs Work (statements that are only meant to read) with the session unable to write
+    // where the driver lets an open session switch: SQLite with "query_only" set, PostgreSQL in
+    // a read-only transaction (a read-only savepoint inside a running transaction) that is
+    // rolled back, MySQL/MariaDB in a read-only transaction outside a running one. The session
+    // is as before afterwards, also when Work raises. Work must read what it needs before it
+    // returns.
+    void RunReadOnly(const std::function<void()>& Work);
 
     // The Qt driver this connection uses, and for QODBC the database name it hands to Qt (a
     // data source name, or a connection string without the login); both raise EDatabaseError
@@ -178,6 +185,8 @@ QString QuoteSQLName(const QString& Name, TDBDrv Drv);
 // stays as it is, a plain identifier (letters, digits, "_") stays as written so that the
 // server applies its usual case rules, and any other part is quoted with QuoteSQLName.
 QString QuoteTableRef(const QString& Name, TDBDrv Drv);
+// The parts of a table reference, split at the dots outside quotes, each as written.
+QStringList SplitTableRef(const QString& Name, TDBDrv Drv);
 // The Qt driver for a kind of database under an engine; empty when the kind goes through ODBC
 // with a driver of its own (see OdbcDriverWords) or cannot be reached at all.
 QString DBDrvToQtDriver(TDBDrv Drv, TDbEngine Engine);

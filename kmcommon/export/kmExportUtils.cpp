@@ -15,6 +15,7 @@
 #include <QMetaProperty>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -254,6 +255,16 @@ QString StripBlanksAndControls(const QString& S)
     while (E > B && S[E - 1].unicode() <= 32)
         --E;
     return S.mid(B, E - B);
+}
+
+bool IsControlChar(QChar C) { return C.category() == QChar::Other_Control; }
+
+// A source name of a line that is nothing but blanks and control characters is no name: the
+// writer trims it to nothing, and the written line could not be read again.
+void CheckLineSource(const QString& Source, qint32 LineIndex)
+{
+    if (std::all_of(Source.begin(), Source.end(), [](QChar C) { return C.isSpace() || IsControlChar(C); }))
+        LineError(LineIndex);
 }
 } // namespace
 
@@ -954,6 +965,7 @@ void TFieldMappings::AddAsString(const QString& Line, qint32& LineIndex)
             First = false;
         }
     }
+    CheckLineSource(Name[0], LineIndex);
     TFieldMapping* M = Add();
     M->FSrcFieldName = Name[0];
     if (!Type[0].isEmpty())
@@ -1492,6 +1504,7 @@ void TTableMappings::AddAsString(const QString& Line, qint32& LineIndex)
             }
         }
     }
+    CheckLineSource(Table[0], LineIndex);
     TTableMapping* M = Add();
     M->FSrcTableName = Table[0];
     M->FTrgTableName = Table[1];

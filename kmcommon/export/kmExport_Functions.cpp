@@ -179,15 +179,11 @@ void TKMExport::GetFunctionValue(TKmCalculator* Sender, const QString& FunctionN
                 Mismatch();
                 return;
             }
-            const QString SQL = UnquoteStringLiteral(P[1].ParamValue);
-            if (!DS || SQL.trimmed().isEmpty() || !DS->Connection())
-                return;
-            TKMQuery Q;
-            Q.SetConnection(DS->Connection());
-            Q.SetSQL(SQL);
-            Q.Open();
-            if (Q.FieldCount() > 0 && !Q.IsEmpty())
-                FieldValue(Q.Fields()[0], FunctionValue);
+            // Templates and mapping files come from anyone: the statement only reads.
+            RunReadOnlyQuery(DS, UnquoteStringLiteral(P[1].ParamValue), {}, [&](TKMQuery& Q) {
+                if (Q.FieldCount() > 0 && !Q.IsEmpty())
+                    FieldValue(Q.Fields()[0], FunctionValue);
+            }, ErrMsg);
             return;
         }
         const bool IsRowCount = N == u"dataset_row_count" || N == u"dataset_row_count_ex";

@@ -5,6 +5,7 @@
 #include "kmExportCells.h"
 #include "kmGraphicUtils.h"
 #include "kmHtml.h"
+#include "kmMiscUtils.h"
 #include "kmRtlCodecs.h"
 
 #include <QDateTime>
@@ -489,8 +490,12 @@ bool TKMExport2HTML::CreateIndexFile(const QStringList& FileMappings, QString& F
             Seen << Name;
             // The value of the first line with this name.
             const QString Value = Eq < 0 ? QString() : Line.mid(Eq + 1);
-            PutText(QStringLiteral("<a href=\"") + Escaped(Name) + QStringLiteral("\" target=\"_blank\">")
-                    + Escaped(Value) + QStringLiteral("</a>"));
+            // A target that is no plain file name or allowed address (a script link) stays text.
+            if (IsAllowedLinkTarget(Name))
+                PutText(QStringLiteral("<a href=\"") + Escaped(Name) + QStringLiteral("\" target=\"_blank\">")
+                        + Escaped(Value) + QStringLiteral("</a>"));
+            else
+                PutText(Escaped(Value.isEmpty() ? Name : Value));
             PutLine(QStringLiteral("<br>"));
         }
         PutLine(QStringLiteral("</body>"));

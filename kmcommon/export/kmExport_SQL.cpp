@@ -144,7 +144,9 @@ TDbEngine TKMExport2SQL::GetParentDBE() const
 
 QString TKMExport2SQL::QuotedColumn(const QString& Name) const
 {
-    QString Q = QuoteFieldName(Name, QString(), QString(), FTargetDBType, FParentDBE);
+    // No server takes a NUL in a name, and the clients that read scripts end a line at one, so
+    // it is dropped from names as from values.
+    QString Q = QuoteFieldName(QString(Name).remove(QChar(0)), QString(), QString(), FTargetDBType, FParentDBE);
     if (FTargetDBType == ddSQL && IsQuotedWith(Q, u'"'))
         Q = FSQLTableName + u'.' + Q;
     return Q;
@@ -202,7 +204,8 @@ void TKMExport2SQL::PrepareGlobalSettings()
     TDataSet* DS = SrcDataset();
     FTargetDBE = FTargetDBType == ddSQL ? dbtBDE : GetDatasetDbEngine(DS);
     FParentDBE = GetParentDBE();
-    FSQLTableName = QuoteObjectName(QStringLiteral("TABLE"), FTableName, FTargetDBType, FTargetDBE);
+    FSQLTableName = QuoteObjectName(QStringLiteral("TABLE"), QString(FTableName).remove(QChar(0)), FTargetDBType,
+                                    FTargetDBE);
     QStringList Names;
     for (int I = 0; I < Mappings()->Count(); ++I) {
         const QString N = Mappings()->GetItem(I)->TrgFieldName();

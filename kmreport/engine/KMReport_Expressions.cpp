@@ -614,47 +614,37 @@ void TKMReport::ParamValue(const QString& ParamName, TFunctionValue& FunctionVal
 void TKMReport::QueryResultValue(const QString& SQL, TFunctionValue& FunctionValue, QString& ErrMsg)
 {
     TDataSet* DS = FDataOptions->Dataset();
-    if (!DS || SQL.trimmed().isEmpty())
-        return;
-    // A template may come from anyone: the function reads a value, it never changes data, so
-    // only a single statement that reads rows is run.
-    if (!IsReadOnlyQuery(SQL, DS->DBDrv())) {
-        ErrMsg = QStringLiteral("CalcErr-00001: Type mismatch in 'query_res' function: only a query that reads rows "
-                                "can be run.");
-        return;
-    }
-    // The statement is the template author's and runs as written. Values of the current record
-    // never become part of its text: a parameter ":NAME" is bound to the current value of the
-    // field NAME, else to the value of the report parameter of that name.
-    TKMQuery Query;
-    Query.SetConnection(DS->Connection());
-    Query.SetDbEngine(GetDatasetDbEngine(DS));
-    Query.SetReadOnly(true);
-    Query.SetSQL(SQL);
-    FillDatasetParams(nullptr, GetDatasetDbEngine(DS), DS->DBDrv(), &Query, FDataOptions->ParamList()->GetSQLParams(),
-                      {});
-    TParams& Params = Query.Params();
-    for (int K = 0; K < Params.Count(); ++K) {
-        TParam& P = Params.Items(K);
-        const TField* Field = DS->Active() ? DS->FindField(P.Name()) : nullptr;
-        if (!Field)
-            continue;
-        if (P.DataType() == ftUnknown)
-            P.SetDataType(Field->DataType());
-        if (Field->IsNull())
-            P.Clear();
-        else if (IsExactDecimal(Field->DataType()))
-            P.SetValue(Field->AsBCD());  // the variant of a decimal is a double
-        else
-            P.SetValue(Field->AsVariant());
-    }
-    Query.Open();
-    if (Query.FieldCount() == 0)
-        return;
-    const TField& Field = Query.Fields()[0];
-    SetKindedValue({KindOfField(Field.DataType()), Field.IsNull(), [&] { return Field.AsString(); },
-                    [&] { return Field.AsBoolean(); }, [&] { return Field.AsDateTime(); }},
-                   FunctionValue);
+    // The statement is the template author's and runs as written, only when it reads (see
+    // RunReadOnlyQuery). Values of the current record never become part of its text: a
+    // parameter ":NAME" is bound to the current value of the field NAME, else to the value of
+    // the report parameter of that name.
+    const auto Bind = [&](TKMQuery& Query) {
+        FillDatasetParams(nullptr, GetDatasetDbEngine(DS), DS->DBDrv(), &Query,
+                          FDataOptions->ParamList()->GetSQLParams(), {});
+        TParams& Params = Query.Params();
+        for (int K = 0; K < Params.Count(); ++K) {
+            TParam& P = Params.Items(K);
+            const TField* Field = DS->Active() ? DS->FindField(P.Name()) : nullptr;
+            if (!Field)
+                continue;
+            if (P.DataType() == ftUnknown)
+                P.SetDataType(Field->DataType());
+            if (Field->IsNull())
+                P.Clear();
+            else if (IsExactDecimal(Field->DataType()))
+                P.SetValue(Field->AsBCD());  // the variant of a decimal is a double
+            else
+                P.SetValue(Field->AsVariant());
+        }
+    };
+    RunReadOnlyQuery(DS, SQL, Bind, [&](TKMQuery& Query) {
+        if (Query.FieldCount() == 0)
+            return;
+        const TField& Field = Query.Fields()[0];
+        SetKindedValue({KindOfField(Field.DataType()), Field.IsNull(), [&] { return Field.AsString(); },
+                        [&] { return Field.AsBoolean(); }, [&] { return Field.AsDateTime(); }},
+                       FunctionValue);
+    }, ErrMsg);
 }
 
 void TKMReport::AggregateValue(const QString& Name, qint32 Level, const QString& FieldName, const QString& Condition,

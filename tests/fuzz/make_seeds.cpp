@@ -9,6 +9,7 @@
 #include "KMReport.h"
 #include "kmComponentStreams.h"
 #include "kmDBConnection.h"
+#include "kmExportUtils.h"
 #include "kmReportRepository.h"
 #include "kmStreamText.h"
 
@@ -101,6 +102,27 @@ void TextSeeds()
     K = 0;
     for (const char* S : Markup)
         Put(QStringLiteral("markup"), QStringLiteral("m%1").arg(K++), QByteArray(S));
+
+    // Mapping files in line form, tag form and XML, field and table mappings.
+    const char* const Mappings[] = {
+        "; comment\r\nID=ID\r\nNAME = Full Name\r\nkst_expr(dataset_field_val(1, 'ID') * 2)=DOUBLED\r\n",
+        "<name>ID</name><type>ftInteger</type>=<name>KEY</name><type>INTEGER</type><size>4</size>\n",
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<FieldMappings><Items><FieldMapping><Source>"
+        "<FieldName>A</FieldName></Source><Target><FieldName>\"Say \"\"Hi\"\"\"</FieldName><FieldType>VARCHAR"
+        "</FieldType><FieldSize>20</FieldSize></Target></FieldMapping></Items></FieldMappings>\r\n",
+    };
+    K = 0;
+    for (const char* S : Mappings)
+        Put(QStringLiteral("mappings"), QStringLiteral("m%1").arg(K++), QByteArray(S));
+    {
+        TTableMappings Tables;
+        Tables.AddEx(QStringLiteral("SRC"), QStringLiteral("TRG"), QStringLiteral("out.html"), QStringLiteral("Title"),
+                     QStringLiteral("Doc"), QStringLiteral("t1"), 1, QStringLiteral("Sheet"), QString(), QString());
+        QBuffer B;
+        B.open(QIODevice::WriteOnly);
+        Tables.SaveToStream(B);
+        Put(QStringLiteral("mappings"), QStringLiteral("tables.xml"), B.data());
+    }
 
     const char* const Packs[] = {
         "# comment\n1=Cancel\n2=&Help\n28=The language file is missing:\n",

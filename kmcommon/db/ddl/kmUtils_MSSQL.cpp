@@ -20,17 +20,13 @@ bool IsNameChar(QChar C)
            C == u'$' || C == u'.' || C == u'_';
 }
 
-bool IsBracketed(const QString& S) { return S.size() > 1 && S.front() == u'[' && S.back() == u']'; }
-bool IsDoubleQuoted(const QString& S) { return S.size() > 1 && S.front() == u'"' && S.back() == u'"'; }
+bool IsBracketed(const QString& S) { return IsQuotedIdentifier(S, qsBrackets); }
+bool IsDoubleQuoted(const QString& S) { return IsQuotedIdentifier(S, qsDoubleQuotes); }
 
 // The part without its brackets or double quotes, doubled closing characters made single.
 QString UnquotePart(const QString& S)
 {
-    if (IsBracketed(S))
-        return S.mid(1, S.size() - 2).replace(QLatin1String("]]"), QLatin1String("]"));
-    if (IsDoubleQuoted(S))
-        return S.mid(1, S.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-    return S;
+    return IsBracketed(S) ? UnquoteIdentifier(S, qsBrackets) : UnquoteIdentifier(S, qsDoubleQuotes);
 }
 
 // A column name in a script: SQL Server keeps the case of plain names, so only characters,

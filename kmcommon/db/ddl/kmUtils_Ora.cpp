@@ -168,10 +168,11 @@ QString AsciiUpper(const QString& S)
     return R;
 }
 
-bool Quoted(const QString& S) { return S.size() > 1 && S.front() == u'"' && S.back() == u'"'; }
-
 // A name in dictionary form: without its double quotes, or upper-cased.
-QString DictionaryForm(const QString& S) { return Quoted(S) ? S.mid(1, S.size() - 2) : S.toUpper(); }
+QString DictionaryForm(const QString& S)
+{
+    return IsQuotedIdentifier(S, qsDoubleQuotes) ? UnquoteIdentifier(S, qsDoubleQuotes) : S.toUpper();
+}
 
 } // namespace
 
@@ -181,7 +182,7 @@ bool OraNeedsQuotes(const QString& Name)
 {
     if (Name.isEmpty())
         return false;
-    if (Name.size() > 1 && Name.front() == u'"' && Name.back() == u'"')
+    if (IsQuotedIdentifier(Name, qsDoubleQuotes))
         return false;
     if (Name[0] >= u'0' && Name[0] <= u'9')
         return true;
@@ -200,10 +201,10 @@ QString OraQuoteName(const QString& Name, bool WholeName)
     if (Name.isEmpty())
         return Name;
     const int Dot = WholeName ? 0 : int(Name.indexOf(u'.')) + 1;  // 1-based, 0 for none
-    const auto Q = [](const QString& P) { return OraNeedsQuotes(P) ? u'"' + P + u'"' : P; };
+    const auto Q = [](const QString& P) { return OraNeedsQuotes(P) ? QuoteIdentifier(P, qsDoubleQuotes) : P; };
     if (OraNeedsQuotes(Name)) {
         if (Dot == 0)
-            return u'"' + Name + u'"';
+            return QuoteIdentifier(Name, qsDoubleQuotes);
         return Q(Name.left(Dot - 1)) + u'.' + Q(Name.mid(Dot));
     }
     const int Len = int(Name.size());
@@ -475,7 +476,7 @@ QString OraGetObjectDDL(const QString& ObjectTypeIn, const QString& ObjectNameIn
     }
     if (Type == u"TABLE") {
         const QString Prefix = Owner.isEmpty() ? QStringLiteral("SYS.USER_") : QStringLiteral("SYS.ALL_");
-        const QString Probe = Quoted(Name) ? Name.mid(1, Name.size() - 2) : Name.toUpper();
+        const QString Probe = DictionaryForm(Name);
         const QString OwnerCond =
             Owner.isEmpty() ? QString() : QStringLiteral(" AND OWNER='") + OraLiteralText(Owner) + u'\'';
         try {
@@ -537,7 +538,7 @@ QString OraGenerateDDL(const QString& ObjectType, const QString& NewNameIn, cons
         NewOwner = DictionaryForm(NewName.left(NewDot));
         NewName = NewName.mid(NewDot + 1);
     }
-    if (!Quoted(NewName))
+    if (!IsQuotedIdentifier(NewName, qsDoubleQuotes))
         NewName = NewName.toUpper();
     G.BareNewName = NewName;
     // The owner goes back in double quotes where its dictionary form needs them.

@@ -25,7 +25,7 @@ bool NeedsQuotes(const QString& Segment, const QString& Exempt, bool ObjectName)
 {
     if (Segment.isEmpty() || Segment == Exempt)
         return false;
-    if (Segment.size() > 1 && Segment.startsWith(u'"') && Segment.endsWith(u'"'))
+    if (IsQuotedIdentifier(Segment, qsDoubleQuotes))
         return false;
     if (IsAsciiDigit(Segment[0]) || Segment != Segment.toLower() || IsSQLKeyword(Segment, ddPGSQL))
         return true;

@@ -55,6 +55,20 @@ TEST(SQLStatementKind, ReadOnlyQueries)
         {ddSQLite, "pragma writable_schema = 1", false},
         {ddSQLite, "update t set a = 1", false},
         {ddFB, "execute block as begin delete from t; end", false},
+        // Common table expressions on every kind that has them; one that writes, a statement
+        // behind them that writes and SQLite's REPLACE INTO are refused.
+        {ddSQLite, "WITH x AS (SELECT 1 AS a) SELECT a FROM x", true},
+        {ddSQLite, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3) select sum(i) from n",
+         true},
+        {ddFB, "with x as (select 1 as a from rdb$database) select a from x", true},
+        {ddMYSQL, "with x as (select 1 as a) select a from x", true},
+        {ddSQLite, "with x as (select 1) delete from t", false},
+        {ddSQLite, "with x as (select 1) replace into t select * from x", false},
+        {ddSQLite, "with x as (select 1) insert into t select * from x returning *", false},
+        {ddSQLite, "replace into t values (1)", false},
+        {ddSQLite, "select replace(a, 'x', 'y') from t", true},
+        {ddSQLite, "select 1; attach database 'x.db' as x", false},
+        {ddSQLite, "detach database x", false},
         {ddPGSQL, "", false},
         {ddPGSQL, "/* only a comment */", false},
     };

@@ -31,14 +31,17 @@ const QuoteCase QuoteCases[] = {
     {"a\"b", qsDoubleQuotes, "\"a\"\"b\"", false},
     {"\"a\"\"b\"", qsDoubleQuotes, "\"a\"\"b\"", true},
     {"\"ab\"c\"", qsDoubleQuotes, "\"\"\"ab\"\"c\"\"\"", false},
-    {"\"", qsDoubleQuotes, "\"\"\"\"", true},          // the opening character alone counts as quoted
-    {"\"\"", qsDoubleQuotes, "\"\"", true},
+    {"\"", qsDoubleQuotes, "\"\"\"\"", false},         // a lone quote is a name to quote
+    {"\"\"", qsDoubleQuotes, "\"\"\"\"\"\"", false},     // so are the two quotes alone
+    {"\"\"\"\"", qsDoubleQuotes, "\"\"\"\"", true},
     {"[tbl]", qsBrackets, "[tbl]", true},
     {"[a[b]", qsBrackets, "[a[b]", true},
     {"a]b", qsBrackets, "[a]]b]", false},
     {"[a]]b]", qsBrackets, "[a]]b]", true},
     {"[a]b]", qsBrackets, "[[a]]b]]]", false},
-    {"[", qsBrackets, "[[]", true},
+    {"[", qsBrackets, "[[]", false},
+    {"[]", qsBrackets, "[[]]]", false},
+    {"`", qsBackQuotes, "```", false},
     {"it's", qsSingleQuotes, "'it''s'", false},
     {"x", qsBackQuotes, "`x`", false},
     {"a`b", qsBackQuotes, "`a``b`", false},
@@ -52,9 +55,12 @@ TEST(Quoting, IdentifiersPerStyle)
         const QString s = U(c.s);
         EXPECT_EQ(QuoteIdentifier(s, c.style), U(c.quoted)) << c.s << " style " << int(c.style);
         EXPECT_EQ(IsQuotedIdentifier(s, c.style), c.isQuoted) << c.s << " style " << int(c.style);
-        // Quoting is idempotent and unquoting gives the name back.
+        // Quoting is idempotent (for names: an empty text is none) and unquoting gives the
+        // name back.
         const QString q = QuoteIdentifier(s, c.style);
-        EXPECT_EQ(QuoteIdentifier(q, c.style), q) << c.s;
+        if (!s.isEmpty()) {
+            EXPECT_EQ(QuoteIdentifier(q, c.style), q) << c.s;
+        }
         if (c.style != qsNone && U(c.quoted) != s) {
             EXPECT_EQ(UnquoteIdentifier(q, c.style), s) << c.s;
         }

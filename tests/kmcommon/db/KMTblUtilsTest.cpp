@@ -1,8 +1,15 @@
 // Table utilities without a server: kinds from driver texts, type name lists, the column
 // definitions stream, quoting, SQL column types and date literals.
+#include "KMStrUtils.h"
 #include "KMTblUtils.h"
-#include "kmStreamErrors.h"
 #include "kmRtlDateTime.h"
+#include "kmSqlConnection.h"
+#include "kmStreamErrors.h"
+#include "kmUtils_FB.h"
+#include "kmUtils_MSSQL.h"
+#include "kmUtils_MySQL.h"
+#include "kmUtils_Ora.h"
+#include "kmUtils_PGSQL.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -176,6 +183,84 @@ TEST(KMTblUtils, QuotingPerKind)
         EXPECT_EQ(QuoteObjectName(QString::fromUtf8(C.Type), QString::fromUtf8(C.Name), C.Drv, C.DBE),
                   QString::fromUtf8(C.Expected))
             << C.Name;
+}
+
+// Names that try to leave their quotes, through every quoting helper of every kind: the
+// result is one name (or, where the helper takes dotted names, parts that are each one quoted
+// or plain name), and unquoting gives the name back (a name that already is one quoted
+// identifier stands for the name inside).
+TEST(KMTblUtils, HostileNamesStayOneNameInEveryHelper)
+{
+    const QString Names[] = {
+        QStringLiteral("\""), QStringLiteral("`"), QStringLiteral("["), QStringLiteral("]"),
+        QStringLiteral("\"\""), QStringLiteral("\"a\"\"b\""), QStringLiteral("\"public\".\""),
+        QStringLiteral("``"), QStringLiteral("[]"), QStringLiteral("[a]]b"), QStringLiteral("`x`; drop table victim; `"),
+        QStringLiteral("(x int); DROP TABLE victim; --"), QStringLiteral("a--b"), QStringLiteral("a/*b"),
+        QStringLiteral("x\"; DROP TABLE victim; --"), QStringLiteral("a\nb\"); DROP TABLE victim; --"),
+        QStringLiteral("a") + QChar(0) + QStringLiteral("b\"; drop table victim; --"), QString(200, u'n'),
+        QString::fromUtf8("Grüße 名前 имя"), QString::fromUtf8("😀 emoji"), QStringLiteral("O'Brien"),
+        QStringLiteral("\"x\\\"; drop table victim; --\""), QStringLiteral("\"a\\\"\"; drop table victim; -- \"")};
+    struct Helper {
+        const char* Name;
+        std::function<QString(const QString&)> Quote;
+        TQuoteStyle Style;
+        bool Dotted;  // takes a dotted name apart
+    };
+    std::vector<Helper> Helpers = {
+        {"QuoteIdentifier \"", [](const QString& N) { return QuoteIdentifier(N, qsDoubleQuotes); }, qsDoubleQuotes, false},
+        {"QuoteIdentifier `", [](const QString& N) { return QuoteIdentifier(N, qsBackQuotes); }, qsBackQuotes, false},
+        {"QuoteIdentifier []", [](const QString& N) { return QuoteIdentifier(N, qsBrackets); }, qsBrackets, false},
+        {"PGQuoteName simple", [](const QString& N) { return PGQuoteName(N, true); }, qsDoubleQuotes, false},
+        {"PGQuoteName", [](const QString& N) { return PGQuoteName(N, false); }, qsDoubleQuotes, true},
+        {"PGQuoteUserName", [](const QString& N) { return PGQuoteUserName(N); }, qsDoubleQuotes, false},
+        {"OraQuoteName whole", [](const QString& N) { return OraQuoteName(N, true); }, qsDoubleQuotes, false},
+        {"OraQuoteName", [](const QString& N) { return OraQuoteName(N, false); }, qsDoubleQuotes, true},
+        {"MSSQLQuoteName simple", [](const QString& N) { return MSSQLQuoteName(N, true); }, qsBrackets, false},
+        {"MSSQLQuoteName", [](const QString& N) { return MSSQLQuoteName(N, false); }, qsBrackets, true},
+        {"MySQLQuoteIdentifier", [](const QString& N) { return MySQLQuoteIdentifier(N); }, qsBackQuotes, false},
+        {"FBQuoteIdentifier", [](const QString& N) { return FBQuoteIdentifier(N); }, qsDoubleQuotes, false},
+    };
+    for (TDBDrv Drv : {ddPGSQL, ddORA, ddMSSQL, ddMYSQL, ddFB, ddIB, ddSQLite, ddDB2, ddSYBASE, ddSQLAnywhere,
+                       ddINFORMIX, ddTeradata, ddAdvantageDB}) {
+        Helpers.push_back({"QuoteSQLName", [Drv](const QString& N) { return QuoteSQLName(N, Drv); },
+                           DBDrvQuoteStyle(Drv, false), false});
+        Helpers.push_back({"QuoteTableRef", [Drv](const QString& N) { return QuoteTableRef(N, Drv); },
+                           DBDrvQuoteStyle(Drv, false), true});
+        for (TDbEngine DBE : {dbtFireDAC, dbtADO}) {
+            const TQuoteStyle Style = Drv == ddMSSQL ? qsBrackets : DBDrvQuoteStyle(Drv, DBE != dbtADO);
+            Helpers.push_back({"QuoteObjectName",
+                               [Drv, DBE](const QString& N) { return QuoteObjectName(QStringLiteral("TABLE"), N, Drv, DBE); },
+                               Style, true});
+            Helpers.push_back({"QuoteFieldName",
+                               [Drv, DBE](const QString& N) { return QuoteFieldName(N, {}, {}, Drv, DBE); },
+                               DBDrvQuoteStyle(Drv, DBE != dbtADO), false});
+        }
+    }
+    // SQL Server reads double-quoted names as well as bracketed ones.
+    const auto OneName = [](const QString& P, TQuoteStyle Style) {
+        return IsQuotedIdentifier(P, Style) || (Style == qsBrackets && IsQuotedIdentifier(P, qsDoubleQuotes))
+            || (!P.isEmpty() && !HasNonIdentifierChars(P));
+    };
+    const auto Unquoted = [](const QString& P, TQuoteStyle Style) {
+        return Style == qsBrackets && IsQuotedIdentifier(P, qsDoubleQuotes) ? UnquoteIdentifier(P, qsDoubleQuotes)
+                                                                            : UnquoteIdentifier(P, Style);
+    };
+    for (const Helper& H : Helpers) {
+        for (const QString& N : Names) {
+            const QString R = H.Quote(N);
+            SCOPED_TRACE(std::string(H.Name) + ": " + N.toStdString() + " -> " + R.toStdString());
+            if (!H.Dotted) {
+                EXPECT_TRUE(OneName(R, H.Style));
+                // The name itself, or the name inside when it already was one quoted identifier.
+                const QString Back = Unquoted(R, H.Style);
+                EXPECT_TRUE(Back == N || Back == Unquoted(N, H.Style) || Back == UnquoteIdentifier(N, qsDoubleQuotes));
+                continue;
+            }
+            const TDBDrv SplitAs = H.Style == qsBackQuotes ? ddMYSQL : H.Style == qsBrackets ? ddHTML : ddPGSQL;
+            for (const QString& P : SplitTableRef(R, SplitAs))
+                EXPECT_TRUE(OneName(P.trimmed(), H.Style)) << P.toStdString();
+        }
+    }
 }
 
 TEST(KMTblUtils, SQLDataTypes)

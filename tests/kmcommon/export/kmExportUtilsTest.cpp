@@ -240,6 +240,11 @@ TEST(MappingFiles, LineForm)
         {QStringLiteral("<name>ID</name>=<size>1</size><size>2</size>"), {}, {}, 0, E1},
         {QStringLiteral("<name></name>=<name>B</name>"), {}, {}, 0, E1},
         {QStringLiteral("<name>A</name>=<size>x</size>"), {}, {}, 0, E1 + QStringLiteral("\r\n")},
+        // A source of blanks and control characters alone would be written as nothing.
+        {QStringLiteral("<name>\t</name>=<name>B</name>"), {}, {}, 0, E1},
+        {QStringLiteral("<name>\x01\x02</name>=<name>B</name>"), {}, {}, 0, E1},
+        {QStringLiteral("\x7f = B"), {}, {}, 0, E1},
+        {QStringLiteral("\x01" "A=B"), QStringLiteral("\x01" "A"), QStringLiteral("B"), 0, {}},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Line.toStdString());
@@ -260,6 +265,8 @@ TEST(MappingFiles, LineForm)
     // A table mapping line with a target element on the source side.
     TTableMappings T;
     EXPECT_THROW(T.AddAsString(QStringLiteral("<filename>a</filename>=<tablename>B</tablename>")), Exception);
+    EXPECT_THROW(T.AddAsString(QStringLiteral("<tablename>\x0b</tablename>=<tablename>B</tablename>")), Exception);
+    EXPECT_THROW(T.AddAsString(QStringLiteral("\x1f=B")), Exception);
     T.AddAsString(QStringLiteral("<tablename>A</tablename>=<tablename>B</tablename><sheetname>S</sheetname>"));
     ASSERT_EQ(T.Count(), 1);
     EXPECT_EQ(T[0]->TrgSheetName(), u"S");

@@ -401,6 +401,27 @@ TEST_P(DBTableExport, AwkwardColumnNamesArriveQuoted)
     }
 }
 
+// A target table whose name needs quotes, in every way of writing rows (the data set way
+// finds the table by the quoted name the statements use).
+TEST_P(DBTableExport, QuotedTableNameInEveryWay)
+{
+    const QString T = kmtest::UniqueName(QStringLiteral("kq")).toLower() + QStringLiteral(" Say \"Hi\"3");
+    const QString Quoted = GetParam() == Backend::MariaDB ? u'`' + T + u'`' : QuoteSQLName(T, ddPGSQL);
+    for (Way W : {Way::Params, Way::Generated, Way::Dataset}) {
+        SCOPED_TRACE(WayName(W));
+        auto Src = Source(QStringLiteral("SELECT * FROM SRC WHERE id <= 5 ORDER BY id"));
+        std::unique_ptr<TKMExportDBConnTarget> E;
+        ASSERT_TRUE(Run(T, emReplaceInsert, W, Src.get(), &E, [](TKMExportDBConnTarget& X) { X.SetPromptDropTarget(false); }));
+        EXPECT_FALSE(E->ExportResult().Fail) << E->ExportResult().ErrorMessage.toStdString();
+        EXPECT_EQ(Cli(QStringLiteral("SELECT count(*), sum(%1) FROM %2").arg(Col(QStringLiteral("id")), Quoted)),
+                  QStringLiteral("5|15"));
+    }
+    if (GetParam() != Backend::SQLite) {
+        const std::unique_ptr<QLockFile> Lock = FDest->ddlLock();
+        FDest->exec(QStringLiteral("DROP TABLE %1").arg(Quoted));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, DBTableExport,
                          ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite),
                          kmdbtest::ParamName);

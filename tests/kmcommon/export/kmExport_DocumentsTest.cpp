@@ -386,6 +386,45 @@ TEST_F(DocumentExports, HtmlPassesTidyAndEscapesEverything)
     EXPECT_TRUE(QString::fromUtf8(ReadAll(All)).contains(QStringLiteral("Zürich € 中文 😀")));
 }
 
+// The index file links the exported files by the targets of the table mappings: only plain
+// relative file names and http, https, mailto and file addresses become links (read by
+// Python's HTML parser); script and data addresses in any spelling are written as text.
+TEST_F(DocumentExports, HtmlIndexLinksOnlyFilesAndAllowedAddresses)
+{
+    TKMExport2HTML E;
+    E.SetEncoding(QStringLiteral("UTF-8"));
+    ExportTo(E, QStringLiteral("SELECT * FROM HOSTILE ORDER BY ID"), Path(QStringLiteral("first.html")));
+    const QStringList Allowed = {QStringLiteral("second.html"), QStringLiteral("sub dir/third.html"),
+                                 QStringLiteral("https://example.com/a?b=1&c=2"), QStringLiteral("mailto:x@example.com")};
+    const QStringList Refused = {QStringLiteral("javascript:alert(1)"), QStringLiteral("JaVaScRiPt:alert(2)"),
+                                 QStringLiteral(" javascript:alert(3)"), QStringLiteral("java\tscript:alert(4)"),
+                                 QStringLiteral("java\nscript:alert(5)"), QStringLiteral("&#106;avascript:alert(6)"),
+                                 QStringLiteral("&#x6A;avascript&#58;alert(7)"), QStringLiteral("vbscript:msgbox(8)"),
+                                 QStringLiteral("VBScript:msgbox(9)"), QStringLiteral("data:text/html,<script>alert(10)</script>"),
+                                 QStringLiteral("DATA:text/html;base64,PHNjcmlwdD4="), QStringLiteral("//evil.example/x"),
+                                 QStringLiteral("\\\\evil\\share")};
+    QStringList Lines;
+    for (const QString& T : Allowed + Refused)
+        Lines << T + QStringLiteral("=Title of ") + T;
+    QString Index;
+    ASSERT_TRUE(E.CreateIndexFile(Lines, Index));
+    const QJsonArray Hrefs = PythonJson(
+        QStringLiteral("import html.parser, json, sys\n"
+                       "class P(html.parser.HTMLParser):\n"
+                       "    hrefs = []\n"
+                       "    def handle_starttag(self, tag, attrs):\n"
+                       "        self.hrefs += [v for k, v in attrs if k in ('href', 'src', 'action')]\n"
+                       "p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read()); print(json.dumps(p.hrefs))\n"),
+        {Index});
+    QStringList Got;
+    for (const QJsonValue& V : Hrefs)
+        Got << V.toString();
+    EXPECT_EQ(Got, Allowed);
+    const QString Text = QString::fromUtf8(ReadAll(Index));
+    EXPECT_FALSE(Text.contains(QStringLiteral("<script"), Qt::CaseInsensitive)) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(QStringLiteral("Title of vbscript:msgbox(8)"))) << Text.toStdString();
+}
+
 TEST_F(DocumentExports, HtmlPicturesOfSeveralTablesInOneDocument)
 {
     // Two tables into one document: the pictures of the second table do not overwrite those

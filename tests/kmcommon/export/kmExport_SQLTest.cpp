@@ -5,6 +5,7 @@
 #include "kmExport_SQL.h"
 
 #include "../db/kmDBTestHelpers.h"
+#include "KMStrUtils.h"
 #include "KMTblUtils.h"
 #include "kmDBDataSet.h"
 #include "kmRtlCodecs.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -314,6 +316,106 @@ TEST_P(SqlScriptFromPostgreSQL, ClientRecreatesTheRows)
 
 INSTANTIATE_TEST_SUITE_P(Clients, SqlScriptFromPostgreSQL,
                          ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite),
+                         kmdbtest::ParamName);
+
+// Hostile table and column names in a script that sqlite3 and psql run into a database that
+// also holds a table "victim": the script creates exactly the named table with exactly the
+// named columns (a NUL, which no server takes in a name, dropped) and victim stays as it was.
+class SqlScriptHostileNames : public SqlScriptExport, public ::testing::WithParamInterface<Backend> {};
+
+TEST_P(SqlScriptHostileNames, ClientCreatesExactlyTheNamedObjects)
+{
+    const bool Pg = GetParam() == Backend::PostgreSQL;
+    const QStringList Columns = {
+        QStringLiteral("\""), QStringLiteral("`"), QStringLiteral("["), QStringLiteral("\"\""), QStringLiteral("\"a\"\"b\""),
+        QStringLiteral("x; DROP TABLE victim; --"), QStringLiteral("(x int); DROP TABLE victim; --"),
+        QStringLiteral("a--b"), QStringLiteral("a/*b"), QStringLiteral("l\nb\"); DROP TABLE victim; --"),
+        QString(200, u'w'), QString::fromUtf8("Grüße 名前 имя"), QString::fromUtf8("😀")};
+    QStringList Defs;
+    for (const QString& C : Columns)
+        Defs << QuoteSQLName(C, ddSQLite) + QStringLiteral(" TEXT");
+    FSource->exec(QStringList{QStringLiteral("DROP TABLE IF EXISTS HOSTILE_COLS"),
+                              QStringLiteral("CREATE TABLE HOSTILE_COLS (%1)").arg(Defs.join(QStringLiteral(", "))),
+                              QStringLiteral("INSERT INTO HOSTILE_COLS VALUES (%1)")
+                                  .arg(QStringList(Columns.size(), QStringLiteral("'v'")).join(u','))});
+    QStringList Tables = {QStringLiteral("\""), QStringLiteral("x\"; DROP TABLE victim; --"), QStringLiteral("Say \"Hi\"3"),
+                          QStringLiteral("["), QStringLiteral("`"), QStringLiteral("--"), QStringLiteral("/*"),
+                          QStringLiteral("\"\""), QStringLiteral("a") + QChar(0) + QStringLiteral("b\"; DROP TABLE victim; --")};
+    if (!Pg)
+        Tables << QStringLiteral("\"public\".\"");  // PostgreSQL reads it as the table " of the schema public
+    KM_TARGET(Probe, GetParam());
+    int Run = 0;
+    for (const QString& Table : Tables) {
+        SCOPED_TRACE(Table.toStdString());
+        kmdbtest::Target T(GetParam());
+        const QString Schema = kmtest::UniqueName(QStringLiteral("kmhn")).toLower() + QString::number(++Run);
+        if (Pg)
+            T.exec(QStringList{QStringLiteral("CREATE SCHEMA %1").arg(Schema),
+                               QStringLiteral("CREATE TABLE %1.victim (v INTEGER)").arg(Schema),
+                               QStringLiteral("INSERT INTO %1.victim VALUES (42)").arg(Schema)});
+        else
+            T.exec(QStringList{QStringLiteral("CREATE TABLE victim (v INTEGER)"),
+                               QStringLiteral("INSERT INTO victim VALUES (42)")});
+        TKMExport2SQL E;
+        E.SetTargetDBType(T.drv());
+        E.SetTableName(Table);
+        E.SetIncludeDDL(true);
+        const QString Text = Script(E, QStringLiteral("SELECT * FROM HOSTILE_COLS"));
+        QStringList Expected;
+        for (int I = 0; I < E.Mappings()->Count(); ++I)
+            Expected << UnquoteIdentifier(E.Mappings()->GetItem(I)->TrgFieldName(), qsDoubleQuotes);
+        ASSERT_EQ(Expected.size(), Columns.size());
+        const QString File = FDir.filePath(QStringLiteral("hostile.sql"));
+        {
+            QFile F(File);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (Pg)
+                F.write(QStringLiteral("SET search_path TO %1;\n").arg(Schema).toUtf8());
+            F.write(Text.toUtf8());
+        }
+        const QString Err = RunScript(T, File);
+        EXPECT_TRUE(Err.isEmpty()) << Err.toStdString() << "\n" << Text.toStdString();
+
+        // The tables and their columns, read through the driver (names are values there).
+        auto C = T.connect();
+        C->Open();
+        QSqlQuery Q(C->SqlDatabase());
+        QStringList Found;
+        ASSERT_TRUE(Q.exec(Pg ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = '%1' "
+                                               "ORDER BY table_name").arg(Schema)
+                              : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")));
+        while (Q.next())
+            Found << Q.value(0).toString();
+        const QString Named = UnquoteIdentifier(QString(Table).remove(QChar(0)), qsDoubleQuotes);
+        QStringList Want{Named, QStringLiteral("victim")};
+        Want.sort();
+        Found.sort();
+        EXPECT_EQ(Found, Want);
+        if (Pg) {
+            Q.prepare(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = ? AND "
+                                     "table_name = ? ORDER BY ordinal_position"));
+            Q.addBindValue(Schema);
+        } else {
+            Q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
+        }
+        Q.addBindValue(Named);
+        ASSERT_TRUE(Q.exec());
+        QStringList Cols;
+        while (Q.next())
+            Cols << Q.value(0).toString();
+        EXPECT_EQ(Cols, Expected);
+        ASSERT_TRUE(Q.exec(Pg ? QStringLiteral("SELECT v FROM %1.victim").arg(Schema) : QStringLiteral("SELECT v FROM victim")));
+        ASSERT_TRUE(Q.next());
+        EXPECT_EQ(Q.value(0).toInt(), 42);
+        EXPECT_FALSE(Q.next());
+        Q.clear();
+        if (Pg)
+            C->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(Schema));
+        C->Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, SqlScriptHostileNames, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          kmdbtest::ParamName);
 
 TEST_F(SqlScriptExport, InsertsWithCommitsEveryIntervalRows)

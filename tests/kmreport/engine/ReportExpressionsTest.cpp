@@ -137,8 +137,10 @@ TEST_F(ReportExpressionsTest, QueryResultRunsOnlyReadingQueries)
     EXPECT_EQ(Sqlite3(QStringLiteral("select count(*) from orders")), QStringLiteral("4"));
     EXPECT_FALSE(QFile::exists(Attached));
 
-    // Reading queries still run, with comments around them.
+    // Reading queries still run, with comments around them, common table expressions too.
     EXPECT_EQ(Value(QStringLiteral("query_res(1, '/* all */ select count(*) from orders /* rows */')")),
+              QStringLiteral("4"));
+    EXPECT_EQ(Value(QStringLiteral("query_res(1, 'WITH x AS (SELECT count(*) AS n FROM orders) SELECT n FROM x')")),
               QStringLiteral("4"));
     EXPECT_EQ(Value(QStringLiteral("query_res(1, 'select count(*) from (select amount from orders where amount > 5)')")),
               Sqlite3(QStringLiteral("select count(*) from orders where amount > 5")));
