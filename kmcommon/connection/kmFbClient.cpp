@@ -67,7 +67,68 @@ void NoteExecution(const isc_tr_handle* Tr, const isc_stmt_handle* Stmt)
     ++NextExecution;
 }
 
+// The rows of the latest executions that handed one back, newest last.
+struct TOutput {
+    isc_stmt_handle Stmt = 0;
+    TFbOutputRow Row;
+};
+std::array<TOutput, 16> Outputs;
+size_t NextOutput = 0;
+
+void NoteOutput(const isc_tr_handle* Tr, const isc_stmt_handle* Stmt, const XSQLDA* Out)
+{
+    if (!Stmt || !*Stmt || !Out || Out->sqld <= 0 || Out->sqld > Out->sqln)
+        return;
+    TOutput O;
+    O.Stmt = *Stmt;
+    O.Row.Tr = Tr ? *Tr : 0;
+    for (int i = 0; i < Out->sqld; ++i) {
+        const XSQLVAR& V = Out->sqlvar[i];
+        TFbOutputColumn C;
+        C.SqlType = short(V.sqltype & ~1);
+        C.SubType = V.sqlsubtype;
+        C.Scale = V.sqlscale;
+        C.Length = V.sqllen;
+        C.Bound = V.sqldata != nullptr && V.sqllen >= 0;
+        C.Null = (V.sqltype & 1) && V.sqlind && *V.sqlind < 0;
+        if (C.Bound && !C.Null)
+            C.Data = QByteArray(V.sqldata, V.sqllen + (C.SqlType == SQL_VARYING ? int(sizeof(short)) : 0));
+        O.Row.Cols.push_back(std::move(C));
+    }
+    const std::lock_guard<std::mutex> Lock(ExecutionsLock);
+    Outputs[NextOutput % Outputs.size()] = std::move(O);
+    ++NextOutput;
+}
+
+// The transaction of the calling thread's latest commit when that commit failed, else 0.
+thread_local isc_tr_handle FailedCommit = 0;
+
 } // namespace
+
+bool FbStatementOutput(isc_stmt_handle Stmt, TFbOutputRow& Row)
+{
+    const std::lock_guard<std::mutex> Lock(ExecutionsLock);
+    const size_t N = std::min(NextOutput, Outputs.size());
+    for (size_t i = 1; i <= N; ++i) {
+        const TOutput& O = Outputs[(NextOutput - i) % Outputs.size()];
+        if (O.Stmt == Stmt) {
+            Row = O.Row;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FbRollbackFailedCommit()
+{
+    isc_tr_handle Tr = FailedCommit;
+    FailedCommit = 0;
+    const TFbClientApi& C = FbClientApi();
+    if (!Tr || !C.Rollback)
+        return false;
+    ISC_STATUS_ARRAY Status = {0};
+    return C.Rollback(Status, &Tr) == 0;
+}
 
 isc_tr_handle FbStatementTransaction(isc_stmt_handle Stmt)
 {
@@ -81,18 +142,28 @@ isc_tr_handle FbStatementTransaction(isc_stmt_handle Stmt)
     return 0;
 }
 
-// The client's execute entry points as this program's own symbols (see FbStatementTransaction).
+namespace {
+
+// What an entry point answers when the client library is not there.
+ISC_STATUS Unavailable(ISC_STATUS* Status)
+{
+    Status[0] = isc_arg_gds;
+    Status[1] = isc_unavailable;
+    Status[2] = isc_arg_end;
+    return Status[1];
+}
+
+} // namespace
+
+// The client's execute and commit entry points as this program's own symbols (see
+// FbStatementTransaction).
 // The transaction handle is noted after the call: a statement may start it there.
 extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute(ISC_STATUS* Status, isc_tr_handle* Tr, isc_stmt_handle* Stmt,
                                                   unsigned short Dialect, const XSQLDA* In)
 {
     const TFbClientApi& C = FbClientApi();
-    if (!C.Execute) {
-        Status[0] = isc_arg_gds;
-        Status[1] = isc_unavailable;
-        Status[2] = isc_arg_end;
-        return Status[1];
-    }
+    if (!C.Execute)
+        return Unavailable(Status);
     const ISC_STATUS Rc = C.Execute(Status, Tr, Stmt, Dialect, In);
     if (Rc == 0)
         NoteExecution(Tr, Stmt);
@@ -103,15 +174,25 @@ extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute2(ISC_STATUS* Status, isc_tr_ha
                                                    unsigned short Dialect, const XSQLDA* In, const XSQLDA* Out)
 {
     const TFbClientApi& C = FbClientApi();
-    if (!C.Execute2) {
-        Status[0] = isc_arg_gds;
-        Status[1] = isc_unavailable;
-        Status[2] = isc_arg_end;
-        return Status[1];
-    }
+    if (!C.Execute2)
+        return Unavailable(Status);
     const ISC_STATUS Rc = C.Execute2(Status, Tr, Stmt, Dialect, In, Out);
-    if (Rc == 0)
+    if (Rc == 0) {
         NoteExecution(Tr, Stmt);
+        NoteOutput(Tr, Stmt, Out);
+    }
+    return Rc;
+}
+
+extern "C" ISC_STATUS ISC_EXPORT isc_commit_transaction(ISC_STATUS* Status, isc_tr_handle* Tr)
+{
+    const TFbClientApi& C = FbClientApi();
+    if (!C.Commit)
+        return Unavailable(Status);
+    // A failed commit leaves the transaction and its handle as they were.
+    const isc_tr_handle Before = Tr ? *Tr : 0;
+    const ISC_STATUS Rc = C.Commit(Status, Tr);
+    FailedCommit = Rc != 0 ? Before : 0;
     return Rc;
 }
 

@@ -4,9 +4,11 @@
 // transaction whose parameters and whose end are in our hands, and reading result rows exactly.
 // It is the library Qt's InterBase driver loads, so the handles that driver gives out are good
 // here.
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <ibase.h>
+#include <vector>
 
 // Entry points of the client library; all null when it is not installed.
 struct TFbClientApi {
@@ -42,6 +44,32 @@ const TFbClientApi& FbClientApi();
 // the driver's calls reach them first: each notes the statement and its transaction and hands
 // the call on unchanged to the client library.
 isc_tr_handle FbStatementTransaction(isc_stmt_handle Stmt);
+
+// The one row that a statement executed with isc_dsql_execute2 handed back (EXECUTE PROCEDURE,
+// and a data change with RETURNING), as the client library wrote it into the caller's buffers:
+// Qt's InterBase driver reads such a row from there, turning scaled integers into doubles, so
+// the execute entry point keeps a copy of its bytes for an exact reading.
+struct TFbOutputColumn {
+    short SqlType = 0;  // without the nullable bit
+    short SubType = 0;
+    short Scale = 0;
+    short Length = 0;
+    bool Null = false;
+    bool Bound = false;  // the caller gave the column a buffer
+    QByteArray Data;     // VARCHAR: the two-byte length first
+};
+struct TFbOutputRow {
+    isc_tr_handle Tr = 0;  // the transaction the statement ran in
+    std::vector<TFbOutputColumn> Cols;
+};
+// The row of the latest isc_dsql_execute2 of Stmt; false when none was seen.
+bool FbStatementOutput(isc_stmt_handle Stmt, TFbOutputRow& Row);
+
+// Qt's InterBase driver forgets a transaction whose commit failed without ending it, and its
+// locks would then stay until the process ends. The client's commit entry point is defined here
+// too (see FbStatementTransaction) and remembers, for the calling thread, the transaction of a
+// commit that failed. This rolls that transaction back; true when one was there and has ended.
+bool FbRollbackFailedCommit();
 
 // The client's text of a status vector, its lines joined by "; ".
 QString FbStatusText(const ISC_STATUS* Status);

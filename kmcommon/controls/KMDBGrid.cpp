@@ -1,4 +1,5 @@
 #include "KMDBGrid.h"
+#include "KMDBGrid_InplaceEdit.h"
 
 #include "KMSQLParser.h"
 #include "KMStrUtils.h"
@@ -1417,6 +1418,11 @@ void TKMDBGrid::HideCalendar()
         FCalendar->hide();
         setFocus();
     }
+}
+
+TInplaceEdit* TKMDBGrid::CreateEditor()
+{
+    return new TkmDBGridInplaceEdit(this);
 }
 
 void TKMDBGrid::CalendarChange(QObject*)

@@ -322,6 +322,8 @@ protected:
     bool SelectCell(qint32 ACol, qint32 ARow) override;
     bool CanEditShow() override;
     bool CanEditBlob(const TField* Field) const override;
+    // The editor with the lists of lookup fields and pick lists (TkmDBGridInplaceEdit).
+    TInplaceEdit* CreateEditor() override;
     void DrawColumnCell(const QRect& Rect, int DataCol, TColumn* Column, TGridDrawState State) override;
     void DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState AState) override;
     void LayoutChanged() override;

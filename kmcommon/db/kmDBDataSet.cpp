@@ -3,6 +3,7 @@
 #include "kmDBDataSet.h"
 
 #include "kmDBDataSetPrivate.h"
+#include "kmDBLookupFields.h"
 #include "kmDBUniDirectional.h"
 
 #include <QSqlRecord>
@@ -366,8 +367,19 @@ void TDataSet::CloseCursor()
 
 TFields& TDataSet::Fields() const { return d->Fields; }
 int TDataSet::FieldCount() const { return d->Fields.Count(); }
-TField* TDataSet::FindField(const QString& Name) const { return d->Fields.FindField(Name); }
-TField& TDataSet::FieldByName(const QString& Name) const { return d->Fields.FieldByName(Name); }
+TField* TDataSet::FindField(const QString& Name) const
+{
+    if (TField* F = d->Fields.FindField(Name))
+        return F;
+    return FindLookupField(*this, Name);
+}
+
+TField& TDataSet::FieldByName(const QString& Name) const
+{
+    if (TField* F = FindField(Name))
+        return *F;
+    return d->Fields.FieldByName(Name);  // raises the error naming the field
+}
 TFieldDefs& TDataSet::FieldDefs() const { return d->FieldDefs; }
 
 QStringList TDataSet::GetFieldNames() const

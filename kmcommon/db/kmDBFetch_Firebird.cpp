@@ -29,21 +29,21 @@ isc_stmt_handle StatementOf(const QSqlQuery& Q)
     return *static_cast<const isc_stmt_handle*>(H.constData());
 }
 
-// Whether the statement is a SELECT whose rows are fetched (a procedure executed with EXECUTE
-// PROCEDURE hands its one row over at once and has no cursor).
-bool IsCursor(isc_stmt_handle& Stmt)
+// The kind of the statement (isc_info_sql_stmt_...); -1 when the client does not tell. A SELECT
+// has a cursor whose rows are fetched; a procedure executed with EXECUTE PROCEDURE and a data
+// change with RETURNING hand their one row over at once.
+ISC_LONG StatementType(isc_stmt_handle& Stmt)
 {
     const TFbClientApi& C = FbClientApi();
     ISC_STATUS_ARRAY Status = {0};
     char Item[] = {isc_info_sql_stmt_type};
     char Buf[16] = {0};
     if (C.SqlInfo(Status, &Stmt, sizeof Item, Item, sizeof Buf, Buf) != 0 || Buf[0] != isc_info_sql_stmt_type)
-        return false;
+        return -1;
     const ISC_LONG Len = C.VaxInteger(Buf + 1, 2);
     if (Len < 1 || Len > 4)
-        return false;
-    const ISC_LONG Type = C.VaxInteger(Buf + 3, short(Len));
-    return Type == isc_info_sql_stmt_select || Type == isc_info_sql_stmt_select_for_upd;
+        return -1;
+    return C.VaxInteger(Buf + 3, short(Len));
 }
 
 bool DescribeInto(isc_stmt_handle& Stmt, std::vector<char>& Mem)
@@ -79,6 +79,12 @@ bool Readable(short Type)
     }
 }
 
+bool CanReadBlobs()
+{
+    const TFbClientApi& C = FbClientApi();
+    return C.OpenBlob && C.GetSegment && C.CloseBlob;
+}
+
 isc_db_handle DatabaseOf(const QSqlQuery& Q)
 {
     const QVariant H = Q.driver() ? Q.driver()->handle() : QVariant();
@@ -112,7 +118,12 @@ std::unique_ptr<TFbCursor> TFbCursor::Open(const QSqlQuery& Q)
     if (!C.Fetch || !C.SqlInfo || !C.VaxInteger)
         return nullptr;
     isc_stmt_handle Stmt = StatementOf(Q);
-    if (!Stmt || !IsCursor(Stmt))
+    if (!Stmt)
+        return nullptr;
+    const ISC_LONG Type = StatementType(Stmt);
+    if (Type == isc_info_sql_stmt_exec_procedure)
+        return OpenOutput(Q, Stmt);
+    if (Type != isc_info_sql_stmt_select && Type != isc_info_sql_stmt_select_for_upd)
         return nullptr;
     std::unique_ptr<TFbCursor> R(new TFbCursor);
     if (!DescribeInto(Stmt, R->FDescriptor))
@@ -131,11 +142,12 @@ std::unique_ptr<TFbCursor> TFbCursor::Open(const QSqlQuery& Q)
                 R->FDatabase = DatabaseOf(Q);
                 R->FTransaction = FbStatementTransaction(Stmt);
             }
-            if (!R->FDatabase || !R->FTransaction || !C.OpenBlob || !C.GetSegment || !C.CloseBlob)
+            if (!R->FDatabase || !R->FTransaction || !CanReadBlobs())
                 return nullptr;
         } else if (!Readable(Col.SqlType))
             return nullptr;
         R->FCols.push_back(Col);
+        R->FNullable.push_back((V.sqltype & 1) != 0);
         // VARCHAR carries a two-byte length before its bytes; 8-byte alignment for the numbers.
         R->FBuffers[size_t(i)].assign(size_t(V.sqllen) + 2 + 8, 0);
         V.sqldata = R->FBuffers[size_t(i)].data();
@@ -144,10 +156,50 @@ std::unique_ptr<TFbCursor> TFbCursor::Open(const QSqlQuery& Q)
     return R;
 }
 
+std::unique_ptr<TFbCursor> TFbCursor::OpenOutput(const QSqlQuery& Q, isc_stmt_handle Stmt)
+{
+    TFbOutputRow Row;
+    if (!FbStatementOutput(Stmt, Row))
+        return nullptr;
+    std::unique_ptr<TFbCursor> R(new TFbCursor);
+    R->FSingleRow = true;
+    const int N = int(Row.Cols.size());
+    R->FBuffers.resize(size_t(N));
+    R->FIndicators.assign(size_t(N), 0);
+    R->FBlobs.resize(size_t(N));
+    for (int i = 0; i < N; ++i) {
+        const TFbOutputColumn& O = Row.Cols[size_t(i)];
+        const TFbColumn Col{O.SqlType, O.SubType, O.Scale, O.Length};
+        if (!O.Bound)
+            return nullptr;
+        if (Col.SqlType == SQL_BLOB) {
+            R->FDatabase = DatabaseOf(Q);
+            R->FTransaction = Row.Tr;
+            if (!R->FDatabase || !R->FTransaction || !CanReadBlobs())
+                return nullptr;
+        } else if (!Readable(Col.SqlType))
+            return nullptr;
+        R->FCols.push_back(Col);
+        R->FNullable.push_back(true);
+        R->FIndicators[size_t(i)] = O.Null ? -1 : 0;
+        R->FBuffers[size_t(i)].assign(size_t(qMax<int>(O.Length, 0)) + 2 + 8, 0);
+        std::memcpy(R->FBuffers[size_t(i)].data(), O.Data.constData(),
+                    size_t(qMin(O.Data.size(), qsizetype(R->FBuffers[size_t(i)].size()))));
+    }
+    return R;
+}
+
 TFbCursor::~TFbCursor() = default;
 
 bool TFbCursor::Fetch()
 {
+    if (FSingleRow) {
+        if (FSingleRowRead)
+            return false;
+        FSingleRowRead = true;
+        ReadBlobs();
+        return true;
+    }
     ISC_STATUS_ARRAY Status = {0};
     isc_stmt_handle Stmt = FStatement;
     const ISC_STATUS Rc = FbClientApi().Fetch(Status, &Stmt, FbDialect, reinterpret_cast<XSQLDA*>(FDescriptor.data()));
@@ -157,13 +209,18 @@ bool TFbCursor::Fetch()
         const QString Msg = FbStatusText(Status);
         throw EDatabaseError(QStringLiteral("Cannot fetch the rows of the data set: ") + Msg, Msg);
     }
+    ReadBlobs();
+    return true;
+}
+
+void TFbCursor::ReadBlobs()
+{
     for (int i = 0; i < int(FCols.size()); ++i)
         if (FCols[size_t(i)].SqlType == SQL_BLOB) {
             FBlobs[size_t(i)].clear();
             if (!IsNull(i))
                 ReadBlob(i);
         }
-    return true;
 }
 
 void TFbCursor::ReadBlob(int Col)
@@ -205,9 +262,7 @@ void TFbCursor::ReadBlob(int Col)
 
 bool TFbCursor::IsNull(int Col) const
 {
-    const auto* Da = reinterpret_cast<const XSQLDA*>(FDescriptor.data());
-    const XSQLVAR& V = Da->sqlvar[Col];
-    return FCols[size_t(Col)].SqlType == SQL_NULL || ((V.sqltype & 1) && FIndicators[size_t(Col)] < 0);
+    return FCols[size_t(Col)].SqlType == SQL_NULL || (FNullable[size_t(Col)] && FIndicators[size_t(Col)] < 0);
 }
 
 const char* TFbCursor::Data(int Col) const

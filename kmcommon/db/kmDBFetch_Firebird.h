@@ -26,9 +26,11 @@ bool FbDescribe(const QSqlQuery& Q, std::vector<TFbColumn>& Cols);
 
 class TFbCursor {
 public:
-    // A reader of the open cursor of Q; null when the result is not one it reads (not a cursor
-    // of a SELECT, a column of an array or of a type unknown here, or blobs whose statement's
-    // transaction is not known): such a result is read through Qt's driver as before. Blobs are
+    // A reader of the open cursor of Q, or of the one row that an EXECUTE PROCEDURE or a data
+    // change with RETURNING handed back (kept by the client's execute entry point, see
+    // FbStatementOutput); null when the result is not one it reads (another statement, a
+    // column of an array or of a type unknown here, or blobs whose statement's transaction is
+    // not known): such a result is read through Qt's driver as before. Blobs are
     // read with each row, opened by their id in the transaction the statement runs in (see
     // FbStatementTransaction): only there do the blobs of expressions and of the system tables
     // exist, and there the rows this connection has not committed yet are seen.
@@ -45,6 +47,8 @@ public:
 
 private:
     TFbCursor() = default;
+    static std::unique_ptr<TFbCursor> OpenOutput(const QSqlQuery& Q, unsigned Stmt);
+    void ReadBlobs();
     void ReadBlob(int Col);
     unsigned FStatement = 0;
     unsigned FDatabase = 0;
@@ -54,6 +58,9 @@ private:
     std::vector<char> FDescriptor;   // the XSQLDA
     std::vector<std::vector<char>> FBuffers;
     std::vector<short> FIndicators;
+    std::vector<bool> FNullable;
+    bool FSingleRow = false;      // the row an execution handed back, not a cursor
+    bool FSingleRowRead = false;
 };
 
 // A scaled integer as exact decimal text: 123456789 with scale -4 is "12345.6789".

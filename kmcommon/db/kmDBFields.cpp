@@ -2,6 +2,7 @@
 #include "kmDBWallClock.h"
 
 #include "kmDBDataSet.h"
+#include "kmDBLookupFields.h"
 
 #include "kmRtlDateFormat.h"
 #include "kmRtlFloat.h"
@@ -194,7 +195,13 @@ bool TField::IsBlob() const
     }
 }
 
-TCell TField::Cell() const { return FDataSet->CellOf(FIndex); }
+TCell TField::Cell() const
+{
+    // A lookup field has no column of its own (see kmDBLookupFields.h).
+    if (FIndex < 0)
+        return LookupFieldCell(*this);
+    return FDataSet->CellOf(FIndex);
+}
 
 void TField::ConversionError(const char* Target) const
 {
@@ -465,7 +472,7 @@ QByteArray TField::AsBytes() const
     return AsString().toUtf8();
 }
 
-QVariant TField::OldValue() const { return FDataSet->OldValueOf(FIndex); }
+QVariant TField::OldValue() const { return FIndex < 0 ? AsExactVariant() : FDataSet->OldValueOf(FIndex); }
 
 // --- setters ----------------------------------------------------------------------------------
 

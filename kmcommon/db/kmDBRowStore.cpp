@@ -52,7 +52,8 @@ bool ParseDouble(QByteArrayView S, double& Out)
     return Ec == std::errc() && P == E && B != E;
 }
 
-// ISO date "yyyy-MM-dd", optionally followed by a time; fills D and, when present, T.
+// ISO date "yyyy-MM-dd", optionally followed by a time; fills D and, when present, T. The time
+// "24:00:00" moves D on to the next day.
 bool ParseIsoDateTime(const QString& S, QDate& D, QTime& T, bool& HasTime)
 {
     const QString X = S.trimmed();
@@ -70,7 +71,10 @@ bool ParseIsoDateTime(const QString& S, QDate& D, QTime& T, bool& HasTime)
     if (!T.isValid())
         T = QTime::fromString(X.mid(11), Qt::ISODate);
     HasTime = T.isValid();
-    return HasTime;
+    // "24:00:00" is the end of the day, which Qt reads as 00:00: it is the next day's midnight.
+    if (HasTime && X[11] == u'2' && X[12] == u'4')
+        D = D.addDays(1);
+    return HasTime && D.isValid() && D.year() <= 9999;
 }
 
 QTime ParseTimeText(const QString& S)

@@ -587,9 +587,11 @@ void TKMConnection::EndStatementTransaction(bool Began, bool Ok)
 QString TKMConnection::DiscardFailedCommit()
 {
     // A transaction whose commit failed is rolled back. Qt's InterBase driver lets go of such a
-    // transaction without ending it, so nothing can commit it any more; the connection, whose
-    // locks stay with that transaction, is closed so that it is not used further.
-    if (SqlDatabase().rollback())
+    // transaction without ending it; the client library still holds it, and it is rolled back
+    // there. Should that fail as well, the connection, whose locks stay with that transaction, is
+    // closed so that it is not used further.
+    const bool Firebird = QtDriverName() == QLatin1String("QIBASE");
+    if ((Firebird && FbRollbackFailedCommit()) || SqlDatabase().rollback())
         return QStringLiteral("its changes were rolled back");
     Close();
     return QStringLiteral("its changes are not kept and the connection was closed");

@@ -27,7 +27,7 @@
 // (FinishPendingFetches), because most drivers can serve only one open result per connection.
 //
 // The base class becomes the component base class (TKMComponent) once that is available; the
-// published properties are already Q_PROPERTYs under their specified names.
+// published properties are already Q_PROPERTYs under their published names.
 #include "kmDBTypes.h"
 #include "kmTypes.h"
 

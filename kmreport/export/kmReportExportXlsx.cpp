@@ -212,34 +212,40 @@ void TkmReportExportXlsx::WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect
     if (FPageTableRows.isEmpty())
         OpenRow();
 
-    const qint32 C = Position.Col();
+    qint32 C = Position.Col();
     auto* Image = qobject_cast<TKMImage*>(Obj);
     auto* Shape = qobject_cast<TKMShape*>(Obj);
     auto* Check = qobject_cast<TKMCheckbox*>(Obj);
     const bool AsPicture = Image || Shape || (Check && CheckboxesAsImages);
+    qint32 ColSpan = Position.ColSpan();
+    qint32 RowSpan = Position.RowSpan();
     if (FCurCol > C) {
         // The column is taken by an earlier object of the row: a picture is still anchored at
-        // its own column, but no cell is made, so that the row's cells keep their columns.
+        // its own column, but no cell is made, so that the row's cells keep their columns. A
+        // value goes into the next free cell of the row, as in the XLS export, on its own.
         if (AsPicture) {
             const QImage Bitmap = ObjectPicture(Obj);
             if (!Bitmap.isNull())
                 FDoc->AddImage(Bitmap, C, FCurRow, 0, 0);
+            return;
         }
-        return;
+        C = FCurCol;
+        ColSpan = 1;
+        RowSpan = 1;
     }
     while (FCurCol < C) {
         AddEmptyCell();
         ++FCurCol;
     }
-    const qint32 CS = qMax(Position.ColSpan(), 1);
-    const qint32 RS = qMax(Position.RowSpan(), 1);
+    const qint32 CS = qMax(ColSpan, 1);
+    const qint32 RS = qMax(RowSpan, 1);
     const qint32 L = C + CS - 1;
 
     TXlsxTableCell Cell;
     Cell.Index = C;
     Cell.URL = Obj->HyperLink();
-    Cell.ColSpan = Position.ColSpan();
-    Cell.RowSpan = Position.RowSpan();
+    Cell.ColSpan = ColSpan;
+    Cell.RowSpan = RowSpan;
     TXlsxFillStyle Fill;
     const bool UseFill = BackgroundFill(Obj, Fill);
     const bool UseBorder = Obj->Frame() != 0;

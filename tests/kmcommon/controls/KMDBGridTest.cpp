@@ -1,10 +1,13 @@
 // The data grid on real data sets (SQLite and PostgreSQL): lazy reading of a million rows,
 // sorting by a title click against the server's ORDER BY, editing read back by the server's own
 // client, block copy and paste between two data sets, column layouts kept across a reopening
-// and in files (damaged files refused), and the navigator's buttons.
+// and in files (damaged files refused), the navigator's buttons, and the editor's lists of lookup
+// values and pick lists.
 #include "KMDBGrid.h"
+#include "KMDBGrid_InplaceEdit.h"
 #include "KMDBGrid_Navigator.h"
 
+#include "kmDBLookupFields.h"
 #include "kmDBTestHelpers.h"
 
 #include <QAbstractItemView>
@@ -543,6 +546,120 @@ TEST_P(GridOverTable, SelectionsHiddenAndFrozenColumnsAndInsert)
     EXPECT_EQ(G.RowHeightsMultiplier(), 0);
     EXPECT_EQ(G.DataLink()->BufferCount(), Rows0);
     EXPECT_EQ(G.SelectedRows().Count(), 8) << "zooming keeps the selected records";
+}
+
+// A lookup field shows the looked-up name; its editor drops down the names of the lookup data
+// set, and the one chosen (by the keyboard or a click) posts its key, as the server's client
+// reads back. A column with a pick list drops it down and posts the item chosen; Esc closes a
+// list without a change.
+TEST_P(GridOverTable, LookupListPostsTheKeyAndPickListTheItem)
+{
+    const QString Cities = Create(QStringLiteral("code INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20)"),
+                                  {QStringLiteral("INSERT INTO $T VALUES (1, 'Berlin')"),
+                                   QStringLiteral("INSERT INTO $T VALUES (2, 'Kyiv')"),
+                                   QStringLiteral("INSERT INTO $T VALUES (3, 'Zurich')")});
+    const QString People = Create(QStringLiteral("id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), city INTEGER, "
+                                                 "kind VARCHAR(10)"),
+                                  {QStringLiteral("INSERT INTO $T VALUES (1, 'Ann', 1, 'a')"),
+                                   QStringLiteral("INSERT INTO $T VALUES (2, 'Bob', NULL, 'b')")});
+    TKMQuery& Lookup = Query(QStringLiteral("SELECT code, name FROM %1 ORDER BY name DESC").arg(Cities));
+    Lookup.Open();
+    TKMQuery& Q = Query(QStringLiteral("SELECT id, name, city, kind FROM %1 ORDER BY id").arg(People));
+    TField& CityName = AddLookupField(Q, QStringLiteral("city_name"), QStringLiteral("city"), &Lookup,
+                                      QStringLiteral("code"), QStringLiteral("name"));
+    EXPECT_TRUE(LookupFieldInfo(CityName));
+    EXPECT_FALSE(LookupFieldInfo(*Lookup.FindField(QStringLiteral("name"))));
+    EXPECT_TRUE(CityName.ReadOnly());
+    EXPECT_THROW(AddLookupField(Q, QStringLiteral("CITY_NAME"), QStringLiteral("city"), &Lookup, QStringLiteral("code"),
+                                QStringLiteral("name")),
+                 EDatabaseError);
+    Q.Open();
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("city_name")).AsString(), QStringLiteral("Berlin"));
+    TKMDBGrid& G = Show(Q, 700, 300);
+    G.Columns().Add()->SetFieldName(QStringLiteral("city_name"));
+    G.Columns()[3]->PickList() = QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    ASSERT_EQ(G.Columns().Count(), 5);
+    EXPECT_EQ(Shown(QStringLiteral("city_name")), (QStringList{QStringLiteral("Berlin"), QString()}));
+    G.setFocus();
+    auto Editor = [&]() { return qobject_cast<TkmDBGridInplaceEdit*>(G.InplaceEditor()); };
+    auto Items = [](const QListWidget* L) {
+        QStringList R;
+        for (int I = 0; I < L->count(); ++I)
+            R << L->item(I)->text();
+        return R;
+    };
+
+    // Row 1 by the keyboard: F4 opens the names in the lookup data set's order, on Berlin.
+    QTest::mouseClick(G.viewport(), Qt::LeftButton, {}, CellCenter(5, 1));
+    QTest::keyClick(&G, Qt::Key_F2);
+    ASSERT_TRUE(Editor() && Editor()->isVisible());
+    EXPECT_TRUE(Editor()->UseDataList());
+    EXPECT_TRUE(Editor()->isReadOnly());
+    EXPECT_EQ(Editor()->text(), QStringLiteral("Berlin"));
+    QTest::keyClick(Editor(), Qt::Key_F4);
+    QListWidget* List = Editor()->DataList();
+    ASSERT_TRUE(List && List->isVisible());
+    EXPECT_EQ(Items(List), (QStringList{QStringLiteral("Zurich"), QStringLiteral("Kyiv"), QStringLiteral("Berlin")}));
+    ASSERT_TRUE(List->currentItem());
+    EXPECT_EQ(List->currentItem()->text(), QStringLiteral("Berlin"));
+    // Esc leaves the record as it was.
+    QTest::keyClick(List, Qt::Key_Escape);
+    EXPECT_FALSE(List->isVisible());
+    EXPECT_EQ(Q.State(), dsBrowse);
+    QTest::keyClick(Editor(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(List->isVisible());
+    QTest::keyClick(List, Qt::Key_Up);
+    QTest::keyClick(List, Qt::Key_Return);
+    EXPECT_FALSE(List->isVisible());
+    EXPECT_EQ(Q.State(), dsEdit);
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("city")).AsInteger(), 2);
+    EXPECT_EQ(Editor()->text(), QStringLiteral("Kyiv"));
+    QTest::keyClick(&G, Qt::Key_Down);  // leaving the record posts it
+    EXPECT_EQ(Q.State(), dsBrowse);
+    EXPECT_EQ(Target->cli(QStringLiteral("SELECT city FROM %1 WHERE id = 1").arg(People)).trimmed(), QStringLiteral("2"));
+
+    // Row 2, without a city, by the mouse: the button opens the list with nothing chosen, a
+    // click on Zurich takes it.
+    QTest::mouseClick(G.viewport(), Qt::LeftButton, {}, CellCenter(5, 2));
+    QTest::keyClick(&G, Qt::Key_F2);
+    ASSERT_TRUE(Editor() && Editor()->isVisible());
+    EXPECT_TRUE(Editor()->text().isEmpty());
+    QTest::mouseClick(Editor(), Qt::LeftButton, {}, Editor()->ButtonRect().center());
+    ASSERT_TRUE(List->isVisible());
+    EXPECT_EQ(List->currentItem(), nullptr);
+    const QListWidgetItem* Zurich = List->item(0);
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(Zurich).center());
+    EXPECT_FALSE(List->isVisible());
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("city_name")).AsString(), QStringLiteral("Zurich"));
+    QTest::keyClick(&G, Qt::Key_Up);
+    EXPECT_EQ(Target->cli(QStringLiteral("SELECT city FROM %1 WHERE id = 2").arg(People)).trimmed(), QStringLiteral("3"));
+    EXPECT_EQ(Shown(QStringLiteral("city_name")), (QStringList{QStringLiteral("Kyiv"), QStringLiteral("Zurich")}));
+
+    // The pick list of the kind column: opened on the cell's text, the item below it is taken.
+    QTest::mouseClick(G.viewport(), Qt::LeftButton, {}, CellCenter(4, 1));
+    QTest::keyClick(&G, Qt::Key_F2);
+    ASSERT_TRUE(Editor() && Editor()->isVisible());
+    EXPECT_FALSE(Editor()->UseDataList());
+    EXPECT_TRUE(Editor()->HasList());
+    EXPECT_FALSE(Editor()->isReadOnly());
+    QTest::keyClick(Editor(), Qt::Key_F4);
+    QListWidget* Pick = Editor()->PickList();
+    ASSERT_TRUE(Pick && Pick->isVisible());
+    ASSERT_TRUE(Pick->currentItem());
+    EXPECT_EQ(Pick->currentItem()->text(), QStringLiteral("a"));
+    QTest::keyClick(Pick, Qt::Key_Down);
+    QTest::keyClick(Pick, Qt::Key_Return);
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("kind")).AsString(), QStringLiteral("b"));
+    QTest::keyClick(&G, Qt::Key_Down);
+    EXPECT_EQ(Target->cli(QStringLiteral("SELECT kind FROM %1 WHERE id = 1").arg(People)).trimmed(), QStringLiteral("b"));
+
+    // A plain cell has no list.
+    QTest::mouseClick(G.viewport(), Qt::LeftButton, {}, CellCenter(2, 1));
+    QTest::keyClick(&G, Qt::Key_F2);
+    ASSERT_TRUE(Editor() && Editor()->isVisible());
+    EXPECT_FALSE(Editor()->HasList());
+    EXPECT_TRUE(Editor()->ButtonRect().isEmpty());
+    QTest::keyClick(Editor(), Qt::Key_Escape);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GridOverTable, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),

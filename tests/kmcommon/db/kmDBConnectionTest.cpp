@@ -246,6 +246,47 @@ TEST(Connection, FirebirdDDLFailingAtCommitLeavesNothingOpen)
     C->Close();
 }
 
+// The same inside a transaction the program began: the failed commit rolls the transaction
+// back (Qt's driver would forget it, open, with its locks), and the connection goes on.
+TEST(Connection, FirebirdFailedCommitOfATransactionEndsIt)
+{
+    KM_TARGET(T, Backend::Firebird);
+    const QString Table = kmtest::UniqueName(QStringLiteral("KDDLT")).toUpper();
+    T.dropStale(Table);
+    const std::unique_ptr<QLockFile> Lock = T.ddlLock();
+    auto C = T.connect();
+    C->Open();
+    C->ExecSQL(QStringLiteral("CREATE TABLE %1 (A INTEGER)").arg(Table));
+    C->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1)").arg(Table));
+    C->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1)").arg(Table));
+    C->StartTransaction();
+    C->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (2)").arg(Table));
+    C->ExecSQL(QStringLiteral("CREATE UNIQUE INDEX UX_%1 ON %1 (A)").arg(Table));
+    try {
+        C->Commit();
+        ADD_FAILURE() << "the index over duplicates was committed";
+    } catch (const EDatabaseError& E) {
+        EXPECT_TRUE(E.Message().contains(QStringLiteral("rolled back"))) << E.Message().toStdString();
+    }
+    EXPECT_FALSE(C->InTransaction());
+    ASSERT_TRUE(C->Connected());
+    // The connection goes on without the failed transaction's row, and a client of its own drops
+    // the table at once: no lock of that transaction is left.
+    TKMQuery Q;
+    Q.SetConnection(C.get());
+    Q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Table));
+    ASSERT_NO_THROW(Q.Open());
+    EXPECT_EQ(Q.Fields()[0].AsInteger(), 2);
+    Q.Close();
+    const kmtest::ProcessResult R = kmtest::RunProcess(
+        QStringLiteral("isql-fb"),
+        {QStringLiteral("-user"), T.info().user, QStringLiteral("-password"), T.info().password,
+         QStringLiteral("%1/%2:%3").arg(T.info().host).arg(T.info().port).arg(T.info().database)},
+        QStringLiteral("SET TRANSACTION NO WAIT; DROP TABLE %1; COMMIT;").arg(Table).toUtf8(), 60000);
+    EXPECT_EQ(R.exitCode, 0) << R.err.toStdString();
+    C->Close();
+}
+
 TEST(Connection, UnreachableServerFailsWithAClearMessage)
 {
     // Nothing listens on port 1 of the loopback address.

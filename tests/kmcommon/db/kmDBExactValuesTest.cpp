@@ -329,6 +329,58 @@ TEST(ExactValuesFirebird, DecimalsAndBytesBesideBlobs)
     T.exec(QStringLiteral("DROP TABLE %1").arg(Table));
 }
 
+// The one row of an EXECUTE PROCEDURE and of a data change with RETURNING is read from the
+// client library as SELECT rows are: Qt's driver would hand NUMERIC(18,4) over as a double,
+// which keeps 15 to 17 of its 18 digits. The same row comes back whole when Post reads what
+// the server gave an inserted record.
+TEST(ExactValuesFirebird, ProcedureResultsAndReturnedValues)
+{
+    KM_TARGET(T, Backend::Firebird);
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_exfbr")).toLower();
+    const QString Proc = Table + QStringLiteral("_p");
+    T.dropStale(Table);
+    const QString Exact = QStringLiteral("12345678901234.5678");
+    T.exec({QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, n NUMERIC(18,4), t BLOB SUB_TYPE TEXT)").arg(Table),
+            QStringLiteral("CREATE TRIGGER %1_bi FOR %1 BEFORE INSERT AS BEGIN IF (NEW.n IS NULL) THEN NEW.n = %2; END")
+                .arg(Table, Exact),
+            QStringLiteral("CREATE PROCEDURE %1 (k INTEGER) RETURNS (n NUMERIC(18,4), v VARCHAR(10), m NUMERIC(18,4), "
+                           "b BLOB SUB_TYPE TEXT) AS BEGIN n = %2 * k; v = 'abc'; m = NULL; b = 'blob ' || k; END")
+                .arg(Proc, Exact)});
+    {
+        auto C = T.connect();
+        TKMQuery Q;
+        Q.SetConnection(C.get());
+        // The procedure's row, with a parameter, twice over (each execution hands its own row).
+        Q.SetSQL(QStringLiteral("EXECUTE PROCEDURE %1 :k").arg(Proc));
+        for (int K : {1, -1}) {
+            Q.ParamByName(QStringLiteral("k")).SetAsInteger(K);
+            ASSERT_NO_THROW(Q.Open());
+            ASSERT_EQ(Q.RecordCount(), 1);
+            EXPECT_EQ(Q.FieldByName(QStringLiteral("n")).AsBCD(), K < 0 ? u'-' + Exact : Exact);
+            EXPECT_EQ(Q.FieldByName(QStringLiteral("v")).AsString(), QStringLiteral("abc"));
+            EXPECT_TRUE(Q.FieldByName(QStringLiteral("m")).IsNull());
+            EXPECT_EQ(Q.FieldByName(QStringLiteral("b")).AsString(), QStringLiteral("blob %1").arg(K));
+            Q.Close();
+        }
+        // RETURNING of an insert run as a query.
+        Q.SetSQL(QStringLiteral("INSERT INTO %1 (id) VALUES (1) RETURNING id, n").arg(Table));
+        ASSERT_NO_THROW(Q.Open());
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("n")).AsBCD(), Exact);
+        Q.Close();
+        EXPECT_EQ(WithoutTrailingZeros(T.cli(QStringLiteral("SELECT n FROM %1 WHERE id = 1").arg(Table))), Exact);
+        // Post of an inserted record reads the value the trigger gave it through RETURNING.
+        Q.SetSQL(QStringLiteral("SELECT id, n FROM %1 ORDER BY id").arg(Table));
+        ASSERT_NO_THROW(Q.Open());
+        Q.Append();
+        Q.FieldByName(QStringLiteral("id")).SetAsInteger(2);
+        ASSERT_NO_THROW(Q.Post());
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("id")).AsInteger(), 2);
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("n")).AsBCD(), Exact);
+        Q.Close();
+    }
+    T.exec({QStringLiteral("DROP PROCEDURE %1").arg(Proc), QStringLiteral("DROP TABLE %1").arg(Table)});
+}
+
 INSTANTIATE_TEST_SUITE_P(, ExactValuesOn,
                          ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite,
                                            Backend::OdbcSQLite, Backend::OdbcPostgreSQL),

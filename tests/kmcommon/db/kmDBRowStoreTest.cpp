@@ -4,6 +4,7 @@
 #include "kmDBFields.h"
 #include "kmDBParams.h"
 #include "kmDBRowStore.h"
+#include "kmDBWallClock.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,37 @@ TEST(RowStoreValues, DayTextsAreQtsIsoTexts)
         Days << QDate::fromJulianDay(J);
     for (const QDate& D : Days)
         ASSERT_EQ(IsoDayText(D.toJulianDay()), D.toString(Qt::ISODate)) << D.toJulianDay();
+}
+
+// Texts of a date-time that Qt's drivers hand over (SQLite, ODBC): "24:00:00" ends its day, so it
+// is the next day's midnight, for a date-time and for a date column alike.
+TEST(RowStoreValues, EndOfDayTextIsTheNextMidnight)
+{
+    const struct {
+        const char* Text;
+        QDateTime Expected;  // invalid: the text is no date-time
+    } Cases[] = {
+        {"2024-02-29 24:00:00", QDateTime(QDate(2024, 3, 1), QTime(0, 0))},
+        {"2023-12-31T24:00:00.000", QDateTime(QDate(2024, 1, 1), QTime(0, 0))},
+        {"2024-02-29 23:59:59.999", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999))},
+        {"2024-02-29 00:00:00", QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
+        {"2024-02-29 24:00:00.001", QDateTime()},
+        {"2024-02-29 24:30:00", QDateTime()},
+        {"9999-12-31 24:00:00", QDateTime()},
+    };
+    for (const auto& K : Cases) {
+        SCOPED_TRACE(K.Text);
+        const QString Text = QString::fromLatin1(K.Text);
+        qint64 Stored = 0;
+        ASSERT_EQ(TextToStoredDateTime(Text, Stored), K.Expected.isValid());
+        if (!K.Expected.isValid()) {
+            EXPECT_THROW(NormalizeValue(TStoreKind::DateTime, QVariant(Text), QStringLiteral("x")), EDatabaseError);
+            continue;
+        }
+        EXPECT_EQ(StoredToDateTime(Stored), K.Expected);
+        EXPECT_EQ(NormalizeValue(TStoreKind::DateTime, QVariant(Text), QStringLiteral("x")).toDateTime(), K.Expected);
+        EXPECT_EQ(NormalizeValue(TStoreKind::Date, QVariant(Text), QStringLiteral("x")).toDate(), K.Expected.date());
+    }
 }
 
 TEST(RowStoreValues, DateTimesAreBoundByTheirWallClockFields)

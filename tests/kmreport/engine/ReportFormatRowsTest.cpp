@@ -11,6 +11,8 @@
 #include "ReportTestSupport.h"
 #include "kmDBDataSet.h"
 #include "kmReportCellPos.h"
+#include "kmReportExportPDF.h"
+#include "kmTestSupport.h"
 
 #include <QMap>
 #include <QSet>
@@ -44,6 +46,7 @@ struct TSeen {
     bool PageStartsWithGroupTotals = false;
     bool TotalsAlone = false;
     bool FirstBandOnPageTwo = false;
+    bool PageWithoutRows = false;
 };
 
 class ReportFormatRows : public ::testing::Test {
@@ -201,6 +204,7 @@ protected:
         QMap<int, QStringList> PageIds;     // ids printed per page
         QMap<int, int> PageRowCount;        // data rows per page so far
         QMap<int, int> LastRecordOnPage;    // the record of the last data row or group header
+        int LastRecord = 0;                 // the same over the pages printed so far
         QMap<int, QList<int>> BodyBands;    // body bands per page, in order
         QStringList GroupIds;               // ids since the last group total
         int GroupTotalsSeen = 0;
@@ -217,10 +221,10 @@ protected:
                 Rows << Id;
                 PageIds[T.Page] << Parts[0];
                 GroupIds << Parts[0];
-                LastRecordOnPage[T.Page] = Id;
+                LastRecordOnPage[T.Page] = LastRecord = Id;
                 EXPECT_EQ(Parts[1].toInt(), ++PageRowCount[T.Page]) << "row " << Id << " on page " << T.Page;
             } else if (T.Band == biGroupHeader) {
-                LastRecordOnPage[T.Page] = T.Text.section(u':', 1).toInt();
+                LastRecordOnPage[T.Page] = LastRecord = T.Text.section(u':', 1).toInt();
             } else if (T.Band == biGroupTotals) {
                 ASSERT_LT(K + 1, P.size());
                 const QString Key = P[++K].Text;
@@ -237,15 +241,16 @@ protected:
                 const QString LastId = P[++K].Text;
                 EXPECT_EQ(T.Text, SqlSum(QStringLiteral("id IN (%1)").arg(PageIds.value(T.Page).join(u','))))
                     << "page totals of page " << T.Page;
-                // A page with rows shows its last record; one without shows the current one.
-                if (L.List && LastRecordOnPage.contains(T.Page)) {
-                    EXPECT_EQ(LastId.toInt(), LastRecordOnPage.value(T.Page)) << "page totals of page " << T.Page;
-                }
+                // The last record printed, also on a page without rows (whose total is that of
+                // no rows); before any record is printed, the first.
+                EXPECT_EQ(LastId.toInt(), LastRecord > 0 ? LastRecord : Ids.value(0))
+                    << "page totals of page " << T.Page << (LastRecordOnPage.contains(T.Page) ? "" : ", a page without rows");
             } else if (T.Band == biPageFooter) {
                 FooterPages << T.Page;
-                if (L.List && LastRecordOnPage.contains(T.Page)) {
-                    EXPECT_EQ(T.Text.toInt(), LastRecordOnPage.value(T.Page)) << "footer of page " << T.Page;
-                }
+                EXPECT_EQ(T.Text.toInt(), LastRecord > 0 ? LastRecord : Ids.value(0))
+                    << "footer of page " << T.Page << (LastRecordOnPage.contains(T.Page) ? "" : ", a page without rows");
+                if (!PageIds.contains(T.Page))
+                    Seen.PageWithoutRows = true;
             } else if (T.Band == biTotals) {
                 GrandTotal = T.Text;
             }
@@ -331,4 +336,47 @@ TEST_F(ReportFormatRows, EveryRowAndTotalMatchesTheRowsPrintedInItsGroupAndOnIts
     EXPECT_TRUE(Seen.HeaderAtPageBottom);
     EXPECT_TRUE(Seen.PageStartsWithGroupTotals);
     EXPECT_TRUE(Seen.TotalsAlone);
+}
+
+// Group headers too tall to share a page with a row: such a page holds a header and nothing
+// else. Its page total is that of no rows, 0 as the SQL sum over the rows printed there, also in
+// the PDF as pdftotext reads it, and its page totals and footer show the record of the header.
+TEST_F(ReportFormatRows, APageOfAGroupHeaderAloneTotalsNoRows)
+{
+    KM_REQUIRE_PROGRAM("pdftotext");
+    TSeen Seen;
+    TLayout L;
+    L.GroupSizes = {3, 2, 4};
+    L.HeaderMM = 240;
+    L.DataMM = 30;
+    L.GroupTotalsMM = 12;
+    L.PageTotalsMM = 8;
+    L.FooterMM = 8;
+    L.Name = QStringLiteral("group header alone on its page");
+    Check(L, Seen);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(Seen.PageWithoutRows);
+    QSet<int> WithRows;
+    for (const TPrinted& P : Printed())
+        if (P.Band == biData)
+            WithRows << P.Page;
+    const QString Pdf = Dir.filePath(QStringLiteral("alone.pdf"));
+    ExportReportToPdf(*R, Pdf);
+    int Checked = 0;
+    for (int Page = 1; Page <= R->PageCount(); ++Page) {
+        if (WithRows.contains(Page))
+            continue;
+        const kmtest::ProcessResult T = kmtest::RunProcess(
+            QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(Page), QStringLiteral("-l"),
+                                         QString::number(Page), QStringLiteral("-layout"), Pdf, QStringLiteral("-")});
+        ASSERT_EQ(T.exitCode, 0) << T.err.toStdString();
+        QStringList Words;
+        for (const QByteArray& Line : T.out.split('\n'))
+            for (const QByteArray& W : Line.simplified().split(' '))
+                if (!W.isEmpty())
+                    Words << QString::fromUtf8(W);
+        EXPECT_TRUE(Words.contains(SqlSum(QStringLiteral("0 = 1")))) << "page " << Page << ": " << Words.join(u' ').toStdString();
+        ++Checked;
+    }
+    EXPECT_GE(Checked, 3);
 }

@@ -1,9 +1,12 @@
 // The text and XLS report exporters: lines and rows of the cell grid, separators, BLANK, NUMBER
-// and LABEL records checked byte by byte, and the XLS files read back by xlrd and LibreOffice.
+// and LABEL records checked byte by byte, and the XLS files read back by xlrd and LibreOffice;
+// objects on one cell in the XLS and XLSX exports.
+#include "../../kmcommon/documents/XlsxTestSupport.h"
 #include "TableExportTestSupport.h"
 #include "kmReportExport.h"
 #include "kmReportExportTxt.h"
 #include "kmReportExportXls.h"
+#include "kmReportExportXlsx.h"
 #include "kmRtlCodecs.h"
 
 #include <QRegularExpression>
@@ -204,6 +207,45 @@ TEST_F(TxtXlsExport, XlsObjectsOnOneCellKeepBothValues)
     // The later objects on a taken cell go to the next free cells of the row.
     EXPECT_EQ(Cells(Read(ExportXls())), (QStringList{QStringLiteral("label 0,0 first"), QStringLiteral("label 0,1 second"),
                                                      QStringLiteral("number 0,2 42"), QStringLiteral("label 0,3 right")}));
+}
+
+// The same objects in an XLSX workbook, read by openpyxl: no text is lost to a taken cell, and
+// a text after the taken one keeps its order.
+TEST_F(TxtXlsExport, XlsxObjectsOnOneCellKeepBothTexts)
+{
+    KM_REQUIRE(xlsxtest::HaveOpenpyxl(), "openpyxl (python3-openpyxl) is not installed");
+    UseLines({QStringLiteral("x"), QStringLiteral("y")});
+    TKMBand* Data = ShowBand(biData, 6);
+    AddText<TKMExpression>(Data, QStringLiteral("first <<<dataset_field_val(1, 'ListItem')>>>"), 0);
+    AddText(Data, QStringLiteral("second"), 0);
+    AddText(Data, QStringLiteral("third"), 1);
+    AddText(Data, QStringLiteral("right"), 60);
+    ASSERT_TRUE(Format());
+    const QString Path = Scratch.file(QStringLiteral("out.xlsx"));
+    {
+        TkmReportExportXlsx E(R.get());
+        E.FileName = Path;
+        ASSERT_TRUE(E.Execute());
+    }
+    static const char* Script = R"PY(
+import json, sys, warnings
+warnings.simplefilter("ignore")
+import openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([[str(c.value) for c in row if c.value not in (None, "")] for row in ws.iter_rows()]))
+)PY";
+    const kmtest::ProcessResult P = kmtest::RunPython(QString::fromUtf8(Script), {Path});
+    ASSERT_EQ(P.exitCode, 0) << P.err.toStdString();
+    QStringList Rows;
+    for (const QJsonValue& Row : QJsonDocument::fromJson(P.out).array()) {
+        QStringList Cells;
+        for (const QJsonValue& V : Row.toArray())
+            Cells << V.toString();
+        if (!Cells.isEmpty())
+            Rows << Cells.join(QStringLiteral(" | "));
+    }
+    EXPECT_EQ(Rows, (QStringList{QStringLiteral("first x | second | third | right"),
+                                 QStringLiteral("first y | second | third | right")}));
 }
 
 TEST_F(TxtXlsExport, XlsStopsBeforeRowsOrColumnsWrapRound)
