@@ -2,7 +2,6 @@
 
 #include "kmLang.h"
 
-#include <QAction>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -58,19 +57,26 @@ public:
     }
 };
 
-// A tool button of the window's command bar with its language text and its shortcut.
+// A tool button of the window's command bar with its language text; a key of the window runs
+// the same command at once.
 QToolButton* AddCommand(QWidget* Bar, const char* Name, qint32 TextId, const QString& Default,
-                        const QKeySequence& Key)
+                        const QKeySequence& Key, const std::function<void()>& Command)
 {
     auto* B = new QToolButton(Bar);
     B->setObjectName(QLatin1String(Name));
     B->setText(GetLangStrDef(TextId, Default));
     B->setToolButtonStyle(Qt::ToolButtonTextOnly);
     B->setAutoRaise(true);
+    QObject::connect(B, &QToolButton::clicked, Bar, Command);
     if (!Key.isEmpty()) {
-        B->setShortcut(Key);
         B->setToolTip(B->text().remove(QLatin1Char('&')) + QStringLiteral(" (") + Key.toString(QKeySequence::NativeText) +
                       QLatin1Char(')'));
+        auto* Shortcut = new QShortcut(Key, Bar->window());
+        Shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(Shortcut, &QShortcut::activated, B, [B, Command] {
+            if (B->isEnabled())
+                Command();
+        });
     }
     Bar->layout()->addWidget(B);
     return B;
@@ -144,11 +150,13 @@ TkmHelpFrm::TkmHelpFrm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     auto* BarLayout = new QHBoxLayout(Bar);
     BarLayout->setContentsMargins(4, 2, 4, 2);
     BarLayout->setSpacing(2);
-    BackBtn = AddCommand(Bar, "BackBtn", 60501, QStringLiteral("&Back"), QKeySequence(Qt::ALT | Qt::Key_Left));
-    ForwardBtn = AddCommand(Bar, "ForwardBtn", 60502, QStringLiteral("&Forward"), QKeySequence(Qt::ALT | Qt::Key_Right));
-    ContentsBtn = AddCommand(Bar, "ContentsBtn", 60503, QStringLiteral("&Contents"), QKeySequence());
-    BarLayout->addStretch(1);
     Browser = new THelpBrowser(this);
+    BackBtn = AddCommand(Bar, "BackBtn", 60501, QStringLiteral("&Back"), QKeySequence(Qt::ALT | Qt::Key_Left),
+                         [this] { Browser->backward(); });
+    ForwardBtn = AddCommand(Bar, "ForwardBtn", 60502, QStringLiteral("&Forward"), QKeySequence(Qt::ALT | Qt::Key_Right),
+                            [this] { Browser->forward(); });
+    ContentsBtn = AddCommand(Bar, "ContentsBtn", 60503, QStringLiteral("&Contents"), QKeySequence(), [this] { ShowContents(); });
+    BarLayout->addStretch(1);
     Browser->setObjectName(QStringLiteral("Browser"));
     Browser->setOpenLinks(false);
     auto* Layout = new QVBoxLayout(this);
@@ -160,9 +168,6 @@ TkmHelpFrm::TkmHelpFrm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     ForwardBtn->setEnabled(false);
     connect(Browser, &QTextBrowser::backwardAvailable, BackBtn, &QWidget::setEnabled);
     connect(Browser, &QTextBrowser::forwardAvailable, ForwardBtn, &QWidget::setEnabled);
-    connect(BackBtn, &QToolButton::clicked, Browser, &QTextBrowser::backward);
-    connect(ForwardBtn, &QToolButton::clicked, Browser, &QTextBrowser::forward);
-    connect(ContentsBtn, &QToolButton::clicked, this, &TkmHelpFrm::ShowContents);
     connect(Browser, &QTextBrowser::sourceChanged, this, [this] {
         const QString Title = Browser->documentTitle();
         if (!Title.isEmpty())
