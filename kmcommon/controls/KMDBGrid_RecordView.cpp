@@ -51,7 +51,45 @@ TkmDBGridPanel::~TkmDBGridPanel()
 void TkmDBGridPanel::resizeEvent(QResizeEvent* Event)
 {
     QWidget::resizeEvent(Event);
+    LayOut();
+}
+
+void TkmDBGridPanel::LayOut()
+{
+    if (FDBGrid)
+        FDBGrid->FitRecordViewWidth();
     RealignControls(this);
+}
+
+bool TkmDBGridPanel::ViewShown() const
+{
+    return FDBGrid && FDBGrid->FStringGrid && !FDBGrid->FStringGrid->isHidden();
+}
+
+QSize TkmDBGridPanel::sizeHint() const
+{
+    if (!FDBGrid)
+        return QWidget::sizeHint();
+    QSize S = FDBGrid->sizeHint();
+    if (ViewShown()) {
+        const TkmStringDBGrid* V = FDBGrid->FStringGrid;
+        S.rwidth() += FDBGrid->SplitterWidth() + std::max(FDBGrid->WantedRecordViewWidth(), V->minimumSizeHint().width());
+        S.setHeight(std::max(S.height(), V->sizeHint().height()));
+    }
+    return S;
+}
+
+QSize TkmDBGridPanel::minimumSizeHint() const
+{
+    if (!FDBGrid)
+        return QWidget::minimumSizeHint();
+    QSize S = FDBGrid->minimumSizeHint();
+    if (ViewShown()) {
+        const QSize V = FDBGrid->FStringGrid->minimumSizeHint();
+        S.rwidth() += FDBGrid->SplitterWidth() + V.width();
+        S.setHeight(std::max(S.height(), V.height()));
+    }
+    return S;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -221,6 +259,8 @@ void TkmDBGridEx::CreateRecordView()
     FGridContainer = new TkmDBGridPanel(this, Parent);
     TkmDBGridPanel* P = FGridContainer;
     P->setGeometry(geometry());
+    // In a layout the panel stands where the grid stood and grows and shrinks as it did.
+    P->setSizePolicy(sizePolicy());
     SetControlAlign(P, ControlAlign(this));
     if (Parent && Parent->layout())
         delete Parent->layout()->replaceWidget(this, P);
@@ -282,9 +322,13 @@ void TkmDBGridEx::UpdateSingleRecordViewStatus()
         show();
         FSplitter->show();
         FStringGrid->show();
+        // The view follows the grid in the focus chain: Tab (Ctrl+Tab while the grid takes Tab
+        // for its cells) leads from the grid into the view, Shift+Tab (Ctrl+Shift+Tab) back.
+        QWidget::setTabOrder(this, FStringGrid);
         ApplyRecordViewSettings();
         FillRecordView();
-        RealignControls(P);
+        P->LayOut();
+        P->updateGeometry();
         if (WasFocused)
             setFocus();
         const bool EditorFocused = InplaceEditor() && InplaceEditor()->hasFocus();
@@ -319,8 +363,10 @@ void TkmDBGridEx::HideRecordView()
         FStringGrid->SetRowCount(2);
         FStringGrid->ClearRect(0, 0, 1, 1);
     }
-    if (FGridContainer)
+    if (FGridContainer) {
         RealignControls(FGridContainer);
+        FGridContainer->updateGeometry();
+    }
 }
 
 void TkmDBGridEx::ApplyRecordViewSettings()
@@ -357,7 +403,30 @@ void TkmDBGridEx::ApplyRecordViewSettings()
 void TkmDBGridEx::PlaceRecordView()
 {
     if (FGridContainer)
-        RealignControls(FGridContainer);
+        FGridContainer->LayOut();
+}
+
+int TkmDBGridEx::SplitterWidth() const
+{
+    return FSplitter && !FSplitter->isHidden() ? FSplitter->width() : 0;
+}
+
+int TkmDBGridEx::WantedRecordViewWidth() const
+{
+    return FStringGridWidth != 0 ? FStringGridWidth : FRecordViewWidth;
+}
+
+void TkmDBGridEx::FitRecordViewWidth()
+{
+    // A narrow panel narrows the view rather than squeezing the grid out of sight; the view
+    // gets its width back when the panel widens again.
+    TkmStringDBGrid* V = FStringGrid;
+    if (!V || V->isHidden() || !FGridContainer)
+        return;
+    const int Room = FGridContainer->contentsRect().width() - SplitterWidth() - minimumSizeHint().width();
+    const int W = std::max(V->minimumSizeHint().width(), std::min(WantedRecordViewWidth(), Room));
+    if (W != V->width())
+        V->resize(W, V->height());
 }
 
 QString TkmDBGridEx::RecordViewText(const TField* Field) const
@@ -412,7 +481,10 @@ void TkmDBGridEx::FillRecordView()
             W += V->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         V->resize(W, V->height());
     }
+    FRecordViewWidth = V->width();
     PlaceRecordView();
+    if (FGridContainer)
+        FGridContainer->updateGeometry();
     V->SetSelection({1, SelectedRow, 1, SelectedRow});
 }
 

@@ -34,6 +34,8 @@ private:
 };
 
 // The panel that holds grid, splitter and view; it lays its docked children out on resizing.
+// In a layout it asks for the room of the grid and the view together, so that both stay in
+// sight beside other growing widgets.
 class TkmDBGridPanel : public QWidget {
     Q_OBJECT
 public:
@@ -41,12 +43,17 @@ public:
     explicit TkmDBGridPanel(QObject* AOwner, QWidget* Parent = nullptr);
     ~TkmDBGridPanel() override;
     TkmDBGridEx* DBGrid() const { return FDBGrid; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Fits the view's width to the panel and docks grid, splitter and view.
+    void LayOut();
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
     friend class TkmDBGridEx;
+    bool ViewShown() const;
     TkmDBGridEx* FDBGrid;
 };
 
@@ -168,6 +175,11 @@ private:
     void CreateRecordView();
     void ApplyRecordViewSettings();
     void PlaceRecordView();
+    int SplitterWidth() const;
+    // The view's width: the one the splitter gave it, else the one its contents want.
+    int WantedRecordViewWidth() const;
+    // The wanted width, narrowed while the panel is too narrow for it beside the grid.
+    void FitRecordViewWidth();
     void FillRecordView();
     void HideRecordView();
     QString RecordViewText(const TField* Field) const;
@@ -202,5 +214,6 @@ private:
     QString FFieldValueColumnCaption;
     QPointer<TkmStringDBGrid> FStringGrid;
     qint32 FStringGridWidth = 0;
+    qint32 FRecordViewWidth = 0;
     QStringList FFieldNames;
 };

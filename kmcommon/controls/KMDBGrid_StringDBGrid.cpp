@@ -30,8 +30,6 @@ bool HasCustomTitles(const TKMDBGrid& Grid)
 TkmStringDBGrid::TkmStringDBGrid(QWidget* Parent, TkmDBGridEx* AOwner) : TkmStringGrid(Parent), FDBGrid(AOwner)
 {
     if (FDBGrid) {
-        // Not reached with Tab: the grid's own keys lead into the view.
-        setFocusPolicy(Qt::ClickFocus);
         setFrameShape(FDBGrid->frameShape());
         setFrameShadow(FDBGrid->frameShadow());
     }

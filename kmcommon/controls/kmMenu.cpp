@@ -101,6 +101,41 @@ TkmMenuLook TkmMenuActions::LookOf(const QWidget* Menu)
     return Look;
 }
 
+TkmMenuActions::TItemColors TkmMenuActions::ItemColors(QObject* Sender, TOwnerDrawState State, const QWidget* Menu)
+{
+    TItemColors Colors;
+    auto* Action = qobject_cast<QAction*>(Sender);
+    if (!Action)
+        return Colors;
+    Menu = MenuOf(Sender, Menu);
+    auto* Item = qobject_cast<TkmMenuItem*>(Action);
+    const bool Title = Item && Item->TitleItem();
+    const bool Top = qobject_cast<const QMenuBar*>(Menu) != nullptr;
+    const bool Selected = State.testFlag(odSelected), Hot = State.testFlag(odHotLight);
+    const bool Enabled = Action->isEnabled();
+    const TkmMenuLook Look = LookOf(Menu);
+    TColor FontColor = Title ? clMaroon : clMenuText;
+    if (GetScreenColorDepth() > 8) {
+        if (((Selected && !Top) || (Hot && Top)) && Enabled && !Action->isSeparator() &&
+            Action->text() != QLatin1String("-"))
+            Colors.Brush = Look.SelectedColor;
+        else if (Selected && Top)
+            Colors.Brush = Look.HighlightColor;
+    } else if (Selected || Hot) {
+        Colors.Brush = clHighlight;
+        FontColor = clHighlightText;
+    }
+    // What lies under the caption: the item's own box, the brush, or the menu for items that are
+    // not filled. The fixed selection, box and title colours go with the classic light menu, so
+    // the text is checked against what is really drawn (a dark palette's menu text on the light
+    // selection would vanish).
+    TColor Back = (Enabled && !Title) ? Colors.Brush : clMenu;
+    if (Item && Item->BgColor() != clNone)
+        Back = Item->BgColor();
+    Colors.Text = ReadableTextColor(ToQColor(FontColor), ToQColor(Back));
+    return Colors;
+}
+
 void TkmMenuActions::DoDrawText(QObject* Sender, QPainter& ACanvas, const QString& ACaption, QRect& Rect,
                                 bool Selected, int Flags, const QWidget* Menu)
 {
@@ -145,17 +180,8 @@ void TkmMenuActions::AdvancedDrawItem(QObject* Sender, QPainter& ACanvas, const 
 
     ACanvas.save();
     ACanvas.setRenderHint(QPainter::Antialiasing, false);
-    TColor Brush = clMenu;
-    TColor FontColor = Title ? clMaroon : clMenuText;
-    if (GetScreenColorDepth() > 8) {
-        if (((Selected && !Top) || (Hot && Top)) && Enabled && Caption != QLatin1String("-"))
-            Brush = Look.SelectedColor;
-        else if (Selected && Top)
-            Brush = Look.HighlightColor;
-    } else if (Selected || Hot) {
-        Brush = clHighlight;
-        FontColor = clHighlightText;
-    }
+    const TItemColors Colors = ItemColors(Action, State, Menu);
+    const TColor Brush = Colors.Brush;
 
     if (Caption == QLatin1String("-")) {
         // An etched line along the top of the lower half.
@@ -220,18 +246,19 @@ void TkmMenuActions::AdvancedDrawItem(QObject* Sender, QPainter& ACanvas, const 
     R.translate(0, Top ? 2 : 3);
     if (Title)
         R.translate(-22, 0);
-    ACanvas.setPen(ToQColor(FontColor));
+    ACanvas.setPen(Colors.Text);
     DoDrawText(Sender, ACanvas, Caption, R, Selected, (Top || Title) ? Qt::AlignHCenter : Qt::AlignLeft, Menu);
 
     if (!ShortCutText.isEmpty()) {
         const int TextW = ACanvas.fontMetrics().horizontalAdvance(ShortCutText);
         R.setLeft(RectRight(R) - TextW - 22);
-        TColor FontC = clWindowText;
+        // The box's fixed colour keeps its text readable under any palette.
+        QColor FontC = ReadableTextColor(ToQColor(clWindowText), ToQColor(MenuShortCutBoxColor));
         if (Enabled) {
             const TGdiPen Pen{ToQColor(DarkenColor(MenuShortCutBoxColor, 20))};
             SelectGdiObjects(ACanvas, Pen, TGdiBrush{ToQColor(MenuShortCutBoxColor)});
         } else {
-            FontC = clGrayText;
+            FontC = ToQColor(clGrayText);
         }
         QFont Font = ACanvas.font();
         Font.setBold(IsDefaultItem(Action, Menu));
@@ -244,7 +271,7 @@ void TkmMenuActions::AdvancedDrawItem(QObject* Sender, QPainter& ACanvas, const 
             GdiRoundRect(ACanvas, Pen, R.x(), R.y(), RectRight(R), RectBottom(R), 3, 3);
         }
         R.translate(0, 2);
-        ACanvas.setPen(ToQColor(FontC));
+        ACanvas.setPen(FontC);
         ACanvas.drawText(R, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, ShortCutText);
     }
     ACanvas.restore();
@@ -289,6 +316,51 @@ void TkmMenuStyle::drawControl(ControlElement Element, const QStyleOption* Optio
     Painter->fillRect(Option->rect, ToQColor(clMenu));
     Painter->setFont(Item->font);
     TkmMenuActions::AdvancedDrawItem(Action, *Painter, Option->rect, DrawState, Widget);
+    // An item that opens a sub-menu gets the arrow that the system draws beside owner-drawn items.
+    if (!Bar && Item->menuItemType == QStyleOptionMenuItem::SubMenu)
+        DrawSubMenuArrow(*Painter, Option->rect, TkmMenuActions::ItemColors(Action, DrawState, Widget).Text,
+                         Option->direction == Qt::RightToLeft);
+}
+
+int TkmMenuStyle::pixelMetric(PixelMetric Metric, const QStyleOption* Option, const QWidget* Widget) const
+{
+    const int Value = QProxyStyle::pixelMetric(Metric, Option, Widget);
+    if (Metric == PM_MenuPanelWidth && qobject_cast<const QMenu*>(Widget))
+        return std::max(Value, 1);
+    return Value;
+}
+
+void TkmMenuStyle::drawPrimitive(PrimitiveElement Element, const QStyleOption* Option, QPainter* Painter,
+                                 const QWidget* Widget) const
+{
+    if ((Element == PE_PanelMenu || Element == PE_FrameMenu) && qobject_cast<const QMenu*>(Widget)) {
+        // The menu's colour inside a line in the button shadow colour, as flat menus have it.
+        const QRect R = Option->rect;
+        if (Element == PE_PanelMenu)
+            Painter->fillRect(R, ToQColor(clMenu));
+        const QColor Line = ToQColor(clBtnShadow);
+        Painter->fillRect(QRect(R.left(), R.top(), R.width(), 1), Line);
+        Painter->fillRect(QRect(R.left(), R.bottom(), R.width(), 1), Line);
+        Painter->fillRect(QRect(R.left(), R.top(), 1, R.height()), Line);
+        Painter->fillRect(QRect(R.right(), R.top(), 1, R.height()), Line);
+        return;
+    }
+    QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
+}
+
+void TkmMenuStyle::DrawSubMenuArrow(QPainter& Canvas, const QRect& Rect, const QColor& Color, bool RightToLeft)
+{
+    // A solid triangle, 4 pixels wide and 7 high, 8 pixels in from the item's far edge.
+    const int Y = Rect.y() + Rect.height() / 2;
+    const int Tip = RightToLeft ? Rect.x() + 8 : RectRight(Rect) - 8;
+    const int Base = RightToLeft ? Tip + 3 : Tip - 3;
+    const QPoint Points[3] = {{Base, Y - 3}, {Base, Y + 3}, {Tip, Y}};
+    Canvas.save();
+    Canvas.setRenderHint(QPainter::Antialiasing, false);
+    const TGdiPen Pen{Color};
+    SelectGdiObjects(Canvas, Pen, TGdiBrush{Color});
+    GdiPolygon(Canvas, Pen, Points, 3);
+    Canvas.restore();
 }
 
 TkmMainMenu::TkmMainMenu(QWidget* AOwner) : QMenuBar(AOwner)

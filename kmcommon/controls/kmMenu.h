@@ -79,6 +79,13 @@ public:
                            int Flags, const QWidget* Menu = nullptr);
     // The look of the menu an item belongs to.
     static TkmMenuLook LookOf(const QWidget* Menu);
+    // The fill of an item in a state and the colour of its caption, which stays readable on
+    // that fill (or on the item's own box) whatever the palette.
+    struct TItemColors {
+        TColor Brush = clMenu;
+        QColor Text;
+    };
+    static TItemColors ItemColors(QObject* Sender, TOwnerDrawState State, const QWidget* Menu = nullptr);
 };
 
 // The check and radio mark pictures, 16 x 16, with the bottom-left colour transparent.
@@ -111,4 +118,11 @@ public:
     explicit TkmMenuStyle(QObject* Parent);
     void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
                      const QWidget* Widget) const override;
+    // Popup menus keep a one-pixel frame in every base style (some draw none around items that
+    // fill the whole width).
+    int pixelMetric(PixelMetric Metric, const QStyleOption* Option, const QWidget* Widget) const override;
+    void drawPrimitive(PrimitiveElement Element, const QStyleOption* Option, QPainter* Painter,
+                       const QWidget* Widget) const override;
+    // The arrow of an item with a sub-menu, at the item's far edge.
+    static void DrawSubMenuArrow(QPainter& Canvas, const QRect& Rect, const QColor& Color, bool RightToLeft);
 };

@@ -1,8 +1,10 @@
 #include "kmSynEdit.h"
 
+#include "TFocusKeys.h"
 #include "kmSynHighlighterSQL.h"
 
 #include <QFont>
+#include <QKeyEvent>
 #include <cstring>
 
 namespace {
@@ -31,6 +33,18 @@ TkmSynEdit::TkmSynEdit(QWidget* AOwner) : QsciScintilla(AOwner)
 }
 
 TkmSynEdit::~TkmSynEdit() = default;
+
+bool TkmSynEdit::event(QEvent* Event)
+{
+    if (Event->type() == QEvent::KeyPress) {
+        const TTabKey Tab = TabKeyOf(*static_cast<QKeyEvent*>(Event));
+        if (Tab == TTabKey::LeaveNext || Tab == TTabKey::LeavePrevious) {
+            MoveFocusFrom(*this, Tab == TTabKey::LeaveNext);
+            return true;
+        }
+    }
+    return QsciScintilla::event(Event);
+}
 
 void TkmSynEdit::SetHighlighter(QsciLexer* Value)
 {

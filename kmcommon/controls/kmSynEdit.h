@@ -77,6 +77,9 @@ public:
     std::function<void(QObject* Sender, TSynStatusChanges Changes)> OnStatusChange;
 
 protected:
+    // Tab and Shift+Tab indent and unindent as in every code editor; Ctrl+Tab and Ctrl+Shift+Tab
+    // move the focus on to the next or previous control, so the editor never traps it.
+    bool event(QEvent* Event) override;
     // The bracket pair at the caret, marked again after every caret, selection or text change.
     void UpdateBracketHighlight();
     qint64 CharPos(qint32 Chars) const;

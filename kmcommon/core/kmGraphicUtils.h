@@ -35,6 +35,7 @@ public:
 using kmGdiColor::clBlack;
 using kmGdiColor::clNone;
 using kmGdiColor::clWhite;
+using kmGdiColor::ReadableTextColor;
 using kmGdiColor::ToQColor;
 constexpr TColor clDefault = 0x20000000;  // the default colour
 constexpr TColor clMaroon = 0x000080;
@@ -204,6 +205,8 @@ void PaintButtonFace(quint8 Kind, QPainter& Canvas, const QRect& Rect, TColor Fa
                      int NumGlyphs, TkmButtonHilightMode HilightMode, bool GlyphRight, bool DrawDropDown,
                      bool DropDownPressed, bool SeparateDropDown, int DropDownWidth, const TCustomImageList* Images,
                      int ImageIndex, int DisabledImageIndex);
-void DrawDropDownArrow(QPainter& Canvas, const QRect& Rect, int Offset, int Width, quint8 State);
+// The arrow of a drop-down part; on Face (when given) it keeps a readable colour.
+void DrawDropDownArrow(QPainter& Canvas, const QRect& Rect, int Offset, int Width, quint8 State,
+                       const QColor& Face = QColor());
 // The button of an in-place editor: style 1 an ellipsis, any other a drop-down arrow.
 void DrawInplaceButton(QPainter& Canvas, const QRect& Rect, bool Enabled, bool Pressed, bool Hot, int ButtonStyle);

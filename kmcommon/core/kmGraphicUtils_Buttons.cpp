@@ -93,6 +93,52 @@ QImage TransparentCell(const QImage& Glyph, int Cell, int CellW)
     return TransparentByColor(Glyph.copy(Cell * CellW, 0, CellW, Glyph.height()), Key);
 }
 
+bool IsLightColor(TColor Color)
+{
+    const QColor C = ToQColor(Color);
+    return kmGdiColor::ContrastRatio(C, Qt::black) >= kmGdiColor::ContrastRatio(C, Qt::white);
+}
+
+// The light end of a face's gradient: white on a light face, as the classic look has it; on a
+// dark face (a dark palette's button colour) a lighter shade of the face, so that the palette's
+// light text stays readable from the top of the face to its bottom.
+TColor GradientLight(TColor Face)
+{
+    return IsLightColor(Face) ? clWhite : LightenColor(Face, 48);
+}
+
+// The ends of a face's gradient; false when the face has none.
+bool FaceGradient(TColor Color, TColor HiLightColor, bool Flat, bool Shadowed, quint8 State, TColor& From,
+                  TColor& To)
+{
+    if (!Shadowed || State == bfsDisabled || (Flat && State != bfsPressed))
+        return false;
+    From = GradientLight(Color);
+    To = Color;
+    if (State == bfsPressed) {
+        From = clBtnShadow;
+        To = GradientLight(Color);
+    } else if (State == bfsHot) {
+        From = GradientLight(HiLightColor);
+        To = HiLightColor;
+    }
+    return true;
+}
+
+// The colours under a caption as DrawButtonFrame paints the face: the two ends of the gradient,
+// else the plain fill; a face left unpainted shows the window's button face colour below it.
+std::pair<QColor, QColor> FaceShade(TColor Color, TColor HiLightColor, bool Flat, bool Transparent, bool Shadowed,
+                                    quint8 State)
+{
+    TColor From = clBtnFace, To = clBtnFace;
+    if (FaceGradient(Color, HiLightColor, Flat, Shadowed, State, From, To))
+        return {ToQColor(From), ToQColor(To)};
+    TColor Fill = clBtnFace;
+    if ((State == bfsHot && !Transparent) || State == bfsPressed)
+        Fill = HiLightColor;
+    return {ToQColor(Fill), ToQColor(Fill)};
+}
+
 } // namespace
 
 void DrawButtonFrame(QPainter& Canvas, QRect& Rect, TColor Color, TColor HiLightColor, bool Flat, bool Transparent,
@@ -197,14 +243,8 @@ void DrawButtonFrame(QPainter& Canvas, QRect& Rect, TColor Color, TColor HiLight
     }
 
     // The gradient of the face.
-    if (Shadowed && State != bfsDisabled && (!Flat || State == bfsPressed) && !Rect.isEmpty()) {
-        TColor From = clWhite, To = Color;
-        if (State == bfsPressed) {
-            From = clBtnShadow;
-            To = clWhite;
-        } else if (State == bfsHot) {
-            To = HiLightColor;
-        }
+    TColor From = clWhite, To = Color;
+    if (FaceGradient(Color, HiLightColor, Flat, Shadowed, State, From, To) && !Rect.isEmpty()) {
         QLinearGradient Gradient(0, Rect.y(), 0, RectBottom(Rect));
         Gradient.setColorAt(0, ToQColor(From));
         Gradient.setColorAt(1, ToQColor(To));
@@ -239,11 +279,13 @@ void DrawButtonFrame(QPainter& Canvas, QRect& Rect, TColor Color, TColor HiLight
     }
 }
 
-void DrawDropDownArrow(QPainter& Canvas, const QRect& Rect, int Offset, int Width, quint8 State)
+void DrawDropDownArrow(QPainter& Canvas, const QRect& Rect, int Offset, int Width, quint8 State, const QColor& Face)
 {
-    TColor Color = clBtnText;
+    QColor Color = ToQColor(clBtnText);
+    if (Face.isValid())
+        Color = ReadableTextColor(Color, Face);
     if (State == bfsDisabled) {
-        Color = clBtnShadow;
+        Color = ToQColor(clBtnShadow);
         Offset = 0;
     }
     const int X = RectRight(Rect) - Width / 2 + Offset;
@@ -251,8 +293,8 @@ void DrawDropDownArrow(QPainter& Canvas, const QRect& Rect, int Offset, int Widt
     const QPoint Points[3] = {{X - 3, Y - 1}, {X + 1, Y - 1}, {X - 1, Y + 1}};
     Canvas.save();
     Canvas.setRenderHint(QPainter::Antialiasing, false);
-    const TGdiPen Pen{ToQColor(Color)};
-    SelectGdiObjects(Canvas, Pen, TGdiBrush{ToQColor(Color)});
+    const TGdiPen Pen{Color};
+    SelectGdiObjects(Canvas, Pen, TGdiBrush{Color});
     GdiPolygon(Canvas, Pen, Points, 3);
     Canvas.restore();
 }
@@ -295,6 +337,8 @@ void PaintButtonFace(quint8 /*Kind*/, QPainter& Canvas, const QRect& Rect, TColo
         DrawButtonFrame(Canvas, Content, FaceColor, HotColor, Flat, Transparent, Shadowed, EdgeType, State);
     }
     const bool Hot = State == bfsHot, Pressed = State == bfsPressed, Disabled = State == bfsDisabled;
+    // What the caption and the arrow are drawn on.
+    const auto [ShadeTop, ShadeBottom] = FaceShade(FaceColor, HotColor, Flat, Transparent, Shadowed, State);
 
     // 2. The picture and its cell.
     const bool HasGlyph = Glyph && !Glyph->isNull();
@@ -378,6 +422,11 @@ void PaintButtonFace(quint8 /*Kind*/, QPainter& Canvas, const QRect& Rect, TColo
         }
         if (Focused)
             Color = TextColor;
+        // The font's colour comes from the palette and the face may be one of the fixed light
+        // colours, or the other way round: the caption keeps its colour only while it is
+        // readable on the face.
+        if (Color == FontColor || (Focused && Color == TextColor))
+            Color = QColorToColor(ReadableTextColor(ToQColor(Color), ShadeTop, ShadeBottom));
         if (GlyphRight && Pressed)
             Area.translate(1, 0);
         DrawCaption(Canvas, Area, Text, Flags, Color);
@@ -422,7 +471,7 @@ void PaintButtonFace(quint8 /*Kind*/, QPainter& Canvas, const QRect& Rect, TColo
 
     // 9. The drop-down arrow.
     if (DrawDropDown)
-        DrawDropDownArrow(Canvas, Rect, DropDownPressed ? 1 : 0, DropDownWidth, State);
+        DrawDropDownArrow(Canvas, Rect, DropDownPressed ? 1 : 0, DropDownWidth, State, ShadeBottom);
     Canvas.restore();
 }
 

@@ -1,5 +1,7 @@
 #include "kmGrids.h"
 
+#include "TFocusKeys.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -44,6 +46,25 @@ void TInplaceEdit::resizeEvent(QResizeEvent* Event)
 {
     QLineEdit::resizeEvent(Event);
     BoundsChanged();
+}
+
+bool TInplaceEdit::event(QEvent* Event)
+{
+    if (Event->type() == QEvent::KeyPress) {
+        const TTabKey Tab = TabKeyOf(*static_cast<QKeyEvent*>(Event));
+        if ((Tab == TTabKey::Next || Tab == TTabKey::Previous) && (FGrid->Options() & goTabs)) {
+            keyPressEvent(static_cast<QKeyEvent*>(Event));
+            return true;
+        }
+        if (Tab == TTabKey::LeaveNext || Tab == TTabKey::LeavePrevious) {
+            // The grid's own event moves the focus on past the grid.
+            QKeyEvent Copy(Event->type(), static_cast<QKeyEvent*>(Event)->key(),
+                           static_cast<QKeyEvent*>(Event)->modifiers());
+            QApplication::sendEvent(FGrid, &Copy);
+            return true;
+        }
+    }
+    return QLineEdit::event(Event);
 }
 
 void TInplaceEdit::keyPressEvent(QKeyEvent* Event)
@@ -1110,6 +1131,30 @@ void TCustomGrid::focusInEvent(QFocusEvent* Event)
 }
 
 // ---- keyboard
+
+bool TCustomGrid::event(QEvent* Event)
+{
+    if (Event->type() == QEvent::KeyPress) {
+        auto* Key = static_cast<QKeyEvent*>(Event);
+        switch (TabKeyOf(*Key)) {
+        case TTabKey::Next:
+        case TTabKey::Previous:
+            if (FOptions & goTabs) {
+                // The descendants' key handling runs as for any other key.
+                keyPressEvent(Key);
+                return true;
+            }
+            break;
+        case TTabKey::LeaveNext:
+        case TTabKey::LeavePrevious:
+            MoveFocusFrom(*this, TabKeyOf(*Key) == TTabKey::LeaveNext);
+            return true;
+        case TTabKey::None:
+            break;
+        }
+    }
+    return QAbstractScrollArea::event(Event);
+}
 
 void TCustomGrid::GridKeyDown(QKeyEvent* Event)
 {

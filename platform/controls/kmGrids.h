@@ -72,6 +72,8 @@ public:
     bool Modified() const { return isModified(); }
 
 protected:
+    // Tab and Shift+Tab go to a grid that moves between cells with them; Ctrl+Tab leaves the grid.
+    bool event(QEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
 
@@ -223,6 +225,9 @@ protected:
     void wheelEvent(QWheelEvent* Event) override;
     void focusInEvent(QFocusEvent* Event) override;
     bool viewportEvent(QEvent* Event) override;
+    // With goTabs, Tab and Shift+Tab move between the cells (Qt would move the focus on before
+    // keyPressEvent sees them); Ctrl+Tab and Ctrl+Shift+Tab leave the grid.
+    bool event(QEvent* Event) override;
 
     bool FDestroying = false;
     QPainter* FCanvas = nullptr;

@@ -19,6 +19,19 @@ QColor ToQColor(TColor Color);
 // face, 16 button shadow, 20 button highlight, 21 dark shadow, ...), from the application's
 // palette in 8-bit components; black for an index without a meaning.
 QColor SystemColor(qint32 Index);
+// The contrast of two colours by their relative luminance: 1 for equal ones, 21 for black on
+// white.
+double ContrastRatio(const QColor& A, const QColor& B);
+// Text that stays readable on a background, also where a window's palette (a dark desktop)
+// meets colours fixed for light faces: Text itself when it stands out from the background by a
+// contrast of at least 4.5; otherwise a coloured text keeps its hue and is made just dark or
+// light enough, a grey one becomes black or white. A background that runs from Background1 to
+// Background2 (a gradient) needs the contrast on both ends.
+QColor ReadableTextColor(const QColor& Text, const QColor& Background1, const QColor& Background2);
+inline QColor ReadableTextColor(const QColor& Text, const QColor& Background)
+{
+    return ReadableTextColor(Text, Background, Background);
+}
 } // namespace kmGdiColor
 
 namespace kmGdiAlignNS {
