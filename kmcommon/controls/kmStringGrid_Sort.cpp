@@ -300,8 +300,7 @@ bool TkmStringGrid::IsEmpty() const
 {
     for (qint32 R = FixedRows(); R < RowCount(); ++R)
         for (qint32 C = FixedCols(); C < ColCount(); ++C) {
-            const QString T = Cells(C, R);
-            for (QChar Ch : T)
+            for (QChar Ch : CellView(C, R))
                 if (Ch.unicode() > 32)
                     return false;
         }

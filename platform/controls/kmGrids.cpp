@@ -1220,17 +1220,17 @@ QStringView TGridRowTexts::Text(qint32 ACol) const
     return QStringView(BlockChars(FData.get()) + Begin, qsizetype(End - Begin));
 }
 
-std::vector<QStringView> TGridRowTexts::Texts() const
+TGridRowTexts::TViews TGridRowTexts::Texts() const
 {
-    std::vector<QStringView> L(static_cast<size_t>(Count()));
+    TViews L(Count(), QStringView());
     for (qint32 C = 0; C < Count(); ++C)
-        L[size_t(C)] = Text(C);
+        L[C] = Text(C);
     return L;
 }
 
-void TGridRowTexts::Assign(const std::vector<QStringView>& Texts)
+void TGridRowTexts::Assign(const TViews& Texts)
 {
-    size_t N = Texts.size();
+    size_t N = size_t(Texts.size());
     while (N > 0 && Texts[N - 1].isEmpty())
         --N;
     if (N == 0) {
@@ -1257,10 +1257,10 @@ bool TGridRowTexts::SetText(qint32 ACol, QStringView Value)
 {
     if (ACol < 0 || Text(ACol) == Value)
         return false;
-    std::vector<QStringView> L = Texts();
-    if (L.size() <= size_t(ACol))
-        L.resize(size_t(ACol) + 1);
-    L[size_t(ACol)] = Value;
+    TViews L = Texts();
+    if (L.size() <= ACol)
+        L.resize(ACol + 1, QStringView());
+    L[ACol] = Value;
     Assign(L);  // the views point into the old block, which lives until Assign has copied them
     return true;
 }
@@ -1269,8 +1269,8 @@ void TGridRowTexts::Truncate(qint32 ACount)
 {
     if (ACount >= Count())
         return;
-    std::vector<QStringView> L = Texts();
-    L.resize(size_t(std::max(ACount, 0)));
+    TViews L = Texts();
+    L.resize(std::max(ACount, 0));
     Assign(L);
 }
 
@@ -1278,13 +1278,13 @@ void TGridRowTexts::MoveCell(qint32 FromIndex, qint32 ToIndex)
 {
     if (!FData || FromIndex == ToIndex)
         return;
-    std::vector<QStringView> L = Texts();
-    const size_t Needed = size_t(std::max(FromIndex, ToIndex)) + 1;
+    TViews L = Texts();
+    const qsizetype Needed = std::max(FromIndex, ToIndex) + 1;
     if (L.size() < Needed)
-        L.resize(Needed);
-    const QStringView Cell = L[size_t(FromIndex)];
-    L.erase(L.begin() + FromIndex);
-    L.insert(L.begin() + ToIndex, Cell);
+        L.resize(Needed, QStringView());
+    const QStringView Cell = L[FromIndex];
+    L.remove(FromIndex);
+    L.insert(ToIndex, Cell);
     Assign(L);
 }
 

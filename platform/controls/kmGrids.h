@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <memory>
@@ -282,8 +283,9 @@ public:
 
 private:
     // Rebuilds the block from a list of texts (empty trailing ones are left out).
-    void Assign(const std::vector<QStringView>& Texts);
-    std::vector<QStringView> Texts() const;
+    using TViews = QVarLengthArray<QStringView, 16>;
+    void Assign(const TViews& Texts);
+    TViews Texts() const;
     std::unique_ptr<quint32[]> FData;
 };
 
