@@ -85,8 +85,8 @@ TEST(StringGridBase, PackedRowsMatchAPlainModel)
     qint32 Cols = 4, Rows = 12;
     G.SetColCount(Cols);
     G.SetRowCount(Rows);
-    std::vector<std::vector<QString>> Texts(size_t(Rows), std::vector<QString>(size_t(Cols)));
-    std::vector<std::vector<QObject*>> Objs(size_t(Rows), std::vector<QObject*>(size_t(Cols)));
+    std::vector<std::vector<QString>> Texts(static_cast<size_t>(Rows), std::vector<QString>(static_cast<size_t>(Cols)));
+    std::vector<std::vector<QObject*>> Objs(static_cast<size_t>(Rows), std::vector<QObject*>(static_cast<size_t>(Cols)));
     QObject Pool[3];
     std::mt19937 Rng(5);
     auto Pick = [&Rng](int N) { return std::uniform_int_distribution<int>(0, N - 1)(Rng); };
