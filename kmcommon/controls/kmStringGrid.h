@@ -291,6 +291,11 @@ protected:
     virtual void GetColFormat(qint32 ACol, TSortStyle& AStyle, QString& aPrefix, QString& aSuffix);
     virtual void GetCellParams(qint32 ACol, qint32 ARow, TGridDrawState& AState, QRect& ARect);
     virtual void AllowHeaderPress(qint32 ACol, qint32 ARow, bool& Allow) { (void)ACol; (void)ARow; Allow = true; }
+    // The rows that move together when the grid sorts, given by the first row of each block in
+    // ascending order from FixedRows on; empty: every data row alone.
+    virtual std::vector<qint32> SortBlockStarts() { return {}; }
+    // After a sort moved rows: Order[i] is the former index of the row now at FixedRows + i.
+    virtual void RowsSorted(const std::vector<qint32>& Order) { (void)Order; }
     void DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState AState) override;
     void DrawCellBitmap(QPainter& P, const QImage& Bitmap, const QRect& Target, bool Pressed);
     void DrawSortMarker(QPainter& P, int X, int Y, TSortDirection Direction, bool Pressed);
@@ -385,6 +390,7 @@ public:
     void CollapseAll();
 
 private:
+    friend class TkmStringGridEx;
     void Repaint();
     TkmStringGridEx* FGrid;
     QList<TExpandableRow> FItems;
@@ -406,8 +412,13 @@ protected:
     bool CanEditShow() override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    std::vector<qint32> SortBlockStarts() override;
+    void RowsSorted(const std::vector<qint32>& Order) override;
 
 private:
+    // "+" opens and "-" closes the group of the current row.
+    bool GroupKey(QKeyEvent* Event);
     bool ToggleAt(const QPoint& Pos, bool DoubleClick, Qt::MouseButtons Buttons);
     std::unique_ptr<TExpandableRows> FExpandableRows;
 };

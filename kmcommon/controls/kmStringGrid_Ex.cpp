@@ -3,10 +3,12 @@
 
 #include "kmStreamErrors.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
+#include <numeric>
 
 // ---------------------------------------------------------------------------------------------
 // TExpandableRows
@@ -215,4 +217,67 @@ void TkmStringGridEx::mouseDoubleClickEvent(QMouseEvent* Event)
     if (ToggleAt(Event->position().toPoint(), true, Event->buttons()))
         return;
     TkmStringGrid::mouseDoubleClickEvent(Event);
+}
+
+bool TkmStringGridEx::GroupKey(QKeyEvent* Event)
+{
+    const bool Plus = Event->key() == Qt::Key_Plus;
+    if ((!Plus && Event->key() != Qt::Key_Minus) || FExpandableRows->Count() == 0 || EditorMode())
+        return false;
+    // Shift may be needed to type "+"; with Ctrl or Alt the keys keep their other meanings
+    // (Ctrl + numeric-keypad minus lowers the rows).
+    if (Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const TExpandableRowStatus S = FExpandableRows->RowStatus(Row());
+    if (S == ersNone)
+        return false;
+    // On a head row the keys open and close its group and never start the editor.
+    if (Plus && S == ersCollapsed)
+        FExpandableRows->ExpandRow(Row());
+    else if (!Plus && S == ersExpanded)
+        FExpandableRows->CollapseRow(Row());
+    // Numeric-keypad plus fits the columns as on every row.
+    if (Plus && (Event->modifiers() & Qt::KeypadModifier))
+        AutoadjustColWidths(-1);
+    return true;
+}
+
+void TkmStringGridEx::keyPressEvent(QKeyEvent* Event)
+{
+    if (GroupKey(Event))
+        return;
+    TkmStringGrid::keyPressEvent(Event);
+}
+
+std::vector<qint32> TkmStringGridEx::SortBlockStarts()
+{
+    if (FExpandableRows->Count() == 0)
+        return {};
+    // The child rows of an open group follow their head row wherever it sorts to.
+    std::vector<bool> Child(static_cast<size_t>(RowCount()), false);
+    for (const TExpandableRow& E : FExpandableRows->FItems) {
+        if (!E.IsExpanded || E.ARow < FixedRows() || E.ARow >= RowCount())
+            continue;
+        for (qint32 R = E.ARow + 1; R <= E.ARow + E.ChildCount && R < RowCount(); ++R)
+            Child[size_t(R)] = true;
+    }
+    std::vector<qint32> Starts;
+    for (qint32 R = FixedRows(); R < RowCount(); ++R)
+        if (!Child[size_t(R)])
+            Starts.push_back(R);
+    return Starts;
+}
+
+void TkmStringGridEx::RowsSorted(const std::vector<qint32>& Order)
+{
+    // Each group entry follows its head row to the row's new place.
+    const qint32 First = FixedRows();
+    std::vector<qint32> NewRow(static_cast<size_t>(RowCount()));
+    std::iota(NewRow.begin(), NewRow.end(), 0);
+    for (size_t I = 0; I < Order.size(); ++I)
+        NewRow[size_t(Order[I])] = First + qint32(I);
+    for (TExpandableRow& E : FExpandableRows->FItems)
+        if (E.ARow >= 0 && E.ARow < RowCount())
+            E.ARow = NewRow[size_t(E.ARow)];
+    FExpandableRows->Repaint();
 }

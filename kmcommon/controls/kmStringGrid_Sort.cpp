@@ -103,61 +103,56 @@ void TkmStringGrid::SortBy(const QString& Columns)
 void TkmStringGrid::SortRows(const TkmGridSortItems& Items)
 {
     const qint32 First = FixedRows();
-    const qint32 N = RowCount() - First;
-    if (FIgnoreObjectsOnSorting) {
-        // The texts alone, as a matrix: objects and row heights stay where they are.
-        TSortStyles Styles;
-        for (qint32 C = 0; C < ColCount(); ++C) {
-            TSortStyle S = ssAlphabetic;
-            QString P, Sx;
-            if (OnGetColFormat)
-                OnGetColFormat(this, C, S, P, Sx);
-            Styles.append(S);
-        }
-        TStringMatrix M;
-        M.reserve(N);
-        for (qint32 R = First; R < RowCount(); ++R)
-            M.append(Rows(R));
-        SortStringMatrix(M, Styles, Items);
-        for (qint32 I = 0; I < N; ++I)
-            for (qint32 C = 0; C < ColCount(); ++C)
-                SetCells(C, First + I, M.at(I).value(C));
-        return;
-    }
-    // Whole rows with their objects and heights. The key cells (with the numeric columns'
-    // prefix and suffix taken off) and each row's index go through the shared matrix sort,
-    // which keeps equal rows in order and always ends; the rows are then put in that order.
-    TSortStyles Styles;
-    TkmGridSortItems Keys;
+    // With IgnoreObjectsOnSorting the texts alone move (objects and row heights stay where they
+    // are) and each key column's style comes from the handler without prefix and suffix;
+    // otherwise whole rows move and numeric keys are read without the column's affixes.
+    const bool TextsOnly = FIgnoreObjectsOnSorting;
+    std::vector<TSortKey> Keys;
     std::vector<std::pair<QString, QString>> Affixes;
     for (const TkmGridSortItem& I : Items) {
         TSortStyle S = ssAlphabetic;
         QString P, Sx;
-        GetColFormat(I.Col, S, P, Sx);
-        Keys.append({qint32(Styles.size()), I.SortDirection});
-        Styles.append(S);
-        Affixes.emplace_back(P, Sx);
+        if (!TextsOnly)
+            GetColFormat(I.Col, S, P, Sx);
+        else if (OnGetColFormat && I.Col >= 0 && I.Col < ColCount())
+            OnGetColFormat(this, I.Col, S, P, Sx);
+        Keys.push_back({S, I.SortDirection == sdAscending});
+        Affixes.emplace_back(TextsOnly ? QString() : P, TextsOnly ? QString() : Sx);
     }
-    TStringMatrix M;
-    M.reserve(N);
-    for (qint32 R = First; R < RowCount(); ++R) {
-        TStringArray Row;
-        Row.reserve(Items.size() + 1);
-        for (qsizetype K = 0; K < Items.size(); ++K)
-            Row.append(StripAffixes(Cells(Items[K].Col, R), Styles[K], Affixes[size_t(K)].first,
-                                    Affixes[size_t(K)].second));
-        Row.append(QString::number(R));
-        M.append(std::move(Row));
+    // Blocks of rows move as one, ordered by the keys of their first row.
+    std::vector<qint32> Starts = SortBlockStarts();
+    if (Starts.empty()) {
+        Starts.resize(size_t(RowCount() - First));
+        std::iota(Starts.begin(), Starts.end(), First);
     }
-    SortStringMatrix(M, Styles, Keys);
-    std::vector<qint32> Order(static_cast<size_t>(N));
+    QString Stripped;  // numeric keys are converted at once, so one buffer serves them all
+    const auto Cell = [&](qint32 Block, qsizetype Key) -> QStringView {
+        const QStringView Text = CellView(Items[Key].Col, Starts[size_t(Block)]);
+        const TSortStyle S = Keys[size_t(Key)].Style;
+        const auto& [Prefix, Suffix] = Affixes[size_t(Key)];
+        if ((S != ssNumeric && S != ssFinancial) || (Prefix.isEmpty() && Suffix.isEmpty()))
+            return Text;
+        Stripped = StripAffixes(Text.toString(), S, Prefix, Suffix);
+        return Stripped;
+    };
+    const std::vector<qint32> BlockOrder = SortOrder(qint32(Starts.size()), Keys, Cell);
+    std::vector<qint32> Order;
+    Order.reserve(size_t(RowCount() - First));
+    for (qint32 B : BlockOrder) {
+        const qint32 End = size_t(B) + 1 < Starts.size() ? Starts[size_t(B) + 1] : RowCount();
+        for (qint32 R = Starts[size_t(B)]; R < End; ++R)
+            Order.push_back(R);
+    }
     bool Moved = false;
-    for (qint32 I = 0; I < N; ++I) {
-        Order[size_t(I)] = M.at(I).last().toInt();
-        Moved = Moved || Order[size_t(I)] != First + I;
-    }
-    if (Moved)
+    for (size_t I = 0; I < Order.size() && !Moved; ++I)
+        Moved = Order[I] != First + qint32(I);
+    if (!Moved)
+        return;
+    if (TextsOnly)
+        PermuteRowTexts(First, Order);
+    else
         PermuteRows(First, Order);
+    RowsSorted(Order);
 }
 
 void TkmStringGrid::SortBy(const TkmGridSortItems& ASortItems)
@@ -172,7 +167,7 @@ void TkmStringGrid::SortBy(const TkmGridSortItems& ASortItems)
         const QStringList Current = Rows(Row());
         auto FindCurrent = [&] {
             for (qint32 R = FixedRows(); R < RowCount(); ++R)
-                if (Rows(R) == Current) {
+                if (RowTextsEqual(R, Current)) {
                     if (R != Row())
                         MoveCurrent(Col(), R, true, true);
                     return;
@@ -305,8 +300,7 @@ bool TkmStringGrid::IsEmpty() const
 {
     for (qint32 R = FixedRows(); R < RowCount(); ++R)
         for (qint32 C = FixedCols(); C < ColCount(); ++C) {
-            const QString T = Cells(C, R);
-            for (QChar Ch : T)
+            for (QChar Ch : CellView(C, R))
                 if (Ch.unicode() > 32)
                     return false;
         }

@@ -38,7 +38,7 @@ struct TCellNumber {
 // Value of the leading numeric part of S: optional blanks, sign, digits, "." and digits, and
 // an exponent. A text without one counts as 0. The cell is a number when that part is all of
 // it; an empty cell is the number 0.
-TCellNumber LeadingNumber(const QString& S)
+TCellNumber LeadingNumber(QStringView S)
 {
     const qsizetype n = S.size();
     qsizetype i = 0;
@@ -73,7 +73,7 @@ TCellNumber LeadingNumber(const QString& S)
         }
     }
     // Overflow gives an infinity, underflow 0: both still order correctly.
-    return {QStringView(S).mid(begin, i - begin).toDouble(), i == n};
+    return {S.mid(begin, i - begin).toDouble(), i == n};
 }
 
 // Everything a sort needs of the user's locale, looked up once.
@@ -87,15 +87,15 @@ public:
         BuildDateFormats();
     }
 
-    TCellNumber Number(const QString& Cell, TSortStyle Style)
+    TCellNumber Number(QStringView Cell, TSortStyle Style)
     {
         switch (Style) {
         case ssBoolean:
             return {Cell.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1.0 : 0.0, true};
         case ssDate:
-            return {DateValue(Cell), true};
+            return {DateValue(Cell.toString()), true};
         case ssFinancial: {
-            QString s = Cell;
+            QString s = Cell.toString();
             if (!FGroup.isEmpty())
                 s.remove(FGroup);
             return Numeric(s);
@@ -105,22 +105,17 @@ public:
         }
     }
 
-    QString Text(const QString& Cell, TSortStyle Style) const
+    QCollatorSortKey Collated(QStringView Cell, TSortStyle Style) const
     {
-        return Style == ssAlphaNoCase ? AsciiUpperCase(Cell) : Cell;
-    }
-
-    QCollatorSortKey Collated(const QString& Cell, TSortStyle Style) const
-    {
-        return (Style == ssAnsiAlphaNoCase ? FCollatorNoCase : FCollatorCase).sortKey(Cell);
+        return (Style == ssAnsiAlphaNoCase ? FCollatorNoCase : FCollatorCase).sortKey(Cell.toString());
     }
 
 private:
-    TCellNumber Numeric(const QString& Cell) const
+    TCellNumber Numeric(QStringView Cell) const
     {
         if (FDecimal == QLatin1String(".") || FDecimal.isEmpty())
             return LeadingNumber(Cell);
-        QString s = Cell;
+        QString s = Cell.toString();
         const qsizetype p = s.indexOf(FDecimal);
         if (p >= 0)
             s.replace(p, FDecimal.size(), u'.');
@@ -220,23 +215,55 @@ int CompareNumbers(const TCellNumber& A, const TCellNumber& B)
     return Compare3(A.Value, B.Value);
 }
 
+// A text key: its first eight code units packed so that comparing the two numbers orders as
+// comparing those units (a missing unit counts as 0), then the text itself. Most pairs differ
+// in the packed units, which lie together in memory, so that the texts are seldom read. Row is
+// the index of the key's row.
+struct TTextKey {
+    quint64 Head0 = 0;
+    quint64 Head1 = 0;
+    const QChar* Data = nullptr;
+    qint32 Size = 0;
+    qint32 Row = 0;
+
+    TTextKey(QStringView T, qint32 ARow) : Data(T.data()), Size(qint32(T.size())), Row(ARow)
+    {
+        const qint32 n = std::min(Size, 8);
+        for (qint32 i = 0; i < n; ++i) {
+            const quint64 u = T.at(i).unicode();
+            if (i < 4)
+                Head0 |= u << (48 - 16 * i);
+            else
+                Head1 |= u << (48 - 16 * (i - 4));
+        }
+    }
+
+    int Compare(const TTextKey& B) const
+    {
+        if (Head0 != B.Head0)
+            return Head0 < B.Head0 ? -1 : 1;
+        if (Head1 != B.Head1)
+            return Head1 < B.Head1 ? -1 : 1;
+        const int c = QStringView(Data, Size).compare(QStringView(B.Data, B.Size), Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+};
+
 // The cells of one key column, converted once for the whole sort.
 struct TKeyColumn {
     TSortStyle Style = ssAlphabetic;
     bool Ascending = true;
     TKeyKind Kind = TKeyKind::Text;
     std::vector<TCellNumber> Numbers;
-    std::vector<QString> Texts;
+    std::vector<TTextKey> Texts;
+    std::vector<QString> Owned;  // texts that differ from their cells (upper-cased)
     std::vector<QCollatorSortKey> Collated;
 
     int Compare(size_t A, size_t B) const
     {
         switch (Kind) {
         case TKeyKind::Number: return CompareNumbers(Numbers[A], Numbers[B]);
-        case TKeyKind::Text: {
-            const int c = Texts[A].compare(Texts[B], Qt::CaseSensitive);
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        }
+        case TKeyKind::Text: return Texts[A].Compare(Texts[B]);
         case TKeyKind::Collated: {
             const int c = Collated[A].compare(Collated[B]);
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -246,34 +273,38 @@ struct TKeyColumn {
     }
 };
 
-QString CellAt(const TStringArray& Row, qint32 Col)
-{
-    return Col >= 0 && Col < Row.size() ? Row.at(Col) : QString();
-}
-
-TKeyColumn BuildKeyColumn(const TStringMatrix& Matrix, const TSortStyles& Styles,
-                          const TkmGridSortItem& Item, TCellKeys& Keys)
+TKeyColumn BuildKeyColumn(qint32 Count, const TSortKey& Key, qsizetype KeyIndex,
+                          const std::function<QStringView(qint32, qsizetype)>& Cell, TCellKeys& Keys)
 {
     TKeyColumn k;
-    k.Style = Item.Col >= 0 && Item.Col < Styles.size() ? Styles.at(Item.Col) : ssAlphabetic;
-    k.Ascending = Item.SortDirection == sdAscending;
+    k.Style = Key.Style;
+    k.Ascending = Key.Ascending;
     k.Kind = KeyKindOf(k.Style);
-    const size_t n = static_cast<size_t>(Matrix.size());
+    const size_t n = static_cast<size_t>(Count);
     switch (k.Kind) {
     case TKeyKind::Number:
         k.Numbers.reserve(n);
-        for (const TStringArray& row : Matrix)
-            k.Numbers.push_back(Keys.Number(CellAt(row, Item.Col), k.Style));
+        for (qint32 r = 0; r < Count; ++r)
+            k.Numbers.push_back(Keys.Number(Cell(r, KeyIndex), k.Style));
         break;
     case TKeyKind::Text:
         k.Texts.reserve(n);
-        for (const TStringArray& row : Matrix)
-            k.Texts.push_back(Keys.Text(CellAt(row, Item.Col), k.Style));
+        if (k.Style == ssAlphaNoCase)
+            k.Owned.reserve(n);
+        for (qint32 r = 0; r < Count; ++r) {
+            const QStringView t = Cell(r, KeyIndex);
+            if (k.Style == ssAlphaNoCase) {
+                k.Owned.push_back(AsciiUpperCase(t.toString()));
+                k.Texts.emplace_back(k.Owned.back(), r);
+            } else {
+                k.Texts.emplace_back(t, r);
+            }
+        }
         break;
     case TKeyKind::Collated:
         k.Collated.reserve(n);
-        for (const TStringArray& row : Matrix)
-            k.Collated.push_back(Keys.Collated(CellAt(row, Item.Col), k.Style));
+        for (qint32 r = 0; r < Count; ++r)
+            k.Collated.push_back(Keys.Collated(Cell(r, KeyIndex), k.Style));
         break;
     }
     return k;
@@ -313,7 +344,8 @@ int CompareSortCells(const QString& A, const QString& B, TSortStyle Style)
     case TKeyKind::Number:
         return CompareNumbers(keys.Number(A, Style), keys.Number(B, Style));
     case TKeyKind::Text: {
-        const int c = keys.Text(A, Style).compare(keys.Text(B, Style), Qt::CaseSensitive);
+        const int c = Style == ssAlphaNoCase ? AsciiUpperCase(A).compare(AsciiUpperCase(B), Qt::CaseSensitive)
+                                             : A.compare(B, Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     case TKeyKind::Collated: {
@@ -324,33 +356,48 @@ int CompareSortCells(const QString& A, const QString& B, TSortStyle Style)
     return 0;
 }
 
-void SortStringMatrix(TStringMatrix& Matrix, const TSortStyles& Styles,
-                      const TkmGridSortItems& Items)
+std::vector<qint32> SortOrder(qint32 Count, const std::vector<TSortKey>& Keys,
+                              const std::function<QStringView(qint32 Row, qsizetype Key)>& Cell)
 {
-    if (Items.isEmpty() || Matrix.size() < 2)
-        return;
+    std::vector<qint32> order(static_cast<size_t>(std::max(Count, 0)));
+    std::iota(order.begin(), order.end(), 0);
+    if (Keys.empty() || Count < 2)
+        return order;
 
     TCellKeys keys;
     std::vector<TKeyColumn> columns;
-    columns.reserve(static_cast<size_t>(Items.size()));
-    for (const TkmGridSortItem& item : Items)
-        columns.push_back(BuildKeyColumn(Matrix, Styles, item, keys));
+    columns.reserve(Keys.size());
+    for (size_t k = 0; k < Keys.size(); ++k)
+        columns.push_back(BuildKeyColumn(Count, Keys[k], qsizetype(k), Cell, keys));
 
     // The first key that tells the rows apart decides; rows that are equal on every key keep
     // their order.
-    const auto Before = [&columns](size_t A, size_t B) {
+    const auto Before = [&columns](qint32 A, qint32 B) {
         for (const TKeyColumn& k : columns) {
-            const int c = k.Compare(A, B);
+            const int c = k.Compare(size_t(A), size_t(B));
             if (c != 0)
                 return k.Ascending ? c < 0 : c > 0;
         }
         return false;
     };
-    std::vector<size_t> order(static_cast<size_t>(Matrix.size()));
-    std::iota(order.begin(), order.end(), size_t{0});
     if (std::all_of(columns.begin(), columns.end(), IsConsistentOrder)) {
-        // Over a consistent order the stable sort gives what the neighbour exchanges give.
-        std::stable_sort(order.begin(), order.end(), Before);
+        // Over a consistent order the stable sort gives what the neighbour exchanges give. A
+        // single text key, the most common sort, compares its keys directly.
+        if (columns.size() == 1 && columns[0].Kind == TKeyKind::Text) {
+            // The keys themselves are sorted, each with its row, so that the comparisons read
+            // neighbouring memory.
+            std::vector<TTextKey> recs = std::move(columns[0].Texts);
+            if (columns[0].Ascending)
+                std::stable_sort(recs.begin(), recs.end(),
+                                 [](const TTextKey& A, const TTextKey& B) { return A.Compare(B) < 0; });
+            else
+                std::stable_sort(recs.begin(), recs.end(),
+                                 [](const TTextKey& A, const TTextKey& B) { return A.Compare(B) > 0; });
+            for (size_t i = 0; i < recs.size(); ++i)
+                order[i] = recs[i].Row;
+        } else {
+            std::stable_sort(order.begin(), order.end(), Before);
+        }
     } else {
         // Passes over neighbouring rows, exchanging a pair that the keys put the other way
         // round, until a pass exchanges nothing. Every exchange lowers the number of pairs
@@ -365,10 +412,28 @@ void SortStringMatrix(TStringMatrix& Matrix, const TSortStyles& Styles,
             }
         }
     }
+    return order;
+}
+
+void SortStringMatrix(TStringMatrix& Matrix, const TSortStyles& Styles,
+                      const TkmGridSortItems& Items)
+{
+    if (Items.isEmpty() || Matrix.size() < 2)
+        return;
+    std::vector<TSortKey> keys;
+    for (const TkmGridSortItem& item : Items)
+        keys.push_back({item.Col >= 0 && item.Col < Styles.size() ? Styles.at(item.Col) : ssAlphabetic,
+                        item.SortDirection == sdAscending});
+    const auto Cell = [&Matrix, &Items](qint32 Row, qsizetype Key) -> QStringView {
+        const TStringArray& row = Matrix.at(Row);
+        const qint32 col = Items.at(Key).Col;
+        return col >= 0 && col < row.size() ? QStringView(row.at(col)) : QStringView();
+    };
+    const std::vector<qint32> order = SortOrder(qint32(Matrix.size()), keys, Cell);
 
     TStringMatrix sorted;
     sorted.reserve(Matrix.size());
-    for (size_t i : order)
-        sorted.append(std::move(Matrix[static_cast<qsizetype>(i)]));
+    for (qint32 i : order)
+        sorted.append(std::move(Matrix[i]));
     Matrix = std::move(sorted);
 }

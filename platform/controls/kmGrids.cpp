@@ -1245,6 +1245,95 @@ void TCustomGrid::keyPressEvent(QKeyEvent* Event)
 }
 
 // ---------------------------------------------------------------------------------------------
+// TGridRowTexts
+
+namespace {
+
+const char16_t* BlockChars(const quint32* Data)
+{
+    return reinterpret_cast<const char16_t*>(Data + 1 + Data[0]);
+}
+
+} // namespace
+
+QStringView TGridRowTexts::Text(qint32 ACol) const
+{
+    if (!FData || ACol < 0 || quint32(ACol) >= FData[0])
+        return {};
+    const quint32 Begin = ACol == 0 ? 0 : FData[ACol];
+    const quint32 End = FData[ACol + 1];
+    return QStringView(BlockChars(FData.get()) + Begin, qsizetype(End - Begin));
+}
+
+TGridRowTexts::TViews TGridRowTexts::Texts() const
+{
+    TViews L(Count(), QStringView());
+    for (qint32 C = 0; C < Count(); ++C)
+        L[C] = Text(C);
+    return L;
+}
+
+void TGridRowTexts::Assign(const TViews& Texts)
+{
+    size_t N = size_t(Texts.size());
+    while (N > 0 && Texts[N - 1].isEmpty())
+        --N;
+    if (N == 0) {
+        FData.reset();
+        return;
+    }
+    size_t Chars = 0;
+    for (size_t C = 0; C < N; ++C)
+        Chars += size_t(Texts[C].size());
+    std::unique_ptr<quint32[]> Data(new quint32[1 + N + (Chars + 1) / 2]);
+    Data[0] = quint32(N);
+    char16_t* Out = reinterpret_cast<char16_t*>(Data.get() + 1 + N);
+    quint32 End = 0;
+    for (size_t C = 0; C < N; ++C) {
+        const QStringView T = Texts[C];
+        std::copy(T.utf16(), T.utf16() + T.size(), Out + End);
+        End += quint32(T.size());
+        Data[1 + C] = End;
+    }
+    FData = std::move(Data);
+}
+
+bool TGridRowTexts::SetText(qint32 ACol, QStringView Value)
+{
+    if (ACol < 0 || Text(ACol) == Value)
+        return false;
+    TViews L = Texts();
+    if (L.size() <= ACol)
+        L.resize(ACol + 1, QStringView());
+    L[ACol] = Value;
+    Assign(L);  // the views point into the old block, which lives until Assign has copied them
+    return true;
+}
+
+void TGridRowTexts::Truncate(qint32 ACount)
+{
+    if (ACount >= Count())
+        return;
+    TViews L = Texts();
+    L.resize(std::max(ACount, 0));
+    Assign(L);
+}
+
+void TGridRowTexts::MoveCell(qint32 FromIndex, qint32 ToIndex)
+{
+    if (!FData || FromIndex == ToIndex)
+        return;
+    TViews L = Texts();
+    const qsizetype Needed = std::max(FromIndex, ToIndex) + 1;
+    if (L.size() < Needed)
+        L.resize(Needed, QStringView());
+    const QStringView Cell = L[FromIndex];
+    L.remove(FromIndex);
+    L.insert(ToIndex, Cell);
+    Assign(L);
+}
+
+// ---------------------------------------------------------------------------------------------
 // TStringGrid
 
 TStringGrid::TStringGrid(QWidget* Parent)
@@ -1253,68 +1342,81 @@ TStringGrid::TStringGrid(QWidget* Parent)
     FRows.resize(size_t(RowCount()));
 }
 
+TStringGrid::~TStringGrid() = default;
+
 void TStringGrid::SizeChanged(qint32 OldColCount, qint32 OldRowCount)
 {
     (void)OldRowCount;
     FRows.resize(size_t(RowCount()));
     if (ColCount() < OldColCount) {
-        for (auto& Row : FRows)
-            if (Row.size() > size_t(ColCount()))
-                Row.resize(size_t(ColCount()));
+        for (TRow& Row : FRows) {
+            Row.Texts.Truncate(ColCount());
+            if (Row.Objects && Row.Objects->size() > size_t(ColCount()))
+                Row.Objects->resize(size_t(ColCount()));
+        }
     }
+}
+
+QStringView TStringGrid::CellView(qint32 ACol, qint32 ARow) const
+{
+    if (ARow < 0 || ARow >= RowCount() || ACol < 0)
+        return {};
+    return FRows[size_t(ARow)].Texts.Text(ACol);
 }
 
 QString TStringGrid::Cells(qint32 ACol, qint32 ARow) const
 {
-    if (ARow < 0 || ARow >= RowCount() || ACol < 0)
-        return {};
-    const auto& Row = FRows[size_t(ARow)];
-    return size_t(ACol) < Row.size() ? Row[size_t(ACol)].Text : QString();
+    return CellView(ACol, ARow).toString();
 }
 
 void TStringGrid::SetCells(qint32 ACol, qint32 ARow, const QString& Value)
 {
     if (ARow < 0 || ARow >= RowCount() || ACol < 0 || ACol >= ColCount())
         return;
-    auto& Row = FRows[size_t(ARow)];
-    if (size_t(ACol) >= Row.size()) {
-        if (Value.isEmpty())
-            return;
-        Row.resize(size_t(ColCount()));
-    }
-    if (Row[size_t(ACol)].Text == Value)
-        return;
-    Row[size_t(ACol)].Text = Value;
-    InvalidateCell(ACol, ARow);
+    if (FRows[size_t(ARow)].Texts.SetText(ACol, Value))
+        InvalidateCell(ACol, ARow);
 }
 
 QObject* TStringGrid::Objects(qint32 ACol, qint32 ARow) const
 {
     if (ARow < 0 || ARow >= RowCount() || ACol < 0)
         return nullptr;
-    const auto& Row = FRows[size_t(ARow)];
-    return size_t(ACol) < Row.size() ? Row[size_t(ACol)].Object.data() : nullptr;
+    const TRowObjects* L = FRows[size_t(ARow)].Objects.get();
+    return L && size_t(ACol) < L->size() ? (*L)[size_t(ACol)].data() : nullptr;
 }
 
 void TStringGrid::SetObjects(qint32 ACol, qint32 ARow, QObject* Value)
 {
     if (ARow < 0 || ARow >= RowCount() || ACol < 0 || ACol >= ColCount())
         return;
-    auto& Row = FRows[size_t(ARow)];
-    if (size_t(ACol) >= Row.size()) {
+    std::unique_ptr<TRowObjects>& L = FRows[size_t(ARow)].Objects;
+    if (!L || L->size() <= size_t(ACol)) {
         if (!Value)
             return;
-        Row.resize(size_t(ColCount()));
+        if (!L)
+            L = std::make_unique<TRowObjects>();
+        L->resize(size_t(ColCount()));
     }
-    Row[size_t(ACol)].Object = Value;
+    (*L)[size_t(ACol)] = Value;
 }
 
 QStringList TStringGrid::Rows(qint32 ARow) const
 {
     QStringList L;
+    L.reserve(ColCount());
     for (qint32 C = 0; C < ColCount(); ++C)
         L.append(Cells(C, ARow));
     return L;
+}
+
+bool TStringGrid::RowTextsEqual(qint32 ARow, const QStringList& Texts) const
+{
+    if (Texts.size() != ColCount())
+        return false;
+    for (qint32 C = 0; C < ColCount(); ++C)
+        if (CellView(C, ARow) != Texts.at(C))
+            return false;
+    return true;
 }
 
 void TStringGrid::ExchangeRowCells(qint32 ARow1, qint32 ARow2)
@@ -1352,32 +1454,43 @@ void TStringGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState
 
 void TStringGrid::PermuteRows(qint32 First, const std::vector<qint32>& Order)
 {
-    std::vector<std::vector<TCell>> Moved(Order.size());
+    std::vector<TRow> Moved(Order.size());
     for (size_t I = 0; I < Order.size(); ++I)
         Moved[I] = std::move(FRows[size_t(Order[I])]);
     std::move(Moved.begin(), Moved.end(), FRows.begin() + First);
     TCustomGrid::PermuteRows(First, Order);
 }
 
+void TStringGrid::PermuteRowTexts(qint32 First, const std::vector<qint32>& Order)
+{
+    std::vector<TGridRowTexts> Moved(Order.size());
+    for (size_t I = 0; I < Order.size(); ++I)
+        Moved[I] = std::move(FRows[size_t(Order[I])].Texts);
+    for (size_t I = 0; I < Order.size(); ++I)
+        FRows[size_t(First) + I].Texts = std::move(Moved[I]);
+    viewport()->update();
+}
+
 void TStringGrid::ColumnMoved(qint32 FromIndex, qint32 ToIndex)
 {
     // Every row keeps its cells in the new column order; rows without cells have nothing to move.
-    const size_t Needed = size_t(std::max(FromIndex, ToIndex)) + 1;
-    for (auto& Row : FRows) {
-        if (Row.empty())
-            continue;
-        if (Row.size() < Needed)
-            Row.resize(size_t(ColCount()));
-        TCell Cell = std::move(Row[size_t(FromIndex)]);
-        Row.erase(Row.begin() + FromIndex);
-        Row.insert(Row.begin() + ToIndex, std::move(Cell));
+    for (TRow& Row : FRows) {
+        Row.Texts.MoveCell(FromIndex, ToIndex);
+        if (Row.Objects) {
+            TRowObjects& L = *Row.Objects;
+            if (L.size() < size_t(ColCount()))
+                L.resize(size_t(ColCount()));
+            QPointer<QObject> Cell = std::move(L[size_t(FromIndex)]);
+            L.erase(L.begin() + FromIndex);
+            L.insert(L.begin() + ToIndex, std::move(Cell));
+        }
     }
     TCustomGrid::ColumnMoved(FromIndex, ToIndex);
 }
 
 void TStringGrid::RowMoved(qint32 FromIndex, qint32 ToIndex)
 {
-    auto Row = std::move(FRows[size_t(FromIndex)]);
+    TRow Row = std::move(FRows[size_t(FromIndex)]);
     FRows.erase(FRows.begin() + FromIndex);
     FRows.insert(FRows.begin() + ToIndex, std::move(Row));
     TCustomGrid::RowMoved(FromIndex, ToIndex);

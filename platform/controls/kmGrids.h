@@ -11,8 +11,10 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -266,18 +268,49 @@ private:
     bool FUpdatingScrollBars = false;
 };
 
+// The texts of one grid row packed in one block: the number of cells stored, the end offset of
+// each cell's text, then the UTF-16 code units of all texts one after the other. A row without
+// any text holds no block, and only the cells up to the last one with a text are stored.
+class TGridRowTexts {
+public:
+    TGridRowTexts() = default;
+    TGridRowTexts(TGridRowTexts&&) noexcept = default;
+    TGridRowTexts& operator=(TGridRowTexts&&) noexcept = default;
+
+    qint32 Count() const { return FData ? qint32(FData[0]) : 0; }
+    QStringView Text(qint32 ACol) const;
+    // Sets one cell; false when the text was already that.
+    bool SetText(qint32 ACol, QStringView Value);
+    // Drops the cells from ACount on.
+    void Truncate(qint32 ACount);
+    // The cell at FromIndex moves to ToIndex, the cells between shift by one.
+    void MoveCell(qint32 FromIndex, qint32 ToIndex);
+
+private:
+    // Rebuilds the block from a list of texts (empty trailing ones are left out).
+    using TViews = QVarLengthArray<QStringView, 16>;
+    void Assign(const TViews& Texts);
+    TViews Texts() const;
+    std::unique_ptr<quint32[]> FData;
+};
+
 // Cells of text, each with an object the grid does not own.
 class TStringGrid : public TCustomGrid {
     Q_OBJECT
 public:
     explicit TStringGrid(QWidget* Parent = nullptr);
+    ~TStringGrid() override;
 
     QString Cells(qint32 ACol, qint32 ARow) const;
+    // The text of a cell without a copy; valid until the row changes.
+    QStringView CellView(qint32 ACol, qint32 ARow) const;
     void SetCells(qint32 ACol, qint32 ARow, const QString& Value);
     QObject* Objects(qint32 ACol, qint32 ARow) const;
     void SetObjects(qint32 ACol, qint32 ARow, QObject* Value);
     // The texts of one row, all columns.
     QStringList Rows(qint32 ARow) const;
+    // Whether the texts of a row are Texts, column by column.
+    bool RowTextsEqual(qint32 ARow, const QStringList& Texts) const;
     // Exchanges the texts and objects of two rows.
     void ExchangeRowCells(qint32 ARow1, qint32 ARow2);
 
@@ -290,14 +323,17 @@ protected:
     void RowMoved(qint32 FromIndex, qint32 ToIndex) override;
     void SizeChanged(qint32 OldColCount, qint32 OldRowCount) override;
     void PermuteRows(qint32 First, const std::vector<qint32>& Order) override;
+    // Puts the texts alone of the rows First.. in Order; objects and row heights stay.
+    void PermuteRowTexts(qint32 First, const std::vector<qint32>& Order);
 
 private:
-    struct TCell {
-        QString Text;
-        QPointer<QObject> Object;
+    // The objects of a row's cells; most rows have none and hold no list.
+    using TRowObjects = std::vector<QPointer<QObject>>;
+    struct TRow {
+        TGridRowTexts Texts;
+        std::unique_ptr<TRowObjects> Objects;
     };
-    // Rows are kept apart so that a move or exchange moves one pointer; a row without any
-    // cell written holds nothing.
-    std::vector<std::vector<TCell>> FRows;
+    // Rows are kept apart so that a move or exchange moves two pointers.
+    std::vector<TRow> FRows;
     friend class TCustomGrid;
 };

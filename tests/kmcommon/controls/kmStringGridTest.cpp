@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QTest>
 
+#include <map>
 #include <random>
 
 namespace {
@@ -684,6 +685,135 @@ TEST(StringGridEx, GroupsExpandCollapseAndMoveLaterGroups)
     EXPECT_EQ(G.RowCount(), 6);
     Rows.CollapseRow(3);
     EXPECT_EQ(G.RowCount(), 4);
+}
+
+// Keyboard only: "+" opens the group of the current head row and "-" closes it, from the main
+// keys and the numeric keypad, in any column, and neither starts the in-place editor there;
+// elsewhere "+" is typed into the editor as before, and Ctrl + keypad minus still zooms.
+TEST(StringGridEx, KeysOpenAndCloseGroups)
+{
+    TShown S(3, 6, true);
+    auto& G = static_cast<TkmStringGridEx&>(*S.Grid);
+    G.SetOptions(G.Options() | goEditing);
+    G.SetExtraOptions(G.ExtraOptions() | egoIntelliChangeRowHeights);
+    TExpandableRows& Rows = G.ExpandableRows();
+    Rows.SetRowExpandable(2, 2, false);
+    std::vector<std::pair<qint32, qint32>> Events;
+    G.OnExpandRow = [&](QObject*, qint32 R, qint32 N) { Events.push_back({R, N}); };
+    G.OnCollapseRow = [&](QObject*, qint32 R, qint32 N) { Events.push_back({R, -N}); };
+    ASSERT_EQ(G.Row(), 1);
+    QTest::keyClick(&G, Qt::Key_Down);
+    QTest::keyClick(&G, Qt::Key_Right);  // the value column, where typing would edit
+    ASSERT_EQ(G.Row(), 2);
+    ASSERT_EQ(G.Col(), 2);
+
+    struct TStep {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        TExpandableRowStatus After;
+        qint32 RowCount;
+    };
+    const TStep Steps[] = {
+        {Qt::Key_Plus, Qt::NoModifier, ersExpanded, 8},
+        {Qt::Key_Plus, Qt::NoModifier, ersExpanded, 8},  // open already: nothing
+        {Qt::Key_Minus, Qt::NoModifier, ersCollapsed, 6},
+        {Qt::Key_Minus, Qt::NoModifier, ersCollapsed, 6},
+        {Qt::Key_Plus, Qt::ShiftModifier, ersExpanded, 8},  // "+" typed with Shift
+        {Qt::Key_Minus, Qt::KeypadModifier, ersCollapsed, 6},
+        {Qt::Key_Plus, Qt::KeypadModifier, ersExpanded, 8},
+    };
+    for (const TStep& St : Steps) {
+        QTest::keyClick(&G, St.Key, St.Mods);
+        EXPECT_EQ(Rows.RowStatus(2), St.After) << St.Key << " " << St.Mods;
+        EXPECT_EQ(G.RowCount(), St.RowCount);
+        EXPECT_FALSE(G.EditorMode());
+        EXPECT_EQ(G.Cells(2, 2), QStringLiteral("2,2"));
+    }
+    EXPECT_EQ(Events, (std::vector<std::pair<qint32, qint32>>{{2, 2}, {2, -2}, {2, 2}, {2, -2}, {2, 2}}));
+    // The first data column of the head row as well.
+    QTest::keyClick(&G, Qt::Key_Left);
+    ASSERT_EQ(G.Col(), 1);
+    QTest::keyClick(&G, Qt::Key_Minus);
+    EXPECT_EQ(Rows.RowStatus(2), ersCollapsed);
+
+    // Ctrl + keypad minus on a head row lowers the rows and leaves the group alone.
+    G.ChangeRowHeightsMultiplier(true);
+    ASSERT_EQ(G.RowHeightsMultiplier(), 1);
+    QTest::keyClick(&G, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(G.RowHeightsMultiplier(), 0);
+    EXPECT_EQ(Rows.RowStatus(2), ersCollapsed);
+
+    // On a row without a box "+" starts the editor with the typed text.
+    QTest::keyClick(&G, Qt::Key_Down);
+    QTest::keyClick(&G, Qt::Key_Right);
+    ASSERT_EQ(G.Row(), 3);
+    QTest::keyClick(&G, Qt::Key_Plus);
+    ASSERT_TRUE(G.EditorMode());
+    EXPECT_EQ(G.GridEdit()->text(), QStringLiteral("+"));
+    QTest::keyClick(G.GridEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(G.EditorMode());
+}
+
+// Sorting moves each open group's child rows with their head row, in their own order, and the
+// box with the head row; closed groups and plain rows sort alone. Both directions, several
+// groups, whole rows and texts only.
+TEST(StringGridEx, SortKeepsGroupsUnderTheirHeads)
+{
+    for (const bool TextsOnly : {false, true}) {
+        for (const TSortDirection Dir : {sdAscending, sdDescending}) {
+            TShown S(3, 2, true);
+            auto& G = static_cast<TkmStringGridEx&>(*S.Grid);
+            G.SetIgnoreObjectsOnSorting(TextsOnly);
+            // Head rows "k <letter>" with child rows "k <letter> <n>" whose keys would sort
+            // elsewhere; plain rows between them.
+            const QStringList Keys = {"m", "c", "x", "a", "q", "f"};
+            const QList<qint32> Children = {2, 0, 3, 1, 2, 0};  // 0: a plain row
+            TExpandableRows& Rows = G.ExpandableRows();
+            std::map<QString, QStringList> ChildTexts;
+            for (qsizetype K = 0; K < Keys.size(); ++K) {
+                const qint32 Head = K == 0 ? 1 : G.RowCount();
+                G.SetRowCount(Head + 1 + Children[K]);
+                G.SetCells(1, Head, Keys[K]);
+                for (qint32 I = 1; I <= Children[K]; ++I) {
+                    const QString T = QStringLiteral("%1 %2").arg(I % 2 ? "z" : "b", Keys[K]);
+                    G.SetCells(1, Head + I, T);
+                    ChildTexts[Keys[K]].append(T);
+                }
+                if (Children[K] > 0)
+                    Rows.SetRowExpandable(Head, Children[K], true);
+            }
+            Rows.SetRowExpandable(G.RowCount(), 0, false);  // a head row beyond the rows
+            const qint32 Total = G.RowCount();
+            G.SortBy(TkmGridSortItems{TkmGridSortItem(1, Dir)});
+            ASSERT_EQ(G.RowCount(), Total);
+
+            QStringList Heads;
+            for (qint32 R = 1; R < G.RowCount();) {
+                const QString K = G.Cells(1, R);
+                Heads.append(K);
+                const QStringList Want = ChildTexts[K];
+                EXPECT_EQ(Rows.RowStatus(R), Want.isEmpty() ? ersNone : ersExpanded) << K.toStdString();
+                for (qsizetype I = 0; I < Want.size(); ++I)
+                    EXPECT_EQ(G.Cells(1, R + 1 + qint32(I)), Want[I]) << K.toStdString();
+                R += 1 + qint32(Want.size());
+            }
+            QStringList Sorted = Keys;
+            std::sort(Sorted.begin(), Sorted.end());
+            if (Dir == sdDescending)
+                std::reverse(Sorted.begin(), Sorted.end());
+            EXPECT_EQ(Heads, Sorted) << TextsOnly;
+            EXPECT_EQ(Rows.GetItem(Rows.Count() - 1).ARow, Total);
+
+            // Closing a group at its head row's new place removes the group's own child rows.
+            const qint32 XRow = Dir == sdAscending ? G.RowCount() - 4 : 1;
+            ASSERT_EQ(G.Cells(1, XRow), QStringLiteral("x"));
+            Rows.CollapseRow(XRow);
+            EXPECT_EQ(G.RowCount(), Total - 3);
+            for (qint32 R = 1; R < G.RowCount(); ++R)
+                EXPECT_FALSE(G.Cells(1, R).endsWith(QStringLiteral(" x"))) << R;
+            EXPECT_EQ(Rows.RowStatus(XRow), ersCollapsed);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
-// The base string grid: cells and objects travel with moves and size changes, counts past
+// The base string grid: cells and objects travel with moves and size changes (also in a long
+// random run against a plain model of the cells), counts past
 // 16 bits, keyboard navigation, the in-place editor, and painting that asks only for the cells
 // on screen.
 #include "kmGrids.h"
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <random>
 #include <set>
 
 namespace {
@@ -73,6 +75,99 @@ TEST(StringGridBase, CellsAndObjectsTravelWithMovesAndSizes)
         EXPECT_EQ(G.Objects(0, 0), &C);
     }
     EXPECT_EQ(G.Objects(0, 0), nullptr);
+}
+
+// The cells are packed one block per row: a long run of random writes, moves, exchanges and size
+// changes must leave every text and object where a plain matrix of the same operations has it.
+TEST(StringGridBase, PackedRowsMatchAPlainModel)
+{
+    TStringGrid G;
+    qint32 Cols = 4, Rows = 12;
+    G.SetColCount(Cols);
+    G.SetRowCount(Rows);
+    std::vector<std::vector<QString>> Texts(static_cast<size_t>(Rows), std::vector<QString>(static_cast<size_t>(Cols)));
+    std::vector<std::vector<QObject*>> Objs(static_cast<size_t>(Rows), std::vector<QObject*>(static_cast<size_t>(Cols)));
+    QObject Pool[3];
+    std::mt19937 Rng(5);
+    auto Pick = [&Rng](int N) { return std::uniform_int_distribution<int>(0, N - 1)(Rng); };
+    // Empty texts, odd and even lengths, a surrogate pair, and text equal to a neighbour's.
+    const QString Samples[] = {QString(), QStringLiteral("a"), QStringLiteral("bc"),
+                               QStringLiteral("long text of some length"),
+                               QString::fromUtf8("\xc3\xa4\xf0\x9f\x98\x80x"), QStringLiteral("a")};
+    auto Resize = [&](qint32 NC, qint32 NR) {
+        G.SetColCount(NC);
+        G.SetRowCount(NR);
+        Cols = G.ColCount();
+        Rows = G.RowCount();
+        Texts.resize(size_t(Rows));
+        Objs.resize(size_t(Rows));
+        for (size_t R = 0; R < size_t(Rows); ++R) {
+            Texts[R].resize(size_t(Cols));
+            Objs[R].resize(size_t(Cols), nullptr);
+        }
+    };
+    for (int Step = 0; Step < 3000; ++Step) {
+        const qint32 C = Pick(Cols), R = Pick(Rows), C2 = Pick(Cols), R2 = Pick(Rows);
+        switch (Pick(10)) {
+        case 0: case 1: case 2: case 3: {
+            const QString& T = Samples[Pick(6)];
+            G.SetCells(C, R, T);
+            Texts[size_t(R)][size_t(C)] = T;
+            break;
+        }
+        case 4: {
+            QObject* O = Pick(2) ? &Pool[Pick(3)] : nullptr;
+            G.SetObjects(C, R, O);
+            Objs[size_t(R)][size_t(C)] = O;
+            break;
+        }
+        case 5:
+            G.MoveColumn(C, C2);
+            for (auto& Row : Texts) {
+                QString T = Row[size_t(C)];
+                Row.erase(Row.begin() + C);
+                Row.insert(Row.begin() + C2, T);
+            }
+            for (auto& Row : Objs) {
+                QObject* O = Row[size_t(C)];
+                Row.erase(Row.begin() + C);
+                Row.insert(Row.begin() + C2, O);
+            }
+            break;
+        case 6: {
+            G.MoveRow(R, R2);
+            auto T = Texts[size_t(R)];
+            Texts.erase(Texts.begin() + R);
+            Texts.insert(Texts.begin() + R2, T);
+            auto O = Objs[size_t(R)];
+            Objs.erase(Objs.begin() + R);
+            Objs.insert(Objs.begin() + R2, O);
+            break;
+        }
+        case 7:
+            G.ExchangeRowCells(R, R2);
+            std::swap(Texts[size_t(R)], Texts[size_t(R2)]);
+            std::swap(Objs[size_t(R)], Objs[size_t(R2)]);
+            break;
+        case 8:
+            if (Step % 7 == 0)
+                Resize(2 + Pick(5), 3 + Pick(14));
+            break;
+        default:
+            break;
+        }
+        for (qint32 RR = 0; RR < Rows; ++RR)
+            for (qint32 CC = 0; CC < Cols; ++CC) {
+                ASSERT_EQ(G.Cells(CC, RR), Texts[size_t(RR)][size_t(CC)]) << "step " << Step << " cell " << CC << "," << RR;
+                ASSERT_EQ(G.CellView(CC, RR), Texts[size_t(RR)][size_t(CC)]);
+                ASSERT_EQ(G.Objects(CC, RR), Objs[size_t(RR)][size_t(CC)]) << "step " << Step;
+            }
+    }
+    // Outside the grid nothing is stored and nothing is read.
+    G.SetCells(Cols, 0, QStringLiteral("x"));
+    G.SetCells(-1, 0, QStringLiteral("x"));
+    EXPECT_EQ(G.Cells(Cols, 0), QString());
+    EXPECT_EQ(G.Cells(0, Rows), QString());
 }
 
 TEST(StringGridBase, CountsPastSixteenBits)
