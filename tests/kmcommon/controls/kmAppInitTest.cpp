@@ -223,8 +223,9 @@ KM_CHILD_TEST(AppServicesXvfb, Shown)
     Dialog.setDirectory(QStringLiteral(KM_PROGRAM_DIR));
     Dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
-    if (HaveQtTranslations())
+    if (HaveQtTranslations()) {
         EXPECT_EQ(Dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("Перегляд в:"));
+    }
     Keep(Dialog, "filedialog-uk.png");
     Dialog.hide();
     DropPack();
