@@ -81,6 +81,10 @@ void TForm1::FormDestroy()
 
 void TForm1::UpdateStatus() {}
 
+void TForm1::ApplySettingsToWindow() {}
+
+void TForm1::TakeSettingsFromWindow() {}
+
 void TForm1::SetStatusText(const QString& Text)
 {
     statusBar()->showMessage(Text);

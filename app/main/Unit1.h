@@ -250,6 +250,12 @@ public:
     // start repository.
     void WMDeferredStartup();
     void UpdateStatus();
+    // Called at the end of ReadReg: applies the settings in memory to the window's controls
+    // (menu check marks, pane and column widths, editor fonts, colours and completion flags).
+    void ApplySettingsToWindow();
+    // Called at the start of WriteReg: takes back what the window holds of the settings (pane
+    // width, description column width, editor font).
+    void TakeSettingsFromWindow();
     // Shows a progress text in status panel 1 (empty: the panel's normal text).
     void SetStatusText(const QString& Text);
 
