@@ -1,11 +1,12 @@
 # km_add_library(NAME DIR [EXCLUDE subdir...] LINK targets...)
 # A library is every .cpp/.h below its folder; subfolders listed in EXCLUDE form targets of
-# their own (the widget libraries), so that the engine libraries never pull in widgets.
+# their own (the widget libraries), so that the engine libraries never pull in widgets; a file
+# listed there (the program block of a program) is left out as well.
 function(km_add_library name dir)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;LINK" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   foreach(ex IN LISTS ARG_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}/")
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}(/|$)")
   endforeach()
   # Units include each other by name ("kmTypes.h"), so every folder with headers is public.
   set(incdirs "${dir}")
@@ -41,7 +42,7 @@ function(km_add_test_program name dir)
   cmake_parse_arguments(ARG "WIDGETS" "" "EXCLUDE;LINK" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   foreach(ex IN LISTS ARG_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}/")
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}(/|$)")
   endforeach()
   if(NOT srcs)
     return()
