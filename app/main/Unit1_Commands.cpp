@@ -16,11 +16,14 @@
 #include "kmLang.h"
 #include "kmMenu.h"
 #include "kmReportRepository.h"
+#include "kmRtlFormat.h"
 #include "kmStringGrid.h"
 
 #include <QApplication>
+#include <climits>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -64,6 +67,33 @@ void TForm1::SetGridTitles()
     Grid->SetCells(Grid->ColCount() - 1, 0, GetLangStrDef(542, QStringLiteral("Description")));
 }
 
+void TForm1::FillRepositoryGrid()
+{
+    TkmReportRepository* Repository = ReportRepositoryList && ReportRepositoryList->ItemIndex() >= 0
+                                          ? ReportRepositoryList->GetItem(ReportRepositoryList->ItemIndex())
+                                          : nullptr;
+    TkmReportDescrs Reports;
+    if (Repository)
+        Reports = Repository->GetReportList();
+    Grid->SetRowCount(qMax(2, int(Reports.size()) + 1));
+    SetGridTitles();
+    for (int Col = 0; Col < Grid->ColCount(); ++Col)
+        Grid->SetCells(Col, 1, QString());
+    for (int I = 0; I < Reports.size(); ++I) {
+        const TkmReportDescr& D = Reports[I];
+        const QFileInfo File(D.FileName);
+        Grid->SetCells(0, I + 1, D.IsStatic ? QStringLiteral("stt") : QStringLiteral("dtt"));
+        Grid->SetCells(1, I + 1,
+                       Settings.ShowExtension || File.fileName().isEmpty() ? File.fileName() : File.completeBaseName());
+        if (File.fileName().isEmpty())
+            Grid->SetCells(1, I + 1, D.KeyFieldValues);
+        Grid->SetCells(2, I + 1, D.Description);
+    }
+    FReportCount = qint32(Reports.size());
+    UpdateStatusTexts();
+    UpdateCaption();
+}
+
 bool TForm1::DataSetActive() const
 {
     return MainReport && MainReport->DataOptions() && MainReport->DataOptions()->IsDatasetActive();
@@ -79,6 +109,9 @@ void TForm1::UpdateStatus()
 
 void TForm1::UpdateStatusTexts()
 {
+    StatusBar->SetPanelText(0, FReportCount < 0 ? QString()
+                                                : Format(GetLangStrDef(46121, QStringLiteral("Reports: %d")),
+                                                         {FReportCount}));
     StatusBar->SetPanelText(4, OpenDSBtn->Down() ? GetLangStrDef(165, QStringLiteral("Data set open"))
                                                  : GetLangStrDef(166, QStringLiteral("Data set closed")));
     StatusBar->update();
@@ -133,13 +166,13 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event)
         // The window sees every key of its own controls before them.
         auto* W = qobject_cast<QWidget*>(Watched);
         if (W && (W == this || (!W->isWindow() && W->window() == this)) &&
-            FormKeyDown(static_cast<QKeyEvent*>(Event)))
+            FormKeyDown(static_cast<QKeyEvent*>(Event), W))
             return true;
     }
     return QMainWindow::eventFilter(Watched, Event);
 }
 
-bool TForm1::FormKeyDown(QKeyEvent* Event)
+bool TForm1::FormKeyDown(QKeyEvent* Event, QWidget* Target)
 {
     const Qt::KeyboardModifiers Mods = Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     switch (Event->key()) {
@@ -169,11 +202,10 @@ bool TForm1::FormKeyDown(QKeyEvent* Event)
         return false;
     case Qt::Key_F1:
         if (Mods == Qt::NoModifier) {
-            QWidget* Active = QApplication::focusWidget();
-            if (!Active || Active->window() != this)
-                Active = this;
             // The editors carry help context 20: the topic of the code editors.
-            const int Context = Active->property("HelpContext").toInt();
+            int Context = 0;
+            for (QWidget* P = Target; P && !Context; P = P->parentWidget())
+                Context = P->property("HelpContext").toInt();
             Guarded([&] { ShowHelpTopic(Context == 20 ? QStringLiteral("working-with-report-template") : QString()); });
             return true;
         }
@@ -185,7 +217,7 @@ bool TForm1::FormKeyDown(QKeyEvent* Event)
 
 void TForm1::keyPressEvent(QKeyEvent* Event)
 {
-    if (!FormKeyDown(Event))
+    if (!FormKeyDown(Event, this))
         QMainWindow::keyPressEvent(Event);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KMButton.h"
+#include "KMCtrl_Splitter.h"
 #include "Prompt.h"
 #include "TStatusBar.h"
 #include "Unit1.h"
@@ -15,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -29,6 +32,8 @@ protected:
     {
         FSavedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FConfig.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
         SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
         qint32 English = 0;
         LoadLanguagePack(false, English);
@@ -49,7 +54,8 @@ protected:
     TForm1* Open(const QSize& Size = QSize(900, 600))
     {
         Form = new TForm1();
-        Form->resize(Size);
+        if (Size.isValid())
+            Form->resize(Size);
         Form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
         QCoreApplication::processEvents();
@@ -69,7 +75,38 @@ protected:
     QByteArray FSavedConfig;
 };
 
+void SendMouse(QWidget* W, QEvent::Type Type, QPoint At, Qt::MouseButtons Buttons)
+{
+    QMouseEvent E(Type, QPointF(At), W->mapToGlobal(QPointF(At)),
+                  Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Buttons, Qt::NoModifier);
+    QApplication::sendEvent(W, &E);
+}
+
 } // namespace
+
+TEST_F(MainWindow, PlacementAndPaneWidthSurviveARestart)
+{
+    Open(QSize(820, 560));
+    Form->move(70, 50);
+    QCoreApplication::processEvents();
+    const int Before = Form->Panel3->width();
+    // The user drags the splitter 60 pixels to the right.
+    SendMouse(Form->Splitter1, QEvent::MouseButtonPress, QPoint(1, 50), Qt::LeftButton);
+    SendMouse(Form->Splitter1, QEvent::MouseMove, QPoint(61, 50), Qt::LeftButton);
+    SendMouse(Form->Splitter1, QEvent::MouseButtonRelease, QPoint(61, 50), Qt::NoButton);
+    ASSERT_EQ(Form->Panel3->width(), Before + 60);
+    const QRect Geometry = Form->geometry();
+    Form->close();
+    delete Form;
+    Form = nullptr;
+
+    Open(QSize());
+    EXPECT_EQ(Form->geometry(), Geometry);
+    EXPECT_EQ(Form->Panel3->width(), Before + 60);
+    EXPECT_EQ(Form->Splitter1->x(), Form->Panel3->width());
+    EXPECT_GE(Form->minimumWidth(), 610);
+    EXPECT_GE(Form->minimumHeight(), 300);
+}
 
 TEST_F(MainWindow, LanguageFromTheMenuChangesCaptionsAndHints)
 {
