@@ -128,6 +128,8 @@ void TForm1::FormCreate()
     LoadStartupWorkspace();
     MainReport = new TKMReport(nullptr);
 
+    // The grid lists the reports of the repository in use whenever it changes.
+    connect(this, &TForm1::RepositoryFilesChanged, this, [this] { Guarded([this] { FillRepositoryGrid(); }); });
     // The window sees every key first; focus changes close the tool bar popup.
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &TForm1::FocusChanged);
@@ -160,7 +162,6 @@ void TForm1::WMDeferredStartup()
     }
     const TBusyCursor Busy;
     Guarded([this] { InitRepositories(); });
-    Guarded([this] { FillRepositoryGrid(); });
     UpdateMRUDBList();
     UpdateEditingState();
 }

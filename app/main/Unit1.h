@@ -7,21 +7,23 @@
 // menus, tool bar, status bar, start-up and shutdown), Unit1_Settings.cpp the program settings,
 // Unit1_Workspace.cpp the workspace file and the example repositories, Unit1_Params.cpp the
 // command line and the report run it starts.
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
-#include "kmTypes.h"
-#include "kmReportExport.h"
-
 #include <memory>
+
+#include "kmDBDataSet.h"
+#include "kmTypes.h"
+#include "kmTypes_Fields.h"
+#include "kmReportExport.h"
 
 class TDBConnectionInfoList;
 class TkmReportRepositoryList;
 class TKMReport;
-class TDataSet;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -154,6 +156,33 @@ struct TProgramSettings {
 // The settings in memory (filled by TForm1::ReadReg, written by TForm1::WriteReg).
 extern TProgramSettings Settings;
 
+// The outcome of reading a workspace file: read (to its end, or to the end of its strings), a
+// header or string count beyond its limit (nothing taken), or a damaged or unreadable file.
+enum class TWorkspaceReadResult { Read, TooLarge, Failed };
+// Reads a workspace file into the lists and the dialogs' folder. The lists are read into new
+// ones and replace the given ones only when the whole file was read; the folder changes only
+// then too. Error receives the reason of a failure.
+TWorkspaceReadResult ReadWorkspace(const QString& FileName, bool IsOld, qint32 DBHistoryCount,
+                                   TDBConnectionInfoList& Databases, TkmReportRepositoryList& Repositories,
+                                   QString& DialogFolder, QString& Error);
+// Writes a workspace file through a temporary file in its folder that replaces the old file only
+// when it was written completely; false (and the old file as it was) otherwise.
+bool WriteWorkspace(const QString& FileName, const QString& DialogFolder, TDBConnectionInfoList& Databases,
+                    TkmReportRepositoryList& Repositories);
+
+// The corrections that reading applies to stored settings.
+namespace SettingsFixes {
+qint32 HistoryCount(qint32 V);            // "DB History Count", "Repository Count": 4..254
+qint32 FolderDriver(qint32 V);            // "LastADOFolderDriver": 0..4, else 0
+qint32 Charset(qint32 V, qint32 Lang);    // "Default Charset": 0..18, else by language
+qint32 CellDiff(qint32 V);                // export cell tolerances: 0..12
+qint32 PaneWidth(qint32 V);               // "LeftPaneWidth": 152..500
+QString Separator(const QString& V);      // "ExportTextSeparator": the first character, else TAB
+// True when no monitor holds the rectangle or the one that holds most of it is not the
+// primary monitor.
+bool NoMonitorHolds(const QRect& Rect);
+} // namespace SettingsFixes
+
 // Identity values of the build.
 QString ProductName();         // "Kestrimund"
 QString ProgramVersion();      // four dot-separated numbers
@@ -175,6 +204,12 @@ QString SettingsFolder();
 void LoadStartupValues(bool Unattended);
 // True when the arguments ask for an unattended run ("/print" together with "/closewhendone").
 bool IsUnattendedRun(const QStringList& Arguments);
+// A language text with its "%s" replaced by Arg (Default when the pack has no such text).
+QString LangText(qint32 Id, const QString& Default, const QString& Arg);
+// The value of a query parameter, and the text of a query macro, from the command line of a
+// command-line run (CmdLineRun); false when the command line gives none.
+bool ApplySQLParamValues(const QString& Name, TFieldType& DataType, QString& Value);
+bool ApplySQLMacroValues(const QString& Name, QString& Value);
 
 // Values put in place by the program block before the main window exists.
 extern qint32 StartCounter;      // "Run3": program starts including this one
@@ -224,11 +259,13 @@ public:
     void ReadReg();
     void WriteReg();
     void RestoreWindowPlacement();
-    // The editor colours and styles from the settings, applied to the window's editors.
-    void ApplyEditorColors();
 
     // Workspace.
     bool LoadWorkspaceFile(const QString& FileName, bool IsOld, bool FromDbHistory);
+    // LoadWorkspaceFile without the error box: the reason of a failure goes to Error.
+    TWorkspaceReadResult ReadWorkspaceFileInto(const QString& FileName, bool IsOld, QString& Error);
+    // The workspace file of the settings folder, as named at start-up.
+    QString WorkspaceFileName() const { return FWorkspaceFileName; }
     // True when the file was written completely; a failure keeps the previous file.
     bool SaveWorkspace(const QString& FileName);
     bool RepositoryWithoutDatabase(qint32& ReposIndex) const;
@@ -236,7 +273,11 @@ public:
     // Writes the workspace of the settings folder at shutdown (unless a failed load forbids it).
     void SaveStartupWorkspace();
     void CheckMDBExampleRepository();
+    // Selects the start repository: the examples on a first start, else "LastRepository" or the
+    // last one of the list.
     void InitRepositories();
+    // Selects a repository of the list: a folder repository reads its report files.
+    void SelectRepository(qint32 Index);
 
     // Command line.
     void ProcessParams();
@@ -249,19 +290,43 @@ public:
     bool OpenDS();
     void CloseDS();
 
-    // The repository in use (-1 none) and the file of the selected report.
+    // The repository in use (-1 none), its folder and report files, and the selected report.
     qint32 CurrentRepositoryIndex() const;
+    QString RepositoryFolder() const { return FRepositoryFolder; }
+    const QStringList& RepositoryFiles() const { return FRepositoryFiles; }
     QString SelectedReportFile() const { return FSelectedReportFile; }
+    // Loads the selected report file into MainReport; false (and the reason shown) on failure.
+    bool LoadSelectedReport();
+    // The data set of a database report (null while closed).
+    TDataSet* DS() const { return FDS.get(); }
+    // Formats MainReport and prints every page on the printer of the command line (the default
+    // printer when none is named); false, with the reason shown, when nothing could be printed.
+    bool PrintReport();
 
+signals:
+    // The repository in use or its report files changed (the repository grid shows them anew).
+    void RepositoryFilesChanged();
+
+public:
     // The exit status of the program: 1 after an unattended run failed.
     qint32 ExitStatus() const { return FExitStatus; }
     // True while the program runs unattended ("/print" with "/closewhendone").
     bool Unattended() const { return FUnattended; }
 
 private:
+    // An error of a command-line run: a message box, or in an unattended run a line on stderr and
+    // exit status 1.
+    void ShowRunError(const QString& Text, const QString& HelpTopic);
+    // Ends an unattended run once the current event is done (nothing else happens otherwise).
+    void EndUnattendedRun();
+
+    QString FRepositoryFolder;
+    QStringList FRepositoryFiles;
     QString FSelectedReportFile;
+    std::unique_ptr<TDataSet> FDS;
+    std::unique_ptr<QObject> FDSConnection;
     qint32 FExitStatus = 0;
-    bool FUnattended = false;
+    bool FUnattended = IsUnattendedRun(QCoreApplication::arguments());
     // Set when the workspace could not be read at start-up: the file is set aside before the
     // new one is written.
     bool FWorkspaceLoadFailed = false;

@@ -3,11 +3,11 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 
 #include "KMReport_Routines.h"
 #include "Prompt.h"
 #include "Unit1.h"
-#include "kmException.h"
 
 int main(int argc, char* argv[])
 {
@@ -18,7 +18,22 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(ProgramVersion());
     InstallPromptServices();
 
+    // An unattended run never waits for a person: what would open a message box goes to stderr,
+    // and an error box makes the run fail.
     const bool Unattended = IsUnattendedRun(QApplication::arguments());
+    bool UnattendedError = false;
+    std::optional<TPromptScript> UnattendedPrompts;
+    if (Unattended) {
+        UnattendedPrompts.emplace();
+        UnattendedPrompts->OnShown = [&UnattendedError](const TPromptScript::TShown& Shown) {
+            const QByteArray Text = Shown.Message.toLocal8Bit();
+            std::fprintf(stderr, "%s\n", Text.constData());
+            std::fflush(stderr);
+            if (Shown.Icon == MB_ICONERROR)
+                UnattendedError = true;
+        };
+    }
+
     LoadStartupValues(Unattended);
 
     try {
@@ -28,11 +43,13 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    TForm1* Window = new TForm1();
+    auto* Window = new TForm1();
     Form1 = Window;
     Window->show();
     const int Loop = App.exec();
     const qint32 Status = Window->ExitStatus();
     delete Window;
-    return Status != 0 ? Status : Loop;
+    if (Status != 0 || (Unattended && UnattendedError))
+        return 1;
+    return Loop;
 }
