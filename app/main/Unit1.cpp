@@ -84,8 +84,9 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
 
 TForm1::~TForm1()
 {
-    HidePopupPanel();
+    disconnect(qApp, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
+    HidePopupPanel();
     FormDestroy();
     if (kmConnAttrGrid::ControlImages == ControlImages.get())
         kmConnAttrGrid::ControlImages = nullptr;

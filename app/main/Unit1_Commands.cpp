@@ -8,6 +8,7 @@
 #include "KMReport.h"
 #include "KMReport_DataOptions.h"
 #include "Prompt.h"
+#include "TControlAlign.h"
 #include "TStatusBar.h"
 #include "kmCombobox.h"
 #include "kmDBConnection.h"
@@ -162,6 +163,8 @@ private:
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == DesignToolPanel && Event->type() == QEvent::Resize && !PopupPanel->isVisible())
+        ArrangeEditorToolPanel();
     if (Event->type() == QEvent::KeyPress) {
         // The window sees every key of its own controls before them.
         auto* W = qobject_cast<QWidget*>(Watched);

@@ -286,6 +286,8 @@ void TForm1::CreateControls()
 
     // The editor tool bar: all buttons but the first start disabled.
     DesignToolPanel = MakePanel(TabText, "DesignToolPanel", alTop, 33);
+    // The buttons that fit the bar's width show; the others go behind the more button.
+    DesignToolPanel->installEventFilter(this);
     int X = 3;
     auto Next = [&X](int Gap = 0) {
         const int L = X + Gap;

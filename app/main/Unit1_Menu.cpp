@@ -7,6 +7,7 @@
 #include "kmImageList.h"
 #include "kmMenu.h"
 
+#include <QActionGroup>
 #include <QKeySequence>
 
 namespace {

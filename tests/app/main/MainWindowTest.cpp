@@ -5,11 +5,16 @@
 #include "KMButton.h"
 #include "KMCtrl_Splitter.h"
 #include "Prompt.h"
+#include "TControlAlign.h"
 #include "TStatusBar.h"
 #include "Unit1.h"
+#include "kmCombobox.h"
 #include "kmHelp.h"
+#include "kmSQLSynEdit.h"
+#include "kmStringGrid.h"
 #include "kmLang.h"
 #include "kmMenu.h"
+#include "kmReportRepository.h"
 #include "kmTestSupport.h"
 
 #include <QApplication>
@@ -22,6 +27,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 
 namespace {
 
@@ -35,6 +41,7 @@ protected:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FConfig.path());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
         SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+        InstallPromptServices();
         qint32 English = 0;
         LoadLanguagePack(false, English);
         LanguageIndex = 0;
@@ -60,6 +67,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
         QCoreApplication::processEvents();
         return Form;
+    }
+    // Narrows the editor tool bar by widening the repository pane, so that buttons are hidden.
+    void NarrowToolBar()
+    {
+        Form->resize(640, 480);
+        Form->Panel3->resize(400, Form->Panel3->height());
+        RealignControls(Form->centralWidget());
+        QCoreApplication::processEvents();
     }
     // The hints that carry a shortcut, with the shortcut they end with.
     std::vector<std::pair<QWidget*, QString>> ShortcutHints() const
@@ -206,8 +221,7 @@ TEST_F(MainWindow, KeysOfTheWindow)
 
     // Esc while a format runs stops it and leaves the tool bar popup open; otherwise it closes
     // the popup.
-    Form->resize(640, 500);
-    QCoreApplication::processEvents();
+    NarrowToolBar();
     ASSERT_TRUE(Form->MoreBtn2->isVisible());
     Form->MoreBtnClick();
     ASSERT_TRUE(Form->PopupPanel->isVisible());
@@ -224,6 +238,7 @@ TEST_F(MainWindow, KeysOfTheWindow)
 TEST_F(MainWindow, OverflowPopupOfTheEditorToolBar)
 {
     Open(QSize(640, 480));
+    NarrowToolBar();
     const QList<TkmSoftButton*> Buttons = {Form->OpenTextBtn, Form->SaveTextBtn, Form->PrintBtn, Form->CutBtn,
                                            Form->CopyBtn,     Form->PasteBtn,    Form->UndoBtn,  Form->RedoBtn,
                                            Form->SearchBtn,   Form->ReplaceBtn,  Form->CommentBtn};
@@ -290,6 +305,11 @@ TEST_F(MainWindow, OverflowPopupOfTheEditorToolBar)
 TEST_F(MainWindow, EditingLockStatusBarAndCaption)
 {
     Open();
+    // The examples repository of a first start, then none.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kestrimund Examples - ") + ProductName());
+    Form->ReportRepositoryList->SetItemIndex(-1);
+    Form->UpdateCaption();
     EXPECT_EQ(Form->windowTitle(), ProductName()) << "no repository is current";
     EXPECT_EQ(Form->StatusBar->Panel(2).Text, QStringLiteral("   1:   1"));
     EXPECT_EQ(Form->StatusBar->Panel(4).Text, GetLangStr(166));
