@@ -24,6 +24,34 @@
 class TDBConnectionInfoList;
 class TkmReportRepositoryList;
 class TKMReport;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QPainter;
+class QRadioButton;
+class QTabBar;
+class QTabWidget;
+class TCustomImageList;
+class TKMCombo;
+class TKMCombobox;
+class TKMDBGrid;
+class TKMDirDialog;
+class TKMEdit;
+class TKMOpenDialog;
+class TKMSaveDialog;
+class TSQLEdit;
+class TStatusBar;
+class TkmDBNavigator;
+class TkmMainMenu;
+class TkmMenuItem;
+class TkmPopupButton;
+class TkmPopupMenu;
+class TkmSoftButton;
+class TkmSplitter;
+class TkmStringGrid;
+
+// Shows the message of an exception that reached the window (text 149 for an empty one).
+void AppException(const QString& Message);
 
 // ---------------------------------------------------------------------------------------------
 // Program settings held in memory between ReadReg and WriteReg; every window works on these.
@@ -332,6 +360,204 @@ protected:
 
 private:
     bool FFormClosed = false;
+
+    // =========================================================================================
+    // The window's visible parts: layout and status bar (Unit1_Layout.cpp), menu
+    // (Unit1_Menu.cpp), language (Unit1_Lang.cpp), keys, tool bar popup, hints, editing lock and
+    // small commands (Unit1_Commands.cpp), pictures (Unit1_Images.cpp).
+    // =========================================================================================
+public:
+    // Repository pane.
+    QWidget* Panel3 = nullptr;
+    QWidget* Panel4 = nullptr;
+    TkmSoftButton* AddBtn = nullptr;
+    TkmSoftButton* SaveRepBtn = nullptr;
+    TkmSoftButton* DelBtn = nullptr;
+    TkmSoftButton* FindRepBtn = nullptr;
+    TkmSoftButton* DirBtn = nullptr;
+    TkmPopupButton* BackBtn = nullptr;
+    TkmPopupButton* ForwardBtn = nullptr;
+    TkmSoftButton* RefreshBtn = nullptr;
+    TkmPopupMenu* FoldersPopup = nullptr;
+    TkmStringGrid* Grid = nullptr;
+    TkmSplitter* Splitter1 = nullptr;
+    // Right pane: the top-level tabs and the design tabs.
+    QWidget* Panel2 = nullptr;
+    QTabWidget* Pages = nullptr;
+    QWidget* DesignSheet = nullptr;
+    QWidget* PreviewSheet = nullptr;
+    QWidget* ExportSheet = nullptr;
+    QWidget* PreviewPanel = nullptr;
+    QWidget* pnlExportTop = nullptr;
+    QLabel* lblChooseExportFormat = nullptr;
+    QWidget* DesignPages = nullptr;
+    QTabBar* DesignTabs = nullptr;
+    QLabel* Label3 = nullptr;
+    // Design tab 1: the data set controls.
+    QWidget* DSPanel = nullptr;
+    QLabel* DatabaseLabel = nullptr;
+    QFrame* DBBevel = nullptr;
+    QLabel* Label2 = nullptr;
+    TKMCombobox* DSCombo = nullptr;
+    TkmSoftButton* DSComboBtn = nullptr;
+    QLabel* DatasetLabel = nullptr;
+    QFrame* DSBevel = nullptr;
+    QLabel* Label4 = nullptr;
+    QRadioButton* RBtnQuery = nullptr;
+    QRadioButton* RBtnTable = nullptr;
+    QRadioButton* RBtnXml = nullptr;
+    QLabel* Label1 = nullptr;
+    TKMEdit* ParamEdit = nullptr;
+    TkmSoftButton* ParamEditBtn = nullptr;
+    TKMCombo* CmbTableName = nullptr;
+    TkmSoftButton* OpenDSBtn = nullptr;
+    TkmSoftButton* OpenDSDBNBtn = nullptr;
+    // The editors and the data page.
+    QTabWidget* MemoPages = nullptr;
+    QWidget* TabText = nullptr;
+    QWidget* TabData = nullptr;
+    QWidget* DesignToolPanel = nullptr;
+    TkmSoftButton* OpenTextBtn = nullptr;
+    TkmSoftButton* SaveTextBtn = nullptr;
+    TkmSoftButton* PrintBtn = nullptr;
+    TkmSoftButton* CutBtn = nullptr;
+    TkmSoftButton* CopyBtn = nullptr;
+    TkmSoftButton* PasteBtn = nullptr;
+    TkmSoftButton* UndoBtn = nullptr;
+    TkmSoftButton* RedoBtn = nullptr;
+    TkmSoftButton* SearchBtn = nullptr;
+    TkmSoftButton* ReplaceBtn = nullptr;
+    TkmSoftButton* CommentBtn = nullptr;
+    TkmSoftButton* MoreBtn2 = nullptr;
+    TSQLEdit* DescrMemo = nullptr;
+    TSQLEdit* DSMemo = nullptr;
+    TSQLEdit* ReportMemo = nullptr;
+    QWidget* DbGridToolPanel = nullptr;
+    TkmDBNavigator* DBNavigator = nullptr;
+    TkmSoftButton* FixBtn = nullptr;
+    TkmSoftButton* SingleRecViewBtn = nullptr;
+    TKMDBGrid* DBGrid = nullptr;
+    // The overflow popup of the editor tool bar.
+    QFrame* PopupPanel = nullptr;
+    TStatusBar* StatusBar = nullptr;
+    // Shared dialogs and pictures.
+    TKMOpenDialog* OpenDlg = nullptr;
+    TKMSaveDialog* SaveDlg = nullptr;
+    TKMDirDialog* DirDlg = nullptr;
+    std::unique_ptr<TCustomImageList> ControlImages;
+    std::unique_ptr<TCustomImageList> TabImages;
+    std::unique_ptr<TCustomImageList> ExportTypeImages;
+
+    // The main menu.
+    TkmMainMenu* Menu = nullptr;
+    TkmMenuItem *NFile = nullptr, *NNew = nullptr, *NNewDBNovix = nullptr, *NEditDBNovix = nullptr,
+                *NSave = nullptr, *NSaveAs = nullptr, *NDelete = nullptr, *NRename = nullptr,
+                *NDuplicate = nullptr, *NEmail = nullptr, *NFindRep = nullptr, *NFindRepNext = nullptr,
+                *NExit = nullptr;
+    TkmMenuItem *NRepository = nullptr, *NDir = nullptr, *NBack = nullptr, *NForward = nullptr,
+                *NRefresh = nullptr, *NExplore = nullptr, *NClearPsw = nullptr, *NRepositoryHistory = nullptr,
+                *NDBHistory = nullptr;
+    TkmMenuItem *NView = nullptr, *NShowExt = nullptr, *NAutosize = nullptr, *NShowIcons = nullptr,
+                *NInnerPreview = nullptr, *NFlatButtons = nullptr, *NFlatToolButtons = nullptr,
+                *NShadowObjects = nullptr;
+    TkmMenuItem *NTools = nullptr, *NPreview = nullptr;
+    TkmMenuItem *NService = nullptr, *NOptions = nullptr, *NEditorProp = nullptr, *NDisableEditing = nullptr,
+                *NPrinter = nullptr, *NLanguage = nullptr, *NEnglish = nullptr, *NGerman = nullptr,
+                *NUkrainian = nullptr, *NPolish = nullptr, *NFrench = nullptr, *NSpanish = nullptr;
+    TkmMenuItem *NHelp = nullptr, *NHelpContents = nullptr, *NTasks = nullptr, *NFAQ = nullptr,
+                *NSoftwareUpdate = nullptr, *NUpdate = nullptr, *NAbout = nullptr;
+
+    // Set while a preview formats; Esc clears it to stop the run.
+    bool FormatOk = false;
+    // True while a preview window formats (the preview sets and clears it).
+    bool PreviewFormatting = false;
+
+    // Caption: the current repository's name and the product name.
+    void UpdateCaption();
+    // Fills DSCombo with the registered databases, newest first, keeping the chosen one.
+    void UpdateMRUDBList();
+    // Applies the language pack's texts (Sender: the clicked language item, or null at start-up).
+    void NEnglishClick(QObject* Sender);
+    // Editing is allowed: "Can Edit" on and not read-only.
+    bool EditingAllowed() const;
+    void ShowEditingDisabledMessage();
+    void HidePopupPanel();
+    void MoreBtnClick();
+    void ArrangeEditorToolPanel();
+    void FormResize();
+    void Splitter1Moved();
+    // Help topic of the program (the help folder's start page for an empty topic).
+    void NHelpContentsClick();
+    void NTasksClick();
+    void NFAQClick();
+    void NExploreClick();
+    void NExitClick();
+    void AboutBtnClick();
+    void NDisableEditingClick();
+    void UpdateEditingState();
+    // The view and look options.
+    void ToggleViewOption(TkmMenuItem* Item);
+    void StatusBarDrawPanel(TStatusBar* Bar, qint32 Index, QPainter& Canvas, const QRect& Rect);
+    void StatusBarMouseDown(Qt::MouseButton Button, bool DoubleClick, const QPoint& Pos);
+    // The application hint handler: the long part of a hint goes to status panel 1.
+    void AppOnHint(const QString& Hint);
+    void PagesChange();
+    // The parts of a hint "short|long" (the whole hint when it has no "|").
+    void ShowDesignTab(int Index);
+    void SingleRecViewBtnClick();
+    // Whether the report's data set is open.
+    bool DataSetActive() const;
+    // The title row of the repository grid.
+    void SetGridTitles();
+    // Lists the reports of the current repository in the grid (kind, name, description) and
+    // shows their number in status panel 0.
+    void FillRepositoryGrid();
+    // The texts of status panels 0 and 4 in the current language.
+    void UpdateStatusTexts();
+    void ApplyLanguageTexts();
+    // Qt's own texts (file dialogs, context menus) in the program's language.
+    void ApplyQtLanguage();
+    // The window-wide keys (Target: the control the key is for); true when the key was used.
+    bool FormKeyDown(QKeyEvent* Event, QWidget* Target);
+    // The hook of the overflow popup: a click outside it closes it (and goes no further).
+    bool PopupPanelAppMessage(QObject* Watched, QEvent* Event);
+    void FocusChanged(QWidget* Old, QWidget* Now);
+    void NFileClick();
+    // The view options' check marks and the look from the settings.
+    void ApplyViewOptions();
+    // Shows the repository grid again after a view option changed.
+    void RefreshRepositoryView();
+    // Runs a command; an exception it raises is shown as an error box (AppException).
+    template <class F>
+    void Guarded(F&& Fn)
+    {
+        try {
+            Fn();
+        } catch (const std::exception& E) {
+            AppException(QString::fromUtf8(E.what()));
+        }
+    }
+    static QString ShortHint(const QString& Hint);
+    static QString LongHint(const QString& Hint);
+    // The status texts while the program starts, shown in the splash window and status panel 1.
+    void StartupStep(const QString& Text);
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    bool event(QEvent* Event) override;
+
+private:
+    void CreateControls();
+    void CreateMenu();
+    void SetHint(QWidget* Control, const QString& Hint);
+    // Controls moved into the overflow popup are shifted left by this much.
+    qint32 PopupDelta = 0;
+    QObject* FPopupHook = nullptr;
+    // The number of reports in the grid (-1 before a repository was listed).
+    qint32 FReportCount = -1;
+    qint32 FDesignTabIndex = 0;
 };
 
 extern QPointer<TForm1> Form1;
