@@ -17,6 +17,7 @@
 #include "kmPrinterUtils.h"
 #include "kmReportPrinting.h"
 #include "kmReportRepository.h"
+#include "kmSQLSynEdit.h"
 #include "kmSqlConnection.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -650,14 +652,9 @@ void TForm1::ProcessParams()
 
     const QString Text26 = GetLangStrDef(26, QStringLiteral("Invalid command line parameters."));
     QString Message = Text26;
-    if (CmdReadOnly) {
-        if (QWidget* W = findChild<QWidget*>(QStringLiteral("DesignPages")))
-            W->hide();
-        if (QObject* L = findChild<QObject*>(QStringLiteral("Label3")))
-            L->setProperty("text", GetLangStrDef(571, QStringLiteral("Read-only")));
-        if (QObject* N = findChild<QObject*>(QStringLiteral("NDisableEditing")))
-            N->setProperty("enabled", false);
-    }
+    // Read-only: the design tabs hide, the lock's menu item is disabled.
+    if (CmdReadOnly)
+        UpdateEditingState();
     QString Ext = QFileInfo(Path).suffix().toLower();
     if (!Ext.isEmpty())
         Ext.prepend(QLatin1Char('.'));
@@ -776,10 +773,8 @@ void TForm1::ProcessParams()
         }
     } else if (TemplateMode || DsMode) {
         // The design tab of the mode: the visual designer, or the data set with its SQL editor.
-        if (QObject* Pages = findChild<QObject*>(QStringLiteral("DesignPages")))
-            Pages->setProperty("currentIndex", TemplateMode ? 3 : 1);
+        DesignTabs->setCurrentIndex(TemplateMode ? 3 : 1);
         if (!TemplateMode)
-            if (QWidget* Memo = findChild<QWidget*>(QStringLiteral("DSMemo")))
-                Memo->setFocus();
+            DSMemo->setFocus();
     }
 }
