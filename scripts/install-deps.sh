@@ -16,7 +16,7 @@ RUN_PKGS=(
   libqscintilla2-qt6-dev libzip-dev zlib1g-dev libfontconfig-dev libsodium-dev libgif-dev libcups2-dev
   unixodbc unixodbc-dev libpq-dev libmariadb-dev libsqlite3-dev firebird-dev
   libpq5 libmariadb3 libfbclient2 libsqlite3-0
-  fonts-liberation2 fonts-dejavu-core fonts-wine cups-client
+  fonts-liberation2 fonts-dejavu-core fonts-wine qt6-translations-l10n cups-client
 )
 PKGS=(
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev ccache libgtest-dev googletest libbenchmark-dev

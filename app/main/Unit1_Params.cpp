@@ -135,66 +135,103 @@ bool IsUnattendedRun(const QStringList& Arguments)
 
 // --- Command-line values of the data set ---------------------------------------------------------
 
+namespace {
+
+// The lists of a command line's "/sqlparam..." or "/sqlmacro..." options, each from the first
+// argument that gives it (only with the leading "/").
+struct TCmdLists {
+    QString Names, Values, Types;
+    bool HaveNames = false, HaveValues = false, HaveTypes = false;
+
+    // Takes an argument of Prefix + "names=", "values=" or (WithTypes) "types="; true when it was
+    // one of them.
+    bool Take(const QString& Arg, const QString& Lower, const QString& Prefix, bool WithTypes)
+    {
+        auto Is = [&](const char* Kind, QString& Into, bool& Have, bool Trim) {
+            const QString Key = Prefix + QLatin1String(Kind);
+            if (!Lower.startsWith(Key))
+                return false;
+            Into = Trim ? Arg.mid(Key.size()).trimmed() : Arg.mid(Key.size());
+            Have = true;
+            return true;
+        };
+        return Is("names=", Names, HaveNames, true) || Is("values=", Values, HaveValues, false) ||
+               (WithTypes && Is("types=", Types, HaveTypes, true));
+    }
+
+    // The item of Name: the lists walked in step; the last name takes the whole rest of the
+    // values and types.
+    bool Find(const QString& Name, QString& Value, QString& Type) const
+    {
+        QString N = Names, V = Values, T = Types;
+        while (!N.isEmpty()) {
+            const bool Last = !N.contains(ListSeparator);
+            const QString ItemName = Last ? N : TakeFirst(N);
+            const QString ItemValue = Last ? V : TakeFirst(V);
+            const QString ItemType = Last ? T : TakeFirst(T);
+            if (ItemName.trimmed().compare(Name, Qt::CaseInsensitive) == 0) {
+                Value = ItemValue;
+                Type = ItemType.trimmed();
+                return true;
+            }
+            if (Last)
+                break;
+        }
+        return false;
+    }
+};
+
+// The text after "/" Kind Name "=" of an argument that begins with "/" or "-" (Kind compared in
+// lower case, Name without regard to case); false for any other argument.
+bool NamedOption(const QString& Arg, const QString& Lower, const QString& Kind, const QString& Name, QString& Rest)
+{
+    if (Arg.size() < 2 || (Arg[0] != QLatin1Char('/') && Arg[0] != QLatin1Char('-')) || !Lower.mid(1).startsWith(Kind))
+        return false;
+    const QString After = Arg.mid(1 + Kind.size());
+    if (!After.startsWith(Name + QLatin1Char('='), Qt::CaseInsensitive))
+        return false;
+    Rest = After.mid(Name.size() + 1);
+    return true;
+}
+
+} // namespace
+
 bool ApplySQLParamValues(const QString& Name, TFieldType& DataType, QString& Value)
 {
+    if (!CmdLineRun)
+        return false;
     bool Found = false;
-    if (CmdLineRun) {
-        QString Names, Values, Types;
-        bool HaveNames = false, HaveValues = false, HaveTypes = false;
-        const QStringList Args = QCoreApplication::arguments();
-        for (qsizetype I = 1; I < Args.size(); ++I) {
-            const QString& A = Args[I];
-            const QString Lower = A.toLower();
-            if (Lower.startsWith(QLatin1String("/sqlparamnames="))) {
-                Names = A.mid(15).trimmed();
-                HaveNames = true;
-            } else if (Lower.startsWith(QLatin1String("/sqlparamvalues="))) {
-                Values = A.mid(16);
-                HaveValues = true;
-            } else if (Lower.startsWith(QLatin1String("/sqlparamtypes="))) {
-                Types = A.mid(15).trimmed();
-                HaveTypes = true;
-            } else if (A.size() > 1 && (A[0] == QLatin1Char('/') || A[0] == QLatin1Char('-')) &&
-                       Lower.mid(1).startsWith(QLatin1String("queryparam_"))) {
-                // "/queryparam_" name "=[" type "][" value "]"
-                const QString Rest = A.mid(12);
-                if (!Rest.startsWith(Name + QLatin1Char('='), Qt::CaseInsensitive))
-                    continue;
-                const QString Spec = Rest.mid(Name.size() + 1);
-                const qsizetype Close = Spec.indexOf(QLatin1Char(']'));
-                TFieldType T = ftUnknown;
-                if (Close + 1 <= 5 || !Spec.startsWith(QLatin1Char('[')) ||
-                    !FieldTypeOfName(Spec.mid(1, Close - 1), T))
-                    continue;
-                const QString Tail = Spec.mid(Close + 1);
-                if (Tail.size() < 2 || !Tail.startsWith(QLatin1Char('[')) || !Tail.endsWith(QLatin1Char(']')))
-                    continue;
-                DataType = T;
-                Value = Tail.mid(1, Tail.size() - 2);
-                Found = true;
+    TCmdLists Lists;
+    const QStringList Args = QCoreApplication::arguments();
+    for (qsizetype I = 1; I < Args.size(); ++I) {
+        const QString& A = Args[I];
+        const QString Lower = A.toLower();
+        QString Spec;
+        if (Lists.Take(A, Lower, QStringLiteral("/sqlparam"), true)) {
+            if (Lists.HaveNames && Lists.HaveValues && Lists.HaveTypes)
                 break;
-            }
-            if (HaveNames && HaveValues && HaveTypes)
-                break;
+        } else if (NamedOption(A, Lower, QStringLiteral("queryparam_"), Name, Spec)) {
+            // "[" type "][" value "]": the type's closing bracket after position 5.
+            const qsizetype Close = Spec.indexOf(QLatin1Char(']'));
+            TFieldType T = ftUnknown;
+            if (Close + 1 <= 5 || !Spec.startsWith(QLatin1Char('[')) || !FieldTypeOfName(Spec.mid(1, Close - 1), T))
+                continue;
+            const QString Tail = Spec.mid(Close + 1);
+            if (Tail.size() < 2 || !Tail.startsWith(QLatin1Char('[')) || !Tail.endsWith(QLatin1Char(']')))
+                continue;
+            DataType = T;
+            Value = Tail.mid(1, Tail.size() - 2);
+            Found = true;
+            break;
         }
-        if (HaveNames) {
-            while (!Names.isEmpty()) {
-                const bool Last = !Names.contains(ListSeparator);
-                const QString N = Last ? Names : TakeFirst(Names);
-                const QString V = Last ? Values : TakeFirst(Values);
-                const QString T = Last ? Types : TakeFirst(Types);
-                if (N.trimmed().compare(Name, Qt::CaseInsensitive) == 0) {
-                    Value = V;
-                    TFieldType Type = ftAutoInc;
-                    FieldTypeOfName(T.trimmed(), Type);
-                    DataType = Type;
-                    Found = true;
-                    break;
-                }
-                if (Last)
-                    break;
-            }
-        }
+    }
+    QString ListValue, ListType;
+    if (Lists.HaveNames && Lists.Find(Name, ListValue, ListType)) {
+        TFieldType Type = ftAutoInc;
+        FieldTypeOfName(ListType, Type);
+        DataType = Type;
+        Value = ListValue;
+        Found = true;
     }
     return Found;
 }
@@ -203,46 +240,25 @@ bool ApplySQLMacroValues(const QString& Name, QString& Value)
 {
     if (!CmdLineRun)
         return false;
-    QString Names, Values;
-    bool HaveNames = false, HaveValues = false;
+    TCmdLists Lists;
     const QStringList Args = QCoreApplication::arguments();
     for (qsizetype I = 1; I < Args.size(); ++I) {
         const QString& A = Args[I];
         const QString Lower = A.toLower();
-        if (Lower.startsWith(QLatin1String("/sqlmacronames="))) {
-            Names = A.mid(15).trimmed();
-            HaveNames = true;
-        } else if (Lower.startsWith(QLatin1String("/sqlmacrovalues="))) {
-            Values = A.mid(16);
-            HaveValues = true;
-        } else if (A.size() > 1 && (A[0] == QLatin1Char('/') || A[0] == QLatin1Char('-')) &&
-                   Lower.mid(1).startsWith(QLatin1String("querymacro_"))) {
-            const QString Rest = A.mid(12);
-            if (!Rest.startsWith(Name + QLatin1Char('='), Qt::CaseInsensitive))
-                continue;
-            const QString V = Rest.mid(Name.size() + 1).trimmed();
+        QString Rest;
+        if (Lists.Take(A, Lower, QStringLiteral("/sqlmacro"), false)) {
+            if (Lists.HaveNames && Lists.HaveValues)
+                break;
+        } else if (NamedOption(A, Lower, QStringLiteral("querymacro_"), Name, Rest)) {
+            const QString V = Rest.trimmed();
             if (V.size() > 1 && V.startsWith(QLatin1Char('[')) && V.endsWith(QLatin1Char(']'))) {
                 Value = V.mid(1, V.size() - 2);
                 return true;
             }
         }
-        if (HaveNames && HaveValues)
-            break;
     }
-    if (HaveNames) {
-        while (!Names.isEmpty()) {
-            const bool Last = !Names.contains(ListSeparator);
-            const QString N = Last ? Names : TakeFirst(Names);
-            const QString V = Last ? Values : TakeFirst(Values);
-            if (N.trimmed().compare(Name, Qt::CaseInsensitive) == 0) {
-                Value = V;
-                return true;
-            }
-            if (Last)
-                break;
-        }
-    }
-    return false;
+    QString ListType;
+    return Lists.HaveNames && Lists.Find(Name, Value, ListType);
 }
 
 // --- Messages ------------------------------------------------------------------------------------

@@ -8,10 +8,13 @@
 #include "KMReport_Routines.h"
 #include "Prompt.h"
 #include "Unit1.h"
+#include "kmAppInit.h"
 
 int main(int argc, char* argv[])
 {
     QApplication App(argc, argv);
+    // Fonts of the forms and templates, the user's locale formats and Qt's own translations.
+    InitAppServices();
     QApplication::setApplicationName(ProductName());
     QApplication::setApplicationDisplayName(ProductName());
     QApplication::setOrganizationName(QStringLiteral("Kexvorant"));
