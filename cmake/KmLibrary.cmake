@@ -72,13 +72,13 @@ endfunction()
 
 # km_add_library(NAME DIR [WIDGETS] [EXCLUDE subdir...] LINK targets...)
 # A library is every .cpp/.h below its folder; subfolders listed in EXCLUDE form targets of
-# their own (the widget libraries), so that the engine libraries never pull in widgets. WIDGETS
-# marks a library that links Qt Widgets (it shares the precompiled widget headers).
+# their own (the widget libraries), so that the engine libraries never pull in widgets; a file
+# listed there (the program block of a program) is left out as well.
 function(km_add_library name dir)
   cmake_parse_arguments(ARG "WIDGETS" "" "EXCLUDE;LINK" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   foreach(ex IN LISTS ARG_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}/")
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}(/|$)")
   endforeach()
   # Units include each other by name ("kmTypes.h"), so every folder with headers is public.
   set(incdirs "${dir}")
@@ -122,7 +122,7 @@ function(km_add_test_program name dir)
   cmake_parse_arguments(ARG "WIDGETS" "" "EXCLUDE;LINK;SHARED" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   foreach(ex IN LISTS ARG_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}/")
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}(/|$)")
   endforeach()
   if(ARG_SHARED)
     list(REMOVE_ITEM srcs ${ARG_SHARED})

@@ -859,6 +859,14 @@ JOIN order_lines ol ON ol.order_id = o.order_id
 JOIN products p ON p.product_id = ol.product_id
 GROUP BY o.order_id;
 
+-- The example report templates, stored in the database: the repository of reports kept in a
+-- table (ReportContent holds the template file's bytes).
+CREATE TABLE reports (
+  ID             INTEGER PRIMARY KEY,
+  Name           VARCHAR(80) NOT NULL UNIQUE,
+  ReportContent  BLOB NOT NULL
+);
+
 -- The postal address of every customer as separate lines and as one block of lines, the way
 -- the post wants it in the customer's country (the country line only abroad).
 CREATE VIEW customer_addresses AS
@@ -882,7 +890,17 @@ def cents(d):
     return None if d is None else float(d)
 
 
-def write_database(path, customers, products, orders, lines):
+def read_templates(folder):
+    """The example report templates of a folder as (name, bytes), in name order."""
+    names = sorted(n for n in os.listdir(folder) if n.lower().endswith(".dtt")) if os.path.isdir(folder) else []
+    result = []
+    for name in names:
+        with open(os.path.join(folder, name), "rb") as f:
+            result.append((os.path.splitext(name)[0], f.read()))
+    return result
+
+
+def write_database(path, customers, products, orders, lines, templates=()):
     con = sqlite3.connect(path, isolation_level=None)
     try:
         con.execute("PRAGMA page_size = 4096")
@@ -910,6 +928,9 @@ def write_database(path, customers, products, orders, lines):
             "INSERT INTO order_lines VALUES (?,?,?,?,?,?)",
             [(l["order_id"], l["line_no"], l["product_id"], l["quantity"],
               cents(l["unit_price"]), cents(l["discount"])) for l in lines])
+        con.executemany(
+            "INSERT INTO reports (ID, Name, ReportContent) VALUES (?,?,?)",
+            [(i + 1, name, data) for i, (name, data) in enumerate(templates)])
         con.execute("COMMIT")
         con.execute("VACUUM")
         problems = con.execute("PRAGMA foreign_key_check").fetchall()
@@ -933,7 +954,8 @@ def main(argv):
         if os.path.exists(leftover):
             os.remove(leftover)
     try:
-        write_database(tmp, customers, products, orders, lines)
+        templates = read_templates(os.path.join(here, "reports"))
+        write_database(tmp, customers, products, orders, lines, templates)
         os.replace(tmp, out)
     except BaseException:
         if os.path.exists(tmp):

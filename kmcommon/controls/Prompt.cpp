@@ -416,6 +416,8 @@ qint32 ShowPrompt(const QString& Text, qint32 Buttons, qint32 Icon, qint32 Check
                      : ModalResult == IDYES ? (Box.YesBtn->text() == QLatin1String("OK") ? IDOK : IDYES)
                                             : IDNO;
         Script->FShown.append({Message, Caption, Buttons, Icon, Box.HelpTopicID, Result});
+        if (Script->OnShown)
+            Script->OnShown(Script->FShown.constLast());
     } else {
         Box.raise();
         ModalResult = Box.exec();

@@ -100,6 +100,8 @@ public:
         qint32 Result = 0;
     };
     const QList<TShown>& Shown() const { return FShown; }
+    // Called with every prompt once it is answered (an unattended run writes it to stderr).
+    std::function<void(const TShown& Prompt)> OnShown;
     qsizetype Pending() const { return FQueue.size(); }
 
 private:

@@ -1,0 +1,241 @@
+// The main window: creation with the splash window and the busy cursor, the deferred start-up
+// and the orderly shutdown.
+#include "Unit1.h"
+
+#include "KMButton.h"
+#include "KMCtrl_Splitter.h"
+#include "KMReport.h"
+#include "Splash.h"
+#include "TControlAlign.h"
+#include "TStatusBar.h"
+#include "Unit1_Images.h"
+#include "kmADOUtils.h"
+#include "kmConnAttrGrid.h"
+#include "kmDBConnection.h"
+#include "kmDbRegistryInfo.h"
+#include "kmFormUtils.h"
+#include "kmHelp.h"
+#include "kmImageList.h"
+#include "kmLang.h"
+#include "kmMenu.h"
+#include "kmReportRepository.h"
+#include "kmStringGrid.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QTabBar>
+#include <memory>
+
+QPointer<TForm1> Form1;
+TKMReport* MainReport = nullptr;
+
+bool AdoAvailable = false;
+bool InterBaseAvailable = false;
+bool BdeAvailable = false;
+
+namespace {
+
+// The splash window while the main window is created (null otherwise).
+TSplashFrm* SplashFrm = nullptr;
+
+// The busy cursor for the life of the object, also when an exception leaves.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setMinimumSize(610, 300);
+    resize(744, 501 + 40);
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(ProgramIcon());
+    setWindowIcon(QApplication::windowIcon());
+    // The splash shows while the window is created, unless the program runs unattended.
+    std::unique_ptr<TSplashFrm> Splash;
+    if (!IsUnattendedRun(QCoreApplication::arguments())) {
+        Splash = std::make_unique<TSplashFrm>();
+        SplashFrm = Splash.get();
+        Splash->SetStatus(ssPreparing);
+        Splash->show();
+        Splash->repaint();
+        Splash->SetStatus(ssReadingSettings);
+    }
+    const TBusyCursor Busy;
+    try {
+        CreateControls();
+        CreateMenu();
+        FormCreate();
+    } catch (...) {
+        SplashFrm = nullptr;
+        throw;
+    }
+    SplashFrm = nullptr;
+}
+
+TForm1::~TForm1()
+{
+    disconnect(qApp, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
+    HidePopupPanel();
+    FormDestroy();
+    if (kmConnAttrGrid::ControlImages == ControlImages.get())
+        kmConnAttrGrid::ControlImages = nullptr;
+}
+
+void TForm1::StartupStep(const QString& Text)
+{
+    if (SplashFrm)
+        SplashFrm->SetStatus(Text);
+    SetStatusText(Text);
+}
+
+void TForm1::FormCreate()
+{
+    MainForm = this;
+    FormatOk = false;
+    PreviewFormatting = false;
+
+    // Language: the Ukrainian item is hidden; a stored Ukrainian choice comes back as English.
+    NUkrainian->setVisible(false);
+    if (LanguageIndex == 1) {
+        LanguageIndex = 0;
+        NEnglishClick(NEnglish);
+    } else
+        NEnglishClick(nullptr);
+
+    StartupStep(SplashStepText(ssCheckingSystem));
+    AdoAvailable = GetADOVersion() >= 2.1;
+    InterBaseAvailable = !GetDBClientLibPath(ddIB).isEmpty() && QFileInfo::exists(GetDBClientLibPath(ddIB));
+
+    StatusBar->SetPanelText(2, QStringLiteral("   1:   1"));
+
+    StartupStep(SplashStepText(ssReadingSettings));
+    ReadReg();
+    RestoreWindowPlacement();
+    Grid->SetColWidths(0, 32);
+    SkinFormControls(this);
+
+    StartupStep(SplashStepText(ssLoadingRepositories));
+    LoadStartupWorkspace();
+    MainReport = new TKMReport(nullptr);
+
+    // The grid lists the reports of the repository in use whenever it changes.
+    connect(this, &TForm1::RepositoryFilesChanged, this, [this] { Guarded([this] { FillRepositoryGrid(); }); });
+    // The window sees every key first; focus changes close the tool bar popup.
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &TForm1::FocusChanged);
+    OnApplicationHelp = [this](quint16, qintptr, bool& CallHelp) {
+        CallHelp = false;
+        return true;
+    };
+
+    UpdateStatus();
+    UpdateMRUDBList();
+    UpdateEditingState();
+    UpdateCaption();
+    StartupStep(QString());
+    QMetaObject::invokeMethod(this, &TForm1::WMDeferredStartup, Qt::QueuedConnection);
+}
+
+void TForm1::FormShow()
+{
+    FormResize();
+}
+
+void TForm1::WMDeferredStartup()
+{
+    const bool HasArguments = QCoreApplication::arguments().size() > 1;
+    if (StartCounter == 1 && !HasArguments)
+        Guarded([] { ShowHelpTopic(QStringLiteral("overview")); });
+    if (HasArguments) {
+        ProcessParams();
+        return;
+    }
+    const TBusyCursor Busy;
+    Guarded([this] { InitRepositories(); });
+    UpdateMRUDBList();
+    UpdateEditingState();
+}
+
+void TForm1::FormCloseQuery(bool& CanClose)
+{
+    CanClose = true;
+    HidePopupPanel();
+    if (PreviewFormatting)
+        FormatOk = false;
+    if (CanClose) {
+        OnApplicationHelp = nullptr;
+        CloseAllHelp();
+    }
+}
+
+void TForm1::FormClose()
+{
+    if (FFormClosed)
+        return;
+    FFormClosed = true;
+    CloseDS();
+    SaveStartupWorkspace();
+}
+
+void TForm1::FormDestroy()
+{
+    FormClose();
+    delete MainReport;
+    MainReport = nullptr;
+    WriteReg();
+    delete ReportRepositoryList;
+    ReportRepositoryList = nullptr;
+    delete DBConnectionInfoList;
+    DBConnectionInfoList = nullptr;
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TForm1::closeEvent(QCloseEvent* Event)
+{
+    bool CanClose = true;
+    FormCloseQuery(CanClose);
+    if (!CanClose) {
+        Event->ignore();
+        return;
+    }
+    FormClose();
+    Event->accept();
+}
+
+void TForm1::showEvent(QShowEvent* Event)
+{
+    QMainWindow::showEvent(Event);
+    FormShow();
+}
+
+void TForm1::ApplyQtLanguage() {}
+
+void TForm1::RefreshRepositoryView()
+{
+    Guarded([this] { FillRepositoryGrid(); });
+}
+
+void TForm1::ApplySettingsToWindow()
+{
+    Panel3->resize(Settings.LeftPaneWidth, Panel3->height());
+    RealignControls(centralWidget());
+    ApplyViewOptions();
+    UpdateEditingState();
+}
+
+void TForm1::TakeSettingsFromWindow()
+{
+    Settings.LeftPaneWidth = Panel3->width();
+}

@@ -1,0 +1,563 @@
+#pragma once
+// The main window: the program's hub. It keeps the settings, the registered databases and the
+// report repositories for the life of the process, holds the one report the user works on and
+// runs reports from the repository grid, the menus and the command line.
+//
+// The class is split by role over several files: Unit1.cpp holds the window itself (layout,
+// menus, tool bar, status bar, start-up and shutdown), Unit1_Settings.cpp the program settings,
+// Unit1_Workspace.cpp the workspace file and the example repositories, Unit1_Params.cpp the
+// command line and the report run it starts.
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "kmDBDataSet.h"
+#include "kmTypes.h"
+#include "kmTypes_Fields.h"
+#include "kmReportExport.h"
+
+class TDBConnectionInfoList;
+class TkmReportRepositoryList;
+class TKMReport;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QPainter;
+class QRadioButton;
+class QTabBar;
+class QTabWidget;
+class TCustomImageList;
+class TKMCombo;
+class TKMCombobox;
+class TKMDBGrid;
+class TKMDirDialog;
+class TKMEdit;
+class TKMOpenDialog;
+class TKMSaveDialog;
+class TSQLEdit;
+class TStatusBar;
+class TkmDBNavigator;
+class TkmMainMenu;
+class TkmMenuItem;
+class TkmPopupButton;
+class TkmPopupMenu;
+class TkmSoftButton;
+class TkmSplitter;
+class TkmStringGrid;
+
+// Shows the message of an exception that reached the window (text 149 for an empty one).
+void AppException(const QString& Message);
+
+// ---------------------------------------------------------------------------------------------
+// Program settings held in memory between ReadReg and WriteReg; every window works on these.
+// Names follow the stored value names.
+struct TProgramSettings {
+    // Section "Placement": the main window's normal rectangle (right and bottom are coordinates).
+    qint32 MainLeft = 0;
+    qint32 MainTop = 0;
+    qint32 MainRight = 0;
+    qint32 MainBottom = 0;
+    bool MainMaximized = false;
+
+    // Section "Settings".
+    QString LastRepository = QStringLiteral("Kestrimund Examples");
+    QString LastAddWizardDBName;
+    TDbEngine LastAddWizardDBEngine = dbtADO;
+    bool StretchPrinting = false;
+    bool ShowExtension = true;
+    bool ShowIcons = true;
+    bool FullDescription = false;
+    bool ShowReportWarnings = true;
+    bool MakeBackup = true;
+    bool CloseDatasetAfterFormatting = false;
+    bool NewVersionNotify = true;
+    QString NewVersionNotifyPrevVersion;
+    double NewVersionNotifyPrevDate = 0;
+    bool FlatButtons = false;
+    bool FlatToolButtons = false;
+    bool ShadowObjects = true;
+    bool SQLCompletion = true;
+    bool FieldNamesCompletion = true;
+    bool TableNamesCompletion = true;
+    QString LastDbEngine = QStringLiteral("ADO");
+    QString LastDbKind = QStringLiteral("FILE");
+    qint32 LastADOFolderDriver = 0;
+    qint32 DBHistoryCount = 60;
+    qint32 RepositoryCount = 40;
+    qint32 DefaultCharset = 1;
+    qint32 ReportGridSize = 8;
+    bool RepToolbarStandard = true;
+    bool RepToolbarFormat = true;
+    bool RepToolbarLines = true;
+    bool RepToolbarPalette = true;
+    bool RepToolbarInsp = true;
+    bool RepToolbarTree = true;
+    bool ReportHints = true;
+    bool ReportShowGrid = false;
+    bool ReportBandLabels = false;
+    bool ReportInverse = false;
+    bool ReportIncludeTemplateFile = false;
+    bool ReportPageNumbering = true;
+    bool CanEdit = true;
+    bool IntegratedPreview = true;
+    TkmReportExportType LastExportType = retStt;
+    QString LastExportFolder;
+    bool ExportOpenFile = true;
+    bool ExportGrayScale = false;
+    bool ExportSeparateFiles = false;
+    bool ExportSeparatePages = false;
+    qint32 ExportHorzCellDiff = 2;
+    qint32 ExportVertCellDiff = 2;
+    QString ExportTextSeparator = QStringLiteral("\t");
+    QString ExportLineSeparator = QStringLiteral("\r\n");
+    QString ExportEncoding = QStringLiteral("UTF-8");
+    qint32 ExportPageStart = 1;
+    qint32 ExportPageEnd = 1;
+    QString ExportTargetImageFormat = QStringLiteral("PNG");
+    QString ExportLayout = QStringLiteral("DIVISIONS");
+    bool ExportSuppressBlankRows = false;
+    bool ExportSuppressBlankCols = false;
+    qint32 LeftPaneWidth = 290;
+    qint32 DescriptionColWidth = 116;
+    // "Language", "Run2", "Run3" and "Edit" are read by the start-up code (StartupValues).
+
+    // Section "CodeEditor": palette indexes (-1 the editor's default) and style bit sets.
+    qint32 CodeEditDefaultFGColor = -1;
+    qint32 CodeEditDefaultBGColor = -1;
+    qint32 CodeEditErrLineFGColor = 15;
+    qint32 CodeEditErrLineBGColor = 9;
+    qint32 CodeEditStrFGColor = 12;
+    qint32 CodeEditStrBGColor = -1;
+    qint32 CodeEditCommentFGColor = 9;
+    qint32 CodeEditCommentBGColor = -1;
+    qint32 CodeEditNumFGColor = 12;
+    qint32 CodeEditNumBGColor = -1;
+    qint32 CodeEditIdentFGColor = -1;
+    qint32 CodeEditIdentBGColor = -1;
+    qint32 CodeEditKeyFGColor = 6;
+    qint32 CodeEditKeyBGColor = -1;
+    qint32 CodeEditTblFGColor = 3;
+    qint32 CodeEditTblBGColor = -1;
+    qint32 CodeEditStrStyle = 0;
+    qint32 CodeEditNumStyle = 0;
+    qint32 CodeEditCommentStyle = 2;
+    qint32 CodeEditIdentStyle = 0;
+    qint32 CodeEditKeyStyle = 1;
+    qint32 CodeEditTblStyle = 1;
+    QString CodeEditFontName = QStringLiteral("Courier New");
+    qint32 CodeEditFontSize = 10;
+};
+
+// The settings in memory (filled by TForm1::ReadReg, written by TForm1::WriteReg).
+extern TProgramSettings Settings;
+
+// The outcome of reading a workspace file: read (to its end, or to the end of its strings), a
+// header or string count beyond its limit (nothing taken), or a damaged or unreadable file.
+enum class TWorkspaceReadResult { Read, TooLarge, Failed };
+// Reads a workspace file into the lists and the dialogs' folder. The lists are read into new
+// ones and replace the given ones only when the whole file was read; the folder changes only
+// then too. Error receives the reason of a failure.
+TWorkspaceReadResult ReadWorkspace(const QString& FileName, bool IsOld, qint32 DBHistoryCount,
+                                   TDBConnectionInfoList& Databases, TkmReportRepositoryList& Repositories,
+                                   QString& DialogFolder, QString& Error);
+// Writes a workspace file through a temporary file in its folder that replaces the old file only
+// when it was written completely; false (and the old file as it was) otherwise.
+bool WriteWorkspace(const QString& FileName, const QString& DialogFolder, TDBConnectionInfoList& Databases,
+                    TkmReportRepositoryList& Repositories);
+
+// The corrections that reading applies to stored settings.
+namespace SettingsFixes {
+qint32 HistoryCount(qint32 V);            // "DB History Count", "Repository Count": 4..254
+qint32 FolderDriver(qint32 V);            // "LastADOFolderDriver": 0..4, else 0
+qint32 Charset(qint32 V, qint32 Lang);    // "Default Charset": 0..18, else by language
+qint32 CellDiff(qint32 V);                // export cell tolerances: 0..12
+qint32 PaneWidth(qint32 V);               // "LeftPaneWidth": 152..500
+QString Separator(const QString& V);      // "ExportTextSeparator": the first character, else TAB
+// True when no monitor holds the rectangle or the one that holds most of it is not the
+// primary monitor.
+bool NoMonitorHolds(const QRect& Rect);
+} // namespace SettingsFixes
+
+// Identity values of the build.
+QString ProductName();         // "Kestrimund"
+QString ProgramVersion();      // four dot-separated numbers
+qint32 ProgramMajorVersion();
+QString WebSiteAddress();
+// The examples folder (the folder of the example templates): "examples/reports" beside the
+// program's folder, in the build tree and in the installed tree ("share/kestrimund/examples"
+// beside it); empty when none exists.
+QString ExamplesFolder();
+// The example SQLite database beside the example templates (the examples folder's parent).
+QString ExampleDatabaseFile();
+// The settings folder of the program's major version.
+QString SettingsFolder();
+
+// The start-up values read before the main window exists: settings folder, start counter
+// (increased and, unless Unattended, written back at once), designer counter, language with
+// its pack, editing-lock password. Unattended: the run writes nothing to the settings before it
+// has succeeded.
+void LoadStartupValues(bool Unattended);
+// True when the arguments ask for an unattended run ("/print" together with "/closewhendone").
+bool IsUnattendedRun(const QStringList& Arguments);
+// A language text with its "%s" replaced by Arg (Default when the pack has no such text).
+QString LangText(qint32 Id, const QString& Default, const QString& Arg);
+// The value of a query parameter, and the text of a query macro, from the command line of a
+// command-line run (CmdLineRun); false when the command line gives none.
+bool ApplySQLParamValues(const QString& Name, TFieldType& DataType, QString& Value);
+bool ApplySQLMacroValues(const QString& Name, QString& Value);
+
+// Values put in place by the program block before the main window exists.
+extern qint32 StartCounter;      // "Run3": program starts including this one
+extern qint32 DesignerOpenCount; // "Run2"
+extern QString EditLockPassword; // "Edit", scrambled
+
+// The command-line values (initialised by the main window's creation, filled by ProcessParams).
+extern bool CmdLineRun;
+extern bool CmdPrint;
+extern bool CmdCloseWhenDone;
+extern bool CmdStretch;
+extern bool CmdReadOnly;
+extern qint32 CmdDuplexMode;
+extern QString CmdPrinterName;
+extern QString CmdPaperSize;
+extern QString CmdPaperSource;
+extern qint32 CmdPrinterCopies;
+extern QString CmdStaticPassword;
+
+// Availability of the database interfaces, set while the main window is created.
+extern bool AdoAvailable;
+extern bool InterBaseAvailable;
+extern bool BdeAvailable;
+
+// The one report the main window edits.
+extern TKMReport* MainReport;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* Parent = nullptr);
+    ~TForm1() override;
+
+    // =========================================================================================
+    // Settings, workspace, command line and the report run (Unit1_Settings.cpp,
+    // Unit1_Workspace.cpp, Unit1_Params.cpp).
+    // =========================================================================================
+
+    // The registered databases and the report repositories (created by LoadStartupWorkspace).
+    TDBConnectionInfoList* DBConnectionInfoList = nullptr;
+    TkmReportRepositoryList* ReportRepositoryList = nullptr;
+    // The initial folder of the shared open and save dialogs.
+    QString OpenDlgInitialDir;
+    QString SaveDlgInitialDir;
+
+    // Settings: read once while the window is created, written once while it is destroyed.
+    void ReadReg();
+    void WriteReg();
+    void RestoreWindowPlacement();
+
+    // Workspace.
+    bool LoadWorkspaceFile(const QString& FileName, bool IsOld, bool FromDbHistory);
+    // LoadWorkspaceFile without the error box: the reason of a failure goes to Error.
+    TWorkspaceReadResult ReadWorkspaceFileInto(const QString& FileName, bool IsOld, QString& Error);
+    // The workspace file of the settings folder, as named at start-up.
+    QString WorkspaceFileName() const { return FWorkspaceFileName; }
+    // True when the file was written completely; a failure keeps the previous file.
+    bool SaveWorkspace(const QString& FileName);
+    bool RepositoryWithoutDatabase(qint32& ReposIndex) const;
+    void LoadStartupWorkspace();
+    // Writes the workspace of the settings folder at shutdown (unless a failed load forbids it).
+    void SaveStartupWorkspace();
+    void CheckMDBExampleRepository();
+    // Selects the start repository: the examples on a first start, else "LastRepository" or the
+    // last one of the list.
+    void InitRepositories();
+    // Selects a repository of the list: a folder repository reads its report files.
+    void SelectRepository(qint32 Index);
+
+    // Command line.
+    void ProcessParams();
+    // The repository on a folder (empty repository and database names: a folder repository).
+    void SetDirectory(const QString& Dir, const QString& RepositoryName = QString(),
+                      const QString& DbName = QString());
+    // Selects the report of that file name in the current repository; false when it is absent.
+    bool SearchFile(const QString& FileName);
+    // Opens the report's data set; false when it cannot be opened (the reason was shown).
+    bool OpenDS();
+    void CloseDS();
+
+    // The repository in use (-1 none), its folder and report files, and the selected report.
+    qint32 CurrentRepositoryIndex() const;
+    QString RepositoryFolder() const { return FRepositoryFolder; }
+    const QStringList& RepositoryFiles() const { return FRepositoryFiles; }
+    QString SelectedReportFile() const { return FSelectedReportFile; }
+    // Loads the selected report file into MainReport; false (and the reason shown) on failure.
+    bool LoadSelectedReport();
+    // The data set of a database report (null while closed).
+    TDataSet* DS() const { return FDS.get(); }
+    // Formats MainReport and prints every page on the printer of the command line (the default
+    // printer when none is named); false, with the reason shown, when nothing could be printed.
+    bool PrintReport();
+
+signals:
+    // The repository in use or its report files changed (the repository grid shows them anew).
+    void RepositoryFilesChanged();
+
+public:
+    // The exit status of the program: 1 after an unattended run failed.
+    qint32 ExitStatus() const { return FExitStatus; }
+    // True while the program runs unattended ("/print" with "/closewhendone").
+    bool Unattended() const { return FUnattended; }
+
+private:
+    // An error of a command-line run: a message box, or in an unattended run a line on stderr and
+    // exit status 1.
+    void ShowRunError(const QString& Text, const QString& HelpTopic);
+    // Ends an unattended run once the current event is done (nothing else happens otherwise).
+    void EndUnattendedRun();
+
+    QString FRepositoryFolder;
+    QStringList FRepositoryFiles;
+    QString FSelectedReportFile;
+    std::unique_ptr<TDataSet> FDS;
+    std::unique_ptr<QObject> FDSConnection;
+    qint32 FExitStatus = 0;
+    bool FUnattended = IsUnattendedRun(QCoreApplication::arguments());
+    // Set when the workspace could not be read at start-up: the file is set aside before the
+    // new one is written.
+    bool FWorkspaceLoadFailed = false;
+    QString FWorkspaceFileName;
+
+    // =========================================================================================
+    // The window (Unit1.cpp and the files of the window's parts).
+    // =========================================================================================
+public:
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery(bool& CanClose);
+    void FormClose();
+    void FormDestroy();
+    // The start-up steps that run once the message loop is going: the command line, or the
+    // start repository.
+    void WMDeferredStartup();
+    void UpdateStatus();
+    // Called at the end of ReadReg: applies the settings in memory to the window's controls
+    // (menu check marks, pane and column widths, editor fonts, colours and completion flags).
+    void ApplySettingsToWindow();
+    // Called at the start of WriteReg: takes back what the window holds of the settings (pane
+    // width, description column width, editor font).
+    void TakeSettingsFromWindow();
+    // Shows a progress text in status panel 1 (empty: the panel's normal text).
+    void SetStatusText(const QString& Text);
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    bool FFormClosed = false;
+
+    // =========================================================================================
+    // The window's visible parts: layout and status bar (Unit1_Layout.cpp), menu
+    // (Unit1_Menu.cpp), language (Unit1_Lang.cpp), keys, tool bar popup, hints, editing lock and
+    // small commands (Unit1_Commands.cpp), pictures (Unit1_Images.cpp).
+    // =========================================================================================
+public:
+    // Repository pane.
+    QWidget* Panel3 = nullptr;
+    QWidget* Panel4 = nullptr;
+    TkmSoftButton* AddBtn = nullptr;
+    TkmSoftButton* SaveRepBtn = nullptr;
+    TkmSoftButton* DelBtn = nullptr;
+    TkmSoftButton* FindRepBtn = nullptr;
+    TkmSoftButton* DirBtn = nullptr;
+    TkmPopupButton* BackBtn = nullptr;
+    TkmPopupButton* ForwardBtn = nullptr;
+    TkmSoftButton* RefreshBtn = nullptr;
+    TkmPopupMenu* FoldersPopup = nullptr;
+    TkmStringGrid* Grid = nullptr;
+    TkmSplitter* Splitter1 = nullptr;
+    // Right pane: the top-level tabs and the design tabs.
+    QWidget* Panel2 = nullptr;
+    QTabWidget* Pages = nullptr;
+    QWidget* DesignSheet = nullptr;
+    QWidget* PreviewSheet = nullptr;
+    QWidget* ExportSheet = nullptr;
+    QWidget* PreviewPanel = nullptr;
+    QWidget* pnlExportTop = nullptr;
+    QLabel* lblChooseExportFormat = nullptr;
+    QWidget* DesignPages = nullptr;
+    QTabBar* DesignTabs = nullptr;
+    QLabel* Label3 = nullptr;
+    // Design tab 1: the data set controls.
+    QWidget* DSPanel = nullptr;
+    QLabel* DatabaseLabel = nullptr;
+    QFrame* DBBevel = nullptr;
+    QLabel* Label2 = nullptr;
+    TKMCombobox* DSCombo = nullptr;
+    TkmSoftButton* DSComboBtn = nullptr;
+    QLabel* DatasetLabel = nullptr;
+    QFrame* DSBevel = nullptr;
+    QLabel* Label4 = nullptr;
+    QRadioButton* RBtnQuery = nullptr;
+    QRadioButton* RBtnTable = nullptr;
+    QRadioButton* RBtnXml = nullptr;
+    QLabel* Label1 = nullptr;
+    TKMEdit* ParamEdit = nullptr;
+    TkmSoftButton* ParamEditBtn = nullptr;
+    TKMCombo* CmbTableName = nullptr;
+    TkmSoftButton* OpenDSBtn = nullptr;
+    TkmSoftButton* OpenDSDBNBtn = nullptr;
+    // The editors and the data page.
+    QTabWidget* MemoPages = nullptr;
+    QWidget* TabText = nullptr;
+    QWidget* TabData = nullptr;
+    QWidget* DesignToolPanel = nullptr;
+    TkmSoftButton* OpenTextBtn = nullptr;
+    TkmSoftButton* SaveTextBtn = nullptr;
+    TkmSoftButton* PrintBtn = nullptr;
+    TkmSoftButton* CutBtn = nullptr;
+    TkmSoftButton* CopyBtn = nullptr;
+    TkmSoftButton* PasteBtn = nullptr;
+    TkmSoftButton* UndoBtn = nullptr;
+    TkmSoftButton* RedoBtn = nullptr;
+    TkmSoftButton* SearchBtn = nullptr;
+    TkmSoftButton* ReplaceBtn = nullptr;
+    TkmSoftButton* CommentBtn = nullptr;
+    TkmSoftButton* MoreBtn2 = nullptr;
+    TSQLEdit* DescrMemo = nullptr;
+    TSQLEdit* DSMemo = nullptr;
+    TSQLEdit* ReportMemo = nullptr;
+    QWidget* DbGridToolPanel = nullptr;
+    TkmDBNavigator* DBNavigator = nullptr;
+    TkmSoftButton* FixBtn = nullptr;
+    TkmSoftButton* SingleRecViewBtn = nullptr;
+    TKMDBGrid* DBGrid = nullptr;
+    // The overflow popup of the editor tool bar.
+    QFrame* PopupPanel = nullptr;
+    TStatusBar* StatusBar = nullptr;
+    // Shared dialogs and pictures.
+    TKMOpenDialog* OpenDlg = nullptr;
+    TKMSaveDialog* SaveDlg = nullptr;
+    TKMDirDialog* DirDlg = nullptr;
+    std::unique_ptr<TCustomImageList> ControlImages;
+    std::unique_ptr<TCustomImageList> TabImages;
+    std::unique_ptr<TCustomImageList> ExportTypeImages;
+
+    // The main menu.
+    TkmMainMenu* Menu = nullptr;
+    TkmMenuItem *NFile = nullptr, *NNew = nullptr, *NNewDBNovix = nullptr, *NEditDBNovix = nullptr,
+                *NSave = nullptr, *NSaveAs = nullptr, *NDelete = nullptr, *NRename = nullptr,
+                *NDuplicate = nullptr, *NEmail = nullptr, *NFindRep = nullptr, *NFindRepNext = nullptr,
+                *NExit = nullptr;
+    TkmMenuItem *NRepository = nullptr, *NDir = nullptr, *NBack = nullptr, *NForward = nullptr,
+                *NRefresh = nullptr, *NExplore = nullptr, *NClearPsw = nullptr, *NRepositoryHistory = nullptr,
+                *NDBHistory = nullptr;
+    TkmMenuItem *NView = nullptr, *NShowExt = nullptr, *NAutosize = nullptr, *NShowIcons = nullptr,
+                *NInnerPreview = nullptr, *NFlatButtons = nullptr, *NFlatToolButtons = nullptr,
+                *NShadowObjects = nullptr;
+    TkmMenuItem *NTools = nullptr, *NPreview = nullptr;
+    TkmMenuItem *NService = nullptr, *NOptions = nullptr, *NEditorProp = nullptr, *NDisableEditing = nullptr,
+                *NPrinter = nullptr, *NLanguage = nullptr, *NEnglish = nullptr, *NGerman = nullptr,
+                *NUkrainian = nullptr, *NPolish = nullptr, *NFrench = nullptr, *NSpanish = nullptr;
+    TkmMenuItem *NHelp = nullptr, *NHelpContents = nullptr, *NTasks = nullptr, *NFAQ = nullptr,
+                *NSoftwareUpdate = nullptr, *NUpdate = nullptr, *NAbout = nullptr;
+
+    // Set while a preview formats; Esc clears it to stop the run.
+    bool FormatOk = false;
+    // True while a preview window formats (the preview sets and clears it).
+    bool PreviewFormatting = false;
+
+    // Caption: the current repository's name and the product name.
+    void UpdateCaption();
+    // Fills DSCombo with the registered databases, newest first, keeping the chosen one.
+    void UpdateMRUDBList();
+    // Applies the language pack's texts (Sender: the clicked language item, or null at start-up).
+    void NEnglishClick(QObject* Sender);
+    // Editing is allowed: "Can Edit" on and not read-only.
+    bool EditingAllowed() const;
+    void ShowEditingDisabledMessage();
+    void HidePopupPanel();
+    void MoreBtnClick();
+    void ArrangeEditorToolPanel();
+    void FormResize();
+    void Splitter1Moved();
+    // Help topic of the program (the help folder's start page for an empty topic).
+    void NHelpContentsClick();
+    void NTasksClick();
+    void NFAQClick();
+    void NExploreClick();
+    void NExitClick();
+    void AboutBtnClick();
+    void NDisableEditingClick();
+    void UpdateEditingState();
+    // The view and look options.
+    void ToggleViewOption(TkmMenuItem* Item);
+    void StatusBarDrawPanel(TStatusBar* Bar, qint32 Index, QPainter& Canvas, const QRect& Rect);
+    void StatusBarMouseDown(Qt::MouseButton Button, bool DoubleClick, const QPoint& Pos);
+    // The application hint handler: the long part of a hint goes to status panel 1.
+    void AppOnHint(const QString& Hint);
+    void PagesChange();
+    // The parts of a hint "short|long" (the whole hint when it has no "|").
+    void ShowDesignTab(int Index);
+    void SingleRecViewBtnClick();
+    // Whether the report's data set is open.
+    bool DataSetActive() const;
+    // The title row of the repository grid.
+    void SetGridTitles();
+    // Lists the reports of the current repository in the grid (kind, name, description) and
+    // shows their number in status panel 0.
+    void FillRepositoryGrid();
+    // The texts of status panels 0 and 4 in the current language.
+    void UpdateStatusTexts();
+    void ApplyLanguageTexts();
+    // Qt's own texts (file dialogs, context menus) in the program's language.
+    void ApplyQtLanguage();
+    // The window-wide keys (Target: the control the key is for); true when the key was used.
+    bool FormKeyDown(QKeyEvent* Event, QWidget* Target);
+    // The hook of the overflow popup: a click outside it closes it (and goes no further).
+    bool PopupPanelAppMessage(QObject* Watched, QEvent* Event);
+    void FocusChanged(QWidget* Old, QWidget* Now);
+    void NFileClick();
+    // The view options' check marks and the look from the settings.
+    void ApplyViewOptions();
+    // Shows the repository grid again after a view option changed.
+    void RefreshRepositoryView();
+    // Runs a command; an exception it raises is shown as an error box (AppException).
+    template <class F>
+    void Guarded(F&& Fn)
+    {
+        try {
+            Fn();
+        } catch (const std::exception& E) {
+            AppException(QString::fromUtf8(E.what()));
+        }
+    }
+    static QString ShortHint(const QString& Hint);
+    static QString LongHint(const QString& Hint);
+    // The status texts while the program starts, shown in the splash window and status panel 1.
+    void StartupStep(const QString& Text);
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    bool event(QEvent* Event) override;
+
+private:
+    void CreateControls();
+    void CreateMenu();
+    void SetHint(QWidget* Control, const QString& Hint);
+    // Controls moved into the overflow popup are shifted left by this much.
+    qint32 PopupDelta = 0;
+    QObject* FPopupHook = nullptr;
+    // The number of reports in the grid (-1 before a repository was listed).
+    qint32 FReportCount = -1;
+    qint32 FDesignTabIndex = 0;
+};
+
+extern QPointer<TForm1> Form1;

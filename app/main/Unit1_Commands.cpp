@@ -1,0 +1,484 @@
+// The main window's commands that belong to no other part: the window-wide keys, the overflow
+// popup of the editor tool bar, the hints, the status bar, the editing lock, the view and look
+// options, Explore, the help pages, About and Exit.
+#include "Unit1.h"
+
+#include "About.h"
+#include "KMButton.h"
+#include "KMReport.h"
+#include "KMReport_DataOptions.h"
+#include "Prompt.h"
+#include "TControlAlign.h"
+#include "TStatusBar.h"
+#include "kmCombobox.h"
+#include "kmDBConnection.h"
+#include "kmFormUtils.h"
+#include "kmHelp.h"
+#include "kmLang.h"
+#include "kmMenu.h"
+#include "kmReportRepository.h"
+#include "kmRtlFormat.h"
+#include "kmStringGrid.h"
+
+#include <QApplication>
+#include <climits>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QUrl>
+
+void AppException(const QString& Message)
+{
+    const QString Text = Message.trimmed();
+    ShowPrompt(Text.isEmpty() ? GetLangStrDef(149, QStringLiteral("An error occurred.")) : Text, MB_OK,
+               MB_ICONERROR);
+}
+
+void TForm1::UpdateCaption()
+{
+    QString Caption = ProductName();
+    if (ReportRepositoryList && ReportRepositoryList->ItemIndex() >= 0)
+        Caption = ReportRepositoryList->GetItem(ReportRepositoryList->ItemIndex())->Name() + QStringLiteral(" - ") +
+                  ProductName();
+    setWindowTitle(Caption);
+}
+
+void TForm1::UpdateMRUDBList()
+{
+    if (!DBConnectionInfoList)
+        return;
+    const QString Current = DSCombo->currentText();
+    QStringList Names;
+    DBConnectionInfoList->GetAliasList(Names, true);
+    const QSignalBlocker Block(DSCombo);
+    DSCombo->clear();
+    DSCombo->addItems(Names);
+    DSCombo->setCurrentIndex(Names.indexOf(Current));
+}
+
+void TForm1::SetGridTitles()
+{
+    // A folder repository (or none): kind, file name and description.
+    Grid->SetCells(0, 0, GetLangStrDef(540, QStringLiteral("Kind")));
+    Grid->SetCells(1, 0, GetLangStrDef(541, QStringLiteral("File name")));
+    Grid->SetCells(Grid->ColCount() - 1, 0, GetLangStrDef(542, QStringLiteral("Description")));
+}
+
+void TForm1::FillRepositoryGrid()
+{
+    TkmReportRepository* Repository = ReportRepositoryList && ReportRepositoryList->ItemIndex() >= 0
+                                          ? ReportRepositoryList->GetItem(ReportRepositoryList->ItemIndex())
+                                          : nullptr;
+    TkmReportDescrs Reports;
+    if (Repository)
+        Reports = Repository->GetReportList();
+    Grid->SetRowCount(qMax(2, int(Reports.size()) + 1));
+    SetGridTitles();
+    for (int Col = 0; Col < Grid->ColCount(); ++Col)
+        Grid->SetCells(Col, 1, QString());
+    for (int I = 0; I < Reports.size(); ++I) {
+        const TkmReportDescr& D = Reports[I];
+        const QFileInfo File(D.FileName);
+        Grid->SetCells(0, I + 1, D.IsStatic ? QStringLiteral("stt") : QStringLiteral("dtt"));
+        Grid->SetCells(1, I + 1,
+                       Settings.ShowExtension || File.fileName().isEmpty() ? File.fileName() : File.completeBaseName());
+        if (File.fileName().isEmpty())
+            Grid->SetCells(1, I + 1, D.KeyFieldValues);
+        Grid->SetCells(2, I + 1, D.Description);
+    }
+    FReportCount = qint32(Reports.size());
+    UpdateStatusTexts();
+    UpdateCaption();
+}
+
+bool TForm1::DataSetActive() const
+{
+    return MainReport && MainReport->DataOptions() && MainReport->DataOptions()->IsDatasetActive();
+}
+
+void TForm1::UpdateStatus()
+{
+    OpenDSBtn->SetAllowAllUp(OpenDSBtn->Down());
+    OpenDSBtn->SetDown(DataSetActive());
+    OpenDSBtn->SetAllowAllUp(OpenDSBtn->Down());
+    UpdateStatusTexts();
+}
+
+void TForm1::UpdateStatusTexts()
+{
+    StatusBar->SetPanelText(0, FReportCount < 0 ? QString()
+                                                : Format(GetLangStrDef(46121, QStringLiteral("Reports: %d")),
+                                                         {FReportCount}));
+    StatusBar->SetPanelText(4, OpenDSBtn->Down() ? GetLangStrDef(165, QStringLiteral("Data set open"))
+                                                 : GetLangStrDef(166, QStringLiteral("Data set closed")));
+    StatusBar->update();
+}
+
+void TForm1::SetStatusText(const QString& Text)
+{
+    StatusBar->SetPanelText(1, Text);
+    StatusBar->repaint();
+}
+
+void TForm1::AppOnHint(const QString& Hint)
+{
+    StatusBar->SetPanelText(1, LongHint(Hint));
+}
+
+bool TForm1::event(QEvent* Event)
+{
+    // The long part of the hint of the control under the mouse goes to status panel 1.
+    if (Event->type() == QEvent::StatusTip) {
+        AppOnHint(static_cast<QStatusTipEvent*>(Event)->tip());
+        return true;
+    }
+    return QMainWindow::event(Event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+namespace {
+
+// The application-wide hook that exists while the overflow popup shows.
+class TPopupHook : public QObject {
+public:
+    explicit TPopupHook(TForm1* Form) : QObject(Form), FForm(Form) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        return FForm->PopupPanelAppMessage(Watched, Event);
+    }
+
+private:
+    TForm1* FForm;
+};
+
+} // namespace
+
+bool TForm1::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == DesignToolPanel && Event->type() == QEvent::Resize && !PopupPanel->isVisible())
+        ArrangeEditorToolPanel();
+    if (Event->type() == QEvent::KeyPress) {
+        // The window sees every key of its own controls before them.
+        auto* W = qobject_cast<QWidget*>(Watched);
+        if (W && (W == this || (!W->isWindow() && W->window() == this)) &&
+            FormKeyDown(static_cast<QKeyEvent*>(Event), W))
+            return true;
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+bool TForm1::FormKeyDown(QKeyEvent* Event, QWidget* Target)
+{
+    const Qt::KeyboardModifiers Mods = Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    switch (Event->key()) {
+    case Qt::Key_Escape:
+        if (PreviewFormatting && FormatOk) {
+            // Stops the running format at its next page.
+            FormatOk = false;
+            return true;
+        }
+        if (PopupPanel->isVisible()) {
+            HidePopupPanel();
+            return true;
+        }
+        return false;
+    case Qt::Key_F:
+        // Find in the grid comes with the find command (disabled until then).
+        if (Mods == Qt::ControlModifier && Grid->hasFocus() && NFindRep->isEnabled()) {
+            NFindRep->trigger();
+            return true;
+        }
+        return false;
+    case Qt::Key_F3:
+        if (Mods == Qt::NoModifier && Grid->hasFocus() && NFindRepNext->isEnabled()) {
+            NFindRepNext->trigger();
+            return true;
+        }
+        return false;
+    case Qt::Key_F1:
+        if (Mods == Qt::NoModifier) {
+            // The editors carry help context 20: the topic of the code editors.
+            int Context = 0;
+            for (QWidget* P = Target; P && !Context; P = P->parentWidget())
+                Context = P->property("HelpContext").toInt();
+            Guarded([&] { ShowHelpTopic(Context == 20 ? QStringLiteral("working-with-report-template") : QString()); });
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TForm1::keyPressEvent(QKeyEvent* Event)
+{
+    if (!FormKeyDown(Event, this))
+        QMainWindow::keyPressEvent(Event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The overflow popup of the editor tool bar
+
+void TForm1::MoreBtnClick()
+{
+    if (PopupPanel->isVisible()) {
+        HidePopupPanel();
+        return;
+    }
+    const int H = PopupPanel->height();
+    QList<QWidget*> Controls = DesignToolPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    int N = 0;
+    for (QWidget* C : Controls)
+        if (!C->objectName().startsWith(QStringLiteral("MoreBtn")) && C->isVisible())
+            ++N;
+    // The hidden buttons, in their order, move to the popup.
+    PopupDelta = 0;
+    bool First = true;
+    while (N < Controls.size() - 1) {
+        QWidget* C = Controls.takeAt(N);
+        if (C == MoreBtn2)
+            break;
+        PopupDelta = First ? C->x() - 3 : qMin(PopupDelta, C->x() - 3);
+        First = false;
+        C->setParent(PopupPanel);
+    }
+    int W = 0;
+    for (QWidget* C : PopupPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        C->move(C->x() - PopupDelta, C->y());
+        C->show();
+        W = qMax(W, C->x() + C->width());
+    }
+    W += 4;
+    // Below the button, or above it when the popup would leave the screen at the bottom.
+    const QPoint Global = MoreBtn2->mapToGlobal(QPoint(0, 0));
+    const QScreen* Screen = MoreBtn2->screen();
+    const int ScreenBottom = Screen ? Screen->geometry().bottom() + 1 : INT_MAX;
+    int YGlobal = Global.y() + MoreBtn2->height();
+    if (YGlobal + H > ScreenBottom)
+        YGlobal = Global.y() - H;
+    QPoint P = mapFromGlobal(QPoint(Global.x(), YGlobal));
+    if (P.x() + W > width() - 2)
+        P.setX(width() - W - 2);
+    if (P.y() < 0) {
+        P.setY(0);
+        P.setX(MoreBtn2->mapTo(this, QPoint(0, 0)).x() - W);
+    }
+    PopupPanel->setGeometry(P.x(), P.y(), W, H);
+    PopupPanel->raise();
+    PopupPanel->show();
+    PopupPanel->setFocus();
+    if (!FPopupHook)
+        FPopupHook = new TPopupHook(this);
+    qApp->installEventFilter(FPopupHook);
+    ApplicationMessageHook = FPopupHook;
+}
+
+bool TForm1::PopupPanelAppMessage(QObject* Watched, QEvent* Event)
+{
+    if (!PopupPanel->isVisible())
+        return false;
+    if (Event->type() != QEvent::MouseButtonPress && Event->type() != QEvent::MouseButtonDblClick &&
+        Event->type() != QEvent::NonClientAreaMouseButtonPress)
+        return false;
+    auto* W = qobject_cast<QWidget*>(Watched);
+    if (!W)
+        return false;
+    const bool Inside = W == PopupPanel || PopupPanel->isAncestorOf(W);
+    const Qt::MouseButton Button = static_cast<QMouseEvent*>(Event)->button();
+    if (Event->type() == QEvent::NonClientAreaMouseButtonPress || Button != Qt::LeftButton || !Inside) {
+        HidePopupPanel();
+        return true;
+    }
+    return false;
+}
+
+void TForm1::HidePopupPanel()
+{
+    if (PopupPanel && PopupPanel->isVisible()) {
+        PopupPanel->hide();
+        if (FPopupHook) {
+            qApp->removeEventFilter(FPopupHook);
+            if (ApplicationMessageHook == FPopupHook)
+                ApplicationMessageHook = nullptr;
+        }
+        for (QWidget* C : PopupPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            C->setParent(DesignToolPanel);
+            C->move(C->x() + PopupDelta, C->y());
+            C->show();
+        }
+        MoreBtn2->raise();
+    }
+    ArrangeEditorToolPanel();
+}
+
+void TForm1::FocusChanged(QWidget*, QWidget* Now)
+{
+    // Losing the focus closes the popup.
+    if (PopupPanel && PopupPanel->isVisible() && Now && Now != PopupPanel && !PopupPanel->isAncestorOf(Now))
+        HidePopupPanel();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status bar
+
+void TForm1::StatusBarMouseDown(Qt::MouseButton Button, bool DoubleClick, const QPoint& Pos)
+{
+    if (Button != Qt::LeftButton || !DoubleClick)
+        return;
+    int Left = 0;
+    for (int I = 0; I < 4; ++I)
+        Left += StatusBar->Panel(I).Width;
+    if (Pos.x() <= Left || Pos.x() >= Left + StatusBar->Panel(4).Width)
+        return;
+    Guarded([&] {
+        if (DataSetActive())
+            CloseDS();
+        else
+            OpenDS();
+    });
+    UpdateStatus();
+    StatusBar->repaint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing lock
+
+bool TForm1::EditingAllowed() const
+{
+    return Settings.CanEdit && !CmdReadOnly;
+}
+
+void TForm1::ShowEditingDisabledMessage()
+{
+    ShowPrompt(GetLangStr(37) + QStringLiteral("\n\n") + GetLangStr(553), MB_OK, MB_ICONWARNING);
+}
+
+void TForm1::UpdateEditingState()
+{
+    NDisableEditing->setChecked(!Settings.CanEdit);
+    NDisableEditing->setEnabled(!CmdReadOnly);
+    Label3->setText(CmdReadOnly ? GetLangStr(571) : GetLangStrDef(553, Label3->text()));
+    const QString File = SelectedReportFile();
+    const bool Static = QFileInfo(File).suffix().toLower() == QStringLiteral("stt");
+    DesignPages->setVisible(EditingAllowed() && (File.isEmpty() || !Static));
+    Label3->setVisible(!DesignPages->isVisible());
+    RealignControls(DesignSheet);
+}
+
+void TForm1::NDisableEditingClick()
+{
+    if (CmdReadOnly)
+        return;
+    // Unlocking a lock that has a password needs the password; the password dialog comes with
+    // the small dialogs, so until then such a lock stays.
+    if (!Settings.CanEdit && !EditLockPassword.isEmpty()) {
+        NDisableEditing->setChecked(true);
+        ShowPrompt(GetLangStr(167), MB_OK, MB_ICONWARNING);
+        return;
+    }
+    Settings.CanEdit = !Settings.CanEdit;
+    UpdateEditingState();
+}
+
+// ---------------------------------------------------------------------------------------------
+// View and look options
+
+void TForm1::ToggleViewOption(TkmMenuItem* Item)
+{
+    const bool On = Item->isChecked();
+    if (Item == NShowExt)
+        Settings.ShowExtension = On;
+    else if (Item == NShowIcons)
+        Settings.ShowIcons = On;
+    else if (Item == NAutosize)
+        Settings.FullDescription = On;
+    else if (Item == NFlatButtons)
+        Settings.FlatButtons = On;
+    else if (Item == NFlatToolButtons)
+        Settings.FlatToolButtons = On;
+    else if (Item == NShadowObjects)
+        Settings.ShadowObjects = On;
+    if (Item == NShowExt || Item == NShowIcons || Item == NAutosize) {
+        RefreshRepositoryView();
+        return;
+    }
+    SkinSettings.FlatButtons = Settings.FlatButtons;
+    SkinSettings.FlatToolButtons = Settings.FlatToolButtons;
+    SkinSettings.ShadowObjects = Settings.ShadowObjects;
+    SkinFormControls(this);
+    update();
+}
+
+void TForm1::ApplyViewOptions()
+{
+    NShowExt->setChecked(Settings.ShowExtension);
+    NShowIcons->setChecked(Settings.ShowIcons);
+    NAutosize->setChecked(Settings.FullDescription);
+    NInnerPreview->setChecked(Settings.IntegratedPreview);
+    NFlatButtons->setChecked(Settings.FlatButtons);
+    NFlatToolButtons->setChecked(Settings.FlatToolButtons);
+    NShadowObjects->setChecked(Settings.ShadowObjects);
+    SkinSettings.FlatButtons = Settings.FlatButtons;
+    SkinSettings.FlatToolButtons = Settings.FlatToolButtons;
+    SkinSettings.ShadowObjects = Settings.ShadowObjects;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small commands
+
+void TForm1::NFileClick()
+{
+    // Opening the Report, View, Tools or Options menu stops a running format.
+    if (PreviewFormatting)
+        FormatOk = false;
+}
+
+void TForm1::PagesChange()
+{
+    // The preview and the export tab come with the preview window; until then the design tab
+    // stays in front.
+    if (Pages->currentIndex() != 0)
+        Pages->setCurrentIndex(0);
+}
+
+void TForm1::NExploreClick()
+{
+    if (!ReportRepositoryList || ReportRepositoryList->ItemIndex() < 0)
+        return;
+    const QString Dir = ReportRepositoryList->GetItem(ReportRepositoryList->ItemIndex())->DirectoryName();
+    if (!Dir.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Dir));
+}
+
+void TForm1::NExitClick()
+{
+    close();
+}
+
+void TForm1::NHelpContentsClick()
+{
+    ShowHelpTopic(QString());
+}
+
+void TForm1::NTasksClick()
+{
+    ShowHelpTopic(QStringLiteral("typical-tasks-solutions"));
+}
+
+void TForm1::NFAQClick()
+{
+    QDesktopServices::openUrl(QUrl(WebSiteAddress() + QStringLiteral("/faq.html")));
+}
+
+void TForm1::AboutBtnClick()
+{
+    ShowAboutBox(this);
+}

@@ -1,0 +1,205 @@
+// The language of the main window: the language items of the Options menu load a language pack
+// and apply its texts to every caption, hint and menu entry of the window.
+#include "Unit1.h"
+
+#include "KMButton.h"
+#include "KMCtrl_Combos.h"
+#include "KMCtrl_Edit.h"
+#include "KMDBGrid_Navigator.h"
+#include "KMDBGrid_RecordView.h"
+#include "KMStrUtils.h"
+#include "Prompt.h"
+#include "TStatusBar.h"
+#include "kmCombobox.h"
+#include "kmDialog.h"
+#include "kmHelp.h"
+#include "kmLang.h"
+#include "kmMenu.h"
+#include "kmMiscUtils.h"
+#include "kmRtlFormat.h"
+#include "kmSQLSynEdit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+// The oldest language pack version this program accepts.
+const QString MinLanguagePackVersion = QStringLiteral("6.5.0.1");
+
+QString Text(qint32 Id, const QString& Default) { return GetLangStrDef(Id, Default); }
+
+} // namespace
+
+QString TForm1::ShortHint(const QString& Hint)
+{
+    const qsizetype Bar = Hint.indexOf(u'|');
+    return Bar < 0 ? Hint : Hint.left(Bar);
+}
+
+QString TForm1::LongHint(const QString& Hint)
+{
+    const qsizetype Bar = Hint.indexOf(u'|');
+    return Bar < 0 ? Hint : Hint.mid(Bar + 1);
+}
+
+void TForm1::SetHint(QWidget* Control, const QString& Hint)
+{
+    // "short|long": the short part is the tooltip, the long part goes to the status bar.
+    Control->setProperty("Hint", Hint);
+    Control->setToolTip(ShortHint(Hint));
+    Control->setStatusTip(LongHint(Hint));
+}
+
+void TForm1::NEnglishClick(QObject* Sender)
+{
+    auto* Clicked = qobject_cast<TkmMenuItem*>(Sender);
+    qint32 Index = Clicked ? Clicked->property("Tag").toInt() : LanguageIndex;
+    auto MarkLanguage = [this] {
+        TkmMenuItem* Marked = NEnglish;
+        switch (LanguageIndex) {
+        case 1:
+            Marked = NUkrainian;
+            break;
+        case 2:
+            Marked = NGerman;
+            break;
+        case 3:
+            Marked = NPolish;
+            break;
+        case 4:
+            Marked = NFrench;
+            break;
+        case 5:
+            Marked = NSpanish;
+            break;
+        default:
+            break;
+        }
+        Marked->setChecked(true);
+    };
+    if (Clicked || !LanguagePackLoaded()) {
+        if (!LoadLanguagePack(!Clicked, Index)) {
+            // The previous language stays, with its item marked and its texts.
+            MarkLanguage();
+            return;
+        }
+        LanguageIndex = Index;
+    }
+    MarkLanguage();
+    ApplyLanguageTexts();
+
+    // The pack's version, unless the program runs from the command line.
+    if (Clicked || QCoreApplication::arguments().size() <= 1) {
+        const QString Version = GetLangStr(50000);
+        if (Version.isEmpty())
+            ShowPrompt(QStringLiteral("Language pack is obsolete.\r\nPlease download its newer version from ") +
+                           ProductName() + QStringLiteral(" web page."),
+                       MB_OK, MB_ICONWARNING);
+        else if (CompareVersions(MinLanguagePackVersion, Version) > 0)
+            ShowPrompt(Format(GetLangStr(50001), {LanguageFileName}) + u'\n' + GetLangStr(50002), MB_OK,
+                       MB_ICONWARNING);
+    }
+
+    // The help pages lie in the folder "help" beside the program.
+    const QString HelpFolder = QDir(ProgramFolder()).filePath(QStringLiteral("help"));
+    if (!QFileInfo(HelpFolder).isDir() && (Clicked || (StartCounter == 1 && LanguageIndex == 0)))
+        ShowPrompt(GetLangStr(28) + u'\n' + QDir::toNativeSeparators(HelpFolder), MB_OK, MB_ICONERROR);
+    SetHelpFile(HelpFolder);
+    ApplyQtLanguage();
+    update();
+}
+
+void TForm1::ApplyLanguageTexts()
+{
+    SetGridTitles();
+
+    DatabaseLabel->setText(Text(4001, DatabaseLabel->text()));
+    DatasetLabel->setText(Text(543, DatasetLabel->text()));
+    Label1->setText(Text(40641, QStringLiteral("Parameters")) + u':');
+    Label2->setText(Text(143, Label2->text()));
+    Label3->setText(Text(553, Label3->text()));
+    Label4->setText(Text(555, Label4->text()));
+    lblChooseExportFormat->setText(Text(20713, lblChooseExportFormat->text()));
+    lblChooseExportFormat->adjustSize();
+    RBtnQuery->setText(Text(556, RBtnQuery->text()));
+    RBtnTable->setText(Text(557, RBtnTable->text()));
+    RBtnXml->setText(Text(558, RBtnXml->text()));
+    MemoPages->setTabText(0, Text(566, MemoPages->tabText(0)));
+    MemoPages->setTabText(1, Text(567, MemoPages->tabText(1)));
+    Pages->setTabText(0, Text(561, Pages->tabText(0)));
+    Pages->setTabText(1, Text(562, Pages->tabText(1)));
+    Pages->setTabText(2, Text(565, Pages->tabText(2)));
+    const qint32 DesignTabTexts[4] = {40001, 563, 564, 40451};
+    for (int I = 0; I < 4; ++I)
+        DesignTabs->setTabText(I, Text(DesignTabTexts[I], DesignTabs->tabText(I)));
+    DirDlg->SetTitle(Text(20074, QStringLiteral("Choose the folder of the report repository")));
+
+    auto* Ex = static_cast<TkmDBGridEx*>(DBGrid);
+    Ex->SetLogoText(Text(40954, Ex->LogoText()));
+    Ex->SetFieldNameColumnCaption(Text(30005, QStringLiteral("Field")));
+    Ex->SetFieldValueColumnCaption(Text(30006, QStringLiteral("Value")));
+    QStringList NavHints;
+    for (qint32 Id = 581; Id <= 590; ++Id)
+        NavHints << GetLangStr(Id);
+    DBNavigator->SetHints(NavHints);
+
+    SetHint(DSCombo, Text(552, QStringLiteral("Database of the report")));
+    SetHint(ParamEdit, Text(40641, QStringLiteral("Parameters")));
+    SetHint(DSComboBtn, Text(20010, QStringLiteral("Open a database")));
+    SetHint(ParamEditBtn, Text(531, QStringLiteral("Edit the query parameters")));
+    SetHint(FixBtn, Text(538, QStringLiteral("Fix the columns")));
+    SetHint(SingleRecViewBtn, Text(539, QStringLiteral("Single record view")));
+    SetHint(FindRepBtn, Text(537, QStringLiteral("Find a report")));
+    SetHint(OpenDSBtn, Text(506, QStringLiteral("Open or close the data set")));
+    SetHint(OpenDSDBNBtn, Text(507, QStringLiteral("Open the data set in DBNovix")));
+    SetHint(BackBtn, Text(307, QStringLiteral("Back")));
+    SetHint(ForwardBtn, Text(308, QStringLiteral("Forward")));
+    SetHint(DirBtn, Text(501, QStringLiteral("Open a report repository")));
+    // The shortcut stays in the hint in every language.
+    SetHint(RefreshBtn, Text(311, QStringLiteral("Refresh")) + QStringLiteral(" (F5)"));
+    SetHint(AddBtn, Text(502, QStringLiteral("New report")) + QStringLiteral(" (Ctrl+N)"));
+    SetHint(DelBtn, Text(503, QStringLiteral("Delete the report")));
+    SetHint(SaveRepBtn, Text(504, QStringLiteral("Save the report")) + QStringLiteral(" (Ctrl+S)"));
+    SetHint(MoreBtn2, Text(521, QStringLiteral("More buttons")));
+    for (TSQLEdit* E : {DSMemo, ReportMemo, DescrMemo})
+        SetHint(E, u'|' + Text(522, QStringLiteral("Right-click for more commands")));
+    SetHint(OpenTextBtn, Text(510, QStringLiteral("Open a text file")));
+    SetHint(SaveTextBtn, Text(511, QStringLiteral("Save the text to a file")));
+    SetHint(PrintBtn, Text(512, QStringLiteral("Print the text")));
+    SetHint(CutBtn, Text(513, QStringLiteral("Cut")));
+    SetHint(CopyBtn, Text(514, QStringLiteral("Copy")));
+    SetHint(PasteBtn, Text(515, QStringLiteral("Paste")));
+    SetHint(UndoBtn, Text(516, QStringLiteral("Undo")));
+    SetHint(RedoBtn, Text(517, QStringLiteral("Redo")));
+    SetHint(SearchBtn, Text(518, QStringLiteral("Find")));
+    SetHint(ReplaceBtn, Text(519, QStringLiteral("Replace")));
+    SetHint(CommentBtn, Text(520, QStringLiteral("Comment or uncomment the lines")) + QStringLiteral("  (Ctrl+/)"));
+
+    const std::pair<TkmMenuItem*, qint32> MenuTexts[] = {
+        {NFile, 301},        {NNew, 302},          {NNewDBNovix, 321},       {NEditDBNovix, 322},
+        {NSave, 304},        {NSaveAs, 305},       {NDelete, 306},           {NRename, 303},
+        {NDuplicate, 345},   {NEmail, 327},        {NFindRep, 349},          {NFindRepNext, 731},
+        {NExit, 313},        {NRepository, 348},   {NDir, 310},              {NBack, 307},
+        {NForward, 308},     {NRefresh, 311},      {NExplore, 312},          {NClearPsw, 323},
+        {NRepositoryHistory, 344}, {NDBHistory, 336}, {NService, 335},       {NView, 314},
+        {NShowExt, 315},     {NAutosize, 316},     {NShowIcons, 343},        {NInnerPreview, 324},
+        {NFlatButtons, 332}, {NFlatToolButtons, 333}, {NShadowObjects, 334}, {NTools, 339},
+        {NPreview, 340},     {NOptions, 331},      {NAbout, 319},            {NEditorProp, 328},
+        {NHelp, 338},        {NDisableEditing, 325}, {NHelpContents, 317},   {NPrinter, 320},
+        {NTasks, 329},       {NLanguage, 20320},   {NFAQ, 330},              {NSoftwareUpdate, 346},
+        {NUpdate, 326},      {NEnglish, 20310},    {NUkrainian, 20316},      {NGerman, 20311},
+        {NPolish, 20317},    {NFrench, 20315},     {NSpanish, 20313}};
+    for (const auto& [Item, Id] : MenuTexts)
+        Item->setText(Text(Id, Item->text()));
+    NFindRep->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    NFindRepNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
+
+    UpdateStatusTexts();
+    FormResize();
+}

@@ -1,0 +1,796 @@
+// The command line: parsing, report selection, list checks and the run it starts; the folder
+// repository it selects, the report's data set with the command line's query parameters and
+// macros, and the print of an unattended run.
+#include "Unit1.h"
+
+#include "KMReport.h"
+#include "KMReport_DataOptions.h"
+#include "KMReport_Routines.h"
+#include "KMTblUtils.h"
+#include "Prompt.h"
+#include "kmDBConnect.h"
+#include "kmDBConnection.h"
+#include "kmDBDataSet.h"
+#include "kmHelp.h"
+#include "kmLang.h"
+#include "kmPrinter.h"
+#include "kmPrinterUtils.h"
+#include "kmReportPrinting.h"
+#include "kmReportRepository.h"
+#include "kmSQLSynEdit.h"
+#include "kmSqlConnection.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+bool CmdLineRun = false;
+bool CmdPrint = false;
+bool CmdCloseWhenDone = false;
+bool CmdStretch = false;
+bool CmdReadOnly = false;
+qint32 CmdDuplexMode = 0;
+QString CmdPrinterName;
+QString CmdPaperSize;
+QString CmdPaperSource;
+qint32 CmdPrinterCopies = 1;
+QString CmdStaticPassword;
+
+namespace {
+
+const QString ListSeparator = QStringLiteral("%#%");
+
+// Whether an argument that begins with "/" is an absolute path here rather than an option: its
+// name part (up to a "=") holds a further "/", or it names an existing file or folder. No option
+// name holds a "/".
+bool IsAbsolutePath(const QString& Arg)
+{
+    if (!Arg.startsWith(QLatin1Char('/')))
+        return false;
+    const QString Name = Arg.section(QLatin1Char('='), 0, 0);
+    return Name.indexOf(QLatin1Char('/'), 1) > 0 || QFileInfo::exists(Arg);
+}
+
+// An option with its name part in lower case and its value as typed; empty for a path piece.
+QString NormalizedOption(const QString& Arg)
+{
+    if (Arg.size() < 2 || (Arg[0] != QLatin1Char('/') && Arg[0] != QLatin1Char('-')) || IsAbsolutePath(Arg))
+        return QString();
+    QString Opt = QLatin1Char('/') + Arg.mid(1);
+    const qsizetype Eq = Opt.indexOf(QLatin1Char('='));
+    // "=" at position 3 or later (1-based): the name part up to it is folded.
+    if (Eq >= 2)
+        return Opt.left(Eq + 1).toLower() + Opt.mid(Eq + 1);
+    return Opt.toLower();
+}
+
+qsizetype ListCount(const QString& List)
+{
+    return List.count(ListSeparator);
+}
+
+// The query parameter types of the command line.
+bool FieldTypeOfName(const QString& Name, TFieldType& Type)
+{
+    static const QList<QPair<QString, TFieldType>> Types = {
+        {QStringLiteral("boolean"), ftBoolean}, {QStringLiteral("currency"), ftCurrency},
+        {QStringLiteral("date"), ftDate},       {QStringLiteral("datetime"), ftDateTime},
+        {QStringLiteral("float"), ftFloat},     {QStringLiteral("integer"), ftInteger},
+        {QStringLiteral("smallint"), ftSmallint}, {QStringLiteral("string"), ftString},
+        {QStringLiteral("time"), ftTime},       {QStringLiteral("word"), ftWord},
+    };
+    for (const auto& [N, T] : Types)
+        if (N.compare(Name, Qt::CaseInsensitive) == 0) {
+            Type = T;
+            return true;
+        }
+    return false;
+}
+
+// The first item of a list and the rest after its separator (the rest is empty without one).
+QString TakeFirst(QString& List)
+{
+    const qsizetype P = List.indexOf(ListSeparator);
+    if (P < 0) {
+        const QString Item = List;
+        List.clear();
+        return Item;
+    }
+    const QString Item = List.left(P);
+    List = List.mid(P + ListSeparator.size());
+    return Item;
+}
+
+// The text written where a message box would open in an unattended run.
+void WriteToStderr(const QString& Text)
+{
+    const QByteArray Bytes = Text.toLocal8Bit();
+    std::fwrite(Bytes.constData(), 1, size_t(Bytes.size()), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+bool IsUnattendedRun(const QStringList& Arguments)
+{
+    bool Print = false;
+    bool Close = false;
+    for (qsizetype I = 1; I < Arguments.size(); ++I) {
+        const QString O = NormalizedOption(Arguments[I]);
+        Print = Print || O == QLatin1String("/print");
+        Close = Close || O == QLatin1String("/closewhendone");
+    }
+    return Print && Close;
+}
+
+// --- Command-line values of the data set ---------------------------------------------------------
+
+namespace {
+
+// The lists of a command line's "/sqlparam..." or "/sqlmacro..." options, each from the first
+// argument that gives it (only with the leading "/").
+struct TCmdLists {
+    QString Names, Values, Types;
+    bool HaveNames = false, HaveValues = false, HaveTypes = false;
+
+    // Takes an argument of Prefix + "names=", "values=" or (WithTypes) "types="; true when it was
+    // one of them.
+    bool Take(const QString& Arg, const QString& Lower, const QString& Prefix, bool WithTypes)
+    {
+        auto Is = [&](const char* Kind, QString& Into, bool& Have, bool Trim) {
+            const QString Key = Prefix + QLatin1String(Kind);
+            if (!Lower.startsWith(Key))
+                return false;
+            Into = Trim ? Arg.mid(Key.size()).trimmed() : Arg.mid(Key.size());
+            Have = true;
+            return true;
+        };
+        return Is("names=", Names, HaveNames, true) || Is("values=", Values, HaveValues, false) ||
+               (WithTypes && Is("types=", Types, HaveTypes, true));
+    }
+
+    // The item of Name: the lists walked in step; the last name takes the whole rest of the
+    // values and types.
+    bool Find(const QString& Name, QString& Value, QString& Type) const
+    {
+        QString N = Names, V = Values, T = Types;
+        while (!N.isEmpty()) {
+            const bool Last = !N.contains(ListSeparator);
+            const QString ItemName = Last ? N : TakeFirst(N);
+            const QString ItemValue = Last ? V : TakeFirst(V);
+            const QString ItemType = Last ? T : TakeFirst(T);
+            if (ItemName.trimmed().compare(Name, Qt::CaseInsensitive) == 0) {
+                Value = ItemValue;
+                Type = ItemType.trimmed();
+                return true;
+            }
+            if (Last)
+                break;
+        }
+        return false;
+    }
+};
+
+// The text after "/" Kind Name "=" of an argument that begins with "/" or "-" (Kind compared in
+// lower case, Name without regard to case); false for any other argument.
+bool NamedOption(const QString& Arg, const QString& Lower, const QString& Kind, const QString& Name, QString& Rest)
+{
+    if (Arg.size() < 2 || (Arg[0] != QLatin1Char('/') && Arg[0] != QLatin1Char('-')) || !Lower.mid(1).startsWith(Kind))
+        return false;
+    const QString After = Arg.mid(1 + Kind.size());
+    if (!After.startsWith(Name + QLatin1Char('='), Qt::CaseInsensitive))
+        return false;
+    Rest = After.mid(Name.size() + 1);
+    return true;
+}
+
+} // namespace
+
+bool ApplySQLParamValues(const QString& Name, TFieldType& DataType, QString& Value)
+{
+    if (!CmdLineRun)
+        return false;
+    bool Found = false;
+    TCmdLists Lists;
+    const QStringList Args = QCoreApplication::arguments();
+    for (qsizetype I = 1; I < Args.size(); ++I) {
+        const QString& A = Args[I];
+        const QString Lower = A.toLower();
+        QString Spec;
+        if (Lists.Take(A, Lower, QStringLiteral("/sqlparam"), true)) {
+            if (Lists.HaveNames && Lists.HaveValues && Lists.HaveTypes)
+                break;
+        } else if (NamedOption(A, Lower, QStringLiteral("queryparam_"), Name, Spec)) {
+            // "[" type "][" value "]": the type's closing bracket after position 5.
+            const qsizetype Close = Spec.indexOf(QLatin1Char(']'));
+            TFieldType T = ftUnknown;
+            if (Close + 1 <= 5 || !Spec.startsWith(QLatin1Char('[')) || !FieldTypeOfName(Spec.mid(1, Close - 1), T))
+                continue;
+            const QString Tail = Spec.mid(Close + 1);
+            if (Tail.size() < 2 || !Tail.startsWith(QLatin1Char('[')) || !Tail.endsWith(QLatin1Char(']')))
+                continue;
+            DataType = T;
+            Value = Tail.mid(1, Tail.size() - 2);
+            Found = true;
+            break;
+        }
+    }
+    QString ListValue, ListType;
+    if (Lists.HaveNames && Lists.Find(Name, ListValue, ListType)) {
+        TFieldType Type = ftAutoInc;
+        FieldTypeOfName(ListType, Type);
+        DataType = Type;
+        Value = ListValue;
+        Found = true;
+    }
+    return Found;
+}
+
+bool ApplySQLMacroValues(const QString& Name, QString& Value)
+{
+    if (!CmdLineRun)
+        return false;
+    TCmdLists Lists;
+    const QStringList Args = QCoreApplication::arguments();
+    for (qsizetype I = 1; I < Args.size(); ++I) {
+        const QString& A = Args[I];
+        const QString Lower = A.toLower();
+        QString Rest;
+        if (Lists.Take(A, Lower, QStringLiteral("/sqlmacro"), false)) {
+            if (Lists.HaveNames && Lists.HaveValues)
+                break;
+        } else if (NamedOption(A, Lower, QStringLiteral("querymacro_"), Name, Rest)) {
+            const QString V = Rest.trimmed();
+            if (V.size() > 1 && V.startsWith(QLatin1Char('[')) && V.endsWith(QLatin1Char(']'))) {
+                Value = V.mid(1, V.size() - 2);
+                return true;
+            }
+        }
+    }
+    QString ListType;
+    return Lists.HaveNames && Lists.Find(Name, Value, ListType);
+}
+
+// --- Messages ------------------------------------------------------------------------------------
+
+void TForm1::ShowRunError(const QString& Text, const QString& HelpTopic)
+{
+    if (FUnattended) {
+        WriteToStderr(Text);
+        FExitStatus = 1;
+        return;
+    }
+    ShowPrompt(Text, MB_OK, MB_ICONERROR, 0, HelpTopic);
+}
+
+void TForm1::EndUnattendedRun()
+{
+    if (!FUnattended)
+        return;
+    // The window closes once the current event is done; nothing is written on the way out.
+    QTimer::singleShot(0, this, [this] {
+        close();
+        QCoreApplication::exit(FExitStatus);
+    });
+}
+
+// --- Folder repositories ---------------------------------------------------------------------------
+
+void TForm1::SetDirectory(const QString& Dir, const QString& RepositoryName, const QString& DbName)
+{
+    if (!ReportRepositoryList)
+        return;
+    QString Folder = QDir::cleanPath(QDir(Dir).absolutePath());
+    qint32 Index = ReportRepositoryList->IndexOfDirectory(Folder);
+    if (Index < 0) {
+        QString Name = RepositoryName;
+        if (Name.isEmpty())
+            Name = QDir::toNativeSeparators(Folder);
+        Index = ReportRepositoryList->AddDirectory(Folder, Name, DbName, false);
+    }
+    ReportRepositoryList->SetItemIndex(Index);
+    FRepositoryFolder = Folder;
+    FRepositoryFiles.clear();
+    const QFileInfoList Files =
+        QDir(Folder).entryInfoList({QStringLiteral("*.dtt"), QStringLiteral("*.stt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& F : Files)
+        FRepositoryFiles << F.absoluteFilePath();
+    FSelectedReportFile.clear();
+    emit RepositoryFilesChanged();
+}
+
+bool TForm1::SearchFile(const QString& FileName)
+{
+    const QString Name = QFileInfo(FileName).fileName();
+    for (const QString& F : std::as_const(FRepositoryFiles))
+        if (QFileInfo(F).fileName().compare(Name, Qt::CaseInsensitive) == 0) {
+            FSelectedReportFile = F;
+            return LoadSelectedReport();
+        }
+    return false;
+}
+
+bool TForm1::LoadSelectedReport()
+{
+    if (!MainReport || FSelectedReportFile.isEmpty())
+        return false;
+    CloseDS();
+    try {
+        MainReport->LoadFromFile(FSelectedReportFile);
+    } catch (const std::exception& E) {
+        ShowRunError(QString::fromUtf8(E.what()), QString());
+        return false;
+    }
+    return true;
+}
+
+qint32 TForm1::CurrentRepositoryIndex() const
+{
+    return ReportRepositoryList ? ReportRepositoryList->ItemIndex() : -1;
+}
+
+// --- The report's data set ---------------------------------------------------------------------------
+
+bool TForm1::OpenDS()
+{
+    if (!MainReport)
+        return false;
+    TkmReportDataOptions* DO = MainReport->DataOptions();
+    // The engine opens its own sources (file listings, text files, lists) while it formats.
+    if (DO->DataSourceType() != rdstDB)
+        return true;
+    if (FDS && FDS->Active())
+        return true;
+    CloseDS();
+    const TDBDrv Drv = DO->ConnectionAttrs()->DBDriver();
+    const TDbEngine DBE = DO->ConnectionAttrs()->DBInterface();
+    QString SQL = DO->DatasetText();
+    if (DO->DatasetType() == rdstTable)
+        SQL = QStringLiteral("select * from ") + QuoteObjectName(QStringLiteral("TABLE"), SQL, Drv, DBE);
+
+    // Macros "<<Name>>" of the command line, each distinct one once, taken before replacing.
+    const QRegularExpression Macro(QStringLiteral("<<([^<>]+)>>"));
+    QStringList Seen;
+    const QString Original = SQL;
+    for (auto It = Macro.globalMatch(Original); It.hasNext();) {
+        const QString Name = It.next().captured(1);
+        if (Seen.contains(Name, Qt::CaseInsensitive))
+            continue;
+        Seen << Name;
+        QString Value;
+        if (ApplySQLMacroValues(Name, Value))
+            SQL.replace(QStringLiteral("<<") + Name + QStringLiteral(">>"), Value, Qt::CaseInsensitive);
+    }
+
+    // The report's database: a database file is found like the report's other files (relative to
+    // the template's folder); a name that leads to no file is an error, never a new database.
+    TConnectionAttrs Attrs;
+    Attrs.Assign(DO->ConnectionAttrs());
+    if (Drv == ddSQLite && !Attrs.DBName().isEmpty()) {
+        const QString Found = MainReport->ResolveFilePath(Attrs.DBName());
+        if (!QFileInfo(QString(Found).replace(QLatin1Char('\\'), QLatin1Char('/'))).isFile()) {
+            ShowRunError(GetLangStrDef(30, QStringLiteral("The data set could not be opened.")) +
+                             QStringLiteral("\n") + QDir::toNativeSeparators(Found),
+                         QString());
+            return false;
+        }
+        Attrs.SetParamValue(cprDatabase, Found);
+    }
+    QObject* Created = nullptr;
+    QString UserName, Password, DBName, ErrorMsg;
+    int Index = -1;
+    bool Connected = false;
+    try {
+        Connected = ConnectDB(nullptr, Created, false, {}, {}, {}, nullptr, nullptr, &Attrs, nullptr, false, true,
+                              false, UserName, Password, Index, DBName, ErrorMsg);
+    } catch (const std::exception& E) {
+        ErrorMsg = QString::fromUtf8(E.what());
+    }
+    FDSConnection.reset(Created);
+    auto* Connection = qobject_cast<TKMConnection*>(Created);
+    if (!Connected || !Connection || !ErrorMsg.isEmpty()) {
+        ShowRunError(GetLangStrDef(30, QStringLiteral("The data set could not be opened.")) +
+                         (ErrorMsg.isEmpty() ? QString() : QStringLiteral("\n\n") + ErrorMsg),
+                     QString());
+        CloseDS();
+        return false;
+    }
+
+    // Parameters: the command line first, then the report's own values; a parameter that
+    // neither gives stops an unattended run, which never asks.
+    TkmSQLParams Params = DO->ParamList()->GetSQLParams();
+    for (TkmSQLParam& P : Params) {
+        TFieldType T = P.Datatype;
+        QString V;
+        if (ApplySQLParamValues(P.Name, T, V)) {
+            P.Datatype = T;
+            P.IsNull = V == QLatin1String("NULL");
+            P.Value = V;
+            P.ValuePrompt = false;
+        }
+    }
+    QString MissingParam;
+    auto Query = std::make_unique<TKMQuery>();
+    Query->SetConnection(Connection);
+    Query->SetDbEngine(DBE);
+    Query->SetSQL(SQL);
+    const bool Filled = FillDatasetParams(
+        nullptr, DBE, Drv, Query.get(), Params,
+        [&](QObject*, QObject*, TDbEngine, TkmSQLParam& P, bool& Cancelled) {
+            TFieldType T = P.Datatype;
+            QString V;
+            if (ApplySQLParamValues(P.Name, T, V)) {
+                P.Datatype = T;
+                P.IsNull = V == QLatin1String("NULL");
+                P.Value = V;
+            } else if (FUnattended) {
+                MissingParam = P.Name;
+                Cancelled = true;
+            }
+        });
+    if (!Filled) {
+        if (!MissingParam.isEmpty())
+            ShowRunError(LangText(46205, QStringLiteral("The query parameter %s has no value."), MissingParam),
+                         QStringLiteral("params"));
+        CloseDS();
+        return false;
+    }
+    TDataSet* Opened = Query.get();
+    try {
+        SetupAndOpenDataset(Opened, Connection, DBE, Drv, rdstQuery, SQL, Params, true);
+    } catch (const std::exception& E) {
+        if (Opened != Query.get())
+            delete Opened;
+        ShowRunError(GetLangStrDef(30, QStringLiteral("The data set could not be opened.")) + QStringLiteral("\n\n") +
+                         QString::fromUtf8(E.what()),
+                     QString());
+        CloseDS();
+        return false;
+    }
+    if (Opened != Query.get()) {
+        Query.reset();
+        FDS.reset(Opened);
+    } else {
+        FDS = std::move(Query);
+    }
+    DO->SetDataset(FDS.get());
+    return true;
+}
+
+void TForm1::CloseDS()
+{
+    if (MainReport && MainReport->DataOptions()->Dataset() == FDS.get())
+        MainReport->DataOptions()->SetDataset(nullptr);
+    if (FDS) {
+        try {
+            FDS->Close();
+        } catch (...) {
+        }
+    }
+    FDS.reset();
+    FDSConnection.reset();
+}
+
+// --- The print of a command-line run ---------------------------------------------------------------
+
+bool TForm1::PrintReport()
+{
+    InstallReportPrinting();
+    TPrinter& P = Printer();
+    const QStringList& Printers = P.Printers();
+    // A named printer must be installed: the job never goes to another printer instead.
+    if (!CmdPrinterName.isEmpty()) {
+        const qsizetype Index = Printers.indexOf(CmdPrinterName);
+        if (Index < 0) {
+            ShowRunError(LangText(46203, QStringLiteral("The printer \"%s\" is not installed."), CmdPrinterName),
+                         QString());
+            return false;
+        }
+        P.SetPrinterIndex(qint32(Index));
+    } else if (Printers.isEmpty()) {
+        ShowRunError(GetLangStrDef(46204, QStringLiteral("No printer is installed.")), QString());
+        return false;
+    } else {
+        P.SetPrinterIndex(-1);
+    }
+    try {
+        quint16 Id = 0;
+        if (!CmdPaperSize.isEmpty() && FindPrinterPaper(CmdPaperSize, Id))
+            SetPrinterPaperSize(Id);
+        if (!CmdPaperSource.isEmpty() && FindPrinterBin(CmdPaperSource, Id))
+            SetPrinterBin(Id);
+        if (CmdDuplexMode > 0)
+            SetPrinterDuplexMode(CmdDuplexMode);
+    } catch (const std::exception& E) {
+        ShowRunError(QString::fromUtf8(E.what()), QString());
+        return false;
+    }
+    QString Device;
+    std::shared_ptr<TPrinterDeviceMode> Mode;
+    P.GetPrinter(Device, Mode);
+    if (Mode && CmdPrinterCopies > 1) {
+        Mode->dmCopies = qint16(std::min(CmdPrinterCopies, 999));
+        Mode->dmFields |= DM_COPIES;
+    }
+
+    // Format first: a report that cannot be formatted prints nothing.
+    if (!OpenDS())
+        return false;
+    const TKMDeviceMetrics& M = DeviceMetrics();
+    try {
+        MainReport->LoadPreview(float(M.ScreenPixelsPerInchX) / 25.4f, float(M.ScreenPixelsPerInchY) / 25.4f,
+                                QString(), nullptr);
+        if (!MainReport->FormatPages(100, nullptr, nullptr, nullptr, nullptr) || MainReport->PageCount() < 1) {
+            ShowRunError(GetLangStrDef(46206, QStringLiteral("The report could not be formatted.")), QString());
+            MainReport->UnloadPreview();
+            return false;
+        }
+    } catch (const std::exception& E) {
+        ShowRunError(QString::fromUtf8(E.what()), QString());
+        MainReport->UnloadPreview();
+        return false;
+    }
+
+    QPrinter Output(QPrinter::HighResolution);
+    P.ApplyTo(Output);
+    QString Title = MainReport->ReportOptions()->DocumentTitle();
+    if (Title.isEmpty())
+        Title = QFileInfo(FSelectedReportFile).completeBaseName();
+    Output.setDocName(Title);
+    bool Ok = true;
+    QPainter Painter;
+    if (!Painter.begin(&Output)) {
+        Ok = false;
+    } else {
+        MainReport->PrinterCanvas = &Painter;
+        try {
+            for (qint32 Page = 1; Page <= MainReport->PageCount() && Ok; ++Page) {
+                if (Page > 1 && !Output.newPage())
+                    Ok = false;
+                else
+                    MainReport->DrawPage(true, !CmdStretch, Page, 100, nullptr, nullptr, nullptr);
+            }
+        } catch (const std::exception& E) {
+            Ok = false;
+            Output.abort();
+            ShowRunError(QString::fromUtf8(E.what()), QString());
+        }
+        MainReport->PrinterCanvas = nullptr;
+        Painter.end();
+    }
+    MainReport->UnloadPreview();
+    if (!Ok && FExitStatus == 0)
+        ShowRunError(GetLangStrDef(46207, QStringLiteral("The report could not be printed.")), QString());
+    return Ok;
+}
+
+// --- The command line ------------------------------------------------------------------------------
+
+void TForm1::ProcessParams()
+{
+    const QStringList Args = QCoreApplication::arguments();
+    if (Args.size() < 2)
+        return;
+    bool PreviewMode = false, DsMode = false, TemplateMode = false, Error = false;
+    QStringList PathPieces;
+    QString ParamNames, ParamValues, ParamTypes, MacroNames, MacroValues, VarNames, VarValues;
+    bool HaveParamNames = false, HaveMacroNames = false, HaveVarNames = false, HaveTypes = false;
+    for (qsizetype I = 1; I < Args.size(); ++I) {
+        const QString O = NormalizedOption(Args[I]);
+        if (O.isEmpty()) {
+            PathPieces << Args[I];
+            continue;
+        }
+        auto Prefix = [&](const char* P, QString& Value) {
+            const QLatin1String L(P);
+            if (!O.startsWith(L))
+                return false;
+            Value = O.mid(L.size());
+            return true;
+        };
+        QString V;
+        if (O == QLatin1String("/closewhendone"))
+            CmdCloseWhenDone = true;
+        else if (O == QLatin1String("/readonly"))
+            CmdReadOnly = true;
+        else if (O == QLatin1String("/p") || O == QLatin1String("/preview"))
+            PreviewMode = true;
+        else if (O == QLatin1String("/ds"))
+            DsMode = true;
+        else if (O == QLatin1String("/print")) {
+            PreviewMode = true;
+            CmdPrint = true;
+        } else if (O == QLatin1String("/t") || O == QLatin1String("/template"))
+            TemplateMode = true;
+        else if (O == QLatin1String("/stretchprint"))
+            CmdStretch = true;
+        else if (Prefix("/duplexmode=", V)) {
+            if (CmdDuplexMode == 0) {
+                if (V == QLatin1String("simplex"))
+                    CmdDuplexMode = 1;
+                else if (V == QLatin1String("horz") || V == QLatin1String("horizontal"))
+                    CmdDuplexMode = 2;
+                else if (V == QLatin1String("vert") || V == QLatin1String("vertical"))
+                    CmdDuplexMode = 3;
+            }
+        } else if (Prefix("/staticpassword=", V)) {
+            if (CmdStaticPassword.isEmpty())
+                CmdStaticPassword = V;
+        } else if (Prefix("/printername=", V))
+            CmdPrinterName = V;
+        else if (Prefix("/papersize=", V))
+            CmdPaperSize = V;
+        else if (Prefix("/papersource=", V))
+            CmdPaperSource = V;
+        else if (Prefix("/printercopies=", V)) {
+            if (CmdPrinterCopies == 1) {
+                bool Ok = false;
+                const qint32 N = V.toInt(&Ok);
+                CmdPrinterCopies = Ok && N > 0 ? N : 0;
+            }
+        } else if (Prefix("/username=", V) || Prefix("/password=", V)) {
+        } else if (Prefix("/sqlparamnames=", V)) {
+            ParamNames = V.trimmed();
+            HaveParamNames = true;
+        } else if (Prefix("/sqlparamvalues=", V))
+            ParamValues = V;
+        else if (Prefix("/sqlparamtypes=", V)) {
+            ParamTypes = V.trimmed();
+            HaveTypes = true;
+        } else if (Prefix("/sqlmacronames=", V)) {
+            MacroNames = V.trimmed();
+            HaveMacroNames = true;
+        } else if (Prefix("/sqlmacrovalues=", V))
+            MacroValues = V;
+        else if (Prefix("/varnames=", V)) {
+            VarNames = V.trimmed();
+            HaveVarNames = true;
+        } else if (Prefix("/varvalues=", V))
+            VarValues = V;
+        else if (O.startsWith(QLatin1String("/queryparam_")) || O.startsWith(QLatin1String("/querymacro_")) ||
+                 O.startsWith(QLatin1String("/changedb="))) {
+        } else
+            Error = true;
+    }
+    QString Path = PathPieces.join(QLatin1Char(' ')).trimmed();
+    if (!Path.isEmpty())
+        Path = QFileInfo(Path).absoluteFilePath();
+
+    const QString Text26 = GetLangStrDef(26, QStringLiteral("Invalid command line parameters."));
+    QString Message = Text26;
+    // Read-only: the design tabs hide, the lock's menu item is disabled.
+    if (CmdReadOnly)
+        UpdateEditingState();
+    QString Ext = QFileInfo(Path).suffix().toLower();
+    if (!Ext.isEmpty())
+        Ext.prepend(QLatin1Char('.'));
+    auto IsReportExt = [](const QString& E) { return E == QLatin1String(".dtt") || E == QLatin1String(".stt"); };
+    auto SelectFile = [&](const QString& File) {
+        SetDirectory(QFileInfo(File).absolutePath());
+        if (!SearchFile(QFileInfo(File).fileName()))
+            Error = true;
+    };
+    const QFileInfo PathInfo(Path);
+    bool Selected = false;
+    if (!Path.isEmpty() && PathInfo.isFile()) {
+        if (IsReportExt(Ext)) {
+            SelectFile(Path);
+            Selected = true;
+        } else if (Ext.isEmpty() && QFileInfo(Path + QStringLiteral(".dtt")).isFile()) {
+            Path += QStringLiteral(".dtt");
+            Ext = QStringLiteral(".dtt");
+            SelectFile(Path);
+            Selected = true;
+        } else if (Ext.isEmpty() && QFileInfo(Path + QStringLiteral(".stt")).isFile()) {
+            Path += QStringLiteral(".stt");
+            Ext = QStringLiteral(".stt");
+            SelectFile(Path);
+            Selected = true;
+        } else {
+            Error = true;
+            Selected = true;
+        }
+    } else if (!Path.isEmpty() && PathInfo.isDir()) {
+        SetDirectory(Path);
+        Selected = true;
+    } else if (!Path.isEmpty() && QFileInfo(PathInfo.absolutePath()).isDir()) {
+        SetDirectory(PathInfo.absolutePath());
+        bool Found = false;
+        if (Ext.isEmpty()) {
+            for (const char* E : {".dtt", ".stt"}) {
+                if (QFileInfo(Path + QLatin1String(E)).isFile()) {
+                    Path += QLatin1String(E);
+                    Ext = QLatin1String(E);
+                    Found = SearchFile(QFileInfo(Path).fileName());
+                    break;
+                }
+            }
+        }
+        if (!Found) {
+            ShowRunError(Text26 + QStringLiteral("\n\n") +
+                             GetLangStrDef(28, QStringLiteral("File not found:")) + QStringLiteral("\n\"") +
+                             QDir::toNativeSeparators(Path) + QLatin1Char('"'),
+                         QString());
+            EndUnattendedRun();
+            return;
+        }
+        Selected = true;
+    } else {
+        if (!CmdReadOnly || FUnattended)
+            ShowRunError(Text26 + QStringLiteral("\n\n") + GetLangStrDef(29, QStringLiteral("Folder not found:")) +
+                             QStringLiteral("\n\"") + QDir::toNativeSeparators(Path) + QLatin1Char('"'),
+                         QString());
+        if (CurrentRepositoryIndex() < 0)
+            SetDirectory(QDir::currentPath());
+        EndUnattendedRun();
+        return;
+    }
+    Q_UNUSED(Selected);
+
+    // The lists must agree.
+    auto ListError = [&](qint32 TextId, const char* Default) {
+        Error = true;
+        Message = Text26 + QStringLiteral("\n") + GetLangStrDef(TextId, QLatin1String(Default));
+    };
+    if (HaveMacroNames && ListCount(MacroNames) != ListCount(MacroValues))
+        ListError(180, "The number of query macro names and values differ.");
+    if (!Error && HaveParamNames) {
+        if (ListCount(ParamNames) != ListCount(ParamValues))
+            ListError(181, "The number of query parameter names and values differ.");
+        else if (!HaveTypes || ParamTypes.isEmpty() || ListCount(ParamTypes) != ListCount(ParamNames))
+            ListError(182, "The query parameter types are missing or their number differs from the names.");
+    }
+    if (!Error && PreviewMode && HaveVarNames) {
+        if (ListCount(VarNames) != ListCount(VarValues)) {
+            ListError(183, "The number of variable names and values differ.");
+        } else {
+            QStringList Before;
+            for (const QString& Raw : VarNames.split(ListSeparator)) {
+                const QString Name = Raw.trimmed();
+                if (!IsValidNewVariableName(Name, Before)) {
+                    Error = true;
+                    Message = LangText(179, QStringLiteral("Invalid variable name: %s"), Name);
+                }
+                Before << Name;
+            }
+        }
+    }
+
+    if (Error) {
+        ShowRunError(Message, QStringLiteral("params"));
+        EndUnattendedRun();
+        return;
+    }
+    if (Ext == QLatin1String(".stt")) {
+        PreviewMode = true;
+        TemplateMode = false;
+        DsMode = false;
+    }
+    if (PreviewMode) {
+        CmdLineRun = true;
+        if (CmdPrint)
+            PrintReport();
+        CmdLineRun = false;
+        if (CmdPrint && CmdCloseWhenDone) {
+            if (FUnattended)
+                EndUnattendedRun();
+            else
+                close();
+        }
+    } else if (TemplateMode || DsMode) {
+        // The design tab of the mode: the visual designer, or the data set with its SQL editor.
+        DesignTabs->setCurrentIndex(TemplateMode ? 3 : 1);
+        if (!TemplateMode)
+            DSMemo->setFocus();
+    }
+}

@@ -1,0 +1,58 @@
+// The program block: the application, the start-up values, the report engine check, the main
+// window and the message loop.
+#include <QApplication>
+
+#include <cstdio>
+#include <optional>
+
+#include "KMReport_Routines.h"
+#include "Prompt.h"
+#include "Unit1.h"
+#include "kmAppInit.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication App(argc, argv);
+    // Fonts of the forms and templates, the user's locale formats and Qt's own translations.
+    InitAppServices();
+    QApplication::setApplicationName(ProductName());
+    QApplication::setApplicationDisplayName(ProductName());
+    QApplication::setOrganizationName(QStringLiteral("Kexvorant"));
+    QApplication::setApplicationVersion(ProgramVersion());
+    InstallPromptServices();
+
+    // An unattended run never waits for a person: what would open a message box goes to stderr,
+    // and an error box makes the run fail.
+    const bool Unattended = IsUnattendedRun(QApplication::arguments());
+    bool UnattendedError = false;
+    std::optional<TPromptScript> UnattendedPrompts;
+    if (Unattended) {
+        UnattendedPrompts.emplace();
+        UnattendedPrompts->OnShown = [&UnattendedError](const TPromptScript::TShown& Shown) {
+            const QByteArray Text = Shown.Message.toLocal8Bit();
+            std::fprintf(stderr, "%s\n", Text.constData());
+            std::fflush(stderr);
+            if (Shown.Icon == MB_ICONERROR)
+                UnattendedError = true;
+        };
+    }
+
+    LoadStartupValues(Unattended);
+
+    try {
+        CheckReportEngineVersion();
+    } catch (const std::exception& E) {
+        ShowPrompt(QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);
+        return 1;
+    }
+
+    auto* Window = new TForm1();
+    Form1 = Window;
+    Window->show();
+    const int Loop = App.exec();
+    const qint32 Status = Window->ExitStatus();
+    delete Window;
+    if (Status != 0 || (Unattended && UnattendedError))
+        return 1;
+    return Loop;
+}

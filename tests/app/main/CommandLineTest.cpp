@@ -1,0 +1,359 @@
+// The program's unattended command-line print on the CUPS PDF queue of the test servers, checked
+// with pdftotext, pdfinfo and qpdf against sqlite3 and the engine's own page count; and the bad
+// input of unattended runs, which must end with status 1, the message on stderr, nothing printed
+// and the user's files untouched.
+#include "AppTestSupport.h"
+#include "KMReport.h"
+#include "KMReport_DataOptions.h"
+#include "KMReport_Routines.h"
+#include "Unit1.h"
+#include "kmDBConnection.h"
+#include "kmReportRepository.h"
+#include "kmSettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <cups/cups.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace apptest {
+
+QString TConfigDir::WorkspaceFile() const
+{
+    return FDir.path() + QStringLiteral("/Kexvorant/Kestrimund (64-bit)/") + QString::number(ProgramMajorVersion()) +
+           QStringLiteral("/Settings/kstmund.workspace");
+}
+
+TRun RunProgram(const TConfigDir& Config, const QStringList& Args, int TimeoutMs)
+{
+    QProcessEnvironment E = QProcessEnvironment::systemEnvironment();
+    E.insert(QStringLiteral("XDG_CONFIG_HOME"), Config.path());
+    E.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    E.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    QProcess P;
+    P.setProcessEnvironment(E);
+    P.start(ProgramFile(), Args);
+    TRun R;
+    if (!P.waitForStarted(10000))
+        return R;
+    if (!P.waitForFinished(TimeoutMs)) {
+        P.kill();
+        P.waitForFinished();
+        R.Err = QStringLiteral("timed out");
+        return R;
+    }
+    R.ExitCode = P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
+    R.Out = QString::fromLocal8Bit(P.readAllStandardOutput());
+    R.Err = QString::fromLocal8Bit(P.readAllStandardError());
+    return R;
+}
+
+} // namespace apptest
+
+namespace {
+
+using namespace apptest;
+
+QString Queue() { return qEnvironmentVariable("KM_TEST_PRINTER"); }
+
+// The completed jobs of the queue, as lpstat lists them.
+QStringList CompletedJobs()
+{
+    const kmtest::ProcessResult R = kmtest::RunProcess(
+        QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), Queue()});
+    QStringList Jobs;
+    for (const QString& L : QString::fromLocal8Bit(R.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        Jobs << L.section(QLatin1Char(' '), 0, 0);
+    return Jobs;
+}
+
+// The folders the PDF queue writes into: "PDF" in the submitting user's home, or the spool
+// folder of the user.
+QStringList PdfFolders()
+{
+    QStringList F;
+    if (const passwd* Pw = getpwuid(getuid())) {
+        F << QString::fromLocal8Bit(Pw->pw_dir) + QStringLiteral("/PDF");
+        F << QStringLiteral("/var/spool/cups-pdf/") + QString::fromLocal8Bit(Pw->pw_name);
+    }
+    F << QDir::homePath() + QStringLiteral("/PDF");
+    return F;
+}
+
+// Waits for a new completed job of the queue; its id, or 0 when none comes.
+int WaitForJob(const QStringList& JobsBefore)
+{
+    QDeadlineTimer Deadline(120000);
+    while (!Deadline.hasExpired()) {
+        for (const QString& J : CompletedJobs())
+            if (!JobsBefore.contains(J))
+                return J.section(QLatin1Char('-'), -1).toInt();
+        QThread::msleep(200);
+    }
+    return 0;
+}
+
+// The PDF file the queue wrote for a job (the PDF queue names it after the job's title and id).
+QString QueuePdf(int JobId)
+{
+    const QString Suffix = QStringLiteral("job_%1.pdf").arg(JobId);
+    QDeadlineTimer Deadline(30000);
+    while (!Deadline.hasExpired()) {
+        for (const QString& Folder : PdfFolders())
+            for (const QFileInfo& F : QDir(Folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time))
+                if (F.fileName().endsWith(Suffix) && F.size() > 0)
+                    return F.absoluteFilePath();
+        QThread::msleep(200);
+    }
+    return QString();
+}
+
+// The document the queue received for a job, fetched from the CUPS server (CUPS-Get-Document).
+// The PDF queue turns the job through PostScript into its own PDF, in which the embedded
+// TrueType fonts of the job become Type 3 fonts whose text pdftotext cannot read back; the texts
+// are therefore read from the job's own document.
+QString JobDocument(int JobId, const QString& Target)
+{
+    ipp_t* Request = ippNewRequest(IPP_OP_CUPS_GET_DOCUMENT);
+    const QByteArray Uri = QStringLiteral("ipp://localhost/printers/%1").arg(Queue()).toUtf8();
+    ippAddString(Request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, Uri.constData());
+    ippAddInteger(Request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", JobId);
+    ippAddInteger(Request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "document-number", 1);
+    ippAddString(Request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    QFile Out(Target);
+    QString Result;
+    if (Out.open(QIODevice::WriteOnly)) {
+        ipp_t* Response = cupsDoIORequest(CUPS_HTTP_DEFAULT, Request, "/", -1, Out.handle());
+        Out.close();
+        if (Response && ippGetStatusCode(Response) <= IPP_STATUS_OK_CONFLICTING && QFileInfo(Target).size() > 0)
+            Result = Target;
+        ippDelete(Response);
+    } else {
+        ippDelete(Request);
+    }
+    return Result;
+}
+
+QString PdfText(const QString& Pdf, int Page)
+{
+    return QString::fromUtf8(kmtest::RunProcess(QStringLiteral("pdftotext"),
+                                                {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(Page),
+                                                 QStringLiteral("-l"), QString::number(Page), Pdf, QStringLiteral("-")})
+                                 .out);
+}
+
+int PdfPages(const QString& Pdf)
+{
+    const QString Info = QString::fromUtf8(kmtest::RunProcess(QStringLiteral("pdfinfo"), {Pdf}).out);
+    const QRegularExpressionMatch M = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(Info);
+    return M.hasMatch() ? M.captured(1).toInt() : -1;
+}
+
+// The engine's page count for a template (formatted in this process with its own connection),
+// its query parameters given these values.
+int EnginePages(const QString& Template, const QList<QPair<QString, QString>>& Values = {})
+{
+    TKMReport R;
+    R.LoadFromFile(Template);
+    TkmParamList* Params = R.DataOptions()->ParamList();
+    for (int I = 0; I < Params->Count(); ++I)
+        for (const auto& [Name, Value] : Values)
+            if (Params->Items(I)->Name().compare(Name, Qt::CaseInsensitive) == 0) {
+                Params->Items(I)->SetDataType(ftString);
+                Params->Items(I)->SetValue(Value);
+                Params->Items(I)->SetValuePrompt(false);
+            }
+    QString Error;
+    if (!R.DataOptions()->OpenDataset(Error))
+        return -1;
+    R.LoadPreview(float(DeviceMetrics().ScreenPixelsPerInchX) / 25.4f,
+                  float(DeviceMetrics().ScreenPixelsPerInchY) / 25.4f, QString(), nullptr);
+    if (!R.FormatPages(100, nullptr, nullptr, nullptr, nullptr))
+        return -1;
+    return R.PageCount();
+}
+
+#define KM_REQUIRE_QUEUE()                                                                       \
+    KM_REQUIRE(!Queue().isEmpty() && !qEnvironmentVariable("CUPS_SERVER").isEmpty(),             \
+               "KM_TEST_PRINTER and CUPS_SERVER name the test CUPS queue");                     \
+    KM_REQUIRE_PROGRAM("pdftotext");                                                             \
+    KM_REQUIRE_PROGRAM("pdfinfo");                                                               \
+    KM_REQUIRE_PROGRAM("qpdf");                                                                  \
+    KM_REQUIRE_PROGRAM("lpstat")
+
+struct TPrintCase {
+    const char* Report;     // example template
+    const char* Title;      // what the queue's file name holds
+    QStringList Extra;      // further arguments
+    QString Sql;            // the rows the first page must show, in this order (first column)
+    QString FirstPageText;  // a text the first page holds
+};
+
+// A copy of customer-list.dtt whose query takes the country as a parameter, beside a copy of the
+// example database, so that the template finds it as the examples do.
+QString ParameterReport(const QString& Folder)
+{
+    QDir().mkpath(Folder + QStringLiteral("/reports"));
+    QFile::copy(ExampleDb(), Folder + QStringLiteral("/kestrimund.sqlite"));
+    TKMReport R;
+    R.LoadFromFile(ExampleReport("customer-list.dtt"));
+    QString Sql = R.DataOptions()->DatasetText();
+    const qsizetype Order = Sql.indexOf(QStringLiteral("order by"), 0, Qt::CaseInsensitive);
+    Sql = Sql.left(Order).trimmed() + QStringLiteral(" where country = :country ") + Sql.mid(Order);
+    R.DataOptions()->SetDatasetText(Sql);
+    const QString File = Folder + QStringLiteral("/reports/customer-by-country.dtt");
+    R.SaveToFile(File);
+    return File;
+}
+
+} // namespace
+
+// Each print runs the program unattended on the PDF queue; the PDF that the queue writes holds the
+// report's title, the rows in the order sqlite3 gives them, the engine's page count, and passes
+// qpdf's check. The user's settings and workspace stay as they were.
+TEST(CommandLine, UnattendedPrintOnTheCupsQueue)
+{
+    KM_REQUIRE_QUEUE();
+    TConfigDir Config;
+    QTemporaryDir Work;
+    const QString ParamReport = ParameterReport(Work.path());
+
+    const QList<TPrintCase> Cases = {
+        {"customer-list.dtt", "customer", {},
+         QStringLiteral("select customer_no from customers order by customer_no"), QStringLiteral("Customers")},
+        {"invoices.dtt", "invoice", {}, QString(), QStringLiteral("Page 1 of")},
+        {nullptr, "customer", {QStringLiteral("/queryparam_country=[string][Germany]")},
+         QStringLiteral("select customer_no from customers where country = 'Germany' order by customer_no"),
+         QString()},
+    };
+    for (const TPrintCase& C : Cases) {
+        const QString Report = C.Report ? ExampleReport(C.Report) : ParamReport;
+        SCOPED_TRACE(Report.toStdString());
+        const QStringList Before = CompletedJobs();
+        QStringList Args = {QStringLiteral("/print"), QStringLiteral("/printername=") + Queue(),
+                            QStringLiteral("/closewhendone")};
+        Args << C.Extra << Report;
+        const TRun Run = RunProgram(Config, Args);
+        ASSERT_EQ(Run.ExitCode, 0) << Run.Err.toStdString();
+        const int Job = WaitForJob(Before);
+        ASSERT_GT(Job, 0) << "no job completed on the queue";
+        const QString Pdf = QueuePdf(Job);
+        ASSERT_FALSE(Pdf.isEmpty()) << "no PDF from the queue for job " << Job;
+        const QString Document = JobDocument(Job, Work.filePath(QStringLiteral("job-%1.pdf").arg(Job)));
+        ASSERT_FALSE(Document.isEmpty()) << "the queue's document of job " << Job;
+
+        // The queue's PDF and the document it printed have the engine's page count, and both pass
+        // qpdf's check.
+        const int Pages = PdfPages(Pdf);
+        EXPECT_EQ(Pages, EnginePages(Report, C.Report ? QList<QPair<QString, QString>>{}
+                                                      : QList<QPair<QString, QString>>{{QStringLiteral("country"),
+                                                                                        QStringLiteral("Germany")}}));
+        EXPECT_EQ(PdfPages(Document), Pages);
+        for (const QString& F : {Pdf, Document}) {
+            const kmtest::ProcessResult Check = kmtest::RunProcess(QStringLiteral("qpdf"), {QStringLiteral("--check"), F});
+            EXPECT_EQ(Check.exitCode, 0) << Check.out.toStdString() << Check.err.toStdString();
+        }
+        QFile::remove(Pdf);
+
+        const QString First = PdfText(Document, 1);
+        if (!C.FirstPageText.isEmpty()) {
+            EXPECT_TRUE(First.contains(C.FirstPageText)) << First.toStdString();
+        }
+        if (C.Report && QLatin1String(C.Report) == QLatin1String("invoices.dtt")) {
+            EXPECT_TRUE(First.contains(QStringLiteral("Page 1 of %1").arg(Pages))) << First.toStdString();
+        }
+        if (!C.Sql.isEmpty()) {
+            // The first rows of the query appear on page 1 in the order sqlite3 returns them.
+            const QStringList Rows = kmtest::SqliteCli(ExampleDb(), C.Sql + QStringLiteral(" limit 5"))
+                                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            ASSERT_FALSE(Rows.isEmpty());
+            // The customer numbers that begin the printed lines, in their order.
+            QStringList Printed;
+            const QRegularExpression Line(QStringLiteral("^\\s*([A-Z]-\\d+)\\s"), QRegularExpression::MultilineOption);
+            for (auto It = Line.globalMatch(First); It.hasNext();)
+                Printed << It.next().captured(1);
+            ASSERT_GE(Printed.size(), Rows.size()) << First.toStdString();
+            EXPECT_EQ(Printed.mid(0, Rows.size()), Rows) << First.toStdString();
+            if (!C.Extra.isEmpty()) {
+                // Every printed customer is one of the country asked for.
+                const QStringList German =
+                    kmtest::SqliteCli(ExampleDb(), C.Sql).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                for (const QString& No : Printed)
+                    EXPECT_TRUE(German.contains(No)) << No.toStdString();
+            }
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(Config.SettingsFile())) << "an unattended run writes no settings";
+    EXPECT_FALSE(QFileInfo::exists(Config.WorkspaceFile())) << "an unattended run writes no workspace";
+}
+
+// Bad input of unattended runs, one row each: status 1, the message on stderr, no job on the
+// queue, and the settings and workspace files byte for byte as they were.
+TEST(CommandLine, UnattendedRunsRefuseBadInput)
+{
+    KM_REQUIRE_QUEUE();
+    TConfigDir Config;
+    {
+        // A user's settings and workspace from an earlier session.
+        TkmSettingsStore Store;
+        Store.WriteString(QStringLiteral("Settings"), QStringLiteral("LastRepository"), QStringLiteral("Mine"));
+        Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Run3"), 7);
+        ASSERT_TRUE(Store.Flush());
+        TDBConnectionInfoList Databases;
+        TkmReportRepositoryList Repositories;
+        Repositories.SetConnectionInfoList(&Databases);
+        Repositories.AddDirectory(QDir::tempPath(), QStringLiteral("Mine"), QString(), false);
+        QDir().mkpath(QFileInfo(Config.WorkspaceFile()).path());
+        ASSERT_TRUE(WriteWorkspace(Config.WorkspaceFile(), QDir::tempPath(), Databases, Repositories));
+    }
+    const QByteArray SettingsBefore = FileBytes(Config.SettingsFile());
+    const QByteArray WorkspaceBefore = FileBytes(Config.WorkspaceFile());
+    ASSERT_FALSE(SettingsBefore.isEmpty());
+    ASSERT_FALSE(WorkspaceBefore.isEmpty());
+
+    const QString Report = ExampleReport("customer-list.dtt");
+    const QString Printer = QStringLiteral("/printername=") + Queue();
+    struct TBad {
+        const char* What;
+        QStringList Args;
+        QString Message;
+    };
+    const QList<TBad> Cases = {
+        {"unknown option", {QStringLiteral("/nosuchoption"), Report}, QStringLiteral("Invalid command line parameters.")},
+        {"missing file",
+         {QFileInfo(Report).path() + QStringLiteral("/no-such-report.dtt")},
+         QStringLiteral("File not found:")},
+        {"names without values",
+         {QStringLiteral("/sqlparamnames=a%#%b"), QStringLiteral("/sqlparamvalues=1"), Report},
+         QStringLiteral("The numbers of query parameter names and values differ.")},
+        {"missing types",
+         {QStringLiteral("/sqlparamnames=a%#%b"), QStringLiteral("/sqlparamvalues=1%#%2"), Report},
+         QStringLiteral("The query parameter types are missing")},
+        {"bad variable name",
+         {QStringLiteral("/varnames=9lives"), QStringLiteral("/varvalues=x"), Report},
+         QStringLiteral("Invalid variable name: 9lives")},
+        {"printer not installed",
+         {QStringLiteral("/printername=KM_NO_SUCH_QUEUE"), Report},
+         QStringLiteral("The printer \"KM_NO_SUCH_QUEUE\" is not installed.")},
+    };
+    const qsizetype JobsBefore = CompletedJobs().size();
+    for (const TBad& C : Cases) {
+        SCOPED_TRACE(C.What);
+        QStringList Args = {QStringLiteral("/print"), Printer, QStringLiteral("/closewhendone")};
+        Args << C.Args;
+        const TRun Run = RunProgram(Config, Args, 60000);
+        EXPECT_EQ(Run.ExitCode, 1) << Run.Err.toStdString();
+        EXPECT_TRUE(Run.Err.contains(C.Message)) << Run.Err.toStdString();
+        EXPECT_EQ(FileBytes(Config.SettingsFile()), SettingsBefore);
+        EXPECT_EQ(FileBytes(Config.WorkspaceFile()), WorkspaceBefore);
+    }
+    EXPECT_EQ(CompletedJobs().size(), JobsBefore);
+}

@@ -1,0 +1,354 @@
+// The main window as a user meets it: its texts in the chosen language, its keys, the overflow
+// popup of the editor tool bar, the status bar, the editing lock and the caption.
+#include <gtest/gtest.h>
+
+#include "KMButton.h"
+#include "KMCtrl_Splitter.h"
+#include "Prompt.h"
+#include "TControlAlign.h"
+#include "TStatusBar.h"
+#include "Unit1.h"
+#include "kmCombobox.h"
+#include "kmHelp.h"
+#include "kmSQLSynEdit.h"
+#include "kmStringGrid.h"
+#include "kmLang.h"
+#include "kmMenu.h"
+#include "kmReportRepository.h"
+#include "kmTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+
+namespace {
+
+// A main window on a scratch settings folder, with the build's language packs and help pages.
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FSavedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FConfig.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
+        SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+        InstallPromptServices();
+        qint32 English = 0;
+        LoadLanguagePack(false, English);
+        LanguageIndex = 0;
+    }
+    void TearDown() override
+    {
+        delete Form;
+        CloseAllHelp();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qint32 English = 0;
+        SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+        LoadLanguagePack(false, English);
+        LanguageIndex = 0;
+        SetProgramFolder(QString());
+        qputenv("XDG_CONFIG_HOME", FSavedConfig);
+    }
+    TForm1* Open(const QSize& Size = QSize(900, 600))
+    {
+        Form = new TForm1();
+        if (Size.isValid())
+            Form->resize(Size);
+        Form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+        QCoreApplication::processEvents();
+        return Form;
+    }
+    // Narrows the editor tool bar by widening the repository pane, so that buttons are hidden.
+    void NarrowToolBar()
+    {
+        Form->resize(640, 480);
+        Form->Panel3->resize(400, Form->Panel3->height());
+        RealignControls(Form->centralWidget());
+        QCoreApplication::processEvents();
+    }
+    // The hints that carry a shortcut, with the shortcut they end with.
+    std::vector<std::pair<QWidget*, QString>> ShortcutHints() const
+    {
+        return {{Form->RefreshBtn, QStringLiteral(" (F5)")},
+                {Form->AddBtn, QStringLiteral(" (Ctrl+N)")},
+                {Form->SaveRepBtn, QStringLiteral(" (Ctrl+S)")},
+                {Form->CommentBtn, QStringLiteral("  (Ctrl+/)")}};
+    }
+
+    TForm1* Form = nullptr;
+    kmtest::ScratchDir FConfig;
+    QByteArray FSavedConfig;
+};
+
+void SendMouse(QWidget* W, QEvent::Type Type, QPoint At, Qt::MouseButtons Buttons)
+{
+    QMouseEvent E(Type, QPointF(At), W->mapToGlobal(QPointF(At)),
+                  Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Buttons, Qt::NoModifier);
+    QApplication::sendEvent(W, &E);
+}
+
+} // namespace
+
+TEST_F(MainWindow, PlacementAndPaneWidthSurviveARestart)
+{
+    Open(QSize(820, 560));
+    Form->move(70, 50);
+    QCoreApplication::processEvents();
+    const int Before = Form->Panel3->width();
+    // The user drags the splitter 60 pixels to the right.
+    SendMouse(Form->Splitter1, QEvent::MouseButtonPress, QPoint(1, 50), Qt::LeftButton);
+    SendMouse(Form->Splitter1, QEvent::MouseMove, QPoint(61, 50), Qt::LeftButton);
+    SendMouse(Form->Splitter1, QEvent::MouseButtonRelease, QPoint(61, 50), Qt::NoButton);
+    ASSERT_EQ(Form->Panel3->width(), Before + 60);
+    const QRect Geometry = Form->geometry();
+    Form->close();
+    delete Form;
+    Form = nullptr;
+
+    Open(QSize());
+    EXPECT_EQ(Form->geometry(), Geometry);
+    EXPECT_EQ(Form->Panel3->width(), Before + 60);
+    EXPECT_EQ(Form->Splitter1->x(), Form->Panel3->width());
+    EXPECT_GE(Form->minimumWidth(), 610);
+    EXPECT_GE(Form->minimumHeight(), 300);
+}
+
+TEST_F(MainWindow, LanguageFromTheMenuChangesCaptionsAndHints)
+{
+    Open();
+    EXPECT_TRUE(Form->NEnglish->isChecked());
+    EXPECT_FALSE(Form->NUkrainian->isVisible()) << "Ukrainian cannot be chosen from the menu";
+    EXPECT_EQ(Form->NFile->text(), QStringLiteral("&Report"));
+
+    TPromptScript Script;
+    Form->NGerman->trigger();
+    EXPECT_TRUE(Form->NGerman->isChecked());
+    EXPECT_EQ(LanguageIndex, 2);
+    EXPECT_TRUE(Script.Shown().isEmpty()) << Script.Shown().first().Message.toStdString();
+    // Captions, tabs, menu entries and hints from the German pack.
+    EXPECT_EQ(Form->NFile->text(), QStringLiteral("&Bericht"));
+    EXPECT_EQ(Form->NLanguage->text(), QStringLiteral("&Sprache"));
+    EXPECT_EQ(Form->Pages->tabText(0), QStringLiteral("Entwurf"));
+    EXPECT_EQ(Form->DesignTabs->tabText(2), QStringLiteral("Berichtstext"));
+    EXPECT_EQ(Form->Label1->text(), QStringLiteral("Parameter:"));
+    EXPECT_EQ(Form->DSCombo->toolTip(), QStringLiteral("Datenbank des Berichts"));
+    EXPECT_EQ(Form->RefreshBtn->toolTip(), QStringLiteral("Aktualisieren (F5)"));
+    EXPECT_EQ(Form->StatusBar->Panel(4).Text, QStringLiteral("Datenmenge geschlossen"));
+    EXPECT_EQ(Form->NFindRep->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    EXPECT_EQ(Form->NFindRepNext->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F3));
+
+    // Every language keeps the shortcuts at the end of the hints, and every caption is a text
+    // of its pack (none is left in English where the pack has its own).
+    for (TkmMenuItem* Item : {Form->NPolish, Form->NFrench, Form->NSpanish, Form->NEnglish, Form->NGerman}) {
+        Item->trigger();
+        for (const auto& [Control, Shortcut] : ShortcutHints())
+            EXPECT_TRUE(Control->toolTip().endsWith(Shortcut))
+                << Control->objectName().toStdString() << " in " << LanguageFileName.toStdString() << ": "
+                << Control->toolTip().toStdString();
+        EXPECT_EQ(Form->NAbout->text(), GetLangStr(319));
+        EXPECT_EQ(Form->DatabaseLabel->text(), GetLangStr(4001));
+        EXPECT_FALSE(Form->NExit->text().isEmpty());
+    }
+}
+
+TEST_F(MainWindow, MissingPackLeavesEnglishMarked)
+{
+    // A program folder that holds only the English pack.
+    kmtest::ScratchDir Folder;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KM_PROGRAM_DIR "/english.lng"), Folder.file(QStringLiteral("english.lng"))));
+    ASSERT_TRUE(QDir().mkpath(Folder.file(QStringLiteral("help"))));
+    SetProgramFolder(Folder.path());
+    Open();
+    const QString Caption = Form->NFile->text();
+    TPromptScript Script;
+    Script.Answer(IDOK);
+    Form->NGerman->trigger();
+    ASSERT_EQ(Script.Shown().size(), 1);
+    EXPECT_TRUE(Script.Shown()[0].Message.contains(QStringLiteral("german.lng"))) << Script.Shown()[0].Message.toStdString();
+    EXPECT_TRUE(Form->NEnglish->isChecked());
+    EXPECT_FALSE(Form->NGerman->isChecked());
+    EXPECT_EQ(LanguageIndex, 0);
+    EXPECT_EQ(Form->NFile->text(), Caption);
+}
+
+TEST_F(MainWindow, CommandsAndShortcutsOfTheMenu)
+{
+    Open();
+    struct Case {
+        TkmMenuItem* Item;
+        QKeySequence Keys;
+    } Cases[] = {{Form->NNew, QKeySequence(Qt::CTRL | Qt::Key_N)},
+                 {Form->NSave, QKeySequence(Qt::CTRL | Qt::Key_S)},
+                 {Form->NPreview, QKeySequence(Qt::CTRL | Qt::Key_P)},
+                 {Form->NRefresh, QKeySequence(Qt::Key_F5)},
+                 {Form->NFindRep, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+                 {Form->NFindRepNext, QKeySequence(Qt::CTRL | Qt::Key_F3)}};
+    for (const Case& C : Cases)
+        EXPECT_EQ(C.Item->shortcut(), C.Keys) << C.Item->objectName().toStdString();
+    // Entries without their command yet are disabled; the window's own commands are enabled.
+    for (TkmMenuItem* Item : {Form->NExit, Form->NExplore, Form->NHelpContents, Form->NTasks, Form->NFAQ,
+                              Form->NAbout, Form->NDisableEditing, Form->NShowExt, Form->NFlatButtons})
+        EXPECT_TRUE(Item->isEnabled()) << Item->objectName().toStdString();
+    for (TkmMenuItem* Item : {Form->NSave, Form->NDelete, Form->NPreview, Form->NUpdate})
+        EXPECT_FALSE(Item->isEnabled()) << Item->objectName().toStdString();
+    EXPECT_FALSE(Form->NEmail->isVisible());
+    EXPECT_FALSE(Form->NSoftwareUpdate->isVisible());
+}
+
+TEST_F(MainWindow, KeysOfTheWindow)
+{
+    Open();
+    // F1 in the grid opens the contents, in an editor the page of the code editors.
+    Form->Grid->setFocus();
+    QTest::keyClick(Form->Grid, Qt::Key_F1);
+    ASSERT_NE(HelpWindow(), nullptr);
+    EXPECT_TRUE(HelpWindow()->Browser->source().toString().endsWith(QStringLiteral("/help/index.htm")))
+        << HelpWindow()->Browser->source().toString().toStdString();
+    Form->activateWindow();
+    Form->DescrMemo->setFocus();
+    QTest::keyClick(Form->DescrMemo, Qt::Key_F1);
+    EXPECT_TRUE(HelpWindow()->Browser->source().toString().endsWith(QStringLiteral("working-with-report-template.htm")));
+
+    // Esc while a format runs stops it and leaves the tool bar popup open; otherwise it closes
+    // the popup.
+    NarrowToolBar();
+    ASSERT_TRUE(Form->MoreBtn2->isVisible());
+    Form->MoreBtnClick();
+    ASSERT_TRUE(Form->PopupPanel->isVisible());
+    Form->PreviewFormatting = true;
+    Form->FormatOk = true;
+    QTest::keyClick(Form->PopupPanel, Qt::Key_Escape);
+    EXPECT_FALSE(Form->FormatOk);
+    EXPECT_TRUE(Form->PopupPanel->isVisible());
+    Form->PreviewFormatting = false;
+    QTest::keyClick(Form->PopupPanel, Qt::Key_Escape);
+    EXPECT_FALSE(Form->PopupPanel->isVisible());
+}
+
+TEST_F(MainWindow, OverflowPopupOfTheEditorToolBar)
+{
+    Open(QSize(640, 480));
+    NarrowToolBar();
+    const QList<TkmSoftButton*> Buttons = {Form->OpenTextBtn, Form->SaveTextBtn, Form->PrintBtn, Form->CutBtn,
+                                           Form->CopyBtn,     Form->PasteBtn,    Form->UndoBtn,  Form->RedoBtn,
+                                           Form->SearchBtn,   Form->ReplaceBtn,  Form->CommentBtn};
+    // Only the first buttons fit; the more button stands 3 pixels right of the last one.
+    QList<TkmSoftButton*> Hidden;
+    TkmSoftButton* LastVisible = nullptr;
+    for (TkmSoftButton* B : Buttons)
+        if (B->isVisible())
+            LastVisible = B;
+        else
+            Hidden.append(B);
+    ASSERT_FALSE(Hidden.isEmpty()) << "the window is narrow enough to hide buttons";
+    ASSERT_NE(LastVisible, nullptr);
+    ASSERT_TRUE(Form->MoreBtn2->isVisible());
+    EXPECT_EQ(Form->MoreBtn2->x(), LastVisible->x() + LastVisible->width() + 3);
+
+    // The popup lists the hidden buttons in their order, the first 3 pixels from its left edge.
+    QTest::mouseClick(Form->MoreBtn2, Qt::LeftButton, {}, QPoint(9, 13));
+    ASSERT_TRUE(Form->PopupPanel->isVisible());
+    QList<QWidget*> InPopup = Form->PopupPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(InPopup.size(), Hidden.size());
+    for (int I = 0; I < Hidden.size(); ++I)
+        EXPECT_EQ(InPopup[I], Hidden[I]) << I;
+    EXPECT_EQ(Hidden[0]->x(), 3);
+    const QPoint Below = Form->MoreBtn2->mapTo(Form, QPoint(0, Form->MoreBtn2->height()));
+    EXPECT_EQ(Form->PopupPanel->y(), Below.y()) << "far from the screen's bottom the popup opens below";
+
+    // A click inside runs the button; a click outside only closes the popup.
+    int Runs = 0;
+    Hidden[0]->setEnabled(true);
+    Hidden[0]->OnClick = [&Runs](QObject*) { ++Runs; };
+    QTest::mouseClick(Hidden[0], Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(Runs, 1);
+    EXPECT_TRUE(Form->PopupPanel->isVisible());
+    int GridClicks = 0;
+    Form->AddBtn->setEnabled(true);
+    Form->AddBtn->OnClick = [&GridClicks](QObject*) { ++GridClicks; };
+    QTest::mouseClick(Form->AddBtn, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(Form->PopupPanel->isVisible());
+    EXPECT_EQ(GridClicks, 0) << "the closing click does not reach its target";
+    // The buttons are back on the tool bar, in their order, at their places.
+    for (TkmSoftButton* B : Buttons)
+        EXPECT_EQ(B->parentWidget(), Form->DesignToolPanel) << B->objectName().toStdString();
+    EXPECT_EQ(Form->DesignToolPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).last(), Form->MoreBtn2);
+    EXPECT_TRUE(Form->MoreBtn2->isVisible());
+
+    // Near the screen's bottom edge the popup opens above the button.
+    const QRect Screen = Form->screen()->geometry();
+    const int ButtonBottom = Form->MoreBtn2->mapToGlobal(QPoint(0, Form->MoreBtn2->height())).y();
+    Form->move(Form->x(), Form->y() + (Screen.bottom() - ButtonBottom) - 10);
+    QCoreApplication::processEvents();
+    ASSERT_GT(Form->MoreBtn2->mapToGlobal(QPoint(0, Form->MoreBtn2->height())).y() + Form->PopupPanel->height(),
+              Screen.bottom());
+    Form->MoreBtnClick();
+    ASSERT_TRUE(Form->PopupPanel->isVisible());
+    const QPoint Top = Form->MoreBtn2->mapTo(Form, QPoint(0, 0));
+    EXPECT_EQ(Form->PopupPanel->y(), Top.y() - Form->PopupPanel->height());
+    EXPECT_LE(Form->PopupPanel->geometry().bottom(), Top.y());
+    // A second click on the more button closes it.
+    Form->MoreBtnClick();
+    EXPECT_FALSE(Form->PopupPanel->isVisible());
+}
+
+TEST_F(MainWindow, EditingLockStatusBarAndCaption)
+{
+    Open();
+    // The examples repository of a first start, then none.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kestrimund Examples - ") + ProductName());
+    Form->ReportRepositoryList->SetItemIndex(-1);
+    Form->UpdateCaption();
+    EXPECT_EQ(Form->windowTitle(), ProductName()) << "no repository is current";
+    EXPECT_EQ(Form->StatusBar->Panel(2).Text, QStringLiteral("   1:   1"));
+    EXPECT_EQ(Form->StatusBar->Panel(4).Text, GetLangStr(166));
+
+    // Locking hides the design tabs and shows the notice; unlocking brings them back.
+    ASSERT_TRUE(Form->DesignPages->isVisible());
+    Form->NDisableEditing->trigger();
+    EXPECT_TRUE(Form->NDisableEditing->isChecked());
+    EXPECT_FALSE(Settings.CanEdit);
+    EXPECT_FALSE(Form->EditingAllowed());
+    EXPECT_FALSE(Form->DesignPages->isVisible());
+    EXPECT_TRUE(Form->Label3->isVisible());
+    EXPECT_EQ(Form->Label3->text(), GetLangStr(553));
+    TPromptScript Script;
+    Script.Answer(IDOK);
+    Form->ShowEditingDisabledMessage();
+    ASSERT_EQ(Script.Shown().size(), 1);
+    EXPECT_EQ(Script.Shown()[0].Message, GetLangStr(37) + QStringLiteral("\n\n") + GetLangStr(553));
+    EXPECT_EQ(Script.Shown()[0].Icon, MB_ICONWARNING);
+    Form->NDisableEditing->trigger();
+    EXPECT_TRUE(Settings.CanEdit);
+    EXPECT_TRUE(Form->DesignPages->isVisible());
+    EXPECT_FALSE(Form->Label3->isVisible());
+
+    // Read-only: the command is disabled and does nothing.
+    CmdReadOnly = true;
+    Form->UpdateEditingState();
+    EXPECT_FALSE(Form->NDisableEditing->isEnabled());
+    EXPECT_EQ(Form->Label3->text(), GetLangStr(571));
+    EXPECT_FALSE(Form->DesignPages->isVisible());
+    Form->NDisableEditingClick();
+    EXPECT_TRUE(Settings.CanEdit);
+    CmdReadOnly = false;
+    Form->UpdateEditingState();
+
+    // The long part of a hint goes to status panel 1 when the mouse enters the control.
+    QEnterEvent Enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(Form->RefreshBtn, &Enter);
+    EXPECT_EQ(Form->StatusBar->Panel(1).Text, Form->RefreshBtn->toolTip());
+    QCoreApplication::sendEvent(Form->DSMemo, &Enter);
+    EXPECT_EQ(Form->StatusBar->Panel(1).Text, GetLangStr(522)) << "an editor's hint has only a long part";
+}

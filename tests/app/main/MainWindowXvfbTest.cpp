@@ -1,0 +1,139 @@
+// The main window on a real X server: started on the examples, as a user first sees it.
+#include <gtest/gtest.h>
+
+#include "About.h"
+#include "Splash.h"
+#include "Unit1.h"
+#include "kmCombobox.h"
+#include "kmHelp.h"
+#include "kmLang.h"
+#include "kmMenu.h"
+#include "kmStringGrid.h"
+#include "kmTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTest>
+
+namespace {
+
+// Waits for the deferred start-up to have selected a repository.
+bool WaitForRepository(TForm1& Form)
+{
+    return QTest::qWaitFor([&] { return Form.windowTitle() != ProductName(); }, 20000);
+}
+
+void SaveShot(QWidget* W, const QString& Name)
+{
+    const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
+    if (Dir.isEmpty() || !W)
+        return;
+    QCoreApplication::processEvents();
+    W->grab().save(QDir(Dir).filePath(Name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+// The child run under Xvfb: the program's start on an empty workspace.
+KM_CHILD_TEST(MainWindowXChild, Startup)
+{
+    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+    LoadStartupValues(false);
+    auto* Form = new TForm1();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+    ASSERT_TRUE(WaitForRepository(*Form)) << Form->windowTitle().toStdString();
+    EXPECT_TRUE(Form->windowTitle().startsWith(QStringLiteral("Kestrimund Examples - "))) << Form->windowTitle().toStdString();
+    QStringList Files;
+    for (int Row = 1; Row < Form->Grid->RowCount(); ++Row)
+        Files << Form->Grid->Cells(1, Row);
+    EXPECT_EQ(Files.size(), 5) << Files.join(u',').toStdString();
+    QStringList Databases;
+    for (int I = 0; I < Form->DSCombo->count(); ++I)
+        Databases << Form->DSCombo->itemText(I);
+    EXPECT_TRUE(Databases.filter(QStringLiteral("Kestrimund Examples")).size() >= 1) << Databases.join(u',').toStdString();
+    SaveShot(Form, QStringLiteral("main"));
+    Form->close();
+    delete Form;
+    EXPECT_TRUE(QFileInfo::exists(QDir(SettingsFolder()).filePath(QStringLiteral("kstmund.workspace"))));
+}
+
+TEST(MainWindowX, StartsOnTheExamplesUnderXvfb)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    kmtest::ScratchDir Config;
+    const QByteArray Saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
+    const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("MainWindowXChild", "Startup");
+    qputenv("XDG_CONFIG_HOME", Saved);
+    ASSERT_TRUE(R.started);
+    EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+    EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
+}
+
+// Pictures of the windows for looking at them (not a test of its own): run this program with
+// KM_TEST_CHILD=MainWindowXChild.Shots under xvfb-run, with KM_SHOT_DIR naming the folder,
+// KM_SHOT_LANG the language index and KM_SHOT_DARK set for a dark palette.
+KM_CHILD_TEST(MainWindowXChild, Shots)
+{
+    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+    if (qEnvironmentVariableIsSet("KM_SHOT_DARK")) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QPalette P;
+        P.setColor(QPalette::Window, QColor(45, 45, 48));
+        P.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        P.setColor(QPalette::Base, QColor(30, 30, 30));
+        P.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
+        P.setColor(QPalette::Text, QColor(230, 230, 230));
+        P.setColor(QPalette::Button, QColor(55, 55, 58));
+        P.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+        P.setColor(QPalette::Highlight, QColor(40, 90, 160));
+        P.setColor(QPalette::HighlightedText, Qt::white);
+        QApplication::setPalette(P);
+    }
+    LanguageIndex = qEnvironmentVariableIntValue("KM_SHOT_LANG");
+    {
+        TSplashFrm Splash;
+        Splash.show();
+        Splash.SetStatus(ssLoadingRepositories);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Splash));
+        SaveShot(&Splash, QStringLiteral("splash"));
+    }
+    auto* Form = new TForm1();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+    WaitForRepository(*Form);
+    // Ukrainian cannot be chosen at start-up; its texts are put on the window to look at them.
+    if (qEnvironmentVariableIntValue("KM_SHOT_LANG") == 1) {
+        qint32 Ukrainian = 1;
+        LoadLanguagePack(false, Ukrainian);
+        LanguageIndex = 1;
+        Form->ApplyLanguageTexts();
+    }
+    Form->DesignTabs->setCurrentIndex(1);
+    SaveShot(Form, QStringLiteral("main"));
+    Form->resize(640, 480);
+    QCoreApplication::processEvents();
+    Form->MoreBtnClick();
+    SaveShot(Form, QStringLiteral("narrow-popup"));
+    Form->HidePopupPanel();
+    {
+        TAboutFrm About(Form);
+        About.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&About));
+        SaveShot(&About, QStringLiteral("about"));
+    }
+    Form->NFile->menu()->popup(Form->mapToGlobal(QPoint(10, 20)));
+    QTest::qWait(200);
+    SaveShot(Form->NFile->menu(), QStringLiteral("menu-report"));
+    Form->NFile->menu()->hide();
+    Form->NService->menu()->popup(Form->mapToGlobal(QPoint(200, 20)));
+    QTest::qWait(200);
+    SaveShot(Form->NService->menu(), QStringLiteral("menu-options"));
+    Form->NService->menu()->hide();
+    Form->close();
+    delete Form;
+}

@@ -1,0 +1,189 @@
+// The program settings: the store's reading rules, the read fixes of the main window's values,
+// values written at exit read back at the next start, and a store that cannot be written.
+#include "AppTestSupport.h"
+#include "Unit1.h"
+#include "kmLang.h"
+#include "kmSettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+
+using namespace apptest;
+
+namespace {
+
+const QString Sec = QStringLiteral("Settings");
+
+// Writes raw texts into the store, as a hand-edited or older file holds them.
+void Put(const QString& Section, const QString& Name, const QString& Value)
+{
+    TkmSettingsStore Store;
+    Store.WriteString(Section, Name, Value);
+    ASSERT_TRUE(Store.Flush());
+}
+
+} // namespace
+
+// The one reader: whole numbers only, "1"/"0" Booleans with any other number true, texts as stored.
+TEST(SettingsStore, ReadsIntegersBooleansAndTexts)
+{
+    struct TCase {
+        QString Stored;   // null: missing
+        qint32 Int;       // read with default 42
+        bool Bool;        // read with default true
+    };
+    const QList<TCase> Cases = {
+        {QString(), 42, true},          {QStringLiteral("7"), 7, true},   {QStringLiteral("0"), 0, false},
+        {QStringLiteral("-3"), -3, true}, {QStringLiteral("x1"), 42, true}, {QStringLiteral("1.5"), 42, true},
+        {QStringLiteral(""), 42, true},  {QStringLiteral(" 12 "), 12, true},
+    };
+    TConfigDir Config;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Stored.toStdString());
+        TkmSettingsStore Store;
+        Store.DeleteValue(Sec, QStringLiteral("V"));
+        if (!C.Stored.isNull())
+            Store.WriteString(Sec, QStringLiteral("V"), C.Stored);
+        Store.Flush();
+        TkmSettingsStore Again;
+        EXPECT_EQ(Again.ReadInteger(Sec, QStringLiteral("V"), 42), C.Int);
+        EXPECT_EQ(Again.ReadBool(Sec, QStringLiteral("V"), true), C.Bool);
+    }
+    // Texts keep tabs, line ends, commas and non-ASCII letters.
+    const QString Text = QStringLiteral("a,b;\tc\r\nd Ä ї");
+    {
+        TkmSettingsStore Store;
+        Store.WriteString(Sec, QStringLiteral("T"), Text);
+        Store.WriteBool(Sec, QStringLiteral("B"), false);
+        ASSERT_TRUE(Store.Flush());
+    }
+    TkmSettingsStore Store;
+    EXPECT_EQ(Store.ReadString(Sec, QStringLiteral("T"), QString()), Text);
+    EXPECT_EQ(Store.ReadString(Sec, QStringLiteral("B"), QString()), QStringLiteral("0"));
+    EXPECT_EQ(Store.FileName(), Config.SettingsFile());
+}
+
+// The read fixes of the main window's values, one row each.
+TEST(Settings, ReadFixes)
+{
+    TConfigDir Config;
+    struct TFix {
+        const char* Section;
+        const char* Name;
+        QString Stored;                         // null: missing
+        qint32 Language;
+        std::function<QString()> Read;
+        QString Expected;
+    };
+    auto I = [](const qint32& V) { return [&V] { return QString::number(V); }; };
+    auto S = [](const QString& V) { return [&V] { return V; }; };
+    TProgramSettings& P = Settings;
+    const QList<TFix> Cases = {
+        {"Settings", "DB History Count", QStringLiteral("2"), 0, I(P.DBHistoryCount), QStringLiteral("4")},
+        {"Settings", "DB History Count", QStringLiteral("300"), 0, I(P.DBHistoryCount), QStringLiteral("254")},
+        {"Settings", "Repository Count", QStringLiteral("-5"), 0, I(P.RepositoryCount), QStringLiteral("4")},
+        {"Settings", "Repository Count", QStringLiteral("abc"), 0, I(P.RepositoryCount), QStringLiteral("40")},
+        {"Settings", "LastADOFolderDriver", QStringLiteral("7"), 0, I(P.LastADOFolderDriver), QStringLiteral("0")},
+        {"Settings", "LastADOFolderDriver", QStringLiteral("3"), 0, I(P.LastADOFolderDriver), QStringLiteral("3")},
+        {"Settings", "Default Charset", QStringLiteral("25"), 2, I(P.DefaultCharset), QStringLiteral("15")},
+        {"Settings", "Default Charset", QStringLiteral("25"), 4, I(P.DefaultCharset), QStringLiteral("1")},
+        {"Settings", "Default Charset", QString(), 2, I(P.DefaultCharset), QStringLiteral("1")},
+        {"Settings", "Default Charset", QString(), 1, I(P.DefaultCharset), QStringLiteral("15")},
+        {"Settings", "ExportTextSeparator", QStringLiteral(";x"), 0, S(P.ExportTextSeparator), QStringLiteral(";")},
+        {"Settings", "ExportTextSeparator", QStringLiteral(""), 0, S(P.ExportTextSeparator), QStringLiteral("\t")},
+        {"Settings", "ExportHorzCellDiff", QStringLiteral("13"), 0, I(P.ExportHorzCellDiff), QStringLiteral("12")},
+        {"Settings", "ExportVertCellDiff", QStringLiteral("-1"), 0, I(P.ExportVertCellDiff), QStringLiteral("0")},
+        {"Settings", "ExportPageStart", QStringLiteral("0"), 0, I(P.ExportPageStart), QStringLiteral("1")},
+        {"Settings", "LeftPaneWidth", QStringLiteral("40"), 0, I(P.LeftPaneWidth), QStringLiteral("152")},
+        {"Settings", "LeftPaneWidth", QStringLiteral("900"), 0, I(P.LeftPaneWidth), QStringLiteral("500")},
+        // The description column follows the clamped pane width.
+        {"Settings", "LeftPaneWidth", QStringLiteral("900"), 0, I(P.DescriptionColWidth), QStringLiteral("200")},
+        {"Settings", "Show icons", QStringLiteral("5"), 0, [&P] { return QString::number(P.ShowIcons); }, QStringLiteral("1")},
+        {"Settings", "Show icons", QStringLiteral("0"), 0, [&P] { return QString::number(P.ShowIcons); }, QStringLiteral("0")},
+        // Colours: -1 and palette indexes are kept, anything else takes the value's fallback.
+        {"CodeEditor", "CodeEditDefaultBGColor", QStringLiteral("14"), 0, I(P.CodeEditDefaultBGColor), QStringLiteral("14")},
+        {"CodeEditor", "CodeEditDefaultFGColor", QStringLiteral("-1"), 0, I(P.CodeEditDefaultFGColor), QStringLiteral("-1")},
+        {"CodeEditor", "CodeEditStrFGColor", QStringLiteral("-7"), 0, I(P.CodeEditStrFGColor), QStringLiteral("12")},
+        {"CodeEditor", "CodeEditStrFGColor", QStringLiteral("16"), 0, I(P.CodeEditStrFGColor), QStringLiteral("12")},
+        {"CodeEditor", "CodeEditStrFGColor", QStringLiteral("0"), 0, I(P.CodeEditStrFGColor), QStringLiteral("0")},
+        {"CodeEditor", "CodeEditErrLineBGColor", QStringLiteral("23"), 0, I(P.CodeEditErrLineBGColor), QStringLiteral("23")},
+        {"CodeEditor", "CodeEditErrLineBGColor", QStringLiteral("-20"), 0, I(P.CodeEditErrLineBGColor), QStringLiteral("9")},
+        {"CodeEditor", "CodeEditKeyBGColor", QStringLiteral("24"), 0, I(P.CodeEditKeyBGColor), QStringLiteral("-1")},
+        {"CodeEditor", "CodeEditCommentStyle", QStringLiteral("-2"), 0, I(P.CodeEditCommentStyle), QStringLiteral("2")},
+        {"CodeEditor", "CodeEditKeyStyle", QStringLiteral("16"), 0, I(P.CodeEditKeyStyle), QStringLiteral("1")},
+        {"CodeEditor", "CodeEditKeyStyle", QStringLiteral("15"), 0, I(P.CodeEditKeyStyle), QStringLiteral("15")},
+    };
+    TForm1 Window;
+    const qint32 OldLanguage = LanguageIndex;
+    for (const TFix& C : Cases) {
+        SCOPED_TRACE(std::string(C.Name) + " = " + C.Stored.toStdString());
+        {
+            TkmSettingsStore Store;
+            Store.DeleteValue(QLatin1String(C.Section), QLatin1String(C.Name));
+            if (!C.Stored.isNull())
+                Store.WriteString(QLatin1String(C.Section), QLatin1String(C.Name), C.Stored);
+            ASSERT_TRUE(Store.Flush());
+        }
+        LanguageIndex = C.Language;
+        Window.ReadReg();
+        EXPECT_EQ(C.Read(), C.Expected);
+    }
+    LanguageIndex = OldLanguage;
+}
+
+// A rectangle that no monitor holds comes back as the primary monitor's work area.
+TEST(Settings, PlacementOffEveryMonitorGoesToThePrimaryMonitor)
+{
+    TConfigDir Config;
+    Put(QStringLiteral("Placement"), QStringLiteral("MainLeft"), QStringLiteral("30000"));
+    Put(QStringLiteral("Placement"), QStringLiteral("MainTop"), QStringLiteral("30000"));
+    Put(QStringLiteral("Placement"), QStringLiteral("MainRight"), QStringLiteral("30800"));
+    Put(QStringLiteral("Placement"), QStringLiteral("MainBottom"), QStringLiteral("30600"));
+    TForm1 Window;
+    Window.ReadReg();
+    const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(QRect(QPoint(Settings.MainLeft, Settings.MainTop), QPoint(Settings.MainRight - 1, Settings.MainBottom - 1)),
+              Work);
+}
+
+// Values written at exit are those read at the next start; a settings file that cannot be
+// written leaves the program going on.
+TEST(Settings, WrittenAtExitReadAtNextStart)
+{
+    TConfigDir Config;
+    {
+        TForm1 Window;
+        Settings.CodeEditFontSize = 13;
+        Settings.CodeEditFontName = QStringLiteral("DejaVu Sans Mono");
+        Settings.ExportTextSeparator = QStringLiteral(";");
+        Settings.LastExportFolder = QStringLiteral("/srv/Archiv Übersicht");
+        Settings.IntegratedPreview = false;
+        Settings.CodeEditKeyFGColor = 3;
+        Window.WriteReg();
+    }
+    Settings = TProgramSettings();
+    {
+        TForm1 Window;
+        Window.ReadReg();
+        EXPECT_EQ(Settings.CodeEditFontSize, 13);
+        EXPECT_EQ(Settings.CodeEditFontName, QStringLiteral("DejaVu Sans Mono"));
+        EXPECT_EQ(Settings.ExportTextSeparator, QStringLiteral(";"));
+        EXPECT_EQ(Settings.LastExportFolder, QStringLiteral("/srv/Archiv Übersicht"));
+        EXPECT_FALSE(Settings.IntegratedPreview);
+        EXPECT_EQ(Settings.CodeEditKeyFGColor, 3);
+    }
+    Settings = TProgramSettings();
+
+    // The settings file's place taken by a folder: writing fails quietly.
+    TConfigDir Broken;
+    QDir().mkpath(Broken.SettingsFile());
+    TForm1 Other;
+    Other.WriteReg();
+    TkmSettingsStore Store;
+    EXPECT_FALSE(Store.Flush());
+    EXPECT_TRUE(QFileInfo(Broken.SettingsFile()).isDir());
+}

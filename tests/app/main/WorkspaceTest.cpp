@@ -1,0 +1,256 @@
+// The workspace file: a round trip of full lists with non-ASCII names, no password in the clear,
+// a file cut off at every offset, a damaged file set aside at start-up, and a write that fails.
+#include "AppTestSupport.h"
+#include "Prompt.h"
+#include "Unit1.h"
+#include "kmDBConnection.h"
+#include "kmReportRepository.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtEndian>
+
+#include <unistd.h>
+
+using namespace apptest;
+
+namespace {
+
+const QString Password = QStringLiteral("Zq7-secret-Pässwort");
+
+// 254 databases (with a password) and 254 folder repositories on folders with non-ASCII names.
+void Fill(TDBConnectionInfoList& Databases, TkmReportRepositoryList& Repositories, const QString& Root, int Count)
+{
+    Databases.SetMaxCount(254);
+    Repositories.SetMaxCount(254);
+    Repositories.SetConnectionInfoList(&Databases);
+    for (int I = 0; I < Count; ++I) {
+        const QString Dir = Root + QStringLiteral("/Berichte-Ünïcødé-звіти-%1").arg(I);
+        QDir().mkpath(Dir);
+        Repositories.AddDirectory(Dir, QStringLiteral("Repository Ä %1").arg(I), QString(), false);
+    }
+    // AddDirectory registers a folder database for each repository; the further databases of the
+    // list carry a password.
+    while (Databases.Count() > Count - 4)
+        Databases.Delete(Databases.Count() - 1);
+    for (int I = Databases.Count(); I < Count; ++I)
+        Databases.Add(QStringLiteral("Datenbank ß %1").arg(I), QStringLiteral("user%1").arg(I), Password,
+                      QStringLiteral("Server=db%1;Database=ü").arg(I), ddPGSQL, dntConString, dbtFireDAC);
+}
+
+QStringList Names(const TDBConnectionInfoList& L)
+{
+    QStringList N;
+    for (int I = 0; I < L.Count(); ++I)
+        N << L.GetItem(I)->Name();
+    return N;
+}
+
+QStringList Names(const TkmReportRepositoryList& L)
+{
+    QStringList N;
+    for (int I = 0; I < L.Count(); ++I)
+        N << L.Items(I)->Name() + QLatin1Char('|') + L.Items(I)->DBConnectionInfoName();
+    return N;
+}
+
+} // namespace
+
+// Written and read back: the same dialog folder, 254 databases and 254 repositories, names with
+// non-ASCII letters; the file holds the password in no readable form.
+TEST(Workspace, RoundTripKeepsFullListsAndNoClearPassword)
+{
+    QTemporaryDir Dir;
+    TDBConnectionInfoList Databases;
+    TkmReportRepositoryList Repositories;
+    Fill(Databases, Repositories, Dir.path(), 254);
+    ASSERT_EQ(Repositories.Count(), 254);
+    ASSERT_EQ(Databases.Count(), 254);
+    const QString File = Dir.filePath(QStringLiteral("kstmund.workspace"));
+    const QString Folder = Dir.path() + QStringLiteral("/Ordner-ÄÖÜ-папка");
+    ASSERT_TRUE(WriteWorkspace(File, Folder, Databases, Repositories));
+
+    TDBConnectionInfoList ReadDatabases;
+    TkmReportRepositoryList ReadRepositories;
+    QString ReadFolder, Error;
+    ASSERT_EQ(ReadWorkspace(File, false, 254, ReadDatabases, ReadRepositories, ReadFolder, Error),
+              TWorkspaceReadResult::Read)
+        << Error.toStdString();
+    EXPECT_EQ(ReadFolder, Folder);
+    EXPECT_EQ(Names(ReadDatabases), Names(Databases));
+    EXPECT_EQ(Names(ReadRepositories), Names(Repositories));
+    EXPECT_EQ(ReadDatabases.GetItem(253)->Password(), Password);
+
+    const QByteArray Bytes = FileBytes(File);
+    for (const QByteArray& Form : {Password.toUtf8(), Password.toLatin1(),
+                                   QByteArray(reinterpret_cast<const char*>(Password.utf16()), Password.size() * 2)})
+        EXPECT_EQ(Bytes.indexOf(Form), -1) << "the password stands in the file";
+}
+
+// A file cut off at every offset of its frame, and at every 7th offset of its list streams, loads
+// without a crash; whatever does not read completely leaves the lists as they were, and a file cut
+// right after its strings is still valid.
+TEST(Workspace, FileCutAtEveryOffset)
+{
+    QTemporaryDir Dir;
+    TDBConnectionInfoList Databases;
+    TkmReportRepositoryList Repositories;
+    Fill(Databases, Repositories, Dir.path(), 6);
+    const QString File = Dir.filePath(QStringLiteral("full.workspace"));
+    ASSERT_TRUE(WriteWorkspace(File, QStringLiteral("/srv/Ordner"), Databases, Repositories));
+    const QByteArray Full = FileBytes(File);
+    // The end of the frame: header length, header, count, folder length and folder.
+    const qint32 HeaderLength = qFromLittleEndian<qint32>(Full.constData());
+    const qint32 FolderLength = qFromLittleEndian<qint32>(Full.constData() + 8 + HeaderLength);
+    const qsizetype FrameEnd = 12 + HeaderLength + FolderLength;
+
+    const QString Cut = Dir.filePath(QStringLiteral("cut.workspace"));
+    for (qsizetype Size = 0; Size < Full.size(); Size += Size < FrameEnd + 16 ? 1 : 7) {
+        SCOPED_TRACE(Size);
+        QFile F(Cut);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(Full.left(Size));
+        F.close();
+        TDBConnectionInfoList D;
+        TkmReportRepositoryList R;
+        D.SetMaxCount(254);
+        R.SetConnectionInfoList(&D);
+        D.Add(QStringLiteral("Before"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
+        QString Folder = QStringLiteral("unchanged"), Error;
+        const TWorkspaceReadResult Result = ReadWorkspace(Cut, false, 254, D, R, Folder, Error);
+        if (Size == FrameEnd) {
+            EXPECT_EQ(Result, TWorkspaceReadResult::Read);
+            EXPECT_EQ(Folder, QStringLiteral("/srv/Ordner"));
+        } else {
+            EXPECT_EQ(Result, TWorkspaceReadResult::Failed);
+            EXPECT_FALSE(Error.isEmpty());
+            EXPECT_EQ(Folder, QStringLiteral("unchanged"));
+        }
+        EXPECT_EQ(Names(D), QStringList{QStringLiteral("Before")});
+        EXPECT_EQ(R.Count(), 0);
+    }
+}
+
+// Frames out of range: a header length of 1001 or a length beyond the file's end are refused
+// without asking for memory; a string count of 0 reads; further strings are skipped.
+TEST(Workspace, FrameFieldsOutOfRange)
+{
+    QTemporaryDir Dir;
+    auto Frame = [](std::initializer_list<qint32> Ints, const QByteArray& Tail = QByteArray()) {
+        QByteArray B;
+        for (qint32 V : Ints) {
+            char C[4];
+            qToLittleEndian<qint32>(V, C);
+            B.append(C, 4);
+        }
+        return B + Tail;
+    };
+    struct TCase {
+        const char* What;
+        QByteArray Bytes;
+        TWorkspaceReadResult Result;
+        QString Folder;
+    };
+    QByteArray Three = Frame({3}) + "RPT" + Frame({3, 1}) + "a" + Frame({1}) + "b" + Frame({1}) + "c";
+    const QList<TCase> Cases = {
+        {"header 1001", Frame({1001}), TWorkspaceReadResult::TooLarge, QStringLiteral("unchanged")},
+        {"count 1001", Frame({3}) + "RPT" + Frame({1001}), TWorkspaceReadResult::TooLarge, QStringLiteral("unchanged")},
+        {"count 0", Frame({3}) + "RPT" + Frame({0}), TWorkspaceReadResult::Read, QStringLiteral("unchanged")},
+        {"three strings", Three, TWorkspaceReadResult::Read, QStringLiteral("a")},
+        {"negative header", Frame({-1}), TWorkspaceReadResult::Failed, QStringLiteral("unchanged")},
+        {"string of 2 GB", Frame({3}) + "RPT" + Frame({1, 0x7FFFFFF0}) + "abc", TWorkspaceReadResult::Failed,
+         QStringLiteral("unchanged")},
+        {"header beyond the end", Frame({900}) + "RPT", TWorkspaceReadResult::Failed, QStringLiteral("unchanged")},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        const QString File = Dir.filePath(QStringLiteral("case.workspace"));
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(C.Bytes);
+        F.close();
+        TDBConnectionInfoList D;
+        TkmReportRepositoryList R;
+        QString Folder = QStringLiteral("unchanged"), Error;
+        EXPECT_EQ(ReadWorkspace(File, false, 60, D, R, Folder, Error), C.Result) << Error.toStdString();
+        EXPECT_EQ(Folder, C.Folder);
+    }
+}
+
+// A damaged workspace found at start-up is set aside as ".bad" with one message and is never
+// overwritten; the workspace written at exit is a new, readable one.
+TEST(Workspace, DamagedFileIsSetAsideAtStartup)
+{
+    TConfigDir Config;
+    QDir().mkpath(QFileInfo(Config.WorkspaceFile()).path());
+    QByteArray Damaged("\x03\x00\x00\x00RPT\x01\x00\x00\x00\x10\x00\x00\x00/short", 21);
+    {
+        QFile F(Config.WorkspaceFile());
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Damaged);
+    }
+    {
+        TPromptScript Script;
+        TForm1 Window;
+        ASSERT_EQ(Script.Shown().size(), 1);
+        EXPECT_TRUE(Script.Shown()[0].Message.contains(QStringLiteral(".bad"))) << Script.Shown()[0].Message.toStdString();
+        EXPECT_EQ(Script.Shown()[0].Icon, MB_ICONERROR);
+        EXPECT_FALSE(QFileInfo::exists(Config.WorkspaceFile()));
+    }
+    EXPECT_EQ(FileBytes(Config.WorkspaceFile() + QStringLiteral(".bad")), Damaged);
+    TDBConnectionInfoList D;
+    TkmReportRepositoryList R;
+    QString Folder, Error;
+    EXPECT_EQ(ReadWorkspace(Config.WorkspaceFile(), false, 60, D, R, Folder, Error), TWorkspaceReadResult::Read)
+        << Error.toStdString();
+}
+
+// Run as an unprivileged user: a workspace in a folder that turned read-only cannot be replaced,
+// the write reports it, and the old file stays byte for byte.
+KM_CHILD_TEST(Workspace, ReadOnlyFolderChild)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    TDBConnectionInfoList Databases;
+    TkmReportRepositoryList Repositories;
+    Fill(Databases, Repositories, Dir.path(), 5);
+    const QString Folder = Dir.path() + QStringLiteral("/Settings");
+    QDir().mkpath(Folder);
+    const QString File = Folder + QStringLiteral("/kstmund.workspace");
+    ASSERT_TRUE(WriteWorkspace(File, QStringLiteral("/old"), Databases, Repositories));
+    const QByteArray Old = FileBytes(File);
+    ASSERT_TRUE(QFile::setPermissions(Folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    Repositories.Delete(0);
+    EXPECT_FALSE(WriteWorkspace(File, QStringLiteral("/new"), Databases, Repositories));
+    EXPECT_EQ(FileBytes(File), Old);
+    EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kstmund.workspace")});
+    QFile::setPermissions(Folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(Workspace, ReadOnlyFolderKeepsTheOldFile)
+{
+    // Root writes into any folder, so the check runs as the unprivileged user "nobody".
+    KM_REQUIRE_PROGRAM("setpriv");
+    QStringList Args;
+    if (geteuid() == 0)
+        Args << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534") << QStringLiteral("--clear-groups");
+    const auto [Name, Value] = kmtest::ChildEnv("Workspace", "ReadOnlyFolderChild");
+    QProcessEnvironment E = QProcessEnvironment::systemEnvironment();
+    E.insert(Name, Value);
+    E.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+    E.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    E.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/tmp"));
+    E.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess P;
+    P.setProcessEnvironment(E);
+    P.setProcessChannelMode(QProcess::MergedChannels);
+    Args << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_filter=") + Value;
+    P.start(QStringLiteral("setpriv"), Args);
+    ASSERT_TRUE(P.waitForFinished(120000));
+    const QString Out = QString::fromLocal8Bit(P.readAll());
+    EXPECT_EQ(P.exitCode(), 0) << Out.toStdString();
+    EXPECT_TRUE(Out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << Out.toStdString();
+}
