@@ -27,7 +27,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 bool CmdLineRun = false;
 bool CmdPrint = false;
@@ -45,10 +47,21 @@ namespace {
 
 const QString ListSeparator = QStringLiteral("%#%");
 
+// Whether an argument that begins with "/" is an absolute path here rather than an option: its
+// name part (up to a "=") holds a further "/", or it names an existing file or folder. No option
+// name holds a "/".
+bool IsAbsolutePath(const QString& Arg)
+{
+    if (!Arg.startsWith(QLatin1Char('/')))
+        return false;
+    const QString Name = Arg.section(QLatin1Char('='), 0, 0);
+    return Name.indexOf(QLatin1Char('/'), 1) > 0 || QFileInfo::exists(Arg);
+}
+
 // An option with its name part in lower case and its value as typed; empty for a path piece.
 QString NormalizedOption(const QString& Arg)
 {
-    if (Arg.size() < 2 || (Arg[0] != QLatin1Char('/') && Arg[0] != QLatin1Char('-')))
+    if (Arg.size() < 2 || (Arg[0] != QLatin1Char('/') && Arg[0] != QLatin1Char('-')) || IsAbsolutePath(Arg))
         return QString();
     QString Opt = QLatin1Char('/') + Arg.mid(1);
     const qsizetype Eq = Opt.indexOf(QLatin1Char('='));
@@ -761,5 +774,12 @@ void TForm1::ProcessParams()
             else
                 close();
         }
+    } else if (TemplateMode || DsMode) {
+        // The design tab of the mode: the visual designer, or the data set with its SQL editor.
+        if (QObject* Pages = findChild<QObject*>(QStringLiteral("DesignPages")))
+            Pages->setProperty("currentIndex", TemplateMode ? 3 : 1);
+        if (!TemplateMode)
+            if (QWidget* Memo = findChild<QWidget*>(QStringLiteral("DSMemo")))
+                Memo->setFocus();
     }
 }

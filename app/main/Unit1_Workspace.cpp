@@ -21,7 +21,7 @@ namespace {
 
 constexpr qint32 MaxHeaderLength = 1000;
 constexpr qint32 MaxStringCount = 1000;
-const QString WorkspaceFileName = QStringLiteral("kstmund.workspace");
+const QString CurrentWorkspaceName = QStringLiteral("kstmund.workspace");
 const QString OldWorkspaceFileName = QStringLiteral("kstmund.dat");
 
 // A damaged frame: its message goes into the error box.
@@ -189,6 +189,9 @@ TWorkspaceReadResult ReadWorkspace(const QString& FileName, bool IsOld, qint32 D
             Databases.Assign(&NewDatabases);
             Repositories.SetConnectionInfoList(nullptr);
             Repositories.Assign(&NewRepositories);
+            // Assign leaves ReadOnly off; the file stores it.
+            for (int I = 0; I < Repositories.Count() && I < NewRepositories.Count(); ++I)
+                Repositories.Items(I)->SetReadOnly(NewRepositories.Items(I)->ReadOnly());
             Repositories.SetConnectionInfoList(&Databases);
         }
         return TWorkspaceReadResult::Read;
@@ -284,7 +287,7 @@ void TForm1::LoadStartupWorkspace()
     }
     ReportRepositoryList->SetConnectionInfoList(DBConnectionInfoList);
 
-    FWorkspaceFileName = QDir(SettingsFolder()).filePath(WorkspaceFileName);
+    FWorkspaceFileName = QDir(SettingsFolder()).filePath(CurrentWorkspaceName);
     bool Loaded = false;
     QString LoadedFile;
     QString Error;
@@ -296,7 +299,7 @@ void TForm1::LoadStartupWorkspace()
         const qint32 PrevMajor = ProgramMajorVersion() - 1;
         const QString PrevFolder = GetSettingsFolder(PrevMajor);
         const bool IsOld = PrevMajor < 6;
-        const QString PrevFile = QDir(PrevFolder).filePath(IsOld ? OldWorkspaceFileName : WorkspaceFileName);
+        const QString PrevFile = QDir(PrevFolder).filePath(IsOld ? OldWorkspaceFileName : CurrentWorkspaceName);
         // An unattended run asks nothing; it starts without the old workspace.
         if (!FUnattended && QFileInfo::exists(PrevFile) &&
             ShowPrompt(LangText(133, QStringLiteral("Load the workspace of the previous version from %s?"),

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMap>
 
@@ -284,4 +285,20 @@ TEST_F(ExampleDatabase, CustomersHaveSeveralOrdersAndAddressBlocks)
         EXPECT_TRUE(Block.contains(A.FieldByName(QStringLiteral("street")).AsString())) << No;
         EXPECT_FALSE(Block.contains(QString())) << No;
     }
+}
+
+// The table "reports" holds every example template of examples/reports, byte for byte, under its
+// file name without extension.
+TEST(ExampleDatabaseReports, TableHoldsTheExampleTemplates)
+{
+    ASSERT_TRUE(QFile::exists(ExampleDb()));
+    KM_REQUIRE_PROGRAM("sqlite3");
+    const QDir Folder(kmtest::SourceDir() + QStringLiteral("/examples/reports"));
+    const QStringList Files = Folder.entryList({QStringLiteral("*.dtt")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(Files.size(), 5);
+    QStringList Expected;
+    for (const QString& F : Files)
+        Expected << QFileInfo(F).completeBaseName() + QLatin1Char('|') +
+                        QString::fromLatin1(FileBytes(Folder.filePath(F)).toHex().toUpper());
+    EXPECT_EQ(Cli(QStringLiteral("SELECT Name, hex(ReportContent) FROM reports ORDER BY ID")).split(u'\n'), Expected);
 }

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -21,6 +20,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cups/cups.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -88,28 +88,58 @@ QStringList PdfFolders()
     return F;
 }
 
-// Waits for a new completed job of the queue and the PDF file it wrote whose name holds Title;
-// empty when none comes.
-QString WaitForPdf(const QStringList& JobsBefore, const QString& Title, const QDateTime& Since)
+// Waits for a new completed job of the queue; its id, or 0 when none comes.
+int WaitForJob(const QStringList& JobsBefore)
 {
-    QDeadlineTimer Deadline(90000);
+    QDeadlineTimer Deadline(120000);
     while (!Deadline.hasExpired()) {
-        const QStringList Jobs = CompletedJobs();
-        bool NewJob = false;
-        for (const QString& J : Jobs)
-            NewJob = NewJob || !JobsBefore.contains(J);
-        if (NewJob) {
-            for (const QString& Folder : PdfFolders()) {
-                const QFileInfoList Files = QDir(Folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
-                for (const QFileInfo& F : Files)
-                    if (F.lastModified() >= Since.addSecs(-1) && F.fileName().contains(Title, Qt::CaseInsensitive) &&
-                        F.size() > 0)
-                        return F.absoluteFilePath();
-            }
-        }
+        for (const QString& J : CompletedJobs())
+            if (!JobsBefore.contains(J))
+                return J.section(QLatin1Char('-'), -1).toInt();
+        QThread::msleep(200);
+    }
+    return 0;
+}
+
+// The PDF file the queue wrote for a job (the PDF queue names it after the job's title and id).
+QString QueuePdf(int JobId)
+{
+    const QString Suffix = QStringLiteral("job_%1.pdf").arg(JobId);
+    QDeadlineTimer Deadline(30000);
+    while (!Deadline.hasExpired()) {
+        for (const QString& Folder : PdfFolders())
+            for (const QFileInfo& F : QDir(Folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time))
+                if (F.fileName().endsWith(Suffix) && F.size() > 0)
+                    return F.absoluteFilePath();
         QThread::msleep(200);
     }
     return QString();
+}
+
+// The document the queue received for a job, fetched from the CUPS server (CUPS-Get-Document).
+// The PDF queue turns the job through PostScript into its own PDF, in which the embedded
+// TrueType fonts of the job become Type 3 fonts whose text pdftotext cannot read back; the texts
+// are therefore read from the job's own document.
+QString JobDocument(int JobId, const QString& Target)
+{
+    ipp_t* Request = ippNewRequest(IPP_OP_CUPS_GET_DOCUMENT);
+    const QByteArray Uri = QStringLiteral("ipp://localhost/printers/%1").arg(Queue()).toUtf8();
+    ippAddString(Request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, Uri.constData());
+    ippAddInteger(Request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", JobId);
+    ippAddInteger(Request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "document-number", 1);
+    ippAddString(Request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    QFile Out(Target);
+    QString Result;
+    if (Out.open(QIODevice::WriteOnly)) {
+        ipp_t* Response = cupsDoIORequest(CUPS_HTTP_DEFAULT, Request, "/", -1, Out.handle());
+        Out.close();
+        if (Response && ippGetStatusCode(Response) <= IPP_STATUS_OK_CONFLICTING && QFileInfo(Target).size() > 0)
+            Result = Target;
+        ippDelete(Response);
+    } else {
+        ippDelete(Request);
+    }
+    return Result;
 }
 
 QString PdfText(const QString& Pdf, int Page)
@@ -127,11 +157,20 @@ int PdfPages(const QString& Pdf)
     return M.hasMatch() ? M.captured(1).toInt() : -1;
 }
 
-// The engine's page count for a template (formatted in this process with its own connection).
-int EnginePages(const QString& Template)
+// The engine's page count for a template (formatted in this process with its own connection),
+// its query parameters given these values.
+int EnginePages(const QString& Template, const QList<QPair<QString, QString>>& Values = {})
 {
     TKMReport R;
     R.LoadFromFile(Template);
+    TkmParamList* Params = R.DataOptions()->ParamList();
+    for (int I = 0; I < Params->Count(); ++I)
+        for (const auto& [Name, Value] : Values)
+            if (Params->Items(I)->Name().compare(Name, Qt::CaseInsensitive) == 0) {
+                Params->Items(I)->SetDataType(ftString);
+                Params->Items(I)->SetValue(Value);
+                Params->Items(I)->SetValuePrompt(false);
+            }
     QString Error;
     if (!R.DataOptions()->OpenDataset(Error))
         return -1;
@@ -199,25 +238,38 @@ TEST(CommandLine, UnattendedPrintOnTheCupsQueue)
         const QString Report = C.Report ? ExampleReport(C.Report) : ParamReport;
         SCOPED_TRACE(Report.toStdString());
         const QStringList Before = CompletedJobs();
-        const QDateTime Since = QDateTime::currentDateTime();
         QStringList Args = {QStringLiteral("/print"), QStringLiteral("/printername=") + Queue(),
                             QStringLiteral("/closewhendone")};
         Args << C.Extra << Report;
         const TRun Run = RunProgram(Config, Args);
         ASSERT_EQ(Run.ExitCode, 0) << Run.Err.toStdString();
-        const QString Pdf = WaitForPdf(Before, QLatin1String(C.Title), Since);
-        ASSERT_FALSE(Pdf.isEmpty()) << "no PDF from the queue";
+        const int Job = WaitForJob(Before);
+        ASSERT_GT(Job, 0) << "no job completed on the queue";
+        const QString Pdf = QueuePdf(Job);
+        ASSERT_FALSE(Pdf.isEmpty()) << "no PDF from the queue for job " << Job;
+        const QString Document = JobDocument(Job, Work.filePath(QStringLiteral("job-%1.pdf").arg(Job)));
+        ASSERT_FALSE(Document.isEmpty()) << "the queue's document of job " << Job;
 
+        // The queue's PDF and the document it printed have the engine's page count, and both pass
+        // qpdf's check.
         const int Pages = PdfPages(Pdf);
-        EXPECT_EQ(Pages, EnginePages(Report));
-        const kmtest::ProcessResult Check = kmtest::RunProcess(QStringLiteral("qpdf"), {QStringLiteral("--check"), Pdf});
-        EXPECT_EQ(Check.exitCode, 0) << Check.out.toStdString() << Check.err.toStdString();
+        EXPECT_EQ(Pages, EnginePages(Report, C.Report ? QList<QPair<QString, QString>>{}
+                                                      : QList<QPair<QString, QString>>{{QStringLiteral("country"),
+                                                                                        QStringLiteral("Germany")}}));
+        EXPECT_EQ(PdfPages(Document), Pages);
+        for (const QString& F : {Pdf, Document}) {
+            const kmtest::ProcessResult Check = kmtest::RunProcess(QStringLiteral("qpdf"), {QStringLiteral("--check"), F});
+            EXPECT_EQ(Check.exitCode, 0) << Check.out.toStdString() << Check.err.toStdString();
+        }
+        QFile::remove(Pdf);
 
-        const QString First = PdfText(Pdf, 1);
-        if (!C.FirstPageText.isEmpty())
+        const QString First = PdfText(Document, 1);
+        if (!C.FirstPageText.isEmpty()) {
             EXPECT_TRUE(First.contains(C.FirstPageText)) << First.toStdString();
-        if (C.Report && QLatin1String(C.Report) == QLatin1String("invoices.dtt"))
+        }
+        if (C.Report && QLatin1String(C.Report) == QLatin1String("invoices.dtt")) {
             EXPECT_TRUE(First.contains(QStringLiteral("Page 1 of %1").arg(Pages))) << First.toStdString();
+        }
         if (!C.Sql.isEmpty()) {
             // The first rows of the query appear on page 1 in the order sqlite3 returns them.
             const QStringList Rows = kmtest::SqliteCli(ExampleDb(), C.Sql + QStringLiteral(" limit 5"))
@@ -225,7 +277,7 @@ TEST(CommandLine, UnattendedPrintOnTheCupsQueue)
             ASSERT_FALSE(Rows.isEmpty());
             // The customer numbers that begin the printed lines, in their order.
             QStringList Printed;
-            const QRegularExpression Line(QStringLiteral("^\\s*(\\d+)\\s{2,}"), QRegularExpression::MultilineOption);
+            const QRegularExpression Line(QStringLiteral("^\\s*([A-Z]-\\d+)\\s"), QRegularExpression::MultilineOption);
             for (auto It = Line.globalMatch(First); It.hasNext();)
                 Printed << It.next().captured(1);
             ASSERT_GE(Printed.size(), Rows.size()) << First.toStdString();

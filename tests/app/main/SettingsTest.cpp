@@ -166,14 +166,16 @@ TEST(Settings, WrittenAtExitReadAtNextStart)
         Window.WriteReg();
     }
     Settings = TProgramSettings();
-    TForm1 Window;
-    Window.ReadReg();
-    EXPECT_EQ(Settings.CodeEditFontSize, 13);
-    EXPECT_EQ(Settings.CodeEditFontName, QStringLiteral("DejaVu Sans Mono"));
-    EXPECT_EQ(Settings.ExportTextSeparator, QStringLiteral(";"));
-    EXPECT_EQ(Settings.LastExportFolder, QStringLiteral("/srv/Archiv Übersicht"));
-    EXPECT_FALSE(Settings.IntegratedPreview);
-    EXPECT_EQ(Settings.CodeEditKeyFGColor, 3);
+    {
+        TForm1 Window;
+        Window.ReadReg();
+        EXPECT_EQ(Settings.CodeEditFontSize, 13);
+        EXPECT_EQ(Settings.CodeEditFontName, QStringLiteral("DejaVu Sans Mono"));
+        EXPECT_EQ(Settings.ExportTextSeparator, QStringLiteral(";"));
+        EXPECT_EQ(Settings.LastExportFolder, QStringLiteral("/srv/Archiv Übersicht"));
+        EXPECT_FALSE(Settings.IntegratedPreview);
+        EXPECT_EQ(Settings.CodeEditKeyFGColor, 3);
+    }
     Settings = TProgramSettings();
 
     // The settings file's place taken by a folder: writing fails quietly.

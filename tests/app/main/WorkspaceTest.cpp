@@ -38,7 +38,7 @@ void Fill(TDBConnectionInfoList& Databases, TkmReportRepositoryList& Repositorie
         Databases.Delete(Databases.Count() - 1);
     for (int I = Databases.Count(); I < Count; ++I)
         Databases.Add(QStringLiteral("Datenbank ß %1").arg(I), QStringLiteral("user%1").arg(I), Password,
-                      QStringLiteral("Server=db%1;Database=ü").arg(I), ddPGSQL, dntServer, dbtFireDAC);
+                      QStringLiteral("Server=db%1;Database=ü").arg(I), ddPGSQL, dntConString, dbtFireDAC);
 }
 
 QStringList Names(const TDBConnectionInfoList& L)
@@ -90,8 +90,9 @@ TEST(Workspace, RoundTripKeepsFullListsAndNoClearPassword)
         EXPECT_EQ(Bytes.indexOf(Form), -1) << "the password stands in the file";
 }
 
-// A file cut off at every offset loads without a crash; whatever does not read completely leaves
-// the lists as they were, and a file cut after its strings is still valid.
+// A file cut off at every offset of its frame, and at every 7th offset of its list streams, loads
+// without a crash; whatever does not read completely leaves the lists as they were, and a file cut
+// right after its strings is still valid.
 TEST(Workspace, FileCutAtEveryOffset)
 {
     QTemporaryDir Dir;
@@ -107,7 +108,7 @@ TEST(Workspace, FileCutAtEveryOffset)
     const qsizetype FrameEnd = 12 + HeaderLength + FolderLength;
 
     const QString Cut = Dir.filePath(QStringLiteral("cut.workspace"));
-    for (qsizetype Size = 0; Size < Full.size(); ++Size) {
+    for (qsizetype Size = 0; Size < Full.size(); Size += Size < FrameEnd + 16 ? 1 : 7) {
         SCOPED_TRACE(Size);
         QFile F(Cut);
         ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -1,0 +1,217 @@
+// The program's start-up, its workspace file and its command-line print.
+//
+// BM_StartToFirstPaint: from creating the main window to its first paint, with 254 registered
+//   databases and 254 repositories in the workspace; peer: a bare main window shown the same way.
+// BM_WriteWorkspace: writing that workspace (through its temporary file); peer: the same two
+//   list streams written straight into a file. Goal for both: under 300 ms.
+// BM_CommandLinePrint/<pages>: the program run as "kestrimund /print /printername=<queue>
+//   /closewhendone <report>" on the CUPS queue KM_TEST_PRINTER, its peak memory (maximum resident
+//   set of the child) for 100 and 500 pages of the same report; the memory should stay flat.
+#include "BenchReport.h"
+#include "Prompt.h"
+#include "Unit1.h"
+#include "kmLang.h"
+#include "kmDBConnection.h"
+#include "kmReportRepository.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+// Everything the program keeps goes to a folder of its own.
+struct TBenchConfig {
+    QTemporaryDir Dir;
+    TBenchConfig()
+    {
+        qputenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
+    }
+};
+
+void FillLists(TDBConnectionInfoList& Databases, TkmReportRepositoryList& Repositories, const QString& Root)
+{
+    Databases.SetMaxCount(254);
+    Repositories.SetMaxCount(254);
+    Repositories.SetConnectionInfoList(&Databases);
+    for (int I = 0; I < 254; ++I) {
+        const QString Dir = Root + QStringLiteral("/Berichte-%1").arg(I);
+        QDir().mkpath(Dir);
+        Repositories.AddDirectory(Dir, QStringLiteral("Repository %1").arg(I), QString(), false);
+    }
+    for (int I = 0; I < 254; ++I)
+        Databases.Add(QStringLiteral("Database %1").arg(I), QStringLiteral("user"), QStringLiteral("secret"),
+                      QStringLiteral("Server=db%1").arg(I), ddPGSQL, dntConString, dbtFireDAC);
+}
+
+class TFirstPaint : public QObject {
+public:
+    bool Painted = false;
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        if (E->type() == QEvent::Paint)
+            Painted = true;
+        return false;
+    }
+};
+
+template <class TWindow>
+double ShowUntilPainted(const std::function<TWindow*()>& Make)
+{
+    QElapsedTimer T;
+    T.start();
+    std::unique_ptr<TWindow> W(Make());
+    TFirstPaint Filter;
+    W->installEventFilter(&Filter);
+    W->show();
+    while (!Filter.Painted)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    const double Ms = double(T.nsecsElapsed()) / 1e6;
+    W->removeEventFilter(&Filter);
+    W->hide();
+    return Ms;
+}
+
+void BM_StartToFirstPaint(benchmark::State& State)
+{
+    TBenchConfig Config;
+    QTemporaryDir Folders;
+    {
+        TDBConnectionInfoList Databases;
+        TkmReportRepositoryList Repositories;
+        FillLists(Databases, Repositories, Folders.path());
+        const QString File = GetSettingsFolder(ProgramMajorVersion()) + QStringLiteral("/kstmund.workspace");
+        QDir().mkpath(QFileInfo(File).path());
+        WriteWorkspace(File, Folders.path(), Databases, Repositories);
+    }
+    Settings.DBHistoryCount = 254;
+    Settings.RepositoryCount = 254;
+    // The benchmark's own arguments reach the window's command line; no box waits for a person.
+    TPromptScript Prompts;
+    double Peer = 0;
+    qint32 Repositories = 0;
+    for (auto _ : State) {
+        State.SetIterationTime(ShowUntilPainted<TForm1>([&Repositories] {
+                                   auto* W = new TForm1();
+                                   Repositories = W->ReportRepositoryList->Count();
+                                   return W;
+                               }) /
+                               1000.0);
+        Peer = ShowUntilPainted<QMainWindow>([] { return new QMainWindow(); });
+    }
+    State.counters["repositories"] = Repositories;
+    State.counters["peer_bare_window_ms"] = Peer;
+}
+BENCHMARK(BM_StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WriteWorkspace(benchmark::State& State)
+{
+    QTemporaryDir Dir;
+    TDBConnectionInfoList Databases;
+    TkmReportRepositoryList Repositories;
+    FillLists(Databases, Repositories, Dir.path());
+    const QString File = Dir.filePath(QStringLiteral("kstmund.workspace"));
+    double PeerMs = 0;
+    for (auto _ : State) {
+        if (!WriteWorkspace(File, Dir.path(), Databases, Repositories))
+            State.SkipWithError("the workspace was not written");
+        State.PauseTiming();
+        QElapsedTimer T;
+        T.start();
+        QFile Plain(Dir.filePath(QStringLiteral("plain.streams")));
+        Plain.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        Databases.SaveToStream(Plain);
+        Repositories.SaveToStream(Plain);
+        Plain.close();
+        PeerMs = double(T.nsecsElapsed()) / 1e6;
+        State.ResumeTiming();
+    }
+    State.counters["file_KB"] = double(QFileInfo(File).size()) / 1024.0;
+    State.counters["peer_plain_streams_ms"] = PeerMs;
+}
+BENCHMARK(BM_WriteWorkspace)->Unit(benchmark::kMillisecond);
+
+// A template of Pages pages of 50 lines each, whose lines a recursive query of SQLite makes; the
+// number of lines comes from the command line as the query macro LINES.
+QString PrintTemplate(const QString& Folder)
+{
+    const QString Db = Folder + QStringLiteral("/empty.sqlite");
+    QFile(Db).open(QIODevice::WriteOnly);
+    TKMReport R;
+    benchreport::HideAllBands(R);
+    R.DataOptions()->ConnectionAttrs()->Initialize(dbtFireDAC, ddSQLite, dntFile);
+    R.DataOptions()->ConnectionAttrs()->SetParamValue(cprDatabase, Db);
+    R.DataOptions()->SetDatasetType(rdstQuery);
+    R.DataOptions()->SetDatasetText(
+        QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < <<LINES>>) "
+                       "SELECT 'Order ' || k || ';Customer ' || (k % 997) AS ListItem FROM n"));
+    R.PageOptions()->SetRecordsPerPage(50);
+    TKMBand* Data = benchreport::ShowBand(R, biData);
+    benchreport::AddText<TKMExpression>(Data, QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"), 0, 0.5f, 120);
+    benchreport::AddText<TKMExpression>(benchreport::ShowBand(R, biPageFooter), QStringLiteral("Page <<<page_number>>>"),
+                                        150, 0.5f, 30);
+    const QString File = Folder + QStringLiteral("/lines.dtt");
+    R.SaveToFile(File);
+    return File;
+}
+
+// Runs the program and gives its exit status and its peak resident memory in MB.
+int RunChild(const QStringList& Args, double& PeakMB)
+{
+    QList<QByteArray> Bytes;
+    for (const QString& A : Args)
+        Bytes << A.toLocal8Bit();
+    std::vector<char*> Argv;
+    for (QByteArray& B : Bytes)
+        Argv.push_back(B.data());
+    Argv.push_back(nullptr);
+    pid_t Pid = 0;
+    if (posix_spawn(&Pid, Argv[0], nullptr, nullptr, Argv.data(), environ) != 0)
+        return -1;
+    int Status = 0;
+    rusage U{};
+    wait4(Pid, &Status, 0, &U);
+    PeakMB = double(U.ru_maxrss) / 1024.0;
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+void BM_CommandLinePrint(benchmark::State& State)
+{
+    const QString Queue = qEnvironmentVariable("KM_TEST_PRINTER");
+    if (Queue.isEmpty() || qEnvironmentVariable("CUPS_SERVER").isEmpty()) {
+        State.SkipWithError("KM_TEST_PRINTER and CUPS_SERVER name no CUPS queue");
+        return;
+    }
+    TBenchConfig Config;
+    QTemporaryDir Folder;
+    const QString Template = PrintTemplate(Folder.path());
+    const int Pages = int(State.range(0));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    double Peak = 0;
+    for (auto _ : State) {
+        const int Status =
+            RunChild({QStringLiteral(KM_PROGRAM_FILE), QStringLiteral("/print"), QStringLiteral("/printername=") + Queue,
+                      QStringLiteral("/closewhendone"), QStringLiteral("/querymacro_LINES=[%1]").arg(Pages * 50),
+                      Template},
+                     Peak);
+        if (Status != 0)
+            State.SkipWithError("the print failed");
+    }
+    State.counters["pages"] = Pages;
+    State.counters["peak_rss_MB"] = Peak;
+}
+BENCHMARK(BM_CommandLinePrint)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
