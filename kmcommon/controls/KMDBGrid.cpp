@@ -4,6 +4,7 @@
 #include "KMStrUtils.h"
 #include "KMTblUtils.h"
 #include "kmCalculator.h"
+#include "kmRtlSettings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -67,6 +68,9 @@ void WalkCellRect(TKMDBGrid& Grid, qint32 ACol1, qint32 ARow1, qint32 ACol2, qin
 
 TkmDBGridCalendar::TkmDBGridCalendar(QWidget* Parent) : QCalendarWidget(Parent)
 {
+    // Month and day names and the first day of the week as the date cells' format settings
+    // have them: the user's locale, whatever language the texts are in.
+    setLocale(UserLocale());
     setGridVisible(true);
     connect(this, &QCalendarWidget::clicked, this, [this] {
         if (OnChange)

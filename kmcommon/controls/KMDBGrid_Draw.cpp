@@ -580,9 +580,10 @@ void TKMDBGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawState A
                 if (!D.Field->IsNull() || !D.Field->AsString().isEmpty()) {
                     // Large objects are named, not read as text: their cells show pictures.
                     const TFieldType T = D.Field->DataType();
+                    // Dates, times and numbers in the user's format settings.
                     D.Text = IsMemoType(T)         ? QStringLiteral("(MEMO)")
                              : IsBlobFieldType(T) ? QStringLiteral("(BLOB)")
-                                                  : D.Field->AsString();
+                                                  : D.Field->DisplayText();
                     if (FTrimTrailingSpaces && IsStringType(D.Field->DataType()))
                         D.Text = TrimRight(D.Text);
                 }

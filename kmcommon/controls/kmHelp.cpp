@@ -2,11 +2,16 @@
 
 #include "kmLang.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeySequence>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 std::function<bool(quint16 Command, qintptr Data, bool& CallHelp)> OnApplicationHelp;
@@ -22,6 +27,53 @@ bool IsPlainPageName(const QString& Page)
 {
     static const QRegularExpression Plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
     return Plain.match(Page).hasMatch();
+}
+
+// The scheme of the missing-topic page: the topic is the address's path. Nothing is read for it.
+const QString MissingScheme = QStringLiteral("km-missing-topic");
+
+// The page shown for a topic the help has no page for: it names the topic and links to the
+// contents.
+QString MissingTopicHtml(const QString& Topic)
+{
+    const QString Title = GetLangStrDef(60504, QStringLiteral("Help topic not found")).toHtmlEscaped();
+    QString Text = GetLangStrDef(60505, QStringLiteral("The help has no page for the topic \"%s\".")).toHtmlEscaped();
+    Text.replace(QLatin1String("%s"), Topic.toHtmlEscaped());
+    const QUrl Contents = QUrl::fromLocalFile(QFileInfo(QDir(HelpFile()).filePath(QStringLiteral("index.htm"))).absoluteFilePath());
+    const QString ContentsText = GetLangStrDef(60503, QStringLiteral("&Contents")).remove(QLatin1Char('&')).toHtmlEscaped();
+    return QStringLiteral("<html><head><title>%1</title></head><body><h1>%1</h1><p>%2</p><p><a href=\"%3\">%4</a></p></body></html>")
+        .arg(Title, Text, QString::fromUtf8(Contents.toEncoded()).toHtmlEscaped(), ContentsText);
+}
+
+// The browser of the help window: the missing-topic page is made here, every other address is
+// a page file read as the text browser reads it.
+class THelpBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int Type, const QUrl& Name) override
+    {
+        if (Name.scheme() == MissingScheme)
+            return Type == QTextDocument::HtmlResource ? QVariant(MissingTopicHtml(MissingHelpTopic(Name))) : QVariant();
+        return QTextBrowser::loadResource(Type, Name);
+    }
+};
+
+// A tool button of the window's command bar with its language text and its shortcut.
+QToolButton* AddCommand(QWidget* Bar, const char* Name, qint32 TextId, const QString& Default,
+                        const QKeySequence& Key)
+{
+    auto* B = new QToolButton(Bar);
+    B->setObjectName(QLatin1String(Name));
+    B->setText(GetLangStrDef(TextId, Default));
+    B->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    B->setAutoRaise(true);
+    if (!Key.isEmpty()) {
+        B->setShortcut(Key);
+        B->setToolTip(B->text().remove(QLatin1Char('&')) + QStringLiteral(" (") + Key.toString(QKeySequence::NativeText) +
+                      QLatin1Char(')'));
+    }
+    Bar->layout()->addWidget(B);
+    return B;
 }
 
 } // namespace
@@ -59,20 +111,26 @@ QUrl ResolveHelpAddress(const QString& Address)
     if (Page.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive))
         Page.chop(4);
     const QDir Dir(Folder);
-    QString File;
-    if (IsPlainPageName(Page) && QFileInfo(Dir.filePath(Page + QStringLiteral(".htm"))).isFile()) {
-        File = Dir.filePath(Page + QStringLiteral(".htm"));
-    } else {
-        // A page the help does not have opens the overview.
-        File = Dir.filePath(QStringLiteral("overview.htm"));
-        Anchor.clear();
-        if (!QFileInfo(File).isFile())
-            return QUrl();
+    // A folder without the overview holds no help.
+    if (!QFileInfo(Dir.filePath(QStringLiteral("overview.htm"))).isFile())
+        return QUrl();
+    const QString File = Dir.filePath(Page + QStringLiteral(".htm"));
+    if (!IsPlainPageName(Page) || !QFileInfo(File).isFile()) {
+        // A page the help does not have: the page that says so, naming the topic as asked.
+        QUrl Missing;
+        Missing.setScheme(MissingScheme);
+        Missing.setPath(Page, QUrl::DecodedMode);
+        return Missing;
     }
     QUrl Url = QUrl::fromLocalFile(QFileInfo(File).absoluteFilePath());
     if (!Anchor.isEmpty())
         Url.setFragment(Anchor);
     return Url;
+}
+
+QString MissingHelpTopic(const QUrl& Url)
+{
+    return Url.scheme() == MissingScheme ? Url.path(QUrl::FullyDecoded) : QString();
 }
 
 TkmHelpFrm::TkmHelpFrm(QWidget* Parent) : QWidget(Parent, Qt::Window)
@@ -81,16 +139,43 @@ TkmHelpFrm::TkmHelpFrm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     setWindowTitle(GetLangStrDef(2, QStringLiteral("&Help")).remove(QLatin1Char('&')));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(760, 560);
-    Browser = new QTextBrowser(this);
+    auto* Bar = new QWidget(this);
+    Bar->setObjectName(QStringLiteral("CommandBar"));
+    auto* BarLayout = new QHBoxLayout(Bar);
+    BarLayout->setContentsMargins(4, 2, 4, 2);
+    BarLayout->setSpacing(2);
+    BackBtn = AddCommand(Bar, "BackBtn", 60501, QStringLiteral("&Back"), QKeySequence(Qt::ALT | Qt::Key_Left));
+    ForwardBtn = AddCommand(Bar, "ForwardBtn", 60502, QStringLiteral("&Forward"), QKeySequence(Qt::ALT | Qt::Key_Right));
+    ContentsBtn = AddCommand(Bar, "ContentsBtn", 60503, QStringLiteral("&Contents"), QKeySequence());
+    BarLayout->addStretch(1);
+    Browser = new THelpBrowser(this);
     Browser->setObjectName(QStringLiteral("Browser"));
     Browser->setOpenLinks(false);
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+    Layout->addWidget(Bar);
     Layout->addWidget(Browser);
+    BackBtn->setEnabled(false);
+    ForwardBtn->setEnabled(false);
+    connect(Browser, &QTextBrowser::backwardAvailable, BackBtn, &QWidget::setEnabled);
+    connect(Browser, &QTextBrowser::forwardAvailable, ForwardBtn, &QWidget::setEnabled);
+    connect(BackBtn, &QToolButton::clicked, Browser, &QTextBrowser::backward);
+    connect(ForwardBtn, &QToolButton::clicked, Browser, &QTextBrowser::forward);
+    connect(ContentsBtn, &QToolButton::clicked, this, &TkmHelpFrm::ShowContents);
+    connect(Browser, &QTextBrowser::sourceChanged, this, [this] {
+        const QString Title = Browser->documentTitle();
+        if (!Title.isEmpty())
+            setWindowTitle(Title);
+    });
+    // Esc closes the window, as it closes the platform's help viewer.
+    auto* Esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    Esc->setContext(Qt::WindowShortcut);
+    connect(Esc, &QShortcut::activated, this, &QWidget::close);
     connect(Browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& Url) {
         if (Url.isLocalFile() || Url.isRelative()) {
             const QUrl Target = Browser->source().resolved(Url);
-            // Only pages of the help folder open here; a link elsewhere opens the overview.
+            // Only pages of the help folder open here; a link to another page names it as missing.
             const QString Page = QFileInfo(Target.toLocalFile()).completeBaseName();
             QString Address = HelpPageAddress(Page);
             if (Target.hasFragment())
@@ -110,6 +195,13 @@ void TkmHelpFrm::OpenPage(const QUrl& Url)
     const QString Title = Browser->documentTitle();
     if (!Title.isEmpty())
         setWindowTitle(Title);
+}
+
+void TkmHelpFrm::ShowContents()
+{
+    const QUrl Url = ResolveHelpAddress(HelpFile() + AddressSeparator + QStringLiteral("index.htm"));
+    if (Url.isValid())
+        OpenPage(Url);
 }
 
 TkmHelpFrm* HelpWindow()

@@ -2,7 +2,8 @@
 // Help: HTML pages, one a topic, in the folder "help" beside the program, opened by topic name
 // in the program's help window. A topic is a page name, optionally followed by "|" and a suffix
 // that is appended to the page's address (an anchor such as "#editopt"). A page name that is
-// missing, or that is no plain name (letters, digits, "-" and "_"), opens the overview page.
+// missing, or that is no plain name (letters, digits, "-" and "_"), opens a page that names the
+// missing topic and links to the contents.
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -26,8 +27,11 @@ extern std::function<bool(quint16 Command, qintptr Data, bool& CallHelp)> OnAppl
 // The address of a page: the help file, "::/", the page and ".htm", then the suffix.
 QString HelpPageAddress(const QString& Page, const QString& Suffix = QString());
 // The file and anchor an address names: the page's file when it exists below the help folder,
-// else the overview page. An empty result when not even the overview exists.
+// else the address of the missing-topic page of that page name (MissingHelpTopic gives the name
+// back). An empty result when the help folder has no pages (not even the overview).
 QUrl ResolveHelpAddress(const QString& Address);
+// The topic that a missing-topic address names; empty for any other address.
+QString MissingHelpTopic(const QUrl& Url);
 
 // Shows the page of Topic, or the contents for an empty topic.
 void ShowHelpTopic(const QString& Topic);
@@ -39,14 +43,22 @@ qintptr HtmlHelpCall(QWidget* Caller, const QString& FileOrAddress, qint32 Comma
 // False: help requests by context number go through the main window's handler.
 bool UseSystemHelp();
 
-// The help window: a browser of the help pages with back and forward.
+class QToolButton;
+
+// The help window, as the help viewer of the platform: a browser of the help pages with the
+// viewer's commands Back (Alt+Left), Forward (Alt+Right) and Contents; Esc closes it.
 class TkmHelpFrm : public QWidget {
     Q_OBJECT
 public:
     explicit TkmHelpFrm(QWidget* Parent = nullptr);
     QTextBrowser* Browser;
-    // Opens a page file (with its anchor).
+    QToolButton* BackBtn;
+    QToolButton* ForwardBtn;
+    QToolButton* ContentsBtn;
+    // Opens a page file (with its anchor) or a missing-topic address.
     void OpenPage(const QUrl& Url);
+    // Opens the contents page.
+    void ShowContents();
 };
 // The help window while it exists.
 TkmHelpFrm* HelpWindow();

@@ -3,7 +3,9 @@
 
 #include "kmDBDataSet.h"
 
+#include "kmRtlDateFormat.h"
 #include "kmRtlFloat.h"
+#include "kmRtlSettings.h"
 
 #include <QLocale>
 #include <charconv>
@@ -227,6 +229,23 @@ QString TField::AsString() const
     case TStoreKind::Bytes: return QString::fromUtf8(C.Bytes());
     }
     return {};
+}
+
+QString TField::DisplayText() const
+{
+    const TCell C = Cell();
+    if (C.Null)
+        return {};
+    const TFormatSettings& User = UserFormatSettings();
+    switch (C.Kind) {
+    case TStoreKind::Double: return FloatToStr(C.D, User);
+    case TStoreKind::Currency:
+    case TStoreKind::Decimal: return AsString().replace(u'.', User.DecimalSeparator);
+    case TStoreKind::Date: return DateToStr(AsDateTime(), User);
+    case TStoreKind::Time: return TimeToStr(AsDateTime(), User);
+    case TStoreKind::DateTime: return DateTimeToStr(AsDateTime(), User);
+    default: return AsString();
+    }
 }
 
 void TField::AppendUtf8Text(QByteArray& Out) const

@@ -112,6 +112,10 @@ public:
 
     bool IsNull() const;
     QString AsString() const;
+    // The value as the user reads it: dates, times and numbers in the user's format settings
+    // (UserFormatSettings(): 09.06.2022 and 2,5 under a German locale); other values as
+    // AsString(). Empty for null.
+    QString DisplayText() const;
     // AsString() as UTF-8, appended to Out; for most values without making a QString (exports
     // of large results turn every value into text).
     void AppendUtf8Text(QByteArray& Out) const;

@@ -1,5 +1,6 @@
 #include "kmLang.h"
 
+#include "kmAppInit.h"
 #include "kmFileUtils.h"
 #include "kmLangPack.h"
 
@@ -95,6 +96,8 @@ bool LoadLanguagePack(bool AllowFallback, qint32& LangIndex)
                     Texts->insert(It.key(), Texts->value(It.key(), It.value()));
     }
     LanguageModule = std::make_unique<TLanguageTexts>(std::move(*Texts));
+    // Qt's own texts (file dialogs, context menus, the calendar) follow the pack.
+    ApplyQtTranslations(QFileInfo(Path).fileName());
     return true;
 }
 

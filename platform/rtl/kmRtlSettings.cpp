@@ -322,8 +322,14 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
     return fs;
 }
 
+const QLocale& UserLocale()
+{
+    static const QLocale user = QLocale::system();
+    return user;
+}
+
 const TFormatSettings& UserFormatSettings()
 {
-    static const TFormatSettings user = TFormatSettings::FromLocale(QLocale::system());
+    static const TFormatSettings user = TFormatSettings::FromLocale(UserLocale());
     return user;
 }

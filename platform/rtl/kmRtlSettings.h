@@ -44,5 +44,9 @@ struct TFormatSettings {
     static TFormatSettings FromLocale(const QLocale& locale);
 };
 
-// The user's settings, built once from the system locale on first use.
+// The user's locale: the system's, read once on first use (the program and the test programs
+// read it at start-up). The user's format settings come from it, and the controls that show
+// dates by themselves (the drop-down calendar) use it; the chosen language pack never changes it.
+const QLocale& UserLocale();
+// The user's settings, built once from UserLocale() on first use.
 const TFormatSettings& UserFormatSettings();

@@ -1,7 +1,8 @@
 // Entry point of every test program: one application object for the whole run, offscreen and
 // pinned to 96 dpi so that pixel results do not depend on the machine. Libraries that must not
 // need widgets are tested under a QGuiApplication, so that a widget they create fails; the
-// tests of widget targets are built with KM_TEST_WIDGETS and get a QApplication.
+// tests of widget targets are built with KM_TEST_WIDGETS and get a QApplication. The start-up
+// services of the program run as they do in the program, right after the application object.
 #ifdef KM_TEST_WIDGETS
 #include <QApplication>
 using TTestApplication = QApplication;
@@ -11,6 +12,17 @@ using TTestApplication = QGuiApplication;
 #endif
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+// The start-up services of the program for the programs whose libraries have them: fonts,
+// the user's format settings, Qt's translations.
+#if __has_include("kmAppInit.h")
+#include "kmAppInit.h"
+#define KM_TEST_INIT_SERVICES() InitAppServices()
+#elif __has_include("kmPlatformInit.h")
+#include "kmPlatformInit.h"
+#define KM_TEST_INIT_SERVICES() InitPlatformServices()
+#else
+#define KM_TEST_INIT_SERVICES() ((void)0)
+#endif
 
 namespace {
 
@@ -38,5 +50,6 @@ int main(int argc, char** argv)
         qputenv("QT_FONT_DPI", "96");
     ::testing::InitGoogleTest(&argc, argv);
     TTestApplication app(argc, argv);
+    KM_TEST_INIT_SERVICES();
     return RUN_ALL_TESTS();
 }

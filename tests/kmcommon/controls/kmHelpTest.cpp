@@ -1,6 +1,7 @@
 // Help: every topic the windows open has its page, a page name with an anchor keeps the
-// anchor, a missing or odd topic opens the overview, an empty one the contents, and no page
-// links to a page or an anchor that is not there.
+// anchor, a missing or odd topic opens a page that names it, an empty one the contents, and no
+// page links to a page or an anchor that is not there. The help window has the viewer's
+// commands: back, forward, contents, and Esc closes it.
 #include "kmHelp.h"
 
 #include "kmLang.h"
@@ -8,10 +9,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QEvent>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 
 namespace {
 
@@ -52,12 +56,38 @@ TEST_F(Help, EveryTopicOpensItsPage)
               HelpFile() + QStringLiteral("::/options.htm#editopt"));
 }
 
-TEST_F(Help, MissingTopicsOpenTheOverviewAndEmptyTheContents)
+TEST_F(Help, MissingTopicsSayWhichTopicIsMissingAndEmptyOpensTheContents)
 {
-    for (const char* Topic : {"no-such-page", "../../etc/passwd", "a/b", "overview.htm", "x y"}) {
-        ShowHelpTopic(QLatin1String(Topic));
-        EXPECT_TRUE(Shown().endsWith(QStringLiteral("/help/overview.htm"))) << Topic << " " << Shown().toStdString();
+    struct TCase {
+        const char* Topic;
+        const char* Named;   // the topic as the page names it
+    };
+    const TCase Cases[] = {{"no-such-page", "no-such-page"},     {"../../etc/passwd", "../../etc/passwd"},
+                           {"a/b", "a/b"},                       {"x y|#anchor", "x y"},
+                           {"<b>bold</b>", "<b>bold</b>"},       {"overview.htm", "overview.htm"}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Topic);
+        ShowHelpTopic(QLatin1String(C.Topic));
+        ASSERT_NE(HelpWindow(), nullptr);
+        const QUrl Source = HelpWindow()->Browser->source();
+        EXPECT_EQ(MissingHelpTopic(Source), QLatin1String(C.Named)) << Source.toString().toStdString();
+        const QString Text = HelpWindow()->Browser->toPlainText();
+        EXPECT_TRUE(Text.contains(QStringLiteral("The help has no page for the topic \"%1\".").arg(QLatin1String(C.Named))))
+            << Text.toStdString();
+        EXPECT_EQ(HelpWindow()->windowTitle(), QStringLiteral("Help topic not found"));
+        // Nothing outside the help folder was read.
+        EXPECT_FALSE(Text.contains(QStringLiteral("root:")));
     }
+    // The page links to the contents.
+    ShowHelpTopic(QStringLiteral("no-such-page"));
+    const QString Html = HelpWindow()->Browser->toHtml();
+    EXPECT_TRUE(Html.contains(QStringLiteral("/help/index.htm"))) << Html.toStdString();
+    emit HelpWindow()->Browser->anchorClicked(QUrl::fromLocalFile(HelpFile() + QStringLiteral("/index.htm")));
+    EXPECT_TRUE(Shown().endsWith(QStringLiteral("/help/index.htm"))) << Shown().toStdString();
+    // A link to a page the help does not have names that page.
+    emit HelpWindow()->Browser->anchorClicked(QUrl(QStringLiteral("gone.htm")));
+    EXPECT_EQ(MissingHelpTopic(HelpWindow()->Browser->source()), QStringLiteral("gone"));
+
     ShowHelpTopic(QString());
     EXPECT_TRUE(Shown().endsWith(QStringLiteral("/help/index.htm")));
     int Calls = 0;
@@ -70,6 +100,100 @@ TEST_F(Help, MissingTopicsOpenTheOverviewAndEmptyTheContents)
     };
     ShowHelpTopic(QStringLiteral("params"));
     EXPECT_EQ(Calls, 1);
+}
+
+// The missing-topic page in every language pack names the topic in the pack's words.
+TEST_F(Help, MissingTopicPageSpeaksThePacksLanguage)
+{
+    for (qint32 Index = 0; Index < LanguageCount; ++Index) {
+        qint32 I = Index;
+        ASSERT_TRUE(LoadLanguagePack(false, I));
+        ASSERT_EQ(I, Index);
+        const QString Message = GetLangStr(60505);
+        ASSERT_TRUE(Message.contains(QStringLiteral("%s"))) << Index;
+        ShowHelpTopic(QStringLiteral("no-such-page"));
+        ASSERT_NE(HelpWindow(), nullptr);
+        EXPECT_TRUE(HelpWindow()->Browser->toPlainText().contains(QString(Message).replace(QStringLiteral("%s"), QStringLiteral("no-such-page"))))
+            << Index;
+        EXPECT_EQ(HelpWindow()->windowTitle(), GetLangStr(60504));
+        EXPECT_EQ(HelpWindow()->ContentsBtn->text(), GetLangStr(60503));
+        CloseAllHelp();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    UnloadLanguagePack();
+}
+
+// Back, forward and contents as buttons and keys (Alt+Left, Alt+Right); Esc closes the window.
+TEST_F(Help, TheViewersNavigationAndEscape)
+{
+    ShowHelpTopic(QStringLiteral("overview"));
+    TkmHelpFrm* Frm = HelpWindow();
+    ASSERT_NE(Frm, nullptr);
+    EXPECT_FALSE(Frm->BackBtn->isEnabled());
+    EXPECT_FALSE(Frm->ForwardBtn->isEnabled());
+    ShowHelpTopic(QStringLiteral("params"));
+    ShowHelpTopic(QStringLiteral("no-such-page"));
+    EXPECT_TRUE(Frm->BackBtn->isEnabled());
+    Frm->BackBtn->click();
+    EXPECT_TRUE(Shown().endsWith(QStringLiteral("/help/params.htm"))) << Shown().toStdString();
+    EXPECT_TRUE(Frm->ForwardBtn->isEnabled());
+    Frm->ForwardBtn->click();
+    EXPECT_EQ(MissingHelpTopic(Frm->Browser->source()), QStringLiteral("no-such-page"));
+    EXPECT_FALSE(Frm->ForwardBtn->isEnabled());
+    Frm->ContentsBtn->click();
+    EXPECT_TRUE(Shown().endsWith(QStringLiteral("/help/index.htm"))) << Shown().toStdString();
+    EXPECT_TRUE(Frm->windowTitle().size() > 0);
+
+    // The keyboard, in the shown window.
+    Frm->show();
+    Frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frm));
+    Frm->Browser->setFocus();
+    QTest::keyClick(Frm->Browser, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(MissingHelpTopic(Frm->Browser->source()), QStringLiteral("no-such-page"));
+    QTest::keyClick(Frm->Browser, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(Shown().endsWith(QStringLiteral("/help/params.htm"))) << Shown().toStdString();
+    QTest::keyClick(Frm->Browser, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(MissingHelpTopic(Frm->Browser->source()), QStringLiteral("no-such-page"));
+    QPointer<TkmHelpFrm> Guard(Frm);
+    QTest::keyClick(Frm->Browser, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Guard.isNull());
+    EXPECT_EQ(HelpWindow(), nullptr);
+}
+
+// Every topic that the program's code opens by name (ShowHelpTopic, the message box's help
+// topic) has its page: the sources are read for the topics they name.
+TEST_F(Help, EveryTopicTheCodeNamesHasItsPage)
+{
+    static const QRegularExpression Named(
+        QStringLiteral("(?:ShowHelpTopic\\(|HelpTopicID\\s*=|ShowPrompt\\([^;]*,)\\s*(?:QStringLiteral|QLatin1String|QString)?\\(?\\s*"
+                       "\"([A-Za-z0-9_-]+)(?:\\|[^\"]*)?\"\\s*\\)"));
+    QStringList Missing;
+    int Found = 0;
+    for (const char* Top : {"kmcommon", "kmreport", "app"}) {
+        const QString Root = kmtest::SourceDir() + u'/' + QLatin1String(Top);
+        QDirIterator It(Root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (It.hasNext()) {
+            QFile F(It.next());
+            ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+            const QString Code = QString::fromUtf8(F.readAll());
+            for (auto M = Named.globalMatch(Code); M.hasNext();) {
+                const QString Topic = M.next().captured(1);
+                ++Found;
+                if (!QFileInfo(QDir(HelpFile()).filePath(Topic + QStringLiteral(".htm"))).isFile())
+                    Missing << QFileInfo(F.fileName()).fileName() + QStringLiteral(": ") + Topic;
+            }
+        }
+    }
+    EXPECT_TRUE(Missing.isEmpty()) << Missing.join(u'\n').toStdString();
+    // The reading itself finds topics where the code names them.
+    const QString Sample = QStringLiteral("ShowHelpTopic(QStringLiteral(\"params\"));\nShowPrompt(Msg, MB_OK, 0, 0, QStringLiteral(\"rvariables|#x\"));");
+    QStringList Topics;
+    for (auto M = Named.globalMatch(Sample); M.hasNext();)
+        Topics << M.next().captured(1);
+    EXPECT_EQ(Topics, (QStringList{QStringLiteral("params"), QStringLiteral("rvariables")}));
+    RecordProperty("TopicsNamed", Found);
 }
 
 TEST_F(Help, CloseAllBeforeAnyHelpOpensNothing)

@@ -11,10 +11,13 @@
 #include "kmReportExportBase.h"
 #include "kmReportExportPDF.h"
 #include "../../kmcommon/documents/PdfTestSupport.h"
+#include "kmGdiFonts.h"
+#include "kmGdiText.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -406,6 +409,39 @@ TEST_F(ReportExport, UnicodeTextsSpecialCharactersAndLinksComeBackAsWritten)
     EXPECT_TRUE(Qdf.out.contains("https://example.com/report"));
     EXPECT_FALSE(Qdf.out.contains("javascript"));
     EXPECT_EQ(Qdf.out.count("/Subtype /Link"), 1);
+}
+
+// Labels in Tahoma (the engine's default font, from fonts-wine) are measured and embedded in
+// Tahoma, regular and bold; MS Sans Serif, which older templates name, goes to Tahoma too.
+TEST_F(ReportExport, TahomaLabelsAreMeasuredAndEmbeddedInTahoma)
+{
+    KM_REQUIRE_PDF_TOOLS();
+    KM_REQUIRE(kmGdi::ProgramFontFiles().size() == 2, "fonts-wine is not installed (scripts/install-deps.sh installs it)");
+    for (const char* Family : {"Tahoma", "MS Sans Serif"})
+        EXPECT_EQ(QFontInfo(kmGdi::CreateGdiFont(QLatin1String(Family), -13)).family(), QStringLiteral("Tahoma")) << Family;
+    UseLines({QStringLiteral("x")});
+    TKMBand* Title = ShowBand(biReportTitle, 40);
+    AddText(Title, QStringLiteral("Regular Tahoma"), 0, 0, 100)->SetFontName(QStringLiteral("Tahoma"));
+    TKMLabel* Bold = AddText(Title, QStringLiteral("Bold Tahoma"), 0, 10, 100);
+    Bold->SetFontName(QStringLiteral("Tahoma"));
+    Bold->SetFontStyle(1);
+    AddText(Title, QStringLiteral("Old Sans Serif"), 0, 20, 100)->SetFontName(QStringLiteral("MS Sans Serif"));
+    ASSERT_TRUE(Format());
+    const QString Pdf = ExportPdf(QStringLiteral("tahoma.pdf"), [](TkmReportExportPdf& E) { E.Unicode = true; });
+    EXPECT_EQ(pdftest::QpdfProblems(Pdf), QString());
+    const QString Text = pdftest::PdfText(Pdf);
+    for (const char* T : {"Regular Tahoma", "Bold Tahoma", "Old Sans Serif"})
+        EXPECT_TRUE(Text.contains(QLatin1String(T))) << T << "\n" << Text.toStdString();
+    // pdffonts: name type encoding emb sub uni object ID; every embedded face is Tahoma's.
+    QStringList Embedded;
+    for (const QString& Line : pdftest::Tool(QStringLiteral("pdffonts"), {Pdf}).split(u'\n').mid(2)) {
+        const QStringList Cols = Line.simplified().split(u' ');
+        if (Cols.size() >= 8 && Cols[Cols.size() - 5] == QLatin1String("yes"))
+            Embedded << Cols[0].section(u'+', 1);
+    }
+    Embedded.sort();
+    EXPECT_EQ(Embedded, (QStringList{QStringLiteral("WineTahoma"), QStringLiteral("WineTahomaBold")}))
+        << Embedded.join(u' ').toStdString();
 }
 
 // Only fonts that carry text are embedded: the default font that every export names is not

@@ -1,0 +1,100 @@
+#include "kmGdiFonts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMutex>
+
+#include <fontconfig/fontconfig.h>
+
+namespace kmGdi {
+
+namespace {
+
+// The faces in fonts-wine: file name and family.
+struct TFaceFile {
+    const char* File;
+    const char* Family;
+};
+const TFaceFile FaceFiles[] = {{"tahoma.ttf", "Tahoma"}, {"tahomabd.ttf", "Tahoma"}};
+
+// fonts-wine's MS Sans Serif holds bitmaps of three sizes only (13, 16 and 20 pixels), which
+// Debian's fontconfig refuses on purpose: at a scale factor of 2, on a printer or in a PDF such a
+// face cannot give the size asked for. The name goes to Tahoma, the outline face that took its
+// place in dialogs and whose metrics are close to it, in Qt's font matching and fontconfig's
+// alike.
+const char* const Aliases = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <alias binding="same">
+    <family>MS Sans Serif</family>
+    <prefer><family>Tahoma</family></prefer>
+  </alias>
+</fontconfig>
+)";
+
+// The file of a face in the folders, or an empty text.
+QString FindFaceFile(const char* Name)
+{
+    for (const QString& Folder : ProgramFontFolders()) {
+        const QString Path = QDir(Folder).filePath(QLatin1String(Name));
+        if (QFileInfo(Path).isFile())
+            return Path;
+    }
+    return {};
+}
+
+QMutex RegisterLock;
+bool FontconfigDone = false;
+bool QtDone = false;
+
+} // namespace
+
+QStringList ProgramFontFolders()
+{
+    return {QStringLiteral("/usr/share/wine/fonts")};
+}
+
+QStringList ProgramFontFiles()
+{
+    QStringList Files;
+    for (const TFaceFile& F : FaceFiles) {
+        const QString Path = FindFaceFile(F.File);
+        if (!Path.isEmpty())
+            Files << Path;
+    }
+    return Files;
+}
+
+void RegisterProgramFonts()
+{
+    QMutexLocker Guard(&RegisterLock);
+    if (!FontconfigDone) {
+        FontconfigDone = true;
+        // The application set of fontconfig's current configuration: font matching (the PDF
+        // writer) and the list Qt builds its font database from both include it.
+        if (FcInit()) {
+            const QStringList Files = ProgramFontFiles();
+            for (const QString& File : Files)
+                FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(QFile::encodeName(File).constData()));
+            if (!Files.isEmpty())
+                FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(Aliases), FcFalse);
+        }
+    }
+    if (QtDone || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QtDone = true;
+    // Qt's font database reads fontconfig's list once; when it was read before the faces were
+    // added, they are added to it here.
+    const QStringList Families = QFontDatabase::families();
+    for (const TFaceFile& F : FaceFiles) {
+        if (Families.contains(QLatin1String(F.Family)))
+            continue;
+        const QString Path = FindFaceFile(F.File);
+        if (!Path.isEmpty())
+            QFontDatabase::addApplicationFont(Path);
+    }
+}
+
+} // namespace kmGdi
