@@ -69,7 +69,11 @@ TSplashFrm::TSplashFrm(QWidget* AOwner)
     Image1 = Make("Image1");
     Image1->setFixedSize(201, 49);
     Label6 = Make("Label6");
-    Label6->setFont(kmGdi::CreateGdiFont(QStringLiteral("Impact"), -24, true));
+    // Impact where it is installed, else a sans-serif face (never a symbol font).
+    QFont VersionFont = kmGdi::CreateGdiFont(QStringLiteral("Impact"), -24, true);
+    VersionFont.setFamilies({QStringLiteral("Impact"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    VersionFont.setStyleHint(QFont::SansSerif);
+    Label6->setFont(VersionFont);
     Label3 = Make("Label3");
     Label4 = Make("Label4");
     LblStatus = Make("LblStatus");

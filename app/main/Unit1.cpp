@@ -10,6 +10,7 @@
 #include "TStatusBar.h"
 #include "Unit1_Images.h"
 #include "kmADOUtils.h"
+#include "kmAppInit.h"
 #include "kmConnAttrGrid.h"
 #include "kmDBConnection.h"
 #include "kmDbRegistryInfo.h"
@@ -220,7 +221,11 @@ void TForm1::showEvent(QShowEvent* Event)
     FormShow();
 }
 
-void TForm1::ApplyQtLanguage() {}
+void TForm1::ApplyQtLanguage()
+{
+    // Qt's own dialogs and context menus follow the language pack in use.
+    ApplyQtTranslations(LanguageFileName);
+}
 
 void TForm1::RefreshRepositoryView()
 {

@@ -512,6 +512,7 @@ public:
     // Lists the reports of the current repository in the grid (kind, name, description) and
     // shows their number in status panel 0.
     void FillRepositoryGrid();
+    void FitGridColumns();
     // The texts of status panels 0 and 4 in the current language.
     void UpdateStatusTexts();
     void ApplyLanguageTexts();

@@ -91,8 +91,23 @@ void TForm1::FillRepositoryGrid()
         Grid->SetCells(2, I + 1, D.Description);
     }
     FReportCount = qint32(Reports.size());
+    FitGridColumns();
     UpdateStatusTexts();
     UpdateCaption();
+}
+
+void TForm1::FitGridColumns()
+{
+    // The kind column is narrow, the name column takes its longest name, the description the rest.
+    const QFontMetrics FM(Grid->font());
+    int NameWidth = FM.horizontalAdvance(Grid->Cells(1, 0)) + 12;
+    for (int Row = 1; Row < Grid->RowCount(); ++Row)
+        NameWidth = qMax(NameWidth, FM.horizontalAdvance(Grid->Cells(1, Row)) + 12);
+    const int Client = Grid->viewport()->width();
+    NameWidth = qMin(NameWidth, qMax(60, Client / 2));
+    Grid->SetColWidths(0, 32);
+    Grid->SetColWidths(1, NameWidth);
+    Grid->SetColWidths(2, qMax(60, Client - 32 - NameWidth - 3));
 }
 
 bool TForm1::DataSetActive() const

@@ -24,9 +24,11 @@ QImage Draw(const TPaint& Paint, int Size = 16)
 
 const QColor Ink(40, 40, 40);
 const QColor Paper(255, 255, 255);
-const QColor Blue(30, 90, 200);
-const QColor Green(30, 150, 60);
-const QColor Red(200, 40, 40);
+// Shapes keep every colour channel at 175 or below, so that they still show, embossed, on a
+// disabled button.
+const QColor Blue(30, 80, 170);
+const QColor Green(30, 140, 60);
+const QColor Red(170, 30, 30);
 const QColor Yellow(240, 200, 60);
 const QColor Folder(230, 180, 70);
 

@@ -16,6 +16,7 @@
 #include "kmConnAttrGrid.h"
 #include "kmDialog.h"
 #include "kmGdiText.h"
+#include "kmGraphicUtils.h"
 #include "kmImageList.h"
 #include "kmMenu.h"
 #include "kmSQLSynEdit.h"
@@ -170,12 +171,15 @@ void TForm1::CreateControls()
     Grid->SetDefaultRowHeight(18);
     Grid->SetOptions(Grid->Options() | goRowSelect);
     Grid->SetReadOnly(true);
-    // Light yellow ($00DDFFFF, blue, green, red) with black text on every palette.
+    // Light yellow ($00DDFFFF, blue, green, red) with dark text on every palette; the kind
+    // column in grey.
     Grid->SetColor(QColor(255, 255, 221));
-    QPalette GridPal = Grid->palette();
-    GridPal.setColor(QPalette::Text, Qt::black);
-    GridPal.setColor(QPalette::WindowText, Qt::black);
-    Grid->setPalette(GridPal);
+    Grid->OnGetCellParams = [](QObject*, qint32 ACol, qint32 ARow, TCellParams& Params) {
+        if (ARow == 0 || (Params.State & (gdSelected | gdFixed | gdRowSelected)))
+            return;
+        Params.BackColor = TColor(0x00DDFFFF);
+        Params.Font.Color = ACol == 0 ? clGray : clBlack;
+    };
     SetControlAlign(Grid, alClient);
 
     Splitter1 = new TkmSplitter(Client);
@@ -256,6 +260,7 @@ void TForm1::CreateControls()
     ParamEdit = new TKMEdit(DSPanel);
     ParamEdit->setObjectName(QStringLiteral("ParamEdit"));
     ParamEdit->setReadOnly(true);
+    ParamEdit->SetButtonKind(bkNone);
     ParamEdit->setFont(kmGdi::CreateGdiFont(QStringLiteral("Courier New"), -13));
     ParamEdit->setGeometry(90, 106, 300, 22);
     ParamEditBtn = MakeToolButton(DSPanel, "ParamEditBtn", Img, -1, 390, 106);
@@ -425,6 +430,7 @@ void TForm1::FormResize()
                          qMax(0, BevelRight - (DatabaseLabel->x() + DatabaseLabel->width() + Margin)), 2);
     DSBevel->setGeometry(DatasetLabel->x() + DatasetLabel->width() + Margin, DSBevel->y(),
                          qMax(0, BevelRight - (DatasetLabel->x() + DatasetLabel->width() + Margin)), 2);
+    FitGridColumns();
 }
 
 void TForm1::Splitter1Moved()
