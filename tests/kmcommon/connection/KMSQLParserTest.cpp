@@ -350,8 +350,10 @@ TEST(SQLParser, CheckMessages)
         {4, "Number expected on line 2"},
         {u'(', "''('' expected on line 2"},
     };
-    for (const auto& [T, Message] : Cases)
-        EXPECT_EQ(ErrorOf([&] { Parser.CheckToken(T); }), Message);
+    for (const auto& Case : Cases) {
+        const auto T = Case.first;
+        EXPECT_EQ(ErrorOf([&] { Parser.CheckToken(T); }), Case.second);
+    }
     EXPECT_EQ(ErrorOf([&] { Parser.CheckTokenSymbol(Q("FROM")); }), "FROM expected on line 2");
     Parser.NextToken();
     EXPECT_EQ(ErrorOf([&] { Parser.CheckToken(2); }), "String expected on line 2");

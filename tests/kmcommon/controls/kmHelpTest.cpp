@@ -189,10 +189,10 @@ TEST_F(Help, EveryTopicTheCodeNamesHasItsPage)
     EXPECT_TRUE(Missing.isEmpty()) << Missing.join(u'\n').toStdString();
     // The reading itself finds topics where the code names them.
     const QString Sample = QStringLiteral("ShowHelpTopic(QStringLiteral(\"params\"));\nShowPrompt(Msg, MB_OK, 0, 0, QStringLiteral(\"rvariables|#x\"));");
-    QStringList Topics;
+    QStringList Found;
     for (auto M = Named.globalMatch(Sample); M.hasNext();)
-        Topics << M.next().captured(1);
-    EXPECT_EQ(Topics, (QStringList{QStringLiteral("params"), QStringLiteral("rvariables")}));
+        Found << M.next().captured(1);
+    EXPECT_EQ(Found, (QStringList{QStringLiteral("params"), QStringLiteral("rvariables")}));
     RecordProperty("TopicsNamed", Found);
 }
 

@@ -18,7 +18,9 @@ TEST(ReportRoutines, EngineVersionCheck)
     const std::pair<const char*, bool> Cases[] = {
         {"4.0.2.0", true},    {"10.1.2.3", true},  {"4.0.10.0", false}, {"4.0.2", false}, {".0.2.0", false},
         {"4.0.2.0.1", false}, {"4.0..0", false},   {"", false},         {"4.0.2.00", false}};
-    for (const auto& [Version, Valid] : Cases) {
+    for (const auto& Case : Cases) {
+        const char* const Version = Case.first;
+        const bool Valid = Case.second;
         SCOPED_TRACE(Version);
         const QString Message = RaisedMessage([&] { CheckReportEngineVersion(QLatin1String(Version)); });
         EXPECT_EQ(Message.isEmpty(), Valid) << Message.toStdString();

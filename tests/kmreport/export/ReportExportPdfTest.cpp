@@ -869,7 +869,9 @@ TEST_F(ReportExport, PagewisePositionsWriteTheSameDocumentAsTheWholeList)
     ASSERT_TRUE(Format());
     ASSERT_EQ(R->PageCount(), 7);
     const std::pair<qint32, qint32> Ranges[] = {{-1, -1}, {3, 5}, {7, 7}};
-    for (const auto& [First, Last] : Ranges) {
+    for (const auto& Range : Ranges) {
+        const qint32 First = Range.first;
+        const qint32 Last = Range.second;
         SCOPED_TRACE(First);
         QByteArray Bytes[2];
         for (int K = 0; K < 2; ++K) {
