@@ -135,7 +135,7 @@ void TForm1::FormCreate()
     // The window sees every key first; focus changes close the tool bar popup.
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &TForm1::FocusChanged);
-    OnApplicationHelp = [this](quint16, qintptr, bool& CallHelp) {
+    OnApplicationHelp = [](quint16, qintptr, bool& CallHelp) {
         CallHelp = false;
         return true;
     };

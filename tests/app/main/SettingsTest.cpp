@@ -102,8 +102,8 @@ TEST(Settings, ReadFixes)
         {"Settings", "LeftPaneWidth", QStringLiteral("900"), 0, I(P.LeftPaneWidth), QStringLiteral("500")},
         // The description column follows the clamped pane width.
         {"Settings", "LeftPaneWidth", QStringLiteral("900"), 0, I(P.DescriptionColWidth), QStringLiteral("200")},
-        {"Settings", "Show icons", QStringLiteral("5"), 0, [&P] { return QString::number(P.ShowIcons); }, QStringLiteral("1")},
-        {"Settings", "Show icons", QStringLiteral("0"), 0, [&P] { return QString::number(P.ShowIcons); }, QStringLiteral("0")},
+        {"Settings", "Show icons", QStringLiteral("5"), 0, [&] { return QString::number(P.ShowIcons); }, QStringLiteral("1")},
+        {"Settings", "Show icons", QStringLiteral("0"), 0, [&] { return QString::number(P.ShowIcons); }, QStringLiteral("0")},
         // Colours: -1 and palette indexes are kept, anything else takes the value's fallback.
         {"CodeEditor", "CodeEditDefaultBGColor", QStringLiteral("14"), 0, I(P.CodeEditDefaultBGColor), QStringLiteral("14")},
         {"CodeEditor", "CodeEditDefaultFGColor", QStringLiteral("-1"), 0, I(P.CodeEditDefaultFGColor), QStringLiteral("-1")},

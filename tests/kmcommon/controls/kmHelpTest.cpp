@@ -189,10 +189,10 @@ TEST_F(Help, EveryTopicTheCodeNamesHasItsPage)
     EXPECT_TRUE(Missing.isEmpty()) << Missing.join(u'\n').toStdString();
     // The reading itself finds topics where the code names them.
     const QString Sample = QStringLiteral("ShowHelpTopic(QStringLiteral(\"params\"));\nShowPrompt(Msg, MB_OK, 0, 0, QStringLiteral(\"rvariables|#x\"));");
-    QStringList Found;
+    QStringList NamedTopics;
     for (auto M = Named.globalMatch(Sample); M.hasNext();)
-        Found << M.next().captured(1);
-    EXPECT_EQ(Found, (QStringList{QStringLiteral("params"), QStringLiteral("rvariables")}));
+        NamedTopics << M.next().captured(1);
+    EXPECT_EQ(NamedTopics, (QStringList{QStringLiteral("params"), QStringLiteral("rvariables")}));
     RecordProperty("TopicsNamed", Found);
 }
 
