@@ -23,3 +23,27 @@ if(km_n GREATER 0)
     endforeach()
   endforeach()
 endif()
+
+# Tests that share one server-side resource and must not run beside each other: every Firebird
+# test (DDL of concurrent processes waits on each other's transactions, and a commit made to
+# fail on purpose must not meet another process's work) and every test that counts the print
+# server's completed jobs. Each entry is a regular expression over test names and a lock name.
+set(KM_TEST_LOCKS
+  "Firebird" firebird
+  "^(CommandLine\\.|PrinterUtils\\.|.*Print)" cups
+)
+list(LENGTH KM_TEST_LOCKS km_n)
+math(EXPR km_last "${km_n} - 1")
+foreach(km_list IN LISTS KM_TEST_LISTS)
+  foreach(km_test IN LISTS ${km_list})
+    foreach(km_i RANGE 0 ${km_last} 2)
+      list(GET KM_TEST_LOCKS ${km_i} km_re)
+      math(EXPR km_j "${km_i} + 1")
+      list(GET KM_TEST_LOCKS ${km_j} km_lock)
+      if(km_test MATCHES "${km_re}")
+        set_tests_properties("${km_test}" PROPERTIES RESOURCE_LOCK ${km_lock})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()

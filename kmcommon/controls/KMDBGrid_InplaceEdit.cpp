@@ -198,8 +198,10 @@ void TkmDBGridInplaceEdit::DropDown()
         if (!Same.isEmpty())
             List.setCurrentItem(Same.first());
     }
+    // Nothing chosen stays so: the view's own current index, set explicitly, also stops the
+    // focus it gets below from making the first row current.
     if (!List.currentItem())
-        List.setCurrentRow(-1);
+        List.setCurrentIndex(QModelIndex());
     const int Rows = qBound(1, qMin(int(List.count()), Column->DropDownRows()), 100);
     const int RowHeight = List.count() > 0 ? List.sizeHintForRow(0) : fontMetrics().height();
     const int Frame = 2 * List.frameWidth();

@@ -86,8 +86,8 @@ void ApplyQtTranslations(const QString& LangName)
     InstalledCode = Code;
 }
 
-void InitAppServices()
+void InitAppServices(bool RegisterFonts)
 {
-    InitPlatformServices();
+    InitPlatformServices(RegisterFonts);
     ApplyQtTranslations(LanguagePackLoaded() ? LanguageFileName : LanguagePackFileName(LanguageIndex));
 }

@@ -3,9 +3,10 @@
 #include "kmGdiFonts.h"
 #include "kmRtlSettings.h"
 
-void InitPlatformServices()
+void InitPlatformServices(bool RegisterFonts)
 {
-    kmGdi::RegisterProgramFonts();
+    if (RegisterFonts)
+        kmGdi::RegisterProgramFonts();
     // Read now, so that nothing later in the run (a language switch, a window that sets its own
     // locale) decides which settings the conversions use.
     (void)UserFormatSettings();

@@ -12,14 +12,16 @@ using TTestApplication = QGuiApplication;
 #endif
 #include <gtest/gtest.h>
 #include <dlfcn.h>
-// The start-up services of the program for the programs whose libraries have them: fonts,
-// the user's format settings, Qt's translations.
+// The start-up services of the program for the programs whose libraries have them: the user's
+// format settings, Qt's translations. The fonts-wine faces are registered only by the tests of
+// those faces (each test runs in a process of its own): the layout and pixel expectations of
+// the other tests were measured on the default faces.
 #if __has_include("kmAppInit.h")
 #include "kmAppInit.h"
-#define KM_TEST_INIT_SERVICES() InitAppServices()
+#define KM_TEST_INIT_SERVICES() InitAppServices(false)
 #elif __has_include("kmPlatformInit.h")
 #include "kmPlatformInit.h"
-#define KM_TEST_INIT_SERVICES() InitPlatformServices()
+#define KM_TEST_INIT_SERVICES() InitPlatformServices(false)
 #else
 #define KM_TEST_INIT_SERVICES() ((void)0)
 #endif

@@ -171,6 +171,9 @@ QString MSSQLQuoteName(const QString& Name, bool Simple)
         return Q(Name);
     QString Object, Schema, Database;
     MSSQLSplitObjectName(Name, nullptr, false, Object, Schema, Database);
+    // A text that splits into no object name ("[]", an empty bracket body) is one name to quote.
+    if (Object.isEmpty())
+        return Q(Name);
     QString R = Q(Object);
     if (!Schema.isEmpty())
         R = Q(Schema) + u'.' + R;

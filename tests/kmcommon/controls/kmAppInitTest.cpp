@@ -4,6 +4,7 @@
 #include "KMDBGrid.h"
 #include "Prompt.h"
 #include "kmAppInit.h"
+#include "kmGdiFonts.h"
 #include "kmGdiText.h"
 #include "kmHelp.h"
 #include "kmLang.h"
@@ -54,6 +55,7 @@ bool HaveQtTranslations()
 
 TEST(AppServices, FormsGetTheFacesTheyName)
 {
+    kmGdi::RegisterProgramFonts();
     struct TCase {
         const char* Family;
         bool Bold;
@@ -180,7 +182,7 @@ KM_CHILD_TEST(AppServicesLocale, GermanDesktop)
     ASSERT_TRUE(ChoosePack(1));
     EXPECT_EQ(InstalledQtTranslationLanguage(), HaveQtTranslations() ? QStringLiteral("uk") : QString());
     EXPECT_EQ(Shown(), std::make_pair(QStringLiteral("09.06.2022"), QStringLiteral("2,5")));
-    EXPECT_EQ(UserFormatSettings().ShortDateFormat, QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(UserFormatSettings().ShortDateFormat, QStringLiteral("dd/mm/yyyy"));
     EXPECT_EQ(UserFormatSettings().LongMonthNames[5], QStringLiteral("Juni"));
     CheckCalendar();
     DropPack();

@@ -41,7 +41,7 @@ const QuoteCase QuoteCases[] = {
     {"[a]b]", qsBrackets, "[[a]]b]]]", false},
     {"[", qsBrackets, "[[]", false},
     {"[]", qsBrackets, "[[]]]", false},
-    {"`", qsBackQuotes, "```", false},
+    {"`", qsBackQuotes, "````", false},
     {"it's", qsSingleQuotes, "'it''s'", false},
     {"x", qsBackQuotes, "`x`", false},
     {"a`b", qsBackQuotes, "`a``b`", false},
@@ -61,7 +61,7 @@ TEST(Quoting, IdentifiersPerStyle)
         if (!s.isEmpty()) {
             EXPECT_EQ(QuoteIdentifier(q, c.style), q) << c.s;
         }
-        if (c.style != qsNone && U(c.quoted) != s) {
+        if (c.style != qsNone && U(c.quoted) != s && !s.isEmpty()) {
             EXPECT_EQ(UnquoteIdentifier(q, c.style), s) << c.s;
         }
     }

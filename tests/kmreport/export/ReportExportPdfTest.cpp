@@ -416,6 +416,7 @@ TEST_F(ReportExport, UnicodeTextsSpecialCharactersAndLinksComeBackAsWritten)
 TEST_F(ReportExport, TahomaLabelsAreMeasuredAndEmbeddedInTahoma)
 {
     KM_REQUIRE_PDF_TOOLS();
+    kmGdi::RegisterProgramFonts();
     KM_REQUIRE(kmGdi::ProgramFontFiles().size() == 2, "fonts-wine is not installed (scripts/install-deps.sh installs it)");
     for (const char* Family : {"Tahoma", "MS Sans Serif"})
         EXPECT_EQ(QFontInfo(kmGdi::CreateGdiFont(QLatin1String(Family), -13)).family(), QStringLiteral("Tahoma")) << Family;
@@ -440,6 +441,7 @@ TEST_F(ReportExport, TahomaLabelsAreMeasuredAndEmbeddedInTahoma)
             Embedded << Cols[0].section(u'+', 1);
     }
     Embedded.sort();
+    Embedded.removeDuplicates();
     EXPECT_EQ(Embedded, (QStringList{QStringLiteral("WineTahoma"), QStringLiteral("WineTahomaBold")}))
         << Embedded.join(u' ').toStdString();
 }

@@ -40,6 +40,7 @@ QString FontconfigMatch(const QString& Family, bool Bold)
 
 TEST(ProgramFonts, FormAndTemplateFacesResolveToFontsWine)
 {
+    kmGdi::RegisterProgramFonts();
     const QStringList Files = kmGdi::ProgramFontFiles();
     KM_REQUIRE(Files.size() == 2, "fonts-wine is not installed (scripts/install-deps.sh installs it)");
     struct TCase {
