@@ -1,7 +1,6 @@
 #include "About.h"
 
 #include "AppIdentity.h"
-#include "Unit1.h"
 #include "KMButton.h"
 #include "KMReport_Types.h"
 #include "KMStrUtils.h"

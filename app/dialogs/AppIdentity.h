@@ -1,8 +1,13 @@
 #pragma once
 // The identity values that only the About box and the splash window show: the product's years,
 // the maker, the rights holder and the addresses the About box links to. The product name,
-// version and web site are the main window unit's (ProductName, ProgramVersion, WebSiteAddress).
+// version and web site come from the build (defined in the main window unit).
 #include <QString>
+
+QString ProductName();         // "Kestrimund"
+QString ProgramVersion();      // four dot-separated numbers
+qint32 ProgramMajorVersion();
+QString WebSiteAddress();
 
 inline const QString ProductYears = QStringLiteral("2019-2026");
 inline const QString MakerName = QStringLiteral("Kexvorant Software");

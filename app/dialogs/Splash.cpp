@@ -1,7 +1,6 @@
 #include "Splash.h"
 
 #include "AppIdentity.h"
-#include "Unit1.h"
 #include "kmGdiText.h"
 #include "kmLang.h"
 

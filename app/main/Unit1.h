@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "AppIdentity.h"
 #include "kmDBDataSet.h"
 #include "kmTypes.h"
 #include "kmTypes_Fields.h"
@@ -183,11 +184,8 @@ QString Separator(const QString& V);      // "ExportTextSeparator": the first ch
 bool NoMonitorHolds(const QRect& Rect);
 } // namespace SettingsFixes
 
-// Identity values of the build.
-QString ProductName();         // "Kestrimund"
-QString ProgramVersion();      // four dot-separated numbers
-qint32 ProgramMajorVersion();
-QString WebSiteAddress();
+// Identity values of the build: ProductName, ProgramVersion, ProgramMajorVersion and
+// WebSiteAddress (AppIdentity.h).
 // The examples folder (the folder of the example templates): "examples/reports" beside the
 // program's folder, in the build tree and in the installed tree ("share/kestrimund/examples"
 // beside it); empty when none exists.
