@@ -26,6 +26,10 @@
 #include "kmStringGrid.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <climits>
 #include <QDesktopServices>
 #include <QDir>

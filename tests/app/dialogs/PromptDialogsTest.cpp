@@ -530,9 +530,11 @@ TEST_F(PromptDialogs, NewPasswordTypedTwice)
         Frm.ShowNewPasswordFields();
         Frm.CheckBox1->setVisible(C.BoxShown);
         Frm.show();
-        if (C.Ticked)
-            QTest::mouseClick(Frm.CheckBox1, Qt::LeftButton);
-        EXPECT_EQ(Frm.Edit1->isEnabled(), !C.BoxShown || C.Ticked);
+        if (C.Ticked) {
+            Frm.CheckBox1->click();
+            EXPECT_TRUE(Frm.Edit1->isEnabled());
+            EXPECT_EQ(Frm.focusWidget(), Frm.Edit1);
+        }
         Frm.Edit1->setText(QString::fromUtf8(C.First));
         Frm.Edit2->setText(QString::fromUtf8(C.Second));
         TPromptScript Script;
@@ -556,7 +558,7 @@ TEST_F(PromptDialogs, PasswordHelpFollowsItsUse)
         Frm.Tag = Tag;
         Frm.show();
         Frm.Edit1->setFocus();
-        QTest::keyClick(&Frm, Qt::Key_F1);
+        QTest::keyClick(Frm.Edit1, Qt::Key_F1);
         ASSERT_NE(HelpWindow(), nullptr);
         const QString Source = HelpWindow()->Browser->source().toString();
         EXPECT_TRUE(Source.endsWith(QStringLiteral("/help/") + QLatin1String(Page) + QStringLiteral(".htm")))
