@@ -18,9 +18,16 @@ namespace apptest {
 template <class T>
 void WhenShown(std::function<void(T*)> Act)
 {
-    auto* Timer = new QTimer;
+    // Owned by the application, so that a dialog that never shows leaves nothing behind.
+    auto* Timer = new QTimer(qApp);
     Timer->setInterval(5);
-    QObject::connect(Timer, &QTimer::timeout, [Timer, Act] {
+    QObject::connect(Timer, &QTimer::timeout, [Timer, Act, Ticks = 0]() mutable {
+        if (++Ticks > 4000) {
+            ADD_FAILURE() << "the dialog never showed";
+            Timer->stop();
+            Timer->deleteLater();
+            return;
+        }
         for (QWidget* W : QApplication::topLevelWidgets()) {
             auto* D = qobject_cast<T*>(W);
             if (!D || !D->isVisible())

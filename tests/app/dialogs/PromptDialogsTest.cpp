@@ -71,6 +71,14 @@ protected:
 
 QString Text(qint32 Id) { return GetLangStr(Id); }
 
+// A double click on a line as the mouse gives it: press and release, then the double click.
+void DoubleClickItem(TCustomListBox* List, int Row)
+{
+    const QPoint At = List->visualItemRect(List->item(Row)).center();
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, At);
+    QTest::mouseDClick(List->viewport(), Qt::LeftButton, {}, At);
+}
+
 } // namespace
 
 // --- Name entry --------------------------------------------------------------------------------
@@ -283,8 +291,7 @@ TEST_F(PromptDialogs, ListEditorLinesKeysAndButtons)
         Type(D->Edit1, QStringLiteral("a=2"));
         QTest::mouseClick(D->OKBtn, Qt::LeftButton);
     });
-    QTest::mouseDClick(Frm.ListBox1->viewport(), Qt::LeftButton, {},
-                       Frm.ListBox1->visualItemRect(Frm.ListBox1->item(0)).center());
+    DoubleClickItem(Frm.ListBox1, 0);
     EXPECT_EQ(Frm.Lines(), QStringList({QStringLiteral("A=2"), QStringLiteral("TOTAL= sum")}));
 
     // Moving, Ctrl+Insert pasting, Delete deleting.
@@ -335,8 +342,7 @@ TEST_F(PromptDialogs, ListEditorWithoutToolBarIsAChoice)
     EXPECT_TRUE(Script.Shown().isEmpty());
     for (QWidget* W : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TEnterFrm*>(W), nullptr);
-    QTest::mouseDClick(Frm.ListBox1->viewport(), Qt::LeftButton, {},
-                       Frm.ListBox1->visualItemRect(Frm.ListBox1->item(1)).center());
+    DoubleClickItem(Frm.ListBox1, 1);
     EXPECT_EQ(Frm.result(), QDialog::Accepted);
     EXPECT_FALSE(Frm.isVisible());
     EXPECT_EQ(Frm.ListBox1->currentItem()->text(), QStringLiteral("Driver B"));
