@@ -1,11 +1,10 @@
 #include "listf.h"
 
+#include "DialogControls.h"
 #include "KMButton.h"
 #include "KMReport_Routines.h"
 #include "Prompt.h"
 #include "TCustomListBox.h"
-#include "Unit1.h"
-#include "Unit1_Images.h"
 #include "enter.h"
 #include "kmFormUtils.h"
 #include "kmGdiText.h"
@@ -111,17 +110,12 @@ TListFrm::TListFrm(QWidget* AOwner) : QDialog(AOwner)
     UpBtn->setEnabled(false);
     DownBtn->setEnabled(false);
 
-    // The pictures of the main window's image list (a list of its own without a main window).
-    TCustomImageList* Images = Form1 && Form1->ControlImages ? Form1->ControlImages.get() : nullptr;
-    if (!Images) {
-        FOwnImages = std::make_unique<TCustomImageList>();
-        BuildControlImages(*FOwnImages);
-        Images = FOwnImages.get();
-    }
+    // The pictures of the main window's image list.
+    using namespace DialogControls;
     const std::pair<TkmSoftButton*, int> Pictures[] = {
         {AddBtn, ciAdd}, {DelBtn, ciDelete}, {UpBtn, ciUp}, {DownBtn, ciDown}, {CopyBtn, ciCopy}};
     for (const auto& [Button, Index] : Pictures) {
-        Button->SetImages(Images);
+        Button->SetImages(ControlImages);
         Button->SetImageIndex(Index);
     }
     AddFieldBtn->SetGlyph(PasteLinesGlyph());
@@ -176,12 +170,12 @@ void TListFrm::FormCreate()
     Label1->setText(GetLangStrDef(20048, QStringLiteral("&Lines:")));
     const QString Add = GetLangStrDef(20163, QStringLiteral("Add a line"));
     const QString Del = GetLangStrDef(20165, QStringLiteral("Delete the line"));
-    TForm1::SetHint(AddBtn, Add + u'|' + Add + QStringLiteral("  (Ins)"));
-    TForm1::SetHint(AddFieldBtn, GetLangStrDef(20164, QStringLiteral("Paste lines from the clipboard")));
-    TForm1::SetHint(DelBtn, Del + u'|' + Del + QStringLiteral("  (Del)"));
-    TForm1::SetHint(UpBtn, GetLangStrDef(20166, QStringLiteral("Move up")));
-    TForm1::SetHint(DownBtn, GetLangStrDef(20167, QStringLiteral("Move down")));
-    TForm1::SetHint(CopyBtn, GetLangStrDef(514, QStringLiteral("Copy")));
+    SetControlHint(AddBtn, Add + u'|' + Add + QStringLiteral("  (Ins)"));
+    SetControlHint(AddFieldBtn, GetLangStrDef(20164, QStringLiteral("Paste lines from the clipboard")));
+    SetControlHint(DelBtn, Del + u'|' + Del + QStringLiteral("  (Del)"));
+    SetControlHint(UpBtn, GetLangStrDef(20166, QStringLiteral("Move up")));
+    SetControlHint(DownBtn, GetLangStrDef(20167, QStringLiteral("Move down")));
+    SetControlHint(CopyBtn, GetLangStrDef(514, QStringLiteral("Copy")));
     SkinFormControls(this);
 }
 

@@ -73,7 +73,6 @@ protected:
 private:
     void MoveSelected(int Delta);
     bool FExpanded = true;
-    std::unique_ptr<TCustomImageList> FOwnImages;
 };
 
 // The list editor while a caller shows it (null otherwise); the name entry dialog consults it.

@@ -540,9 +540,6 @@ public:
     }
     static QString ShortHint(const QString& Hint);
     static QString LongHint(const QString& Hint);
-    // Gives a control a hint "short|long": the short part as its tooltip, the long one as its
-    // status text.
-    static void SetHint(QWidget* Control, const QString& Hint);
     // The status texts while the program starts, shown in the splash window and status panel 1.
     void StartupStep(const QString& Text);
 
@@ -555,6 +552,7 @@ protected:
 private:
     void CreateControls();
     void CreateMenu();
+    void SetHint(QWidget* Control, const QString& Hint);
     // Controls moved into the overflow popup are shifted left by this much.
     qint32 PopupDelta = 0;
     QObject* FPopupHook = nullptr;
