@@ -85,7 +85,12 @@ bool TTransparentForm::OpacityAvailable()
 
 void TTransparentForm::ShowAt(const QRect& ScreenRect)
 {
+    // Whether the window system blends is asked once a drag (it costs a round trip to an X
+    // server), not on every move.
+    if (isHidden())
+        FFrameOnly = !OpacityAvailable();
     setGeometry(ScreenRect);
+    UpdateMask();
     if (isHidden())
         show();
     raise();
@@ -97,12 +102,14 @@ void TTransparentForm::paintEvent(QPaintEvent*)
     P.fillRect(rect(), ToQColor(clHighlight));
 }
 
-void TTransparentForm::resizeEvent(QResizeEvent*)
+void TTransparentForm::resizeEvent(QResizeEvent*) { UpdateMask(); }
+
+void TTransparentForm::UpdateMask()
 {
     // No blending: the window keeps a frame only and its inside is cut away, so the windows
     // beneath stay visible.
     const QRect R = rect();
-    if (OpacityAvailable() || R.width() <= 2 * FrameWidth || R.height() <= 2 * FrameWidth)
+    if (!FFrameOnly || R.width() <= 2 * FrameWidth || R.height() <= 2 * FrameWidth)
         clearMask();
     else
         setMask(QRegion(R).subtracted(QRegion(R.adjusted(FrameWidth, FrameWidth, -FrameWidth, -FrameWidth))));

@@ -24,6 +24,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    void UpdateMask();
+    bool FFrameOnly = false;
 };
 
 // The drag object of a tool window being dragged for docking: it moves the one outline of the

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -722,13 +723,13 @@ KM_CHILD_TEST(XvfbDock, DragTearDock)
         XMove(Grip);
         XDo({QStringLiteral("mousedown"), QStringLiteral("1")});
         XMove(Grip - QPoint(22, 0));
-        ASSERT_TRUE(F.Panel2->IsFloat());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return F.Panel2->IsFloat(); }, 5000));
         TkmFloatWindow* W = F.Panel2->FloatWindow();
         ASSERT_NE(W, nullptr);
         EXPECT_TRUE(W->TransparentForm()->isVisible());
         EXPECT_EQ(F.Dock->height(), 63);
         XDo({QStringLiteral("mouseup"), QStringLiteral("1")});
-        EXPECT_TRUE(W->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return W->isVisible(); }, 5000));
         EXPECT_FALSE(W->TransparentForm()->isVisible());
         EXPECT_EQ(W->ClientArea()->size(), QSize(537 - 7, 31));
         EXPECT_EQ(W->pos(), Grip - QPoint(22 + 3, 3));
@@ -745,17 +746,17 @@ KM_CHILD_TEST(XvfbDock, DragTearDock)
         XMove(Title + QPoint(5, 5));
         EXPECT_TRUE(W->TransparentForm()->isVisible());
         XMove(CursorFor(F.DockRight->geometry().topLeft() + QPoint(10, 120)));
+        const QPoint OverRight = F.Form.mapToGlobal(F.DockRight->geometry().topLeft() + QPoint(10 - 3, 120));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return W->TransparentForm()->geometry().topLeft() == OverRight; }, 5000));
         EXPECT_TRUE(F.Panel2->IsFloat());
         EXPECT_TRUE(W->TransparentForm()->isVisible());
-        EXPECT_EQ(W->TransparentForm()->geometry().topLeft(),
-                  F.Form.mapToGlobal(F.DockRight->geometry().topLeft() + QPoint(10 - 3, 120)));
         XMove(CursorFor(F.Dock->geometry().topLeft() + QPoint(40, 10)));
-        EXPECT_FALSE(F.Panel2->IsFloat());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !F.Panel2->IsFloat(); }, 5000));
         EXPECT_EQ(F.Panel2->parentWidget(), F.Dock);
         EXPECT_EQ(F.Panel2->pos(), QPoint(40, 62));
         EXPECT_EQ(F.Dock->height(), 94);
         XDo({QStringLiteral("mouseup"), QStringLiteral("1")});
-        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QWidget::mouseGrabber() == nullptr; }, 5000));
         QTest::qWait(200);
         EXPECT_FALSE(F.Panel2->FloatWindow());
 
@@ -770,8 +771,15 @@ KM_CHILD_TEST(XvfbDock, DragTearDock)
         Drag.DrawDragDockImage();
         QTest::qWait(300);
         ASSERT_TRUE(TTransparentDragDockObject::Outline()->isVisible());
+        // Plain Xvfb blends no windows: the outline is a highlight frame with the inside cut away.
+        EXPECT_FALSE(TTransparentForm::OpacityAvailable());
+        const QRect O = TTransparentDragDockObject::Outline()->geometry();
+        const QImage Shot = F.Form.screen()->grabWindow(0, O.x(), O.y(), O.width(), O.height()).toImage();
+        EXPECT_EQ(Shot.pixelColor(1, O.height() / 2), ToQColor(clHighlight));
+        EXPECT_NE(Shot.pixelColor(O.width() / 2, O.height() / 2), ToQColor(clHighlight));
         XMove(Btn->mapToGlobal(QPoint(60, 20)));
         XDo({QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Clicks == 1; }, 5000));
         EXPECT_EQ(Clicks, 1);
         Drag.EraseDragDockImage();
         EXPECT_FALSE(TTransparentDragDockObject::Outline()->isVisible());
