@@ -284,6 +284,81 @@ TEST(kmDock, MoveInDockAlongTheRow)
     }
 }
 
+// Past the dock where no row can be added (the bar's own row would close up), and past the start
+// of its column in a side dock, a bar tears off.
+TEST(kmDock, TearsOffWhereNoRowCanBeAdded)
+{
+    TOneDock F(alTop, 63, {{0, 0}, {0, 31}});
+    ASSERT_TRUE(F.Bars[1]->MoveInDock(0, 62));
+    EXPECT_TRUE(F.Bars[1]->IsFloat());
+    EXPECT_EQ(F.D->height(), 32);
+    F.Bars[1]->FloatWindow()->releaseMouse();
+    // The same bar with CanFloat off stays in the dock.
+    TOneDock G(alTop, 63, {{0, 0}, {0, 31}});
+    G.Bars[1]->SetCanFloat(false);
+    ASSERT_TRUE(G.Bars[1]->MoveInDock(0, 62));
+    EXPECT_FALSE(G.Bars[1]->IsFloat());
+    EXPECT_EQ(G.Bars[1]->parentWidget(), G.D);
+    // A vertical bar in a right dock: 21 pixels above the start of its column.
+    TOneDock R(alRight, 32, {{1, 50}});
+    ASSERT_TRUE(R.Bars[0]->MoveInDock(1, -20));
+    EXPECT_EQ(R.Bars[0]->pos(), QPoint(1, 0));
+    ASSERT_TRUE(R.Bars[0]->MoveInDock(1, -21));
+    EXPECT_TRUE(R.Bars[0]->IsFloat());
+    EXPECT_EQ(R.D->width(), 1);
+    // Floating, the bar is laid out across: its window is as wide as the bar less the grip.
+    EXPECT_EQ(R.Bars[0]->size(), QSize(100, 31));
+    EXPECT_EQ(R.Bars[0]->FloatWindow()->ClientArea()->size(), QSize(93, 31));
+    R.Bars[0]->FloatWindow()->releaseMouse();
+}
+
+// A press on a separator is a press on its bar (the form's OnMouseDown of the bar when it has
+// one); the grip drags the bar without firing the form's event. A separator stands across the
+// bar's axis and is drawn as an etched line unless Blank; the grip draws its ridges.
+TEST(kmDock, SeparatorAndGrip)
+{
+    TDesigner F;
+    auto* Sep = new TkmSeparator(F.Panel4);
+    EXPECT_EQ(Sep->Align(), alTop);                 // Panel4 lies in the right dock
+    auto* Sep1 = new TkmSeparator(F.Panel1);
+    EXPECT_EQ(Sep1->Align(), alLeft);
+    Sep->setParent(F.Panel1);
+    EXPECT_EQ(Sep->Align(), alLeft);
+    F.Panel1->AdjustBounds();
+    F.Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F.Form));
+    QList<QPoint> Presses;
+    int SepPresses = 0;
+    Sep->OnMouseDown = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, qint32, qint32) { ++SepPresses; };
+    F.Panel1->OnMouseDown = [&](QObject* Sender, Qt::MouseButton, Qt::KeyboardModifiers, qint32 X, qint32 Y) {
+        EXPECT_EQ(Sender, F.Panel1);
+        Presses.append(QPoint(X, Y));
+    };
+    QTest::mouseClick(Sep, Qt::LeftButton, Qt::NoModifier, QPoint(2, 5));
+    EXPECT_EQ(SepPresses, 1);
+    EXPECT_EQ(Presses, QList<QPoint>{Sep->mapTo(F.Panel1, QPoint(2, 5))});
+    QWidget* Grip = F.Panel1->DragBox();
+    QTest::mousePress(Grip, Qt::LeftButton, Qt::NoModifier, QPoint(3, 5));
+    QTest::mouseMove(Grip, QPoint(3 + 30, 5));
+    QTest::mouseRelease(Grip, Qt::LeftButton, Qt::NoModifier, QPoint(3, 5));
+    EXPECT_EQ(Presses.size(), 1);
+    EXPECT_EQ(F.Panel1->pos(), QPoint(31, 0));
+
+    const QImage Bar = F.Panel1->grab().toImage();
+    const QPoint S = Sep1->pos();
+    EXPECT_EQ(Bar.pixelColor(S.x() + 3, S.y() + 10), ToQColor(clBtnShadow));
+    EXPECT_EQ(Bar.pixelColor(S.x() + 4, S.y() + 10), ToQColor(clBtnHighlight));
+    EXPECT_EQ(Bar.pixelColor(S.x() + 6, S.y() + 10), ToQColor(clBtnFace));
+    Sep1->SetBlank(true);
+    EXPECT_EQ(F.Panel1->grab().toImage().pixelColor(S.x() + 3, S.y() + 10), ToQColor(clBtnFace));
+    // The grip's ridges at every even row from 2, from x 1 to Width - 3; the frame of the bar.
+    EXPECT_EQ(Bar.pixelColor(Grip->x() + 1, Grip->y() + 2), ToQColor(clGrayText));
+    EXPECT_EQ(Bar.pixelColor(Grip->x() + 4, Grip->y() + 4), ToQColor(clGrayText));
+    EXPECT_EQ(Bar.pixelColor(Grip->x() + 1, Grip->y() + 3), ToQColor(clBtnFace));
+    EXPECT_EQ(Bar.pixelColor(0, 10), ToQColor(clBtnHighlight));
+    EXPECT_EQ(Bar.pixelColor(F.Panel1->width() - 1, 10), ToQColor(clBtnShadow));
+}
+
 // Dragging the grip: the bar follows along its row pixel by pixel and across the dock by whole
 // rows only.
 TEST(kmDock, GripDragMovesByWholeRows)
