@@ -319,7 +319,7 @@ int TListFrm::PasteText(const QString& Text)
         return true;
     };
     // Lines end at CR LF, LF or CR. After each break the rest is trimmed, so blank lines and the
-    // blanks that start a line go; the piece after the last break is added when not empty.
+    // blanks that start a line go; the text after the last break is added when not empty.
     qsizetype Pos = 0;
     qsizetype End = Text.size();
     bool Cut = false;
