@@ -70,16 +70,19 @@ void TkmReportPaintBox::mousePressEvent(QMouseEvent* Event)
 {
     QWidget::mousePressEvent(Event);
     FBox->BoxMousePress(Event);
+    Event->accept();
 }
 
 void TkmReportPaintBox::mouseMoveEvent(QMouseEvent* Event)
 {
     QWidget::mouseMoveEvent(Event);
+    Event->accept();
 }
 
 void TkmReportPaintBox::mouseReleaseEvent(QMouseEvent* Event)
 {
     QWidget::mouseReleaseEvent(Event);
+    Event->accept();
 }
 
 // --- TkmReportDesignerBox: life cycle ----------------------------------------------------------
@@ -619,11 +622,6 @@ void TkmReportDesignerBox::BoxMousePress(QMouseEvent* Event)
     if (!Obj)
         return;
     FEventModifiers = Event->modifiers();
-    try {
-        SelectReportObject(Obj, false);
-    } catch (...) {
-        FEventModifiers.reset();
-        throw;
-    }
+    SelectReportObject(Obj, false);
     FEventModifiers.reset();
 }

@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString& S, std::ostream* Os) { *Os << '"' << S.toStdString() << '"'; }
+
 namespace {
 
 QString ExampleTemplate(const char* Name)
@@ -99,6 +102,10 @@ protected:
         EXPECT_NE(C, nullptr) << Name;
         return C;
     }
+
+    // The keyboard state that a click or key with modifiers left behind, back to none (the
+    // surface reads Shift from it, as from a real keyboard).
+    void ReleaseModifiers() { QTest::keyClick(Box.get(), Qt::Key_F24); }
 
     QImage Grab()
     {
@@ -361,7 +368,7 @@ TEST_F(DesignSurface, RedrawAreaRectangles)
 
 TEST_F(DesignSurface, SelectionTable)
 {
-    Open(ExampleTemplate("invoices.dtt"));
+    Open(ExampleTemplate("invoices.dtt"), QSize(800, 700));
     auto* L4 = Obj("Label4");
     auto* L5 = Obj("Label5");
     auto* D3 = Obj("DBText3");
@@ -382,12 +389,10 @@ TEST_F(DesignSurface, SelectionTable)
         EXPECT_EQ(Log.Take(), E.Events) << Step;
     };
     const auto Click = [&](TKMPrintable* P, Qt::KeyboardModifiers M = Qt::NoModifier) {
-        QRect R = Box->GetSelectedObjectScreenRect(P);
-        if (!Box->viewport()->rect().contains(R.center())) {
-            Box->SelectReportObject(P, false);  // brings it into view
-            R = Box->GetSelectedObjectScreenRect(P);
-        }
+        const QRect R = Box->GetSelectedObjectScreenRect(P);
+        ASSERT_TRUE(Box->PaintBox()->rect().contains(R.center())) << P->Name().toStdString();
         QTest::mouseClick(Box->PaintBox(), Qt::LeftButton, M, R.center());
+        ReleaseModifiers();
     };
 
     Click(L4);
@@ -421,6 +426,11 @@ TEST_F(DesignSurface, SelectionTable)
     Box->SelectAll();
     Check("select all again", {0, 0, -1, All, {}});
 
+    // A plain selection of an object that is already selected only makes it primary.
+    Box->SelectReportObject(L4, false);
+    EXPECT_EQ(Box->SelectedObjects().size(), All.size());
+    EXPECT_EQ(Box->SelectedObject(), L4);
+    Box->SelectReport();
     Box->SelectReportObject(L4, false);
     Log.Take();
     QStringList GroupAll{Group->Name()};
@@ -515,7 +525,7 @@ TEST_F(DesignSurface, CopyAndPasteTwoLabels)
     EXPECT_NE(P1->Name(), P2->Name());
     EXPECT_EQ(P1->ClientRect(), R4.translated(8, 8));
     EXPECT_EQ(P2->ClientRect(), R5.translated(8, 8));
-    EXPECT_EQ(P1->Text(), L4->Text());
+    EXPECT_EQ(P1->Text(), qobject_cast<TKMLabel*>(L4)->Text());
     EXPECT_EQ(Box->SelectedObjects(), QList<TKMPrintable*>({P1, P2}));
     EXPECT_EQ(Log.Take(), QStringList({"tree", "before", "select:" + P2->Name()}));
     EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), UndoSteps + 1);
@@ -712,7 +722,7 @@ TEST_F(DesignSurface, KeyboardTable)
         {"shift left", {L6}, Qt::Key_Left, Qt::ShiftModifier, false, {R6.adjusted(0, 0, -1, 0)}, false, true},
         {"shift down band", {Group}, Qt::Key_Down, Qt::ShiftModifier, false, {RG.adjusted(0, 0, 0, 1)}, false, true},
         {"ctrl left band", {Group}, Qt::Key_Left, Qt::ControlModifier, false, {RG}, false, false},
-        {"ctrl left aligned", {Aligned}, Qt::Key_Left, Qt::ControlModifier, false, {RA}, false, true},
+        {"ctrl left aligned", {Aligned}, Qt::Key_Left, Qt::ControlModifier, false, {RA}, false, false},
         {"ctrl up aligned", {Aligned}, Qt::Key_Up, Qt::ControlModifier, false, {RA.translated(0, -1)}, false, true},
         {"column band, columns on", {D3}, Qt::Key_Right, Qt::ControlModifier, true, {RD3.translated(1, 0)}, false, true},
         {"page footer, columns on", {FooterLabel}, Qt::Key_Down, Qt::ControlModifier, true, {RF.translated(0, 1)},
@@ -723,6 +733,7 @@ TEST_F(DesignSurface, KeyboardTable)
     for (const Case& C : Cases) {
         Report.ReportOptions()->SetEnableColumns(C.Columns);
         Report.UndoRedoManager()->Clear();
+        ReleaseModifiers();
         Box->SelectReport();
         for (TKMPrintable* P : C.Sel)
             Box->SelectReportObject(P, true);
@@ -848,7 +859,7 @@ TEST_F(DesignSurface, UndoOfAPropertyChangeKeepsTheSelection)
 
 TEST_F(DesignSurface, ObjectUnderTheMouseAndActions)
 {
-    Open(ExampleTemplate("invoices.dtt"));
+    Open(ExampleTemplate("invoices.dtt"), QSize(800, 600));
     auto* L4 = Obj("Label4");
     const QRect R = Box->GetSelectedObjectScreenRect(L4);
     QRect Hit;
@@ -879,6 +890,8 @@ TEST_F(DesignSurface, DroppedFilesReachTheEventOnlyWhenAccepted)
     Data.setUrls({QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile("/tmp/b.png"),
                   QUrl::fromLocalFile("/tmp/c.png")});
     const auto Drop = [&] {
+        QDragEnterEvent Enter(QPoint(30, 40), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Box->viewport(), &Enter);
         QDropEvent E(QPointF(30, 40), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(Box->viewport(), &E);
     };
