@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 
+class QHelpEvent;
 class QPainter;
 class TkmReportDesignerBox;
 
