@@ -201,12 +201,6 @@ void TkmReportDesignerBox::focusOutEvent(QFocusEvent*)
         RedrawArea(darSelection);
 }
 
-// Arrow keys and Tab stay with the surface: the focus chain must not take them.
-bool TkmReportDesignerBox::focusNextPrevChild(bool)
-{
-    return false;
-}
-
 bool TkmReportDesignerBox::viewportEvent(QEvent* Event)
 {
     return QAbstractScrollArea::viewportEvent(Event);
@@ -570,7 +564,6 @@ TKMPrintable* TkmReportDesignerBox::GetObjectAtCursor(QRect& Rect) const
 
 bool TkmReportDesignerBox::ShowHint(QHelpEvent* Event)
 {
-    static QPointer<TkmHint> HintWindow;
     QString Text;
     QRect CursorRect;
     QPoint At = Event->globalPos() + QPoint(0, 20);
@@ -591,20 +584,20 @@ bool TkmReportDesignerBox::ShowHint(QHelpEvent* Event)
             Text = FSpecialHints.value(FSpecialHintCount % 2 == 1 ? 0 : 3);
         ++FSpecialHintCount;
     }
+    FHintCursorRect = Text.isEmpty() ? QRect() : CursorRect;
     if (Text.isEmpty()) {
-        if (HintWindow)
-            HintWindow->hide();
+        if (FHintWindow)
+            FHintWindow->hide();
         return true;
     }
-    if (!HintWindow) {
-        HintWindow = new TkmHint(this);
-        HintWindow->setObjectName(QStringLiteral("DesignerHint"));
+    if (!FHintWindow) {
+        FHintWindow = new TkmHint(this);
+        FHintWindow->setObjectName(QStringLiteral("DesignerHint"));
     }
     const QScreen* S = screen();
-    QRect HR = HintWindow->CalcHintRect(S ? S->geometry().width() : 800, Text, Data);
+    QRect HR = FHintWindow->CalcHintRect(S ? S->geometry().width() : 800, Text, Data);
     HR.moveTopLeft(At);
-    HintWindow->ActivateHintData(HR, Text, Data);
-    HintWindow->setProperty("CursorRect", CursorRect);
+    FHintWindow->ActivateHintData(HR, Text, Data);
     return true;
 }
 

@@ -12,6 +12,7 @@
 // The selection holds guarded pointers: an object that is destroyed (by an undo, a redo, or
 // anything outside the surface) drops out of it instead of leaving a stale pointer.
 #include "KMReport.h"
+#include "kmHint.h"
 #include "kmTypes_Fields.h"
 
 #include <QAbstractScrollArea>
@@ -160,6 +161,9 @@ public:
     QRect TopSizingLine() const { return FTopSizingLine; }
     QRect BottomSizingLine() const { return FBottomSizingLine; }
     TkmReportPaintBox* PaintBox() const { return FPaintBox; }
+    // The tool tip window while one was shown, and the area of the surface it describes.
+    TkmHint* HintWindow() const { return FHintWindow; }
+    QRect HintCursorRect() const { return FHintCursorRect; }
     // How many objects the first pass of the paints drew since the count was last reset (the
     // cost of a repaint is the objects it drew).
     qint64 DrawnObjectCount = 0;
@@ -187,7 +191,6 @@ protected:
     void wheelEvent(QWheelEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void keyReleaseEvent(QKeyEvent* Event) override;
-    bool focusNextPrevChild(bool Next) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
@@ -263,4 +266,6 @@ private:
     QPointer<TKMComponent> FDeletedOwner;
     mutable QList<QPointer<TKMPrintable>> FSelectedObjects;
     std::optional<Qt::KeyboardModifiers> FEventModifiers;
+    QPointer<TkmHint> FHintWindow;
+    QRect FHintCursorRect;
 };

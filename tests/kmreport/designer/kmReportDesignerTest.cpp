@@ -8,6 +8,7 @@
 #include "Prompt.h"
 #include "kmComponentStreams.h"
 #include "kmGdiColor.h"
+#include "kmHint.h"
 #include "kmPascalParser.h"
 #include "kmTestSupport.h"
 
@@ -804,10 +805,13 @@ TEST_F(DesignSurface, ArrowKeysStayWithTheSurface)
     Box->setFocus();
     QApplication::processEvents();
     Box->SelectReportObject(Obj("Label2"), false);
-    for (Qt::Key K : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Tab})
+    for (Qt::Key K : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up})
         QTest::keyClick(Box.get(), K);
     EXPECT_TRUE(Box->hasFocus());
-    EXPECT_NE(Box->SelectedObject(), Obj("Label2"));
+    EXPECT_EQ(Box->SelectedObject(), Obj("Label2"));
+    // Tab still leaves the surface, so that the keyboard reaches the other panes.
+    QTest::keyClick(Box.get(), Qt::Key_Tab);
+    EXPECT_TRUE(Before->hasFocus());
     Box->setParent(nullptr);
 }
 
@@ -875,6 +879,33 @@ TEST_F(DesignSurface, ObjectUnderTheMouseAndActions)
     EXPECT_EQ(T, datAdding);
     QTest::keyClick(Box.get(), Qt::Key_Escape);
     EXPECT_FALSE(Box->Adding());
+}
+
+TEST_F(DesignSurface, ToolTipsNameTheObjectAndTheColumnHint)
+{
+    Open(ExampleTemplate("invoices.dtt"), QSize(800, 600));
+    const auto Ask = [&](QPoint P) {
+        QHelpEvent E(QEvent::ToolTip, P, Box->PaintBox()->mapToGlobal(P));
+        QApplication::sendEvent(Box->PaintBox(), &E);
+        return Box->HintWindow() && Box->HintWindow()->isVisible() ? Box->HintWindow()->Caption() : QString();
+    };
+    auto* L4 = Obj("Label4");
+    const QRect R = Box->GetSelectedObjectScreenRect(L4);
+    EXPECT_EQ(Ask(R.center()), QStringLiteral("Band3->Label4 : Kind2"));
+    EXPECT_EQ(Box->HintCursorRect(), R);
+    const QRect Band = Box->GetSelectedObjectScreenRect(Report.Bands(biGroupHeader));
+    EXPECT_EQ(Ask(Band.bottomRight() - QPoint(2, 2)), QStringLiteral("Band3 : Kind1"));
+
+    // Over the top margin: nothing without the column case, which still counts; with it the
+    // texts alternate, entry 3 first.
+    const QPoint Margin(100, Report.PageOptions()->TopMarginPix() / 2);
+    Report.ReportOptions()->SetEnableColumns(false);
+    EXPECT_EQ(Ask(Margin), QString());
+    Report.ReportOptions()->SetEnableColumns(true);
+    Box->SelectReportObject(Obj("DBText3"), false);
+    EXPECT_EQ(Ask(Margin), QStringLiteral("Hint0"));
+    EXPECT_EQ(Ask(Margin), QStringLiteral("Hint3"));
+    EXPECT_EQ(Ask(Margin), QStringLiteral("Hint0"));
 }
 
 TEST_F(DesignSurface, DroppedFilesReachTheEventOnlyWhenAccepted)
