@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -126,23 +127,36 @@ ProcessResult RunSelfUnderXvfb(const char* suite, const char* name, const char* 
     e.insert(childName, childValue);
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     e.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
+    // "xvfb-run -a" picks the first free display number, and two test programs starting at
+    // once can pick the same one (the second server fails, or its child talks to the first
+    // one's windows). Each program starts from a number of its own and takes the next one
+    // when the server could not start there.
+    static QAtomicInt nextOffset;
     ProcessResult r;
-    QProcess child;
-    child.setProcessEnvironment(e);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 ") + QLatin1String(screen),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=") + childValue});
-    if (!child.waitForStarted(10000))
-        return r;
-    r.started = true;
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int display = 100 + int(QCoreApplication::applicationPid() % 3000) * 8 + (nextOffset.fetchAndAddRelaxed(1) % 8);
+        while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)) ||
+               QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
+            ++display;
+        QProcess child;
+        child.setProcessEnvironment(e);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("xvfb-run"),
+                    {QStringLiteral("-n"), QString::number(display), QStringLiteral("-s"),
+                     QStringLiteral("-screen 0 ") + QLatin1String(screen), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=") + childValue});
+        if (!child.waitForStarted(10000))
+            return r;
+        r.started = true;
+        if (!child.waitForFinished(120000)) {
+            child.kill();
+            child.waitForFinished();
+        }
+        r.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+        r.out = child.readAll();
+        if (!r.out.contains("Xvfb failed to start") && !r.out.contains("Server is already active"))
+            break;
     }
-    r.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-    r.out = child.readAll();
     return r;
 }
 
