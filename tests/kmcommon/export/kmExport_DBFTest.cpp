@@ -288,3 +288,50 @@ TEST_F(ExportFormats, DbfNumericFieldsKeepEveryDigitOfADecimal)
         EXPECT_EQ(Read[K.Row].toArray()[K.Col].toString(), QString::fromLatin1(K.Text));
     }
 }
+
+// SQLite keeps every integer in 64 bits: an INTEGER column gets the width of the longest one.
+// A PostgreSQL enum column is as wide as its longest label.
+TEST_F(ExportFormats, DbfWidthsHoldSixtyFourBitIntegersAndEnumLabels)
+{
+    KM_REQUIRE(HaveDbfread(), "dbfread (python3-dbfread) is not installed");
+    const auto Export = [&](TDataSet& DS, const QString& Name) {
+        TKMExport2DBF E;
+        E.SetSrcDataset(&DS);
+        E.SetVersion(dFoxPro);
+        E.CheckMappings();
+        const QString Out = Path(Name);
+        E.ExportToFile(Out);
+        EXPECT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+        return PythonJson(QStringLiteral("import json, sys, dbfread\n"
+                                         "t = dbfread.DBF(sys.argv[1], raw=True)\n"
+                                         "print(json.dumps([[f.name + ':' + f.type + ':' + str(f.length) for f in t.fields]] + "
+                                         "[[v.decode('utf-8').strip() for v in r.values()] for r in t]))\n"),
+                          {Out});
+    };
+    FTarget->exec(QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS WIDEINT (V INTEGER)"),
+                              QStringLiteral("DELETE FROM WIDEINT"),
+                              QStringLiteral("INSERT INTO WIDEINT VALUES (-9223372036854775807), (9223372036854775807), (7)")});
+    auto Q = Open(QStringLiteral("SELECT V FROM WIDEINT ORDER BY V"));
+    const QJsonArray Wide = Export(*Q, QStringLiteral("wideint.dbf"));
+    ASSERT_EQ(Wide.size(), 4);
+    EXPECT_EQ(Wide[0].toArray()[0].toString(), QStringLiteral("V:N:20"));
+    EXPECT_EQ(Wide[1].toArray()[0].toString(), QStringLiteral("-9223372036854775807"));
+    EXPECT_EQ(Wide[3].toArray()[0].toString(), QStringLiteral("9223372036854775807"));
+
+    KM_TARGET(T, kmdbtest::Backend::PostgreSQL);
+    const QString Type = kmtest::UniqueName(QStringLiteral("kmrating"));
+    T.exec(QStringLiteral("CREATE TYPE %1 AS ENUM ('G', 'PG', 'NC-17')").arg(Type));
+    {
+        auto C = T.connect();
+        TKMQuery P;
+        P.SetConnection(C.get());
+        P.SetSQL(QStringLiteral("SELECT r::%1 AS rating FROM (VALUES ('NC-17'), ('G')) AS v(r)").arg(Type));
+        P.Open();
+        const QJsonArray Rated = Export(P, QStringLiteral("enum.dbf"));
+        ASSERT_EQ(Rated.size(), 3);
+        EXPECT_EQ(Rated[0].toArray()[0].toString(), QStringLiteral("RATING:C:5"));
+        EXPECT_EQ(Rated[1].toArray()[0].toString(), QStringLiteral("NC-17"));
+        EXPECT_EQ(Rated[2].toArray()[0].toString(), QStringLiteral("G"));
+    }
+    T.exec(QStringLiteral("DROP TYPE %1").arg(Type));
+}
