@@ -62,6 +62,10 @@ private:
     QString LocalColumns(const QString& FieldDefs);
     // ALTER TABLE ... RESTART statements that carry the identity columns' next values over.
     QString IdentityRestarts();
+    // The sequences that columns of the table own (as a serial column does), each scripted
+    // with CREATE SEQUENCE IF NOT EXISTS and its next value, for before the table; Owned gets
+    // the ALTER SEQUENCE ... OWNED BY statements for after it.
+    QString OwnedSequences(QString& Owned);
     // The statement that copies the rows of the catalog table into the script table.
     QString CopyStatement();
     QString ScriptQualified() const;
