@@ -314,15 +314,16 @@ QString TPGScript::IdentityRestarts()
     return Text;
 }
 
-QString TPGScript::OwnedSequences(QString& Owned)
+QString TPGScript::OwnedSequences(QString& FieldDefs, QString& After)
 {
     struct TSeq {
-        QString Name, Column;
+        QString Name, Column, RawColumn;
     };
     QList<TSeq> Seqs;
     OpenCatalog(Query,
                 QStringLiteral("SELECT pg_catalog.quote_ident(sn.nspname) || '.' || pg_catalog.quote_ident(s.relname) "
-                               "AS seq, pg_catalog.quote_ident(a.attname) AS col FROM pg_catalog.pg_depend d "
+                               "AS seq, pg_catalog.quote_ident(a.attname) AS col, a.attname AS raw_col "
+                               "FROM pg_catalog.pg_depend d "
                                "JOIN pg_catalog.pg_class s ON s.oid = d.objid AND s.relkind = 'S' "
                                "JOIN pg_catalog.pg_namespace sn ON sn.oid = s.relnamespace "
                                "JOIN pg_catalog.pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = d.refobjsubid "
@@ -331,23 +332,53 @@ QString TPGScript::OwnedSequences(QString& Owned)
                                "AND d.refobjid = ") + RelOidSQL + QStringLiteral(" ORDER BY a.attnum"),
                 {{"sch", CatSchema}, {"rel", CatName}});
     for (; !Query->Eof(); Query->Next())
-        Seqs.append({Str(Query, "seq"), Str(Query, "col")});
+        Seqs.append({Str(Query, "seq"), Str(Query, "col"), Query->FieldByName(QStringLiteral("raw_col")).AsString()});
     Query->Close();
-    QString Text;
+    QString Before;
     for (const TSeq& Q : Seqs) {
         QString Seq;
-        TPGScript Sub(Seq, QString(), QStringLiteral("SEQUENCE"), Q.Name, Q.Name, Terminator, Query, nullptr, nullptr,
+        QStringList SeqAttrs;
+        TPGScript Sub(Seq, QString(), QStringLiteral("SEQUENCE"), Q.Name, Q.Name, Terminator, Query, nullptr, &SeqAttrs,
                       MaskPasswords);
         Sub.ServerVersion = ServerVersion;
         Sub.SequenceScript();
         if (!Seq.startsWith(QLatin1String("CREATE SEQUENCE ")))
             continue;
-        // Scripted on its own as well, the sequence may be there already.
-        Text += QStringLiteral("CREATE SEQUENCE IF NOT EXISTS ") + Seq.mid(16);
-        Owned += QStringLiteral("ALTER SEQUENCE ") + Q.Name + QStringLiteral(" OWNED BY ") + ScriptQualified() + u'.' +
-                 Q.Column + Terminator + CRLF;
+        if (NamesEqual) {
+            // The same table again: its column keeps the default on this sequence, which may
+            // have been scripted on its own already.
+            Before += QStringLiteral("CREATE SEQUENCE IF NOT EXISTS ") + Seq.mid(16);
+            After += QStringLiteral("ALTER SEQUENCE ") + Q.Name + QStringLiteral(" OWNED BY ") + ScriptQualified() +
+                     u'.' + Q.Column + Terminator + CRLF;
+            continue;
+        }
+        // A copy under another name gets a sequence of its own (a serial column) that goes on
+        // from the source's next value; the source's sequence is left alone.
+        QString Next;
+        for (const QString& A : SeqAttrs)
+            if (A.startsWith(QLatin1String("next_value=")))
+                Next = A.mid(11);
+        QStringList Lines = FieldDefs.split(CRLF);
+        for (QString& Line : Lines) {
+            if (!Line.startsWith(QStringLiteral("  ") + Q.Column + u' '))
+                continue;
+            static const QRegularExpression Default(
+                QStringLiteral("^(  \\S.*?) (smallint|integer|bigint) default nextval\\((?:[^()']|'(?:[^']|'')*')*\\)"));
+            const QRegularExpressionMatch M = Default.match(Line);
+            if (!M.hasMatch())
+                continue;
+            const QString Serial = M.captured(2) == u"bigint"     ? QStringLiteral("bigserial")
+                                   : M.captured(2) == u"smallint" ? QStringLiteral("smallserial")
+                                                                  : QStringLiteral("serial");
+            Line = M.captured(1) + u' ' + Serial + Line.mid(M.capturedEnd());
+            if (!Next.isEmpty())
+                After += QStringLiteral("SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence(") +
+                         Literal(ScriptQualified()) + QStringLiteral(", ") + Literal(Q.RawColumn) +
+                         QStringLiteral("), ") + Next + QStringLiteral(", false)") + Terminator + CRLF;
+        }
+        FieldDefs = Lines.join(CRLF);
     }
-    return Text;
+    return Before;
 }
 
 QString TPGScript::CopyStatement()
@@ -482,7 +513,7 @@ void TPGScript::TableScript(QString FieldDefs)
         QString Owned;
         if (!FieldDefs.isEmpty() && FieldDefs.contains(QLatin1String(" default nextval(")))
             Protected([&] {
-                const QString Seqs = OwnedSequences(Owned);
+                const QString Seqs = OwnedSequences(FieldDefs, Owned);
                 if (!Seqs.isEmpty())
                     Result += QStringLiteral("-- Create sequences the table's columns own") + CRLF + Seqs;
             });

@@ -402,6 +402,12 @@ TEST_F(PGFixture, CopyDataFillsTheTargetTable)
             << Name;
     EXPECT_EQ(Cli(Rows.arg(Q(Tgt), Q(QStringLiteral("Parent Tbl")))).count(u'|'), 2);
     EXPECT_EQ(Cli(Rows.arg(Q(Tgt), Q(QStringLiteral("Typed")))).count(u'|'), 1);
+    // A new row goes in after the copied ones: the copy's own sequence starts at the source's
+    // next value, and the source's sequence still belongs to the source.
+    EXPECT_EQ(Cli(QStringLiteral("INSERT INTO %1.\"Parent Tbl\" (name) VALUES ('new') RETURNING id").arg(Q(Tgt))), u"4");
+    EXPECT_EQ(Cli(QStringLiteral("SELECT pg_get_serial_sequence('%1.\"Parent Tbl\"', 'id')")
+                      .arg(QString(Q(Source)).replace(u'\'', QLatin1String("''")))),
+              Q(Source) + QStringLiteral(".\"Parent Tbl_id_seq\""));
 }
 
 TEST_F(PGFixture, TriggersByTableAndMaterializedViews)
