@@ -54,8 +54,10 @@ bool TKMExport2PDF::TextsFitStandardFonts()
         // An expression's text is known only when it is written.
         if (M->SrcIsExpression() && !M->TrgFieldName().isEmpty())
             return false;
+        // Pictures and bytes are drawn or left out, not written as text.
         if (const TField* F = M->TrgFieldName().isEmpty() ? nullptr : ExportMappingField(*this, *M, false))
-            Fields.push_back(F);
+            if (!IsPictureType(F->DataType()) && F->DataType() != ftBytes && F->DataType() != ftVarBytes)
+                Fields.push_back(F);
     }
     for (const QString& T : Fixed)
         if (!PdfFitsStandardFonts(T))
