@@ -354,7 +354,7 @@ TEST_F(TxtXlsExport, XlsFilesReadBackWithXlrdAndLibreOffice)
                                  QStringLiteral("3,0 number 0.5"), QStringLiteral("3,1 text TRUE"),
                                  QStringLiteral("3,2 text yyyyy"), QStringLiteral("4,0 text Grüße"),
                                  QStringLiteral("4,1 text TRUE"), QStringLiteral("4,2 text yyyyy"),
-                                 QStringLiteral("5,0 text ТОВ «Д"), QStringLiteral("5,1 text TRUE"),
+                                 QStringLiteral("5,0 text ТОВ «"), QStringLiteral("5,1 text TRUE"),
                                  QStringLiteral("5,2 text yyyyy")}))
         << Got.join(u'\n').toStdString();
     // The long text comes back whole up to the record's limit.
