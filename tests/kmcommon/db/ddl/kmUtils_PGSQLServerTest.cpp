@@ -297,7 +297,10 @@ TEST_F(PGFixture, GetTableFieldDefsHandsOverToTheReader)
     QStringList Attrs;
     const QString Script = GetTableFieldDefs(Q(Source) + QStringLiteral(".\"Parent Tbl\""), ddPGSQL, &Query, &More,
                                              QStringLiteral(";"), &O, &Attrs, Quoted);
-    EXPECT_TRUE(Script.startsWith(QLatin1String("-- Create table\r\nCREATE TABLE "))) << Script.toStdString();
+    // The sequence its serial column owns comes first, then the table.
+    EXPECT_TRUE(Script.startsWith(QLatin1String("-- Create sequences the table's columns own\r\nCREATE SEQUENCE IF NOT EXISTS ")))
+        << Script.toStdString();
+    EXPECT_TRUE(Script.contains(QLatin1String("\r\n-- Create table\r\nCREATE TABLE "))) << Script.toStdString();
     EXPECT_TRUE(Attrs.contains(QStringLiteral("OWNER=") + T->info().user));
 }
 
