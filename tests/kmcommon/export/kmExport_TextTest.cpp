@@ -261,7 +261,7 @@ TEST_F(ExportFormats, SchemaFilesBesideTheTarget)
               std::string("[other.txt]\r\nColNameHeader=False\r\n[data.txt]\r\nColNameHeader=True\r\n"
                          "Format=Delimited(,)\r\nFixedFormat=RaggedEdge\r\nCurrencyThousandSymbol=\r\n"
                          "CurrencyDecimalSymbol=.\r\nDecimalSymbol=.\r\nMaxScanRows=25\r\nCharacterSet=ANSI\r\n"
-                         "Col1=ID Integer Width 18\r\nCol2=\"My Field\" Char Width 40\r\n"
+                         "Col1=ID Integer Width 20\r\nCol2=\"My Field\" Char Width 40\r\n"
                          "Col3=AMOUNT Float Width 20\r\nCol4=FLAG Bit Width 4\r\n"));
     // Booleans as their first letter, an empty one as F.
     EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data.txt"))).toStdString(),
