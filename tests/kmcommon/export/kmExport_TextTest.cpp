@@ -279,8 +279,8 @@ TEST_F(ExportFormats, SchemaFilesBesideTheTarget)
     Bde.ExportToFile(Folder.filePath(QStringLiteral("data2.txt")));
     EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data2.sch"))).toStdString(),
               std::string("[data2]\r\nCHARSET = ASCII\r\nFILETYPE = VARYING\r\nQuoteChar =\"\r\nSEPARATOR =,\r\n"
-                         "Field1 = ID,NUMBER,18,0,0\r\nField2 = \"My Field\",CHAR,40,0,18\r\n"
-                         "Field3 = AMOUNT,FLOAT,20,2,58\r\nField4 = FLAG,BOOL,1,0,78\r\n"));
+                         "Field1 = ID,NUMBER,20,0,0\r\nField2 = \"My Field\",CHAR,40,0,20\r\n"
+                         "Field3 = AMOUNT,FLOAT,20,2,60\r\nField4 = FLAG,BOOL,1,0,80\r\n"));
     // No title line under the BDE kind; an empty Boolean stays empty.
     EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data2.txt"))).toStdString(), std::string("1,plain,1.5,T\r\n2,,,\r\n"));
 }
