@@ -224,8 +224,13 @@ QString DateTimeToSQLLiteral(TFieldType FieldType, double Value, TDBDrv DBDrv)
         return R + Q;
     }
     case ddPGSQL:
-        if (!HasTime)
+        if (!HasTime && ms == 0)
             return QStringLiteral("to_date('") + Ds + u'/' + Ms + u'/' + Ys + QStringLiteral("', 'dd/mm/yyyy')");
+        // The fraction of a second is kept (milliseconds, as the value holds them).
+        if (ms != 0)
+            return QStringLiteral("to_timestamp('") + Ds + u'/' + Ms + u'/' + Ys + u' ' + hs + u':' + ns + u':' + ss +
+                   u'.' + QString::number(ms).rightJustified(3, u'0') +
+                   QStringLiteral("', 'dd/mm/yyyy hh24:mi:ss.ms')");
         return QStringLiteral("to_timestamp('") + Ds + u'/' + Ms + u'/' + Ys + u' ' + hs + u':' + ns + u':' + ss +
                QStringLiteral("', 'dd/mm/yyyy hh24:mi:ss')");
     case ddORA:

@@ -6,6 +6,7 @@
 #include "KMStrUtils.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <initializer_list>
 
 namespace {
@@ -437,6 +438,12 @@ QString QuoteObjectName(const QString& ObjectType, const QString& Name, TDBDrv D
 QString QuoteDefaultValue(const QString& Value, TFieldType DataType, const QString& SQLTypeName)
 {
     if (Value.isEmpty() || IsQuotedWith(Value, u'\''))
+        return Value;
+    // A literal with its cast, as PostgreSQL's catalog gives a column default ("'G'::rating",
+    // "'a b'::character varying"), is an expression already.
+    static const QRegularExpression CastLiteral(
+        QStringLiteral("^'(?:[^']|'')*'(?:::[A-Za-z_\"][A-Za-z0-9_ .\"$]*(?:\\([0-9, ]*\\))?(?:\\[\\])*)+$"));
+    if (CastLiteral.match(Value).hasMatch())
         return Value;
     if (IsIn(DataType, {ftString, ftFixedChar, ftWideString, ftFixedWideChar, ftMemo, ftFmtMemo, ftOraClob,
                         ftWideMemo}) ||

@@ -216,6 +216,11 @@ QSqlQuery& TDataSet::RunStatement(const QString& SQL, const QVariantList& Binds,
     } else
         d->Statement->finish();
     QSqlQuery& Q = *d->Statement;
+    // The enum label lengths are read before the statement runs: a forward-only result
+    // holds the session until it is read to its end.
+    const bool Pg = FConnection->QtDriverName() == QLatin1String("QPSQL");
+    if (Pg && d->PgTypes.Stale)
+        kmdb::ReadPgUserTypes(FConnection->SqlDatabase(), d->PgTypes);
     bool Ok;
     if (d->StatementPrepared) {
         for (int i = 0; i < Binds.size(); ++i)
@@ -267,7 +272,7 @@ void TDataSet::Open()
     try {
         if (!Q.isSelect())
             throw EDatabaseError(QStringLiteral("Cannot open the data set: its statement returns no rows"));
-        d->Cols = DescribeResult(Q, FConnection->QtDriverName(), FConnection->SqlDatabase());
+        d->Cols = DescribeResult(Q, FConnection->QtDriverName(), FConnection->SqlDatabase(), &d->PgTypes);
         d->FieldDefs.Clear();
         std::vector<TStoreKind> Kinds;
         for (const TColumnInfo& C : d->Cols) {
@@ -402,7 +407,7 @@ void TDataSet::UpdateFieldDefs()
     QVariantList Binds;
     BuildSelect(SQL, Binds);
     QSqlQuery& Q = RunStatement(SQL, Binds, QStringLiteral("Cannot read the field definitions"));
-    const std::vector<TColumnInfo> Cols = DescribeResult(Q, FConnection->QtDriverName(), FConnection->SqlDatabase());
+    const std::vector<TColumnInfo> Cols = DescribeResult(Q, FConnection->QtDriverName(), FConnection->SqlDatabase(), &d->PgTypes);
     if (FKeepStatement)
         Q.finish();
     else

@@ -83,6 +83,9 @@ struct TDataSetPrivate {
     quint32 Generation = 0;
 
     std::unique_ptr<QSqlQuery> Statement;
+    // PostgreSQL: the enum label lengths, read before a statement when stale (at first, and
+    // after a result met a type of the database's own that they did not hold).
+    kmdb::TPgUserTypes PgTypes;
     QString StatementSQL;
     bool StatementPrepared = false;
     quint64 StatementGeneration = 0;  // the connection's transaction count when prepared

@@ -541,7 +541,24 @@ struct TSqliteCursor {
     QSql::NumericalPrecisionPolicy Precision = QSql::LowPrecisionDouble;
 };
 
-std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, const QSqlDatabase& Db)
+void ReadPgUserTypes(const QSqlDatabase& Db, TPgUserTypes& Types)
+{
+    Types.EnumLabelLengths.clear();
+    Types.Stale = false;
+    QSqlQuery P(Db);
+    P.setForwardOnly(true);
+    // Every type of the database's own but the row types of its tables, the enums with the
+    // length of their longest label, the others with 0.
+    if (!P.exec(QStringLiteral("SELECT t.oid, (SELECT max(char_length(e.enumlabel::text)) FROM pg_catalog.pg_enum e "
+                               "WHERE e.enumtypid = t.oid) FROM pg_catalog.pg_type t "
+                               "WHERE t.oid >= 16384 AND t.typtype <> 'c'")))
+        return;
+    while (P.next())
+        Types.EnumLabelLengths.insert(P.value(0).toUInt(), P.value(1).toInt());
+}
+
+std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, const QSqlDatabase& Db,
+                                        TPgUserTypes* PgTypes)
 {
     const QSqlRecord R = Q.record();
     std::vector<TColumnInfo> Cols(size_t(R.count()));
@@ -564,6 +581,20 @@ std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, c
         bool Forced = false;
         if (QtDriver == QLatin1String("QPSQL")) {
             M = MapPostgreSQL(F);
+            // Types the database defines itself have oids from 16384 on; read as text, the
+            // driver's length is the type's size in bytes (4 for an enum), not a text length.
+            constexpr int FirstUserOid = 16384;
+            if (F.typeID() >= FirstUserOid && (M.Type == ftWideString || M.Type == ftString)) {
+                const auto Enum = PgTypes ? PgTypes->EnumLabelLengths.constFind(quint32(F.typeID()))
+                                          : QHash<quint32, int>::const_iterator();
+                if (PgTypes && Enum != PgTypes->EnumLabelLengths.cend()) {
+                    M.Size = *Enum;
+                } else {
+                    M.Size = 0;
+                    if (PgTypes)
+                        PgTypes->Stale = true;
+                }
+            }
             if (Pg && i < PQnfields(Pg)) {
                 C.PgTable = PQftable(Pg, i);
                 C.PgTableCol = PQftablecol(Pg, i);

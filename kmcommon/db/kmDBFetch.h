@@ -13,6 +13,7 @@
 #include "kmDBFields.h"
 #include "kmDBRowStore.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QString>
 #include <memory>
@@ -31,8 +32,24 @@ struct TColumnInfo {
     int PgTableCol = 0;
 };
 
-// Describes the columns of an executed query run through the Qt driver QtDriver on Db.
-std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, const QSqlDatabase& Db);
+// What a PostgreSQL session knows of the database's own types (by type oid): the length of the
+// longest label of each enum type, 0 for the other types; and whether a result has met a type
+// of the database's own that the map does not hold (then it is read again before the next
+// statement).
+struct TPgUserTypes {
+    QHash<quint32, int> EnumLabelLengths;
+    bool Stale = true;
+};
+
+// Describes the columns of an executed query run through the Qt driver QtDriver on Db. A
+// PostgreSQL enum column gets the length of its longest label from PgTypes; a column of
+// another type of the database's own that is read as text gets length 0 (unknown; the driver's
+// is the type's size in bytes, not a length of text) and marks PgTypes stale.
+std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, const QSqlDatabase& Db,
+                                        TPgUserTypes* PgTypes = nullptr);
+// Reads the enum label lengths of the database on Db into Types (left empty when the catalog
+// cannot be read). Nothing else may be running on the session.
+void ReadPgUserTypes(const QSqlDatabase& Db, TPgUserTypes& Types);
 
 class TFetcher {
 public:

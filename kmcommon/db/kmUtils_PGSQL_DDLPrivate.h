@@ -62,6 +62,13 @@ private:
     QString LocalColumns(const QString& FieldDefs);
     // ALTER TABLE ... RESTART statements that carry the identity columns' next values over.
     QString IdentityRestarts();
+    // The sequences that columns of the table own (as a serial column does). For the table
+    // under its own name: each scripted with CREATE SEQUENCE IF NOT EXISTS and its next value
+    // (returned, for before the table), the columns keep their nextval defaults, and After gets
+    // the ALTER SEQUENCE ... OWNED BY statements. For a copy under another name: the columns
+    // in FieldDefs become serial and After gets the setval that starts them at the source's
+    // next value.
+    QString OwnedSequences(QString& FieldDefs, QString& After);
     // The statement that copies the rows of the catalog table into the script table.
     QString CopyStatement();
     QString ScriptQualified() const;

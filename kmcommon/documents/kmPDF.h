@@ -122,6 +122,10 @@ struct TPDFXObject {
 };
 using TPDFXObjects = QList<TPDFXObject>;
 
+// Whether the standard fonts' code page (Windows-1252) holds every character of S: a document
+// whose texts all pass needs no embedded Unicode font.
+bool PdfFitsStandardFonts(const QString& S);
+
 class TkmPDFDocument {
 public:
     explicit TkmPDFDocument(QIODevice* AStream);

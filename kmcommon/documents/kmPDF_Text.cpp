@@ -232,6 +232,20 @@ double TkmPDFDocument::MeasureText(TPDFFont& F, const QString& Line, qint32 Font
     return Line.size() * FontSize * 0.5;   // no font installed at all: an average width
 }
 
+bool PdfFitsStandardFonts(const QString& S)
+{
+    static const char16_t Extra[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                                     0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+    for (const QChar C : S) {
+        if (C.unicode() <= 0xFF)
+            continue;
+        if (std::find(std::begin(Extra), std::end(Extra), C.unicode()) == std::end(Extra))
+            return false;
+    }
+    return true;
+}
+
 // --- Text boxes --------------------------------------------------------------------------------
 
 namespace {

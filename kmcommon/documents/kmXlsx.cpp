@@ -81,6 +81,8 @@ QByteArray XlsxEscape(const QString& Text, bool Spreadsheet)
             case u'>': Out += "&gt;"; continue;
             case u'"': Out += "&quot;"; continue;
             case u'\'': Out += "&apos;"; continue;
+            // A reader's XML parser turns a literal CR (and CR LF) into LF; a reference survives.
+            case u'\r': Out += "&#13;"; continue;
             default: break;
             }
             if (U < 0x20 && U != 0x9 && U != 0xA && U != 0xD) {

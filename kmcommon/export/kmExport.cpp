@@ -1,5 +1,6 @@
 #include "kmExport.h"
 #include "kmExportTargetFile.h"
+#include "kmExportCells.h"
 
 #include "KMStrUtils.h"
 #include "KMTblUtils.h"
@@ -1337,7 +1338,7 @@ void TKMExport::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
                     }
                 }
                 if (Width >= 0)
-                    T = T.size() >= Width ? T.left(Width) : T + QString(Width - T.size(), u' ');
+                    T = FitToCharWidth(T, Width);
             }
             FCellParams.Text = T;
             WriteCell((IsExpr || IsTotals) ? -1 : GridCol, I, IsTotals);

@@ -92,3 +92,16 @@ QImage ExportFieldPicture(const TField* Field, QByteArray* FileData, TGraphicFil
         *Kind = *Found;
     return Image;
 }
+
+QString FitToCharWidth(const QString& Text, qint32 Width)
+{
+    qint32 Chars = 0;
+    qsizetype I = 0;
+    while (I < Text.size() && Chars < Width) {
+        I += (Text.at(I).isHighSurrogate() && I + 1 < Text.size() && Text.at(I + 1).isLowSurrogate()) ? 2 : 1;
+        ++Chars;
+    }
+    if (I < Text.size())
+        return Text.left(I);
+    return Text + QString(qMax(0, Width - Chars), u' ');
+}

@@ -25,6 +25,11 @@ const TField* ExportCellField(const TKMExport& Export, int Column, qint32 Mappin
 // The type of the cell being written.
 TFieldType ExportCellType(const TKMExport& Export, int Column, qint32 MappingIndex, bool IsTotals);
 
+// Text fitted to a fixed width of Width characters (a character outside the basic plane counts
+// once, not as its two UTF-16 units): cut after Width characters, never between the halves of
+// a pair, or filled with spaces.
+QString FitToCharWidth(const QString& Text, qint32 Width);
+
 // The picture that a binary blob field holds: the field's bytes when they are no text document
 // and start with a known picture signature (behind the 8-byte picture header of database blob
 // fields when there is one). FileData receives the picture file's bytes and Kind its kind; a

@@ -266,7 +266,12 @@ void TKMExport2DBF::GetDBFFieldType(const TField* Field, TFieldType FieldType, c
         switch (FieldType) {
         case ftSmallint: case ftWord: case ftShortint: Len = 6; break;
         case ftInteger: case ftAutoInc: case ftLongWord:
-            Len = (FForceCalcFieldSizes && Scanned >= 0 && Scanned < 5) ? 6 : 11;
+            // A field that holds 64-bit values (SQLite keeps every integer so) needs the
+            // width of the longest one, sign included.
+            if (FForceCalcFieldSizes && Scanned >= 0)
+                Len = Scanned < 5 ? 6 : qBound(11, Scanned, 20);
+            else
+                Len = Field && Field->StoreKind() == kmdb::TStoreKind::Int64 ? 20 : 11;
             break;
         case ftFloat: case ftExtended: case ftSingle: Len = 20; Dec = 9; break;
         case ftCurrency: Len = 20; Dec = 4; break;

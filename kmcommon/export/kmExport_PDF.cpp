@@ -1,6 +1,7 @@
 #include "kmExport_PDF.h"
 
 #include "kmDBDataSet.h"
+#include "kmDBUniDirectional.h"
 #include "kmException.h"
 #include "kmExportCells.h"
 #include "kmPDF.h"
@@ -20,7 +21,72 @@ bool IsPictureType(TFieldType T)
 {
     return T == ftBlob || T == ftGraphic || T == ftTypedBinary || T == ftOraBlob;
 }
+
+QString ExpandTabs(const QString& S)
+{
+    if (!S.contains(u'\t'))
+        return S;
+    QString R;
+    qsizetype Column = 0;
+    for (const QChar C : S) {
+        if (C == u'\t') {
+            const qsizetype N = 4 - Column % 4;
+            R += QString(N, u' ');
+            Column += N;
+        } else {
+            R += C;
+            Column = (C == u'\n' || C == u'\r') ? 0 : Column + 1;
+        }
+    }
+    return R;
+}
 } // namespace
+
+bool TKMExport2PDF::TextsFitStandardFonts()
+{
+    QStringList Fixed{FTitle};
+    if (MultiExportItemIndex() >= 0 && TableMappings() && MultiExportItemIndex() < TableMappings()->Count())
+        Fixed << TableMappings()->GetItem(MultiExportItemIndex())->TrgTableTitle();
+    std::vector<const TField*> Fields;
+    for (int I = 0; I < Mappings()->Count(); ++I) {
+        const TFieldMapping* M = Mappings()->GetItem(I);
+        Fixed << M->TrgFieldName();
+        // An expression's text is known only when it is written.
+        if (M->SrcIsExpression() && !M->TrgFieldName().isEmpty())
+            return false;
+        // Pictures and bytes are drawn or left out, not written as text.
+        if (const TField* F = M->TrgFieldName().isEmpty() ? nullptr : ExportMappingField(*this, *M, false))
+            if (!IsPictureType(F->DataType()) && F->DataType() != ftBytes && F->DataType() != ftVarBytes)
+                Fields.push_back(F);
+    }
+    for (const QString& T : Fixed)
+        if (!PdfFitsStandardFonts(T))
+            return false;
+    TDataSet* DS = SrcDataset();
+    if (Fields.empty() || !DS || !DS->Active() || DS->IsEmpty())
+        return true;
+    // A data set read once cannot be read ahead: its texts are not known.
+    if (IsUniDirectional(*DS))
+        return false;
+    bool Fits = true;
+    SaveSourcePosition();
+    DS->DisableControls();
+    try {
+        for (DS->First(); Fits && !DS->Eof(); DS->Next())
+            for (const TField* F : Fields)
+                if (!F->IsNull() && !PdfFitsStandardFonts(GetFieldText(*F))) {
+                    Fits = false;
+                    break;
+                }
+    } catch (...) {
+        RestoreSourcePosition();
+        DS->EnableControls();
+        throw;
+    }
+    RestoreSourcePosition();
+    DS->EnableControls();
+    return Fits;
+}
 
 TKMExport2PDF::TKMExport2PDF(QObject* Parent) : TKMExport(Parent)
 {
@@ -57,9 +123,12 @@ void TKMExport2PDF::WriteHeader()
     FPDFDoc = std::make_unique<TkmPDFDocument>(FStream);
     FColumns.clear();
     FHasPictureColumn = false;
+    // The standard fonts hold Windows-1252 only: a text beyond it gets the embedded Unicode
+    // fonts, as TextToUnicode asks for every document.
+    const bool Unicode = FTextToUnicode || !TextsFitStandardFonts();
     if (DBGrid()) {
         FPDFDoc->CheckAddFont(DBGrid()->GridFont());
-    } else if (FTextToUnicode) {
+    } else if (Unicode) {
         FPDFDoc->AddFont(QStringLiteral("Arial"), QStringLiteral("Arial"), QStringLiteral("F0"), true, false);
         FPDFDoc->AddFont(QStringLiteral("Arial"), QStringLiteral("Arial"), QStringLiteral("F1"), false, false);
     } else {
@@ -117,7 +186,7 @@ void TKMExport2PDF::WriteHeader()
     }
     if (Total > FPageWidth - 2 * FPageMargin)
         std::swap(FPageWidth, FPageHeight);
-    FPDFDoc->WriteHeader(FCompress, FTextToUnicode, FPageHeight, FPageWidth, float(FPageMargin), float(FPageMargin),
+    FPDFDoc->WriteHeader(FCompress, Unicode, FPageHeight, FPageWidth, float(FPageMargin), float(FPageMargin),
                          float(FPageMargin), float(FPageMargin), FInfoAuthor, FInfoProducer, FInfoCreator, FInfoTitle);
     if (FIncludeImages && FHasPictureColumn)
         AddPictures();
@@ -370,7 +439,8 @@ void TKMExport2PDF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
         }
     }
     TStringArray Lines = FRowPageBreak ? C.Buffer : TStringArray();
-    const QString Text = FRowPageBreak ? QString() : P.Text;
+    // A tab has no glyph: it becomes spacing to the next stop of four characters.
+    const QString Text = FRowPageBreak ? QString() : ExpandTabs(P.Text);
     const QString FontName = DBGrid() ? FPDFDoc->PDFFontInternalName(P.Font) : C.FontInternalName;
     FPDFDoc->WriteTextBox(Text, FCalculatingRowHeight, FontName, Size, kmGdiColor::clBlack, P.Alignment,
                           tlTop, FWordWrap, false, TRectF(), R, Lines);

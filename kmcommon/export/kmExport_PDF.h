@@ -93,6 +93,10 @@ public:
     const QList<TPDFColumn>& Columns() const { return FColumns; }
 
 private:
+    // Whether every text the document draws (titles, column titles, the fields' texts) fits
+    // the standard fonts' code page; false when that cannot be known before the rows are read
+    // (expressions, a data set read only once).
+    bool TextsFitStandardFonts();
     double Y(double VertOffset) const { return FPageHeight - VertOffset; }
     double B() const { return FDrawCellBorders ? 1 : 0; }
     void CheckPage();

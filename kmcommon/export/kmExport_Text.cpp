@@ -45,11 +45,6 @@ QString SchemaSafeSeparator(const QString& S)
     return R;
 }
 
-QString FitToWidth(const QString& S, qint32 Width)
-{
-    return S.size() >= Width ? S.left(Width) : S + QString(Width - S.size(), u' ');
-}
-
 void WriteWholeFile(const QString& FileName, const QByteArray& Bytes)
 {
     QFile F(FileName);
@@ -267,7 +262,7 @@ void TKMExport2Text::WriteTitle()
                 continue;
             WriteCellSeparator();
             if (Sizes && I < Sizes->size())
-                Name = FitToWidth(Name, Sizes->at(I).toInt());
+                Name = FitToCharWidth(Name, Sizes->at(I).toInt());
             // A name that holds the separator or a line break would shift the columns of a
             // reader; it is quoted as a cell would be (a name already in quotes stays).
             const QChar Q = CanQuote ? FQuoteChar[0] : QChar();
@@ -586,7 +581,9 @@ void GetTextSchemaFieldType(const TField* Field, TFieldType FieldType, bool Incl
         return;
     case ftInteger: case ftAutoInc: case ftLongWord:
         TypeName = ADO ? "Integer" : "NUMBER";
-        Width = 18;
+        // A field that holds 64-bit values (SQLite keeps every integer so) needs the width of
+        // the longest one, sign included.
+        Width = Field && Field->StoreKind() == kmdb::TStoreKind::Int64 ? 20 : 18;
         return;
     case ftLargeint:
         TypeName = ADO ? "Integer" : "LONGINT";

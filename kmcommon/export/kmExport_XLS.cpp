@@ -50,6 +50,7 @@ void TKMExport2XLS::ExportToStream(QIODevice* AStream)
     FCurrentDBRecordFirstCol = 0;
     FContinuedAt = -1;
     FEndWritten = false;
+    FAnsiLabels = false;
     // A later table of several written into one file continues the sheet of the earlier ones.
     if (!FAppending && StartStreamPos() <= 0 && MultipleToOneFile() && MultiExportItemIndex() > 0)
         ContinueWorksheet(AStream);
@@ -75,13 +76,15 @@ void TKMExport2XLS::ContinueWorksheet(QIODevice* AStream)
         File->resize(End.EOFPos);
     FContinuedAt = End.EOFPos;
     FRow = End.NextRow;
+    // Labels appended to a file of the earlier worksheet-only form keep its form.
+    FAnsiLabels = !End.Biff8;
 }
 
 void TKMExport2XLS::WriteHeader()
 {
-    // A continued sheet has its BOF already.
+    // A continued sheet has its workbook records already.
     if (FContinuedAt < 0)
-        PutBytes(kmBiff::BOF());
+        PutBytes(kmBiff::WorkbookStart());
 }
 
 void TKMExport2XLS::WriteFooter()
@@ -105,7 +108,8 @@ void TKMExport2XLS::CheckCell() const
 void TKMExport2XLS::WriteTextCell(const QString& AValue)
 {
     CheckCell();
-    PutBytes(kmBiff::Label(quint16(FRow), quint16(FCol), 0, AValue));
+    PutBytes(FAnsiLabels ? kmBiff::AnsiLabel(quint16(FRow), quint16(FCol), 0, AValue)
+                         : kmBiff::Label(quint16(FRow), quint16(FCol), 0, AValue));
 }
 
 void TKMExport2XLS::WriteBlankCell()

@@ -1,6 +1,6 @@
 #pragma once
-// XLS export: the rows as a bare BIFF worksheet stream (BOF, one record per cell, EOF; every
-// cell at XF index 0). Integers become RK records (NUMBER outside the RK range), floats
+// XLS export: the rows as a BIFF8 workbook of one worksheet (see kmBiff; one record per cell,
+// every cell at XF index 0). Integers become RK records (NUMBER outside the RK range), floats
 // NUMBER records, nulls BLANK records and everything else LABEL records with the driver's
 // text. DestCols records share one sheet row. A worksheet holds 65536 rows and 256 columns: an
 // export that needs more stops with an error instead of wrapping round and overwriting cells.
@@ -42,6 +42,8 @@ private:
     void ContinueWorksheet(QIODevice* AStream);
     qint64 FContinuedAt = -1;
     bool FEndWritten = false;
+    // Rows appended to a worksheet-only file of the earlier form write its ANSI labels.
+    bool FAnsiLabels = false;
     qint32 FCol = 0;
     qint32 FRow = 0;
     qint32 FCurrentDBRecordFirstCol = 0;

@@ -4,6 +4,7 @@
 #include "kmDBDataSet.h"
 #include "kmExportCells.h"
 #include "kmRtlDateFormat.h"
+#include "kmRtlDateTime.h"
 #include "kmRtlFloat.h"
 #include "kmRtlSettings.h"
 #include "kmXlsx.h"
@@ -59,6 +60,36 @@ TXlsxHorzAlignment HorzOf(TAlignment A)
 
 // A number as the workbook stores it: "." as decimal separator, shortest exact form.
 QString WorkbookNumber(double V) { return QString::number(V, 'g', 17); }
+
+// The serial of a date or time in the 1900 date system that spreadsheet programs follow. That
+// system counts 1900-02-29, a day that never was, so from 1900-03-01 on a serial equals the
+// TDateTime value and before it is one less (1900-01-01 is serial 1). A time without a date
+// keeps its fraction of a day. A date before 1900-01-01 has no serial there: false.
+bool SpreadsheetSerial(TDateTime Value, bool TimeOnly, double& Serial)
+{
+    constexpr double FirstOfMarch1900 = 61;   // the TDateTime of 1900-03-01
+    constexpr double FirstOfJanuary1900 = 2;  // the TDateTime of 1900-01-01
+    if (!std::isfinite(Value))
+        return false;
+    Serial = Value;
+    if (TimeOnly || Value >= FirstOfMarch1900)
+        return true;
+    if (Value >= FirstOfJanuary1900) {
+        Serial = Value - 1;
+        return true;
+    }
+    return false;
+}
+
+// A date the workbook cannot hold as a serial, as text: ISO 8601, with the time unless the
+// column holds dates only, and with milliseconds when there are any.
+QString DateAsText(TDateTime Value, bool DateOnly)
+{
+    const QDateTime D = DateTimeToQDateTime(Value);
+    if (DateOnly)
+        return D.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return D.toString(D.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
 
 // The text of a number cell that the driver formatted with the user's settings; empty when it
 // is no number.
@@ -247,10 +278,16 @@ void TKMExport2Xlsx::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
             break;
         }
         case ftBoolean:
+            // A NULL (or an empty total) is an empty cell, not FALSE.
             Kind = xdtBoolean;
-            Value = ((Field && !Field->IsNull() && Field->AsBoolean())
-                     || (!Field && P.Text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0))
-                ? QStringLiteral("1") : QStringLiteral("0");
+            if (Field ? Field->IsNull() : P.Text.trimmed().isEmpty()) {
+                Kind = xdtNone;
+                Value.clear();
+            } else {
+                Value = ((Field && Field->AsBoolean())
+                         || (!Field && P.Text.trimmed().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0))
+                    ? QStringLiteral("1") : QStringLiteral("0");
+            }
             break;
         case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftExtended: case ftSingle:
             Kind = xdtFloat;
@@ -265,10 +302,18 @@ void TKMExport2Xlsx::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
                 ? QStringLiteral("yyyy-mm-dd") : UserFormatSettings().ShortDateFormat;
             Mask = Type == ftDate ? ShortDate
                 : Type == ftTime ? QStringLiteral("hh:mm:ss") : ShortDate + QStringLiteral(" hh:mm:ss");
-            if (Field)
-                Value = Field->IsNull() ? QString() : WorkbookNumber(Field->AsDateTime());
-            else if (!Value.isEmpty())
-                Value = WorkbookNumber(StrToDateTime(Value));
+            if ((Field && !Field->IsNull()) || (!Field && !Value.isEmpty())) {
+                const TDateTime D = Field ? Field->AsDateTime() : StrToDateTime(Value);
+                double Serial = 0;
+                if (SpreadsheetSerial(D, Type == ftTime, Serial)) {
+                    Value = WorkbookNumber(Serial);
+                } else {
+                    Kind = xdtText;
+                    Value = DateAsText(D, Type == ftDate);
+                }
+            } else {
+                Value.clear();
+            }
             break;
         }
         default:
@@ -282,7 +327,7 @@ void TKMExport2Xlsx::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
             }
         }
         // A NULL is an empty cell (with its style), not an empty text.
-        if (Field && Field->IsNull() && Type != ftBoolean) {
+        if (Field && Field->IsNull()) {
             Value.clear();
             Kind = xdtNone;
         }

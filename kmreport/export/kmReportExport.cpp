@@ -138,7 +138,8 @@ void ExportReport(TKMReport& Report, const QString& FileName, TkmReportExportTyp
     if (ExportType == retNone)
         return;
     const TReportExportPreparation Prepared(Report);
-    if (PageStart >= 1 || PageEnd >= 1) {
+    NormalizeExportPageRange(PageStart, PageEnd);
+    if (PageStart >= 1) {
         if (PageStart < 1 || PageEnd < PageStart || PageEnd > Report.PageCount())
             throw Exception(QStringLiteral("The pages %1 to %2 are not pages of the report, which has %3.")
                                 .arg(PageStart)

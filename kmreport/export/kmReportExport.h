@@ -21,7 +21,7 @@ class TKMReport;
 // every other code.
 TGraphicFileKind ExportTypeToGraphicFileKind(TkmReportExportType ExportType);
 
-// Draws pages PageStart to PageEnd (1-based, inclusive; both below 1 for every page) of a
+// Draws pages PageStart to PageEnd (1-based, inclusive; a bound below 1 for every page) of a
 // formatted report one under the other into one picture PageW pixels wide and saves it as
 // FileType (retBmp to retEmf; EMF records the drawing itself): with SeparatePages a black line
 // of one pixel lies between two pages, with GrayScale the picture is grey. With SeparateFiles
@@ -39,7 +39,7 @@ void ExportPagesToImage(TKMReport& Report, const QString& FileName, TkmReportExp
 // and text run their exporter with the options that belong to the format; the image formats
 // draw the page range into one picture (ExportPagesToImage, without grey scale). A report
 // without a finished page stream is formatted first. PageStart and PageEnd are 1-based and
-// inclusive, both below 1 for all pages; a range outside the report's pages raises. HTML takes
+// inclusive; a bound below 1 means all pages; a range outside the report's pages raises. HTML takes
 // TargetImageType ("PNG" or "JPEG") and DocumentLayout ("TABLE", any letter case, or
 // "DIVISIONS"). Errors raise, after the exporter is freed.
 void ExportReport(TKMReport& Report, const QString& FileName, TkmReportExportType ExportType, bool SeparatePages,

@@ -35,6 +35,14 @@ qint32 Snap(qint32 Value, qint32 Step)
 
 } // namespace
 
+void NormalizeExportPageRange(qint32& PageStart, qint32& PageEnd)
+{
+    if (PageStart < 1 || PageEnd < 1) {
+        PageStart = -1;
+        PageEnd = -1;
+    }
+}
+
 TkmReportExport::TkmReportExport(TKMReport* AReport) : FReport(AReport) {}
 
 TkmReportExport::~TkmReportExport() = default;
@@ -42,7 +50,8 @@ TkmReportExport::~TkmReportExport() = default;
 bool TkmReportExport::Execute()
 {
     LocatePageAnchors();
-    if (PageStart >= 1 || PageEnd >= 1) {
+    NormalizeExportPageRange(PageStart, PageEnd);
+    if (PageStart >= 1) {
         FFirstPage = PageStart;
         FLastPage = PageEnd;
     } else {

@@ -33,6 +33,10 @@ class TKMPrintable;
 class TKMReport;
 
 // The export formats, stored as one byte (0..11).
+// A page range with a bound below 1 stands for every page: both bounds become -1, the form
+// the page filters read as "all pages". A range with both bounds at least 1 is left as it is.
+void NormalizeExportPageRange(qint32& PageStart, qint32& PageEnd);
+
 enum TkmReportExportType : quint8 {
     retNone,
     retStt,
@@ -77,7 +81,7 @@ public:
     bool AdjustCellBounds = false;
     // BeginExport creates FileName as the target stream.
     bool UseBaseStream = true;
-    // 1-based and inclusive; both below 1 for all pages.
+    // 1-based and inclusive; a bound below 1 means all pages.
     qint32 PageStart = -1;
     qint32 PageEnd = -1;
     // Sort the positions and visit a page's objects in row-then-column order.

@@ -60,21 +60,6 @@ using namespace kmReportColor;
 
 namespace {
 
-// Whether the standard fonts' code page (Windows-1252) holds every character of S.
-bool FitsStandardFonts(const QString& S)
-{
-    static const char16_t Extra[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
-                                     0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
-    for (const QChar C : S) {
-        if (C.unicode() <= 0xFF)
-            continue;
-        if (std::find(std::begin(Extra), std::end(Extra), C.unicode()) == std::end(Extra))
-            return false;
-    }
-    return true;
-}
-
 bool IsTextKind(qint32 Kind)
 {
     return Kind == 101 || Kind == 201;
@@ -199,7 +184,7 @@ void TkmReportExportPdf::BeginExport()
         // Empty texts write nothing and need no font.
         if (auto* L = qobject_cast<TKMLabel*>(Obj.get()); L && IsTextKind(P.ObjectType()) && !L->Text().isEmpty()) {
             FontName = FDoc->CheckAddFont(L->FontName(), (L->FontStyle() & 1) != 0, (L->FontStyle() & 2) != 0);
-            if (!FitsStandardFonts(L->Text()))
+            if (!PdfFitsStandardFonts(L->Text()))
                 UseUnicode = true;
         } else if (IsImageKind(P.ObjectType())) {
             XObjectIndex = SpoolObjectImage(Obj.get());

@@ -50,7 +50,7 @@ void TkmReportExportXls::BeginExport()
 {
     TkmReportExport::BeginExport();
     FRowHasValue = false;
-    WriteRecord(kmBiff::BOF());
+    WriteRecord(kmBiff::WorkbookStart());
 }
 
 void TkmReportExportXls::EndExport()

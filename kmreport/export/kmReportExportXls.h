@@ -1,7 +1,7 @@
 #pragma once
-// The XLS report exporter: the texts and check boxes inside bands as a minimal BIFF worksheet
-// stream (BOF, BLANK, NUMBER, LABEL and EOF records) that spreadsheet programs open as an XLS
-// file. Rows follow the snapped lines of the cell grid, one after another without empty rows
+// The XLS report exporter: the texts and check boxes inside bands as a minimal BIFF8 workbook
+// of one worksheet (BLANK, NUMBER and LABEL cells; see kmBiff) that spreadsheet programs open
+// as an XLS file. Rows follow the snapped lines of the cell grid, one after another without empty rows
 // between pages; gaps in a row are BLANK cells. A text that reads as a number (decimal point
 // ".", or an integer in hexadecimal) becomes a NUMBER cell, check boxes "TRUE" or "FALSE".
 //

@@ -181,7 +181,8 @@ void ExportPagesToImage(TKMReport& Report, const QString& FileName, TkmReportExp
     if (!Report.PageStream() || Report.PageCount() < 1)
         throw Exception(QStringLiteral("The report has no formatted pages to export."));
     const qint32 Count = Report.PageCount();
-    if (PageStart < 1 && PageEnd < 1) {
+    NormalizeExportPageRange(PageStart, PageEnd);
+    if (PageStart < 1) {
         PageStart = 1;
         PageEnd = Count;
     }

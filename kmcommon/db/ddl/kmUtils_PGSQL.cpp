@@ -281,13 +281,12 @@ QString PGGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
             const QString Scale = Str("field_scale");
             const QString Length = Str("charact_length");
             TkmColDef* D = ColDefs ? ColDefs->AddItem(Name, {}, {}, {}, ftUnknown, -1, -1, false, false) : nullptr;
+            // A column that takes its values from a sequence keeps its default on that very
+            // sequence: written as serial, a copy would get a second sequence of its own that
+            // starts at 1 while the scripted one went unused.
             const bool Serial = Default.startsWith(QLatin1String("nextval("));
             QString SizeText;
-            if (Serial && (F == u"int" || F == u"integer" || F == u"bigint" || F == u"tinyint" || F == u"smallint")) {
-                F = F == u"bigint" ? QStringLiteral("bigserial")
-                    : (F == u"tinyint" || F == u"smallint") ? QStringLiteral("smallserial")
-                                                             : QStringLiteral("serial");
-            } else if (HasNoSize(F)) {
+            if (HasNoSize(F)) {
             } else if (F == u"numeric" && !Precision.isEmpty() && !Scale.isEmpty()) {
                 SizeText = Precision + u',' + Scale;
                 if (D) {
@@ -326,8 +325,7 @@ QString PGGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
                                         Extended && kmpg::Bool(Query, "identity_cycle"));
                 if (D)
                     D->SetDataType(ftAutoInc);
-            } else if (!Default.isEmpty() && !F.endsWith(QLatin1String("serial"))) {
-                // A serial column makes its own sequence default; a second DEFAULT would not run.
+            } else if (!Default.isEmpty()) {
                 Line += QStringLiteral(" default ") + Default;
                 if (D)
                     D->SetDefaultValue(Default);
@@ -339,7 +337,7 @@ QString PGGetFieldDefs(TKMQuery* Query, const QString& TableName, TkmColDefs* Co
             }
             if (D) {
                 D->SetSQLType(F);
-                D->SetDataType(F.endsWith(QLatin1String("serial")) || Identity == u"a" || Identity == u"d"
+                D->SetDataType(Serial || F.endsWith(QLatin1String("serial")) || Identity == u"a" || Identity == u"d"
                                    ? ftAutoInc
                                    : StrToFieldType(F));
                 D->SetComment(Query->FieldByName(QStringLiteral("comment")).AsString());

@@ -9,6 +9,7 @@
 #include "kmUtils_DDL.h"
 #include "kmSqlConnection.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <libpq-fe.h>
 
@@ -48,9 +49,32 @@ QString PGGetObjectDDL(const QString& ObjectID, const QString& ObjectType, const
     QString Result;
     QString Type = ObjectType;
     QString Name = ObjectName;
+    QString ID = ObjectID;
+    // A trigger qualified by its table, "trigger ON [schema.]table": trigger names are unique
+    // only per table, so the table picks the one meant.
+    QString Qualified = ObjectName;
+    if (Type == u"TRIGGER") {
+        static const QRegularExpression OnTable(QStringLiteral("^(.+?)\\s+ON\\s+(.+)$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch M = OnTable.match(ObjectName.trimmed());
+        if (M.hasMatch()) {
+            Qualified = M.captured(1);
+            OpenCatalog(Query,
+                        QStringLiteral("SELECT t.oid, pg_catalog.quote_ident(n.nspname) AS sch "
+                                       "FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
+                                       "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                       "WHERE t.tgname = :trg AND t.tgrelid = pg_catalog.to_regclass(:tbl)"),
+                        {{"trg", Unquoted(Qualified.trimmed())}, {"tbl", M.captured(2).trimmed()}});
+            // No such trigger on that table: an oid that matches nothing, so nothing is scripted.
+            ID = Query->Eof() ? QStringLiteral("0") : Str(Query, "oid");
+            if (!Query->Eof())
+                Qualified = Str(Query, "sch") + u'.' + PGQuoteName(Unquoted(Qualified.trimmed()), true);
+            Query->Close();
+        }
+    }
     if (Type != u"USER" && Type != u"ROLE" && Type != u"PUBLICATION" && Type != u"SUBSCRIPTION") {
         QString Obj, Schema, Db;
-        PGSplitObjectName(ObjectName, Query, true, Obj, Schema, Db);
+        PGSplitObjectName(Qualified, Query, true, Obj, Schema, Db);
         Obj = Unquoted(Obj);
         // A view asked for as a table is told by the table script's first catalog query.
         // Put together quoted, so that the generator splits it into the same parts again.
@@ -58,7 +82,7 @@ QString PGGetObjectDDL(const QString& ObjectID, const QString& ObjectType, const
         if (!Schema.isEmpty())
             Name = PGQuoteName(Schema, true) + u'.' + Name;
     }
-    PGBuildObjectDDL(Result, ObjectID, Type, Name, Name, Terminator, Query, Options, Attributes, FieldDefs, true);
+    PGBuildObjectDDL(Result, ID, Type, Name, Name, Terminator, Query, Options, Attributes, FieldDefs, true);
     return Result;
 }
 
@@ -290,6 +314,73 @@ QString TPGScript::IdentityRestarts()
     return Text;
 }
 
+QString TPGScript::OwnedSequences(QString& FieldDefs, QString& After)
+{
+    struct TSeq {
+        QString Name, Column, RawColumn;
+    };
+    QList<TSeq> Seqs;
+    OpenCatalog(Query,
+                QStringLiteral("SELECT pg_catalog.quote_ident(sn.nspname) || '.' || pg_catalog.quote_ident(s.relname) "
+                               "AS seq, pg_catalog.quote_ident(a.attname) AS col, a.attname AS raw_col "
+                               "FROM pg_catalog.pg_depend d "
+                               "JOIN pg_catalog.pg_class s ON s.oid = d.objid AND s.relkind = 'S' "
+                               "JOIN pg_catalog.pg_namespace sn ON sn.oid = s.relnamespace "
+                               "JOIN pg_catalog.pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = d.refobjsubid "
+                               "WHERE d.classid = 'pg_catalog.pg_class'::regclass "
+                               "AND d.refclassid = 'pg_catalog.pg_class'::regclass AND d.deptype = 'a' "
+                               "AND d.refobjid = ") + RelOidSQL + QStringLiteral(" ORDER BY a.attnum"),
+                {{"sch", CatSchema}, {"rel", CatName}});
+    for (; !Query->Eof(); Query->Next())
+        Seqs.append({Str(Query, "seq"), Str(Query, "col"), Query->FieldByName(QStringLiteral("raw_col")).AsString()});
+    Query->Close();
+    QString Before;
+    for (const TSeq& Q : Seqs) {
+        QString Seq;
+        QStringList SeqAttrs;
+        TPGScript Sub(Seq, QString(), QStringLiteral("SEQUENCE"), Q.Name, Q.Name, Terminator, Query, nullptr, &SeqAttrs,
+                      MaskPasswords);
+        Sub.ServerVersion = ServerVersion;
+        Sub.SequenceScript();
+        if (!Seq.startsWith(QLatin1String("CREATE SEQUENCE ")))
+            continue;
+        if (NamesEqual) {
+            // The same table again: its column keeps the default on this sequence, which may
+            // have been scripted on its own already.
+            Before += QStringLiteral("CREATE SEQUENCE IF NOT EXISTS ") + Seq.mid(16);
+            After += QStringLiteral("ALTER SEQUENCE ") + Q.Name + QStringLiteral(" OWNED BY ") + ScriptQualified() +
+                     u'.' + Q.Column + Terminator + CRLF;
+            continue;
+        }
+        // A copy under another name gets a sequence of its own (a serial column) that goes on
+        // from the source's next value; the source's sequence is left alone.
+        QString Next;
+        for (const QString& A : SeqAttrs)
+            if (A.startsWith(QLatin1String("next_value=")))
+                Next = A.mid(11);
+        QStringList Lines = FieldDefs.split(CRLF);
+        for (QString& Line : Lines) {
+            if (!Line.startsWith(QStringLiteral("  ") + Q.Column + u' '))
+                continue;
+            static const QRegularExpression Default(
+                QStringLiteral("^(  \\S.*?) (smallint|integer|bigint) default nextval\\((?:[^()']|'(?:[^']|'')*')*\\)"));
+            const QRegularExpressionMatch M = Default.match(Line);
+            if (!M.hasMatch())
+                continue;
+            const QString Serial = M.captured(2) == u"bigint"     ? QStringLiteral("bigserial")
+                                   : M.captured(2) == u"smallint" ? QStringLiteral("smallserial")
+                                                                  : QStringLiteral("serial");
+            Line = M.captured(1) + u' ' + Serial + Line.mid(M.capturedEnd());
+            if (!Next.isEmpty())
+                After += QStringLiteral("SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence(") +
+                         Literal(ScriptQualified()) + QStringLiteral(", ") + Literal(Q.RawColumn) +
+                         QStringLiteral("), ") + Next + QStringLiteral(", false)") + Terminator + CRLF;
+        }
+        FieldDefs = Lines.join(CRLF);
+    }
+    return Before;
+}
+
 QString TPGScript::CopyStatement()
 {
     // Generated columns cannot be given values and are left to the server; an identity column
@@ -346,9 +437,9 @@ void TPGScript::TableScript(QString FieldDefs)
                                 : QString()) +
                     QStringLiteral("\r\nFROM pg_catalog.pg_class c\r\n"
                                    "join pg_catalog.pg_namespace nsp on nsp.oid = c.relnamespace\r\n"
-                                   "WHERE relkind in ('r', 'f', 'p', 'v')\r\nand nsp.nspname = :sch\r\nand c.relname = :rel"),
+                                   "WHERE relkind in ('r', 'f', 'p', 'v', 'm')\r\nand nsp.nspname = :sch\r\nand c.relname = :rel"),
                 Rel);
-    if (!Query->Eof() && Str(Query, "table_type").toLower() == u"v") {
+    if (!Query->Eof() && (Str(Query, "table_type").toLower() == u"v" || Str(Query, "table_type").toLower() == u"m")) {
         Query->Close();
         ObjectType = QStringLiteral("VIEW");
         ViewScript();
@@ -419,8 +510,15 @@ void TPGScript::TableScript(QString FieldDefs)
             FieldDefs = PGGetFieldDefs(Query, CatalogQualified(), &Columns);
             HaveColumns = !FieldDefs.isEmpty();
         }
+        QString Owned;
+        if (!FieldDefs.isEmpty() && FieldDefs.contains(QLatin1String(" default nextval(")))
+            Protected([&] {
+                const QString Seqs = OwnedSequences(FieldDefs, Owned);
+                if (!Seqs.isEmpty())
+                    Result += QStringLiteral("-- Create sequences the table's columns own") + CRLF + Seqs;
+            });
         if (!FieldDefs.isEmpty()) {
-            Result = QStringLiteral("-- Create table") + CRLF + QStringLiteral("CREATE ") +
+            Result += QStringLiteral("-- Create table") + CRLF + QStringLiteral("CREATE ") +
                      (IsForeign ? QStringLiteral("FOREIGN ") : QString()) + QStringLiteral("TABLE ") +
                      ScriptQualified() + QStringLiteral(" (") + CRLF;
             QString InlineText;
@@ -460,7 +558,7 @@ void TPGScript::TableScript(QString FieldDefs)
                 }
                 Query->Close();
             }
-            Result += PartitionBy + Terminator + CRLF;
+            Result += PartitionBy + Terminator + CRLF + Owned;
             // An identity column goes on from where the existing one stands.
             if (FieldDefs.contains(QLatin1String(" as identity")))
                 Protected([&] { Result += IdentityRestarts(); });
@@ -545,38 +643,67 @@ void TPGScript::RelationGrantsAndOwner(const QString& Kind, const QString& Owner
 void TPGScript::ViewScript()
 {
     const std::initializer_list<std::pair<const char*, QString>> Rel = {{"sch", CatSchema}, {"rel", CatName}};
+    bool Materialized = false;
     try {
         OpenCatalog(Query,
-                    QStringLiteral("SELECT pg_catalog.pg_get_viewdef(c.oid) AS Object_Text FROM pg_catalog.pg_class c "
-                                   "JOIN pg_catalog.pg_namespace n ON (n.oid = c.relnamespace) "
-                                   "WHERE c.relkind = 'v' AND c.relname = :rel AND n.nspname = :sch"),
+                    QStringLiteral("SELECT pg_catalog.pg_get_viewdef(c.oid) AS Object_Text, c.relkind AS kind "
+                                   "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON (n.oid = c.relnamespace) "
+                                   "WHERE c.relkind IN ('v', 'm') AND c.relname = :rel AND n.nspname = :sch"),
                     Rel);
         if (!Query->Eof()) {
-            const QString Text = QStringLiteral("CREATE OR REPLACE VIEW ") + ScriptQualified() + QStringLiteral(" AS ") +
-                                 CRLF + Query->Fields()[0].AsString().trimmed();
-            Result = WithTerminator(Text, Terminator) + CRLF;
+            Materialized = Str(Query, "kind") == u"m";
+            QString Body = Query->Fields()[0].AsString().trimmed();
+            if (Materialized) {
+                // Created empty, as the server's own dump does; its rows come with a refresh.
+                if (Body.endsWith(u';'))
+                    Body.chop(1);
+                Result = WithTerminator(QStringLiteral("CREATE MATERIALIZED VIEW ") + ScriptQualified() +
+                                            QStringLiteral(" AS ") + CRLF + Body + CRLF + QStringLiteral("WITH NO DATA"),
+                                        Terminator) +
+                         CRLF;
+            } else {
+                Result = WithTerminator(QStringLiteral("CREATE OR REPLACE VIEW ") + ScriptQualified() +
+                                            QStringLiteral(" AS ") + CRLF + Body,
+                                        Terminator) +
+                         CRLF;
+            }
         }
         Query->Close();
     } catch (const std::exception&) {
         Query->Close();
         Result.clear();
     }
+    const QString Kind = Materialized ? QStringLiteral("MATERIALIZED VIEW") : QStringLiteral("VIEW");
     const TDDLOptions* O = Options;
+    if (Materialized && !Result.isEmpty()) {
+        if (!O || O->CreateIndexes) {
+            Heading(QStringLiteral("Create indices"));
+            Protected([&] {
+                Result += PGGetIndexesDDL(Query, CatalogName, ScriptName, {}, QStringLiteral(", "), Terminator, 2,
+                                          false, nullptr);
+            });
+        }
+        if (O && O->CopyData) {
+            Heading(QStringLiteral("Fill the materialized view"));
+            Result += QStringLiteral("REFRESH MATERIALIZED VIEW ") + ScriptQualified() + Terminator + CRLF;
+        }
+    }
     if (O && O->AddObjectComments)
-        ObjectComment(QStringLiteral("VIEW"));
+        ObjectComment(Kind);
     QString Owner;
     if ((O && O->GrantPrivileges) || Attributes) {
         Protected([&] {
             OpenCatalog(Query,
-                        QStringLiteral("SELECT viewowner FROM pg_catalog.pg_views WHERE viewname = :rel "
-                                       "AND schemaname = :sch"),
+                        QStringLiteral("SELECT pg_catalog.pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c "
+                                       "JOIN pg_catalog.pg_namespace n ON (n.oid = c.relnamespace) "
+                                       "WHERE c.relkind IN ('v', 'm') AND c.relname = :rel AND n.nspname = :sch"),
                         Rel);
             if (!Query->Eof())
                 Owner = Query->Fields()[0].AsString().trimmed();
             Query->Close();
         });
     }
-    RelationGrantsAndOwner(QStringLiteral("VIEW"), Owner);
+    RelationGrantsAndOwner(Kind, Owner);
 }
 
 // --- Types and domains ---------------------------------------------------------------------
@@ -697,33 +824,46 @@ void TPGScript::TypeScript()
 void TPGScript::TriggerScript()
 {
     try {
+        // One trigger when its oid is known (a name qualified by its table gives it); else
+        // every trigger of the name in the schema, table by table, since the name is unique
+        // only per table.
+        bool ByOid = false;
+        const qint64 Oid = ObjectID.toLongLong(&ByOid);
         OpenCatalog(Query,
                     QStringLiteral("SELECT pg_catalog.pg_get_triggerdef(t.oid) as trigger_text "
                                    "FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
                                    "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                   "WHERE NOT t.tgisinternal AND t.tgname = :rel AND n.nspname = :sch "
-                                   "ORDER BY t.oid"),
+                                   "WHERE NOT t.tgisinternal AND ") +
+                        (ByOid ? QStringLiteral("t.oid = ") + QString::number(Oid)
+                               : QStringLiteral("t.tgname = :rel AND n.nspname = :sch")) +
+                        QStringLiteral(" ORDER BY c.relname, t.oid"),
                     {{"sch", CatSchema}, {"rel", CatName}});
-        QString Text;
-        if (!Query->Eof())
-            Text = Str(Query, "trigger_text");
+        QStringList Texts;
+        for (; !Query->Eof(); Query->Next())
+            Texts << Str(Query, "trigger_text");
         Query->Close();
-        if (Text.isEmpty())
-            return;
-        TSQLTokens Tokens = TokenizeSQL(Text, ddPGSQL, 0, false, true, true);
         static const QStringList Breaks = {QStringLiteral("AFTER"), QStringLiteral("BEFORE"), QStringLiteral("INSTEAD"),
                                            QStringLiteral("ON"),    QStringLiteral("FOR"),    QStringLiteral("WHEN"),
                                            QStringLiteral("EXECUTE")};
-        for (TSQLToken& T : Tokens)
-            if (Breaks.contains(T.TokenString.toUpper()))
-                T.BlanksBeforeToken = CRLF;
-        if (Tokens.size() > 2 && Tokens[0].TokenString.toUpper() == u"CREATE" &&
-            Tokens[1].TokenString.toUpper() == u"TRIGGER")
-            Tokens[2].TokenString = PGQuoteName(ScrName, true);
-        QString Rebuilt;
-        for (const TSQLToken& T : Tokens)
-            Rebuilt += T.BlanksBeforeToken + T.TokenString;
-        Result = WithTerminator(Rebuilt, Terminator) + CRLF;
+        QString All;
+        for (const QString& Text : Texts) {
+            if (Text.isEmpty())
+                continue;
+            TSQLTokens Tokens = TokenizeSQL(Text, ddPGSQL, 0, false, true, true);
+            for (TSQLToken& T : Tokens)
+                if (Breaks.contains(T.TokenString.toUpper()))
+                    T.BlanksBeforeToken = CRLF;
+            if (Tokens.size() > 2 && Tokens[0].TokenString.toUpper() == u"CREATE" &&
+                Tokens[1].TokenString.toUpper() == u"TRIGGER")
+                Tokens[2].TokenString = PGQuoteName(ScrName, true);
+            QString Rebuilt;
+            for (const TSQLToken& T : Tokens)
+                Rebuilt += T.BlanksBeforeToken + T.TokenString;
+            if (!All.isEmpty())
+                All += CRLF;
+            All += WithTerminator(Rebuilt, Terminator) + CRLF;
+        }
+        Result = All;
     } catch (const std::exception&) {
         Query->Close();
         Result.clear();

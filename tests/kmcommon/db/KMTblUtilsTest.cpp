@@ -326,7 +326,10 @@ TEST(KMTblUtils, DateLiteralsPerKind)
     } Cases[] = {
         {ftDateTime, V, ddACCESS, "#2024-01-31 13.05.00#"},
         {ftDateTime, V, ddMSSQL, "'20240131 13:05:00'"},
-        {ftDateTime, V, ddPGSQL, "to_timestamp('31/01/2024 13:05:00', 'dd/mm/yyyy hh24:mi:ss')"},
+        // PostgreSQL keeps the fraction of a second.
+        {ftDateTime, V, ddPGSQL, "to_timestamp('31/01/2024 13:05:00.250', 'dd/mm/yyyy hh24:mi:ss.ms')"},
+        {ftDateTime, EncodeDateTime(2024, 1, 31, 13, 5, 0, 0), ddPGSQL,
+         "to_timestamp('31/01/2024 13:05:00', 'dd/mm/yyyy hh24:mi:ss')"},
         {ftDate, Midnight, ddPGSQL, "to_date('31/01/2024', 'dd/mm/yyyy')"},
         {ftDateTime, V, ddORA, "to_date('31/01/2024 13:05:00', 'DD/MM/RRRR HH24:MI:SS')"},
         {ftDate, V, ddFB, "'2024-01-31'"},

@@ -103,6 +103,8 @@ TEST(XlsxRoutines, EscapingKeepsTheXmlValid)
 {
     EXPECT_EQ(XlsxEscape(QStringLiteral("a<b>&\"c'")), QByteArray("a&lt;b&gt;&amp;&quot;c&apos;"));
     EXPECT_EQ(XlsxEscape(QStringLiteral("]]>")), QByteArray("]]&gt;"));
+    // CR as a reference, so that CR LF and a lone CR read back as written.
+    EXPECT_EQ(XlsxEscape(QStringLiteral("a\r\nb\rc\td")), QByteArray("a&#13;\nb&#13;c\td"));
     const QString Controls = QStringLiteral("x") + QChar(0) + QStringLiteral("y") + QChar(0x0B) + QChar(0xFFFE);
     EXPECT_EQ(XlsxEscape(Controls), QByteArray("xy"));
     EXPECT_EQ(XlsxEscape(Controls, true), QByteArray("x_x0000_y_x000B__xFFFE_"));

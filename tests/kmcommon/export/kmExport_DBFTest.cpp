@@ -55,7 +55,10 @@ TEST_F(ExportFormats, DbfReadsBackThroughDbfread)
             : QStringLiteral("CLOCK:C:%1:0").arg(UserFormatSettings().LongTimeFormat.size() + 1);
         const QString Last = Version == dFoxPro ? QStringLiteral("PRICE:Y:8:4")
             : QStringLiteral("PRICE:N:19:4");
-        EXPECT_EQ(Fields, (QStringList{QStringLiteral("ID:N:11:0"), QStringLiteral("SMALL:N:6:0"),
+        // ID is an SQLite INTEGER, which holds 64 bits: the longest value's 20 characters (19 in
+        // dBase III).
+        EXPECT_EQ(Fields, (QStringList{Version == dFoxPro ? QStringLiteral("ID:N:20:0") : QStringLiteral("ID:N:19:0"),
+                                       QStringLiteral("SMALL:N:6:0"),
                                        Version == dFoxPro ? QStringLiteral("BIG:N:20:0") : QStringLiteral("BIG:N:19:0"),
                                        QStringLiteral("NAME:C:40:0"), QStringLiteral("NOTE:M:10:0"),
                                        Version == dFoxPro ? QStringLiteral("AMOUNT:N:20:9") : QStringLiteral("AMOUNT:N:19:9"),
@@ -174,21 +177,22 @@ TEST_F(ExportFormats, DbfHeaderAndDescriptorsByteForByte)
     const QString Out = Path(QStringLiteral("small.dbf"));
     E.ExportToFile(Out);
     const QByteArray B = ReadAll(Out);
-    // NAME is VARCHAR(40) here: 1 + 11 + 40 + 8 bytes a record.
-    ASSERT_EQ(B.size(), 32 + 3 * 32 + 1 + 2 * 60 + 1);
+    // NAME is VARCHAR(40) here, ID an SQLite INTEGER of 64 bits (19 digits in dBase III):
+    // 1 + 19 + 40 + 8 bytes a record.
+    ASSERT_EQ(B.size(), 32 + 3 * 32 + 1 + 2 * 68 + 1);
     EXPECT_EQ(quint8(B[0]), 3);
     EXPECT_EQ(quint8(B[1]), QDate::currentDate().year() - 1900);
     EXPECT_EQ(qFromLittleEndian<quint32>(B.constData() + 4), 2u);
     EXPECT_EQ(qFromLittleEndian<quint16>(B.constData() + 8), 3 * 32 + 33);
-    EXPECT_EQ(qFromLittleEndian<quint16>(B.constData() + 10), 60);
-    EXPECT_EQ(B.mid(32, 32), QByteArray("ID\0\0\0\0\0\0\0\0\0N\1\0\0\0\x0B\0", 18) + QByteArray(14, '\0'));
-    EXPECT_EQ(B.mid(64 + 11, 7), QByteArray("C\x0C\0\0\0\x28\0", 7));
-    EXPECT_EQ(B.mid(96 + 11, 7), QByteArray("D\x34\0\0\0\x08\0", 7));
+    EXPECT_EQ(qFromLittleEndian<quint16>(B.constData() + 10), 68);
+    EXPECT_EQ(B.mid(32, 32), QByteArray("ID\0\0\0\0\0\0\0\0\0N\1\0\0\0\x13\0", 18) + QByteArray(14, '\0'));
+    EXPECT_EQ(B.mid(64 + 11, 7), QByteArray("C\x14\0\0\0\x28\0", 7));
+    EXPECT_EQ(B.mid(96 + 11, 7), QByteArray("D\x3C\0\0\0\x08\0", 7));
     EXPECT_EQ(B[128], '\x0D');
-    EXPECT_EQ(B.mid(129, 60), QByteArray(" ") + QByteArray("          1") + QByteArray("plain").leftJustified(40, ' ')
-                                  + QByteArray("20240229"));
+    EXPECT_EQ(B.mid(129, 68), QByteArray(" ") + QByteArray("1").rightJustified(19, ' ') +
+                                  QByteArray("plain").leftJustified(40, ' ') + QByteArray("20240229"));
     // Nulls are blanks, whatever the type.
-    EXPECT_EQ(B.mid(189, 60), QByteArray(" ") + QByteArray("          2") + QByteArray(48, ' '));
+    EXPECT_EQ(B.mid(197, 68), QByteArray(" ") + QByteArray("2").rightJustified(19, ' ') + QByteArray(48, ' '));
     EXPECT_EQ(B.back(), '\x1A');
 }
 
@@ -287,4 +291,51 @@ TEST_F(ExportFormats, DbfNumericFieldsKeepEveryDigitOfADecimal)
         SCOPED_TRACE(K.Text);
         EXPECT_EQ(Read[K.Row].toArray()[K.Col].toString(), QString::fromLatin1(K.Text));
     }
+}
+
+// SQLite keeps every integer in 64 bits: an INTEGER column gets the width of the longest one.
+// A PostgreSQL enum column is as wide as its longest label.
+TEST_F(ExportFormats, DbfWidthsHoldSixtyFourBitIntegersAndEnumLabels)
+{
+    KM_REQUIRE(HaveDbfread(), "dbfread (python3-dbfread) is not installed");
+    const auto Export = [&](TDataSet& DS, const QString& Name) {
+        TKMExport2DBF E;
+        E.SetSrcDataset(&DS);
+        E.SetVersion(dFoxPro);
+        E.CheckMappings();
+        const QString Out = Path(Name);
+        E.ExportToFile(Out);
+        EXPECT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+        return PythonJson(QStringLiteral("import json, sys, dbfread\n"
+                                         "t = dbfread.DBF(sys.argv[1], raw=True)\n"
+                                         "print(json.dumps([[f.name + ':' + f.type + ':' + str(f.length) for f in t.fields]] + "
+                                         "[[v.decode('utf-8').strip() for v in r.values()] for r in t]))\n"),
+                          {Out});
+    };
+    FTarget->exec(QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS WIDEINT (V INTEGER)"),
+                              QStringLiteral("DELETE FROM WIDEINT"),
+                              QStringLiteral("INSERT INTO WIDEINT VALUES (-9223372036854775807), (9223372036854775807), (7)")});
+    auto Q = Open(QStringLiteral("SELECT V FROM WIDEINT ORDER BY V"));
+    const QJsonArray Wide = Export(*Q, QStringLiteral("wideint.dbf"));
+    ASSERT_EQ(Wide.size(), 4);
+    EXPECT_EQ(Wide[0].toArray()[0].toString(), QStringLiteral("V:N:20"));
+    EXPECT_EQ(Wide[1].toArray()[0].toString(), QStringLiteral("-9223372036854775807"));
+    EXPECT_EQ(Wide[3].toArray()[0].toString(), QStringLiteral("9223372036854775807"));
+
+    KM_TARGET(T, kmdbtest::Backend::PostgreSQL);
+    const QString Type = kmtest::UniqueName(QStringLiteral("kmrating"));
+    T.exec(QStringLiteral("CREATE TYPE %1 AS ENUM ('G', 'PG', 'NC-17')").arg(Type));
+    {
+        auto C = T.connect();
+        TKMQuery P;
+        P.SetConnection(C.get());
+        P.SetSQL(QStringLiteral("SELECT r::%1 AS rating FROM (VALUES ('NC-17'), ('G')) AS v(r)").arg(Type));
+        P.Open();
+        const QJsonArray Rated = Export(P, QStringLiteral("enum.dbf"));
+        ASSERT_EQ(Rated.size(), 3);
+        EXPECT_EQ(Rated[0].toArray()[0].toString(), QStringLiteral("RATING:C:5"));
+        EXPECT_EQ(Rated[1].toArray()[0].toString(), QStringLiteral("NC-17"));
+        EXPECT_EQ(Rated[2].toArray()[0].toString(), QStringLiteral("G"));
+    }
+    T.exec(QStringLiteral("DROP TYPE %1").arg(Type));
 }

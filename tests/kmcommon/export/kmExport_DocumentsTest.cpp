@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtEndian>
 
 namespace {
@@ -56,6 +57,11 @@ QList<BiffRecord> BiffRecords(const QByteArray& B)
     return R;
 }
 
+bool IsCell(quint16 Id)
+{
+    return Id == kmBiff::RecBlank || Id == kmBiff::RecNumber || Id == kmBiff::RecLabel || Id == kmBiff::RecRK;
+}
+
 class DocumentExports : public ExportFormats {
 protected:
     void SetUp() override
@@ -70,6 +76,22 @@ protected:
                 QStringLiteral("INSERT INTO HOSTILE VALUES (2, '%1', X'%2')")
                     .arg(RtfFragment, QString::fromLatin1(PngOf(30, 30, qRgb(0, 0, 255)).toHex())),
                 QStringLiteral("INSERT INTO HOSTILE VALUES (3, '} \"a&b\" </td>', NULL)"),
+                // Values at the edges of what the formats hold: dates around the start of the
+                // spreadsheets' 1900 date system, NULL Booleans, line breaks, the extreme
+                // 64-bit integer and text outside every single-byte code page.
+                QStringLiteral("CREATE TABLE EDGE (ID INTEGER PRIMARY KEY, DAY DATE, MOMENT DATETIME, FLAG BOOLEAN, "
+                               "TXT TEXT, BIG BIGINT)"),
+                QStringLiteral("INSERT INTO EDGE VALUES (1, '0001-01-01', '0001-01-01 00:00:00', NULL, "
+                               "'a' || char(13, 10) || 'b', -9223372036854775807)"),
+                QStringLiteral("INSERT INTO EDGE VALUES (2, '1899-12-31', '1899-12-31 06:00:00', 1, "
+                               "'tab' || char(9) || 'end', 9223372036854775807)"),
+                QStringLiteral("INSERT INTO EDGE VALUES (3, '1900-01-01', '1900-01-01 12:00:00', 0, "
+                               "'ТОВ «Дніпро-Офіс»', 0)"),
+                QStringLiteral("INSERT INTO EDGE VALUES (4, '1900-02-28', '1900-02-28 23:59:59', NULL, "
+                               "'中文 😀', NULL)"),
+                QStringLiteral("INSERT INTO EDGE VALUES (5, '1900-03-01', '1900-03-01 00:00:01', 1, '', 1)"),
+                QStringLiteral("INSERT INTO EDGE VALUES (6, '9999-12-31', '2024-02-29 13:45:10.250', 0, "
+                               "'cr' || char(13) || 'only', -1)"),
             });
         }
     }
@@ -122,7 +144,9 @@ TEST_F(DocumentExports, XlsRecordsAndLibreOffice)
     const QString Out = Path(QStringLiteral("all.xls"));
     ExportTo(E, AllRows, Out);
     const QByteArray Bytes = ReadAll(Out);
-    ASSERT_TRUE(Bytes.startsWith(QByteArray::fromHex("090808000000100000000000")));
+    // A BIFF8 workbook whose globals name UTF-16 as the code page.
+    ASSERT_TRUE(Bytes.startsWith(QByteArray::fromHex("0908100000060500")));
+    ASSERT_TRUE(Bytes.contains(QByteArray::fromHex("42000200b004")));
     ASSERT_TRUE(Bytes.endsWith(QByteArray::fromHex("0A000000")));
     const QList<BiffRecord> Records = BiffRecords(Bytes);
     // Row 1 (the first record), column SMALL = 7: an RK integer.
@@ -146,6 +170,34 @@ TEST_F(DocumentExports, XlsRecordsAndLibreOffice)
     EXPECT_EQ(Rows[1].toArray()[5].toString(), QStringLiteral("1.5"));
     EXPECT_EQ(Rows[2].toArray()[3].toString(), QString());   // NULL: blank
     EXPECT_EQ(Rows[3].toArray()[3].toString(), QStringLiteral("it's \"q\", a;b|c"));
+    EXPECT_EQ(Rows[4].toArray()[3].toString(), QStringLiteral("Zürich € 中文 😀"));
+}
+
+TEST_F(DocumentExports, XlsKeepsEveryCharacterForXlrdAndLibreOffice)
+{
+    KM_REQUIRE(kmtest::RunPython(QStringLiteral("import xlrd")).exitCode == 0,
+               "python3-xlrd is not installed (scripts/install-deps.sh installs it)");
+    TKMExport2XLS E;
+    const QString Out = Path(QStringLiteral("edge.xls"));
+    ExportTo(E, QStringLiteral("SELECT ID, TXT, BIG FROM EDGE ORDER BY ID"), Out);
+    const QJsonArray Rows = PythonJson(QStringLiteral("import json, sys, xlrd\n"
+                                                      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                                      "print(json.dumps([s.row_values(r) for r in range(s.nrows)]))\n"),
+                                       {Out});
+    const QStringList Texts{QStringLiteral("a\r\nb"), QStringLiteral("tab\tend"), QStringLiteral("ТОВ «Дніпро-Офіс»"),
+                            QStringLiteral("中文 😀"), QString(), QStringLiteral("cr\ronly")};
+    ASSERT_EQ(Rows.size(), 1 + Texts.size());
+    for (qsizetype I = 0; I < Texts.size(); ++I)
+        EXPECT_EQ(Rows[I + 1].toArray()[1].toString(), Texts[I]) << I;
+    // Beyond what a double holds exactly the integer is the nearest double.
+    EXPECT_EQ(Rows[1].toArray()[2].toDouble(), -9223372036854775807.0);
+
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("soffice")), "LibreOffice is not installed");
+    const QJsonArray Csv = CsvRows(Convert(Out, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                                           QStringLiteral("csv")));
+    ASSERT_EQ(Csv.size(), 1 + Texts.size());
+    EXPECT_EQ(Csv[3].toArray()[1].toString(), Texts[2]);
+    EXPECT_EQ(Csv[4].toArray()[1].toString(), Texts[3]);
 }
 
 TEST_F(DocumentExports, XlsLimitsAndReuse)
@@ -154,11 +206,13 @@ TEST_F(DocumentExports, XlsLimitsAndReuse)
     TKMExport2XLS Long;
     const QString LongOut = Path(QStringLiteral("long.xls"));
     ExportTo(Long, QStringLiteral("SELECT replace(printf('%.70000c', 'x'), ' ', 'x') AS T"), LongOut);
-    const QList<BiffRecord> Records = BiffRecords(ReadAll(LongOut));
-    ASSERT_EQ(Records.size(), 4);
-    EXPECT_EQ(Records[2].Id, kmBiff::RecLabel);
-    EXPECT_EQ(Records[2].Data.size(), kmBiff::MaxRecordData);
-    EXPECT_EQ(qFromLittleEndian<quint16>(Records[2].Data.constData() + 6), kmBiff::MaxLabelBytes);
+    QList<BiffRecord> Labels;
+    for (const BiffRecord& R : BiffRecords(ReadAll(LongOut)))
+        if (R.Id == kmBiff::RecLabel)
+            Labels << R;
+    ASSERT_EQ(Labels.size(), 2);   // the title and the value
+    EXPECT_EQ(Labels[1].Data.size(), kmBiff::MaxRecordData);
+    EXPECT_EQ(qFromLittleEndian<quint16>(Labels[1].Data.constData() + 6), kmBiff::MaxLabelBytes);
 
     // More rows than a worksheet holds stop the export instead of wrapping round to row 0.
     TKMExport2XLS Many;
@@ -190,11 +244,12 @@ TEST_F(DocumentExports, XlsAppendContinuesTheSheet)
     for (const BiffRecord& R : Records) {
         Bofs += R.Id == kmBiff::RecBOF;
         Eofs += R.Id == kmBiff::RecEOF;
-        if (R.Id != kmBiff::RecBOF && R.Id != kmBiff::RecEOF)
+        if (IsCell(R.Id))
             MaxRow = std::max<int>(MaxRow, qFromLittleEndian<quint16>(R.Data.constData()));
     }
-    EXPECT_EQ(Bofs, 1);
-    EXPECT_EQ(Eofs, 1);
+    // The globals and the one worksheet.
+    EXPECT_EQ(Bofs, 2);
+    EXPECT_EQ(Eofs, 2);
     EXPECT_EQ(Records.last().Id, kmBiff::RecEOF);
     EXPECT_EQ(MaxRow, 8);   // title and four rows, then four more rows without a second title
 
@@ -252,6 +307,23 @@ TEST_F(DocumentExports, XlsAppendContinuesTheSheet)
         FullEofs += R.Id == kmBiff::RecEOF;
     EXPECT_EQ(FullEofs, 1);
 
+    // A worksheet-only file of the earlier form (BOF version 0, ANSI labels) gets ANSI labels.
+    const QString Old = Path(QStringLiteral("old.xls"));
+    {
+        QFile F(Old);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(QByteArray::fromHex("090808000000100000000000") + kmBiff::AnsiLabel(0, 0, 0, QStringLiteral("old")) +
+                kmBiff::EOFRecord());
+    }
+    TKMExport2XLS Legacy;
+    Legacy.SetExportMode(emAppend);
+    ExportTo(Legacy, QStringLiteral("SELECT 'Zürich' AS T"), Old);
+    QStringList OldLabels;
+    for (const BiffRecord& R : BiffRecords(ReadAll(Old)))
+        if (R.Id == kmBiff::RecLabel)
+            OldLabels << FromAnsiCodePage(R.Data.mid(8));
+    EXPECT_EQ(OldLabels, (QStringList{QStringLiteral("old"), QStringLiteral("Zürich")}));
+
     // Two tables written into one file: the second continues the sheet of the first.
     TKMExport2XLS M;
     auto Tables = std::make_unique<TTableMappings>();
@@ -271,12 +343,12 @@ TEST_F(DocumentExports, XlsAppendContinuesTheSheet)
     int TwoBofs = 0, Titles = 0, TwoMaxRow = -1;
     for (const BiffRecord& R : BiffRecords(ReadAll(Two))) {
         TwoBofs += R.Id == kmBiff::RecBOF;
-        if (R.Id == kmBiff::RecLabel && R.Data.mid(8) == "TXT")
+        if (R.Id == kmBiff::RecLabel && R.Data.mid(9) == "TXT")
             ++Titles;
-        if (R.Id != kmBiff::RecBOF && R.Id != kmBiff::RecEOF)
+        if (IsCell(R.Id))
             TwoMaxRow = std::max<int>(TwoMaxRow, qFromLittleEndian<quint16>(R.Data.constData()));
     }
-    EXPECT_EQ(TwoBofs, 1);
+    EXPECT_EQ(TwoBofs, 2);
     EXPECT_EQ(Titles, 2);
     EXPECT_EQ(TwoMaxRow, 7);
 
@@ -320,6 +392,42 @@ TEST_F(DocumentExports, XlsxReadByOpenpyxl)
     EXPECT_TRUE(Rows[2].toArray()[3].isNull());
     EXPECT_EQ(Rows[3].toArray()[5].toDouble(), -0.000125);
     EXPECT_EQ(Rows[4].toArray()[3].toString(), QStringLiteral("Zürich € 中文 😀"));
+}
+
+TEST_F(DocumentExports, XlsxKeepsEdgeValues)
+{
+    // openpyxl follows the 1900 date system (its phantom 1900-02-29 included); a date before
+    // 1900 is text, a NULL Boolean an empty cell, CR LF and a lone CR survive the XML reader.
+    TKMExport2Xlsx E;
+    const QString Out = Path(QStringLiteral("edge.xlsx"));
+    ExportTo(E, QStringLiteral("SELECT DAY, MOMENT, FLAG, TXT FROM EDGE ORDER BY ID"), Out);
+    const QJsonArray Sheets = PythonJson(OpenpyxlDump, {Out});
+    ASSERT_EQ(Sheets.size(), 1);
+    const QJsonArray Rows = Sheets[0].toObject()[QStringLiteral("rows")].toArray();
+    const struct {
+        const char* Day;
+        const char* Moment;
+        QJsonValue Flag;
+        const char* Txt;
+    } Expected[] = {
+        {"0001-01-01", "0001-01-01 00:00:00", QJsonValue::Null, "a\r\nb"},
+        {"1899-12-31", "1899-12-31 06:00:00", true, "tab\tend"},
+        {"1900-01-01T00:00:00", "1900-01-01T12:00:00", false, "ТОВ «Дніпро-Офіс»"},
+        {"1900-02-28T00:00:00", "1900-02-28T23:59:59", QJsonValue::Null, "中文 😀"},
+        {"1900-03-01T00:00:00", "1900-03-01T00:00:01", true, ""},
+        {"9999-12-31T00:00:00", "2024-02-29T13:45:10.250000", false, "cr\ronly"},
+    };
+    ASSERT_EQ(Rows.size(), 1 + qsizetype(std::size(Expected)));
+    for (size_t I = 0; I < std::size(Expected); ++I) {
+        SCOPED_TRACE(I + 1);
+        const QJsonArray R = Rows[qsizetype(I) + 1].toArray();
+        EXPECT_EQ(R[0].toString(), QString::fromUtf8(Expected[I].Day));
+        EXPECT_EQ(R[1].toString(), QString::fromUtf8(Expected[I].Moment));
+        EXPECT_EQ(R[2], Expected[I].Flag);
+        // An empty text is an empty cell as well.
+        if (*Expected[I].Txt)
+            EXPECT_EQ(R[3].toString(), QString::fromUtf8(Expected[I].Txt));
+    }
 }
 
 TEST_F(DocumentExports, XlsxSheetsPicturesReuseAndFailure)
@@ -645,6 +753,37 @@ TEST_F(DocumentExports, PdfPassesQpdfAndGivesTheValuesInOrder)
         EXPECT_TRUE(PT.contains(RtfFragment)) << PT.toStdString();
     }
     EXPECT_EQ(ReadAll(Pics).count("/Subtype /Image"), 2);
+}
+
+TEST_F(DocumentExports, PdfWithDefaultFontsEmbedsUnicodeWhenATextNeedsIt)
+{
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("qpdf")), "qpdf is not installed");
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("pdftotext")), "pdftotext is not installed");
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("pdffonts")), "pdffonts is not installed");
+    const auto Export = [&](const QString& SQL, const QString& Name) {
+        TKMExport2PDF E;
+        const QString Out = Path(Name);
+        ExportTo(E, SQL, Out);
+        const kmtest::ProcessResult Check = kmtest::RunProcess(QStringLiteral("qpdf"), {QStringLiteral("--check"), Out});
+        EXPECT_EQ(Check.exitCode, 0) << Check.out.toStdString();
+        return Out;
+    };
+    // Cyrillic and a tab: the text comes back, the tab as spacing; the fonts are embedded.
+    const QString Wide = Export(QStringLiteral("SELECT ID, TXT FROM EDGE WHERE ID IN (2, 3) ORDER BY ID"),
+                                QStringLiteral("wide.pdf"));
+    const QString T = QString::fromUtf8(kmtest::RunProcess(QStringLiteral("pdftotext"), {Wide, QStringLiteral("-")}).out);
+    EXPECT_TRUE(T.contains(QStringLiteral("ТОВ «Дніпро-Офіс»"))) << T.toStdString();
+    EXPECT_FALSE(T.contains(u'?')) << T.toStdString();
+    static const QRegularExpression TabAsSpace(QStringLiteral("tab +end"));
+    EXPECT_TRUE(TabAsSpace.match(T).hasMatch()) << T.toStdString();
+    const QString Fonts = QString::fromUtf8(kmtest::RunProcess(QStringLiteral("pdffonts"), {Wide}).out);
+    EXPECT_TRUE(Fonts.contains(QStringLiteral("CID TrueType"))) << Fonts.toStdString();
+
+    // Texts within Windows-1252 keep the standard fonts, nothing embedded.
+    const QString Plain = Export(QStringLiteral("SELECT ID, NAME FROM ALLT WHERE ID = 1"), QStringLiteral("plain.pdf"));
+    const QString PlainFonts = QString::fromUtf8(kmtest::RunProcess(QStringLiteral("pdffonts"), {Plain}).out);
+    EXPECT_TRUE(PlainFonts.contains(QStringLiteral("Helvetica"))) << PlainFonts.toStdString();
+    EXPECT_FALSE(PlainFonts.contains(QStringLiteral("CID"))) << PlainFonts.toStdString();
 }
 
 TEST_F(DocumentExports, PdfLongCellContinuesOnTheNextPage)

@@ -314,6 +314,58 @@ TEST_P(SqlScriptFromPostgreSQL, ClientRecreatesTheRows)
     PgC->Close();
 }
 
+// An enum column (its longest label, its default as the catalog holds it) and timestamps with
+// fractions of a second, scripted from PostgreSQL and run back into it.
+TEST(SqlScriptFromPostgreSQLTypes, EnumsAndFractionsOfASecondComeBack)
+{
+    KM_TARGET(Pg, Backend::PostgreSQL);
+    const QString Type = kmtest::UniqueName(QStringLiteral("kmrating"));
+    const QString Src = kmtest::UniqueName(QStringLiteral("kmsqlenum"));
+    const QString Dst = kmtest::UniqueName(QStringLiteral("kmsqlenumdst"));
+    Pg.exec(QStringList{
+        QStringLiteral("CREATE TYPE %1 AS ENUM ('G', 'PG', 'NC-17')").arg(Type),
+        QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, RATING %2 DEFAULT 'G', AT TIMESTAMP)").arg(Src, Type),
+        QStringLiteral("INSERT INTO %1 VALUES (1, 'NC-17', '2100-01-01 23:59:59.123'), (2, 'G', '1999-12-31 00:00:00.5'), "
+                       "(3, NULL, '2024-02-29 13:45:10')")
+            .arg(Src),
+    });
+    auto PgC = Pg.connect();
+    PgC->Open();
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("enum.sql"));
+    {
+        TKMQuery Q;
+        Q.SetConnection(PgC.get());
+        Q.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Src));
+        Q.Open();
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("rating")).Size(), 5);
+        TKMExport2SQL E;
+        E.SetTargetDBType(ddPGSQL);
+        E.SetTableName(Dst);
+        E.SetIncludeDDL(true);
+        E.SetEncoding(QStringLiteral("UTF-8"));
+        E.SetIncludeBOM(false);
+        E.SetSrcDataset(&Q);
+        E.CheckMappings();
+        E.ExportToFile(File);
+        ASSERT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+    }
+    QFile F(File);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QString Text = QString::fromUtf8(F.readAll());
+    EXPECT_FALSE(Text.contains(QLatin1String("'''G''"))) << Text.toStdString();
+    EXPECT_FALSE(Text.contains(QLatin1String("(4)"))) << Text.toStdString();
+    const QString Err = RunScript(Pg, File);
+    ASSERT_TRUE(Err.isEmpty()) << Err.toStdString() << "\n" << Text.toStdString();
+    EXPECT_EQ(Pg.cli(QStringLiteral("SELECT string_agg(id || ' ' || coalesce(rating::text, '-') || ' ' || at, '|' ORDER BY id) "
+                                    "FROM %1").arg(Dst)),
+              QStringLiteral("1 NC-17 2100-01-01 23:59:59.123|2 G 1999-12-31 00:00:00.5|3 - 2024-02-29 13:45:10"));
+    PgC->ExecSQL(QStringLiteral("DROP TABLE %1").arg(Dst));
+    PgC->ExecSQL(QStringLiteral("DROP TABLE %1").arg(Src));
+    PgC->ExecSQL(QStringLiteral("DROP TYPE %1").arg(Type));
+    PgC->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Clients, SqlScriptFromPostgreSQL,
                          ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite),
                          kmdbtest::ParamName);

@@ -196,9 +196,10 @@ TEST_F(ExportFormats, FixedWidthColumnsLineUp)
     E.SetFixedFormat(true);
     E.CheckMappings();
     const QString Text = ExportToText(E);
-    // ID INTEGER 18, SMALLINT 14, BIGINT 20, VARCHAR(40) 40, TEXT 255, DOUBLE 20, DECIMAL 20,
-    // BOOLEAN 1 raised to its name's 4, DATE 12, DATETIME 20, TIME 12 (its name's 5 is less).
-    const QList<int> Widths{18, 14, 20, 40, 255, 20, 20, 4, 12, 20, 12};
+    // ID INTEGER 20 (SQLite keeps it in 64 bits), SMALLINT 14, BIGINT 20, VARCHAR(40) 40, TEXT
+    // 255, DOUBLE 20, DECIMAL 20, BOOLEAN 1 raised to its name's 4, DATE 12, DATETIME 20, TIME
+    // 12 (its name's 5 is less).
+    const QList<int> Widths{20, 14, 20, 40, 255, 20, 20, 4, 12, 20, 12};
     ASSERT_NE(E.ColSizes(), nullptr);
     QList<int> Got;
     for (const QString& W : *E.ColSizes())
@@ -211,22 +212,26 @@ TEST_F(ExportFormats, FixedWidthColumnsLineUp)
     int Total = 0;
     for (int W : Widths)
         Total += W;
+    // Widths are counted in characters: the emoji of row 4 is one, not two UTF-16 units.
     for (int L = 0; L < Lines.size(); ++L) {
-        ASSERT_EQ(Lines[L].size(), Total) << L;
+        const QList<uint> Chars = Lines[L].toUcs4();
+        ASSERT_EQ(Chars.size(), Total) << L;
         int At = 0;
         for (int C = 0; C < Widths.size(); ++C) {
-            const QString Cell = Lines[L].mid(At, Widths[C]);
+            const QString Cell = QString::fromUcs4(reinterpret_cast<const char32_t*>(Chars.constData()) + At, Widths[C]);
             At += Widths[C];
             if (L == 0) {
                 EXPECT_EQ(Cell.trimmed(), Q->Fields()[C].FieldName());
                 continue;
             }
             // Line breaks and tabs inside a value become blanks, so that the line stays one line.
-            QString Want = Expected[L - 1][C].left(Widths[C]);
+            const QList<uint> Source = Expected[L - 1][C].toUcs4();
+            QString Want = QString::fromUcs4(reinterpret_cast<const char32_t*>(Source.constData()),
+                                             qMin<qsizetype>(Source.size(), Widths[C]));
             for (QChar& Ch : Want)
                 if (Ch == u'\r' || Ch == u'\n' || Ch == u'\t')
                     Ch = u' ';
-            EXPECT_EQ(Cell, Want + QString(Widths[C] - Want.size(), u' ')) << L << "," << C;
+            EXPECT_EQ(Cell, Want + QString(Widths[C] - Want.toUcs4().size(), u' ')) << L << "," << C;
         }
     }
 }
@@ -256,7 +261,7 @@ TEST_F(ExportFormats, SchemaFilesBesideTheTarget)
               std::string("[other.txt]\r\nColNameHeader=False\r\n[data.txt]\r\nColNameHeader=True\r\n"
                          "Format=Delimited(,)\r\nFixedFormat=RaggedEdge\r\nCurrencyThousandSymbol=\r\n"
                          "CurrencyDecimalSymbol=.\r\nDecimalSymbol=.\r\nMaxScanRows=25\r\nCharacterSet=ANSI\r\n"
-                         "Col1=ID Integer Width 18\r\nCol2=\"My Field\" Char Width 40\r\n"
+                         "Col1=ID Integer Width 20\r\nCol2=\"My Field\" Char Width 40\r\n"
                          "Col3=AMOUNT Float Width 20\r\nCol4=FLAG Bit Width 4\r\n"));
     // Booleans as their first letter, an empty one as F.
     EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data.txt"))).toStdString(),
@@ -274,8 +279,8 @@ TEST_F(ExportFormats, SchemaFilesBesideTheTarget)
     Bde.ExportToFile(Folder.filePath(QStringLiteral("data2.txt")));
     EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data2.sch"))).toStdString(),
               std::string("[data2]\r\nCHARSET = ASCII\r\nFILETYPE = VARYING\r\nQuoteChar =\"\r\nSEPARATOR =,\r\n"
-                         "Field1 = ID,NUMBER,18,0,0\r\nField2 = \"My Field\",CHAR,40,0,18\r\n"
-                         "Field3 = AMOUNT,FLOAT,20,2,58\r\nField4 = FLAG,BOOL,1,0,78\r\n"));
+                         "Field1 = ID,NUMBER,20,0,0\r\nField2 = \"My Field\",CHAR,40,0,20\r\n"
+                         "Field3 = AMOUNT,FLOAT,20,2,60\r\nField4 = FLAG,BOOL,1,0,80\r\n"));
     // No title line under the BDE kind; an empty Boolean stays empty.
     EXPECT_EQ(ReadAll(Folder.filePath(QStringLiteral("data2.txt"))).toStdString(), std::string("1,plain,1.5,T\r\n2,,,\r\n"));
 }

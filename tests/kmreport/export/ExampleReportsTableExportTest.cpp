@@ -4,6 +4,8 @@
 // compared with what sqlite3 sums by GROUP BY.
 #include "../engine/ExampleReportsTestSupport.h"
 #include "TableExportTestSupport.h"
+#include "../../kmcommon/documents/PdfTestSupport.h"
+#include "../../kmcommon/documents/XlsxTestSupport.h"
 #include "kmReportExport.h"
 #include "kmReportExportXls.h"
 
@@ -145,6 +147,64 @@ TEST_P(ExampleReportsTables, ToolsReadTheTextWorksheetAndDocuments)
         EXPECT_EQ(FirstOutOfOrder(Sheet, AsSheetValues(OrderTotals())), QString());
         // Quantities are numbers in the worksheet.
         EXPECT_GT(Numbers, 0);
+    }
+}
+
+// What each reader sees in one export of every format: the PDF's text page by page
+// (pdftotext), the worksheets' cells (openpyxl, xlrd) and the text file itself.
+struct TRangeExport {
+    QString Pdf, Xlsx, Xls, Text;
+    qsizetype Pages = 0;
+};
+
+TEST_P(ExampleReportsTables, PageRangesWithABoundBelowOneExportEveryPage)
+{
+    KM_REQUIRE_PROGRAM("pdftotext");
+    KM_REQUIRE_XLRD();
+    KM_REQUIRE(xlsxtest::HaveOpenpyxl(), "openpyxl (python3-openpyxl) is not installed");
+    FormatExample(R, GetParam());
+    if (HasFatalFailure())
+        return;
+    const qint32 N = R.PageCount();
+    ASSERT_GE(N, 1);
+    const auto ExportRange = [&](qint32 First, qint32 Last) {
+        TRangeExport E;
+        const auto Run = [&](TkmReportExportType Type, const QString& Name) {
+            const QString File = Scratch.file(Name);
+            ExportReport(R, File, Type, false, 12, 8, QString(), QString(), u'\t', S("\n"), S("UTF-8"), First, Last,
+                         true, true, nullptr, S("PNG"), QString());
+            return File;
+        };
+        E.Pdf = pdftest::PdfText(Run(retPdf, S("range.pdf")));
+        E.Pages = E.Pdf.split(u'\f', Qt::SkipEmptyParts).size();
+        E.Xlsx = QString::fromUtf8(
+            kmtest::RunPython(S("import json, sys, warnings\nwarnings.simplefilter('ignore')\nimport openpyxl\n"
+                                "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                "print(json.dumps([[c.coordinate, str(c.value)] for r in ws.iter_rows() for c in r "
+                                "if c.value is not None]))"),
+                              {Run(retXlsx, S("range.xlsx"))})
+                .out);
+        E.Xls = QString::fromUtf8(QJsonDocument(XlrdCells(Run(retXls, S("range.xls")))).toJson());
+        QFile T(Run(RetText, S("range.txt")));
+        E.Text = T.open(QIODevice::ReadOnly) ? QString::fromUtf8(T.readAll()) : QString();
+        return E;
+    };
+    const TRangeExport All = ExportRange(-1, -1);
+    EXPECT_EQ(All.Pages, N);
+    EXPECT_GT(All.Xlsx.size(), 10);
+    EXPECT_GT(All.Xls.count(S("\"row\"")), 3);
+    EXPECT_GT(All.Text.count(u'\n'), 3);
+    const struct {
+        qint32 First, Last;
+    } Ranges[] = {{0, 0}, {1, 0}, {0, 4}, {1, N}};
+    for (const auto& Range : Ranges) {
+        SCOPED_TRACE(testing::Message() << Range.First << ".." << Range.Last);
+        const TRangeExport E = ExportRange(Range.First, Range.Last);
+        EXPECT_EQ(E.Pages, N);
+        EXPECT_EQ(E.Pdf, All.Pdf);
+        EXPECT_EQ(E.Xlsx, All.Xlsx);
+        EXPECT_EQ(E.Xls, All.Xls);
+        EXPECT_EQ(E.Text, All.Text);
     }
 }
 

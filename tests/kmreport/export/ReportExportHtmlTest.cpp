@@ -355,7 +355,8 @@ TEST_F(HtmlExport, ExportReportChoosesTheLayoutAndChecksTheRange)
     EXPECT_TRUE(Divs.contains(QStringLiteral(">y</div>")));
     EXPECT_FALSE(Divs.contains(QStringLiteral(">x</div>")));
 
-    for (const auto& Range : {qMakePair(0, 2), qMakePair(2, 1), qMakePair(1, 3)}) {
+    // A bound below 1 means every page; these ranges are no pages of the report.
+    for (const auto& Range : {qMakePair(2, 1), qMakePair(1, 3)}) {
         const QString Message = RaisedMessage([&] {
             ExportReport(*R, Out, RetText, false, 12, 8, QString(), QString(), u'\t', QStringLiteral("\n"), QString(),
                          Range.first, Range.second, false, false, nullptr, QString(), QString());

@@ -54,7 +54,7 @@ protected:
             else if (Rec.Type == 0x0203)
                 L << QStringLiteral("number ") + At + u' ' + QString::number(Rec.Number);
             else if (Rec.Type == 0x0204)
-                L << QStringLiteral("label ") + At + u' ' + FromAnsiCodePage(Rec.Text);
+                L << QStringLiteral("label ") + At + u' ' + Rec.Text;
         }
         return L;
     }
@@ -120,10 +120,27 @@ TEST_F(TxtXlsExport, TextStartsANewLineForLowerObjectsAndForEveryPage)
 
 TEST_F(TxtXlsExport, XlsRecordsAreThoseOfAMinimalWorksheet)
 {
-    // An empty report: BOF and EOF only.
+    // An empty report: the workbook globals (BOF, CODEPAGE UTF-16, BOUNDSHEET, EOF), then the
+    // worksheet's BOF, DIMENSIONS and EOF; the BOUNDSHEET points at the worksheet's BOF.
     UseLines({QStringLiteral("x")});
     ASSERT_TRUE(Format());
-    EXPECT_EQ(Read(ExportXls()).toHex(' '), QByteArray("09 08 08 00 00 00 10 00 00 00 00 00 0a 00 00 00"));
+    const QByteArray Empty = Read(ExportXls());
+    const QList<TXlsRecord> Layout = XlsRecords(Empty);
+    QList<quint16> Types;
+    qint64 At = 0, SheetAt = -1;
+    for (const TXlsRecord& Rec : Layout) {
+        Types << Rec.Type;
+        if (Rec.Type == 0x0809 && Types.size() > 1)
+            SheetAt = At;
+        At += 4 + Rec.Length;
+    }
+    EXPECT_EQ(Types, (QList<quint16>{0x0809, 0x0042, 0x0085, 0x000A, 0x0809, 0x0200, 0x000A}));
+    EXPECT_EQ(At, Empty.size());
+    ASSERT_GE(Empty.size(), 40);
+    EXPECT_EQ(Empty.mid(4, 4).toHex(' '), QByteArray("00 06 05 00"));   // BIFF8 workbook globals
+    EXPECT_EQ(Empty.mid(24, 2).toHex(' '), QByteArray("b0 04"));         // code page 1200
+    EXPECT_EQ(qFromLittleEndian<quint32>(Empty.constData() + 30), quint32(SheetAt));
+    EXPECT_EQ(Empty.mid(SheetAt + 4, 4).toHex(' '), QByteArray("00 06 10 00"));   // the worksheet
 
     R = reporttest::NewBlankReport();
     UseLines({QStringLiteral("12.5"), QStringLiteral("abc")});
@@ -136,7 +153,7 @@ TEST_F(TxtXlsExport, XlsRecordsAreThoseOfAMinimalWorksheet)
         E.SuppressBlankCols = false;
     }));
     const QList<TXlsRecord> Records = XlsRecords(Bytes);
-    // 18 bytes for the number, 15 for the three letters.
+    // 18 bytes for the number, 16 for the three letters (one byte each after the flags).
     qint32 NumberSize = 0, LabelSize = 0;
     for (const TXlsRecord& Rec : Records) {
         if (Rec.Type == 0x0203)
@@ -145,7 +162,7 @@ TEST_F(TxtXlsExport, XlsRecordsAreThoseOfAMinimalWorksheet)
             LabelSize = 4 + Rec.Length;
     }
     EXPECT_EQ(NumberSize, 18);
-    EXPECT_EQ(LabelSize, 15);
+    EXPECT_EQ(LabelSize, 16);
     // The first value lies right of a column that the title alone fills: a BLANK before it.
     EXPECT_EQ(Cells(Bytes), (QStringList{QStringLiteral("label 0,0 wide title"), QStringLiteral("blank 1,0"),
                                          QStringLiteral("number 1,1 12.5"), QStringLiteral("blank 2,0"),
@@ -284,22 +301,27 @@ TEST_F(TxtXlsExport, XlsLongTextsAreCutAtTheRecordLimit)
     UseLines({QStringLiteral("x")});
     TKMBand* Data = ShowBand(biData, 6);
     AddText(Data, Long, 0);
-    // Euro signs are one byte each in the code page.
+    // Euro signs need UTF-16: two bytes each. An emoji at the limit is not split in halves.
     AddText(Data, QString(2100, QChar(0x20AC)), 40);
+    AddText(Data, QString(TkmReportExportXls::MaxLabelBytes / 2 - 1, u'a') + QString::fromUcs4(U"\U0001F600"), 80);
     ASSERT_TRUE(Format());
-    const QList<TXlsRecord> Records = XlsRecords(Read(ExportXls()));
-    ASSERT_EQ(Records.size(), 4);
-    EXPECT_EQ(Records[1].Text, QByteArray(TkmReportExportXls::MaxLabelBytes, 'x'));
-    EXPECT_EQ(Records[2].Text, QByteArray(TkmReportExportXls::MaxLabelBytes, '\x80'));
-    EXPECT_EQ(Records[2].Length, TkmReportExportXls::MaxRecordData);
-    EXPECT_EQ(Records[3].Type, 0x000A);
+    QList<TXlsRecord> Labels;
+    for (const TXlsRecord& Rec : XlsRecords(Read(ExportXls())))
+        if (Rec.Type == 0x0204)
+            Labels << Rec;
+    ASSERT_EQ(Labels.size(), 3);
+    EXPECT_EQ(Labels[0].Text, QString(TkmReportExportXls::MaxLabelBytes, u'x'));
+    EXPECT_EQ(Labels[1].Text, QString(TkmReportExportXls::MaxLabelBytes / 2, QChar(0x20AC)));
+    EXPECT_LE(Labels[1].Length, TkmReportExportXls::MaxRecordData);
+    EXPECT_EQ(Labels[2].Text, QString(TkmReportExportXls::MaxLabelBytes / 2 - 1, u'a'));
 }
 
 TEST_F(TxtXlsExport, XlsFilesReadBackWithXlrdAndLibreOffice)
 {
     KM_REQUIRE_XLRD();
     KM_REQUIRE_PROGRAM("soffice");
-    UseLines({QStringLiteral("Apples"), QStringLiteral("12"), QStringLiteral("0.5"), QStringLiteral("Grüße €")});
+    UseLines({QStringLiteral("Apples"), QStringLiteral("12"), QStringLiteral("0.5"), QStringLiteral("Grüße €"),
+              QStringLiteral("ТОВ «Дніпро-Офіс» 中文 😀")});
     TKMBand* Data = ShowBand(biData, 6);
     AddText<TKMExpression>(Data, QStringLiteral("<<<dataset_field_val(1, 'ListItem')>>>"), 0, 0, 40);
     AddText(ShowBand(biColumnHeader, 6), QStringLiteral("Item"), 0, 0, 40);
@@ -331,7 +353,9 @@ TEST_F(TxtXlsExport, XlsFilesReadBackWithXlrdAndLibreOffice)
                                  QStringLiteral("2,1 text TRUE"), QStringLiteral("2,2 text yyyyy"),
                                  QStringLiteral("3,0 number 0.5"), QStringLiteral("3,1 text TRUE"),
                                  QStringLiteral("3,2 text yyyyy"), QStringLiteral("4,0 text Grüße"),
-                                 QStringLiteral("4,1 text TRUE"), QStringLiteral("4,2 text yyyyy")}))
+                                 QStringLiteral("4,1 text TRUE"), QStringLiteral("4,2 text yyyyy"),
+                                 QStringLiteral("5,0 text ТОВ «"), QStringLiteral("5,1 text TRUE"),
+                                 QStringLiteral("5,2 text yyyyy")}))
         << Got.join(u'\n').toStdString();
     // The long text comes back whole up to the record's limit.
     EXPECT_EQ(LongestText, TkmReportExportXls::MaxLabelBytes);
@@ -344,6 +368,7 @@ TEST_F(TxtXlsExport, XlsFilesReadBackWithXlrdAndLibreOffice)
     EXPECT_TRUE(Text.contains(QStringLiteral("\n12,TRUE,"))) << Text.toStdString();
     EXPECT_TRUE(Text.contains(QStringLiteral("\n0.5,TRUE,"))) << Text.toStdString();
     EXPECT_TRUE(Text.contains(QStringLiteral("Grüße €,TRUE,"))) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(QStringLiteral("ТОВ «Дніпро-Офіс» 中文 😀,TRUE,"))) << Text.toStdString();
 }
 
 // ExportReport: a report not yet formatted is formatted for the export; a prepared report is

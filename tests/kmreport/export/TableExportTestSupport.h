@@ -67,15 +67,15 @@ protected:
     std::unique_ptr<TKMReport> R;
 };
 
-// One record of a BIFF stream; cells give their row, column and value (a double for NUMBER,
-// the text's bytes for LABEL).
+// One record of a BIFF8 stream; cells give their row, column and value (a double for NUMBER,
+// the text for LABEL, read from its one-byte or UTF-16 characters).
 struct TXlsRecord {
     quint16 Type = 0;
     quint16 Length = 0;
     qint32 Row = -1;
     qint32 Col = -1;
     double Number = 0;
-    QByteArray Text;
+    QString Text;
 };
 
 inline QList<TXlsRecord> XlsRecords(const QByteArray& B)
@@ -95,8 +95,14 @@ inline QList<TXlsRecord> XlsRecords(const QByteArray& B)
         }
         if (Rec.Type == 0x0203)
             Rec.Number = qFromLittleEndian<double>(D + 6);
-        if (Rec.Type == 0x0204)
-            Rec.Text = QByteArray(D + 8, qFromLittleEndian<quint16>(D + 6));
+        if (Rec.Type == 0x0204 && Rec.Length >= 9) {
+            const quint16 Chars = qFromLittleEndian<quint16>(D + 6);
+            if (D[8] & 1)
+                Rec.Text = QString::fromUtf16(reinterpret_cast<const char16_t*>(D + 9),
+                                              qMin<qsizetype>(Chars, (Rec.Length - 9) / 2));
+            else
+                Rec.Text = QString::fromLatin1(D + 9, qMin<qsizetype>(Chars, Rec.Length - 9));
+        }
         Records.append(Rec);
         At += 4 + Rec.Length;
     }
@@ -104,13 +110,12 @@ inline QList<TXlsRecord> XlsRecords(const QByteArray& B)
 }
 
 // The cells of the first sheet as xlrd reads them: one object per non-empty cell with its
-// row, column, kind ("text", "number", "bool") and value. The worksheet stream names no code
-// page; its texts are in the ANSI code page of the settings (1252 unless set otherwise).
+// row, column, kind ("text", "number", "bool") and value. The file names its own code page.
 inline QJsonArray XlrdCells(const QString& File, QString* Error = nullptr)
 {
     static const char* Script = R"(
 import json, sys, xlrd
-book = xlrd.open_workbook(sys.argv[1], encoding_override="cp1252")
+book = xlrd.open_workbook(sys.argv[1])
 sheet = book.sheet_by_index(0)
 kinds = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_BOOLEAN: "bool"}
 cells = []

@@ -124,6 +124,16 @@ CREATE TABLE %1."Measure 2024 low" PARTITION OF %1."Measure 2024" FOR VALUES IN 
 CREATE TABLE %1.measure_rest PARTITION OF %1."Measure" (CONSTRAINT rest_val CHECK (val < 1000)) DEFAULT;
 INSERT INTO %1."Measure" VALUES (1, '2024-03-01', 5), (7, '2019-01-01', 6);
 INSERT INTO %1."Parent Tbl" (name, code) VALUES ('one', 'a'), ('it''s two', NULL), ('back\slash', 'c');
+CREATE SEQUENCE %1.shared_seq START 100;
+CREATE TABLE %1.uses_a (id integer PRIMARY KEY DEFAULT nextval('%2.shared_seq'), updated timestamp);
+CREATE TABLE %1.uses_b (id bigint PRIMARY KEY DEFAULT nextval('%2.shared_seq'), updated timestamp);
+INSERT INTO %1.uses_a (updated) VALUES (NULL), (NULL);
+INSERT INTO %1.uses_b (updated) VALUES (NULL);
+CREATE FUNCTION %1.touch() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN NEW.updated := now(); RETURN NEW; END $f$;
+CREATE TRIGGER last_updated BEFORE UPDATE ON %1.uses_a FOR EACH ROW EXECUTE FUNCTION %1.touch();
+CREATE TRIGGER last_updated BEFORE UPDATE ON %1.uses_b FOR EACH ROW EXECUTE FUNCTION %1.touch();
+CREATE MATERIALIZED VIEW %1.parent_names AS SELECT id, name FROM %1."Parent Tbl";
+CREATE UNIQUE INDEX parent_names_id ON %1.parent_names (id);
 INSERT INTO %1."order" (a, b, "select", "Qty ""x""", parent_id) VALUES (1, 2, 'X', 1.5, 1), (3, 4, NULL, NULL, 2);
 )SQL";
 
@@ -230,10 +240,11 @@ TEST_F(PGFixture, FieldDefsRecreateEveryColumnType)
     const QString Text = PGGetFieldDefs(&Query, Q(Source) + QStringLiteral(".\"All Types\""), &Defs);
     ASSERT_FALSE(Text.isEmpty());
     // Fixed-length types carry no storage length; money and bit strings keep their types;
-    // serial columns carry no second default.
+    // serial columns keep their default on their own sequence.
     for (const char* Line : {"  t_time time without time zone,", "  t_money money,", "  t_bit bit(5),",
                              "  t_num numeric(10,2),", "  t_vc varchar(50),", "  t_int integer default 42,",
-                             "  t_big_serial bigserial not null,", "  t_small_serial smallserial not null\r\n", "  t_vcarr character varying(10)[],"})
+                             "  t_big_serial bigint default nextval(", "\"All Types_t_big_serial_seq\"'::regclass) not null,",
+                             "  t_small_serial smallint default nextval(", "  t_vcarr character varying(10)[],"})
         EXPECT_TRUE(Text.contains(QString::fromLatin1(Line))) << Line << "\n" << Text.toStdString();
     const TkmColDef* Num = Defs.ColDefByName(QStringLiteral("t_num"));
     ASSERT_NE(Num, nullptr);
@@ -276,7 +287,8 @@ TEST_F(PGFixture, GetTableFieldDefsHandsOverToTheReader)
     EXPECT_TRUE(GetTableFieldDefs(Q(Source) + QStringLiteral(".\"Parent Tbl\""), ddPGSQL, &Query, &Defs,
                                   QStringLiteral(";"), nullptr, nullptr, Quoted).isEmpty());
     ASSERT_EQ(Defs.Count(), 3);
-    EXPECT_EQ(Defs.Items(0)->SQLType(), u"serial");
+    EXPECT_EQ(Defs.Items(0)->SQLType(), u"integer");
+    EXPECT_EQ(Defs.Items(0)->DataType(), ftAutoInc);
     EXPECT_EQ(Defs.Items(1)->SQLType(), u"varchar");
     EXPECT_TRUE(Defs.Items(1)->Required());
     // With options and attributes: the table's script, and its owner among the attributes.
@@ -285,7 +297,10 @@ TEST_F(PGFixture, GetTableFieldDefsHandsOverToTheReader)
     QStringList Attrs;
     const QString Script = GetTableFieldDefs(Q(Source) + QStringLiteral(".\"Parent Tbl\""), ddPGSQL, &Query, &More,
                                              QStringLiteral(";"), &O, &Attrs, Quoted);
-    EXPECT_TRUE(Script.startsWith(QLatin1String("-- Create table\r\nCREATE TABLE "))) << Script.toStdString();
+    // The sequence its serial column owns comes first, then the table.
+    EXPECT_TRUE(Script.startsWith(QLatin1String("-- Create sequences the table's columns own\r\nCREATE SEQUENCE IF NOT EXISTS ")))
+        << Script.toStdString();
+    EXPECT_TRUE(Script.contains(QLatin1String("\r\n-- Create table\r\nCREATE TABLE "))) << Script.toStdString();
     EXPECT_TRUE(Attrs.contains(QStringLiteral("OWNER=") + T->info().user));
 }
 
@@ -306,6 +321,8 @@ TEST_F(PGFixture, ScriptsRecreateTheSchemaAsPgDumpSeesIt)
     Add("PROCEDURE", "it's proc", &Full);
     Add("AGGREGATE", "Sum It", &Full);
     Add("SEQUENCE", "Seq Standalone", &Full);
+    Add("SEQUENCE", "shared_seq", &Full);  // shared by two tables, scripted before them
+    Add("FUNCTION", "touch", &Full);
     Add("TYPE", "Mood", &Full);
     Add("TYPE", "pair", &Full);
     Add("DOMAIN", "positive", &Full);
@@ -323,7 +340,11 @@ TEST_F(PGFixture, ScriptsRecreateTheSchemaAsPgDumpSeesIt)
     Add("TABLE", "All Types", &Full);
     Add("TABLE", "geo", &Full);
     Add("TABLE", "V Parent", &Full);  // a view asked for as a table
+    Add("TABLE", "uses_a", &Full);
+    Add("TABLE", "uses_b", &Full);
+    Add("VIEW", "parent_names", &Full);  // a materialized view asked for as a view
     Add("TRIGGER", "Before Ins", &NoGrants);
+    Add("TRIGGER", "last_updated", &NoGrants);  // one name on two tables: both
     const QString Tgt = NewTarget();
     QString Moved = All;
     Moved.replace(Q(Source), Q(Tgt));
@@ -346,6 +367,9 @@ TEST_F(PGFixture, ScriptsRecreateTheSchemaAsPgDumpSeesIt)
         << OnlyDst.join(QStringLiteral("\n;;\n")).toStdString();
     // What the dump leaves out: identity columns go on from the source's next values.
     EXPECT_EQ(Cli(QStringLiteral("INSERT INTO %1.\"Typed\" (name) VALUES ('z') RETURNING id, seq_id").arg(Q(Tgt))), u"20|4");  // seq_id had 1 to 3 cached
+    // Columns on a sequence of their own or a shared one go on from the source's next value.
+    EXPECT_EQ(Cli(QStringLiteral("INSERT INTO %1.\"Parent Tbl\" (name) VALUES ('new') RETURNING id").arg(Q(Tgt))), u"4");
+    EXPECT_EQ(Cli(QStringLiteral("INSERT INTO %1.uses_b DEFAULT VALUES RETURNING id").arg(Q(Tgt))), u"103");
 }
 
 TEST_F(PGFixture, CopyDataFillsTheTargetTable)
@@ -381,6 +405,51 @@ TEST_F(PGFixture, CopyDataFillsTheTargetTable)
             << Name;
     EXPECT_EQ(Cli(Rows.arg(Q(Tgt), Q(QStringLiteral("Parent Tbl")))).count(u'|'), 2);
     EXPECT_EQ(Cli(Rows.arg(Q(Tgt), Q(QStringLiteral("Typed")))).count(u'|'), 1);
+    // A new row goes in after the copied ones: the copy's own sequence starts at the source's
+    // next value, and the source's sequence still belongs to the source.
+    EXPECT_EQ(Cli(QStringLiteral("INSERT INTO %1.\"Parent Tbl\" (name) VALUES ('new') RETURNING id").arg(Q(Tgt))), u"4");
+    EXPECT_EQ(Cli(QStringLiteral("SELECT pg_get_serial_sequence('%1.\"Parent Tbl\"', 'id')")
+                      .arg(QString(Q(Source)).replace(u'\'', QLatin1String("''")))),
+              Q(Source) + QStringLiteral(".\"Parent Tbl_id_seq\""));
+}
+
+TEST_F(PGFixture, TriggersByTableAndMaterializedViews)
+{
+    // A trigger name qualified by its table scripts that table's trigger only.
+    const QString OnA = PGGetObjectDDL({}, QStringLiteral("TRIGGER"),
+                                       QStringLiteral("last_updated ON ") + Q(Source) + QStringLiteral(".uses_a"),
+                                       QStringLiteral(";"), &Query, nullptr, nullptr, {});
+    EXPECT_EQ(OnA.count(QLatin1String("CREATE TRIGGER")), 1) << OnA.toStdString();
+    EXPECT_TRUE(OnA.contains(QLatin1String(".uses_a"))) << OnA.toStdString();
+    const QString Bare = Script(QStringLiteral("TRIGGER"), QStringLiteral("last_updated"), nullptr);
+    EXPECT_EQ(Bare.count(QLatin1String("CREATE TRIGGER")), 2) << Bare.toStdString();
+    // No such trigger on the table named: nothing.
+    EXPECT_FALSE(PGGetObjectDDL({}, QStringLiteral("TRIGGER"),
+                                QStringLiteral("last_updated ON ") + Q(Source) + QStringLiteral(".\"order\""),
+                                QStringLiteral(";"), &Query, nullptr, nullptr, {})
+                     .contains(QLatin1String("CREATE")));
+
+    // A materialized view asked for as a table or a view: created empty with its index, and
+    // filled where data is copied.
+    TDDLOptions O;
+    O.CreateIndexes = O.CopyData = true;
+    const QString Tgt = NewTarget();
+    for (const char* Type : {"TABLE", "VIEW"}) {
+        SCOPED_TRACE(Type);
+        const QString S = Script(QString::fromLatin1(Type), QStringLiteral("parent_names"), &O);
+        EXPECT_TRUE(S.contains(QLatin1String("CREATE MATERIALIZED VIEW "))) << S.toStdString();
+        EXPECT_TRUE(S.contains(QLatin1String("WITH NO DATA;"))) << S.toStdString();
+        EXPECT_TRUE(S.contains(QLatin1String("CREATE UNIQUE INDEX parent_names_id"))) << S.toStdString();
+        EXPECT_TRUE(S.contains(QLatin1String("REFRESH MATERIALIZED VIEW "))) << S.toStdString();
+    }
+    QString S = Script(QStringLiteral("VIEW"), QStringLiteral("parent_names"), &O);
+    // The view reads the source's table; created in the target schema.
+    S.replace(QStringLiteral("VIEW ") + Q(Source) + QStringLiteral(".parent_names"),
+              QStringLiteral("VIEW ") + Q(Tgt) + QStringLiteral(".parent_names"));
+    S.replace(QStringLiteral("ON ") + Q(Source) + QStringLiteral(".parent_names"),
+              QStringLiteral("ON ") + Q(Tgt) + QStringLiteral(".parent_names"));
+    RunScript(*T, S);
+    EXPECT_EQ(Cli(QStringLiteral("select count(*) from %1.parent_names").arg(Q(Tgt))), u"3");
 }
 
 TEST_F(PGFixture, SequenceKeepsCacheAndNextValue)
