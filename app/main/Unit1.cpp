@@ -129,6 +129,7 @@ void TForm1::FormCreate()
     StartupStep(SplashStepText(ssLoadingRepositories));
     LoadStartupWorkspace();
     MainReport = new TKMReport(nullptr);
+    InstallReportHandlers(MainReport);
 
     // The grid lists the reports of the repository in use whenever it changes.
     connect(this, &TForm1::RepositoryFilesChanged, this, [this] { Guarded([this] { FillRepositoryGrid(); }); });
@@ -175,6 +176,7 @@ void TForm1::FormCloseQuery(bool& CanClose)
     if (PreviewFormatting)
         FormatOk = false;
     if (CanClose) {
+        ClosePreview();
         OnApplicationHelp = nullptr;
         CloseAllHelp();
     }

@@ -20,7 +20,9 @@
 #include "kmDBDataSet.h"
 #include "kmTypes.h"
 #include "kmTypes_Fields.h"
+#include "KMReport_Types.h"
 #include "kmReportExport.h"
+#include "kmReportExportBase.h"
 
 class TDBConnectionInfoList;
 class TkmReportRepositoryList;
@@ -234,6 +236,8 @@ extern bool BdeAvailable;
 
 // The one report the main window edits.
 extern TKMReport* MainReport;
+// The warnings of the last check before a preview.
+extern TWarningDescrs ReportWarnings;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -297,9 +301,28 @@ public:
     bool LoadSelectedReport();
     // The data set of a database report (null while closed).
     TDataSet* DS() const { return FDS.get(); }
-    // Formats MainReport and prints every page on the printer of the command line (the default
-    // printer when none is named); false, with the reason shown, when nothing could be printed.
-    bool PrintReport();
+    // Preview, print and export of MainReport: opens the data set, shows the preview (embedded
+    // in the preview tab or as a window of its own) and lets it format; a command-line "/print"
+    // prints after formatting.
+    void RunPreview(TkmReportExportType ExpType, const QString& ExpFileName);
+    // Closes and frees an embedded preview (one that is formatting is freed once its run ends).
+    void ClosePreview();
+    // Keeps the warnings and asks whether to go on with the preview; false: cancel it.
+    bool CheckReportWarnings(const TWarningDescrs& WarningDescrs);
+    void ReportBeforePreview(const TWarningDescrs& WarningDescrs, bool& NeedAbort);
+    // The main window's handlers on a report it creates.
+    void InstallReportHandlers(TKMReport* Report);
+    // Chooses the printer of the command line or the report and sets copies, paper, bin and
+    // duplex mode; false, with the reason shown, when the printer cannot be used.
+    bool ApplyPrinterOptions();
+    // The end of a command-line print: an unattended run that printed nothing fails.
+    void CommandLinePrintDone(bool Printed);
+    // "/closewhendone": the main window closes (an unattended run ends).
+    void CloseWhenDone();
+    // Closes the preview and opens the designer tab.
+    void WMShowTemplate();
+    void NPreviewClick();
+    void NInnerPreviewClick();
 
 signals:
     // The repository in use or its report files changed (the repository grid shows them anew).
@@ -324,6 +347,8 @@ private:
     std::unique_ptr<TDataSet> FDS;
     std::unique_ptr<QObject> FDSConnection;
     qint32 FExitStatus = 0;
+    bool FCommandLinePrinted = false;
+    bool FCloseWhenDoneRequested = false;
     bool FUnattended = IsUnattendedRun(QCoreApplication::arguments());
     // Set when the workspace could not be read at start-up: the file is set aside before the
     // new one is written.

@@ -458,9 +458,15 @@ void TForm1::NFileClick()
 
 void TForm1::PagesChange()
 {
-    // The preview and the export tab come with the preview window; until then the design tab
-    // stays in front.
-    if (Pages->currentIndex() != 0)
+    // The preview tab runs the report; leaving it closes the preview. The export tab comes with
+    // the export options; until then the design tab stays in front.
+    const int Index = Pages->currentIndex();
+    if (Index == 1) {
+        RunPreview(retNone, QString());
+        return;
+    }
+    ClosePreview();
+    if (Index != 0)
         Pages->setCurrentIndex(0);
 }
 
