@@ -268,9 +268,11 @@ void TPreviewFrm::CreateControls()
     CopyBtn->OnClick = [this](QObject*) { CopyBtnClick(); };
     EdgeBtn->OnClick = [this](QObject*) { EdgeBtnClick(true); };
     InfoBtn->OnClick = [this](QObject*) { InfoBtnClick(); };
-    FindBtn->OnClick = [](QObject*) {
-        // The find dialog of the main window comes with its find and replace command.
-    };
+    // The find dialog is the main window's, which comes with its find and replace command; the
+    // export commands come with the export options. Until then both buttons stay disabled (the
+    // context menu follows them), and NFindNextClick searches for its callers.
+    FindBtn->setEnabled(false);
+    SaveBtn->setEnabled(false);
     RepBuilderBtn->OnClick = [this](QObject*) { RepBuilderBtnClick(); };
     HelpBtn->OnClick = [this](QObject*) { HelpBtnClick(); };
     PrintBtn->OnClick = [this](QObject*) { PrintBtnClick(0); };
