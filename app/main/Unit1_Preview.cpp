@@ -110,8 +110,11 @@ void TForm1::ClosePreview()
     PreviewFrm = nullptr;
     if (Frm->isVisible())
         Frm->close();
-    if (Frm->InFormatPages()) {
-        // The engine is still formatting into the window: it is freed once the run returns.
+    // A preview that never showed (or was hidden) ends the report's preview all the same.
+    if (!Frm->Busy() && MainReport && MainReport->InPreview())
+        MainReport->UnloadPreview();
+    if (Frm->Busy()) {
+        // The engine still formats or prints from the window: it is freed once the run returns.
         Frm->FreeWhenFormatted();
     } else {
         try {

@@ -476,7 +476,7 @@ void TPreviewFrm::FormCreate()
     if (!FEmbedded) {
         QPointer<TPreviewFrm> Self(this);
         QTimer::singleShot(0, this, [Self] {
-            if (!Self)
+            if (!Self || Self->FClosed)
                 return;
             Self->FormatReport();
             if (!Self)
@@ -1132,7 +1132,6 @@ bool TPreviewFrm::PrintReport(qint32 startp, qint32 endp, bool aStretchPrint)
 {
     if (!MainReport || !MainReport->InPreview() || startp < 1 || endp < startp)
         return false;
-    QPointer<TPreviewFrm> Self(this);
     TPrinter& P = Printer();
     QPrinter Output(QPrinter::HighResolution);
     P.ApplyTo(Output);
@@ -1166,8 +1165,7 @@ bool TPreviewFrm::PrintReport(qint32 startp, qint32 endp, bool aStretchPrint)
                 MainReport->SetCurrentPage(Page);
                 MainReport->DrawPage(true, !aStretchPrint, Page, 100, nullptr, nullptr, nullptr);
                 ProgressValue = quint16(qRound(double(Page - startp + 1) * 100.0 / (endp - startp + 1)));
-                if (Self)
-                    StatusBar->update();
+                StatusBar->update();
                 QCoreApplication::processEvents();
                 if (!FormatOkFlag() && Page < endp) {
                     // Esc: the job stops before its next page.
@@ -1187,9 +1185,15 @@ bool TPreviewFrm::PrintReport(qint32 startp, qint32 endp, bool aStretchPrint)
             Painter.end();
     }
     FormatOkFlag() = FormatOkBefore;
-    if (!Self)
-        return Ok;
     FPrinting = false;
+    if (FClosed || FFreeWhenFormatted) {
+        // Closed while printing: the preview ends now that the pages are no longer read.
+        if (MainReport && MainReport->InPreview() && !FInFormatPages)
+            MainReport->UnloadPreview();
+        if (FFreeWhenFormatted && !FInFormatPages)
+            deleteLater();
+        return Ok;
+    }
     if (MainReport)
         MainReport->SetCurrentPage(SavedPage);
     ProgressValue = 0;
@@ -1216,20 +1220,26 @@ void TPreviewFrm::CloseReport(bool NeedUnload)
         B->setEnabled(false);
 }
 
-void TPreviewFrm::closeEvent(QCloseEvent* Event)
+void TPreviewFrm::FormClose()
 {
     FormatOkFlag() = false;
     FClosed = true;
     // While the engine formats, its page stream stays until FormatPages has returned.
-    if (MainReport && MainReport->InPreview() && !FInFormatPages)
+    if (MainReport && MainReport->InPreview() && !FInFormatPages && !FPrinting)
         MainReport->UnloadPreview();
+}
+
+void TPreviewFrm::closeEvent(QCloseEvent* Event)
+{
+    FormClose();
     QDialog::closeEvent(Event);
 }
 
-void TPreviewFrm::reject()
+void TPreviewFrm::done(int Result)
 {
-    // Esc is the window's own key; closing by the window's close button ends the preview.
-    close();
+    // Every end of the window (close button, Esc, the designer command) ends the preview.
+    FormClose();
+    QDialog::done(Result);
 }
 
 void TPreviewFrm::showEvent(QShowEvent* Event)

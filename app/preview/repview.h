@@ -98,7 +98,9 @@ public:
     void ShowWarnings();
     // True while FormatPages runs inside FormatReport.
     bool InFormatPages() const { return FInFormatPages; }
-    // Closing while FormatPages runs: the window is freed once the run has returned.
+    // True while the window formats or prints: it must not be freed then.
+    bool Busy() const { return FInFormatPages || FPrinting; }
+    // Closing while the window is busy: it is freed once the run has returned.
     void FreeWhenFormatted() { FFreeWhenFormatted = true; }
     bool Embedded() const { return FEmbedded; }
     // Opens a report's hyperlink with the desktop; a text that is neither a URL nor a local
@@ -156,10 +158,12 @@ protected:
     void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     bool event(QEvent* Event) override;
-    void reject() override;
+    void done(int Result) override;
 
 private:
     void FormCreate();
+    // Closing: stops a run, ends the report's preview unless the engine still uses it.
+    void FormClose();
     void CreateControls();
     void CreateMenus();
     void ApplyTexts();

@@ -254,11 +254,14 @@ TEST_F(Preview, CommandSequencesGiveTheirPagesAndZoom)
         {"ctrl+minus", [&] { QTest::keyClick(P->ScrollBox, Qt::Key_Minus, Qt::ControlModifier); }, 1, 10, P->N10,
          false, true, true, false},
         {"ctrl+wheel down from 10", [&] { Wheel(View, -120, Qt::ControlModifier); }, 1, 5, nullptr, false, true,
-         true, true},
+         true, false},
         {"ctrl+wheel down to 4", [&] { Wheel(View, -120, Qt::ControlModifier); }, 1, 4, nullptr, false, true, true,
-         true},
+         false},
+        {"ctrl+minus below 10 does nothing", [&] {
+             QTest::keyClick(P->ScrollBox, Qt::Key_Minus, Qt::ControlModifier);
+         }, 1, 4, nullptr, false, true, true, false},
         {"ctrl+wheel down stays at 4", [&] { Wheel(View, -120, Qt::ControlModifier); }, 1, 4, nullptr, false, true,
-         true, true},
+         true, false},
         {"zoom out from 4", [&] { P->ZoomOut(); }, 1, 100, P->N100, false, true, true, true},
         {"ctrl+wheel up stays at 100", [&] { Wheel(View, 120, Qt::ControlModifier); }, 1, 100, P->N100, false, true,
          true, true},
