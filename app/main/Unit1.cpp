@@ -21,10 +21,12 @@
 #include "kmMenu.h"
 #include "kmReportRepository.h"
 #include "kmStringGrid.h"
+#include "repview.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTabBar>
@@ -175,6 +177,14 @@ void TForm1::FormCloseQuery(bool& CanClose)
     HidePopupPanel();
     if (PreviewFormatting)
         FormatOk = false;
+    if (TPreviewFrm::Running() > 0) {
+        // A preview still formats or prints from the report and its data set: it stops at its
+        // next page, and the window closes once it has.
+        FormatOk = false;
+        CanClose = false;
+        QTimer::singleShot(50, this, [this] { close(); });
+        return;
+    }
     if (CanClose) {
         ClosePreview();
         OnApplicationHelp = nullptr;

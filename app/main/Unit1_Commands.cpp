@@ -11,6 +11,7 @@
 #include "TControlAlign.h"
 #include "TStatusBar.h"
 #include "kmCombobox.h"
+#include "repview.h"
 #include "kmDBConnection.h"
 #include "kmFormUtils.h"
 #include "kmHelp.h"
@@ -463,6 +464,11 @@ void TForm1::PagesChange()
     const int Index = Pages->currentIndex();
     if (Index == 1) {
         RunPreview(retNone, QString());
+        // No preview (the data set did not open, the warnings cancelled it): back to the design.
+        if (!PreviewFrm && Pages->currentIndex() == 1) {
+            const QSignalBlocker Block(Pages);
+            Pages->setCurrentIndex(0);
+        }
         return;
     }
     ClosePreview();

@@ -223,6 +223,10 @@ void TForm1::NPreviewClick()
         Pages->setCurrentIndex(1);
     }
     RunPreview(retNone, QString());
+    if (!PreviewFrm && Pages->currentIndex() == 1) {
+        const QSignalBlocker Block(Pages);
+        Pages->setCurrentIndex(0);
+    }
 }
 
 void TForm1::NInnerPreviewClick()

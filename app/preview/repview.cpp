@@ -621,6 +621,7 @@ void TPreviewFrm::FormatReport()
     {
         const std::unique_ptr<QStringList> Vars = CommandLineVariables();
         FInFormatPages = true;
+        ++FRunning;
         try {
             Ok = MainReport->FormatPages(ZoomFactor, FImage1Data.get(), FImage2Data.get(), nullptr, Vars.get());
             if (!Ok)
@@ -631,6 +632,7 @@ void TPreviewFrm::FormatReport()
             ShowPrompt(QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);
         }
         FInFormatPages = false;
+        --FRunning;
     }
     if (Form1)
         Form1->PreviewFormatting = false;
@@ -1146,6 +1148,7 @@ bool TPreviewFrm::PrintReport(qint32 startp, qint32 endp, bool aStretchPrint)
     StatusBar->SetPanelText(0, Text(40784, "Printing..."));
     SetWindowNotTopmost(this);
     FPrinting = true;
+    ++FRunning;
     FPrintAborted = false;
     // The print run goes on while the flag stays set (Esc clears it); afterwards it is as before.
     const bool FormatOkBefore = FormatOkFlag();
@@ -1186,6 +1189,7 @@ bool TPreviewFrm::PrintReport(qint32 startp, qint32 endp, bool aStretchPrint)
     }
     FormatOkFlag() = FormatOkBefore;
     FPrinting = false;
+    --FRunning;
     if (FClosed || FFreeWhenFormatted) {
         // Closed while printing: the preview ends now that the pages are no longer read.
         if (MainReport && MainReport->InPreview() && !FInFormatPages)

@@ -100,6 +100,8 @@ public:
     bool InFormatPages() const { return FInFormatPages; }
     // True while the window formats or prints: it must not be freed then.
     bool Busy() const { return FInFormatPages || FPrinting; }
+    // The number of preview windows formatting or printing now (also those already closed).
+    static int Running() { return FRunning; }
     // Closing while the window is busy: it is freed once the run has returned.
     void FreeWhenFormatted() { FFreeWhenFormatted = true; }
     bool Embedded() const { return FEmbedded; }
@@ -190,6 +192,7 @@ private:
     std::unique_ptr<QStringList> CommandLineVariables() const;
     void PrintBtnClick(qint32 Tag);
 
+    static inline int FRunning = 0;
     bool FEmbedded = false;
     bool FPrinterChanged = false;
     QRect FFoundRect;
