@@ -38,6 +38,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 QPointer<TPreviewFrm> PreviewFrm;
 std::function<bool(const QUrl& Url)> TPreviewFrm::OpenUrl = [](const QUrl& Url) {
@@ -1079,10 +1080,19 @@ void TPreviewFrm::InfoBtnClick()
                         QStringLiteral(": ") + O->Author() + Gap + Text(40015, "Changed by") + QStringLiteral(": ") +
                         O->ChangedBy() + Gap + Text(40003, "Engine version") + QStringLiteral(": ") +
                         O->EngineVersion();
-    SetWindowNotTopmost(this);
+    SetTopBand(false);
     ShowPrompt(Msg, MB_OK, 0);
-    if (!FEmbedded)
-        SetWindowTopmost(this);
+    SetTopBand(true);
+}
+
+void TPreviewFrm::SetTopBand(bool On)
+{
+    // The platform window's flag changes in place: changing the widget's flags would hide the
+    // window, which ends a modal run.
+    if (FEmbedded)
+        return;
+    if (QWindow* W = windowHandle())
+        W->setFlag(Qt::WindowStaysOnTopHint, On);
 }
 
 void TPreviewFrm::HelpBtnClick() { ShowHelpTopic(QStringLiteral("report-builder")); }
@@ -1104,18 +1114,16 @@ void TPreviewFrm::ShowWarnings()
 {
     if (ReportWarnings.isEmpty())
         return;
-    SetWindowNotTopmost(this);
+    SetTopBand(false);
     try {
         TRepWarnFrm Dlg(this);
         Dlg.SetViewMode();
         Dlg.exec();
     } catch (...) {
-        if (!FEmbedded)
-            SetWindowTopmost(this);
+        SetTopBand(true);
         throw;
     }
-    if (!FEmbedded)
-        SetWindowTopmost(this);
+    SetTopBand(true);
 }
 
 // --- Printing -----------------------------------------------------------------------------------
@@ -1146,7 +1154,7 @@ bool TPreviewFrm::PrintReport(qint32 startp, qint32 endp, bool aStretchPrint)
     const qint32 SavedPage = MainReport->CurrentPage();
     ProgressValue = 0;
     StatusBar->SetPanelText(0, Text(40784, "Printing..."));
-    SetWindowNotTopmost(this);
+    SetTopBand(false);
     FPrinting = true;
     ++FRunning;
     FPrintAborted = false;
@@ -1202,8 +1210,7 @@ bool TPreviewFrm::PrintReport(qint32 startp, qint32 endp, bool aStretchPrint)
         MainReport->SetCurrentPage(SavedPage);
     ProgressValue = 0;
     StatusBar->SetPanelText(0, Text(161, "Ready"));
-    if (!FEmbedded)
-        SetWindowTopmost(this);
+    SetTopBand(true);
     return Ok;
 }
 

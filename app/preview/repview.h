@@ -191,6 +191,8 @@ private:
     // The variable values of the command line (null when none are given).
     std::unique_ptr<QStringList> CommandLineVariables() const;
     void PrintBtnClick(qint32 Tag);
+    // Takes a separate window out of the topmost band around a dialog, and back.
+    void SetTopBand(bool On);
 
     static inline int FRunning = 0;
     bool FEmbedded = false;
