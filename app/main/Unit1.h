@@ -312,8 +312,13 @@ public:
     void ReportBeforePreview(const TWarningDescrs& WarningDescrs, bool& NeedAbort);
     // The main window's handlers on a report it creates.
     void InstallReportHandlers(TKMReport* Report);
-    // Chooses the printer of the command line or the report and sets copies, paper, bin and
-    // duplex mode; false, with the reason shown, when the printer cannot be used.
+    // Chooses the printer named by the command line or the report; false, with the reason
+    // shown, when that printer is not installed.
+    bool SelectPrinter();
+    // SelectPrinter and the paper size of the command line, then the engine's device metrics.
+    bool ApplyPageOptions();
+    // SelectPrinter, copies, paper source and duplex mode; false, with the reason shown, when the
+    // printer cannot be used.
     bool ApplyPrinterOptions();
     // The end of a command-line print: an unattended run that printed nothing fails.
     void CommandLinePrintDone(bool Printed);

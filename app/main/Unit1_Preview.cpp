@@ -3,6 +3,7 @@
 #include "Unit1.h"
 
 #include "KMButton.h"
+#include "KMReport_Routines.h"
 #include "Prompt.h"
 #include "kmMenu.h"
 #include "RepWarn.h"
@@ -61,7 +62,10 @@ void TForm1::RunPreview(TkmReportExportType ExpType, const QString& ExpFileName)
         const QSignalBlocker Block(Pages);
         Pages->setCurrentIndex(1);
     }
-    InstallReportPrinting();
+    // The printer and paper of the run come first: the pages take the paper's size. A print run
+    // whose printer is missing stops here.
+    if (!ApplyPageOptions() && CmdPrint)
+        return;
     bool OpenDesigner = false;
     TPreviewFrm* Frm = new TPreviewFrm(Embedded ? PreviewPanel : this, Embedded);
     PreviewFrm = Frm;
@@ -134,17 +138,16 @@ void TForm1::WMShowTemplate()
     ShowDesignTab(3);
 }
 
-bool TForm1::ApplyPrinterOptions()
+bool TForm1::SelectPrinter()
 {
     InstallReportPrinting();
     TPrinter& P = Printer();
-    const QStringList& Printers = P.Printers();
     struct TConsume {
         ~TConsume()
         {
-            CmdDuplexMode = 0;
-            CmdPaperSource.clear();
-            CmdPaperSize.clear();
+            // A printer of the command line applies to the first choice, or to the print run.
+            if (!CmdPrint)
+                CmdPrinterName.clear();
         }
     } Consume;
     QString Wanted;
@@ -152,29 +155,62 @@ bool TForm1::ApplyPrinterOptions()
         Wanted = CmdPrinterName;
     else if (MainReport && MainReport->ReportOptions()->SelectPrinter())
         Wanted = MainReport->ReportOptions()->PrinterName();
-    if (Printers.isEmpty()) {
+    else
+        return true;
+    const QStringList& Printers = P.Printers();
+    if (Wanted.compare(GetLangStrDef(40072, QStringLiteral("Default printer")), Qt::CaseInsensitive) == 0 ||
+        Wanted.compare(QLatin1String("Default printer"), Qt::CaseInsensitive) == 0) {
+        P.SetPrinterIndex(-1);
+        return true;
+    }
+    const qsizetype Index = Printers.indexOf(Wanted);
+    // A named printer must be installed: the job never goes to another printer instead.
+    if (Index < 0) {
+        ShowRunError(LangText(46203, QStringLiteral("The printer \"%s\" is not installed."), Wanted), QString());
+        return false;
+    }
+    P.SetPrinterIndex(qint32(Index));
+    return true;
+}
+
+bool TForm1::ApplyPageOptions()
+{
+    struct TConsume {
+        ~TConsume() { CmdPaperSize.clear(); }
+    } Consume;
+    if (!SelectPrinter())
+        return false;
+    try {
+        quint16 Id = 0;
+        if (CmdLineRun && !CmdPaperSize.isEmpty() && !Printer().Printers().isEmpty() &&
+            FindPrinterPaper(CmdPaperSize, Id))
+            SetPrinterPaperSize(Id);
+    } catch (const std::exception& E) {
+        ShowRunError(QString::fromUtf8(E.what()), QString());
+        return false;
+    }
+    UpdateDeviceMetrics();
+    return true;
+}
+
+bool TForm1::ApplyPrinterOptions()
+{
+    struct TConsume {
+        ~TConsume()
+        {
+            CmdDuplexMode = 0;
+            CmdPaperSource.clear();
+        }
+    } Consume;
+    if (!SelectPrinter())
+        return false;
+    TPrinter& P = Printer();
+    if (P.Printers().isEmpty()) {
         ShowRunError(GetLangStrDef(46204, QStringLiteral("No printer is installed.")), QString());
         return false;
     }
-    if (Wanted.isEmpty() || Wanted.compare(GetLangStrDef(40072, QStringLiteral("Default printer")),
-                                           Qt::CaseInsensitive) == 0 ||
-        Wanted.compare(QLatin1String("Default printer"), Qt::CaseInsensitive) == 0) {
-        P.SetPrinterIndex(-1);
-    } else {
-        const qsizetype Index = Printers.indexOf(Wanted);
-        // A named printer must be installed: the job never goes to another printer instead.
-        if (Index < 0) {
-            ShowRunError(LangText(46203, QStringLiteral("The printer \"%s\" is not installed."), Wanted), QString());
-            return false;
-        }
-        P.SetPrinterIndex(qint32(Index));
-    }
-    if (!CmdPrint)
-        CmdPrinterName.clear();
     try {
         quint16 Id = 0;
-        if (CmdLineRun && !CmdPaperSize.isEmpty() && FindPrinterPaper(CmdPaperSize, Id))
-            SetPrinterPaperSize(Id);
         if (CmdLineRun && !CmdPaperSource.isEmpty() && FindPrinterBin(CmdPaperSource, Id))
             SetPrinterBin(Id);
         if (CmdLineRun && CmdDuplexMode > 0)

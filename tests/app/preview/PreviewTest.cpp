@@ -479,17 +479,27 @@ TEST_F(Preview, NonPrintableAreaBordersToggleAndFollowThePage)
     TPreviewFrm* P = RunPreview();
     ASSERT_NE(P, nullptr);
     const qint32 x = MainReport->PageOptions()->osx(), y = MainReport->PageOptions()->osy();
-    const QImage& Pic = P->Image1Data()->Picture;
-    // A point on the left edge of the line, below the top corner.
-    const QPoint OnLine(x, y + 1);
-    const QRgb Clean = Pic.pixel(OnLine);
+    // The pixels of the line's top edge that differ from Base.
+    auto Changed = [&](const QImage& Base) {
+        int N = 0;
+        const QImage& Now = P->Image1Data()->Picture;
+        for (int X = x; X < x + 40; ++X)
+            N += Now.pixel(X, y) != Base.pixel(X, y) ? 1 : 0;
+        return N;
+    };
+    const QImage Clean = P->Image1Data()->Picture.copy();
     P->EdgeBtn->Click();
     EXPECT_TRUE(P->ShowEdge);
-    EXPECT_NE(P->Image1Data()->Picture.pixel(OnLine), Clean);
+    EXPECT_GT(Changed(Clean), 10) << "the dash-dot line is drawn";
+    P->EdgeBtn->Click();
+    EXPECT_FALSE(P->ShowEdge);
+    EXPECT_EQ(P->Image1Data()->Picture, Clean) << "drawn twice, the line is gone";
+    P->EdgeBtn->Click();
     P->NextBtn->Click();
-    EXPECT_NE(P->Image1Data()->Picture.pixel(OnLine), P->Image1Data()->Picture.pixel(OnLine + QPoint(3, 3)))
-        << "drawn again on the new page";
+    const QImage Page2 = P->Image1Data()->Picture.copy();
     P->NNonprintableArea->trigger();
+    EXPECT_GT(Changed(Page2), 10) << "the line was drawn again on the new page";
+
     EXPECT_FALSE(P->ShowEdge);
 }
 
