@@ -746,6 +746,8 @@ void TPreviewFrm::MoveToPageBtnClick(qint32 Tag)
         return;
     FFoundRect = QRect();
     FMouseRect = QRect();
+    if (Image1)
+        Image1->setCursor(Qt::ArrowCursor);
     const qint32 Count = MainReport->PageCount();
     switch (Tag) {
     case 1: CurPage = 1; break;
@@ -774,6 +776,10 @@ void TPreviewFrm::MoveToPageBtnClick(qint32 Tag)
 void TPreviewFrm::Zoom(qint32 sz)
 {
     FFoundRect = QRect();
+    // The page is drawn anew: a link mark on it is gone.
+    FMouseRect = QRect();
+    if (Image1)
+        Image1->setCursor(Qt::ArrowCursor);
     TkmMenuItem* Items[] = {N125, N100, N75, N50, N25, N10};
     bool Listed = false;
     for (TkmMenuItem* I : Items)
