@@ -775,6 +775,7 @@ void TPreviewFrm::MoveToPageBtnClick(qint32 Tag)
 
 void TPreviewFrm::Zoom(qint32 sz)
 {
+    InvertFound();
     FFoundRect = QRect();
     // The page is drawn anew: a link mark on it is gone.
     FMouseRect = QRect();
@@ -959,6 +960,8 @@ void TPreviewFrm::ImageMouseMove(const QPoint& Pos)
 
 void TPreviewFrm::ImageClick(const QPoint& Pos)
 {
+    // The next search starts at the top of the page again; its mark goes.
+    InvertFound();
     FFoundRect = QRect();
     if (!LinksActive() || !MainReport || !MainReport->InPreview())
         return;
