@@ -51,6 +51,12 @@ void TForm1::RunPreview(TkmReportExportType ExpType, const QString& ExpFileName)
     } ClearPrint;
     if (!MainReport)
         return;
+    // The engine formats one report at a time: a preview that still formats or prints (also
+    // one already closed) is stopped, and no new one starts inside its run.
+    if (TPreviewFrm::Running() > 0) {
+        FormatOk = false;
+        return;
+    }
     if (!MainReport->Static() && !OpenDS())
         return;
     if (PreviewFrm)

@@ -164,8 +164,8 @@ TPreviewFrm::TPreviewFrm(QWidget* AOwner, bool Embedded)
 
 TPreviewFrm::~TPreviewFrm()
 {
-    // The report must not call into a window that is gone.
-    if (FReport) {
+    // The report must not call into a window that is gone (a newer preview has its own).
+    if (FReport && (PreviewFrm.isNull() || PreviewFrm == this)) {
         FReport->OnAfterFormatPage = nullptr;
         FReport->OnFormatProgress = nullptr;
     }
