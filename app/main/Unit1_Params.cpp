@@ -19,6 +19,7 @@
 #include "kmReportRepository.h"
 #include "kmSQLSynEdit.h"
 #include "kmSqlConnection.h"
+#include "repview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -324,6 +325,13 @@ bool TForm1::LoadSelectedReport()
 {
     if (!MainReport || FSelectedReportFile.isEmpty())
         return false;
+    // The preview shows the report being replaced; a run that still formats is stopped first
+    // and the report stays until it has.
+    ClosePreview();
+    if (TPreviewFrm::Running() > 0) {
+        FormatOk = false;
+        return false;
+    }
     CloseDS();
     try {
         MainReport->LoadFromFile(FSelectedReportFile);
