@@ -6,6 +6,7 @@
 
 #include "KMButton.h"
 #include "KMReport.h"
+#include "KMReport_DataOptions.h"
 #include "KMReport_Options.h"
 #include "KMReport_Printable.h"
 #include "Prompt.h"
@@ -70,6 +71,11 @@ protected:
         LoadLanguagePack(false, English);
         LanguageIndex = 0;
         TPreviewFrm::PlacementChecked = false;
+        // The warnings dialog asks only in the tests of the warnings.
+        Settings.ShowReportWarnings = false;
+        Settings.IntegratedPreview = true;
+        // No message box ever waits for a person; each test reads what was shown.
+        Prompts = std::make_unique<TPromptScript>();
     }
     void TearDown() override
     {
@@ -109,10 +115,34 @@ protected:
     }
     static QString Panel(TPreviewFrm* P, int I) { return P->StatusBar->Panel(I).Text; }
 
+    // The messages shown, one line each.
+    QString Messages() const
+    {
+        QStringList L;
+        for (const TPromptScript::TShown& S : Prompts->Shown())
+            L << S.Message;
+        return L.join(u'\n');
+    }
+
     TForm1* Form = nullptr;
     kmtest::ScratchDir FConfig;
     QByteArray FSavedConfig;
+    std::unique_ptr<TPromptScript> Prompts;
 };
+
+// The customer list's query limited to its first Rows customers, the name column given by Name.
+void LimitCustomers(int Rows, const QString& Name = QString())
+{
+    TkmReportDataOptions* D = MainReport->DataOptions();
+    QString Sql = D->DatasetText();
+    Sql.replace(QStringLiteral("ORDER BY customer_no"),
+                QStringLiteral("WHERE customer_no IN (SELECT customer_no FROM customers ORDER BY customer_no LIMIT %1) "
+                               "ORDER BY customer_no")
+                    .arg(Rows));
+    if (!Name.isEmpty())
+        Sql.replace(QStringLiteral("COALESCE(company, contact_name) AS name"), Name + QStringLiteral(" AS name"));
+    D->SetDatasetText(Sql);
+}
 
 // The page count of a template formatted on its own and exported to PDF, read by qpdf.
 int QpdfPages(const QString& Template, const QString& Folder)
@@ -129,6 +159,19 @@ int QpdfPages(const QString& Template, const QString& Folder)
     bool Ok = false;
     const int N = QString::fromUtf8(P.out).trimmed().toInt(&Ok);
     return Ok ? N : -1;
+}
+
+void SendMouse(QWidget* W, QEvent::Type Type, QPoint At)
+{
+    QMouseEvent E(Type, QPointF(At), W->mapToGlobal(QPointF(At)), Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(W, &E);
+}
+
+void Click(QWidget* W, QPoint At)
+{
+    SendMouse(W, QEvent::MouseButtonPress, At);
+    SendMouse(W, QEvent::MouseButtonRelease, At);
 }
 
 void Wheel(QWidget* W, int Delta, Qt::KeyboardModifiers Mods)
@@ -157,7 +200,7 @@ TEST_F(Preview, FormatsTheInvoicesAndCountsThePagesAsThePdf)
     Open();
     Select("invoices.dtt");
     TPreviewFrm* P = RunPreview();
-    ASSERT_NE(P, nullptr);
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
     EXPECT_FALSE(P->Formatting);
     EXPECT_EQ(Form->Pages->currentIndex(), 1);
     EXPECT_EQ(P->parentWidget(), Form->PreviewPanel);
@@ -205,9 +248,9 @@ TEST_F(Preview, AOnePageReportHasNoNextPage)
 {
     Open();
     Select("customer-list.dtt");
-    MainReport->DataOptions()->SetDatasetText(QStringLiteral("select * from customers where customer_no < 3"));
+    LimitCustomers(2);
     TPreviewFrm* P = RunPreview();
-    ASSERT_NE(P, nullptr);
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
     EXPECT_EQ(MainReport->PageCount(), 1);
     EXPECT_EQ(Panel(P, 2), QStringLiteral("Page 1 of 1"));
     for (TkmSoftButton* B : {P->FirstBtn, P->PrevBtn, P->NextBtn, P->LastBtn})
@@ -220,7 +263,7 @@ TEST_F(Preview, CommandSequencesGiveTheirPagesAndZoom)
     Open();
     Select("order-lines-by-customer.dtt");
     TPreviewFrm* P = RunPreview();
-    ASSERT_NE(P, nullptr);
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
     const int N = MainReport->PageCount();
     ASSERT_GE(N, 4);
     QWidget* View = P->ScrollBox->viewport();
@@ -343,7 +386,7 @@ TEST_F(Preview, LastWhileFormattingStaysBehindTheEngine)
     ASSERT_TRUE(Done) << "the report formatted without a chance to page";
     EXPECT_EQ(Shown, CountThen - 2);
     EXPECT_EQ(EngineAfter, EngineBefore);
-    ASSERT_NE(P, nullptr);
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
     // The page the user went to stays shown once formatting ends.
     EXPECT_EQ(P->CurPage, Shown);
     EXPECT_EQ(Panel(P, 2), QStringLiteral("Page %1 of %2").arg(Shown).arg(MainReport->PageCount()));
@@ -361,14 +404,19 @@ TEST_F(Preview, HyperlinksAndFindMarks)
     TUrlCatcher Catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("kmpreviewtest"), &Catcher, "Handle");
     TPreviewFrm* P = RunPreview();
-    ASSERT_NE(P, nullptr);
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
     // The title's place on the page, found by its text.
     MainReport->SetCurrentPage(1);
     const QRect Found = MainReport->PreviewFindTextStatic(QRect(), QStringLiteral("Customers"), true, true, true);
     ASSERT_GT(Found.width(), 4);
     const QPoint Inside = Found.center();
     const QImage Clean = P->Image1Data()->Picture.copy();
-    QTest::mouseMove(P->Image1, Inside);
+    {
+        std::unique_ptr<TKMPrintable> O = MainReport->PreviewObjectAtPos(Inside, false);
+        ASSERT_TRUE(O) << Inside.x() << "," << Inside.y();
+        EXPECT_EQ(O->HyperLink().toStdString(), "kmpreviewtest://link/customers?x=1");
+    }
+    SendMouse(P->Image1, QEvent::MouseMove, Inside);
     EXPECT_EQ(P->Image1->cursor().shape(), Qt::PointingHandCursor);
     const QRect R = P->MouseRect();
     ASSERT_TRUE(R.contains(Inside));
@@ -377,16 +425,16 @@ TEST_F(Preview, HyperlinksAndFindMarks)
     EXPECT_NE(P->Image1Data()->Picture.pixel(FramePixel), Clean.pixel(FramePixel)) << "the frame is drawn";
     EXPECT_EQ(P->Image1Data()->Picture.pixel(R.left() + 2, R.center().y()), Clean.pixel(R.left() + 2, R.center().y()));
     // Leaving the object removes the frame.
-    QTest::mouseMove(P->Image1, QPoint(2, P->Image1->height() - 3));
+    SendMouse(P->Image1, QEvent::MouseMove, QPoint(2, P->Image1->height() - 3));
     EXPECT_EQ(P->Image1->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(P->Image1Data()->Picture, Clean);
 
-    QTest::mouseClick(P->Image1, Qt::LeftButton, Qt::NoModifier, Inside);
+    Click(P->Image1, Inside);
     ASSERT_EQ(Catcher.Urls.size(), 1);
     EXPECT_EQ(Catcher.Urls.first(), QUrl(QStringLiteral("kmpreviewtest://link/customers?x=1")));
     // At 125 % a click opens nothing.
     P->Zoom(125);
-    QTest::mouseClick(P->Image2, Qt::LeftButton, Qt::NoModifier, Inside);
+    Click(P->Image2, Inside);
     EXPECT_EQ(Catcher.Urls.size(), 1);
     P->Zoom(100);
     // A text that is no URL shows a message instead.
@@ -433,11 +481,9 @@ TEST_F(Preview, FindMarksThreeMatchesInOrder)
 {
     Open();
     Select("customer-list.dtt");
-    MainReport->DataOptions()->SetDatasetText(
-        QStringLiteral("select customer_no, 'Zebra ' || customer_no as name, town, country, customer_since, "
-                       "credit_limit from customers where customer_no <= 3 order by customer_no"));
+    LimitCustomers(3, QStringLiteral("'Zebra ' || customer_no"));
     TPreviewFrm* P = RunPreview();
-    ASSERT_NE(P, nullptr);
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
     const QImage Clean = P->Image1Data()->Picture.copy();
     QList<QRect> Marks;
     for (int I = 0; I < 3; ++I) {
@@ -477,7 +523,7 @@ TEST_F(Preview, NonPrintableAreaBordersToggleAndFollowThePage)
     Open();
     Select("order-lines-by-customer.dtt");
     TPreviewFrm* P = RunPreview();
-    ASSERT_NE(P, nullptr);
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
     const qint32 x = MainReport->PageOptions()->osx(), y = MainReport->PageOptions()->osy();
     // The pixels of the line's top edge that differ from Base.
     auto Changed = [&](const QImage& Base) {
@@ -609,7 +655,7 @@ TEST_F(Preview, WarningsBeforeThePreviewIgnoreAndCancel)
     });
     TPreviewFrm* P = RunPreview();
     EXPECT_TRUE(Asked);
-    ASSERT_NE(P, nullptr);
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
     EXPECT_GE(MainReport->PageCount(), 1);
     EXPECT_FALSE(Settings.ShowReportWarnings);
     EXPECT_EQ(Panel(P, 3), QStringLiteral("Warnings: %1").arg(ReportWarnings.size()));
