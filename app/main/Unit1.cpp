@@ -105,6 +105,7 @@ void TForm1::StartupStep(const QString& Text)
 void TForm1::FormCreate()
 {
     MainForm = this;
+    PreviewHost = this;
     FormatOk = false;
     PreviewFormatting = false;
 
@@ -213,6 +214,8 @@ void TForm1::FormDestroy()
     DBConnectionInfoList = nullptr;
     if (MainForm == this)
         MainForm = nullptr;
+    if (PreviewHost == this)
+        PreviewHost = nullptr;
 }
 
 void TForm1::closeEvent(QCloseEvent* Event)

@@ -23,6 +23,7 @@
 #include "KMReport_Types.h"
 #include "kmReportExport.h"
 #include "kmReportExportBase.h"
+#include "kmPreviewHost.h"
 
 class TDBConnectionInfoList;
 class TkmReportRepositoryList;
@@ -216,30 +217,15 @@ extern qint32 StartCounter;      // "Run3": program starts including this one
 extern qint32 DesignerOpenCount; // "Run2"
 extern QString EditLockPassword; // "Edit", scrambled
 
-// The command-line values (initialised by the main window's creation, filled by ProcessParams).
-extern bool CmdLineRun;
-extern bool CmdPrint;
-extern bool CmdCloseWhenDone;
-extern bool CmdStretch;
-extern bool CmdReadOnly;
-extern qint32 CmdDuplexMode;
-extern QString CmdPrinterName;
-extern QString CmdPaperSize;
-extern QString CmdPaperSource;
-extern qint32 CmdPrinterCopies;
-extern QString CmdStaticPassword;
+// The command-line values, the report and its warnings: kmPreviewHost.h.
 
 // Availability of the database interfaces, set while the main window is created.
 extern bool AdoAvailable;
 extern bool InterBaseAvailable;
 extern bool BdeAvailable;
 
-// The one report the main window edits.
-extern TKMReport* MainReport;
-// The warnings of the last check before a preview.
-extern TWarningDescrs ReportWarnings;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public TPreviewHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* Parent = nullptr);
@@ -319,13 +305,25 @@ public:
     bool ApplyPageOptions();
     // SelectPrinter, copies, paper source and duplex mode; false, with the reason shown, when the
     // printer cannot be used.
-    bool ApplyPrinterOptions();
+    bool ApplyPrinterOptions() override;
     // The end of a command-line print: an unattended run that printed nothing fails.
-    void CommandLinePrintDone(bool Printed);
+    void CommandLinePrintDone(bool Printed) override;
     // "/closewhendone": the main window closes (an unattended run ends).
-    void CloseWhenDone();
+    void CloseWhenDone() override;
     // Closes the preview and opens the designer tab.
     void WMShowTemplate();
+    // The services the preview uses.
+    bool& FormatOkFlag() override { return FormatOk; }
+    void SetPreviewFormatting(bool Value) override { PreviewFormatting = Value; }
+    TCustomImageList* ButtonImages() const override { return ControlImages.get(); }
+    QRect HostFrame() const override { return frameGeometry(); }
+    QString ReportFile() const override { return FSelectedReportFile; }
+    bool CloseDatasetAfterFormatting() const override;
+    bool StretchPrinting() const override;
+    bool ShowReportWarnings() const override;
+    void SetShowReportWarnings(bool Value) override;
+    void CloseDataSet() override { CloseDS(); }
+    void ShowTemplate() override { WMShowTemplate(); }
     void NPreviewClick();
     void NInnerPreviewClick();
 

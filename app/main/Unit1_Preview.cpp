@@ -17,6 +17,12 @@
 #include <QTabWidget>
 
 TWarningDescrs ReportWarnings;
+TPreviewHost* PreviewHost = nullptr;
+
+bool TForm1::CloseDatasetAfterFormatting() const { return Settings.CloseDatasetAfterFormatting; }
+bool TForm1::StretchPrinting() const { return Settings.StretchPrinting; }
+bool TForm1::ShowReportWarnings() const { return Settings.ShowReportWarnings; }
+void TForm1::SetShowReportWarnings(bool Value) { Settings.ShowReportWarnings = Value; }
 
 bool TForm1::CheckReportWarnings(const TWarningDescrs& WarningDescrs)
 {

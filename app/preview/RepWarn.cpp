@@ -3,10 +3,10 @@
 
 #include "KMButton.h"
 #include "TCustomListBox.h"
-#include "Unit1.h"
 #include "kmFormUtils.h"
 #include "kmHelp.h"
 #include "kmLang.h"
+#include "kmPreviewHost.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -83,7 +83,7 @@ TRepWarnFrm::TRepWarnFrm(QWidget* AOwner) : QDialog(AOwner)
     connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpTopic(QStringLiteral("report-warnings")); });
     resize(460, 260);
 
-    CheckBox1->setChecked(Settings.ShowReportWarnings);
+    CheckBox1->setChecked(!PreviewHost || PreviewHost->ShowReportWarnings());
     for (const TWarningDescr& W : ReportWarnings) {
         const QString Line = WarningLine(W);
         if (!Line.isEmpty() && ListBox1->findItems(Line, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
@@ -102,7 +102,8 @@ void TRepWarnFrm::SetViewMode()
 void TRepWarnFrm::done(int Result)
 {
     // Every way out takes the check box into the setting.
-    Settings.ShowReportWarnings = CheckBox1->isChecked();
+    if (PreviewHost)
+        PreviewHost->SetShowReportWarnings(CheckBox1->isChecked());
     QDialog::done(Result);
 }
 

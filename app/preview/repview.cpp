@@ -8,14 +8,14 @@
 #include "Prompt.h"
 #include "RepWarn.h"
 #include "TStatusBar.h"
-#include "Unit1.h"
-#include "Unit1_Images.h"
 #include "kmFormUtils.h"
 #include "kmGraphicUtils.h"
+#include "kmControlImages.h"
 #include "kmHelp.h"
 #include "kmLang.h"
 #include "kmMenu.h"
 #include "kmMiscUtils.h"
+#include "kmPreviewHost.h"
 #include "kmPrinter.h"
 #include "kmReportPrinting.h"
 #include "kmSettingsStore.h"
@@ -58,7 +58,7 @@ QString Text(qint32 Id, const char* Default) { return GetLangStrDef(Id, QLatin1S
 bool& FormatOkFlag()
 {
     static bool Own = false;
-    return Form1 ? Form1->FormatOk : Own;
+    return PreviewHost ? PreviewHost->FormatOkFlag() : Own;
 }
 
 // The short part of a hint "short|long".
@@ -190,7 +190,7 @@ void TPreviewFrm::CreateControls()
     auto* Tools = new QHBoxLayout(ToolPanel);
     Tools->setContentsMargins(4, 3, 4, 3);
     Tools->setSpacing(2);
-    TCustomImageList* Images = Form1 ? Form1->ControlImages.get() : nullptr;
+    TCustomImageList* Images = PreviewHost ? PreviewHost->ButtonImages() : nullptr;
     auto Soft = [&](const char* Name, qint32 Image, qint32 Tag = 0) {
         auto* B = new TkmSoftButton(ToolPanel);
         B->setObjectName(QLatin1String(Name));
@@ -314,8 +314,8 @@ void TPreviewFrm::CreateMenus()
             PopupMenu->addAction(I);
         return I;
     };
-    if (Form1)
-        PopupMenu->Look.Images = Form1->ControlImages.get();
+    if (PreviewHost)
+        PopupMenu->Look.Images = PreviewHost->ButtonImages();
     NFirstPage = Item(nullptr, "NFirstPage", 1);
     NPrevPage = Item(nullptr, "NPrevPage", 2);
     NNextPage = Item(nullptr, "NNextPage", 3);
@@ -502,7 +502,7 @@ void TPreviewFrm::ReadPlacement()
     QRect Rect(QPoint(L, T), QSize(std::max(R - L, MinTrackWidth), std::max(B - T, MinTrackHeight)));
     if (!PlacementChecked) {
         PlacementChecked = true;
-        QScreen* MainScreen = Form1 ? ScreenHolding(Form1->frameGeometry()) : nullptr;
+        QScreen* MainScreen = PreviewHost ? ScreenHolding(PreviewHost->HostFrame()) : nullptr;
         QScreen* Stored = ScreenHolding(Rect);
         if (MainScreen && Stored != MainScreen)
             Rect = MainScreen->availableGeometry();
@@ -616,8 +616,8 @@ void TPreviewFrm::FormatReport()
     ProgressValue = 0;
     PrevProgress = 0;
     RepBuilderBtn->setEnabled(!MainReport->Static());
-    if (Form1)
-        Form1->PreviewFormatting = true;
+    if (PreviewHost)
+        PreviewHost->SetPreviewFormatting(true);
     bool Ok = false;
     {
         const std::unique_ptr<QStringList> Vars = CommandLineVariables();
@@ -635,8 +635,8 @@ void TPreviewFrm::FormatReport()
         FInFormatPages = false;
         --FRunning;
     }
-    if (Form1)
-        Form1->PreviewFormatting = false;
+    if (PreviewHost)
+        PreviewHost->SetPreviewFormatting(false);
 
     // Closed while the engine ran: the preview ends now that the page stream is no longer used.
     if (FClosed || FFreeWhenFormatted) {
@@ -651,8 +651,8 @@ void TPreviewFrm::FormatReport()
     }
 
     if (Ok) {
-        if (Settings.CloseDatasetAfterFormatting && MainReport->DataOptions()->Dataset() && Form1)
-            Form1->CloseDS();
+        if (PreviewHost && PreviewHost->CloseDatasetAfterFormatting() && MainReport->DataOptions()->Dataset())
+            PreviewHost->CloseDataSet();
         ShowPageInfo(QString::number(CurPage), QString::number(MainReport->PageCount()));
         StatusBar->SetPanelText(3, Text(40781, "Warnings: %d")
                                        .replace(QStringLiteral("%d"), QString::number(ReportWarnings.size())));
@@ -673,17 +673,17 @@ void TPreviewFrm::FormatReport()
     if (Ok) {
         if (CmdPrint) {
             bool Printed = false;
-            if (Form1 && Form1->ApplyPrinterOptions())
+            if (PreviewHost && PreviewHost->ApplyPrinterOptions())
                 Printed = PrintReport(1, MainReport->PageCount(), CmdStretch);
             CmdPrint = false;
             CmdPrinterName.clear();
-            if (Form1)
-                Form1->CommandLinePrintDone(Printed);
+            if (PreviewHost)
+                PreviewHost->CommandLinePrintDone(Printed);
             if (Self && CmdCloseWhenDone) {
                 if (!FEmbedded)
                     close();
-                if (Form1)
-                    Form1->CloseWhenDone();
+                if (PreviewHost)
+                    PreviewHost->CloseWhenDone();
             }
         }
         // Exports handed over by the export tab run once the export commands exist.
@@ -1109,11 +1109,11 @@ void TPreviewFrm::HelpBtnClick() { ShowHelpTopic(QStringLiteral("report-builder"
 void TPreviewFrm::RepBuilderBtnClick()
 {
     if (FEmbedded) {
-        if (Form1)
-            QMetaObject::invokeMethod(Form1, [] {
-                if (Form1)
-                    Form1->WMShowTemplate();
-            }, Qt::QueuedConnection);
+        // Once this command is done: the main window frees this window.
+        QTimer::singleShot(0, qApp, [] {
+            if (PreviewHost)
+                PreviewHost->ShowTemplate();
+        });
     } else {
         done(QDialog::Accepted);
     }
@@ -1142,9 +1142,9 @@ void TPreviewFrm::PrintBtnClick(qint32 Tag)
     // The print dialogs come with the printing commands; quick print prints every page.
     if (Formatting || !MainReport || !MainReport->InPreview() || Tag != 0)
         return;
-    if (Form1 && !Form1->ApplyPrinterOptions())
+    if (PreviewHost && !PreviewHost->ApplyPrinterOptions())
         return;
-    PrintReport(1, MainReport->PageCount(), Settings.StretchPrinting);
+    PrintReport(1, MainReport->PageCount(), PreviewHost && PreviewHost->StretchPrinting());
 }
 
 bool TPreviewFrm::PrintReport(qint32 startp, qint32 endp, bool aStretchPrint)
@@ -1157,8 +1157,8 @@ bool TPreviewFrm::PrintReport(qint32 startp, qint32 endp, bool aStretchPrint)
     QString Title = MainReport->ReportOptions()->DocumentTitle();
     if (Title.isEmpty())
         Title = QFileInfo(MainReport->TemplateFileName()).completeBaseName();
-    if (Title.isEmpty() && Form1)
-        Title = QFileInfo(Form1->SelectedReportFile()).completeBaseName();
+    if (Title.isEmpty() && PreviewHost)
+        Title = QFileInfo(PreviewHost->ReportFile()).completeBaseName();
     Output.setDocName(Title);
     const qint32 SavedPage = MainReport->CurrentPage();
     ProgressValue = 0;
