@@ -156,6 +156,7 @@ void TForm1::CreateMenu()
     On(NFAQ, &TForm1::NFAQClick);
     On(NAbout, &TForm1::AboutBtnClick);
     On(NDisableEditing, &TForm1::NDisableEditingClick);
+    On(NOptions, &TForm1::NOptionsClick);
     On(NPreview, &TForm1::NPreviewClick);
     On(NInnerPreview, &TForm1::NInnerPreviewClick);
     for (TkmMenuItem* I : {NShowExt, NAutosize, NShowIcons, NFlatButtons, NFlatToolButtons, NShadowObjects})
@@ -164,7 +165,7 @@ void TForm1::CreateMenu()
     // Entries whose commands come with later parts of the program.
     for (TkmMenuItem* I : {NNew, NNewDBNovix, NEditDBNovix, NSave, NSaveAs, NDelete, NRename, NDuplicate, NEmail,
                            NFindRep, NFindRepNext, NDir, NBack, NForward, NRefresh, NClearPsw, NRepositoryHistory,
-                           NDBHistory, NOptions, NEditorProp, NPrinter, NSoftwareUpdate,
+                           NDBHistory, NEditorProp, NPrinter, NSoftwareUpdate,
                            NUpdate})
         I->setEnabled(false);
     for (TkmSoftButton* B : {AddBtn, SaveRepBtn, DelBtn, FindRepBtn, DirBtn, RefreshBtn})
