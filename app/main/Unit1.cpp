@@ -22,10 +22,12 @@
 #include "kmMenu.h"
 #include "kmReportRepository.h"
 #include "kmStringGrid.h"
+#include "repview.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTabBar>
@@ -106,6 +108,7 @@ void TForm1::StartupStep(const QString& Text)
 void TForm1::FormCreate()
 {
     MainForm = this;
+    PreviewHost = this;
     FormatOk = false;
     PreviewFormatting = false;
 
@@ -132,6 +135,7 @@ void TForm1::FormCreate()
     StartupStep(SplashStepText(ssLoadingRepositories));
     LoadStartupWorkspace();
     MainReport = new TKMReport(nullptr);
+    InstallReportHandlers(MainReport);
 
     // The grid lists the reports of the repository in use whenever it changes.
     connect(this, &TForm1::RepositoryFilesChanged, this, [this] { Guarded([this] { FillRepositoryGrid(); }); });
@@ -177,7 +181,16 @@ void TForm1::FormCloseQuery(bool& CanClose)
     HidePopupPanel();
     if (PreviewFormatting)
         FormatOk = false;
+    if (TPreviewFrm::Running() > 0) {
+        // A preview still formats or prints from the report and its data set: it stops at its
+        // next page, and the window closes once it has.
+        FormatOk = false;
+        CanClose = false;
+        QTimer::singleShot(50, this, [this] { close(); });
+        return;
+    }
     if (CanClose) {
+        ClosePreview();
         OnApplicationHelp = nullptr;
         CloseAllHelp();
     }
@@ -204,6 +217,8 @@ void TForm1::FormDestroy()
     DBConnectionInfoList = nullptr;
     if (MainForm == this)
         MainForm = nullptr;
+    if (PreviewHost == this)
+        PreviewHost = nullptr;
 }
 
 void TForm1::closeEvent(QCloseEvent* Event)

@@ -20,7 +20,10 @@
 #include "kmDBDataSet.h"
 #include "kmTypes.h"
 #include "kmTypes_Fields.h"
+#include "KMReport_Types.h"
 #include "kmReportExport.h"
+#include "kmReportExportBase.h"
+#include "kmPreviewHost.h"
 
 class TDBConnectionInfoList;
 class TkmReportRepositoryList;
@@ -214,28 +217,15 @@ extern qint32 StartCounter;      // "Run3": program starts including this one
 extern qint32 DesignerOpenCount; // "Run2"
 extern QString EditLockPassword; // "Edit", scrambled
 
-// The command-line values (initialised by the main window's creation, filled by ProcessParams).
-extern bool CmdLineRun;
-extern bool CmdPrint;
-extern bool CmdCloseWhenDone;
-extern bool CmdStretch;
-extern bool CmdReadOnly;
-extern qint32 CmdDuplexMode;
-extern QString CmdPrinterName;
-extern QString CmdPaperSize;
-extern QString CmdPaperSource;
-extern qint32 CmdPrinterCopies;
-extern QString CmdStaticPassword;
+// The command-line values, the report and its warnings: kmPreviewHost.h.
 
 // Availability of the database interfaces, set while the main window is created.
 extern bool AdoAvailable;
 extern bool InterBaseAvailable;
 extern bool BdeAvailable;
 
-// The one report the main window edits.
-extern TKMReport* MainReport;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public TPreviewHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* Parent = nullptr);
@@ -297,9 +287,45 @@ public:
     bool LoadSelectedReport();
     // The data set of a database report (null while closed).
     TDataSet* DS() const { return FDS.get(); }
-    // Formats MainReport and prints every page on the printer of the command line (the default
-    // printer when none is named); false, with the reason shown, when nothing could be printed.
-    bool PrintReport();
+    // Preview, print and export of MainReport: opens the data set, shows the preview (embedded
+    // in the preview tab or as a window of its own) and lets it format; a command-line "/print"
+    // prints after formatting.
+    void RunPreview(TkmReportExportType ExpType, const QString& ExpFileName);
+    // Closes and frees an embedded preview (one that is formatting is freed once its run ends).
+    void ClosePreview();
+    // Keeps the warnings and asks whether to go on with the preview; false: cancel it.
+    bool CheckReportWarnings(const TWarningDescrs& WarningDescrs);
+    void ReportBeforePreview(const TWarningDescrs& WarningDescrs, bool& NeedAbort);
+    // The main window's handlers on a report it creates.
+    void InstallReportHandlers(TKMReport* Report);
+    // Chooses the printer named by the command line or the report; false, with the reason
+    // shown, when that printer is not installed.
+    bool SelectPrinter();
+    // SelectPrinter and the paper size of the command line, then the engine's device metrics.
+    bool ApplyPageOptions();
+    // SelectPrinter, copies, paper source and duplex mode; false, with the reason shown, when the
+    // printer cannot be used.
+    bool ApplyPrinterOptions() override;
+    // The end of a command-line print: an unattended run that printed nothing fails.
+    void CommandLinePrintDone(bool Printed) override;
+    // "/closewhendone": the main window closes (an unattended run ends).
+    void CloseWhenDone() override;
+    // Closes the preview and opens the designer tab.
+    void WMShowTemplate();
+    // The services the preview uses.
+    bool& FormatOkFlag() override { return FormatOk; }
+    void SetPreviewFormatting(bool Value) override { PreviewFormatting = Value; }
+    TCustomImageList* ButtonImages() const override { return ControlImages.get(); }
+    QRect HostFrame() const override { return frameGeometry(); }
+    QString ReportFile() const override { return FSelectedReportFile; }
+    bool CloseDatasetAfterFormatting() const override;
+    bool StretchPrinting() const override;
+    bool ShowReportWarnings() const override;
+    void SetShowReportWarnings(bool Value) override;
+    void CloseDataSet() override { CloseDS(); }
+    void ShowTemplate() override { WMShowTemplate(); }
+    void NPreviewClick();
+    void NInnerPreviewClick();
 
 signals:
     // The repository in use or its report files changed (the repository grid shows them anew).
@@ -324,6 +350,8 @@ private:
     std::unique_ptr<TDataSet> FDS;
     std::unique_ptr<QObject> FDSConnection;
     qint32 FExitStatus = 0;
+    bool FCommandLinePrinted = false;
+    bool FCloseWhenDoneRequested = false;
     bool FUnattended = IsUnattendedRun(QCoreApplication::arguments());
     // Set when the workspace could not be read at start-up: the file is set aside before the
     // new one is written.

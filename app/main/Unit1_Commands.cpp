@@ -16,6 +16,7 @@
 #include "TControlAlign.h"
 #include "TStatusBar.h"
 #include "kmCombobox.h"
+#include "repview.h"
 #include "kmDBConnection.h"
 #include "kmFormUtils.h"
 #include "kmHelp.h"
@@ -523,9 +524,20 @@ void TForm1::NFileClick()
 
 void TForm1::PagesChange()
 {
-    // The preview and the export tab come with the preview window; until then the design tab
-    // stays in front.
-    if (Pages->currentIndex() != 0)
+    // The preview tab runs the report; leaving it closes the preview. The export tab comes with
+    // the export options; until then the design tab stays in front.
+    const int Index = Pages->currentIndex();
+    if (Index == 1) {
+        RunPreview(retNone, QString());
+        // No preview (the data set did not open, the warnings cancelled it): back to the design.
+        if (!PreviewFrm && Pages->currentIndex() == 1) {
+            const QSignalBlocker Block(Pages);
+            Pages->setCurrentIndex(0);
+        }
+        return;
+    }
+    ClosePreview();
+    if (Index != 0)
         Pages->setCurrentIndex(0);
 }
 

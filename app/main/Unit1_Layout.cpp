@@ -211,7 +211,7 @@ void TForm1::CreateControls()
     QFont Bold = lblChooseExportFormat->font();
     Bold.setBold(true);
     lblChooseExportFormat->setFont(Bold);
-    connect(Pages, &QTabWidget::currentChanged, this, [this] { PagesChange(); });
+    connect(Pages, &QTabWidget::currentChanged, this, [this] { Guarded([this] { PagesChange(); }); });
 
     DesignPages = MakePanel(DesignSheet, "DesignPages", alClient);
     DesignTabs = new QTabBar(DesignPages);

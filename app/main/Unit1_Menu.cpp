@@ -157,13 +157,15 @@ void TForm1::CreateMenu()
     On(NAbout, &TForm1::AboutBtnClick);
     On(NDisableEditing, &TForm1::NDisableEditingClick);
     On(NOptions, &TForm1::NOptionsClick);
+    On(NPreview, &TForm1::NPreviewClick);
+    On(NInnerPreview, &TForm1::NInnerPreviewClick);
     for (TkmMenuItem* I : {NShowExt, NAutosize, NShowIcons, NFlatButtons, NFlatToolButtons, NShadowObjects})
         connect(I, &QAction::triggered, this, [this, I] { Guarded([&] { ToggleViewOption(I); }); });
 
     // Entries whose commands come with later parts of the program.
     for (TkmMenuItem* I : {NNew, NNewDBNovix, NEditDBNovix, NSave, NSaveAs, NDelete, NRename, NDuplicate, NEmail,
                            NFindRep, NFindRepNext, NDir, NBack, NForward, NRefresh, NClearPsw, NRepositoryHistory,
-                           NDBHistory, NInnerPreview, NPreview, NEditorProp, NPrinter, NSoftwareUpdate,
+                           NDBHistory, NEditorProp, NPrinter, NSoftwareUpdate,
                            NUpdate})
         I->setEnabled(false);
     for (TkmSoftButton* B : {AddBtn, SaveRepBtn, DelBtn, FindRepBtn, DirBtn, RefreshBtn})

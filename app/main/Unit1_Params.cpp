@@ -19,6 +19,7 @@
 #include "kmReportRepository.h"
 #include "kmSQLSynEdit.h"
 #include "kmSqlConnection.h"
+#include "repview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -324,6 +325,13 @@ bool TForm1::LoadSelectedReport()
 {
     if (!MainReport || FSelectedReportFile.isEmpty())
         return false;
+    // The preview shows the report being replaced; a run that still formats is stopped first
+    // and the report stays until it has.
+    ClosePreview();
+    if (TPreviewFrm::Running() > 0) {
+        FormatOk = false;
+        return false;
+    }
     CloseDS();
     try {
         MainReport->LoadFromFile(FSelectedReportFile);
@@ -479,99 +487,6 @@ void TForm1::CloseDS()
     }
     FDS.reset();
     FDSConnection.reset();
-}
-
-// --- The print of a command-line run ---------------------------------------------------------------
-
-bool TForm1::PrintReport()
-{
-    InstallReportPrinting();
-    TPrinter& P = Printer();
-    const QStringList& Printers = P.Printers();
-    // A named printer must be installed: the job never goes to another printer instead.
-    if (!CmdPrinterName.isEmpty()) {
-        const qsizetype Index = Printers.indexOf(CmdPrinterName);
-        if (Index < 0) {
-            ShowRunError(LangText(46203, QStringLiteral("The printer \"%s\" is not installed."), CmdPrinterName),
-                         QString());
-            return false;
-        }
-        P.SetPrinterIndex(qint32(Index));
-    } else if (Printers.isEmpty()) {
-        ShowRunError(GetLangStrDef(46204, QStringLiteral("No printer is installed.")), QString());
-        return false;
-    } else {
-        P.SetPrinterIndex(-1);
-    }
-    try {
-        quint16 Id = 0;
-        if (!CmdPaperSize.isEmpty() && FindPrinterPaper(CmdPaperSize, Id))
-            SetPrinterPaperSize(Id);
-        if (!CmdPaperSource.isEmpty() && FindPrinterBin(CmdPaperSource, Id))
-            SetPrinterBin(Id);
-        if (CmdDuplexMode > 0)
-            SetPrinterDuplexMode(CmdDuplexMode);
-    } catch (const std::exception& E) {
-        ShowRunError(QString::fromUtf8(E.what()), QString());
-        return false;
-    }
-    QString Device;
-    std::shared_ptr<TPrinterDeviceMode> Mode;
-    P.GetPrinter(Device, Mode);
-    if (Mode && CmdPrinterCopies > 1) {
-        Mode->dmCopies = qint16(std::min(CmdPrinterCopies, 999));
-        Mode->dmFields |= DM_COPIES;
-    }
-
-    // Format first: a report that cannot be formatted prints nothing.
-    if (!OpenDS())
-        return false;
-    const TKMDeviceMetrics& M = DeviceMetrics();
-    try {
-        MainReport->LoadPreview(float(M.ScreenPixelsPerInchX) / 25.4f, float(M.ScreenPixelsPerInchY) / 25.4f,
-                                QString(), nullptr);
-        if (!MainReport->FormatPages(100, nullptr, nullptr, nullptr, nullptr) || MainReport->PageCount() < 1) {
-            ShowRunError(GetLangStrDef(46206, QStringLiteral("The report could not be formatted.")), QString());
-            MainReport->UnloadPreview();
-            return false;
-        }
-    } catch (const std::exception& E) {
-        ShowRunError(QString::fromUtf8(E.what()), QString());
-        MainReport->UnloadPreview();
-        return false;
-    }
-
-    QPrinter Output(QPrinter::HighResolution);
-    P.ApplyTo(Output);
-    QString Title = MainReport->ReportOptions()->DocumentTitle();
-    if (Title.isEmpty())
-        Title = QFileInfo(FSelectedReportFile).completeBaseName();
-    Output.setDocName(Title);
-    bool Ok = true;
-    QPainter Painter;
-    if (!Painter.begin(&Output)) {
-        Ok = false;
-    } else {
-        MainReport->PrinterCanvas = &Painter;
-        try {
-            for (qint32 Page = 1; Page <= MainReport->PageCount() && Ok; ++Page) {
-                if (Page > 1 && !Output.newPage())
-                    Ok = false;
-                else
-                    MainReport->DrawPage(true, !CmdStretch, Page, 100, nullptr, nullptr, nullptr);
-            }
-        } catch (const std::exception& E) {
-            Ok = false;
-            Output.abort();
-            ShowRunError(QString::fromUtf8(E.what()), QString());
-        }
-        MainReport->PrinterCanvas = nullptr;
-        Painter.end();
-    }
-    MainReport->UnloadPreview();
-    if (!Ok && FExitStatus == 0)
-        ShowRunError(GetLangStrDef(46207, QStringLiteral("The report could not be printed.")), QString());
-    return Ok;
 }
 
 // --- The command line ------------------------------------------------------------------------------
@@ -777,16 +692,21 @@ void TForm1::ProcessParams()
         DsMode = false;
     }
     if (PreviewMode) {
+        // The preview formats the report; with "/print" it prints and, with "/closewhendone",
+        // closes the program once done.
         CmdLineRun = true;
-        if (CmdPrint)
-            PrintReport();
-        CmdLineRun = false;
-        if (CmdPrint && CmdCloseWhenDone) {
-            if (FUnattended)
-                EndUnattendedRun();
-            else
-                close();
+        const bool Print = CmdPrint;
+        FCommandLinePrinted = false;
+        try {
+            RunPreview(retNone, QString());
+        } catch (const std::exception& E) {
+            ShowRunError(QString::fromUtf8(E.what()), QString());
         }
+        CmdLineRun = false;
+        if (Print && FUnattended && !FCommandLinePrinted && FExitStatus == 0)
+            ShowRunError(GetLangStrDef(46206, QStringLiteral("The report could not be formatted.")), QString());
+        if (Print && CmdCloseWhenDone && !FCommandLinePrinted)
+            CloseWhenDone();
     } else if (TemplateMode || DsMode) {
         // The design tab of the mode: the visual designer, or the data set with its SQL editor.
         DesignTabs->setCurrentIndex(TemplateMode ? 3 : 1);

@@ -205,9 +205,10 @@ TEST_F(MainWindow, CommandsAndShortcutsOfTheMenu)
         EXPECT_EQ(C.Item->shortcut(), C.Keys) << C.Item->objectName().toStdString();
     // Entries without their command yet are disabled; the window's own commands are enabled.
     for (TkmMenuItem* Item : {Form->NExit, Form->NExplore, Form->NHelpContents, Form->NTasks, Form->NFAQ,
-                              Form->NAbout, Form->NDisableEditing, Form->NShowExt, Form->NFlatButtons})
+                              Form->NAbout, Form->NDisableEditing, Form->NShowExt, Form->NFlatButtons,
+                              Form->NPreview, Form->NInnerPreview})
         EXPECT_TRUE(Item->isEnabled()) << Item->objectName().toStdString();
-    for (TkmMenuItem* Item : {Form->NSave, Form->NDelete, Form->NPreview, Form->NUpdate})
+    for (TkmMenuItem* Item : {Form->NSave, Form->NDelete, Form->NUpdate})
         EXPECT_FALSE(Item->isEnabled()) << Item->objectName().toStdString();
     EXPECT_FALSE(Form->NEmail->isVisible());
     EXPECT_FALSE(Form->NSoftwareUpdate->isVisible());

@@ -1,0 +1,838 @@
+// The preview window as a user meets it: the example templates formatted page by page, paging and
+// zoom by buttons, menu items, keys and the wheel, hyperlinks, find marks, the non-printable
+// area borders, the report information, the placement of a separate window, and stopping or
+// closing a long PostgreSQL run while it formats.
+#include <gtest/gtest.h>
+
+#include "KMButton.h"
+#include "KMReport.h"
+#include "KMReport_DataOptions.h"
+#include "KMReport_Options.h"
+#include "KMReport_Printable.h"
+#include "Prompt.h"
+#include "RepWarn.h"
+#include "TCustomListBox.h"
+#include "TStatusBar.h"
+#include "Unit1.h"
+#include "kmDBConnection.h"
+#include "kmHelp.h"
+#include "kmLang.h"
+#include "kmMenu.h"
+#include "kmReportExportPDF.h"
+#include "kmSettingsStore.h"
+#include "kmTestSupport.h"
+#include "repview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace {
+
+QString Example(const char* Name)
+{
+    return QDir::cleanPath(QStringLiteral(KM_PROGRAM_DIR) + QStringLiteral("/../examples/reports/") +
+                           QLatin1String(Name));
+}
+
+// Receives the URLs the desktop opener is handed for the test scheme.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void Handle(const QUrl& Url) { Urls << Url; }
+};
+
+// A main window on a scratch settings folder with the build's language packs; its report is one of
+// the example templates.
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FSavedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FConfig.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
+        SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+        InstallPromptServices();
+        qint32 English = 0;
+        LoadLanguagePack(false, English);
+        LanguageIndex = 0;
+        TPreviewFrm::PlacementChecked = false;
+        // The warnings dialog asks only in the tests of the warnings.
+        Settings.ShowReportWarnings = false;
+        Settings.IntegratedPreview = true;
+        // No message box ever waits for a person; each test reads what was shown.
+        Prompts = std::make_unique<TPromptScript>();
+    }
+    void TearDown() override
+    {
+        if (Form)
+            Form->ClosePreview();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete Form;
+        Form1 = nullptr;
+        CloseAllHelp();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetProgramFolder(QString());
+        qputenv("XDG_CONFIG_HOME", FSavedConfig);
+    }
+    TForm1* Open()
+    {
+        Form = new TForm1();
+        Form1 = Form;
+        Form->resize(1000, 760);
+        Form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+        QCoreApplication::processEvents();
+        return Form;
+    }
+    // Selects an example template in the main window.
+    void Select(const char* Name)
+    {
+        const QString File = Example(Name);
+        Form->SetDirectory(QFileInfo(File).absolutePath());
+        ASSERT_TRUE(Form->SearchFile(QFileInfo(File).fileName())) << File.toStdString();
+    }
+    // The embedded preview of the selected report, formatted.
+    TPreviewFrm* RunPreview()
+    {
+        Settings.IntegratedPreview = true;
+        Form->RunPreview(retNone, QString());
+        return PreviewFrm;
+    }
+    static QString Panel(TPreviewFrm* P, int I) { return P->StatusBar->Panel(I).Text; }
+
+    // The messages shown, one line each.
+    QString Messages() const
+    {
+        QStringList L;
+        for (const TPromptScript::TShown& S : Prompts->Shown())
+            L << S.Message;
+        return L.join(u'\n');
+    }
+
+    TForm1* Form = nullptr;
+    kmtest::ScratchDir FConfig;
+    QByteArray FSavedConfig;
+    std::unique_ptr<TPromptScript> Prompts;
+};
+
+// The customer list's query limited to its first Rows customers, the name column given by Name.
+void LimitCustomers(int Rows, const QString& Name = QString())
+{
+    TkmReportDataOptions* D = MainReport->DataOptions();
+    QString Sql = D->DatasetText();
+    Sql.replace(QStringLiteral("ORDER BY customer_no"),
+                QStringLiteral("WHERE customer_no IN (SELECT customer_no FROM customers ORDER BY customer_no LIMIT %1) "
+                               "ORDER BY customer_no")
+                    .arg(Rows));
+    if (!Name.isEmpty())
+        Sql.replace(QStringLiteral("COALESCE(company, contact_name) AS name"), Name + QStringLiteral(" AS name"));
+    D->SetDatasetText(Sql);
+}
+
+// The page count of a template formatted on its own and exported to PDF, read by qpdf.
+int QpdfPages(const QString& Template, const QString& Folder)
+{
+    TKMReport R;
+    R.LoadFromFile(Template);
+    EXPECT_TRUE(R.FormatPages(100, nullptr, nullptr, nullptr, nullptr));
+    TkmReportExportPdf E(&R);
+    E.FileName = Folder + QStringLiteral("/report.pdf");
+    EXPECT_TRUE(E.Execute());
+    R.UnloadPreview();
+    const kmtest::ProcessResult P =
+        kmtest::RunProcess(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), E.FileName});
+    bool Ok = false;
+    const int N = QString::fromUtf8(P.out).trimmed().toInt(&Ok);
+    return Ok ? N : -1;
+}
+
+void SendMouse(QWidget* W, QEvent::Type Type, QPoint At)
+{
+    QMouseEvent E(Type, QPointF(At), W->mapToGlobal(QPointF(At)), Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(W, &E);
+}
+
+void Click(QWidget* W, QPoint At)
+{
+    SendMouse(W, QEvent::MouseButtonPress, At);
+    SendMouse(W, QEvent::MouseButtonRelease, At);
+}
+
+void Wheel(QWidget* W, int Delta, Qt::KeyboardModifiers Mods)
+{
+    const QPointF At(W->width() / 2.0, W->height() / 2.0);
+    QWheelEvent E(At, W->mapToGlobal(At), QPoint(), QPoint(0, Delta), Qt::NoButton, Mods, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(W, &E);
+}
+
+TkmMenuItem* CheckedZoomItem(TPreviewFrm* P)
+{
+    for (TkmMenuItem* I : {P->N125, P->N100, P->N75, P->N50, P->N25, P->N10})
+        if (I->isChecked())
+            return I;
+    return nullptr;
+}
+
+} // namespace
+
+// invoices.dtt: the page panel shows page 1 of the count that qpdf reads from the same report
+// exported to PDF; the window's texts come from the pack; the information box lists the
+// report's options.
+TEST_F(Preview, FormatsTheInvoicesAndCountsThePagesAsThePdf)
+{
+    KM_REQUIRE_PROGRAM("qpdf");
+    Open();
+    Select("invoices.dtt");
+    TPreviewFrm* P = RunPreview();
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    EXPECT_FALSE(P->Formatting);
+    EXPECT_EQ(Form->Pages->currentIndex(), 1);
+    EXPECT_EQ(P->parentWidget(), Form->PreviewPanel);
+    const int Expected = QpdfPages(Example("invoices.dtt"), FConfig.path());
+    ASSERT_GT(Expected, 1);
+    EXPECT_EQ(MainReport->PageCount(), Expected);
+    EXPECT_EQ(Panel(P, 2), QStringLiteral("Page 1 of %1").arg(Expected));
+    EXPECT_EQ(Panel(P, 0), QStringLiteral("Ready"));
+    EXPECT_TRUE(Panel(P, 1).contains(QLatin1Char(':'))) << Panel(P, 1).toStdString();
+    EXPECT_EQ(Panel(P, 3), QStringLiteral("Warnings: %1").arg(ReportWarnings.size()));
+    EXPECT_FALSE(P->FirstBtn->isEnabled());
+    EXPECT_TRUE(P->NextBtn->isEnabled());
+    EXPECT_TRUE(P->LastBtn->isEnabled());
+    EXPECT_FALSE(P->Image1Data()->Picture.isNull());
+    EXPECT_EQ(P->FirstBtn->toolTip(), QStringLiteral("First page"));
+    EXPECT_EQ(P->CopyBtn->toolTip(), QStringLiteral("Copy page  (Ctrl+C)"));
+    EXPECT_EQ(P->NHelp->text(), QStringLiteral("Help"));
+    EXPECT_TRUE(P->windowTitle().endsWith(QStringLiteral("Report preview"))) << P->windowTitle().toStdString();
+
+    // The information box.
+    TKMReport* R = MainReport;
+    R->ReportOptions()->SetAuthor(QStringLiteral("Ann Author"));
+    R->ReportOptions()->SetChangedBy(QStringLiteral("Carl Changer"));
+    TPromptScript Script;
+    Script.Answer(IDOK);
+    P->InfoBtnClick();
+    ASSERT_EQ(Script.Shown().size(), 1);
+    const QString Info = Script.Shown().first().Message;
+    EXPECT_EQ(Script.Shown().first().Icon, 0);
+    for (const QString& Part :
+         {QStringLiteral("Report information:\n\n"), QStringLiteral("Description: ") + R->ReportOptions()->Description(),
+          QStringLiteral("Version: ") + R->ReportOptions()->ReportVersion(), QStringLiteral("Author: Ann Author"),
+          QStringLiteral("Changed by: Carl Changer"),
+          QStringLiteral("Engine version: ") + R->ReportOptions()->EngineVersion()})
+        EXPECT_TRUE(Info.contains(Part)) << Info.toStdString() << " / " << Part.toStdString();
+
+    // Leaving the preview tab closes the preview and ends the report's preview.
+    Form->Pages->setCurrentIndex(0);
+    EXPECT_TRUE(PreviewFrm.isNull());
+    EXPECT_FALSE(MainReport->InPreview());
+}
+
+// A one-page report leaves Next and Last disabled.
+TEST_F(Preview, AOnePageReportHasNoNextPage)
+{
+    Open();
+    Select("customer-list.dtt");
+    LimitCustomers(2);
+    TPreviewFrm* P = RunPreview();
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    EXPECT_EQ(MainReport->PageCount(), 1);
+    EXPECT_EQ(Panel(P, 2), QStringLiteral("Page 1 of 1"));
+    for (TkmSoftButton* B : {P->FirstBtn, P->PrevBtn, P->NextBtn, P->LastBtn})
+        EXPECT_FALSE(B->isEnabled()) << B->objectName().toStdString();
+}
+
+// Commands in sequence, each with the page, zoom, checked zoom item and enabled states after it.
+TEST_F(Preview, CommandSequencesGiveTheirPagesAndZoom)
+{
+    Open();
+    Select("order-lines-by-customer.dtt");
+    TPreviewFrm* P = RunPreview();
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    const int N = MainReport->PageCount();
+    ASSERT_GE(N, 4);
+    QWidget* View = P->ScrollBox->viewport();
+    struct TStep {
+        const char* What;
+        std::function<void()> Do;
+        int Page;
+        int Zoom;
+        TkmMenuItem* Checked;
+        bool PrevEnabled, NextEnabled, ZoomInEnabled, ZoomOutEnabled;
+    };
+    const QList<TStep> Steps = {
+        {"next", [&] { P->NextBtn->Click(); }, 2, 100, P->N100, true, true, true, true},
+        {"next item", [&] { P->NNextPage->trigger(); }, 3, 100, P->N100, true, true, true, true},
+        {"previous", [&] { P->PrevBtn->Click(); }, 2, 100, P->N100, true, true, true, true},
+        {"last", [&] { P->LastBtn->Click(); }, N, 100, P->N100, true, false, true, true},
+        {"first", [&] { P->FirstBtn->Click(); }, 1, 100, P->N100, false, true, true, true},
+        {"zoom 50 item", [&] { P->N50->trigger(); }, 1, 50, P->N50, false, true, true, true},
+        {"zoom in", [&] { P->NZoomIn->trigger(); }, 1, 75, P->N75, false, true, true, true},
+        {"ctrl+plus", [&] { QTest::keyClick(P->ScrollBox, Qt::Key_Equal, Qt::ControlModifier); }, 1, 100, P->N100,
+         false, true, true, true},
+        {"ctrl+plus to 125", [&] { QTest::keyClick(P->ScrollBox, Qt::Key_Plus, Qt::ControlModifier); }, 1, 125,
+         P->N125, false, true, false, true},
+        {"ctrl+shift+plus does nothing", [&] {
+             QTest::keyClick(P->ScrollBox, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+         }, 1, 125, P->N125, false, true, false, true},
+        {"100 item", [&] { P->N100->trigger(); }, 1, 100, P->N100, false, true, true, true},
+        {"ctrl+wheel down from 100", [&] { Wheel(View, -120, Qt::ControlModifier); }, 1, 95, nullptr, false, true,
+         true, true},
+        {"zoom in from 95", [&] { P->ZoomIn(); }, 1, 25, P->N25, false, true, true, true},
+        {"ctrl+minus", [&] { QTest::keyClick(P->ScrollBox, Qt::Key_Minus, Qt::ControlModifier); }, 1, 10, P->N10,
+         false, true, true, false},
+        {"ctrl+wheel down from 10", [&] { Wheel(View, -120, Qt::ControlModifier); }, 1, 5, nullptr, false, true,
+         true, false},
+        {"ctrl+wheel down to 4", [&] { Wheel(View, -120, Qt::ControlModifier); }, 1, 4, nullptr, false, true, true,
+         false},
+        {"ctrl+minus below 10 does nothing", [&] {
+             QTest::keyClick(P->ScrollBox, Qt::Key_Minus, Qt::ControlModifier);
+         }, 1, 4, nullptr, false, true, true, false},
+        {"ctrl+wheel down stays at 4", [&] { Wheel(View, -120, Qt::ControlModifier); }, 1, 4, nullptr, false, true,
+         true, false},
+        {"zoom out from 4", [&] { P->ZoomOut(); }, 1, 100, P->N100, false, true, true, true},
+        {"ctrl+wheel up stays at 100", [&] { Wheel(View, 120, Qt::ControlModifier); }, 1, 100, P->N100, false, true,
+         true, true},
+        {"ctrl+wheel down to 95 and up", [&] {
+             Wheel(View, -120, Qt::ControlModifier);
+             Wheel(View, 120, Qt::ControlModifier);
+         }, 1, 100, P->N100, false, true, true, true},
+        {"next at 50", [&] {
+             P->Zoom(50);
+             P->NextBtn->Click();
+         }, 2, 50, P->N50, true, true, true, true},
+    };
+    for (const TStep& S : Steps) {
+        SCOPED_TRACE(S.What);
+        S.Do();
+        EXPECT_EQ(P->CurPage, S.Page);
+        EXPECT_EQ(P->ZoomFactor, S.Zoom);
+        EXPECT_EQ(CheckedZoomItem(P), S.Checked);
+        EXPECT_EQ(P->PrevBtn->isEnabled(), S.PrevEnabled);
+        EXPECT_EQ(P->FirstBtn->isEnabled(), S.PrevEnabled);
+        EXPECT_EQ(P->NextBtn->isEnabled(), S.NextEnabled);
+        EXPECT_EQ(P->LastBtn->isEnabled(), S.NextEnabled);
+        EXPECT_EQ(P->NZoomIn->isEnabled(), S.ZoomInEnabled);
+        EXPECT_EQ(P->NZoomOut->isEnabled(), S.ZoomOutEnabled);
+        EXPECT_EQ(P->SizeBtn->Caption(), QStringLiteral("%1%").arg(S.Zoom));
+        EXPECT_EQ(P->Image1->isVisible(), S.Zoom == 100);
+        EXPECT_EQ(Panel(P, 2), QStringLiteral("Page %1 of %2").arg(S.Page).arg(N));
+        if (S.Zoom != 100) {
+            ASSERT_NE(P->Image2, nullptr);
+            EXPECT_TRUE(P->Image2->isVisible());
+            EXPECT_EQ(P->Image2Data()->Picture.width(), qRound(S.Zoom * P->Image1Data()->Picture.width() / 100.0));
+        }
+    }
+
+    // The plain wheel scrolls by six steps; Page Down by 28, End and Home to the ends.
+    P->Zoom(100);
+    QScrollBar* V = P->ScrollBox->verticalScrollBar();
+    ASSERT_GT(V->maximum(), 0);
+    V->setValue(0);
+    Wheel(View, -120, Qt::NoModifier);
+    EXPECT_EQ(V->value(), std::min(V->maximum(), 6 * V->singleStep()));
+    EXPECT_EQ(P->ZoomFactor, 100);
+    V->setValue(0);
+    QTest::keyClick(P->ScrollBox, Qt::Key_PageDown);
+    EXPECT_EQ(V->value(), std::min(V->maximum(), 28 * V->singleStep()));
+    QTest::keyClick(P->ScrollBox, Qt::Key_End);
+    EXPECT_EQ(V->value(), V->maximum());
+    QTest::keyClick(P->ScrollBox, Qt::Key_Home);
+    EXPECT_EQ(V->value(), 0);
+
+    // Ctrl+C copies the page at 100 %; Shift+Ctrl+C the zoomed picture.
+    QTest::keyClick(P->ScrollBox, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), P->Image1Data()->Picture.size());
+}
+
+// Last while the report still formats shows page count - 2 and leaves the engine's current page.
+TEST_F(Preview, LastWhileFormattingStaysBehindTheEngine)
+{
+    Open();
+    Select("order-lines-by-customer.dtt");
+    int Shown = -1, CountThen = -1, EngineBefore = -1, EngineAfter = -1;
+    bool Done = false;
+    QTimer Probe;
+    Probe.setInterval(0);
+    QObject::connect(&Probe, &QTimer::timeout, [&] {
+        TPreviewFrm* P = PreviewFrm;
+        if (Done || !P || !P->Formatting || MainReport->PageCount() < 4)
+            return;
+        Done = true;
+        CountThen = MainReport->PageCount();
+        EngineBefore = MainReport->CurrentPage();
+        P->LastBtn->Click();
+        Shown = P->CurPage;
+        EngineAfter = MainReport->CurrentPage();
+    });
+    Probe.start();
+    TPreviewFrm* P = RunPreview();
+    Probe.stop();
+    ASSERT_TRUE(Done) << "the report formatted without a chance to page";
+    EXPECT_EQ(Shown, CountThen - 2);
+    EXPECT_EQ(EngineAfter, EngineBefore);
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    // The page the user went to stays shown once formatting ends.
+    EXPECT_EQ(P->CurPage, Shown);
+    EXPECT_EQ(Panel(P, 2), QStringLiteral("Page %1 of %2").arg(Shown).arg(MainReport->PageCount()));
+}
+
+// A label linked to a test URL: the hand cursor and the inverted frame at 100 %, the URL handed
+// to the desktop opener on a click; nothing at 125 %. Find marks matches in reading order.
+TEST_F(Preview, HyperlinksAndFindMarks)
+{
+    Open();
+    Select("customer-list.dtt");
+    auto* Title = qobject_cast<TKMPrintable*>(MainReport->FindComponentByName(QStringLiteral("Label2")));
+    ASSERT_NE(Title, nullptr);
+    Title->SetHyperLink(QStringLiteral("kmpreviewtest://link/customers?x=1"));
+    TUrlCatcher Catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("kmpreviewtest"), &Catcher, "Handle");
+    TPreviewFrm* P = RunPreview();
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    // The title's place on the page, found by its text.
+    MainReport->SetCurrentPage(1);
+    const QRect Found = MainReport->PreviewFindTextStatic(QRect(), QStringLiteral("Customers"), true, true, true);
+    ASSERT_GT(Found.width(), 4);
+    const QPoint Inside = Found.center();
+    const QImage Clean = P->Image1Data()->Picture.copy();
+    {
+        std::unique_ptr<TKMPrintable> O = MainReport->PreviewObjectAtPos(Inside, false);
+        ASSERT_TRUE(O) << Inside.x() << "," << Inside.y();
+        EXPECT_EQ(O->HyperLink().toStdString(), "kmpreviewtest://link/customers?x=1");
+    }
+    SendMouse(P->Image1, QEvent::MouseMove, Inside);
+    EXPECT_EQ(P->Image1->cursor().shape(), Qt::PointingHandCursor);
+    const QRect R = P->MouseRect();
+    ASSERT_TRUE(R.contains(Inside));
+    // The frame: two inverted pixels inside the edge, the inside left as it was.
+    const QPoint FramePixel(R.left() + 1, R.center().y());
+    EXPECT_NE(P->Image1Data()->Picture.pixel(FramePixel), Clean.pixel(FramePixel)) << "the frame is drawn";
+    EXPECT_EQ(P->Image1Data()->Picture.pixel(R.left() + 2, R.center().y()), Clean.pixel(R.left() + 2, R.center().y()));
+    // Leaving the object removes the frame.
+    SendMouse(P->Image1, QEvent::MouseMove, QPoint(2, P->Image1->height() - 3));
+    EXPECT_EQ(P->Image1->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(P->Image1Data()->Picture, Clean);
+
+    Click(P->Image1, Inside);
+    ASSERT_EQ(Catcher.Urls.size(), 1);
+    EXPECT_EQ(Catcher.Urls.first(), QUrl(QStringLiteral("kmpreviewtest://link/customers?x=1")));
+    // At 125 % a click opens nothing.
+    P->Zoom(125);
+    Click(P->Image2, Inside);
+    EXPECT_EQ(Catcher.Urls.size(), 1);
+    P->Zoom(100);
+    // A text that is no URL shows a message instead.
+    {
+        TPromptScript Script;
+        Script.Answer(IDOK);
+        TPreviewFrm::OpenHyperLink(QStringLiteral("not a url"));
+        ASSERT_EQ(Script.Shown().size(), 1);
+        EXPECT_TRUE(Script.Shown().first().Message.contains(QStringLiteral("not a url")));
+    }
+    EXPECT_EQ(Catcher.Urls.size(), 1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("kmpreviewtest"));
+
+    // Find: the column titles "Customer" and "Customers" hold "Customer" twice on the page
+    // header part, the data rows more; the marks follow reading order, then none, then the top.
+    QList<QRect> Marks;
+    for (int I = 0; I < 3; ++I) {
+        P->NFindNextClick(QStringLiteral("Customer"), true, false, false);
+        Marks << P->FoundRect();
+    }
+    ASSERT_FALSE(Marks[0].isEmpty());
+    ASSERT_FALSE(Marks[1].isEmpty());
+    const QRgb Marked = P->Image1Data()->Picture.pixel(Marks[1].center());
+    for (int I = 1; I < Marks.size(); ++I)
+        if (!Marks[I].isEmpty())
+            EXPECT_TRUE(Marks[I].top() > Marks[I - 1].top() ||
+                        (Marks[I].top() == Marks[I - 1].top() && Marks[I].left() > Marks[I - 1].left()));
+    Q_UNUSED(Marked);
+    // Searching on to the end leaves no mark; the next search starts at the top again.
+    QRect Last = P->FoundRect();
+    int Guard = 0;
+    while (!Last.isEmpty() && ++Guard < 500) {
+        P->NFindNextClick(QStringLiteral("Customer"), true, false, false);
+        Last = P->FoundRect();
+    }
+    EXPECT_TRUE(P->FoundRect().isEmpty());
+    P->NFindNextClick(QStringLiteral("Customer"), true, false, false);
+    EXPECT_EQ(P->FoundRect(), Marks[0]);
+}
+
+// A page with exactly three matches: marked in reading order (pixel probes on the page picture),
+// then no mark remains, then the first again; the zoomed picture gets the mark too.
+TEST_F(Preview, FindMarksThreeMatchesInOrder)
+{
+    Open();
+    Select("customer-list.dtt");
+    LimitCustomers(3, QStringLiteral("'Zebra ' || customer_no"));
+    TPreviewFrm* P = RunPreview();
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    const QImage Clean = P->Image1Data()->Picture.copy();
+    QList<QRect> Marks;
+    for (int I = 0; I < 3; ++I) {
+        P->NFindNextClick(QStringLiteral("Zebra"), true, false, false);
+        ASSERT_FALSE(P->FoundRect().isEmpty()) << I;
+        Marks << P->FoundRect();
+        // Only the current match is marked: inverted inside, the previous one restored.
+        const QPoint C = Marks.last().topLeft() + QPoint(1, 1);
+        EXPECT_NE(P->Image1Data()->Picture.pixel(C), Clean.pixel(C));
+        if (I > 0) {
+            const QPoint Prev = Marks[I - 1].topLeft() + QPoint(1, 1);
+            EXPECT_EQ(P->Image1Data()->Picture.pixel(Prev), Clean.pixel(Prev));
+            EXPECT_GT(Marks[I].top(), Marks[I - 1].top());
+        }
+    }
+    P->NFindNextClick(QStringLiteral("Zebra"), true, false, false);
+    EXPECT_TRUE(P->FoundRect().isEmpty());
+    EXPECT_EQ(P->Image1Data()->Picture, Clean) << "no mark remains";
+    P->NFindNextClick(QStringLiteral("Zebra"), true, false, false);
+    EXPECT_EQ(P->FoundRect(), Marks[0]);
+
+    // Zoomed: the mark is scaled onto the small picture.
+    P->Zoom(50);
+    const QImage Small = P->Image2Data()->Picture.copy();
+    P->NFindNextClick(QStringLiteral("Zebra"), true, false, false);
+    ASSERT_FALSE(P->FoundRect().isEmpty());
+    const QRect F = P->FoundRect();
+    const QPoint S(1 + (F.left() + 2) * (Small.width() - 4) / P->Image1Data()->Picture.width(),
+                   1 + (F.top() + F.height() / 2) * (Small.height() - 4) / P->Image1Data()->Picture.height());
+    EXPECT_NE(P->Image2Data()->Picture.pixel(S), Small.pixel(S));
+}
+
+// The non-printable borders are an XOR line: a toggle draws it, a second toggle takes it away,
+// and a page change draws it again while it is on.
+TEST_F(Preview, NonPrintableAreaBordersToggleAndFollowThePage)
+{
+    Open();
+    Select("order-lines-by-customer.dtt");
+    TPreviewFrm* P = RunPreview();
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    const qint32 x = MainReport->PageOptions()->osx(), y = MainReport->PageOptions()->osy();
+    // The pixels of the line's top edge that differ from Base.
+    auto Changed = [&](const QImage& Base) {
+        int N = 0;
+        const QImage& Now = P->Image1Data()->Picture;
+        for (int X = x; X < x + 40; ++X)
+            N += Now.pixel(X, y) != Base.pixel(X, y) ? 1 : 0;
+        return N;
+    };
+    const QImage Clean = P->Image1Data()->Picture.copy();
+    P->EdgeBtn->Click();
+    EXPECT_TRUE(P->ShowEdge);
+    EXPECT_GT(Changed(Clean), 10) << "the dash-dot line is drawn";
+    P->EdgeBtn->Click();
+    EXPECT_FALSE(P->ShowEdge);
+    EXPECT_EQ(P->Image1Data()->Picture, Clean) << "drawn twice, the line is gone";
+    P->EdgeBtn->Click();
+    P->NextBtn->Click();
+    const QImage Page2 = P->Image1Data()->Picture.copy();
+    P->NNonprintableArea->trigger();
+    EXPECT_GT(Changed(Page2), 10) << "the line was drawn again on the new page";
+
+    EXPECT_FALSE(P->ShowEdge);
+}
+
+// The warnings dialog lists one line per distinct text, in the order of the warnings.
+TEST_F(Preview, WarningsDialogLines)
+{
+    Open();
+    struct TCase {
+        TWarningDescr W;
+        QString Line;
+    };
+    const QList<TCase> Cases = {
+        {{0, QStringLiteral("Label1"), {}, {}, 0}, QStringLiteral("Warning about Label1")},
+        {{1, {}, {}, {}, 0}, QStringLiteral("The report has group bands, but the grouping expression is empty.")},
+        {{2, {}, {}, {}, 0}, QStringLiteral("A grouping expression is set, but no group band uses it.")},
+        {{10, QStringLiteral("DBText1"), {}, {}, 0}, QStringLiteral("DBText1: the data set has no such field.")},
+        {{11, QStringLiteral("Image1"), {}, {}, 0},
+         QStringLiteral("Image1: the image has neither a picture nor a source.")},
+        {{12, QStringLiteral("Expr1"), {}, {}, 0}, QStringLiteral("Expr1: the expression is empty.")},
+        {{13, QStringLiteral("Label3"), {}, {}, 0}, QStringLiteral("Label3: the label has no text.")},
+        {{14, QStringLiteral("File1"), {}, {}, 0}, QStringLiteral("File1: no file name is given.")},
+        {{15, QStringLiteral("File2"), {}, {}, 0}, QStringLiteral("File2: the file does not exist.")},
+        {{16, QStringLiteral("Expr2"), QStringLiteral("Expression"), QStringLiteral("OLDSUM"), 3},
+         QStringLiteral("Expr2.Expression: the function OLDSUM is obsolete.")},
+        {{17, QStringLiteral("Expr3"), {}, QStringLiteral("NOSUCH"), 0},
+         QStringLiteral("Expr3: the function NOSUCH is not known.")},
+        {{17, {}, QStringLiteral("Filter"), QStringLiteral("NOSUCH"), 0},
+         QStringLiteral("Filter: the function NOSUCH is not known.")},
+        {{16, {}, {}, QStringLiteral("OLDAVG"), 0}, QStringLiteral("the function OLDAVG is obsolete.")},
+        {{99, QStringLiteral("X"), {}, {}, 0}, QString()},
+        // The same line twice is listed once.
+        {{10, QStringLiteral("DBText1"), {}, {}, 0}, QString()},
+        {{10, QStringLiteral("DBText9"), {}, {}, 0}, QStringLiteral("DBText9: the data set has no such field.")},
+    };
+    ReportWarnings.clear();
+    QStringList Expected;
+    for (const TCase& C : Cases) {
+        ReportWarnings << C.W;
+        if (!C.Line.isEmpty())
+            Expected << C.Line;
+    }
+    Settings.ShowReportWarnings = true;
+    {
+        TRepWarnFrm Dlg(Form);
+        QStringList Lines;
+        for (int I = 0; I < Dlg.ListBox1->count(); ++I)
+            Lines << Dlg.ListBox1->item(I)->text();
+        EXPECT_EQ(Lines, Expected);
+        EXPECT_TRUE(Dlg.CheckBox1->isChecked());
+        EXPECT_EQ(Dlg.windowTitle(), QStringLiteral("Report warnings"));
+        EXPECT_EQ(Dlg.IgnoreBtn->text(), QStringLiteral("&Ignore"));
+        EXPECT_EQ(Dlg.Button1->text(), QStringLiteral("&Cancel Preview"));
+    }
+    // Only unknown kinds: an empty list.
+    ReportWarnings = {{99, {}, {}, {}, 0}, {3, QStringLiteral("A"), {}, {}, 0}};
+    {
+        TRepWarnFrm Dlg(Form);
+        EXPECT_EQ(Dlg.ListBox1->count(), 0);
+    }
+    // View mode: no Ignore; the remaining button closes.
+    ReportWarnings = {{13, QStringLiteral("Label3"), {}, {}, 0}};
+    {
+        TRepWarnFrm Dlg(Form);
+        Dlg.SetViewMode();
+        Dlg.show();
+        EXPECT_FALSE(Dlg.IgnoreBtn->isVisible());
+        EXPECT_EQ(Dlg.Button1->text(), QStringLiteral("&Close"));
+        Dlg.Button1->click();
+        EXPECT_FALSE(Dlg.isVisible());
+    }
+}
+
+// Before a preview the warnings ask: unchecking "Always show warnings" and pressing Ignore goes
+// on with the preview and turns the setting off in the settings file; Cancel Preview shows none.
+TEST_F(Preview, WarningsBeforeThePreviewIgnoreAndCancel)
+{
+    Open();
+    Select("customer-list.dtt");
+    // A label without text makes a warning.
+    auto* Label = qobject_cast<TKMPrintable*>(MainReport->FindComponentByName(QStringLiteral("Label3")));
+    ASSERT_NE(Label, nullptr);
+    Label->setProperty("Text", QString());
+    Settings.ShowReportWarnings = true;
+
+    // Cancel Preview: no preview, back on the design tab.
+    bool Asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* Dlg = qobject_cast<TRepWarnFrm*>(QApplication::activeModalWidget());
+        ASSERT_NE(Dlg, nullptr);
+        Asked = true;
+        Dlg->Button1->click();
+    });
+    Form->RunPreview(retNone, QString());
+    EXPECT_TRUE(Asked);
+    EXPECT_TRUE(PreviewFrm.isNull());
+    EXPECT_EQ(Form->Pages->currentIndex(), 0);
+    EXPECT_FALSE(MainReport->InPreview());
+
+    // Ignore with the box unchecked.
+    Asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* Dlg = qobject_cast<TRepWarnFrm*>(QApplication::activeModalWidget());
+        ASSERT_NE(Dlg, nullptr);
+        Asked = true;
+        Dlg->CheckBox1->setChecked(false);
+        Dlg->IgnoreBtn->click();
+    });
+    TPreviewFrm* P = RunPreview();
+    EXPECT_TRUE(Asked);
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    EXPECT_GE(MainReport->PageCount(), 1);
+    EXPECT_FALSE(Settings.ShowReportWarnings);
+    EXPECT_EQ(Panel(P, 3), QStringLiteral("Warnings: %1").arg(ReportWarnings.size()));
+    Form->ClosePreview();
+    Form->close();
+    delete Form;
+    Form = nullptr;
+    Form1 = nullptr;
+    TkmSettingsStore Store;
+    EXPECT_FALSE(Store.ReadBool(QStringLiteral("Settings"), QStringLiteral("Show report warnings"), true));
+}
+
+// A separate preview writes its placement when it is destroyed and opens there again; an embedded
+// one writes nothing; a stored rectangle on no screen opens on the main window's screen.
+TEST_F(Preview, PlacementOfASeparateWindow)
+{
+    Open();
+    Select("customer-list.dtt");
+    TkmSettingsStore Store;
+    const QString Sec = QStringLiteral("Placement");
+    RunPreview();
+    Form->ClosePreview();
+    TkmSettingsStore After;
+    EXPECT_FALSE(After.ValueExists(Sec, QStringLiteral("RPreviewLeft"))) << "an embedded preview writes nothing";
+
+    // A separate window, closed as soon as it has formatted.
+    Settings.IntegratedPreview = false;
+    QRect Placed;
+    QTimer Closer;
+    Closer.setInterval(10);
+    QObject::connect(&Closer, &QTimer::timeout, [&] {
+        TPreviewFrm* P = PreviewFrm;
+        if (!P || P->Formatting || !P->isVisible())
+            return;
+        EXPECT_GE(P->minimumWidth(), 543);
+        EXPECT_GE(P->minimumHeight(), 385);
+        EXPECT_TRUE(P->windowFlags() & Qt::WindowStaysOnTopHint);
+        P->setGeometry(QRect(40, 50, 600, 420));
+        Placed = P->geometry();
+        P->close();
+    });
+    Closer.start();
+    Form->RunPreview(retNone, QString());
+    Closer.stop();
+    ASSERT_TRUE(Placed.isValid());
+    EXPECT_TRUE(PreviewFrm.isNull());
+    EXPECT_FALSE(MainReport->InPreview());
+    {
+        TkmSettingsStore S;
+        EXPECT_EQ(S.ReadInteger(Sec, QStringLiteral("RPreviewLeft"), -1), Placed.left());
+        EXPECT_EQ(S.ReadInteger(Sec, QStringLiteral("RPreviewTop"), -1), Placed.top());
+        EXPECT_EQ(S.ReadInteger(Sec, QStringLiteral("RPreviewRight"), -1), Placed.left() + Placed.width());
+        EXPECT_EQ(S.ReadInteger(Sec, QStringLiteral("RPreviewBottom"), -1), Placed.top() + Placed.height());
+        EXPECT_FALSE(S.ReadBool(Sec, QStringLiteral("RPreviewMaximized"), true));
+    }
+    // It opens there again.
+    {
+        TPreviewFrm P(Form, false);
+        EXPECT_EQ(P.geometry(), Placed);
+        Form->FormatOk = false;
+        P.close();
+        QCoreApplication::processEvents();
+    }
+    // A rectangle on no screen: the main window's screen.
+    {
+        TkmSettingsStore S;
+        S.WriteInteger(Sec, QStringLiteral("RPreviewLeft"), 40000);
+        S.WriteInteger(Sec, QStringLiteral("RPreviewTop"), 40000);
+        S.WriteInteger(Sec, QStringLiteral("RPreviewRight"), 40600);
+        S.WriteInteger(Sec, QStringLiteral("RPreviewBottom"), 40400);
+        ASSERT_TRUE(S.Flush());
+    }
+    TPreviewFrm::PlacementChecked = false;
+    {
+        TPreviewFrm P(Form, false);
+        QScreen* Screen = Form->screen();
+        ASSERT_NE(Screen, nullptr);
+        EXPECT_TRUE(Screen->availableGeometry().intersects(P.geometry())) << P.geometry().x();
+        P.close();
+        QCoreApplication::processEvents();
+    }
+    Settings.IntegratedPreview = true;
+}
+
+// A 200,000-row report on the PostgreSQL server: the first page shows while the report formats,
+// Esc stops the run before the next page without an error box, and closing the window while it
+// formats ends cleanly with the page file gone.
+class PreviewServer : public Preview {
+protected:
+    void Describe(const kmtest::ServerInfo& S)
+    {
+        Select("customer-list.dtt");
+        TConnectionAttrs Attrs;
+        Attrs.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
+        Attrs.SetParamValue(cprServer, S.host);
+        Attrs.SetParamValue(cprPort, QString::number(S.port));
+        Attrs.SetParamValue(cprDatabase, S.database);
+        Attrs.SetParamValue(cprUserName, S.user);
+        Attrs.SetParamValue(cprPassword, S.password);
+        TkmReportDataOptions* D = MainReport->DataOptions();
+        D->SetConnectionAttrs(&Attrs);
+        D->SetDatasetText(QStringLiteral(
+            "select g as customer_no, 'Customer ' || g as name, 'Town ' || (g % 97) as town, 'Country' as country, "
+            "date '2020-01-01' + (g % 365) as customer_since, g * 1.5 as credit_limit "
+            "from generate_series(1, 200000) g order by g"));
+        QString Error;
+        ASSERT_TRUE(D->OpenDataset(Error)) << Error.toStdString();
+    }
+    // An embedded preview made by hand on the open data set (the main window's data set
+    // opening asks its own questions); Act runs once after page Page has been formatted.
+    void Run(int Page, const std::function<void(TPreviewFrm*)>& Act)
+    {
+        Form->Pages->blockSignals(true);
+        Form->Pages->setCurrentIndex(1);
+        Form->Pages->blockSignals(false);
+        auto* P = new TPreviewFrm(Form->PreviewPanel, true);
+        PreviewFrm = P;
+        P->resize(Form->PreviewPanel->size());
+        P->show();
+        bool Acted = false;
+        QTimer Probe;
+        Probe.setInterval(0);
+        QObject::connect(&Probe, &QTimer::timeout, [&] {
+            if (Acted || !PreviewFrm || MainReport->PageCount() < Page)
+                return;
+            Acted = true;
+            FirstShownWhileFormatting = MainReport->PageShown() && PreviewFrm->Formatting;
+            PageFile = MainReport->PageFileName();
+            PagesAtAct = MainReport->PageCount();
+            Act(PreviewFrm);
+        });
+        Probe.start();
+        const QPointer<TPreviewFrm> Guard(P);
+        P->FormatReport();
+        Probe.stop();
+        EXPECT_TRUE(Acted);
+    }
+    bool FirstShownWhileFormatting = false;
+    QString PageFile;
+    int PagesAtAct = 0;
+};
+
+TEST_F(PreviewServer, EscStopsAndClosingWhileFormattingEndsCleanly)
+{
+    KM_OPEN_SERVER(Server, kmtest::Server::PostgreSQL);
+    Open();
+    Describe(Server.info());
+    TPromptScript Script;
+
+    // Esc after the second page: the run stops before the next page, no error box.
+    Run(2, [](TPreviewFrm* P) { QTest::keyClick(P->ScrollBox, Qt::Key_Escape); });
+    EXPECT_TRUE(FirstShownWhileFormatting) << "the first page shows before formatting ends";
+    EXPECT_TRUE(Script.Shown().isEmpty());
+    EXPECT_FALSE(Form->FormatOk);
+    EXPECT_LE(MainReport->PageCount(), PagesAtAct + 1);
+    EXPECT_LT(MainReport->PageCount(), 1000);
+    EXPECT_FALSE(MainReport->InPreview());
+    EXPECT_FALSE(PageFile.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(PageFile)) << PageFile.toStdString();
+    Form->ClosePreview();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Closing the preview (leaving its tab) while it formats: the window is freed after the
+    // run, the page file is gone.
+    QString Error;
+    ASSERT_TRUE(MainReport->DataOptions()->OpenDataset(Error)) << Error.toStdString();
+    QPointer<TPreviewFrm> Watched;
+    Run(3, [&](TPreviewFrm* P) {
+        Watched = P;
+        Form->Pages->setCurrentIndex(0);
+    });
+    EXPECT_TRUE(PreviewFrm.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Watched.isNull()) << "the window is freed once formatting has returned";
+    EXPECT_TRUE(Script.Shown().isEmpty());
+    EXPECT_FALSE(MainReport->InPreview());
+    EXPECT_FALSE(QFileInfo::exists(PageFile)) << PageFile.toStdString();
+}
+
+#include "PreviewTest.moc"
