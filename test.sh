@@ -36,12 +36,15 @@ RUN_START=$(date +%s)
 # Seconds of processor time of the finished child processes so far (bash's "times").
 # "times" runs in this shell (a pipe or $(...) would ask a fresh subshell), through a file.
 TIMES_FILE=$(mktemp /tmp/kmtimes.XXXXXX)
+# The result goes to CPU_USED: a function called as $(...) would run in a subshell, whose
+# children have used nothing yet.
+CPU_USED=0
 cpu_used() {
   times > "$TIMES_FILE"
-  tail -1 "$TIMES_FILE" | awk '{ s = 0; for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); s += a[1] * 60 + a[2] } printf "%d\n", s }'
+  CPU_USED=$(tail -1 "$TIMES_FILE" | awk '{ s = 0; for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); s += a[1] * 60 + a[2] } printf "%d\n", s }')
 }
 phase() {
-  local now cpu; now=$(date +%s); cpu=$(cpu_used)
+  local now cpu; now=$(date +%s); cpu_used; cpu=$CPU_USED
   if [ -n "$PHASE" ]; then
     PHASE_NAMES+=("$PHASE"); PHASE_SECS+=($((now - PHASE_START))); PHASE_CPU+=($((cpu - PHASE_CPU_START)))
   fi
@@ -61,7 +64,7 @@ summary() {
   for i in "${!PHASE_NAMES[@]}"; do
     printf '  %-10s %8s %10s\n' "${PHASE_NAMES[$i]}" "$(fmt "${PHASE_SECS[$i]}")" "$(fmt "${PHASE_CPU[$i]}")"
   done
-  printf '  %-10s %8s %10s\n' "total" "$(fmt $(($(date +%s) - RUN_START)))" "$(fmt "$(cpu_used)")"
+  printf '  %-10s %8s %10s\n' "total" "$(fmt $(($(date +%s) - RUN_START)))" "$(fmt "$CPU_USED")"
   if [ -f "$JUNIT_FIRST" ]; then
     python3 "$SRC/scripts/test-summary.py" "$JUNIT_FIRST" "$JUNIT_RERUN" || true
   fi

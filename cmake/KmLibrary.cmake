@@ -112,6 +112,15 @@ function(km_add_library name dir)
   endif()
 endfunction()
 
+# km_test_code_options(target): the test code itself is compiled without optimisation in a Debug
+# build. Its long functions of assertions take the sanitizers' instrumentation several times
+# longer to optimise than to run; the libraries under test keep the build's own level. The
+# precompiled headers of the test kinds are used by test targets only, so the level is the same
+# in the header and in the units.
+function(km_test_code_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+endfunction()
+
 # km_add_test_program(NAME DIR [WIDGETS] [EXCLUDE subdir...] LINK targets...): one GoogleTest
 # program from every .cpp below DIR (but the EXCLUDEd subfolders), each test case its own CTest
 # test. The program runs under a QGuiApplication, so that a widget used by a library that must
@@ -132,6 +141,7 @@ function(km_add_test_program name dir)
   endif()
   add_executable(${name} ${srcs} "${KM_TEST_MAIN}")
   target_link_libraries(${name} PRIVATE kmtestsupport ${ARG_LINK})
+  km_test_code_options(${name})
   if(ARG_WIDGETS)
     target_compile_definitions(${name} PRIVATE KM_TEST_WIDGETS)
     target_link_libraries(${name} PRIVATE Qt6::Widgets)

@@ -23,12 +23,12 @@ PKGS=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc libqt6sql6-ibase
   libqscintilla2-qt6-dev libzip-dev zlib1g-dev libfontconfig-dev libsodium-dev libgif-dev libcups2-dev
   unixodbc unixodbc-dev libpq-dev libmariadb-dev libsqlite3-dev odbc-postgresql libsqliteodbc odbc-mariadb tdsodbc firebird-dev
-  fonts-liberation2 fonts-dejavu-core fonts-wine qt6-translations-l10n xvfb poppler-utils qpdf sqlite3 locales
+  fonts-liberation2 fonts-dejavu-core fonts-wine qt6-translations-l10n xvfb openbox xdotool poppler-utils qpdf sqlite3 locales
   cups printer-driver-cups-pdf
   python3 python3-nacl python3-pil python3-fonttools python3-openpyxl python3-dbfread libxlsxwriter-dev
   libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-base-drivers libreoffice-draw-nogui fp-compiler fp-units-rtl postgresql mariadb-server firebird3.0-server
   libpq5 libmariadb3 libfbclient2 libsqlite3-0
-  libxml2-utils tidy python3-xlrd
+  libxml2-utils tidy python3-xlrd xclip
 )
 if [ -n "$RUN_ONLY" ]; then
   PKGS=("${RUN_PKGS[@]}")

@@ -1,6 +1,7 @@
 // The main window: creation with the splash window and the busy cursor, the deferred start-up
 // and the orderly shutdown.
 #include "Unit1.h"
+#include "DialogControls.h"
 
 #include "KMButton.h"
 #include "KMCtrl_Splitter.h"
@@ -91,6 +92,8 @@ TForm1::~TForm1()
     FormDestroy();
     if (kmConnAttrGrid::ControlImages == ControlImages.get())
         kmConnAttrGrid::ControlImages = nullptr;
+    if (DialogControls::ControlImages == ControlImages.get())
+        DialogControls::ControlImages = nullptr;
 }
 
 void TForm1::StartupStep(const QString& Text)

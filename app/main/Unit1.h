@@ -493,6 +493,8 @@ public:
     void AboutBtnClick();
     void NDisableEditingClick();
     void UpdateEditingState();
+    // The environment options dialog over the settings in memory.
+    void NOptionsClick();
     // The view and look options.
     void ToggleViewOption(TkmMenuItem* Item);
     void StatusBarDrawPanel(TStatusBar* Bar, qint32 Index, QPainter& Canvas, const QRect& Rect);

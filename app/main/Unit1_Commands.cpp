@@ -4,6 +4,11 @@
 #include "Unit1.h"
 
 #include "About.h"
+#include "Options.h"
+#include "Password.h"
+#include "kmCrypt.h"
+#include "kmMiscUtils.h"
+#include "kmSettingsStore.h"
 #include "KMButton.h"
 #include "KMReport.h"
 #include "KMReport_DataOptions.h"
@@ -21,6 +26,10 @@
 #include "kmStringGrid.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <climits>
 #include <QDesktopServices>
 #include <QDir>
@@ -388,19 +397,75 @@ void TForm1::UpdateEditingState()
     RealignControls(DesignSheet);
 }
 
+namespace {
+
+// Whether Typed unlocks the editing lock. The lock keeps a salted hash of its password; a value
+// in the older scrambled form is still compared as it was.
+bool EditLockPasswordMatches(const QString& Typed)
+{
+    if (IsPasswordHash(EditLockPassword))
+        return VerifyPasswordHash(EditLockPassword, Typed);
+    return SecretsEqual(UnscrambleString(EditLockPassword), Typed);
+}
+
+} // namespace
+
 void TForm1::NDisableEditingClick()
 {
-    if (CmdReadOnly)
-        return;
-    // Unlocking a lock that has a password needs the password; the password dialog comes with
-    // the small dialogs, so until then such a lock stays.
-    if (!Settings.CanEdit && !EditLockPassword.isEmpty()) {
-        NDisableEditing->setChecked(true);
-        ShowPrompt(GetLangStr(167), MB_OK, MB_ICONWARNING);
+    if (CmdReadOnly) {
+        UpdateEditingState();
         return;
     }
-    Settings.CanEdit = !Settings.CanEdit;
+    if (!Settings.CanEdit) {
+        // Unlocking a lock that has a password asks for it.
+        if (!EditLockPassword.isEmpty()) {
+            TPassFrm Frm(this);
+            Frm.FCheck = [](const QString& Typed) { return EditLockPasswordMatches(Typed); };
+            Frm.Label3->setText(GetLangStr(167) + u' ' + GetLangStr(170));
+            Frm.Label3->show();
+            if (Frm.exec() != QDialog::Accepted) {
+                UpdateEditingState();
+                return;
+            }
+        }
+        Settings.CanEdit = true;
+        UpdateEditingState();
+        return;
+    }
+    Settings.CanEdit = false;
     UpdateEditingState();
+    const QString Question =
+        GetLangStr(167) + QStringLiteral("\n\n") + GetLangStr(EditLockPassword.isEmpty() ? 168 : 169);
+    if (ShowPrompt(Question, MB_YESNO, MB_ICONWARNING) != IDYES)
+        return;
+    TPassFrm Frm(this);
+    Frm.ShowNewPasswordFields();
+    if (Frm.exec() != QDialog::Accepted)
+        return;
+    // Only a check value of the password is kept; an empty password means none.
+    const QString Typed = Frm.Edit1->text();
+    EditLockPassword = Typed.isEmpty() ? QString() : HashPassword(Typed);
+    TkmSettingsStore Store;
+    Store.WriteString(QStringLiteral("Settings"), QStringLiteral("Edit"), EditLockPassword);
+    Store.Flush();
+}
+
+void TForm1::NOptionsClick()
+{
+    TOptionsFrm Frm(this);
+    Frm.BackupCheck->setChecked(Settings.MakeBackup);
+    Frm.CloseDSCheck->setChecked(Settings.CloseDatasetAfterFormatting);
+    Frm.VersionCheck->setChecked(Settings.NewVersionNotify);
+    Frm.Edit1->setValue(Settings.DBHistoryCount);
+    Frm.Edit2->setValue(Settings.RepositoryCount);
+    CenterOnParentForm(&Frm);
+    if (Frm.exec() != QDialog::Accepted)
+        return;
+    Settings.MakeBackup = Frm.BackupCheck->isChecked();
+    Settings.CloseDatasetAfterFormatting = Frm.CloseDSCheck->isChecked();
+    Settings.NewVersionNotify = Frm.VersionCheck->isChecked();
+    Settings.DBHistoryCount = Frm.Edit1->value();
+    Settings.RepositoryCount = Frm.Edit2->value();
 }
 
 // ---------------------------------------------------------------------------------------------

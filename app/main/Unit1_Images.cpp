@@ -240,6 +240,25 @@ QImage Picture(int Index)
             P.setBrush(Paper);
             P.drawRect(QRectF(4.5, 10.5, 7, 4));
         });
+    case ciAdd:
+        return Draw([](QPainter& P) {
+            P.setPen(QPen(Green, 3, Qt::SolidLine, Qt::FlatCap));
+            P.drawLine(QPointF(8, 2), QPointF(8, 14));
+            P.drawLine(QPointF(2, 8), QPointF(14, 8));
+        });
+    case ciUp:
+    case ciDown:
+        return Draw([Index](QPainter& P) {
+            P.setPen(Qt::NoPen);
+            P.setBrush(Blue);
+            if (Index == ciUp) {
+                P.drawPolygon(QPolygonF({QPointF(8, 2), QPointF(14, 9), QPointF(2, 9)}));
+                P.drawRect(QRectF(6, 9, 4, 5));
+            } else {
+                P.drawPolygon(QPolygonF({QPointF(8, 14), QPointF(14, 7), QPointF(2, 7)}));
+                P.drawRect(QRectF(6, 2, 4, 5));
+            }
+        });
     case ciNew:
         return Draw([](QPainter& P) {
             Sheet(P);

@@ -1,6 +1,7 @@
 // The language of the main window: the language items of the Options menu load a language pack
 // and apply its texts to every caption, hint and menu entry of the window.
 #include "Unit1.h"
+#include "DialogControls.h"
 
 #include "KMButton.h"
 #include "KMCtrl_Combos.h"
@@ -38,22 +39,17 @@ QString Text(qint32 Id, const QString& Default) { return GetLangStrDef(Id, Defau
 
 QString TForm1::ShortHint(const QString& Hint)
 {
-    const qsizetype Bar = Hint.indexOf(u'|');
-    return Bar < 0 ? Hint : Hint.left(Bar);
+    return ShortHintPart(Hint);
 }
 
 QString TForm1::LongHint(const QString& Hint)
 {
-    const qsizetype Bar = Hint.indexOf(u'|');
-    return Bar < 0 ? Hint : Hint.mid(Bar + 1);
+    return LongHintPart(Hint);
 }
 
 void TForm1::SetHint(QWidget* Control, const QString& Hint)
 {
-    // "short|long": the short part is the tooltip, the long part goes to the status bar.
-    Control->setProperty("Hint", Hint);
-    Control->setToolTip(ShortHint(Hint));
-    Control->setStatusTip(LongHint(Hint));
+    SetControlHint(Control, Hint);
 }
 
 void TForm1::NEnglishClick(QObject* Sender)

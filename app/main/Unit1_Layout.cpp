@@ -2,6 +2,7 @@
 // controls, the editors and the data page, the editor tool bar with its overflow popup, the
 // status bar, and the sizing that follows the window and the splitter.
 #include "Unit1.h"
+#include "DialogControls.h"
 
 #include "KMButton.h"
 #include "KMCtrl_Combos.h"
@@ -124,6 +125,9 @@ void TForm1::CreateControls()
     ControlImages = std::make_unique<TCustomImageList>(16, 16);
     BuildControlImages(*ControlImages);
     kmConnAttrGrid::ControlImages = ControlImages.get();
+    DialogControls::ControlImages = ControlImages.get();
+    static_assert(DialogControls::ciCopy == ciCopy && DialogControls::ciDelete == ciDelete &&
+                  DialogControls::ciAdd == ciAdd && DialogControls::ciUp == ciUp && DialogControls::ciDown == ciDown);
     TabImages = std::make_unique<TCustomImageList>(16, 16);
     BuildTabImages(*TabImages);
     TCustomImageList* Img = ControlImages.get();

@@ -156,13 +156,14 @@ void TForm1::CreateMenu()
     On(NFAQ, &TForm1::NFAQClick);
     On(NAbout, &TForm1::AboutBtnClick);
     On(NDisableEditing, &TForm1::NDisableEditingClick);
+    On(NOptions, &TForm1::NOptionsClick);
     for (TkmMenuItem* I : {NShowExt, NAutosize, NShowIcons, NFlatButtons, NFlatToolButtons, NShadowObjects})
         connect(I, &QAction::triggered, this, [this, I] { Guarded([&] { ToggleViewOption(I); }); });
 
     // Entries whose commands come with later parts of the program.
     for (TkmMenuItem* I : {NNew, NNewDBNovix, NEditDBNovix, NSave, NSaveAs, NDelete, NRename, NDuplicate, NEmail,
                            NFindRep, NFindRepNext, NDir, NBack, NForward, NRefresh, NClearPsw, NRepositoryHistory,
-                           NDBHistory, NInnerPreview, NPreview, NOptions, NEditorProp, NPrinter, NSoftwareUpdate,
+                           NDBHistory, NInnerPreview, NPreview, NEditorProp, NPrinter, NSoftwareUpdate,
                            NUpdate})
         I->setEnabled(false);
     for (TkmSoftButton* B : {AddBtn, SaveRepBtn, DelBtn, FindRepBtn, DirBtn, RefreshBtn})

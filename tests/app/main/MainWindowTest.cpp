@@ -2,7 +2,13 @@
 // popup of the editor tool bar, the status bar, the editing lock and the caption.
 #include <gtest/gtest.h>
 
+#include "../dialogs/DialogTestSupport.h"
 #include "KMButton.h"
+#include "Options.h"
+#include "Password.h"
+#include "kmCrypt.h"
+#include "kmMiscUtils.h"
+#include "kmSettingsStore.h"
 #include "KMCtrl_Splitter.h"
 #include "Prompt.h"
 #include "TControlAlign.h"
@@ -18,11 +24,13 @@
 #include "kmTestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSpinBox>
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
@@ -316,7 +324,12 @@ TEST_F(MainWindow, EditingLockStatusBarAndCaption)
 
     // Locking hides the design tabs and shows the notice; unlocking brings them back.
     ASSERT_TRUE(Form->DesignPages->isVisible());
+    TPromptScript LockQuestion;
+    LockQuestion.Answer(IDNO);
     Form->NDisableEditing->trigger();
+    ASSERT_EQ(LockQuestion.Shown().size(), 1);
+    EXPECT_EQ(LockQuestion.Shown()[0].Message, GetLangStr(167) + QStringLiteral("\n\n") + GetLangStr(168));
+    EXPECT_EQ(LockQuestion.Shown()[0].Buttons, MB_YESNO);
     EXPECT_TRUE(Form->NDisableEditing->isChecked());
     EXPECT_FALSE(Settings.CanEdit);
     EXPECT_FALSE(Form->EditingAllowed());
@@ -351,4 +364,115 @@ TEST_F(MainWindow, EditingLockStatusBarAndCaption)
     EXPECT_EQ(Form->StatusBar->Panel(1).Text, Form->RefreshBtn->toolTip());
     QCoreApplication::sendEvent(Form->DSMemo, &Enter);
     EXPECT_EQ(Form->StatusBar->Panel(1).Text, GetLangStr(522)) << "an editor's hint has only a long part";
+}
+
+TEST_F(MainWindow, EnvironmentOptionsWriteTheirSettings)
+{
+    Open();
+    ASSERT_TRUE(Form->NOptions->isEnabled());
+    Settings.MakeBackup = true;
+    Settings.CloseDatasetAfterFormatting = false;
+    Settings.NewVersionNotify = true;
+    Settings.DBHistoryCount = 60;
+    Settings.RepositoryCount = 40;
+    // Cancel changes nothing.
+    apptest::WhenShown<TOptionsFrm>([](TOptionsFrm* D) {
+        D->Edit1->setValue(9);
+        QTest::mouseClick(D->CancelBtn, Qt::LeftButton);
+    });
+    Form->NOptions->trigger();
+    EXPECT_EQ(Settings.DBHistoryCount, 60);
+    // Each value typed beside its label reaches the setting the label names.
+    apptest::WhenShown<TOptionsFrm>([](TOptionsFrm* D) {
+        EXPECT_TRUE(D->BackupCheck->isChecked());
+        EXPECT_FALSE(D->CloseDSCheck->isChecked());
+        EXPECT_TRUE(D->VersionCheck->isChecked());
+        EXPECT_EQ(D->Edit1->value(), 60);
+        EXPECT_EQ(D->Edit2->value(), 40);
+        ASSERT_EQ(D->Label8->text(), GetLangStr(20076));
+        ASSERT_EQ(D->Label1->text(), GetLangStr(20077));
+        auto* History = qobject_cast<QSpinBox*>(D->Label8->buddy());
+        auto* Repositories = qobject_cast<QSpinBox*>(D->Label1->buddy());
+        ASSERT_TRUE(History && Repositories);
+        apptest::Type(History->findChild<QLineEdit*>(), QStringLiteral("17"));
+        apptest::Type(Repositories->findChild<QLineEdit*>(), QStringLiteral("23"));
+        D->BackupCheck->click();
+        D->CloseDSCheck->click();
+        D->VersionCheck->click();
+        QTest::mouseClick(D->OKBtn, Qt::LeftButton);
+    });
+    Form->NOptions->trigger();
+    EXPECT_EQ(Settings.DBHistoryCount, 17);
+    EXPECT_EQ(Settings.RepositoryCount, 23);
+    EXPECT_FALSE(Settings.MakeBackup);
+    EXPECT_TRUE(Settings.CloseDatasetAfterFormatting);
+    EXPECT_FALSE(Settings.NewVersionNotify);
+    Form->WriteReg();
+    TkmSettingsStore Store;
+    const QString Sec = QStringLiteral("Settings");
+    EXPECT_EQ(Store.ReadInteger(Sec, QStringLiteral("DB History Count"), 0), 17);
+    EXPECT_EQ(Store.ReadInteger(Sec, QStringLiteral("Repository Count"), 0), 23);
+    EXPECT_FALSE(Store.ReadBool(Sec, QStringLiteral("Make backup"), true));
+    EXPECT_TRUE(Store.ReadBool(Sec, QStringLiteral("Close dataset after formatting"), false));
+    EXPECT_FALSE(Store.ReadBool(Sec, QStringLiteral("NewVersionNotify"), true));
+}
+
+TEST_F(MainWindow, EditingLockWithAPassword)
+{
+    Open();
+    EditLockPassword.clear();
+    Settings.CanEdit = true;
+    Form->UpdateEditingState();
+    const QString Sec = QStringLiteral("Settings");
+
+    // Locking asks whether to protect the lock; Yes takes a new password typed twice, of which
+    // only a hash is stored, at once.
+    TPromptScript Script;
+    Script.Answer(IDYES);
+    apptest::WhenShown<TPassFrm>([](TPassFrm* D) {
+        EXPECT_TRUE(D->Edit2->isVisible());
+        D->Edit1->setText(QStringLiteral("Lock-9"));
+        D->Edit2->setText(QStringLiteral("Lock-9"));
+        QTest::mouseClick(D->NextBtn, Qt::LeftButton);
+    });
+    Form->NDisableEditing->trigger();
+    EXPECT_FALSE(Settings.CanEdit);
+    ASSERT_TRUE(IsPasswordHash(EditLockPassword)) << EditLockPassword.toStdString();
+    EXPECT_FALSE(EditLockPassword.contains(QStringLiteral("Lock-9")));
+    EXPECT_EQ(TkmSettingsStore().ReadString(Sec, QStringLiteral("Edit"), QString()), EditLockPassword);
+
+    // Unlocking asks for it: letter case counts, a wrong one keeps the lock.
+    Script.Answer(IDOK);
+    apptest::WhenShown<TPassFrm>([](TPassFrm* D) {
+        EXPECT_EQ(D->Label3->text(), GetLangStr(167) + u' ' + GetLangStr(170));
+        EXPECT_TRUE(D->Label3->isVisible());
+        EXPECT_FALSE(D->Edit2->isVisible());
+        D->Edit1->setText(QStringLiteral("lock-9"));
+        QTest::mouseClick(D->NextBtn, Qt::LeftButton);
+        EXPECT_TRUE(D->isVisible());
+        QTest::mouseClick(D->CancelBtn, Qt::LeftButton);
+    });
+    Form->NDisableEditing->trigger();
+    EXPECT_FALSE(Settings.CanEdit);
+    EXPECT_TRUE(Form->NDisableEditing->isChecked());
+    EXPECT_EQ(Script.Shown().last().Message, GetLangStr(171));
+    apptest::WhenShown<TPassFrm>([](TPassFrm* D) {
+        D->Edit1->setText(QStringLiteral("Lock-9"));
+        QTest::mouseClick(D->NextBtn, Qt::LeftButton);
+    });
+    Form->NDisableEditing->trigger();
+    EXPECT_TRUE(Settings.CanEdit);
+    EXPECT_FALSE(Form->NDisableEditing->isChecked());
+
+    // A lock password kept in the older scrambled form still unlocks.
+    EditLockPassword = ScrambleString(QStringLiteral("old-pw"));
+    Settings.CanEdit = false;
+    Form->UpdateEditingState();
+    apptest::WhenShown<TPassFrm>([](TPassFrm* D) {
+        D->Edit1->setText(QStringLiteral("old-pw"));
+        QTest::mouseClick(D->NextBtn, Qt::LeftButton);
+    });
+    Form->NDisableEditing->trigger();
+    EXPECT_TRUE(Settings.CanEdit);
+    EditLockPassword.clear();
 }

@@ -1,0 +1,103 @@
+// The design surface on a large template: 2,000 labels spread over the 13 bands. Measures the
+// first paint of the whole view, the repaint of one drag-step strip (and how many objects it
+// drew), and SelectAll.
+#include "KMReport.h"
+#include "KMReport_TextObjects.h"
+#include "kmReportDesigner.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int ObjectCount = 2000;
+
+// 13 visible bands of 80 pixels; each band's labels fill rows of 10 labels, 6 pixels apart.
+void BuildLargeReport(TKMReport& R)
+{
+    R.Sizing(794, 1123);
+    R.ReportOptions()->SetEnableColumns(false);
+    for (int b = 0; b < ReportBandCount; ++b) {
+        R.Bands(b)->SetVisible(true);
+        R.Bands(b)->SetHeightPix(80);
+    }
+    for (int i = 0; i < ObjectCount; ++i) {
+        TKMBand* Band = R.Bands(i % ReportBandCount);
+        const int n = i / ReportBandCount;
+        auto* L = new TKMLabel(Band);
+        L->SetText(QStringLiteral("Text %1").arg(i));
+        L->SetLeftPix((n % 10) * 70);
+        L->SetTopPix((n / 10) * 5);
+        L->SetWidthPix(64);
+        L->SetHeightPix(5);
+    }
+    R.LoadBuilder();
+}
+
+struct Surface {
+    TKMReport Report;
+    TkmReportDesignerBox Box;
+    Surface()
+    {
+        BuildLargeReport(Report);
+        Box.SetReport(&Report);
+        Box.SetPageWidth(794);
+        Box.SetPageHeight(1123);
+        Box.resize(900, 1200);
+        Box.show();
+        QApplication::processEvents();
+    }
+    void Paint(const QRect& R)
+    {
+        QImage Img(Box.PaintBox()->size(), QImage::Format_ARGB32_Premultiplied);
+        Box.PaintBox()->render(&Img, R.topLeft(), QRegion(R));
+    }
+};
+
+void BM_FirstPaint(benchmark::State& State)
+{
+    Surface S;
+    const QRect All = S.Box.PaintBox()->rect();
+    for (auto _ : State) {
+        S.Box.DrawnObjectCount = 0;
+        QImage Img(All.size(), QImage::Format_ARGB32_Premultiplied);
+        S.Box.PaintBox()->render(&Img);
+        benchmark::DoNotOptimize(Img.bits());
+    }
+    State.counters["drawn"] = double(S.Box.DrawnObjectCount);
+}
+BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond);
+
+// One step of dragging an object 8 pixels down: the old and the new place, inflated for the
+// marks, as RedrawArea(darMoving) invalidates them.
+void BM_DragStripRepaint(benchmark::State& State)
+{
+    Surface S;
+    auto* Obj = qobject_cast<TKMPrintable*>(S.Report.Bands(biData)->Components(40));
+    S.Box.SelectReportObject(Obj, false);
+    const QRect R = S.Box.GetSelectedObjectScreenRect(Obj);
+    const QRegion Strip = QRegion(R.adjusted(-4, -4, 4, 4)) + QRegion(R.translated(0, 8).adjusted(-4, -4, 4, 4));
+    for (auto _ : State) {
+        S.Box.DrawnObjectCount = 0;
+        QImage Img(S.Box.PaintBox()->size(), QImage::Format_ARGB32_Premultiplied);
+        S.Box.PaintBox()->render(&Img, QPoint(), Strip);
+        benchmark::DoNotOptimize(Img.bits());
+    }
+    State.counters["drawn"] = double(S.Box.DrawnObjectCount);
+}
+BENCHMARK(BM_DragStripRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_SelectAll(benchmark::State& State)
+{
+    Surface S;
+    for (auto _ : State) {
+        S.Box.SelectReport();
+        S.Box.SelectAll();
+        benchmark::DoNotOptimize(S.Box.SelectedObjects().size());
+    }
+    State.counters["selected"] = double(S.Box.SelectedObjects().size());
+}
+BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond);
+
+} // namespace

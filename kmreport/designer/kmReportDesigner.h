@@ -1,0 +1,271 @@
+#pragma once
+// The design surface of the report designer: TkmReportDesignerBox shows one report template as
+// a sheet with its margins, the visible bands in page order and every object drawn by the
+// engine in design state, keeps the selection, scrolls, copies, cuts, pastes and deletes
+// through the clipboard, and walks, moves and resizes the selection with the keyboard. It owns
+// no report data: everything it shows is read from the report at each paint, and every change
+// goes through the report's undoable setters and commands, one transaction per user action.
+//
+// All drawing happens on the one TkmReportPaintBox, which sits at 0, 0 of the viewport and
+// never scrolls: the scroll positions become offsets of the coordinates at paint time.
+//
+// The selection holds guarded pointers: an object that is destroyed (by an undo, a redo, or
+// anything outside the surface) drops out of it instead of leaving a stale pointer.
+#include "KMReport.h"
+#include "kmHint.h"
+#include "kmTypes_Fields.h"
+
+#include <QAbstractScrollArea>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+
+class QHelpEvent;
+class QPainter;
+class TkmReportDesignerBox;
+
+enum TDesignArea {
+    darAll,
+    darSelection,
+    darMoving,
+    darResizing,
+    darColResizing,
+    darBandResizing,
+    darColMoving,
+    darMouseSelection,
+    darSizingAndLocatingComparingMarkers
+};
+
+enum TDesignerActionType { datAdding, datResizing, datColResizing, datMoving, datColMoving };
+
+// The text id of the message shown when the clipboard names a class that is no report object.
+constexpr qint32 DesignerPasteRefusedTextId = 46301;
+
+class TkmReportPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TkmReportPaintBox(TkmReportDesignerBox* ABox);
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    bool event(QEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+
+private:
+    TkmReportDesignerBox* FBox;
+};
+
+class TkmReportDesignerBox : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TkmReportDesignerBox(QWidget* AOwner = nullptr);
+    ~TkmReportDesignerBox() override;
+
+    // Names (tool tips, the inspector's kind names).
+    QString GetBandName(qint32 Index) const;
+    QString ObjectStrType(TKMComponent* Component) const;
+    QString GetObjectName(TKMComponent* Component) const;
+    QString GetSelectedAsString() const;
+
+    bool InAction(TDesignerActionType& ActionType) const;
+    void Cancel();
+    bool ScrollInView();
+    bool SelectedObjectNotInView();
+    // Empty the selection before an undo or redo that creates or deletes objects.
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return FReport && FReport->CanUndo(); }
+    bool CanRedo() const { return FReport && FReport->CanRedo(); }
+
+    // Drawing.
+    void RedrawArea(TDesignArea Area);
+    bool UpdateSizingLines(TKMPrintable* Obj, const QRect& R);
+    void ClearSizingLines();
+
+    // Selection.
+    void SelectReportObject(TKMPrintable* Obj, bool AddToSelection);
+    void SelectReport();
+    void SelectDataSource();
+    void SelectPage(bool LeftMargin, bool RightMargin, bool TopMargin, bool BottomMargin);
+    void SelectAllBands();
+    void SelectAll();
+    void DeSelectAll();
+    TKMPrintable* SelectedObject() const;
+    bool IsObjectSelected(TKMPrintable* Obj) const;
+    void AddObjectToSelection(TKMPrintable* Obj);
+    void RemoveObjectFromSelection(TKMPrintable* Obj);
+    void ClearAll();
+    // The kind code of an object (1..17, 99; +100 on the sheet; 0 for a band).
+    static qint32 ObjectKind(TKMPrintable* Obj);
+
+    // Clipboard and deletion.
+    bool ClipboardHasObject() const;
+    void CopySelection() { TransferSelection(1); }
+    void CutSelection() { TransferSelection(2); }
+    void DeleteSelection() { TransferSelection(3); }
+    void Paste();
+
+    void UpdateSelectRect();
+    void UpdateMoveRect();
+
+    // Geometry: the client rectangle of a band or object (empty for a hidden band and its
+    // objects).
+    static QRect GetObjectScreenRect(TKMReport* Report, TKMPrintable* Obj, bool HorzBarVisible,
+                                     bool VertBarVisible, qint32 HorzPos, qint32 VertPos, qint32 ScrollCoef);
+    QRect GetSelectedObjectScreenRect(TKMPrintable* Obj) const;
+    // The object or band under the mouse (for the tool tips) and its clipped rectangle.
+    TKMPrintable* GetObjectAtCursor(QRect& Rect) const;
+    TKMPrintable* ObjectAt(const QPoint& P, QRect& Rect) const;
+
+    // Properties.
+    bool AcceptFiles() const { return FAcceptFiles; }
+    void SetAcceptFiles(bool Value);
+    TKMReport* Report() const { return FReport; }
+    void SetReport(TKMReport* Value) { FReport = Value; }
+    // The selection in selection order, vanished objects left out.
+    QList<TKMPrintable*> SelectedObjects() const;
+    bool Selecting() const { return FSelecting; }
+    qint32 SelectType() const { return FSelectType; }
+    qint32 BandIndex() const { return FBandIndex; }
+    qint32 CompIndex() const { return FCompIndex; }
+    qint32 PageWidth() const { return FPageWidth; }
+    void SetPageWidth(qint32 Value);
+    qint32 PageHeight() const { return FPageHeight; }
+    void SetPageHeight(qint32 Value);
+    qint32 ScrollCoef() const { return FScrollCoef; }
+    void SetScrollCoef(qint32 Value) { FScrollCoef = Value < 1 ? 1 : Value; }
+    QStringList& SpecialHints() { return FSpecialHints; }
+    QStringList& BandNames() { return FBandNames; }
+    QStringList& ObjectTypeNames() { return FObjectTypeNames; }
+    bool Adding() const { return FAdding; }
+    void SetAdding(bool Value) { FAdding = Value; }
+    qint32 AddType() const { return FAddType; }
+    void SetAddType(qint32 Value) { FAddType = Value; }
+    bool ShowGrid() const { return FShowGrid; }
+    void SetShowGrid(bool Value);
+    bool InvertSelectionPoints() const { return FInvertSelectionPoints; }
+    void SetInvertSelectionPoints(bool Value);
+    qint32 GridSize() const { return FGridSize; }
+    void SetGridSize(qint32 Value);
+    TKMComponent* DeletedOwner() const { return FDeletedOwner; }
+    QRect SelectRect() const { return FSelectRect; }
+    QRect LeftSizingLine() const { return FLeftSizingLine; }
+    QRect RightSizingLine() const { return FRightSizingLine; }
+    QRect TopSizingLine() const { return FTopSizingLine; }
+    QRect BottomSizingLine() const { return FBottomSizingLine; }
+    TkmReportPaintBox* PaintBox() const { return FPaintBox; }
+    // The tool tip window while one was shown, and the area of the surface it describes.
+    TkmHint* HintWindow() const { return FHintWindow; }
+    QRect HintCursorRect() const { return FHintCursorRect; }
+    // How many objects the first pass of the paints drew since the count was last reset (the
+    // cost of a repaint is the objects it drew).
+    qint64 DrawnObjectCount = 0;
+    // The rectangles that RedrawArea invalidated since the list was last cleared.
+    QList<QRect> InvalidatedRects;
+
+    // Events.
+    std::function<void(QObject* Sender)> BeforeChangeSelection;
+    std::function<void(QObject* Sender, TKMPrintable* Obj, bool AddToSelection, bool IsDataSource, bool IsPage,
+                       bool LeftMargin, bool RightMargin, bool TopMargin, bool BottomMargin)>
+        OnSelectObject;
+    std::function<void(QObject* Sender, TKMPrintable* Obj, const QString& ObjName)> OnDefaultAction;
+    std::function<void(QObject* Sender)> BeforeAddingObject;
+    std::function<void(QObject* Sender)> AfterAddingObject;
+    std::function<void(QObject* Sender)> OnNeedUpdateTree;
+    std::function<void(QObject* Sender)> OnDeleteSelection;
+    std::function<void(QObject* Sender, bool NeedUpdateSelection)> OnMoveResizeActionEnd;
+    TDropFilesEvent OnDropFiles;
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void keyReleaseEvent(QKeyEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    bool viewportEvent(QEvent* Event) override;
+
+private:
+    friend class TkmReportPaintBox;
+
+    void PaintSurface(QPainter& Canvas, const QRegion& Clip);
+    void DrawObject(QPainter& Canvas, const QRegion& Clip, qint32 X, qint32 Y, TKMPrintable* Obj,
+                    bool SelectionPass);
+    void DrawSelectionFrame(QPainter& Canvas, TKMPrintable* Obj, const QRect& R);
+    void DrawSizingLines(QPainter& Canvas, const QRect& R);
+    static bool SizingLineExists(const QRect& R);
+    void Invalidate(const QRect& R);
+    // The selection rectangle with the resize displacement applied to the dragged edges.
+    QRect ResizedSelectRect() const;
+
+    void UpdatePaintBoxBounds();
+    void UpdateAfterScroll();
+    void UpdateScrollRanges();
+    qint32 HorzPos() const;
+    qint32 VertPos() const;
+    bool HorzBarVisible() const;
+    bool VertBarVisible() const;
+    bool BoxFocused() const;
+    // Shift at the time of a selection call: the modifiers of the input event being handled,
+    // else the keyboard state.
+    bool ShiftDown() const;
+
+    void TransferSelection(qint32 Action);
+    void NudgeSelection(qint32 Key, bool Ctrl, bool Shift);
+    void BoxMousePress(QMouseEvent* Event);
+    bool ShowHint(QHelpEvent* Event);
+    void PurgeSelection() const;
+    // Band position of the visible bands in page order: the band's top relative to Y0.
+    static bool IsColumnBand(qint32 Index) { return (Index >= 2 && Index <= 7) || (Index >= 9 && Index <= 12); }
+
+    TkmReportPaintBox* FPaintBox;
+    TKMReport* FReport = nullptr;
+    bool FAcceptFiles = false;
+    qint32 FPageWidth = 0;
+    qint32 FPageHeight = 0;
+    bool FResizing = false;
+    bool FColResizing = false;
+    bool FMoving = false;
+    bool FColMoving = false;
+    bool FSelecting = false;
+    bool FMouseSelecting = false;
+    bool FAdding = false;
+    qint32 FScrollCoef = 1;
+    QStringList FSpecialHints;
+    QStringList FBandNames;
+    QStringList FObjectTypeNames;
+    qint32 FX = -1, FY = -1, FPrevX = -1, FPrevY = -1;
+    qint32 FDeltaX = 0, FDeltaY = 0, FPrevDeltaY = 0;
+    qint32 FResizeDirection = 0;
+    QRect FSelectRect;
+    QRect FMoveRect;
+    QRect FMouseRect;
+    QPoint FMouseStart;
+    QRect FLeftSizingLine, FRightSizingLine, FTopSizingLine, FBottomSizingLine;
+    qint32 FSelectType = -1;
+    qint32 FAddType = -1;
+    qint32 FBandIndex = -1;
+    qint32 FCompIndex = -1;
+    std::array<qint32, 11> FMoveIndexes{};
+    std::array<qint32, 11> FResizeIndexes{};
+    bool FShowGrid = false;
+    bool FInvertSelectionPoints = false;
+    qint32 FGridSize = 8;
+    qint32 FSpecialHintCount = 0;
+    QPointer<TKMComponent> FDeletedOwner;
+    mutable QList<QPointer<TKMPrintable>> FSelectedObjects;
+    std::optional<Qt::KeyboardModifiers> FEventModifiers;
+    QPointer<TkmHint> FHintWindow;
+    QRect FHintCursorRect;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// What the tests of the program's dialogs share: acting on a modal dialog once it shows, and
+// typing into an edit.
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace apptest {
+
+// Acts on the first visible dialog of type T once it shows (polling the event loop that its
+// modal run keeps going). A dialog still open 20 seconds later is cancelled, so that a broken
+// test fails instead of waiting.
+template <class T>
+void WhenShown(std::function<void(T*)> Act)
+{
+    // Owned by the application, so that a dialog that never shows leaves nothing behind.
+    auto* Timer = new QTimer(qApp);
+    Timer->setInterval(5);
+    QObject::connect(Timer, &QTimer::timeout, [Timer, Act, Ticks = 0]() mutable {
+        if (++Ticks > 4000) {
+            ADD_FAILURE() << "the dialog never showed";
+            Timer->stop();
+            Timer->deleteLater();
+            return;
+        }
+        for (QWidget* W : QApplication::topLevelWidgets()) {
+            auto* D = qobject_cast<T*>(W);
+            if (!D || !D->isVisible())
+                continue;
+            Timer->stop();
+            Timer->deleteLater();
+            QPointer<T> Guard(D);
+            QTimer::singleShot(20000, D, [Guard] {
+                if (Guard && Guard->isVisible()) {
+                    ADD_FAILURE() << "a dialog was left open";
+                    Guard->reject();
+                }
+            });
+            Act(D);
+            return;
+        }
+    });
+    Timer->start();
+}
+
+// Replaces the text of an edit as typed keys would.
+inline void Type(QLineEdit* Edit, const QString& S)
+{
+    Edit->selectAll();
+    Edit->del();
+    QTest::keyClicks(Edit, S);
+}
+
+} // namespace apptest
