@@ -3,6 +3,7 @@
 #include "ExampleReports.h"
 
 #include "KMReport.h"
+#include "kmAppInit.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -20,6 +21,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return 2;
     }
+    // The program's start-up services: the templates are laid out in the faces they name, as
+    // the program lays them out.
+    InitAppServices();
     InitReportEngine();
     const QDir Folder(QString::fromLocal8Bit(argv[1]));
     for (int K = 0; K < examplereports::ExampleCount; ++K) {

@@ -31,6 +31,16 @@ QString ErrorText(const std::exception& E)
     return QString::fromUtf8(E.what());
 }
 
+// The message for a mapping expression that cannot be calculated, with the calculator's reason
+// when it gave one.
+QString InvalidExpressionMessage(const QString& Expression, const QString& Reason)
+{
+    QString Msg = QStringLiteral("MapErr-00003: Invalid expression:\r\n%1.").arg(Expression);
+    if (!Reason.isEmpty())
+        Msg += QStringLiteral("\r\n") + Reason;
+    return Msg;
+}
+
 const QString AggregateFunctions = QStringLiteral(
     "dataset_row_count,dataset_row_count_ex,dataset_min,dataset_max,dataset_sum,dataset_avg,dataset_count,"
     "dataset_min_ex,dataset_max_ex,dataset_sum_ex,dataset_avg_ex,dataset_count_ex,");
@@ -977,8 +987,9 @@ void TKMExport::InitializeFieldMappingExpressions(TFieldMappings* FieldMappings)
             bool Cancel = false;
             QChar Kind;
             CalcExpression(M->SrcFieldName(), ErrMsg, Cancel, Kind);
+            // The calculator's own message (a refused statement, a type mismatch) goes with it.
             if (!ErrMsg.isEmpty() || Cancel || Kind.isNull())
-                throw Exception(QStringLiteral("MapErr-00003: Invalid expression:\r\n%1.").arg(M->SrcFieldName()));
+                throw Exception(InvalidExpressionMessage(M->SrcFieldName(), ErrMsg));
             M->SetSrcFieldType(FieldTypeOfResult(Kind));
             if (M->SrcFieldType() == ftString && M->SrcFieldSize() == 0)
                 M->SetSrcFieldSize(254);
@@ -1297,7 +1308,7 @@ void TKMExport::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
                 QChar Kind;
                 FCellParams.Text = CalcExpression(Expr, ErrMsg, Cancel, Kind);
                 if (!ErrMsg.isEmpty() || Cancel)
-                    throw Exception(QStringLiteral("MapErr-00003: Invalid expression:\r\n%1.").arg(Expr));
+                    throw Exception(InvalidExpressionMessage(Expr, ErrMsg));
                 if (IsTotals && (FCellParams.DataType == ftUnknown || FCellParams.DataType == ftString)) {
                     QString Num = FCellParams.Text;
                     const QString Sep = QString(UserFormatSettings().DecimalSeparator);
@@ -1371,7 +1382,7 @@ void TKMExport::SaveCellToFile(int Column, qint32 MappingIndex, QString& FileNam
         QChar Kind;
         const QString Name = CalcExpression(M->TrgFileName(), ErrMsg, Cancel, Kind);
         if (!ErrMsg.isEmpty() || Cancel)
-            throw Exception(QStringLiteral("MapErr-00003: Invalid expression:\r\n%1.").arg(M->TrgFileName()));
+            throw Exception(InvalidExpressionMessage(M->TrgFileName(), ErrMsg));
         // A name built from data stays a plain name inside the folder of the export target.
         const QString Plain = PlainFileName(Name);
         if (Plain.isEmpty())

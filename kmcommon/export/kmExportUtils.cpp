@@ -32,7 +32,13 @@ QString XmlEscapeText(const QString& S)
         case u'>': R += QLatin1String("&gt;"); break;
         case u'"': R += QLatin1String("&quot;"); break;
         case u'\'': R += QLatin1String("&apos;"); break;
-        default: R += C;
+        default:
+            // Control characters go as character references: the reader takes raw ones at the
+            // edge of a value for blanks, and a name would not read back as it was written.
+            if (C.unicode() != 0 && C.category() == QChar::Other_Control)
+                R += QStringLiteral("&#%1;").arg(C.unicode());
+            else
+                R += C;
         }
     }
     return R;
@@ -188,6 +194,25 @@ QString ElementMarkup(const THTMLTokens& Row, const char* Path)
     return HTMLTokensToString(GetElementTokens(Row, QString::fromLatin1(Path)), 0, -1);
 }
 
+// Whether the elements of Path ("/a/b") open one inside the other and the last one is closed.
+bool HasElementPath(const THTMLTokens& Tokens, const QString& Path)
+{
+    const QStringList Names = Path.toLower().split(u'/', Qt::SkipEmptyParts);
+    qsizetype Matched = 0;
+    for (const THTMLToken& T : Tokens) {
+        if (T.TokenType == TkmHTMLParser::tkText)
+            continue;
+        const QString Name = GetTagText(T.TokenString).toLower();
+        if (Matched < Names.size()) {
+            if (Name == Names[Matched])
+                ++Matched;
+        } else if (Name == u'/' + Names.last()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 THTMLTokensMatrix XmlRows(const QString& Text, const char* Path, const char* Message)
 {
     THTMLTokens Tokens;
@@ -195,7 +220,9 @@ THTMLTokensMatrix XmlRows(const QString& Text, const char* Path, const char* Mes
     if (Tokens.isEmpty() || (Tokens.size() == 1 && Tokens.first().TokenType == 0))
         throw Exception(QString::fromLatin1(Message));
     THTMLTokensMatrix Rows = GetHTMLTokensMatrix(Tokens, QString::fromLatin1(Path));
-    if (Rows.isEmpty())
+    // An empty item list (as an empty collection is written) holds no mappings; a text without
+    // the list is no mappings file.
+    if (Rows.isEmpty() && !HasElementPath(Tokens, QString::fromLatin1(Path)))
         throw Exception(QString::fromLatin1(Message));
     return Rows;
 }
@@ -898,6 +925,9 @@ void TFieldMappings::AddAsString(const QString& Line, qint32& LineIndex)
     ++LineIndex;
     if (S.isEmpty() || S.startsWith(u';'))
         return;
+    // A NUL is no character of a name, and the written form could not carry it either.
+    if (S.contains(QChar(0)))
+        LineError(LineIndex);
     QString Name[2], Type[2];
     qint32 Size[2] = {0, 0}, Prec[2] = {0, 0};
     int Side = 0;
@@ -1457,6 +1487,9 @@ void TTableMappings::AddAsString(const QString& Line, qint32& LineIndex)
     ++LineIndex;
     if (S.isEmpty() || S.startsWith(u';'))
         return;
+    // A NUL is no character of a name, and the written form could not carry it either.
+    if (S.contains(QChar(0)))
+        LineError(LineIndex);
     QString Table[2];
     QString File, Title, DocTitle, TableId, Sheet, RecLog, BadLog;
     qint32 StepNo = 1;

@@ -86,8 +86,8 @@ void ApplyQtTranslations(const QString& LangName)
     InstalledCode = Code;
 }
 
-void InitAppServices(bool RegisterFonts)
+void InitAppServices()
 {
-    InitPlatformServices(RegisterFonts);
+    InitPlatformServices();
     ApplyQtTranslations(LanguagePackLoaded() ? LanguageFileName : LanguagePackFileName(LanguageIndex));
 }

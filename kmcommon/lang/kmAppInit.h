@@ -14,10 +14,7 @@
 // Loading a language pack (LoadLanguagePack) switches Qt's translations with it.
 #include <QString>
 
-// RegisterFonts false leaves the font registration out: the test programs run on the default
-// faces their pixel and layout expectations were measured with, and the tests of the faces
-// register them themselves (kmGdi::RegisterProgramFonts).
-void InitAppServices(bool RegisterFonts = true);
+void InitAppServices();
 // Installs Qt's own translations (and the code editor's) for a language, replacing those of the
 // language before; English or an unknown name removes them. LangName is a language pack's file
 // name ("ukrainian.lng"), its name without extension ("ukrainian", any case) or a locale name

@@ -3,10 +3,9 @@
 #include "kmGdiFonts.h"
 #include "kmRtlSettings.h"
 
-void InitPlatformServices(bool RegisterFonts)
+void InitPlatformServices()
 {
-    if (RegisterFonts)
-        kmGdi::RegisterProgramFonts();
+    kmGdi::RegisterProgramFonts();
     // Read now, so that nothing later in the run (a language switch, a window that sets its own
     // locale) decides which settings the conversions use.
     (void)UserFormatSettings();

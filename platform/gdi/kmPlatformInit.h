@@ -4,5 +4,4 @@
 // (kmAppInit.h), which does this and more. Call it once the application object exists.
 //   - registers the faces that forms and templates name (kmGdiFonts.h),
 //   - reads the user's format settings from the user's locale (kmRtlSettings.h).
-// RegisterFonts false leaves the font registration out (see InitAppServices).
-void InitPlatformServices(bool RegisterFonts = true);
+void InitPlatformServices();

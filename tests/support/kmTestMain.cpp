@@ -12,16 +12,15 @@ using TTestApplication = QGuiApplication;
 #endif
 #include <gtest/gtest.h>
 #include <dlfcn.h>
-// The start-up services of the program for the programs whose libraries have them: the user's
-// format settings, Qt's translations. The fonts-wine faces are registered only by the tests of
-// those faces (each test runs in a process of its own): the layout and pixel expectations of
-// the other tests were measured on the default faces.
+// The start-up services of the program for the programs whose libraries have them: the faces
+// that forms and templates name, the user's format settings, Qt's translations. Layout and
+// pixel expectations are measured on the faces the program itself lays text out in.
 #if __has_include("kmAppInit.h")
 #include "kmAppInit.h"
-#define KM_TEST_INIT_SERVICES() InitAppServices(false)
+#define KM_TEST_INIT_SERVICES() InitAppServices()
 #elif __has_include("kmPlatformInit.h")
 #include "kmPlatformInit.h"
-#define KM_TEST_INIT_SERVICES() InitPlatformServices(false)
+#define KM_TEST_INIT_SERVICES() InitPlatformServices()
 #else
 #define KM_TEST_INIT_SERVICES() ((void)0)
 #endif

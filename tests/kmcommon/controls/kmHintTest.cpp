@@ -15,6 +15,17 @@ int TextHeightOf(TkmHintWindow& Hint)
     return QFontMetrics(Hint.font()).ascent() + QFontMetrics(Hint.font()).descent();
 }
 
+// Whether a pixel is drawn mostly in Ink over Background: the anti-aliased stems of the
+// program's face (Tahoma at 8 points) seldom give a pixel of the pen's exact colour.
+bool IsMostlyInk(const QColor& P, const QColor& Ink, const QColor& Background)
+{
+    auto D = [&](const QColor& C) {
+        const int R = P.red() - C.red(), G = P.green() - C.green(), B = P.blue() - C.blue();
+        return R * R + G * G + B * B;
+    };
+    return D(Ink) < D(Background);
+}
+
 } // namespace
 
 TEST(Hints, CellNotes)
@@ -30,7 +41,7 @@ TEST(Hints, CellNotes)
     int Orange = 0;
     for (int Y = 0; Y < Img.height(); ++Y)
         for (int X = 0; X < 16; ++X)
-            if (Img.pixelColor(X, Y) == ToQColor(TColor(7905535)))
+            if (IsMostlyInk(Img.pixelColor(X, Y), ToQColor(TColor(7905535)), ToQColor(clInfoBk)))
                 ++Orange;
     EXPECT_GT(Orange, 3);
     R = Hint.CalcHintRect(300, Text, QStringLiteral("CellNoteStyle:"));

@@ -119,6 +119,19 @@ TEST(OwnerDrawnMenu, DisabledTitleAndMarks)
     EXPECT_EQ(Img.pixelColor(9, H / 2), QColor(Qt::red));
 }
 
+namespace {
+// Whether a pixel is drawn mostly in Ink over Background: the anti-aliased stems of the
+// program's face (Tahoma at 8 points) seldom give a pixel of the pen's exact colour.
+bool IsMostlyInk(const QColor& P, const QColor& Ink, const QColor& Background)
+{
+    auto D = [&](const QColor& C) {
+        const int R = P.red() - C.red(), G = P.green() - C.green(), B = P.blue() - C.blue();
+        return R * R + G * G + B * B;
+    };
+    return D(Ink) < D(Background);
+}
+} // namespace
+
 TEST(OwnerDrawnMenu, TwoCellBitmapAndLongCaption)
 {
     TkmPopupMenu Menu;
@@ -148,7 +161,7 @@ TEST(OwnerDrawnMenu, TwoCellBitmapAndLongCaption)
     int Last = 0;
     for (int X = 0; X < Wide.width(); ++X)
         for (int Y = 0; Y < H; ++Y)
-            if (Wide.pixelColor(X, Y) == ToQColor(clMenuText))
+            if (IsMostlyInk(Wide.pixelColor(X, Y), ToQColor(clMenuText), ToQColor(clMenu)))
                 Last = X;
     EXPECT_LT(Last, 22 + Full * 140 / 200);
     EXPECT_GT(Last, 22 + Full * 120 / 200);

@@ -167,6 +167,48 @@ TEST(MappingFiles, FieldMappingsRoundTripInEveryEncoding)
     }
 }
 
+// What is read is written so that it reads back the same: an empty collection (its item list
+// is empty), and names with control characters inside and at their edges.
+TEST(MappingFiles, WrittenFormReadsBackTheSame)
+{
+    auto Written = [](auto& M) {
+        QBuffer Out;
+        Out.open(QIODevice::WriteOnly);
+        M.SaveToStream(Out);
+        return Out.data();
+    };
+    auto Read = [](auto& M, const QByteArray& Bytes) {
+        QBuffer In;
+        In.setData(Bytes);
+        In.open(QIODevice::ReadOnly);
+        M.LoadFromStream(In);
+    };
+    for (const QByteArray& Text : {QByteArray(), QByteArrayLiteral("\x02" "2"), QByteArrayLiteral("\x01" "A=B\x1f"),
+                                   QByteArrayLiteral("A\x02" "B=C"), QByteArrayLiteral("<name>\x03x</name>=<name>y</name>")}) {
+        SCOPED_TRACE(Text.toHex().toStdString());
+        TFieldMappings F1, F2;
+        ASSERT_NO_THROW(Read(F1, Text));
+        const QByteArray FText = Written(F1);
+        Read(F2, FText);
+        ASSERT_EQ(F2.Count(), F1.Count());
+        for (int I = 0; I < F1.Count(); ++I) {
+            EXPECT_EQ(F2[I]->SrcFieldName(), F1[I]->SrcFieldName().trimmed());
+            EXPECT_EQ(F2[I]->TrgFieldName(), F1[I]->TrgFieldName().trimmed());
+        }
+        EXPECT_EQ(Written(F2), FText);
+        if (Text.startsWith('<'))
+            continue;  // a field mapping's tags
+        TTableMappings T1, T2;
+        ASSERT_NO_THROW(Read(T1, Text));
+        const QByteArray TText = Written(T1);
+        Read(T2, TText);
+        ASSERT_EQ(T2.Count(), T1.Count());
+        for (int I = 0; I < T1.Count(); ++I)
+            EXPECT_EQ(T2[I]->SrcTableName(), T1[I]->SrcTableName().trimmed());
+        EXPECT_EQ(Written(T2), TText);
+    }
+}
+
 TEST(MappingFiles, XmlFormLayout)
 {
     TFieldMappings M;
@@ -279,7 +321,7 @@ TEST(MappingFiles, DamagedTextsChangeNothing)
         QString Error;
     };
     const Case FieldCases[] = {
-        {QStringLiteral("<FieldMappings><Items></Items></FieldMappings>"),
+        {QStringLiteral("<FieldMappings><Source></Source></FieldMappings>"),
          QStringLiteral("MapErr-00004: Invalid field mappings structure.")},
         {QStringLiteral("A=B\r\nC=D\r\n; comment\r\n\r\nE = F = G\r\nH=I"),
          QStringLiteral("MapErr-00001: Invalid mapping in line 5.")},

@@ -405,10 +405,6 @@ TEST_P(DBTableExport, AwkwardColumnNamesArriveQuoted)
 // finds the table by the quoted name the statements use).
 TEST_P(DBTableExport, QuotedTableNameInEveryWay)
 {
-    // On Firebird this case does not end (a wait inside the export or the drop); until that is
-    // found it runs on the other servers only.
-    if (GetParam() == Backend::Firebird)
-        return;
     const QString T = kmtest::UniqueName(QStringLiteral("kq")).toLower() + QStringLiteral(" Say \"Hi\"3");
     const QString Quoted = GetParam() == Backend::MariaDB ? u'`' + T + u'`' : QuoteSQLName(T, ddPGSQL);
     for (Way W : {Way::Params, Way::Generated, Way::Dataset}) {
@@ -420,10 +416,10 @@ TEST_P(DBTableExport, QuotedTableNameInEveryWay)
         EXPECT_EQ(Cli(QStringLiteral("SELECT count(*), sum(%1) FROM %2").arg(Col(QStringLiteral("id")), Quoted)),
                   QStringLiteral("5|15"));
     }
-    if (GetParam() != Backend::SQLite) {
-        const std::unique_ptr<QLockFile> Lock = FDest->ddlLock();
+    // exec takes the Firebird DDL lock itself (the lock is not recursive: holding it here made
+    // the drop wait for this very process).
+    if (GetParam() != Backend::SQLite)
         FDest->exec(QStringLiteral("DROP TABLE %1").arg(Quoted));
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, DBTableExport,

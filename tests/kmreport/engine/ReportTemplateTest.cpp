@@ -163,9 +163,9 @@ protected:
 TEST_F(ReportTemplateTest, NewReportTextIsTheExpectedTemplate)
 {
     TKMReport Report;
-    // The band heights of a new report follow the text height of the default font at 96 dpi,
-    // which the test program pins.
-    ASSERT_EQ(Report.Bands(biColumnHeader)->HeightPix(), 16);
+    // The band heights of a new report follow the text height of the default font (Tahoma, the
+    // program's face) at 96 dpi, which the test program pins.
+    ASSERT_EQ(Report.Bands(biColumnHeader)->HeightPix(), 14);
     QFile Expected(kmtest::FixturePath(QStringLiteral("templates/new-report.dtt")));
     ASSERT_TRUE(Expected.open(QIODevice::ReadOnly));
     const QByteArray Bytes = Expected.readAll();
