@@ -72,7 +72,8 @@ QString XmlUnescapeText(const QString& S)
             bool Ok = false;
             const uint Code = Name.startsWith(u"#x", Qt::CaseInsensitive) ? Name.mid(2).toUInt(&Ok, 16)
                                                                           : Name.mid(1).toUInt(&Ok, 10);
-            if (Ok && Code > 0 && Code <= 0x10FFFF) {
+            // Half of a surrogate pair is no character: the reference stays as it stands.
+            if (Ok && Code > 0 && Code <= 0x10FFFF && (Code < 0xD800 || Code > 0xDFFF)) {
                 const char32_t C32 = Code;
                 Rep = QString::fromUcs4(&C32, 1);
             }
@@ -292,6 +293,26 @@ void CheckLineSource(const QString& Source, qint32 LineIndex)
 {
     if (std::all_of(Source.begin(), Source.end(), [](QChar C) { return C.isSpace() || IsControlChar(C); }))
         LineError(LineIndex);
+}
+
+// A character code of the line form ("#55296") can make a NUL or half of a surrogate pair,
+// which no written form of the mappings can carry: such a line is refused like any other
+// damaged line.
+void CheckLineNames(const QString (&Names)[2], qint32 LineIndex)
+{
+    for (const QString& Name : Names) {
+        for (qsizetype I = 0; I < Name.size(); ++I) {
+            const QChar C = Name.at(I);
+            if (C.isNull())
+                LineError(LineIndex);
+            if (C.isHighSurrogate() && I + 1 < Name.size() && Name.at(I + 1).isLowSurrogate()) {
+                ++I;
+                continue;
+            }
+            if (C.isSurrogate())
+                LineError(LineIndex);
+        }
+    }
 }
 } // namespace
 
@@ -996,6 +1017,7 @@ void TFieldMappings::AddAsString(const QString& Line, qint32& LineIndex)
         }
     }
     CheckLineSource(Name[0], LineIndex);
+    CheckLineNames(Name, LineIndex);
     TFieldMapping* M = Add();
     M->FSrcFieldName = Name[0];
     if (!Type[0].isEmpty())
@@ -1538,6 +1560,7 @@ void TTableMappings::AddAsString(const QString& Line, qint32& LineIndex)
         }
     }
     CheckLineSource(Table[0], LineIndex);
+    CheckLineNames(Table, LineIndex);
     TTableMapping* M = Add();
     M->FSrcTableName = Table[0];
     M->FTrgTableName = Table[1];
