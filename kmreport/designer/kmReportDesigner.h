@@ -209,6 +209,7 @@ private:
     // The selection rectangle with the resize displacement applied to the dragged edges.
     QRect ResizedSelectRect() const;
 
+    void LeaveObjectSelection();
     void UpdatePaintBoxBounds();
     void UpdateAfterScroll();
     void UpdateScrollRanges();

@@ -203,7 +203,9 @@ void TkmReportDesignerBox::SelectReportObject(TKMPrintable* Obj, bool AddToSelec
         OnSelectObject(this, Obj, false, false, false, false, false, false, false);
 }
 
-void TkmReportDesignerBox::SelectReport()
+// The selection of objects ends (announced first, the marks taken away) before the report, the
+// data source, the page or all bands are selected.
+void TkmReportDesignerBox::LeaveObjectSelection()
 {
     if (BeforeChangeSelection)
         BeforeChangeSelection(this);
@@ -213,6 +215,11 @@ void TkmReportDesignerBox::SelectReport()
         UpdateSelectRect();
     }
     FSelecting = false;
+}
+
+void TkmReportDesignerBox::SelectReport()
+{
+    LeaveObjectSelection();
     FBandIndex = FCompIndex = FSelectType = -1;
     if (OnSelectObject)
         OnSelectObject(this, nullptr, false, false, false, false, false, false, false);
@@ -220,14 +227,7 @@ void TkmReportDesignerBox::SelectReport()
 
 void TkmReportDesignerBox::SelectDataSource()
 {
-    if (BeforeChangeSelection)
-        BeforeChangeSelection(this);
-    if (!FSelectedObjects.isEmpty()) {
-        DeSelectAll();
-        RedrawArea(darSelection);
-        UpdateSelectRect();
-    }
-    FSelecting = false;
+    LeaveObjectSelection();
     FBandIndex = FCompIndex = FSelectType = -1;
     if (OnSelectObject)
         OnSelectObject(this, nullptr, false, true, false, false, false, false, false);
@@ -235,14 +235,7 @@ void TkmReportDesignerBox::SelectDataSource()
 
 void TkmReportDesignerBox::SelectPage(bool LeftMargin, bool RightMargin, bool TopMargin, bool BottomMargin)
 {
-    if (BeforeChangeSelection)
-        BeforeChangeSelection(this);
-    if (!FSelectedObjects.isEmpty()) {
-        DeSelectAll();
-        RedrawArea(darSelection);
-        UpdateSelectRect();
-    }
-    FSelecting = false;
+    LeaveObjectSelection();
     FBandIndex = FCompIndex = FSelectType = -1;
     if (OnSelectObject)
         OnSelectObject(this, nullptr, false, false, true, LeftMargin, RightMargin, TopMargin, BottomMargin);
@@ -252,14 +245,7 @@ void TkmReportDesignerBox::SelectAllBands()
 {
     if (!FReport)
         return;
-    if (BeforeChangeSelection)
-        BeforeChangeSelection(this);
-    if (!FSelectedObjects.isEmpty()) {
-        DeSelectAll();
-        RedrawArea(darSelection);
-        UpdateSelectRect();
-    }
-    FSelecting = false;
+    LeaveObjectSelection();
     FBandIndex = FCompIndex = -1;
     FSelectType = 0;
     for (int i = 0; i < ReportBandCount; ++i)

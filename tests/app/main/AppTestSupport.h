@@ -1,6 +1,8 @@
 #pragma once
 // What the program's tests share: the program run as a process with a settings folder of its own,
 // and the settings and workspace files of such a folder.
+#include "Prompt.h"
+#include "kmLang.h"
 #include "kmTestSupport.h"
 
 #include <QByteArray>
@@ -48,6 +50,17 @@ private:
     QTemporaryDir FDir;
     QByteArray FOld;
 };
+
+// Where every window test of the program starts: the build's program folder with its English
+// pack, and message boxes answered by script instead of waiting for a person.
+inline void EnterBuildProgramInEnglish()
+{
+    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+    InstallPromptServices();
+    qint32 English = 0;
+    LoadLanguagePack(false, English);
+    LanguageIndex = 0;
+}
 
 struct TRun {
     int ExitCode = -1;

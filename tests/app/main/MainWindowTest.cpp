@@ -22,6 +22,7 @@
 #include "kmMenu.h"
 #include "kmReportRepository.h"
 #include "kmTestSupport.h"
+#include "AppTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,15 +45,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FSavedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FConfig.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-        SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
-        InstallPromptServices();
-        qint32 English = 0;
-        LoadLanguagePack(false, English);
-        LanguageIndex = 0;
+        apptest::EnterBuildProgramInEnglish();
     }
     void TearDown() override
     {
@@ -64,7 +57,6 @@ protected:
         LoadLanguagePack(false, English);
         LanguageIndex = 0;
         SetProgramFolder(QString());
-        qputenv("XDG_CONFIG_HOME", FSavedConfig);
     }
     TForm1* Open(const QSize& Size = QSize(900, 600))
     {
@@ -94,8 +86,8 @@ protected:
     }
 
     TForm1* Form = nullptr;
-    kmtest::ScratchDir FConfig;
-    QByteArray FSavedConfig;
+    // The settings folder of the test (XDG_CONFIG_HOME while the fixture lives).
+    apptest::TConfigDir FConfig;
 };
 
 void SendMouse(QWidget* W, QEvent::Type Type, QPoint At, Qt::MouseButtons Buttons)

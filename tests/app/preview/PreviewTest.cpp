@@ -21,6 +21,7 @@
 #include "kmReportExportPDF.h"
 #include "kmSettingsStore.h"
 #include "kmTestSupport.h"
+#include "../main/AppTestSupport.h"
 #include "repview.h"
 
 #include <QApplication>
@@ -61,15 +62,7 @@ class Preview : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FSavedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FConfig.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-        SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
-        InstallPromptServices();
-        qint32 English = 0;
-        LoadLanguagePack(false, English);
-        LanguageIndex = 0;
+        apptest::EnterBuildProgramInEnglish();
         TPreviewFrm::PlacementChecked = false;
         // The warnings dialog asks only in the tests of the warnings.
         Settings.ShowReportWarnings = false;
@@ -87,7 +80,6 @@ protected:
         CloseAllHelp();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetProgramFolder(QString());
-        qputenv("XDG_CONFIG_HOME", FSavedConfig);
     }
     TForm1* Open()
     {
@@ -125,8 +117,8 @@ protected:
     }
 
     TForm1* Form = nullptr;
-    kmtest::ScratchDir FConfig;
-    QByteArray FSavedConfig;
+    // The settings folder of the test (XDG_CONFIG_HOME while the fixture lives).
+    apptest::TConfigDir FConfig;
     std::unique_ptr<TPromptScript> Prompts;
 };
 

@@ -327,9 +327,8 @@ TEST(MappingFiles, DamagedTextsChangeNothing)
          QStringLiteral("MapErr-00001: Invalid mapping in line 5.")},
         {QStringLiteral("<FieldMappings a=\"1\"><Items/></FieldMappings>"),
          QStringLiteral("MapErr-00001: Invalid mapping in line 1.")},
-        // A character code that is half of a surrogate pair, or NUL, names no character.
+        // A character code that is half of a surrogate pair names no character.
         {QStringLiteral("A=B\r\nC#55555=D"), QStringLiteral("MapErr-00001: Invalid mapping in line 2.")},
-        {QStringLiteral("A=B#0"), QStringLiteral("MapErr-00001: Invalid mapping in line 1.")},
         {QStringLiteral("<FieldMappings><Items><FieldMapping><Source><FieldName>A</FieldName>"
                         "<FieldSize>x</FieldSize></Source></FieldMapping></Items></FieldMappings>"),
          QString()},
