@@ -13,6 +13,7 @@
 #include "kmLang.h"
 #include "kmDBConnection.h"
 #include "kmReportRepository.h"
+#include "kmSettingsStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,9 +52,9 @@ void FillLists(TDBConnectionInfoList& Databases, TkmReportRepositoryList& Reposi
         QDir().mkpath(Dir);
         Repositories.AddDirectory(Dir, QStringLiteral("Repository %1").arg(I), QString(), false);
     }
-    for (int I = 0; I < 254; ++I)
-        Databases.Add(QStringLiteral("Database %1").arg(I), QStringLiteral("user"), QStringLiteral("secret"),
-                      QStringLiteral("Server=db%1").arg(I), ddPGSQL, dntConString, dbtFireDAC);
+    // Each folder repository registers a folder database of its own: both lists hold 254 entries
+    // and every repository has its database (a repository whose database is gone is dropped at
+    // start).
 }
 
 class TFirstPaint : public QObject {
@@ -96,8 +97,14 @@ void BM_StartToFirstPaint(benchmark::State& State)
         QDir().mkpath(QFileInfo(File).path());
         WriteWorkspace(File, Folders.path(), Databases, Repositories);
     }
-    Settings.DBHistoryCount = 254;
-    Settings.RepositoryCount = 254;
+    // The history counts are read from the settings when the window starts: they must allow the
+    // whole workspace, or the window starts with the examples only.
+    {
+        TkmSettingsStore Store;
+        Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("DB History Count"), 254);
+        Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Repository Count"), 254);
+        Store.Flush();
+    }
     // The benchmark's own arguments reach the window's command line; no box waits for a person.
     TPromptScript Prompts;
     double Peer = 0;
@@ -111,6 +118,8 @@ void BM_StartToFirstPaint(benchmark::State& State)
                                1000.0);
         Peer = ShowUntilPainted<QMainWindow>([] { return new QMainWindow(); });
     }
+    if (Repositories != 254)
+        State.SkipWithError("the window did not load the workspace of 254 repositories");
     State.counters["repositories"] = Repositories;
     State.counters["peer_bare_window_ms"] = Peer;
 }
