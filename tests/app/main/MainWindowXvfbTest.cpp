@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "About.h"
+#include "Options.h"
+#include "listf.h"
 #include "Splash.h"
 #include "Unit1.h"
 #include "kmCombobox.h"
@@ -125,6 +127,18 @@ KM_CHILD_TEST(MainWindowXChild, Shots)
         About.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&About));
         SaveShot(&About, QStringLiteral("about"));
+    }
+    {
+        TOptionsFrm Options(Form);
+        Options.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Options));
+        SaveShot(&Options, QStringLiteral("options"));
+    }
+    {
+        TListFrm List(Form);
+        List.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&List));
+        SaveShot(&List, QStringLiteral("list-editor"));
     }
     Form->NFile->menu()->popup(Form->mapToGlobal(QPoint(10, 20)));
     QTest::qWait(200);
