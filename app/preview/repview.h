@@ -143,6 +143,13 @@ public:
                 *N25 = nullptr, *N10 = nullptr, *NZoomIn = nullptr, *NZoomOut = nullptr,
                 *NNonprintableArea = nullptr, *NInfo = nullptr, *NFind = nullptr, *NEdit = nullptr,
                 *NHelp = nullptr;
+    TkmMenuItem *NPrint = nullptr, *NPrintOld = nullptr, *NPrintFromFile = nullptr, *NCheckPrnSettings = nullptr;
+    // The print command by the Tag of its button or menu item: 0 quick print, 1 the platform's
+    // print dialog, 2 the program's own print dialog, 3 a file printed unchanged.
+    void PrintBtnClick(qint32 Tag);
+    void NCheckPrnSettingsClick();
+    // The outcome of the last platform print dialog: another printer or page geometry.
+    bool PrinterChanged() const { return FPrinterChanged; }
     TkmMenuItem *NSTT = nullptr, *NPDF = nullptr, *NXLSX = nullptr, *NHTML = nullptr, *NXLS = nullptr,
                 *NText = nullptr, *NBMP = nullptr, *NPNG = nullptr, *NJPG = nullptr, *NGIF = nullptr,
                 *NEMF = nullptr;
@@ -190,7 +197,10 @@ private:
     void InvertFound();
     // The variable values of the command line (null when none are given).
     std::unique_ptr<QStringList> CommandLineVariables() const;
-    void PrintBtnClick(qint32 Tag);
+    void CreatePrintItems();
+    void ApplyPrintTexts();
+    void PrintWithSystemDialog(qint32 startp, qint32 endp);
+    void PrintWithOwnDialog();
     // Takes a separate window out of the topmost band around a dialog, and back.
     void SetTopBand(bool On);
 
@@ -209,6 +219,9 @@ private:
     std::unique_ptr<TKMPreviewImage> FImage2Data;
     QPointer<TKMReport> FReport;
 };
+
+// The flag that runs and stops formatting and printing (the main window's when it exists).
+bool& PreviewFormatOkFlag();
 
 // The preview window while it exists.
 extern QPointer<TPreviewFrm> PreviewFrm;
