@@ -20,6 +20,7 @@
 #include "kmPrinter.h"
 #include "kmPrinterUtils.h"
 #include "kmReportExportPDF.h"
+#include "kmRtlFormat.h"
 #include "kmTestSupport.h"
 #include "../dialogs/DialogTestSupport.h"
 #include "../main/AppTestSupport.h"
@@ -472,4 +473,52 @@ TEST_F(PreviewPrint, RawFilePrinting)
     EXPECT_EQ(Prompts->Shown()[0].Message, GetLangStr(28) + QStringLiteral("\r\n\"") + Missing + u'"');
     EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);
     EXPECT_EQ(LastJobId(Queue), Before);
+}
+
+// The print dialogs take every caption from the loaded pack: in each language the captions are
+// the pack's texts, and the packs other than English translate them. With KM_SHOT_DIR set the
+// dialogs are saved there as pictures to look at.
+TEST_F(PreviewPrint, DialogTextsComeFromEveryPack)
+{
+    const QString Shots = qEnvironmentVariable("KM_SHOT_DIR");
+    QMap<QString, QString> English;
+    for (qint32 Lang = 0; Lang < 6; ++Lang) {
+        SCOPED_TRACE(Lang);
+        qint32 Index = Lang;
+        ASSERT_TRUE(LoadLanguagePack(false, Index));
+        TPrnFrm Own(nullptr, 12, true);
+        TPrnPromptFrm Prompt(nullptr);
+        Prompt.ChkApplySettings->show();
+        Prompt.SetNote(QStringLiteral("  ") + Format(GetLangStr(40798), {QStringLiteral("A3")}) + u'.');
+        const QMap<QString, QString> Texts = {
+            {QStringLiteral("PrnFrm"), Own.windowTitle()},       {QStringLiteral("RBtn3"), Own.RBtn3->text()},
+            {QStringLiteral("Label5"), Own.Label5->text()},      {QStringLiteral("ModeOwn"), Own.ModeOwn->text()},
+            {QStringLiteral("Label2"), Own.Label2->text()},      {QStringLiteral("Prompt"), Prompt.windowTitle()},
+            {QStringLiteral("Label1"), Prompt.Label1->text()},   {QStringLiteral("Chk"), Prompt.ChkApplySettings->text()},
+            {QStringLiteral("Note"), Prompt.Label2->text()}};
+        // Stretch printing set: the stretched mode is chosen and explained.
+        EXPECT_TRUE(Own.ModeStretch->isChecked());
+        EXPECT_EQ(Own.Label2->text(), GetLangStr(40791));
+        EXPECT_EQ(Own.Edit1->maxLength(), 2);
+        EXPECT_EQ(Own.Edit2->text(), QStringLiteral("12"));
+        EXPECT_EQ(Own.windowTitle(), GetLangStr(40751));
+        EXPECT_EQ(Prompt.Label1->text(), GetLangStr(58));
+        EXPECT_TRUE(Prompt.Label2->text().startsWith(GetLangStr(157) + QStringLiteral("\r\n")));
+        for (auto It = Texts.begin(); It != Texts.end(); ++It) {
+            EXPECT_FALSE(It.value().isEmpty()) << It.key().toStdString();
+            if (Lang == 0)
+                English[It.key()] = It.value();
+            else
+                EXPECT_NE(It.value(), English.value(It.key())) << It.key().toStdString();
+        }
+        if (!Shots.isEmpty()) {
+            for (QWidget* W : std::initializer_list<QWidget*>{&Own, &Prompt}) {
+                W->show();
+                QCoreApplication::processEvents();
+                W->grab().save(QStringLiteral("%1/%2-%3.png").arg(Shots, W->objectName()).arg(Lang));
+            }
+        }
+    }
+    qint32 Index = 0;
+    LoadLanguagePack(false, Index);
 }
