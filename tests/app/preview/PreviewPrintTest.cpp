@@ -9,7 +9,10 @@
 #include "KMReport_Options.h"
 #include "kmException.h"
 #include "Preview_Print.h"
+#include "GetFile.h"
 #include "PrnPrompt.h"
+#include "PrnSettings.h"
+#include "TCustomComboBox.h"
 #include "Prompt.h"
 #include "TStatusBar.h"
 #include "Unit1.h"
@@ -37,6 +40,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <cups/cups.h>
 
 namespace {
 
@@ -521,4 +526,98 @@ TEST_F(PreviewPrint, DialogTextsComeFromEveryPack)
     }
     qint32 Index = 0;
     LoadLanguagePack(false, Index);
+}
+
+// The printer settings view on the queue with bins and duplex: the printer, the paper with its
+// size in printer pixels, the orientation, the bin and the duplex mode the printer object holds;
+// the PDF queue shows duplex as not supported.
+TEST_F(PreviewPrint, PrinterSettingsView)
+{
+    KM_REQUIRE_QUEUE(Pdf, "KM_TEST_PRINTER");
+    KM_REQUIRE_QUEUE(Trays, "KM_TEST_PRINTER_TRAYS");
+    TPreviewFrm* P = Preview("customer-list.dtt");
+    ASSERT_NE(P, nullptr);
+    for (const QString& Queue : {Trays, Pdf}) {
+        SCOPED_TRACE(Queue.toStdString());
+        Printer().SetPrinter(Queue, nullptr);
+        TPrinterChoices Bins;
+        GetPrinterBinList(Bins, Printer().PrinterIndex());
+        if (!Bins.isEmpty())
+            SetPrinterBin(Bins.last().Id);
+        if (PrinterSupportsDuplex())
+            SetPrinterDuplexMode(2);
+        QString Device;
+        std::shared_ptr<TPrinterDeviceMode> Mode;
+        Printer().GetPrinter(Device, Mode);
+        Mode->dmOrientation = DMORIENT_LANDSCAPE;
+        Mode->dmFields |= DM_ORIENTATION;
+        const QSize Pixels = Printer().PageSizePixels();
+        QStringList Values;
+        apptest::WhenShown<TPrnSettingsFrm>([&Values](TPrnSettingsFrm* D) {
+            for (int I = 0; I < 10; ++I)
+                Values << D->Labels[I]->text();
+            D->OKBtn->click();
+        });
+        P->NCheckPrnSettings->trigger();
+        ASSERT_EQ(Values.size(), 10);
+        EXPECT_EQ(Values[0], GetLangStr(40004) + u':');
+        EXPECT_EQ(Values[1], Queue);
+        EXPECT_EQ(Values[3], GetCurrentPaperName() + QStringLiteral(" (%1 x %2 pixels)").arg(Pixels.width()).arg(Pixels.height()));
+        EXPECT_GT(Pixels.width(), Pixels.height());
+        EXPECT_EQ(Values[5], GetLangStr(40085));
+        EXPECT_EQ(Values[7], Bins.isEmpty() ? QString() : Bins.last().Name);
+        EXPECT_EQ(Values[9], Queue == Trays ? QStringLiteral("Horizontal") : GetLangStr(40797));
+    }
+}
+
+// Without any printer the print commands show text 78 and print nothing.
+TEST_F(PreviewPrint, NoPrinterInstalled)
+{
+    TPreviewFrm* P = Preview("customer-list.dtt");
+    ASSERT_NE(P, nullptr);
+    const QByteArray Old = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", "127.0.0.1:9");   // nothing listens there
+    cupsSetServer(nullptr);
+    Printer().Refresh();
+    for (int Tag : {0, 1, 2, 3}) {
+        Prompts.reset();
+        Prompts = std::make_unique<TPromptScript>();
+        P->PrintBtnClick(Tag);
+        ASSERT_EQ(Prompts->Shown().size(), 1) << Tag;
+        EXPECT_EQ(Prompts->Shown()[0].Message, GetLangStr(78));
+        EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);
+    }
+    qputenv("CUPS_SERVER", Old);
+    cupsSetServer(nullptr);
+    Printer().Refresh();
+}
+
+// The print-a-file command: the file prompt with text 40774, its file printed raw on the printer
+// that was current.
+TEST_F(PreviewPrint, PrintAFileCommand)
+{
+    KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
+    KM_REQUIRE(!kmtest::CupsJobFile(1).isEmpty(), "KM_TEST_CUPS_SPOOL is not set");
+    TPreviewFrm* P = Preview("customer-list.dtt");
+    ASSERT_NE(P, nullptr);
+    Printer().SetPrinter(Queue, nullptr);
+    const QString File = FConfig.path() + QStringLiteral("/cmd.ps");
+    const QByteArray Data("%!PS-Adobe-3.0\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (KmCmd) show showpage\n");
+    QFile Out(File);
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+    Out.write(Data);
+    Out.close();
+    QString Label;
+    apptest::WhenShown<TFileFrm>([&](TFileFrm* D) {
+        Label = D->Label1->text();
+        D->FileEdit->setEditText(File);
+        D->OkBtn->click();
+    });
+    const int Before = LastJobId(Queue);
+    P->NPrintFromFile->trigger();
+    EXPECT_EQ(Label, GetLangStr(40774));
+    EXPECT_EQ(Messages(), QString());
+    const int Job = NewJob(Queue, Before);
+    ASSERT_GT(Job, 0);
+    EXPECT_EQ(kmtest::ReadAll(kmtest::CupsJobFile(Job)), Data);
 }
