@@ -233,7 +233,11 @@ void TPreviewFrm::PrintWithSystemDialog(qint32 startp, qint32 endp)
     }
     RenewOldItem();
     SetTopBand(true);
+    // Print to file: the pages go to the chosen PDF file instead of the queue.
+    if (Output.outputFormat() == QPrinter::PdfFormat && !Output.outputFileName().isEmpty())
+        P.OutputFile = Output.outputFileName();
     PrintReport(startp, endp, false);
+    P.OutputFile.clear();
 }
 
 void TPreviewFrm::PrintWithOwnDialog()

@@ -131,6 +131,9 @@ public:
     // bin, duplex, copies, collation); Abort cancels the job so that no page of it prints.
     // Each raises with CUPS's message when the queue refuses; a failed EndDoc cancels the job.
     QString Title;
+    // When set, the next job's pages go to this PDF file instead of the queue (the platform print
+    // dialog's print to file); cleared when the job ends or is aborted.
+    QString OutputFile;
     void BeginDoc();
     void NewPage();
     void EndDoc();

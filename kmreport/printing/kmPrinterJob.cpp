@@ -170,7 +170,7 @@ void TPrinter::BeginDoc()
     if (FPrinting)
         throw Exception(QStringLiteral("Printing in progress"));
     const QString Queue = PrinterName();
-    if (Queue.isEmpty())
+    if (Queue.isEmpty() && OutputFile.isEmpty())
         throw Exception(QStringLiteral("There is no printer"));
     FAborted = false;
     FJobDir = std::make_unique<QTemporaryDir>();
@@ -191,7 +191,7 @@ void TPrinter::BeginDoc()
     FOutput->setCopyCount(1);
     FOutput->setCollateCopies(false);
     try {
-        FJobId = CreateJob(Queue, Title, JobOptions());
+        FJobId = OutputFile.isEmpty() ? CreateJob(Queue, Title, JobOptions()) : 0;
     } catch (...) {
         FreeJob();
         throw;
@@ -230,10 +230,18 @@ void TPrinter::EndDoc()
     const qint32 Job = FJobId;
     const QString Queue = FJobQueue;
     const QString DocName = Title;
+    const QString Target = OutputFile;
+    OutputFile.clear();
     FreeJob();
     if (Data.isEmpty()) {
         CancelJob(Queue, Job);
-        throw Exception(QStringLiteral("%1: the pages could not be written").arg(Queue));
+        throw Exception(QStringLiteral("%1: the pages could not be written").arg(Target.isEmpty() ? Queue : Target));
+    }
+    if (!Target.isEmpty()) {
+        QFile Out(Target);
+        if (!Out.open(QIODevice::WriteOnly | QIODevice::Truncate) || Out.write(Data) != Data.size() || !Out.flush())
+            throw Exception(QStringLiteral("%1: %2").arg(Target, Out.errorString()));
+        return;
     }
     try {
         SendDocument(Queue, Job, DocName, CUPS_FORMAT_PDF, Data);
@@ -247,6 +255,7 @@ void TPrinter::Abort()
 {
     if (!FPrinting)
         return;
+    OutputFile.clear();
     FreeJob();
     CancelJob(FJobQueue, FJobId);
     FAborted = true;

@@ -621,3 +621,30 @@ TEST_F(PreviewPrint, PrintAFileCommand)
     ASSERT_GT(Job, 0);
     EXPECT_EQ(kmtest::ReadAll(kmtest::CupsJobFile(Job)), Data);
 }
+
+// Print to file in the platform's print dialog: the chosen pages go to the file, no job reaches
+// the queue, and the next print goes to the queue again.
+TEST_F(PreviewPrint, SystemPrintDialogPrintToFile)
+{
+    KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
+    KM_REQUIRE_PROGRAM("qpdf");
+    TPreviewFrm* P = Preview("invoices.dtt");
+    ASSERT_NE(P, nullptr);
+    ASSERT_GE(MainReport->PageCount(), 3);
+    const QString File = FConfig.path() + QStringLiteral("/printed.pdf");
+    ExecPrintDialog = [&File](QWidget*, QPrinter& Out, qint32, qint32) {
+        Out.setOutputFormat(QPrinter::PdfFormat);
+        Out.setOutputFileName(File);
+        Out.setPrintRange(QPrinter::PageRange);
+        Out.setFromTo(1, 3);
+        return true;
+    };
+    const int Before = LastJobId(Queue);
+    P->PrintBtnClick(1);
+    EXPECT_EQ(Messages(), QString());
+    EXPECT_EQ(kmtest::QpdfPageCount(File), 3);
+    EXPECT_EQ(LastJobId(Queue), Before);
+    EXPECT_EQ(Printer().PrinterName(), Queue);
+    EXPECT_TRUE(P->PrintReport(1, 1, false));
+    EXPECT_GT(NewJob(Queue, Before), Before);
+}

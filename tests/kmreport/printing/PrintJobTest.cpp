@@ -78,6 +78,39 @@ TEST(PrintJob, PagesReachTheQueueAsOneDocument)
     Printer().Refresh();
 }
 
+// A job with an output file (the print dialog's print to file) writes its pages there and makes
+// no job on the queue; a file that cannot be written raises with its name.
+TEST(PrintJob, OutputFileTakesThePagesInsteadOfTheQueue)
+{
+    KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
+    KM_REQUIRE_PROGRAM("qpdf");
+    KM_REQUIRE_PROGRAM("pdftotext");
+    SelectQueue(Queue);
+    kmtest::ScratchDir Dir;
+    const QString File = Dir.file(QStringLiteral("out.pdf"));
+    Printer().Title = UniqueTitle("kmfile");
+    Printer().OutputFile = File;
+    Printer().BeginDoc();
+    EXPECT_EQ(Printer().JobId(), 0);
+    DrawPages(2);
+    Printer().EndDoc();
+    EXPECT_TRUE(Printer().OutputFile.isEmpty());
+    EXPECT_EQ(kmtest::QpdfPageCount(File), 2);
+    EXPECT_TRUE(kmtest::PdfPageText(File, 2).contains(QStringLiteral("KmPage2")));
+
+    Printer().OutputFile = Dir.file(QStringLiteral("no/such/folder/out.pdf"));
+    Printer().BeginDoc();
+    DrawPages(1);
+    try {
+        Printer().EndDoc();
+        ADD_FAILURE() << "no error for a file that cannot be written";
+    } catch (const Exception& E) {
+        EXPECT_TRUE(QString::fromUtf8(E.what()).startsWith(Dir.file(QStringLiteral("no/such/folder/out.pdf"))));
+    }
+    EXPECT_FALSE(Printer().Printing());
+    Printer().Refresh();
+}
+
 // Copies, collation, bin and duplex go to the queue as job options; a queue without duplex gets
 // no duplex option.
 TEST(PrintJob, DeviceModeBecomesTheJobOptions)
