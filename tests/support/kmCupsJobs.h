@@ -9,7 +9,10 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <cups/cups.h>
 
 namespace kmtest {
 
@@ -53,12 +56,37 @@ inline QString WaitCupsJobEnd(const QString& Queue, int Job, int Seconds = 60)
     return State;
 }
 
-// The document file the test server keeps for a job (the spool folder the test setup names in
-// KM_TEST_CUPS_SPOOL); empty when the setup names none.
+// The document the test server keeps for a job: the file in the spool folder when the test setup
+// names it (KM_TEST_CUPS_SPOOL), else a copy fetched from the server (CUPS-Get-Document) into a
+// folder of the test program; empty when neither is had.
 inline QString CupsJobFile(int Job)
 {
     const QString Spool = qEnvironmentVariable("KM_TEST_CUPS_SPOOL");
-    return Spool.isEmpty() ? QString() : Spool + QStringLiteral("/d%1-001").arg(Job, 5, 10, QLatin1Char('0'));
+    if (!Spool.isEmpty())
+        return Spool + QStringLiteral("/d%1-001").arg(Job, 5, 10, QLatin1Char('0'));
+    static QTemporaryDir Copies;
+    if (!Copies.isValid() || Job <= 0)
+        return QString();
+    const QString Target = Copies.filePath(QStringLiteral("job-%1").arg(Job));
+    if (QFile::exists(Target))
+        return Target;
+    ipp_t* Request = ippNewRequest(IPP_OP_CUPS_GET_DOCUMENT);
+    const QByteArray Uri = QStringLiteral("ipp://localhost/jobs/%1").arg(Job).toUtf8();
+    ippAddString(Request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, Uri.constData());
+    ippAddInteger(Request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "document-number", 1);
+    ippAddString(Request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    QFile Out(Target);
+    if (!Out.open(QIODevice::WriteOnly)) {
+        ippDelete(Request);
+        return QString();
+    }
+    ipp_t* Response = cupsDoIORequest(CUPS_HTTP_DEFAULT, Request, "/", -1, Out.handle());
+    Out.close();
+    const bool Ok = Response && ippGetStatusCode(Response) <= IPP_STATUS_OK_CONFLICTING;
+    ippDelete(Response);
+    if (!Ok)
+        QFile::remove(Target);
+    return Ok ? Target : QString();
 }
 
 inline QByteArray ReadAll(const QString& File)

@@ -142,8 +142,7 @@ protected:
 #define KM_REQUIRE_PRINT_TOOLS()                                                             \
     KM_REQUIRE_PROGRAM("qpdf");                                                              \
     KM_REQUIRE_PROGRAM("pdftotext");                                                         \
-    KM_REQUIRE_PROGRAM("ipptool");                                                           \
-    KM_REQUIRE(!kmtest::CupsJobFile(1).isEmpty(), "KM_TEST_CUPS_SPOOL is not set")
+    KM_REQUIRE_PROGRAM("ipptool")
 
 } // namespace
 
@@ -597,7 +596,6 @@ TEST_F(PreviewPrint, NoPrinterInstalled)
 TEST_F(PreviewPrint, PrintAFileCommand)
 {
     KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
-    KM_REQUIRE(!kmtest::CupsJobFile(1).isEmpty(), "KM_TEST_CUPS_SPOOL is not set");
     TPreviewFrm* P = Preview("customer-list.dtt");
     ASSERT_NE(P, nullptr);
     Printer().SetPrinter(Queue, nullptr);

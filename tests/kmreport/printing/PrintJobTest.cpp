@@ -53,7 +53,6 @@ TEST(PrintJob, PagesReachTheQueueAsOneDocument)
     KM_REQUIRE_PROGRAM("qpdf");
     KM_REQUIRE_PROGRAM("pdftotext");
     KM_REQUIRE_PROGRAM("ipptool");
-    KM_REQUIRE(!kmtest::CupsJobFile(1).isEmpty(), "KM_TEST_CUPS_SPOOL is not set");
     SelectQueue(Queue);
     for (int Count : {1, 3}) {
         SCOPED_TRACE(Count);
@@ -196,7 +195,6 @@ TEST(PrintJob, AbortCancelsTheWholeJob)
 TEST(RawJob, BytesArriveUnchanged)
 {
     KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
-    KM_REQUIRE(!kmtest::CupsJobFile(1).isEmpty(), "KM_TEST_CUPS_SPOOL is not set");
     QByteArray Data("%!PS-Adobe-3.0\n%%Pages: 1\n% ");
     for (int B = 1; B < 256; ++B)
         if (B != '\n' && B != '\r')
