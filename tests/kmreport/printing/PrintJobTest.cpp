@@ -200,7 +200,7 @@ TEST(RawJob, BytesArriveUnchanged)
         if (B != '\n' && B != '\r')
             Data.append(char(B));
     Data.append("\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (KmRaw) show showpage\n%%EOF\n");
-    // Larger than one write, so that the document goes in several pieces.
+    // Larger than one write, so that the document is written in several parts.
     Data.append(QByteArray(150 * 1024, ' '));
     Data.append("\n");
     const int Job = SendRawJob(Queue, UniqueTitle("kmraw"), Data);
