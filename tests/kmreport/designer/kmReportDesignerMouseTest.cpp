@@ -4,10 +4,13 @@
 #include "DesignSurfaceFixture.h"
 
 #include "Prompt.h"
+#include "kmReportExportPDF.h"
 #include "kmComponentStreams.h"
 #include "kmRtlSettings.h"
 
+#include <QDir>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -620,6 +623,54 @@ TEST_F(DesignColumns, ColumnMove)
     EXPECT_FALSE(Report.ReportOptions()->EnableColumns());
 }
 
+// The moved column prints in its new place: the template saved after the move, formatted on
+// the example database and exported to PDF, reads "product, amount, customer" on every line.
+TEST_F(DesignColumns, MovedColumnPrintsInItsNewPlace)
+{
+    KM_REQUIRE_PROGRAM("pdftotext");
+    const QPoint P = Box->GetSelectedObjectScreenRect(Obj("H1")).center();
+    const QPoint Target = Box->GetSelectedObjectScreenRect(Obj("H3")).center();
+    MoveTo(P);
+    Press(P, Qt::AltModifier);
+    MoveTo(Target);
+    Release(Target, Qt::AltModifier);
+    ASSERT_EQ(Obj("D1")->LeftPix(), 158);
+
+    QTemporaryDir Dir;
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("reports")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KM_EXAMPLE_DB), Dir.filePath(QStringLiteral("kestrimund.sqlite"))));
+    const QString File = Dir.filePath(QStringLiteral("reports/columns.dtt"));
+    Report.SaveToFile(File);
+    TKMReport R;
+    R.LoadFromFile(File);
+    ASSERT_TRUE(R.LastLoadingErrros().isEmpty()) << R.LastLoadingErrros().join(u'\n').toStdString();
+    QString Error;
+    ASSERT_TRUE(R.DataOptions()->OpenDataset(Error)) << Error.toStdString();
+    R.LoadPreview(float(DeviceMetrics().ScreenPixelsPerInchX) / 25.4f,
+                  float(DeviceMetrics().ScreenPixelsPerInchY) / 25.4f, QString(), nullptr);
+    ASSERT_TRUE(R.FormatPages(100, nullptr, nullptr, nullptr, nullptr));
+    const QString Pdf = Dir.filePath(QStringLiteral("columns.pdf"));
+    {
+        TkmReportExportPdf E(&R);
+        E.FileName = Pdf;
+        ASSERT_TRUE(E.Execute());
+    }
+    R.UnloadPreview();
+    const kmtest::ProcessResult Text =
+        kmtest::RunProcess(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-l"),
+                                                         QStringLiteral("1"), Pdf, QStringLiteral("-")});
+    ASSERT_EQ(Text.exitCode, 0) << Text.err.toStdString();
+    const QString Page = QString::fromUtf8(Text.out);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Head 2\\s+Head 3\\s+Head 1")).match(Page).hasMatch())
+        << Page.toStdString();
+    // The amount stands between the product and the customer, no longer at the end.
+    const QRegularExpression Middle(QStringLiteral("\\d+([.,]\\d+)?\\s{2,}\\p{L}"));
+    int Lines = 0;
+    for (const QString& Line : Page.split(u'\n'))
+        Lines += Middle.match(Line).hasMatch() ? 1 : 0;
+    EXPECT_GT(Lines, 5) << Page.toStdString();
+}
+
 // --- Schemes -----------------------------------------------------------------------------------
 
 // Each scheme on the customer list: colours, frames, font sizes and heights of a title label,
@@ -751,4 +802,96 @@ TEST_F(DesignMouse, SchemeLeavesPageHeaderAndFooterAlone)
     EXPECT_EQ(Obj<TKMShape>("OwnShape"), Own);
     EXPECT_EQ(Obj<TKMLabel>("FootLabel")->FontSize(), 14);
     EXPECT_EQ(Report.Bands(biPageFooter)->ComponentCount(), Count);
+}
+
+// --- Real input under Xvfb ---------------------------------------------------------------------
+
+namespace {
+
+void XDo(const QStringList& Args)
+{
+    const kmtest::ProcessResult R = kmtest::RunProcess(QStringLiteral("xdotool"), Args);
+    EXPECT_EQ(R.exitCode, 0) << Args.join(QLatin1Char(' ')).toStdString() << R.err.toStdString();
+    QTest::qWait(120);
+}
+
+// A drag of the real mouse: pressed at From, moved in two steps, released at To.
+void XDrag(QWidget* W, QPoint From, QPoint To, const char* Key = nullptr, const std::function<void()>& During = {})
+{
+    const QPoint A = W->mapToGlobal(From), B = W->mapToGlobal(To), Mid = (A + B) / 2;
+    XDo({QStringLiteral("mousemove"), QString::number(A.x()), QString::number(A.y())});
+    if (Key)
+        XDo({QStringLiteral("keydown"), QLatin1String(Key)});
+    XDo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    XDo({QStringLiteral("mousemove"), QString::number(Mid.x()), QString::number(Mid.y())});
+    XDo({QStringLiteral("mousemove"), QString::number(B.x()), QString::number(B.y())});
+    if (During)
+        During();
+    XDo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    if (Key)
+        XDo({QStringLiteral("keyup"), QLatin1String(Key)});
+}
+
+} // namespace
+
+// One real drag of each kind: the paint box keeps the mouse from press to release, the drag's
+// coordinates stay in the band, the view scrolls past its edge; a picture of a drag in progress
+// goes to KM_SHOT_DIR when it is set.
+KM_CHILD_TEST_F(DesignMouse, RealDrags)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    OpenBands({biReportTitle, biColumnHeader, biData, biPageFooter}, QSize(500, 420));
+    auto* A = AddTo(Report.Bands(biData), "A", QRect(40, 40, 40, 20));
+    A->SetText(QStringLiteral("Moved"));
+    auto* B = AddTo(Report.Bands(biData), "B", QRect(160, 40, 40, 20));
+    B->SetText(QStringLiteral("Sized"));
+    QTest::qWait(300);
+
+    // Move on the grid; a picture while the frame is on its way.
+    Box->SelectReportObject(A, false);
+    QPoint P = Box->GetSelectedObjectScreenRect(A).center();
+    XDrag(PB(), P, P + QPoint(13, -5), nullptr, [&] {
+        const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
+        if (!Dir.isEmpty())
+            Box->grab().save(Dir + QStringLiteral("/designer-drag.png"));
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);  // Qt's implicit grab, not an explicit one
+    });
+    EXPECT_EQ(Geometry(A), QRect(48, 40, 40, 20));
+
+    // Resize by the bottom-right handle.
+    Box->SelectReportObject(B, false);
+    const QRect RB = Box->GetSelectedObjectScreenRect(B);
+    XDrag(PB(), BottomRight(RB), BottomRight(RB) + QPoint(-48, 8));
+    EXPECT_EQ(Geometry(B), QRect(152, 40, 8, 28));
+
+    // Far below the band: the move stops at the band's last row.
+    Box->SelectReportObject(A, false);
+    P = Box->GetSelectedObjectScreenRect(A).center();
+    const QRect Data = Box->GetSelectedObjectScreenRect(Report.Bands(biData));
+    XDrag(PB(), P, P + QPoint(0, 250));
+    EXPECT_EQ(A->TopPix(), 40 + ((Data.y() + 119 - P.y()) / 8) * 8);
+
+    // Rubber band with Ctrl over both objects.
+    XDrag(PB(), Data.topLeft() + QPoint(20, 30), Data.topLeft() + QPoint(260, 115), "ctrl");
+    EXPECT_EQ(Names(Box->SelectedObjects()), QStringList({"B", "A"}));
+
+    // Past the right edge of the view: it scrolls.
+    Box->SelectReport();
+    Box->SelectReportObject(A, false);
+    P = Box->GetSelectedObjectScreenRect(A).center();
+    XDrag(PB(), P, QPoint(495, P.y()));
+    EXPECT_GT(Box->horizontalScrollBar()->value(), 0)
+        << "max " << Box->horizontalScrollBar()->maximum() << " viewport " << Box->viewport()->width() << " from "
+        << P.x() << " left " << A->LeftPix() << " paint box " << PB()->width();
+    EXPECT_GT(A->LeftPix(), 400);
+}
+
+TEST(DesignMouseX, RealDragsUnderXvfb)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("xdotool");
+    const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("DesignMouse", "RealDrags");
+    ASSERT_TRUE(R.started);
+    EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+    EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
 }
