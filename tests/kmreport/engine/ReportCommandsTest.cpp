@@ -377,18 +377,20 @@ TEST_F(ReportCommandsTest, UndoOfACreationFindsTheRebuiltObject)
     TKMBand* Band = Report.Bands(biData);
     Obj->ChangeName(QStringLiteral("A"));
     Report.UndoRedoManager()->Clear();
-    Report.UndoRedoManager()->ExecCommand(std::make_shared<TCreateDeleteObjectCommand>(
-        &Report, nullptr, QStringLiteral("object New: TKMLabel\r\nend"), Band, false, false, true, QString(),
-        QString()));
-    EXPECT_EQ(ObjectNames(Band), QStringLiteral("A New"));
+    auto Create = std::make_shared<TCreateDeleteObjectCommand>(&Report, nullptr, QStringLiteral("object TKMLabel\r\nend"),
+                                                               Band, false, false, true, QString(), QString());
+    Report.UndoRedoManager()->ExecCommand(Create);
+    ASSERT_NE(Create->Object(), nullptr);
+    const QString New = Create->Object()->Name();
+    EXPECT_EQ(ObjectNames(Band), QStringLiteral("A ") + New);
     Report.SetObjectZOrder(Obj, 1);
-    EXPECT_EQ(ObjectNames(Band), QStringLiteral("New A"));
+    EXPECT_EQ(ObjectNames(Band), New + QStringLiteral(" A"));
     Report.Undo();
     Report.Undo();
     EXPECT_EQ(ObjectNames(Band), QStringLiteral("A"));
     Report.Redo();
     Report.Redo();
-    EXPECT_EQ(ObjectNames(Band), QStringLiteral("New A"));
+    EXPECT_EQ(ObjectNames(Band), New + QStringLiteral(" A"));
 }
 
 } // namespace
