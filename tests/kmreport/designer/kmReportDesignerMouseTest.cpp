@@ -880,10 +880,17 @@ KM_CHILD_TEST_F(DesignMouse, RealDrags)
     Box->SelectReportObject(A, false);
     P = Box->GetSelectedObjectScreenRect(A).center();
     XDrag(PB(), P, QPoint(495, P.y()));
-    EXPECT_GT(Box->horizontalScrollBar()->value(), 0)
-        << "max " << Box->horizontalScrollBar()->maximum() << " viewport " << Box->viewport()->width() << " from "
-        << P.x() << " left " << A->LeftPix() << " paint box " << PB()->width();
+    EXPECT_GT(Box->horizontalScrollBar()->value(), 0);
     EXPECT_GT(A->LeftPix(), 400);
+
+    // The data band's bottom edge 10 pixels down: 8 on the grid, 2 millimetres.
+    Box->horizontalScrollBar()->setValue(0);
+    TKMBand* Band = Report.Bands(biData);
+    const float BandMM = Band->HeightMM();
+    Box->SelectReportObject(Band, false);
+    const QPoint Bottom = BottomMid(Box->GetSelectedObjectScreenRect(Band));
+    XDrag(PB(), Bottom, Bottom + QPoint(0, 10));
+    EXPECT_FLOAT_EQ(Band->HeightMM(), BandMM + 2);
 }
 
 TEST(DesignMouseX, RealDragsUnderXvfb)
