@@ -790,6 +790,28 @@ TEST_F(DesignMouse, SchemeEnlarged)
     EXPECT_FLOAT_EQ(Report.Bands(biColumnHeader)->HeightMM(), BandMM);
 }
 
+// Shadows stop after the scan's 201 positions: a band of 150 labels gets 101 of them.
+TEST_F(DesignMouse, ShadowsCoverTheFirst101Labels)
+{
+    OpenBands({biReportTitle, biColumnHeader, biData, biTotals});
+    for (int i = 0; i < 150; ++i)
+        AddTo(Report.Bands(biTotals), qPrintable(QStringLiteral("T%1").arg(i)), QRect(i, 0, 10, 10));
+    Box->RecreateReportBySchema(4, false);
+    const auto Shapes = [&](int B) {
+        int N = 0;
+        for (int i = 0; i < Report.Bands(B)->ComponentCount(); ++i)
+            N += qobject_cast<TKMShape*>(Report.Bands(B)->Components(i)) ? 1 : 0;
+        return N;
+    };
+    EXPECT_EQ(Shapes(biTotals), 101);
+    // Rounded: grey rounded plates at the objects' own place, drawn first.
+    auto* Plate = qobject_cast<TKMShape*>(Report.Bands(biTotals)->Components(0));
+    ASSERT_NE(Plate, nullptr);
+    EXPECT_EQ(Plate->Shape(), 1);
+    EXPECT_EQ(Plate->BackgroundColor(), QStringLiteral("#CCCCBB"));
+    EXPECT_EQ(Plate->LeftPix(), 100);  // the 101st label's, the last one shadowed
+}
+
 // Objects of the page header and footer keep their look and their shapes.
 TEST_F(DesignMouse, SchemeLeavesPageHeaderAndFooterAlone)
 {
@@ -898,6 +920,36 @@ TEST(DesignMouseX, RealDragsUnderXvfb)
     KM_REQUIRE_PROGRAM("xvfb-run");
     KM_REQUIRE_PROGRAM("xdotool");
     const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("DesignMouse", "RealDrags");
+    ASSERT_TRUE(R.started);
+    EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+    EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
+}
+
+// Alt drags of the real mouse: the column resize and the column move of the table above.
+KM_CHILD_TEST_F(DesignColumns, RealColumnDrags)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QTest::qWait(300);
+    auto* H1 = Obj("H1");
+    Box->SelectReportObject(H1, false);
+    const QPoint Edge = RightMid(Box->GetSelectedObjectScreenRect(H1));
+    XDrag(PB(), Edge, Edge + QPoint(20, 0), "alt");
+    EXPECT_EQ(Layout(), QStringList({"H1@0:0+100", "H2@1:99+80", "H3@2:178+80", "D1@0:0+100", "D2@1:99+80",
+                                     "D3@2:178+80"}));
+    Box->Undo();
+    const QPoint P = Box->GetSelectedObjectScreenRect(Obj("H1")).center();
+    const QPoint Target = Box->GetSelectedObjectScreenRect(Obj("H3")).center();
+    XDrag(PB(), P, Target, "alt");
+    EXPECT_EQ(Layout(), QStringList({"H2@0:0+80", "H3@1:79+80", "H1@2:158+80", "D2@0:0+80", "D3@1:79+80",
+                                     "D1@2:158+80"}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(DesignMouseX, RealColumnDragsUnderXvfb)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("xdotool");
+    const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("DesignColumns", "RealColumnDrags");
     ASSERT_TRUE(R.started);
     EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
     EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
