@@ -94,7 +94,7 @@ TExpOptionsFrm::~TExpOptionsFrm()
 
 void TExpOptionsFrm::CreateControls()
 {
-    pgcFileType = Make<QTabWidget>(this, "pgcFileType", QRect(8, 8, 424, 232));
+    pgcFileType = Make<QTabWidget>(this, "pgcFileType", QRect(8, 8, 504, 232));
     pgcFileType->setUsesScrollButtons(false);
     QWidget** Pages[] = {&tsSTT, &tsPDF, &tsXLSX, &tsHTML, &tsXLS, &tsText, &tsBMP, &tsPNG, &tsJPEG, &tsGIF};
     for (int I = 0; I < 10; ++I) {
@@ -144,11 +144,14 @@ void TExpOptionsFrm::CreateControls()
     Label2 = Make<QLabel>(VirtBox, "Label2", QRect(200, 22, 90, 15));
     Edit2 = DigitsEdit(VirtBox, "Edit2", QRect(290, 19, 30, RowH), 2);
     ud2 = Make<QSpinBox>(VirtBox, "ud2", QRect(320, 19, 18, RowH));
+    Label1->setBuddy(Edit1);
+    Label2->setBuddy(Edit2);
     for (auto [E, U] : {std::pair{Edit1, ud1}, std::pair{Edit2, ud2}}) {
         U->setRange(0, 12);
         U->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-        // The up-down buttons step the edit beside them; the spin box's own text stays hidden.
-        U->setStyleSheet(QStringLiteral("QSpinBox { color: transparent; background: transparent; }"));
+        // The up-down buttons step the edit beside them; the spin box's own text is not shown.
+        if (auto* Inner = U->findChild<QLineEdit*>())
+            Inner->setMaximumWidth(0);
         QLineEdit* Ed = E;
         QSpinBox* Ud = U;
         connect(Ud, &QSpinBox::valueChanged, Ed, [Ed](int V) {
@@ -211,21 +214,21 @@ void TExpOptionsFrm::CreateControls()
 
     // Common.
     lbl1 = Make<QLabel>(this, "lbl1", QRect(8, 252, 100, 15));
-    FileEdit = Make<QComboBox>(this, "FileEdit", QRect(8, 270, 396, RowH + 2));
+    FileEdit = Make<QComboBox>(this, "FileEdit", QRect(8, 270, 476, RowH + 2));
     FileEdit->setEditable(true);
     FileEdit->setInsertPolicy(QComboBox::NoInsert);
     lbl1->setBuddy(FileEdit);
-    BrowseBtn = Make<TKMButton>(this, "BrowseBtn", QRect(407, 270, 25, RowH + 2));
+    BrowseBtn = Make<TKMButton>(this, "BrowseBtn", QRect(487, 270, 25, RowH + 2));
     BrowseBtn->setText(QStringLiteral("..."));
-    chkOpenFile = Make<QCheckBox>(this, "chkOpenFile", QRect(8, 302, 424, 17));
-    OKBtn = Make<TKMButton>(this, "OKBtn", QRect(196, 330, 75, 25));
+    chkOpenFile = Make<QCheckBox>(this, "chkOpenFile", QRect(8, 302, 504, 17));
+    OKBtn = Make<TKMButton>(this, "OKBtn", QRect(276, 330, 75, 25));
     OKBtn->setText(QStringLiteral("OK"));
     OKBtn->setDefault(true);
-    CancelBtn = Make<TKMButton>(this, "CancelBtn", QRect(276, 330, 75, 25));
+    CancelBtn = Make<TKMButton>(this, "CancelBtn", QRect(356, 330, 75, 25));
     CancelBtn->SetCancel(true);
     CancelBtn->SetModalResult(QDialog::Rejected);
-    HelpBtn = Make<TKMButton>(this, "HelpBtn", QRect(356, 330, 75, 25));
-    resize(440, 364);
+    HelpBtn = Make<TKMButton>(this, "HelpBtn", QRect(436, 330, 75, 25));
+    resize(520, 364);
 
     connect(pgcFileType, &QTabWidget::currentChanged, this, [this](int I) { PageChange(I); });
     connect(FileEdit, &QComboBox::editTextChanged, this, [this] { UpdateOkButton(); });

@@ -20,6 +20,7 @@
 #include "kmMenu.h"
 #include "kmReportExport.h"
 #include "kmSettingsStore.h"
+#include "kmStringGrid.h"
 #include "kmTestSupport.h"
 #include "../main/AppTestSupport.h"
 #include "repview.h"
@@ -422,7 +423,20 @@ TEST_F(ExportFromPreview, FormatsAndOptionsReadBackByTheirReaders)
 TEST_F(ExportFromPreview, PreparedReportPasswordIsKeptReplacedOrRemoved)
 {
     Open();
-    Select("customer-list.dtt");
+    // The report lies in a folder repository of its own, where the prepared reports go too.
+    const QString Folder = File(QStringLiteral("reports"));
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    ASSERT_TRUE(QFile::copy(Example("customer-list.dtt"), Folder + QStringLiteral("/customer-list.dtt")));
+    // The template names its database beside its folder.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KM_EXAMPLE_DB), File(QStringLiteral("kestrimund.sqlite"))));
+    Form->SetDirectory(Folder);
+    ASSERT_TRUE(Form->SearchFile(QStringLiteral("customer-list.dtt")));
+    auto GridFiles = [this] {
+        QStringList Files;
+        for (int Row = 1; Row < Form->Grid->RowCount(); ++Row)
+            Files << Form->Grid->Cells(1, Row);
+        return Files;
+    };
     TPreviewFrm* P = RunPreview();
     ASSERT_NE(P, nullptr) << Messages().toStdString();
     auto ExportStt = [&](const QString& Target, std::function<void(TExpOptionsFrm&)> Set) {
@@ -458,7 +472,7 @@ TEST_F(ExportFromPreview, PreparedReportPasswordIsKeptReplacedOrRemoved)
     EXPECT_EQ(Prompts->Shown().first().Message, QStringLiteral("The two passwords do not match."));
     EXPECT_FALSE(MainReport->HasStaticPassword());
 
-    const QString First = File(QStringLiteral("first.stt"));
+    const QString First = Folder + QStringLiteral("/first.stt");
     ExportStt(First, [](TExpOptionsFrm& D) {
         D.chkPasswordProtection->setChecked(true);
         D.Edit5->setText(QStringLiteral("abc"));
@@ -466,6 +480,8 @@ TEST_F(ExportFromPreview, PreparedReportPasswordIsKeptReplacedOrRemoved)
     });
     ASSERT_TRUE(QFileInfo::exists(First)) << Messages().toStdString();
     EXPECT_EQ(Reopened(First), std::tuple(true, true, true, false, false));
+    // The new file shows in the repository's grid.
+    EXPECT_TRUE(GridFiles().contains(QStringLiteral("first.stt"))) << GridFiles().join(u',').toStdString();
 
     // Read back (only its hash is known now), previewed and exported again untouched.
     Form->ClosePreview();
@@ -769,4 +785,39 @@ TEST_F(ExportFromPreview, DialogTextsFromTheGermanPackAndHelp)
     qint32 English = 0;
     LoadLanguagePack(false, English);
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral(KM_PROGRAM_DIR) + QStringLiteral("/help/export.htm")));
+}
+
+// Pictures of the dialog for looking at it (not a test of its own): run this program with
+// KM_TEST_CHILD=ExportXChild.Shots under xvfb-run, with KM_SHOT_DIR naming the folder and
+// KM_SHOT_LANG the language index. The dialog shows its pages as over the preview (with Cancel
+// and Help) and embedded with all formats.
+KM_CHILD_TEST(ExportXChild, Shots)
+{
+    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+    qint32 Lang = qEnvironmentVariableIntValue("KM_SHOT_LANG");
+    LoadLanguagePack(false, Lang);
+    const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
+    auto Save = [&Dir](QWidget* W, const QString& Name) {
+        QCoreApplication::processEvents();
+        if (!Dir.isEmpty())
+            W->grab().save(QDir(Dir).filePath(Name + QStringLiteral(".png")));
+    };
+    for (TkmReportExportType T : {retStt, retPdf, retHtml, RetText, retPng}) {
+        TExpOptionsFrm D(nullptr);
+        D.ExportType = T;
+        D.pgcFileType->setCurrentIndex(TExpOptionsFrm::PageIndexOfType(T));
+        D.MoveControls(D.pgcFileType->currentWidget());
+        D.CheckControls();
+        D.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&D));
+        Save(&D, QStringLiteral("export-") + ExportFormatName(T).toLower());
+    }
+    QWidget Host;
+    Host.resize(560, 420);
+    QString Name;
+    ShowExportOptions(&Host, retXlsx, true, nullptr, Name, &Host);
+    Host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Host));
+    Save(&Host, QStringLiteral("export-embedded"));
+    CloseExportOptions();
 }
