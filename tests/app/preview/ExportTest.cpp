@@ -39,6 +39,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -784,7 +785,14 @@ TEST_F(ExportFromPreview, DialogTextsFromTheGermanPackAndHelp)
     CloseExportOptions();
     qint32 English = 0;
     LoadLanguagePack(false, English);
-    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(KM_PROGRAM_DIR) + QStringLiteral("/help/export.htm")));
+
+    // Help opens the page on exporting.
+    TExpOptionsFrm Modal(nullptr);
+    Modal.HelpBtn->click();
+    ASSERT_NE(HelpWindow(), nullptr);
+    const QString Source = HelpWindow()->Browser->source().toString();
+    EXPECT_TRUE(Source.endsWith(QStringLiteral("/help/export.htm"))) << Source.toStdString();
+    EXPECT_FALSE(HelpWindow()->Browser->toPlainText().trimmed().isEmpty());
 }
 
 // Pictures of the dialog for looking at it (not a test of its own): run this program with
