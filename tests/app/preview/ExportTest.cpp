@@ -565,6 +565,26 @@ TEST_F(ExportFromPreview, ImagePageRangesOfA150PageReport)
             EXPECT_EQ(QImage(Target).height(), C.ExpectedPages * PageH);
         }
     }
+
+    // "Current page" exports the page the preview shows: the same picture as the engine draws
+    // of that page.
+    for (int I = 0; I < 4; ++I)
+        P->MoveToPageBtnClick(3);
+    ASSERT_EQ(P->CurPage, 5);
+    NewPrompts();
+    const QString Current = File(QStringLiteral("current.bmp"));
+    Export(P->NBMP, [&](TExpOptionsFrm& D) {
+        D.RBtn2->setChecked(true);
+        D.FileEdit->setEditText(Current);
+        D.OKBtn->click();
+    });
+    ASSERT_TRUE(QFileInfo::exists(Current)) << Messages().toStdString();
+    const QString Fifth = File(QStringLiteral("fifth.bmp"));
+    const QString Sixth = File(QStringLiteral("sixth.bmp"));
+    ExportPagesToImage(*MainReport, Fifth, retBmp, false, false, false, 5, 5, {});
+    ExportPagesToImage(*MainReport, Sixth, retBmp, false, false, false, 6, 6, {});
+    ASSERT_NE(QImage(Fifth), QImage(Sixth));
+    EXPECT_EQ(QImage(Current), QImage(Fifth));
 }
 
 // The recent files: two exports of one file leave one entry, first in the combo box; 41 stored
@@ -745,6 +765,8 @@ TEST_F(ExportFromPreview, EmbeddedDialogExportsThroughANewPreviewRun)
     EXPECT_TRUE(D->OKBtnClick());
     ASSERT_TRUE(QFileInfo::exists(All)) << Messages().toStdString();
     EXPECT_EQ(QImage(All).height(), 3 * PageH);
+    // "All pages" was stored in the exporters' all-pages form and became the new page count.
+    EXPECT_EQ(Settings.ExportPageEnd, 3);
     EXPECT_EQ(PreviewFrm->ExportProgressCount, 3);
 
     // A later run without the dialog (a command-line export) exports every page, not the range
