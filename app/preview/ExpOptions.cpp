@@ -552,17 +552,17 @@ void TExpOptionsFrm::BrowseBtnClick()
     Dlg.SetTitle(IsImageType(ExportType) ? Text(215, "Save the Pictures As") : Text(223, "Export the Report As"));
     QString Filter;
     switch (ExportType) {
-    case retStt: Filter = Text(244, "Prepared reports (*.stt)|*.stt"); break;
-    case retPdf: Filter = Text(218, "PDF documents (*.pdf)|*.pdf"); break;
-    case retXlsx: Filter = Text(233, "Excel workbooks (*.xlsx)|*.xlsx"); break;
-    case retHtml: Filter = Text(224, "HTML pages (*.html;*.htm)|*.html;*.htm"); break;
-    case retXls: Filter = Text(231, "Excel 97 workbooks (*.xls)|*.xls"); break;
-    case retBmp: Filter = Text(220, "BMP pictures (*.bmp)|*.bmp"); break;
-    case retPng: Filter = Text(248, "PNG pictures (*.png)|*.png"); break;
-    case retJpeg: Filter = Text(221, "JPEG pictures (*.jpg;*.jpeg)|*.jpg;*.jpeg"); break;
-    case retGif: Filter = Text(247, "GIF pictures (*.gif)|*.gif"); break;
-    case retEmf: Filter = Text(239, "Enhanced metafiles (*.emf)|*.emf"); break;
-    default: Filter = Text(207, "Text files (*.txt;*.csv)|*.txt;*.csv"); break;
+    case retStt: Filter = Text(244, "Prepared reports|*.stt"); break;
+    case retPdf: Filter = Text(218, "PDF documents|*.pdf"); break;
+    case retXlsx: Filter = Text(233, "Excel workbooks|*.xlsx"); break;
+    case retHtml: Filter = Text(224, "HTML pages|*.html;*.htm"); break;
+    case retXls: Filter = Text(231, "Excel 97 workbooks|*.xls"); break;
+    case retBmp: Filter = Text(220, "BMP pictures|*.bmp"); break;
+    case retPng: Filter = Text(248, "PNG pictures|*.png"); break;
+    case retJpeg: Filter = Text(221, "JPEG pictures|*.jpg;*.jpeg"); break;
+    case retGif: Filter = Text(247, "GIF pictures|*.gif"); break;
+    case retEmf: Filter = Text(239, "Enhanced metafiles|*.emf"); break;
+    default: Filter = Text(207, "Text files|*.txt;*.csv"); break;
     }
     Dlg.SetFilter(Filter);
     Dlg.SetFilterIndex(1);

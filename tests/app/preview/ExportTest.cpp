@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -849,5 +850,50 @@ KM_CHILD_TEST(ExportXChild, Shots)
     Host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Host));
     Save(&Host, QStringLiteral("export-embedded"));
+    CloseExportOptions();
+}
+
+// The browse button: the toolkit's save dialog starts in the folder of the file name with its
+// bare name, titled and filtered for the format; the name chosen (with the format's extension
+// added) goes into the file box.
+TEST_F(ExportFromPreview, BrowseButtonChoosesTheFileInItsFolder)
+{
+    const QString Folder = File(QStringLiteral("browse"));
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    QWidget Host;
+    QString Name;
+    ShowExportOptions(&Host, retPdf, true, nullptr, Name, &Host);
+    Host.show();
+    TExpOptionsFrm* D = ExpOptionsFrm;
+    ASSERT_NE(D, nullptr);
+    D->FileEdit->setEditText(Folder + QStringLiteral("/start.pdf"));
+    EXPECT_EQ(D->BrowseBtn->height(), D->FileEdit->height());
+    QString Title, Dir, Selected;
+    QStringList Filters;
+    auto* T = new QTimer;
+    T->setInterval(5);
+    QObject::connect(T, &QTimer::timeout, T, [&, T] {
+        auto* FD = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!FD)
+            return;
+        T->stop();
+        T->deleteLater();
+        Title = FD->windowTitle();
+        Dir = FD->directory().absolutePath();
+        Filters = FD->nameFilters();
+        Selected = FD->selectedFiles().value(0);
+        FD->selectFile(Folder + QStringLiteral("/chosen"));
+        QMetaObject::invokeMethod(FD, "accept", Qt::DirectConnection);
+    });
+    T->start();
+    D->BrowseBtn->click();
+    EXPECT_EQ(Title, QStringLiteral("Export the Report As"));
+    EXPECT_EQ(Dir, Folder);
+    EXPECT_EQ(Selected, Folder + QStringLiteral("/start.pdf"));
+    EXPECT_EQ(Filters.value(0), QStringLiteral("PDF documents (*.pdf)"));
+    EXPECT_EQ(D->FileEdit->currentText(), Folder + QStringLiteral("/chosen.pdf"));
+    EXPECT_TRUE(D->OKBtn->isEnabled());
+    D->FileEdit->setEditText(QStringLiteral("  "));
+    EXPECT_FALSE(D->OKBtn->isEnabled());
     CloseExportOptions();
 }
