@@ -250,6 +250,15 @@ void TForm1::RefreshRepositoryView()
     Guarded([this] { FillRepositoryGrid(); });
 }
 
+void TForm1::FileWrittenToFolder(const QString& Folder)
+{
+    if (!ReportRepositoryList)
+        return;
+    const int Index = ReportRepositoryList->IndexOfDirectory(Folder);
+    if (Index >= 0 && Index == CurrentRepositoryIndex())
+        RefreshRepositoryView();
+}
+
 void TForm1::ApplySettingsToWindow()
 {
     Panel3->resize(Settings.LeftPaneWidth, Panel3->height());

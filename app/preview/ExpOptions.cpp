@@ -5,7 +5,7 @@
 #include "DialogControls.h"
 #include "KMReport_Options.h"
 #include "Prompt.h"
-#include "Unit1.h"
+#include "kmProgramSettings.h"
 #include "kmDialog.h"
 #include "kmFileUtils.h"
 #include "kmFormUtils.h"
@@ -683,8 +683,8 @@ bool TExpOptionsFrm::OKBtnClick()
     UpdateRecentFileList(true);
     Settings.LastExportFolder = QFileInfo(FileEdit->currentText().trimmed()).absolutePath();
     if (FEmbedded) {
-        if (Form1)
-            Form1->RunPreview(ExportType, FileEdit->currentText().trimmed());
+        if (PreviewHost)
+            PreviewHost->RunExportPreview(ExportType, FileEdit->currentText().trimmed());
         // A run that did not get to export leaves no range for a later one.
         ExportPageRangeChosen = false;
     }

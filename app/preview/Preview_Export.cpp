@@ -5,7 +5,7 @@
 #include "KMReport.h"
 #include "Prompt.h"
 #include "TStatusBar.h"
-#include "Unit1.h"
+#include "kmPreviewHost.h"
 #include "kmException.h"
 #include "kmFormUtils.h"
 #include "kmLang.h"
@@ -54,16 +54,12 @@ void TPreviewFrm::NTextClick(QObject* Sender)
     SetTopBand(false);
     const TkmReportExportType Code = ExportTypeOfTag(Sender->property("Tag").toInt());
     QString FileName;
-    TCustomImageList* Images = Form1 ? Form1->ExportTypeImages.get() : nullptr;
+    TCustomImageList* Images = PreviewHost ? PreviewHost->ExportImages() : nullptr;
     if (ShowExportOptions(this, Code, false, Images, FileName, nullptr) && !FileName.trimmed().isEmpty() && Self) {
         ExportReport(Code, FileName);
         // A prepared report written into the folder of the current repository shows in its grid.
-        if (Code == retStt && Form1 && Form1->ReportRepositoryList) {
-            const QString Folder = QFileInfo(FileName).absolutePath();
-            const int Index = Form1->ReportRepositoryList->IndexOfDirectory(Folder);
-            if (Index >= 0 && Index == Form1->CurrentRepositoryIndex())
-                Form1->RefreshRepositoryView();
-        }
+        if (Code == retStt && PreviewHost)
+            PreviewHost->FileWrittenToFolder(QFileInfo(FileName).absolutePath());
     }
     if (Self && PreviewFrm)
         SetTopBand(true);
