@@ -2,6 +2,8 @@
 // The lists and the insertion of their items are in ExprFrm_Lists.cpp.
 #include "ExprFrm.h"
 
+#include "DesignerFiles.h"
+
 #include "KMButton.h"
 #include "KMReport_Routines.h"
 #include "KMStrUtils.h"
@@ -463,42 +465,29 @@ void TExprFrm::OKBtnClick()
     Edit1->setFocus();
 }
 
-void TExprFrm::ReportFileError(qint32 OperationId, const QString& Message)
-{
-    ShowPrompt(GetLangStr(OperationId) + QStringLiteral("\r\n") + GetLangStr(22) + QStringLiteral("\r\n\r\n") + Message,
-               MB_OK, MB_ICONERROR);
-}
-
 void TExprFrm::OpenBtnClick()
 {
-    if (!Form1 || !Form1->OpenDlg)
-        return;
-    TKMOpenDialog* Dlg = Form1->OpenDlg;
+    TKMOpenDialog* Dlg = DesignerOpenDialog();
     Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files (*.txt)|*.txt")) + QLatin1Char('|') +
                    GetLangStr(204));
     Dlg->SetTitle(GetLangStrDef(213, QStringLiteral("Open text file")));
     Dlg->SetFileName(QString());
     if (!Dlg->Execute())
         return;
-    const QString Folder = QFileInfo(Dlg->FileName()).absolutePath();
-    Dlg->SetInitialDir(Folder);
-    if (Form1->SaveDlg)
-        Form1->SaveDlg->SetInitialDir(Folder);
+    ShareDialogFolder(Dlg->FileName());
     try {
         const QString Text = ReadTextFromFile(Dlg->FileName());
         Edit1->selectAll();
         Edit1->SetSelText(Text);
         Edit1Change();
     } catch (const Exception& E) {
-        ReportFileError(68, E.Message());
+        ShowFileError(68, E.Message());
     }
 }
 
 void TExprFrm::SaveBtnClick()
 {
-    if (!Form1 || !Form1->SaveDlg)
-        return;
-    TKMSaveDialog* Dlg = Form1->SaveDlg;
+    TKMSaveDialog* Dlg = DesignerSaveDialog();
     Dlg->SetTitle(GetLangStrDef(212, QStringLiteral("Save text file")));
     Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files (*.txt)|*.txt")) + QLatin1Char('|') +
                    GetLangStr(204));
@@ -507,20 +496,15 @@ void TExprFrm::SaveBtnClick()
     Dlg->SetFileName(QString());
     if (!Dlg->Execute())
         return;
-    const QString Folder = QFileInfo(Dlg->FileName()).absolutePath();
-    Dlg->SetInitialDir(Folder);
-    if (Form1->OpenDlg)
-        Form1->OpenDlg->SetInitialDir(Folder);
+    ShareDialogFolder(Dlg->FileName());
     // Lines separated by CR LF, UTF-8 with its byte-order mark.
     QString Text = Edit1->Text();
     Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     Text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    if (!Text.isEmpty() && !Text.endsWith(QStringLiteral("\r\n")))
-        Text += QStringLiteral("\r\n");
     try {
         WriteTextToFile(Dlg->FileName(), TEncoding::UTF8(), Text);
     } catch (const Exception& E) {
-        ReportFileError(27, E.Message());
+        ShowFileError(27, E.Message());
     }
 }
 

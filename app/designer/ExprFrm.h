@@ -111,7 +111,6 @@ private:
     void FillVariableList();
     void AddParamItem(const QString& Name, const QString& TypeName);
     QString FunctionDefaultCall(const QString& Item) const;
-    void ReportFileError(qint32 OperationId, const QString& Message);
     friend class TExprItemDelegate;
     // The list's item drawing and heights.
     qint32 MeasureItem(qint32 Index) const;
