@@ -38,11 +38,14 @@ TPropReplaceFrm::TPropReplaceFrm(QWidget* Owner) : QDialog(Owner)
 
     PnlTop = new QWidget(this);
     PnlTop->setObjectName(QStringLiteral("PnlTop"));
-    PnlTop->setFixedHeight(49);
+    PnlTop->setMinimumHeight(49);
+    auto* TopLay = new QVBoxLayout(PnlTop);
+    TopLay->setContentsMargins(M, M, M, M);
     Label1 = new QLabel(PnlTop);
     Label1->setObjectName(QStringLiteral("Label1"));
+    // The heading wraps and the panel grows with it, so that no language's text is cut.
     Label1->setWordWrap(true);
-    Label1->setGeometry(M, M, 588, 31);
+    TopLay->addWidget(Label1);
     Lay->addWidget(PnlTop);
 
     ScrollBox1 = new QScrollArea(this);
