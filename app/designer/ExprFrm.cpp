@@ -8,7 +8,9 @@
 #include "KMReport_Routines.h"
 #include "KMStrUtils.h"
 #include "Prompt.h"
+#include "KMReport.h"
 #include "Unit1.h"
+#include "kmPreviewHost.h"
 #include "kmCalculator.h"
 #include "kmControlImages.h"
 #include "kmDialog.h"
@@ -536,6 +538,14 @@ bool EditExpression(QString& Expr, TExpressionType ExprType, const QString& Capt
         KeyWords += Props;
         Frm->AppExprIdentifiers += Props;
     }
+    // The syntax check reads "VARIABLES.TOTAL" as the names VARIABLES and TOTAL: the report's
+    // variable names are known names too, so that a variable picked from the list passes.
+    if (MainReport)
+        for (const QString& Line : MainReport->Variables()) {
+            const QString Name = Line.section(QLatin1Char('='), 0, 0).trimmed();
+            if (!Name.isEmpty())
+                Frm->AppExprIdentifiers += Name + QLatin1Char(',');
+        }
     Frm->SynKMRSyn1->SetCaseSensitive(false);
     Frm->SynKMRSyn1->SetKeyWordsCommaText(KeyWords);
     Frm->DS = DS;

@@ -262,13 +262,24 @@ TEST_F(ExpressionBuilder, PrintScriptTemplateAndReadOnlyMode)
     EXPECT_TRUE(EditExpression(Script, etyReportOnPrint, QString(), false, rdstDB, nullptr, false, nullptr));
     EXPECT_EQ(Shown, TExprFrm::OnPrintTemplate());
     EXPECT_TRUE(Script.isEmpty());
-    // A changed script is checked as a whole; the object properties are known names there.
+    // A changed script is checked as a whole; the object properties and the report's variables
+    // (as the variables list inserts them) are known names there.
+    TKMReport Report;
+    Report.SetVariables({QStringLiteral("TOTAL=0")});
+    TKMReport* OldMain = MainReport;
+    MainReport = &Report;
     WhenShown<TExprFrm>([](TExprFrm* F) {
-        F->Edit1->SetText(TExprFrm::OnPrintTemplate() + QStringLiteral("LEFT := 10;"));
+        F->Edit1->SetText(TExprFrm::OnPrintTemplate() + QStringLiteral("LEFT := 10;\r\n"));
+        F->Edit1->SetSelStart(qint32(F->Edit1->Text().size()));
+        F->SetActivePage(3);
+        F->ItemList->setCurrentRow(F->ItemList->count() - 1);
+        F->InsertItem(QString());
+        F->InsertItem(QStringLiteral(":= 1;"));
         F->OKBtn->click();
     });
     EXPECT_TRUE(EditExpression(Script, etyReportOnPrint, QString(), false, rdstDB, nullptr, false, nullptr));
-    EXPECT_TRUE(Script.endsWith(QStringLiteral("LEFT := 10;")));
+    MainReport = OldMain;
+    EXPECT_TRUE(Script.endsWith(QStringLiteral("LEFT := 10;\r\nVARIABLES.TOTAL := 1;"))) << Script.toStdString();
 
     // Read-only: the lists and the editing buttons are hidden, Open and Save stay; a faulty text
     // can only be left with Cancel.
