@@ -1,7 +1,7 @@
 #include "DesignerFiles.h"
 
 #include "Prompt.h"
-#include "Unit1.h"
+#include "kmDesignerHost.h"
 #include "kmDialog.h"
 #include "kmLang.h"
 
@@ -25,8 +25,10 @@ TKMSaveDialog* FallbackSave()
 }
 } // namespace
 
-TKMOpenDialog* DesignerOpenDialog() { return Form1 && Form1->OpenDlg ? Form1->OpenDlg : FallbackOpen(); }
-TKMSaveDialog* DesignerSaveDialog() { return Form1 && Form1->SaveDlg ? Form1->SaveDlg : FallbackSave(); }
+TDesignerHostParts DesignerHostParts;
+
+TKMOpenDialog* DesignerOpenDialog() { return DesignerHostParts.OpenDlg ? DesignerHostParts.OpenDlg.data() : FallbackOpen(); }
+TKMSaveDialog* DesignerSaveDialog() { return DesignerHostParts.SaveDlg ? DesignerHostParts.SaveDlg.data() : FallbackSave(); }
 
 void ShareDialogFolder(const QString& FileName)
 {

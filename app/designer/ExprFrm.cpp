@@ -9,10 +9,10 @@
 #include "KMStrUtils.h"
 #include "Prompt.h"
 #include "KMReport.h"
-#include "Unit1.h"
 #include "kmPreviewHost.h"
 #include "kmCalculator.h"
 #include "kmControlImages.h"
+#include "kmDesignerHost.h"
 #include "kmDialog.h"
 #include "kmException.h"
 #include "kmFileUtils.h"
@@ -67,8 +67,8 @@ TkmSoftButton* ToolButton(QWidget* Parent, const QString& Name, qint32 ImageInde
     B->setObjectName(Name);
     B->setFixedSize(27, 27);
     B->SetFlat(true);
-    if (Form1)
-        B->SetImages(Form1->ButtonImages());
+    if (PreviewHost)
+        B->SetImages(PreviewHost->ButtonImages());
     B->SetImageIndex(ImageIndex);
     return B;
 }
@@ -292,8 +292,7 @@ void TExprFrm::FormCreate()
     PagesChange(false);
 
     // The editor looks like the user's configured code editor of the main window.
-    if (Form1 && Form1->ReportMemo) {
-        const TkmSynEdit* Src = Form1->ReportMemo;
+    if (const TkmSynEdit* Src = DesignerHostParts.CodeEditor.data()) {
         Edit1->setFont(Src->font());
         Edit1->setPaper(Src->paper());
         Edit1->setColor(Src->color());
@@ -332,7 +331,7 @@ void TExprFrm::ReadPlacement()
                     return S;
             return nullptr;
         };
-        QScreen* Main = Form1 ? MonitorOf(Form1->frameGeometry()) : nullptr;
+        QScreen* Main = PreviewHost ? MonitorOf(PreviewHost->HostFrame()) : nullptr;
         QScreen* Mine = MonitorOf(R);
         if (Main && Mine != Main)
             R = Main->availableGeometry();

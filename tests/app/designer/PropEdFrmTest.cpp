@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
+#include <cstdio>
 
 using apptest::WhenShown;
 
@@ -28,7 +30,20 @@ namespace {
 
 class FileDialogs : public ::testing::Test {
 protected:
-    void SetUp() override { apptest::EnterBuildProgramInEnglish(); }
+    void SetUp() override
+    {
+        apptest::EnterBuildProgramInEnglish();
+        if (qEnvironmentVariableIsSet("KM_DEBUG_TOPS")) {
+            auto* T = new QTimer(qApp);
+            QObject::connect(T, &QTimer::timeout, [] {
+                for (QWidget* W : QApplication::topLevelWidgets())
+                    if (W->isVisible())
+                        fprintf(stderr, "TOP %s %s '%s'\n", W->metaObject()->className(), qPrintable(W->objectName()),
+                                qPrintable(W->windowTitle()));
+            });
+            T->start(5000);
+        }
+    }
     void TearDown() override { SetProgramFolder(QString()); }
     // The next file dialog confirms Name; Proposed receives the name it offered.
     static void Choose(const QString& Name, QString* Proposed = nullptr)
@@ -47,6 +62,12 @@ protected:
         QFile F(Name);
         ASSERT_TRUE(F.open(QIODevice::WriteOnly));
         F.write(Bytes);
+    }
+    // A path that cannot be written: its folder is a plain file.
+    QString Unwritable(const char* Name)
+    {
+        WriteFile(FDir.file(QStringLiteral("plainfile")), "x");
+        return FDir.file(QStringLiteral("plainfile/") + QLatin1String(Name));
     }
     apptest::TConfigDir FConfig;
     kmtest::ScratchDir FDir;
@@ -117,7 +138,7 @@ TEST_F(FileDialogs, PicturesLoadAndSaveInEveryFormat)
     EXPECT_EQ(F.Picture().Width(), 40);
 
     // A picture that cannot be written: the error box, the picture stays.
-    Choose(QStringLiteral("/proc/kmtest-picture.png"));
+    Choose(Unwritable("picture.png"));
     F.SaveBtnClick();
     ASSERT_EQ(Script.Shown().size(), 2);
     EXPECT_TRUE(Script.Shown()[1].Message.startsWith(GetLangStr(27)));
@@ -173,7 +194,7 @@ TEST_F(FileDialogs, TextsKeepTheirMarkAndAreWrittenAsUtf8)
     EXPECT_EQ(F.Memo1->textCursor().selectedText(), QStringLiteral("café"));
     EXPECT_EQ(F.Text(), QStringLiteral("café"));
     TPromptScript Script;
-    Choose(QStringLiteral("/proc/kmtest-text.txt"));
+    Choose(Unwritable("text.txt"));
     F.SaveBtnClick();
     ASSERT_EQ(Script.Shown().size(), 1);
     EXPECT_EQ(F.Text(), QStringLiteral("café"));
@@ -212,7 +233,7 @@ TEST_F(FileDialogs, ExpressionBuilderOpensAndSavesTextFiles)
 
     // A failed write shows the error box and keeps the text.
     TPromptScript Script;
-    Choose(QStringLiteral("/proc/kmtest-expr.txt"));
+    Choose(Unwritable("expr.txt"));
     F.SaveBtnClick();
     ASSERT_EQ(Script.Shown().size(), 1);
     EXPECT_EQ(Script.Shown()[0].Icon, MB_ICONERROR);

@@ -10,7 +10,11 @@
 #include "KMCtrl_Edit.h"
 #include "KMReport.h"
 #include "KMReport_TextObjects.h"
+#include "DesignerFiles.h"
 #include "PropReplaceFrm.h"
+#include "Unit1.h"
+#include "kmDialog.h"
+#include "kmPreviewHost.h"
 #include "kmHelp.h"
 #include "kmLang.h"
 #include "kmSynEdit.h"
@@ -128,4 +132,27 @@ TEST_F(ObsoleteFunctions, IgnoreLoadsUnchangedAndCancelAborts)
     EXPECT_FALSE(ShowObsoleteFunctionsDialog(&Report, Many, Ignore, nullptr));
     EXPECT_FALSE(Ignore);
     EXPECT_EQ(Many[0].TargetValue, QStringLiteral("B"));
+}
+
+// The main window shows the dialog for its report and lends its shared dialogs to the designer.
+TEST_F(ObsoleteFunctions, TheMainWindowAsksForItsReport)
+{
+    auto* Form = new TForm1();
+    ASSERT_NE(MainReport, nullptr);
+    EXPECT_EQ(DesignerOpenDialog(), Form->OpenDlg);
+    EXPECT_EQ(DesignerSaveDialog(), Form->SaveDlg);
+    MainReport->ReportOptions()->SetGroupingExpression1(QStringLiteral("FIELDVAL(Customer)"));
+    int Rows = 0;
+    WhenShown<TPropReplaceFrm>([&Rows](TPropReplaceFrm* F) {
+        Rows = int(F->TargetEdits.size());
+        F->CancelBtn->click();
+    });
+    EXPECT_FALSE(MainReport->ReplaceObsoleteFunctions());
+    EXPECT_EQ(Rows, 1);
+    EXPECT_EQ(MainReport->ReportOptions()->GroupingExpression1(), QStringLiteral("FIELDVAL(Customer)"));
+    WhenShown<TPropReplaceFrm>([](TPropReplaceFrm* F) { F->OKBtn->click(); });
+    EXPECT_TRUE(MainReport->ReplaceObsoleteFunctions());
+    EXPECT_EQ(MainReport->ReportOptions()->GroupingExpression1(), QStringLiteral("dataset_field_val(1, 'Customer')"));
+    delete Form;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
