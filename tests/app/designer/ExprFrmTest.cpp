@@ -203,6 +203,38 @@ TEST_F(ExpressionBuilder, ListsOfFieldsParametersAndVariables)
     EXPECT_EQ(F.ItemList->visualItemRect(F.ItemList->item(0)).height(), QFontMetrics(F.ItemList->font()).height() + 4);
 }
 
+TEST_F(ExpressionBuilder, ParametersOfAServerQuery)
+{
+    // A PostgreSQL query with two parameters, typed as the parameter editor types them.
+    const kmtest::ServerInfo Pg = kmtest::GetServerInfo(kmtest::Server::PostgreSQL);
+    if (!Pg.configured)
+        GTEST_SKIP() << "PostgreSQL not configured";
+    TKMConnection Conn;
+    Conn.SetDBDrv(ddPGSQL);
+    Conn.SetDbEngine(dbtFireDAC);
+    Conn.SetServer(Pg.host);
+    Conn.SetPort(Pg.port);
+    Conn.SetDatabase(Pg.database);
+    Conn.SetUserName(Pg.user);
+    Conn.SetPassword(Pg.password);
+    TKMQuery Q;
+    Q.SetConnection(&Conn);
+    Q.SetSQL(QStringLiteral("select :FROM_DATE as d, :CUSTOMER as c where :CUSTOMER <> ''"));
+    Q.ParamByName(QStringLiteral("FROM_DATE")).SetDataType(ftDate);
+    Q.ParamByName(QStringLiteral("CUSTOMER")).SetDataType(ftString);
+    TExprFrm F;
+    F.DS = &Q;
+    F.SetActivePage(2);
+    QStringList Items;
+    for (int I = 0; I < F.ItemList->count(); ++I)
+        Items << F.ItemList->item(I)->text();
+    EXPECT_EQ(Items, (QStringList{QStringLiteral("FROM_DATE : Date"), QStringLiteral("CUSTOMER : String")}));
+    // A picked parameter is wrapped in the parameter function.
+    F.ItemList->setCurrentRow(1);
+    F.InsertItem(QString());
+    EXPECT_EQ(F.Edit1->Text(), QStringLiteral("dataset_param_val(1, 'CUSTOMER')"));
+}
+
 TEST_F(ExpressionBuilder, OkChecksTheSyntaxAndSelectsTheFault)
 {
     TPromptScript Script;

@@ -21,8 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTimer>
-#include <cstdio>
+
 
 using apptest::WhenShown;
 
@@ -33,16 +32,6 @@ protected:
     void SetUp() override
     {
         apptest::EnterBuildProgramInEnglish();
-        if (qEnvironmentVariableIsSet("KM_DEBUG_TOPS")) {
-            auto* T = new QTimer(qApp);
-            QObject::connect(T, &QTimer::timeout, [] {
-                for (QWidget* W : QApplication::topLevelWidgets())
-                    if (W->isVisible())
-                        fprintf(stderr, "TOP %s %s '%s'\n", W->metaObject()->className(), qPrintable(W->objectName()),
-                                qPrintable(W->windowTitle()));
-            });
-            T->start(5000);
-        }
     }
     void TearDown() override { SetProgramFolder(QString()); }
     // The next file dialog confirms Name; Proposed receives the name it offered.
