@@ -469,7 +469,7 @@ void TExprFrm::OKBtnClick()
 void TExprFrm::OpenBtnClick()
 {
     TKMOpenDialog* Dlg = DesignerOpenDialog();
-    Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files (*.txt)|*.txt")) + QLatin1Char('|') +
+    Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files|*.txt;*.csv")) + QLatin1Char('|') +
                    GetLangStr(204));
     Dlg->SetTitle(GetLangStrDef(213, QStringLiteral("Open text file")));
     Dlg->SetFileName(QString());
@@ -490,7 +490,7 @@ void TExprFrm::SaveBtnClick()
 {
     TKMSaveDialog* Dlg = DesignerSaveDialog();
     Dlg->SetTitle(GetLangStrDef(212, QStringLiteral("Save text file")));
-    Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files (*.txt)|*.txt")) + QLatin1Char('|') +
+    Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files|*.txt;*.csv")) + QLatin1Char('|') +
                    GetLangStr(204));
     Dlg->SetDefaultExt(QStringLiteral("txt"));
     Dlg->SetFilterIndex(1);
@@ -505,7 +505,7 @@ void TExprFrm::SaveBtnClick()
     try {
         WriteTextToFile(Dlg->FileName(), TEncoding::UTF8(), Text);
     } catch (const Exception& E) {
-        ShowFileError(27, E.Message());
+        ShowFileError(40671, E.Message());
     }
 }
 

@@ -174,7 +174,7 @@ void TPropEdFrm::LoadBtnClick()
         Dlg->SetFilter(GetLangStrDef(216, QStringLiteral("Pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif;*.ico")));
         Dlg->SetTitle(GetLangStrDef(214, QStringLiteral("Open picture")));
     } else {
-        Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files (*.txt)|*.txt")) + QLatin1Char('|') +
+        Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files|*.txt;*.csv")) + QLatin1Char('|') +
                        GetLangStr(204));
         Dlg->SetTitle(GetLangStrDef(213, QStringLiteral("Open text file")));
     }
@@ -212,14 +212,14 @@ void TPropEdFrm::SaveBtnClick()
         if (FPicture.Empty())
             return;
         Dlg->SetTitle(GetLangStrDef(215, QStringLiteral("Save picture")));
-        Dlg->SetFilter(GetLangStrDef(220, QStringLiteral("Bitmaps|*.bmp")) + QLatin1Char('|') +
-                       GetLangStrDef(221, QStringLiteral("PNG pictures|*.png")) + QLatin1Char('|') +
-                       GetLangStrDef(239, QStringLiteral("JPEG pictures|*.jpg;*.jpeg")));
+        Dlg->SetFilter(GetLangStrDef(220, QStringLiteral("BMP pictures|*.bmp")) + QLatin1Char('|') +
+                       GetLangStrDef(221, QStringLiteral("JPEG pictures|*.jpg;*.jpeg")) + QLatin1Char('|') +
+                       GetLangStrDef(239, QStringLiteral("Enhanced metafiles|*.emf")));
         Dlg->SetDefaultExt(QStringLiteral("bmp"));
         Dlg->SetFileName(UniqueFileName(Dlg->InitialDir(), QStringLiteral("Picture"), QStringLiteral(".bmp"), false, false));
     } else {
         Dlg->SetTitle(GetLangStrDef(212, QStringLiteral("Save text file")));
-        Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files (*.txt)|*.txt")) + QLatin1Char('|') +
+        Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files|*.txt;*.csv")) + QLatin1Char('|') +
                        GetLangStr(204));
         Dlg->SetFilterIndex(1);
         Dlg->SetDefaultExt(QStringLiteral("txt"));
@@ -245,6 +245,6 @@ void TPropEdFrm::SaveBtnClick()
                 throw Exception(F.errorString());
         }
     } catch (const Exception& E) {
-        ShowFileError(27, E.Message());
+        ShowFileError(40671, E.Message());
     }
 }

@@ -156,7 +156,7 @@ void TLoginFrm::FormActivate()
             LastError.contains(QStringLiteral("ORA-01017")))
             Text += GetLangStrDef(148, QStringLiteral("The user name or the password is not correct."));
         else
-            Text += GetLangStrDef(22, QStringLiteral("Error message:")) + QStringLiteral("\n\n") + LastError;
+            Text += GetLangStrDef(22, QStringLiteral("The server answered:")) + QStringLiteral("\n\n") + LastError;
         Label5->setText(Text);
         Label5->setFixedHeight(Label5->heightForWidth(ErrorWidth));
         // Up to a third of the screen; a longer text scrolls.

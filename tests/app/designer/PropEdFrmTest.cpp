@@ -130,7 +130,7 @@ TEST_F(FileDialogs, PicturesLoadAndSaveInEveryFormat)
     Choose(Unwritable("picture.png"));
     F.SaveBtnClick();
     ASSERT_EQ(Script.Shown().size(), 2);
-    EXPECT_TRUE(Script.Shown()[1].Message.startsWith(GetLangStr(27)));
+    EXPECT_TRUE(Script.Shown()[1].Message.startsWith(GetLangStr(40671)));
     EXPECT_EQ(F.Picture().Width(), 40);
 
     // Stretch off shows the picture at its own size; Clear empties it.
