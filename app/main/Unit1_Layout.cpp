@@ -15,6 +15,7 @@
 #include "Unit1_Images.h"
 #include "kmCombobox.h"
 #include "kmConnAttrGrid.h"
+#include "kmDesignerHost.h"
 #include "kmDialog.h"
 #include "kmGdiText.h"
 #include "kmGraphicUtils.h"
@@ -361,6 +362,9 @@ void TForm1::CreateControls()
 
     OpenDlg = new TKMOpenDialog(this);
     SaveDlg = new TKMSaveDialog(this);
+    DesignerHostParts.OpenDlg = OpenDlg;
+    DesignerHostParts.SaveDlg = SaveDlg;
+    DesignerHostParts.CodeEditor = ReportMemo;
     SaveDlg->SetOverwritePrompt(true);
     DirDlg = new TKMDirDialog(this);
 

@@ -4,6 +4,7 @@
 
 #include "KMButton.h"
 #include "KMReport_Routines.h"
+#include "PropReplaceFrm.h"
 #include "Prompt.h"
 #include "kmMenu.h"
 #include "RepWarn.h"
@@ -48,6 +49,12 @@ void TForm1::InstallReportHandlers(TKMReport* Report)
 {
     Report->OnBeforePreview = [this](QObject*, const TWarningDescrs& W, bool& NeedAbort) {
         ReportBeforePreview(W, NeedAbort);
+    };
+    // A report that still calls functions of the old expression language: the user sees the
+    // proposed rewrites and replaces, ignores or stops.
+    Report->OnBeforeReplaceObsoleteFunctions = [this, Report](QObject*, TPropertyChangeParams& Params, bool& NeedAbort,
+                                                              bool& Ignore) {
+        NeedAbort = !ShowObsoleteFunctionsDialog(Report, Params, Ignore, this);
     };
 }
 
