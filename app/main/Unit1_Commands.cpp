@@ -86,6 +86,7 @@ void TForm1::FillRepositoryGrid()
     TkmReportDescrs Reports;
     if (Repository)
         Reports = Repository->GetReportList();
+    ReportDescrs = Reports;
     Grid->SetRowCount(qMax(2, int(Reports.size()) + 1));
     SetGridTitles();
     for (int Col = 0; Col < Grid->ColCount(); ++Col)
