@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -437,4 +438,58 @@ TEST_F(ReportSave, RenameAsksBeforeReplacingAndReportsFailures)
     Form->NRenameClick();
     EXPECT_EQ(FileBytes(File("Renamed.dtt")), Invoices);
     EXPECT_EQ(QDir(Folder).entryList(QDir::Files), QStringList{S("Renamed.dtt")});
+}
+
+// A prepared report shows its information instead of the design tabs, in the window's language;
+// a locked program shows the editing-disabled message on the data set and report-text tabs.
+TEST_F(ReportSave, PreparedReportInformationAndLockedEditing)
+{
+    {
+        TKMReport R;
+        R.LoadFromFile(File("customer-list.dtt"));
+        R.ReportOptions()->SetDescription(S("Prepared\r\ncustomers"));
+        QString Error;
+        ASSERT_TRUE(R.DataOptions()->OpenDataset(Error)) << Error.toStdString();
+        R.LoadPreview(96 / 25.4f, 96 / 25.4f, QString(), nullptr);
+        ASSERT_TRUE(R.FormatPages(100, nullptr, nullptr, nullptr, nullptr));
+        R.SaveStaticReport(File("prepared.stt"));
+        R.UnloadPreview();
+    }
+    TPromptScript Script;
+    Open();
+    for (const bool German : {false, true}) {
+        SCOPED_TRACE(German ? "German" : "English");
+        if (German)
+            Form->NGerman->trigger();
+        Select("customer-list.dtt");
+        Select("prepared.stt");
+        EXPECT_TRUE(Script.Shown().isEmpty()) << Script.Shown().value(0).Message.toStdString();
+        EXPECT_TRUE(MainReport->Static());
+        EXPECT_FALSE(Form->DesignPages->isVisible());
+        EXPECT_TRUE(Form->Label3->isVisible());
+        EXPECT_EQ(Form->Label3->text(), GetLangStr(554));
+        ASSERT_TRUE(Form->StaticInfoPanel && Form->StaticInfoPanel->isVisible());
+        EXPECT_EQ(Form->Label16->text(), S("Prepared customers"));
+        EXPECT_EQ(Form->Label18->text(), S("Kestrimund examples"));
+        EXPECT_EQ(Form->Label15->text(), GetLangStr(40001) + u':');
+        EXPECT_FALSE(Form->Label23->isVisible());
+        EXPECT_NE(Form->Label22->palette().color(QPalette::WindowText), QColor(Qt::red));
+        const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
+        if (!Dir.isEmpty())
+            Form->grab().save(Dir + (German ? S("/prepared-de.png") : S("/prepared-en.png")));
+    }
+    Form->NEnglish->trigger();
+
+    // Editing locked: the report-text tab only shows the message.
+    Select("invoices.dtt");
+    Settings.CanEdit = false;
+    Form->UpdateReportData(Form->Grid->Row(), 2, true);
+    ASSERT_EQ(Script.Shown().size(), 1);
+    EXPECT_TRUE(Script.Shown()[0].Message.contains(GetLangStr(37)));
+    EXPECT_EQ(Script.Shown()[0].Icon, MB_ICONWARNING);
+    Script.Answer(IDOK);
+    Form->SaveRepBtnClick();
+    EXPECT_EQ(Script.Shown().size(), 2);
+    EXPECT_TRUE(Script.Shown()[1].Message.contains(GetLangStr(37)));
+    Settings.CanEdit = true;
 }
