@@ -137,6 +137,15 @@ void Letters(QPainter& P, const QString& Text, const QColor& C, const QRectF& R 
     P.drawText(R, Qt::AlignCenter, Text);
 }
 
+// A blue disc with a white letter (help and about).
+void LetterDisc(QPainter& P, const QString& Letter)
+{
+    P.setPen(QPen(Blue.darker(130), 1));
+    P.setBrush(Blue);
+    P.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    Letters(P, Letter, Qt::white);
+}
+
 QImage Picture(int Index)
 {
     switch (Index) {
@@ -218,19 +227,9 @@ QImage Picture(int Index)
             P.drawLine(QPointF(4, 13), QPointF(8, 13));
         });
     case ciHelp:
-        return Draw([](QPainter& P) {
-            P.setPen(QPen(Blue.darker(130), 1));
-            P.setBrush(Blue);
-            P.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-            Letters(P, QStringLiteral("?"), Qt::white);
-        });
+        return Draw([](QPainter& P) { LetterDisc(P, QStringLiteral("?")); });
     case ciAbout:
-        return Draw([](QPainter& P) {
-            P.setPen(QPen(Blue.darker(130), 1));
-            P.setBrush(Blue);
-            P.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-            Letters(P, QStringLiteral("i"), Qt::white);
-        });
+        return Draw([](QPainter& P) { LetterDisc(P, QStringLiteral("i")); });
     case ciPrint:
         return Draw([](QPainter& P) {
             Sheet(P, QRectF(4.5, 1.5, 7, 6));
