@@ -493,3 +493,46 @@ TEST_F(ReportSave, PreparedReportInformationAndLockedEditing)
     EXPECT_TRUE(Script.Shown()[1].Message.contains(GetLangStr(37)));
     Settings.CanEdit = true;
 }
+
+// Duplicate in a table repository: a row with a key that exists is refused with the reason and
+// the values are asked again; the new row holds the report, as sqlite3 reads it.
+TEST_F(ReportSave, DuplicateAddsARowAndAsksAgainOnAKeyThatExists)
+{
+    KM_REQUIRE_PROGRAM("sqlite3");
+    TPromptScript Script;
+    Open();
+    const QString Db = Scratch.path() + S("/kestrimund.sqlite");
+    TConnectionAttrs Attrs;
+    Attrs.Initialize(dbtFireDAC, ddSQLite, dntFile);
+    Attrs.SetParamValue(cprName, S("Scratch reports"));
+    Attrs.SetParamValue(cprDatabase, Db);
+    Attrs.DeleteParam(cprVendorLib);
+    Form->DBConnectionInfoList->Add(&Attrs)->SetName(S("Scratch reports"));
+    TkmReportRepository* R = Form->ReportRepositoryList->Add(S("Scratch table"), S("Scratch reports"), rdstQuery,
+                                                             S("select * from reports order by ID"), S("ReportContent"));
+    R->SetKeyFieldNames(S("ID"));
+    Form->SelectRepository(Form->ReportRepositoryList->IndexOfName(S("Scratch table")));
+    QCoreApplication::processEvents();
+    const qsizetype Rows = Form->ReportDescrs.size();
+    ASSERT_GE(Rows, 1);
+    Form->Grid->SetRow(1);
+    Form->GridRowSelected(1);
+    MainReport->ReportOptions()->SetDescription(S("the copy"));
+    QList<QStringList> Answers{{S("ID=1"), S("Name=taken")}, {S("ID=900"), S("Name=Copy of the first")}};
+    int Asked = 0;
+    Form->AskRepositoryFieldValues = [&](TkmReportRepository*, QStringList& Values) {
+        if (Asked >= Answers.size())
+            return false;
+        Values = Answers[Asked++];
+        return true;
+    };
+    Script.Answer(IDOK);
+    Form->NDuplicateClick();
+    EXPECT_EQ(Asked, 2);
+    ASSERT_EQ(Script.Shown().size(), 1);
+    EXPECT_EQ(Script.Shown()[0].Icon, MB_ICONERROR);
+    EXPECT_EQ(Form->ReportDescrs.size(), Rows + 1);
+    const QString Stored = kmtest::SqliteCli(Db, S("select Name, cast(ReportContent as text) from reports where ID = 900"));
+    EXPECT_TRUE(Stored.startsWith(S("Copy of the first|")));
+    EXPECT_TRUE(Stored.contains(S("Description = 'the copy'"))) << Stored.left(300).toStdString();
+}
