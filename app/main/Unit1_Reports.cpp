@@ -438,9 +438,14 @@ void TForm1::InstallReportCommands()
         CanSelect = true;
         if (ARow == Grid->Row())
             return;
-        // The row is loaded once the grid has moved to it.
+        // The row is loaded once the grid has moved to it (and only while it stays there).
         QMetaObject::invokeMethod(
-            this, [this, ARow] { Guarded([this, ARow] { GridRowSelected(ARow); }); }, Qt::QueuedConnection);
+            this,
+            [this, ARow] {
+                if (Grid->Row() == ARow)
+                    Guarded([this, ARow] { GridRowSelected(ARow); });
+            },
+            Qt::QueuedConnection);
     };
     auto On = [this](QAction* A, void (TForm1::*Method)()) {
         A->setEnabled(true);
