@@ -251,7 +251,16 @@ TEST_F(ReportSave, TheBackupHoldsThePreviousVersion)
     const QByteArray First = FileBytes(File("customer-list.dtt"));
     EXPECT_EQ(FileBytes(File("customer-list.~dtt")), FileBytes(ExampleReport("customer-list.dtt")));
     MainReport->ReportOptions()->SetDescription(S("second"));
-    ASSERT_TRUE(Form->SaveReport(QString(), false));
+    // Saved from the report-text tab: the caret and the top line stay where they were.
+    Form->DesignTabs->setCurrentIndex(2);
+    Form->ReportMemo->setCursorPosition(12, 3);
+    Form->ReportMemo->setFirstVisibleLine(5);
+    ASSERT_TRUE(Form->SaveReport(QString(), true));
+    int Line = -1, Index = -1;
+    Form->ReportMemo->getCursorPosition(&Line, &Index);
+    EXPECT_EQ(Line, 12);
+    EXPECT_EQ(Index, 3);
+    EXPECT_EQ(Form->ReportMemo->firstVisibleLine(), 5);
     EXPECT_EQ(FileBytes(File("customer-list.~dtt")), First);
     EXPECT_TRUE(Script.Shown().isEmpty());
     // Python reads the texts of both files.
