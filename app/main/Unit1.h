@@ -322,6 +322,7 @@ public:
     QString ReportFile() const override { return FSelectedReportFile; }
     bool CloseDatasetAfterFormatting() const override;
     bool StretchPrinting() const override;
+    void SetStretchPrinting(bool Value) override;
     bool ShowReportWarnings() const override;
     void SetShowReportWarnings(bool Value) override;
     void CloseDataSet() override { CloseDS(); }

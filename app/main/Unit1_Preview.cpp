@@ -21,6 +21,7 @@ TPreviewHost* PreviewHost = nullptr;
 
 bool TForm1::CloseDatasetAfterFormatting() const { return Settings.CloseDatasetAfterFormatting; }
 bool TForm1::StretchPrinting() const { return Settings.StretchPrinting; }
+void TForm1::SetStretchPrinting(bool Value) { Settings.StretchPrinting = Value; }
 bool TForm1::ShowReportWarnings() const { return Settings.ShowReportWarnings; }
 void TForm1::SetShowReportWarnings(bool Value) { Settings.ShowReportWarnings = Value; }
 

@@ -45,6 +45,7 @@ public:
     // warnings".
     virtual bool CloseDatasetAfterFormatting() const = 0;
     virtual bool StretchPrinting() const = 0;
+    virtual void SetStretchPrinting(bool Value) = 0;
     virtual bool ShowReportWarnings() const = 0;
     virtual void SetShowReportWarnings(bool Value) = 0;
     // Services: closing the report's data set, the printer of a print run, the end of a
