@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "AppIdentity.h"
@@ -23,6 +24,7 @@
 #include "KMReport_Types.h"
 #include "kmReportExport.h"
 #include "kmReportExportBase.h"
+#include "kmReportRepository.h"
 #include "kmPreviewHost.h"
 #include "kmProgramSettings.h"
 
@@ -263,6 +265,79 @@ private:
     // new one is written.
     bool FWorkspaceLoadFailed = false;
     QString FWorkspaceFileName;
+
+    // =========================================================================================
+    // Loading, designing and saving reports (Unit1_Reports.cpp, Unit1_Save.cpp).
+    // =========================================================================================
+public:
+    // The repository in use (null when none is selected).
+    TkmReportRepository* SelectedRepository() const;
+    // The descriptor of a grid row; false for a row that lists no report.
+    bool RowDescr(qint32 ARow, TkmReportDescr& D) const;
+    // Loads the row's report into MainReport (unless it is loaded already) and shows one design
+    // tab of it.
+    void UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange);
+    // Takes the option components of an edited template text into MainReport; false (and the
+    // first error line in ErrLine, -1 when none is known) when the text does not load.
+    bool LoadReportFromTemplateText(const QString& Text, qint32& ErrCol, qint32& ErrLine);
+    QString GetRepFileName(qint32 ARow) const;
+    QString GetFullRepFileName(qint32 ARow) const;
+    // A grid row was chosen: the save question, then the row's report.
+    void GridRowSelected(qint32 ARow);
+    // The design tabs: leaving the report text takes it over (false keeps the tab).
+    bool DesignTabChange(qint32 OldIndex, qint32 NewIndex);
+    // Reloads the repository's list and the current report (asking before unsaved changes go).
+    void RefreshBtnClick();
+    // The report commands of the menu and tool bars.
+    void InstallReportCommands();
+
+    void SaveRepBtnClick();
+    // Takes over the report text, offers the query test when the connection changed, writes
+    // the report; false when nothing was written because of an error or a No.
+    bool SaveReport(const QString& FileName, bool HoldCaret);
+    // The backup of the old file, then the repository's SaveReport; false when nothing was
+    // written.
+    bool SaveReportEx(TKMReport* R, const QString& FileName);
+    void NSaveAsClick();
+    void NRenameClick();
+    void NDuplicateClick();
+    // Asks whether to save a modified report; false means: stay.
+    bool CheckReportToSave(bool CanCancel);
+
+    // Set by a refresh: the current entry is read again even when it is loaded.
+    bool ReloadingReport = false;
+    // True while LoadReportFromTemplateText loads.
+    bool TemplateTextLoading = false;
+    // The keys held while a command runs (Shift and Ctrl together skip the query test).
+    std::function<Qt::KeyboardModifiers()> QueryKeyboardModifiers;
+    // The field values of a new row of a table repository ("name=value" lines); false when the
+    // user cancels. Set by the repository field values dialog; without it Duplicate does nothing.
+    std::function<bool(TkmReportRepository* Repository, QStringList& Values)> AskRepositoryFieldValues;
+    // The reports listed in the grid, row 1 onwards.
+    TkmReportDescrs ReportDescrs;
+    // The prepared-report information of the design sheet.
+    QWidget* StaticInfoPanel = nullptr;
+    QLabel *Label6 = nullptr, *Label7 = nullptr, *Label14 = nullptr, *Label15 = nullptr, *Label16 = nullptr,
+           *Label17 = nullptr, *Label18 = nullptr, *Label19 = nullptr, *Label20 = nullptr, *Label21 = nullptr,
+           *Label22 = nullptr, *Label23 = nullptr;
+
+private:
+    void CreateStaticInfoPanel();
+    // Shows the data set tab with the query and the error line of a failed query test.
+    void ShowDatasetError(qint32 ErrCol, qint32 ErrLine);
+    void ShowTemplateError(qint32 ErrCol, qint32 ErrLine);
+    // The description text of the loaded report, and the key of a loaded table row.
+    QString FDescriptionText;
+    QString FLoadedKey;
+    // The entry the report was loaded from: saving writes there even when the grid has already
+    // moved on to the next row.
+    TkmReportDescr FLoadedDescr;
+    bool FHasLoadedDescr = false;
+    // The repository that holds that entry (by name: the list may change meanwhile).
+    QString FLoadedRepositoryName;
+    TkmReportRepository* LoadedRepository() const;
+    // The grid row of the loaded entry (-1 when it is not listed).
+    qint32 LoadedRow() const;
 
     // =========================================================================================
     // The window (Unit1.cpp and the files of the window's parts).

@@ -233,8 +233,16 @@ void TForm1::CreateControls()
     connect(DesignTabs, &QTabBar::currentChanged, this, [this](int Index) {
         if (Index == FDesignTabIndex)
             return;
+        const int Old = FDesignTabIndex;
         FDesignTabIndex = Index;
         ShowDesignTab(Index);
+        // Leaving a tab takes over what was typed there; a report text with errors keeps its tab.
+        bool Stay = false;
+        Guarded([&] { Stay = !DesignTabChange(Old, Index); });
+        if (Stay) {
+            FDesignTabIndex = Old;
+            ShowDesignTab(Old);
+        }
     });
 
     // Design tab 1: the report's database and data set.
