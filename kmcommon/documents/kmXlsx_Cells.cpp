@@ -37,6 +37,7 @@ bool IsXlsxNumber(const QString& Text)
     }
     if (Digits == 0)
         return false;
+    // Without an exponent, 64 characters at most are always a finite double.
     if (I == N)
         return true;
     if (P[I] != u'e' && P[I] != u'E')
@@ -356,7 +357,9 @@ void TkmXlsxDocument::WriteStyles()
         }
         WritePart(E);
     }
-    WritePart("</cellXfs></styleSheet>");
+    // The named default cell style that the cell formats refer to as xfId 0.
+    WritePart("</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+              "</styleSheet>");
     ClosePartFile();
 }
 
@@ -367,7 +370,7 @@ void TkmXlsxDocument::StartRow(qint32 Height, bool CustomHeight)
     FCurrentRow.r = FRow;
     FCurrentRow.SpanStartIndex = -1;
     FCurrentRow.SpanEndIndex = -1;
-    FCurrentRow.Height = Height > 0 ? Height : 1;
+    FCurrentRow.Height = Height > 0 ? Height : 0;
     FCurrentRow.MaxHeight = FCurrentRow.Height;
     FCurrentRow.CustomHeight = CustomHeight;
     FCurrentRow.Data.clear();
@@ -474,7 +477,7 @@ qint32 TkmXlsxDocument::AddColData(const QString& DataVal, TxlsxDataType DataTyp
             break;
         }
         case xdtInt:
-        case xdtFloat: D += " t=\"n\"><v>"; AppendAscii(D, DataVal); D += "</v>"; break;
+        case xdtFloat: D += "><v>"; AppendAscii(D, DataVal); D += "</v>"; break;   // "n" is the default type
         case xdtBoolean: D += " t=\"b\"><v>"; AppendAscii(D, DataVal); D += "</v>"; break;
         case xdtDate: D += " t=\"d\"><v>"; D += XlsxEscape(DataVal); D += "</v>"; break;
         default:
