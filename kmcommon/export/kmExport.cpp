@@ -24,6 +24,8 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMetaProperty>
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 QString ErrorText(const std::exception& E)
@@ -1422,6 +1424,21 @@ bool TKMExport::CanReadSourceForwardOnly() const
     return DS && DS->Active() && !FParent && !FDBGrid && FRecordRange == rrAll && !IsUniDirectional(*DS) &&
            !DS->IsFetchedAll() && !IsShownByControls(*DS) && !FMappings->HasExpressions() &&
            !FMappings->HasTargetTotalsExpressions();
+}
+
+void TKMExport::RunReadingSourceForwardOnly(const std::function<void()>& Body, bool Allowed)
+{
+    if (!Allowed || !CanReadSourceForwardOnly()) {
+        Body();
+        return;
+    }
+    const QPointer<TDataSet> DS = FSrcDataset;
+    SetUniDirectional(*DS, true);
+    const auto Restore = qScopeGuard([DS] {
+        if (DS)
+            SetUniDirectional(*DS, false);
+    });
+    Body();
 }
 
 void TKMExport::SaveSourcePosition()

@@ -376,6 +376,9 @@ public:
     // (expressions, totals) that could look at other rows. Afterwards the source stands after
     // its last row and must be opened again to be read from the start.
     bool CanReadSourceForwardOnly() const;
+    // Runs Body with the source read forward only when Allowed and CanReadSourceForwardOnly;
+    // the source's setting is given back afterwards.
+    void RunReadingSourceForwardOnly(const std::function<void()>& Body, bool Allowed = true);
     // Fixed cell widths: one width per mapping, or entries "FIELD=width".
     QStringList* ColSizes() const { return FColSizes.get(); }
     void SetColSizes(const QStringList& V);

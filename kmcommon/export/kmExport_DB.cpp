@@ -346,7 +346,9 @@ void TKMExport2DB::ExportToDB(TDataSet* Dataset)
                             PrepareStatements();
                         StartTransaction();
                         try {
-                            RunRows();
+                            // Rows are read once, in order, unless a failed multi-row
+                            // statement has to visit its rows again.
+                            RunReadingSourceForwardOnly([this] { RunRows(); }, FMultiRows <= 1);
                             FlushPendingRows();
                             if (FUseBatchMode && FBatchIndex != -1) {
                                 FFinalizingLastBatch = true;

@@ -1,6 +1,10 @@
 // Delimited and fixed-width text over SQLite and PostgreSQL tables, read back by Python's csv
-// module; the schema files byte for byte; the option rules; the settings stream.
+// module; the schema files byte for byte; the option rules; the settings stream; reading the
+// source forward only (text and XLSX).
 #include "kmExport_Text.h"
+
+#include "../documents/XlsxTestSupport.h"
+#include "kmExport_Xlsx.h"
 
 #include "kmDBUniDirectional.h"
 #include "kmExportFormatsFixture.h"
@@ -124,8 +128,10 @@ TEST_F(ExportFormats, OnePassRunReadsItsSourceForwardOnlyUnlessSomethingNeedsIts
         E.CheckMappings();
         Buffered = ExportToText(E);
     }
+    for (const bool Xlsx : {false, true})
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
+        SCOPED_TRACE(Xlsx ? "XLSX" : "text");
         TKMQuery Q;
         Q.SetConnection(FConnection.get());
         Q.SetSQL(QStringLiteral("SELECT * FROM ALLT ORDER BY ID"));
@@ -134,7 +140,9 @@ TEST_F(ExportFormats, OnePassRunReadsItsSourceForwardOnlyUnlessSomethingNeedsIts
         QObject Control;
         if (C.Listened)
             QObject::connect(&Q, &TDataSet::DataSetChanged, &Control, [] {});
-        TKMExport2Text E;
+        TKMExport2Text T;
+        TKMExport2Xlsx X;
+        TKMExport& E = Xlsx ? static_cast<TKMExport&>(X) : T;
         E.SetSrcDataset(&Q);
         E.CheckMappings();
         if (C.Expression) {
@@ -142,11 +150,21 @@ TEST_F(ExportFormats, OnePassRunReadsItsSourceForwardOnlyUnlessSomethingNeedsIts
             M->SetSrcFieldName(QStringLiteral("KST_EXPR(1+1)"));
             M->SetTrgFieldName(QStringLiteral("TWO"));
         }
-        const QString Text = ExportToText(E);
-        EXPECT_EQ(E.RowsExported(), 4);
-        if (!C.Expression) {
-            EXPECT_EQ(Text, Buffered);
+        if (Xlsx) {
+            const QString File = Path(QStringLiteral("forward.xlsx"));
+            QFile::remove(File);
+            X.ExportToFile(File);
+            EXPECT_FALSE(X.ExportResult().Fail) << X.ExportResult().ErrorMessage.toStdString();
+            // The header row and the four rows, each with the last row's id in column A.
+            const QByteArray Sheet = xlsxtest::Member(File, QStringLiteral("xl/worksheets/sheet1.xml"));
+            EXPECT_EQ(Sheet.count("<row "), 5) << Sheet.left(2000).toStdString();
+        } else {
+            const QString Text = ExportToText(T);
+            if (!C.Expression) {
+                EXPECT_EQ(Text, Buffered);
+            }
         }
+        EXPECT_EQ(E.RowsExported(), 4);
         EXPECT_FALSE(IsUniDirectional(Q)) << "the setting is given back";
         bool Refused = false;
         try {
