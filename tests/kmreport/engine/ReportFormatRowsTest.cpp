@@ -32,9 +32,9 @@ struct TLayout {
     QList<int> GroupSizes;   // rows per group; empty: one group and no grouping
     float TitleMM = 0, HeaderMM = 0, DataMM = 10, GroupTotalsMM = 0, PageTotalsMM = 0, FooterMM = 0, TotalsMM = 0;
     bool FooterOnLastPage = true;
-    bool CountInTitle = false;   // the title prints record_count
-    bool Shown = false;          // a control listens to the query
     QString Name;
+    bool CountInTitle = false;   // the title prints the count of all rows (in the final pass)
+    bool Shown = false;          // a control listens to the query
 };
 
 // What one printed record says, in the order written.
@@ -157,7 +157,7 @@ protected:
             R->ReportOptions()->SetGroupingExpression1(Grp);
         if (L.TitleMM > 0) {
             reporttest::ShowBand(*R, biReportTitle, L.TitleMM);
-            Text(biReportTitle, L.CountInTitle ? QStringLiteral("<<<record_count>>>") : QStringLiteral("title"));
+            Text(biReportTitle, L.CountInTitle ? QStringLiteral("dataset_row_count(2, 0)") : QStringLiteral("title"));
         }
         if (Grouped && L.HeaderMM > 0) {
             reporttest::ShowBand(*R, biGroupHeader, L.HeaderMM);
@@ -391,8 +391,9 @@ TEST_F(ReportFormatRows, APageOfAGroupHeaderAloneTotalsNoRows)
 
 // Rows far more than one fetch: the run reads its data set forward only, letting go of the rows
 // it has passed, and still prints every row, group total and page total (which step back one
-// record) right, and record_count is the number of rows. Afterwards the data set is open again
-// on its first record, its rows not all fetched; a data set shown by a control keeps its rows.
+// record) right, and the title the count of all rows. Afterwards the data set is open again on
+// its first record, its rows not all fetched; a data set shown by a control keeps its rows. The
+// report's record count (record_count) is right either way.
 TEST_F(ReportFormatRows, ManyRowsReadForwardOnlyKeepTotalsAndRecordCount)
 {
     TSeen Seen;
@@ -421,9 +422,10 @@ TEST_F(ReportFormatRows, ManyRowsReadForwardOnlyKeepTotalsAndRecordCount)
         EXPECT_TRUE(Q->Active());
         // Read forward only, it was opened again; shown, it kept every row it counted.
         EXPECT_EQ(Q->IsFetchedAll(), Shown);
+        EXPECT_EQ(R->RecordCount(), Ids.size());
     }
-    // The count of a data set that has let go of its first rows is made by the server, with
-    // the query's parameter values, and fetches nothing more.
+    // The count of a data set that has let go of its first rows is made over its query, with
+    // the query's parameter values.
     Q->Close();
     Q->ParamByName(QStringLiteral("lo")).SetAsInteger(150);
     Q->Open();
@@ -433,6 +435,5 @@ TEST_F(ReportFormatRows, ManyRowsReadForwardOnlyKeepTotalsAndRecordCount)
     R->SetRecordCount(-1);
     const int Want = int(std::count_if(Ids.cbegin(), Ids.cend(), [](int Id) { return Id > 150; }));
     EXPECT_EQ(R->RecordCount(), Want);
-    EXPECT_FALSE(Q->IsFetchedAll());
     SetUniDirectional(*Q, false);
 }
