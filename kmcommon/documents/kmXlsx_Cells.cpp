@@ -419,10 +419,14 @@ qint32 TkmXlsxDocument::AddRow(qint32 Height, bool CustomHeight)
 
 qint32 TkmXlsxDocument::SharedStringIndex(const QByteArray& EscapedText)
 {
-    ++FSharedStringCount;
     const auto It = FSharedStringIndex.constFind(EscapedText);
-    if (It != FSharedStringIndex.constEnd())
+    if (It != FSharedStringIndex.constEnd()) {
+        ++FSharedStringCount;
         return It.value();
+    }
+    if (FSharedStrings.size() >= SharedStringLimit)
+        return -1;
+    ++FSharedStringCount;
     const qint32 Index = qint32(FSharedStrings.size());
     FSharedStrings.append(EscapedText);
     FSharedStringIndex.insert(EscapedText, Index);
@@ -466,10 +470,22 @@ qint32 TkmXlsxDocument::AddColData(const QString& DataVal, TxlsxDataType DataTyp
         default:
             break;
         }
+        QByteArray Escaped;
+        if (T == xdtText) {
+            Escaped = XlsxEscape(DataVal, true);
+            const qint32 Index = SharedStringIndex(Escaped);
+            if (Index >= 0) {
+                D += " t=\"s\"><v>";
+                D += Num(Index);
+                D += "</v>";
+            } else {
+                T = xdtInlineText;
+            }
+        }
         switch (T) {
-        case xdtText: D += " t=\"s\"><v>"; D += Num(SharedStringIndex(XlsxEscape(DataVal, true))); D += "</v>"; break;
+        case xdtText: break;
         case xdtInlineText: {
-            const QByteArray E = XlsxEscape(DataVal, true);
+            const QByteArray E = Escaped.isNull() ? XlsxEscape(DataVal, true) : Escaped;
             const bool Keep = !E.isEmpty() && (std::isspace(uchar(E.front())) || std::isspace(uchar(E.back())));
             D += Keep ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>";
             D += E;

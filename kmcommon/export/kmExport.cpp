@@ -1434,9 +1434,20 @@ void TKMExport::RunReadingSourceForwardOnly(const std::function<void()>& Body, b
     }
     const QPointer<TDataSet> DS = FSrcDataset;
     SetUniDirectional(*DS, true);
+    // Afterwards the source is opened again, so that it stands on its first record as before
+    // and a later run (or anything else) can read it from the start.
     const auto Restore = qScopeGuard([DS] {
-        if (DS)
-            SetUniDirectional(*DS, false);
+        if (!DS)
+            return;
+        SetUniDirectional(*DS, false);
+        if (DS->Active() && !DS->Bof()) {
+            try {
+                DS->Close();
+                DS->Open();
+            } catch (const std::exception&) {
+                // The run's own result stands; the source stays closed.
+            }
+        }
     });
     Body();
 }

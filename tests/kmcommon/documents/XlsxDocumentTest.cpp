@@ -240,6 +240,39 @@ TEST(XlsxCells, RowAndCellMarkup)
     }
 }
 
+// The shared strings are bounded: once the table is full, a new text is written in its cell
+// while texts already in the table are still shared; readers get every value.
+TEST(XlsxCells, SharedStringsAreBoundedAndNewTextsGoInline)
+{
+    QTemporaryDir Dir;
+    constexpr int Distinct = 65536 + 3;
+    const QString File = WriteDoc(Dir, QStringLiteral("many.xlsx"), [](TkmXlsxDocument& D) {
+        D.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1);
+        for (int K = 0; K < Distinct; ++K) {
+            D.AddRow(0, false);
+            D.AddColData(QStringLiteral("t%1").arg(K), xdtText, 0, 0, QString());
+        }
+        D.AddRow(0, false);
+        D.AddColData(QStringLiteral("t0"), xdtText, 0, 0, QString());
+    });
+    const QByteArray Sst = Member(File, QStringLiteral("xl/sharedStrings.xml"));
+    EXPECT_TRUE(Sst.contains("count=\"65537\" uniqueCount=\"65536\"")) << Sst.left(200).toStdString();
+    const QByteArray S = Member(File, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(S.contains("<c r=\"A65536\" t=\"s\"><v>65535</v></c>"));
+    EXPECT_TRUE(S.contains("<c r=\"A65537\" t=\"inlineStr\"><is><t>t65536</t></is></c>"));
+    EXPECT_TRUE(S.contains("<c r=\"A65540\" t=\"s\"><v>0</v></c>"));
+    KM_REQUIRE(HaveOpenpyxl(), "openpyxl (python3-openpyxl) is not installed");
+    const kmtest::ProcessResult R = kmtest::RunPython(QStringLiteral(R"PY(
+import sys, warnings
+warnings.simplefilter("error")
+import openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]
+print("|".join(str(ws[c].value) for c in ("A1", "A65536", "A65537", "A65539", "A65540")), end="")
+)PY"), {File});
+    ASSERT_EQ(R.exitCode, 0) << R.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(R.out), QStringLiteral("t0|t65535|t65536|t65538|t0"));
+}
+
 TEST(XlsxCells, MergedRangesAndDimensions)
 {
     QTemporaryDir Dir;

@@ -107,8 +107,9 @@ TEST_F(ExportFormats, ForwardOnlySourceGivesTheSameText)
 
 TEST_F(ExportFormats, OnePassRunReadsItsSourceForwardOnlyUnlessSomethingNeedsItsRows)
 {
-    // One row per fetch, so that a forward-only run lets go of every row it has passed: going
-    // back to the first row afterwards is refused exactly when the run read forward only.
+    // One row per fetch, so that a forward-only run lets go of every row it has passed; such a
+    // run opens the data set again afterwards (its rows not all fetched, the first one readable),
+    // while a run that keeps the rows leaves them all fetched.
     struct TCase {
         const char* Name;
         bool Listened;      // a control shows the data set
@@ -166,13 +167,9 @@ TEST_F(ExportFormats, OnePassRunReadsItsSourceForwardOnlyUnlessSomethingNeedsIts
         }
         EXPECT_EQ(E.RowsExported(), 4);
         EXPECT_FALSE(IsUniDirectional(Q)) << "the setting is given back";
-        bool Refused = false;
-        try {
-            Q.First();
-        } catch (const std::exception&) {
-            Refused = true;
-        }
-        EXPECT_EQ(Refused, C.ForwardOnly);
+        EXPECT_EQ(Q.IsFetchedAll(), !C.ForwardOnly);
+        EXPECT_NO_THROW(Q.First());
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("ID")).AsInteger(), 1);
     }
 }
 
