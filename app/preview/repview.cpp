@@ -379,6 +379,7 @@ void TPreviewFrm::CreateMenus()
     connect(NEdit, &QAction::triggered, this, [this] { RepBuilderBtnClick(); });
     connect(NHelp, &QAction::triggered, this, [this] { HelpBtnClick(); });
     connect(NPrintQuick, &QAction::triggered, this, [this] { PrintBtnClick(0); });
+    ConnectExportItems();
     connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
     ScrollBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ScrollBox, &QWidget::customContextMenuRequested, this,
@@ -686,7 +687,9 @@ void TPreviewFrm::FormatReport()
                     PreviewHost->CloseWhenDone();
             }
         }
-        // Exports handed over by the export tab run once the export commands exist.
+        // An export handed over by the export tab or the command line runs now.
+        if (Self && ExternalExpType != retNone && !ExternalExpFileName.trimmed().isEmpty())
+            ExportReport(ExternalExpType, ExternalExpFileName.trimmed());
     }
     CmdLineRun = false;
 }

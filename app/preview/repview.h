@@ -81,6 +81,18 @@ public:
     // Prints pages startp to endp of the formatted report on the printer chosen by the main
     // window; false when nothing (or not everything) was printed.
     bool PrintReport(qint32 startp, qint32 endp, bool aStretchPrint);
+    // The export command of every export menu item: the item's Tag gives the format; the export
+    // options dialog asks for the options and the file, then the report is exported.
+    void NTextClick(QObject* Sender);
+    // Exports the formatted report to FileName with the options of the program settings (also run
+    // after formatting when the window was opened with an export request).
+    void ExportReport(TkmReportExportType FileType, const QString& FileName);
+    // The format of an export menu item's Tag (any unknown Tag: text).
+    static TkmReportExportType ExportTypeOfTag(qint32 Tag);
+    // The page progress of an export: one call per page written.
+    void ExportProgress(QObject* Sender, qint32 Done, qint32 Total);
+    // The progress calls of the last export run.
+    qint32 ExportProgressCount = 0;
     // Searches the next occurrence of Text on the current page (the main window's find dialog
     // calls it with its options).
     void NFindNextClick(const QString& Text, bool Down, bool MatchCase, bool WholeWord);
@@ -191,6 +203,7 @@ private:
     // The variable values of the command line (null when none are given).
     std::unique_ptr<QStringList> CommandLineVariables() const;
     void PrintBtnClick(qint32 Tag);
+    void ConnectExportItems();
     // Takes a separate window out of the topmost band around a dialog, and back.
     void SetTopBand(bool On);
 

@@ -33,16 +33,6 @@ QString ErrorText(const std::exception& E)
     return QString::fromUtf8(E.what());
 }
 
-// The message for a mapping expression that cannot be calculated, with the calculator's reason
-// when it gave one.
-QString InvalidExpressionMessage(const QString& Expression, const QString& Reason)
-{
-    QString Msg = QStringLiteral("MapErr-00003: Invalid expression:\r\n%1.").arg(Expression);
-    if (!Reason.isEmpty())
-        Msg += QStringLiteral("\r\n") + Reason;
-    return Msg;
-}
-
 const QString AggregateFunctions = QStringLiteral(
     "dataset_row_count,dataset_row_count_ex,dataset_min,dataset_max,dataset_sum,dataset_avg,dataset_count,"
     "dataset_min_ex,dataset_max_ex,dataset_sum_ex,dataset_avg_ex,dataset_count_ex,");
@@ -146,6 +136,14 @@ QString PlainFileName(const QString& Name)
     return N;
 }
 } // namespace
+
+QString TKMExport::InvalidExpressionMessage(const QString& Expression, const QString& Reason)
+{
+    QString Msg = QStringLiteral("MapErr-00003: Invalid expression:\r\n%1.").arg(Expression);
+    if (!Reason.isEmpty())
+        Msg += QStringLiteral("\r\n") + Reason;
+    return Msg;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Aggregates read the current record of the source through this adaptor.

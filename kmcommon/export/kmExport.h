@@ -384,6 +384,9 @@ public:
 
 protected:
     void SetCurrentStreamPos(qint64 V) { FCurrentStreamPos = V; }
+    // The message for a mapping expression that cannot be calculated, with the calculator's
+    // reason when it gave one.
+    static QString InvalidExpressionMessage(const QString& Expression, const QString& Reason);
     // The mappings of an export that has none: one per grid column shown (the hidden ones too
     // with IncludeInvisibleColumns), else one per source field; Fill completes each new mapping
     // from the field name, the grid column's title (the field name without a grid) and the

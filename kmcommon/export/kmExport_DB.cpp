@@ -801,7 +801,7 @@ QVariant TKMExport2DB::ParamSourceValue(const TSQLParam& P)
     QChar Kind;
     const QString Text = CalcExpression(P.SrcExpression, ErrMsg, Cancel, Kind);
     if (!ErrMsg.isEmpty() || Cancel)
-        throw Exception(QStringLiteral("MapErr-00003: Invalid expression:\r\n%1.").arg(P.SrcExpression));
+        throw Exception(InvalidExpressionMessage(P.SrcExpression, ErrMsg));
     return Text;
 }
 
