@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,7 +249,14 @@ bool AskQueryParamValue(QWidget* Owner, TDbEngine DBEngine, TDBDrv DBDriver, Tkm
     Q_UNUSED(DBEngine);
     TParamFrm Frm(Owner);
     Frm.SQLParam = SQLParam;
-    CenterOnParentForm(&Frm);
+    if (!Owner && !MainForm) {
+        // Nothing to centre on: the middle of the primary screen.
+        if (const QScreen* Screen = QGuiApplication::primaryScreen()) {
+            const QRect G = Screen->availableGeometry();
+            Frm.move(G.x() + (G.width() - Frm.width()) / 2, G.y() + (G.height() - Frm.height()) / 2);
+        }
+    } else
+        CenterOnParentForm(&Frm);
     if ((SQLParam.Index + 1) % 2 == 0)
         Frm.move(Frm.x() + 20, Frm.y() + 20);
     Frm.setWindowTitle(Frm.windowTitle() + QStringLiteral(" (") + QString::number(SQLParam.Index + 1) +
