@@ -183,9 +183,20 @@ void TRepParamFrm::EnableValueControls(bool Enable)
     ValueCombo->setEnabled(Enable);
 }
 
+int TRepParamFrm::ParamIndexOfRow(int Row) const
+{
+    if (Row < 0 || Row >= ListBox1->count())
+        return -1;
+    // The list shows the parameters in their order, so the row is the place to look first.
+    const QString Name = ListBox1->ItemText(Row);
+    if (Row < Params->Count() && Params->Items(Row)->Name().compare(Name, Qt::CaseInsensitive) == 0)
+        return Row;
+    return Params->IndexOf(Name);
+}
+
 bool TRepParamFrm::StoreShownParam()
 {
-    const int ParamIndex = Params->IndexOf(ListBox1->ItemText(OldIndex));
+    const int ParamIndex = ParamIndexOfRow(OldIndex);
     const QString TypeName = TypeCombo->currentText();
     const TFieldType DataType = StrToFieldType(TypeName);
     const QString Value = ValueCombo->currentText();
@@ -246,7 +257,7 @@ bool TRepParamFrm::ListBox1Click(bool FromCode)
     ValueCombo->setEditText(QString());
     PossibleValuesList->clear();
     EnableValueControls(false);
-    const int ParamIndex = NewIndex >= 0 ? Params->IndexOf(ListBox1->ItemText(NewIndex)) : -1;
+    const int ParamIndex = ParamIndexOfRow(NewIndex);
     if (ParamIndex >= 0) {
         const TkmParam* P = Params->Items(ParamIndex);
         EnableValueControls(true);

@@ -65,6 +65,8 @@ protected:
 
 private:
     bool StoreShownParam();
+    // The parameter a list row names (letter case ignored); -1 for none.
+    int ParamIndexOfRow(int Row) const;
     void EnableValueControls(bool Enable);
     bool FShown = false;
     bool FInClick = false;
