@@ -4,6 +4,8 @@
 
 #include "../main/AppTestSupport.h"
 #include "EditorProp.h"
+#include "Params.h"
+#include "RepParams.h"
 #include "KMButton.h"
 #include "KMReport_Routines.h"
 #include "kmGdiColor.h"
@@ -185,6 +187,50 @@ TEST_F(EditorPropDialog, F1InTheSampleIsNoHelpKey)
     EXPECT_EQ(HelpCalls, 1);
     OnApplicationHelp = nullptr;
     CloseAllHelp();
+}
+
+} // namespace
+
+namespace {
+
+// Every caption of the three dialogs fits its control in English and German (the longest of the
+// packs' wordings); with KM_SHOT_DIR set the dialogs are also saved as pictures to look at.
+TEST_F(EditorPropDialog, CaptionsFitInEnglishAndGerman)
+{
+    for (const qint32 Lang : {0, 2}) {
+        qint32 Index = Lang;
+        ASSERT_TRUE(LoadLanguagePack(true, Index));
+        LanguageIndex = Lang;
+        TEditorSettings Start;
+        TEditorPropFrm Editor(Start);
+        TParamFrm Prompt;
+        Prompt.Label3->setText(QStringLiteral("Which customer?"));
+        TRepParamFrm Params;
+        Params.SQLText = QStringLiteral("select * from orders where status = :st and customer_id = :cid");
+        const std::pair<QDialog*, const char*> Dialogs[] = {{&Editor, "EditorProp"}, {&Prompt, "Params"},
+                                                            {&Params, "RepParams"}};
+        for (const auto& Item : Dialogs) {
+            QDialog* D = Item.first;
+            D->show();
+            QApplication::processEvents();
+            if (Item.first == &Editor)
+                Editor.Pages->setCurrentIndex(0);
+            for (auto* L : D->findChildren<QLabel*>())
+                if (L->isVisibleTo(D) && !L->wordWrap() && !L->text().isEmpty())
+                    EXPECT_LE(L->sizeHint().width(), L->width()) << Item.second << " " << L->objectName().toStdString()
+                                                                 << " " << L->text().toStdString();
+            for (auto* C : D->findChildren<QCheckBox*>())
+                EXPECT_LE(C->sizeHint().width(), C->width() + 2) << Item.second << " " << C->objectName().toStdString()
+                                                                 << " " << C->text().toStdString();
+            const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
+            if (!Dir.isEmpty())
+                D->grab().save(QStringLiteral("%1/%2-%3.png").arg(Dir, QLatin1String(Item.second)).arg(Lang));
+            D->hide();
+        }
+    }
+    qint32 English = 0;
+    ASSERT_TRUE(LoadLanguagePack(true, English));
+    LanguageIndex = 0;
 }
 
 } // namespace
