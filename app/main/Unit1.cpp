@@ -77,6 +77,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     const TBusyCursor Busy;
     try {
         CreateControls();
+        CreateDatasetControls();
         CreateMenu();
         FormCreate();
     } catch (...) {
@@ -213,6 +214,9 @@ void TForm1::FormDestroy()
     WriteReg();
     delete ReportRepositoryList;
     ReportRepositoryList = nullptr;
+    if (DBConnectionInfoList)
+        for (int I = 0; I < DBConnectionInfoList->Count(); ++I)
+            DBConnectionInfoList->DisconnectDatabase(I);
     delete DBConnectionInfoList;
     DBConnectionInfoList = nullptr;
     if (MainForm == this)
