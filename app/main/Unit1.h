@@ -682,6 +682,7 @@ private:
     // The connection whose transaction the report's data set runs in (committed when it closes).
     QPointer<QObject> FDSTransConnection;
     qint32 FTableListReads = 0;
+    bool FTableListLoaded = false;
 };
 
 

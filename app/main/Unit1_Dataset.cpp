@@ -510,7 +510,10 @@ void TForm1::CreateDatasetControls()
         auto* L = new QLabel(DSPanel);
         L->setObjectName(QLatin1String(Name));
         QFont F = L->font();
-        F.setPointSizeF(F.pointSizeF() * 0.85);
+        if (F.pixelSize() > 0)
+            F.setPixelSize(qMax(8, F.pixelSize() * 85 / 100));
+        else
+            F.setPointSizeF(F.pointSizeF() * 0.85);
         L->setFont(F);
         QPalette P = L->palette();
         P.setColor(QPalette::WindowText, Qt::gray);
@@ -583,7 +586,7 @@ void TForm1::SelectDB(TConnectionAttrs* ConnectionAttrs)
     const QString Tables = ConnectionAttrs->GetParamValue(cprTableNames);
     if (!Tables.isEmpty())
         ConnectionAttrs->DeleteParam(cprTableNames);
-    CmbTableName->clear();
+    DBChanged();
     if (DSCombo->findText(Name) < 0) {
         // The new database goes just before the newest entry.
         const int Count = DBConnectionInfoList->Count();
@@ -649,6 +652,7 @@ void TForm1::DSComboChange()
 void TForm1::DBChanged()
 {
     CmbTableName->clear();
+    FTableListLoaded = false;
 }
 
 void TForm1::DSChanged()
@@ -793,7 +797,8 @@ void TForm1::GetTableListByDBIndex(qint32 DBIndex, QStringList& TableList, QStri
 
 void TForm1::CmbTableNameDropDown(TKMCombo* Sender)
 {
-    if (Sender->count() > 0 || !DBConnectionInfoList)
+    // The list is read once per database (also when it came back empty).
+    if (Sender->count() > 0 || FTableListLoaded || !DBConnectionInfoList)
         return;
     const int Index = DBConnectionInfoList->IndexOfName(DSCombo->currentText().trimmed());
     QStringList Tables;
@@ -805,6 +810,7 @@ void TForm1::CmbTableNameDropDown(TKMCombo* Sender)
         } Restore;
         GetTableListByDBIndex(Index, Tables, ErrorMsg);
     }
+    FTableListLoaded = ErrorMsg.isEmpty() && Index >= 0;
     const QString Current = Sender->currentText();
     Sender->addItems(Tables);
     Sender->setCurrentText(Current);

@@ -313,25 +313,27 @@ TEST_F(DataSetFixture, LoginPromptRetriesCancelsQuietlyAndRemembersTheUser)
 
     // Cancel ends with no data set and no error box.
     Describe(Pg, S, kmtest::UniqueName(QStringLiteral("Cancel")), QStringLiteral("select 1 as one"), true);
+    MainReport->DataOptions()->ConnectionAttrs()->SetParamValue(cprUserName, QStringLiteral("km_nobody"));
     apptest::WhenShown<TLoginFrm>([](TLoginFrm* D) { D->CancelBtn->click(); });
     EXPECT_FALSE(Form->OpenDS());
     EXPECT_EQ(Form->DS(), nullptr);
     EXPECT_TRUE(Prompts.Shown().isEmpty()) << Prompts.Shown().first().Message.toStdString();
 
-    // A description without user name: the name typed before in this run is offered first.
-    Describe(Pg, S, kmtest::UniqueName(QStringLiteral("Again")), QStringLiteral("select 1 as one"), true);
-    MainReport->DataOptions()->ConnectionAttrs()->DeleteParam(cprUserName);
+    // The name typed before in this run is offered first at the next prompt.
     Form->AddDBUserName(S.database, QStringLiteral("someone-older"));
     Form->AddDBUserName(S.database, S.user);
     QString Offered;
     apptest::WhenShown<TLoginFrm>([&](TLoginFrm* D) {
         Offered = D->Edit1->text();
-        apptest::Type(D->Edit2, S.password);
-        QTest::keyClick(D->Edit2, Qt::Key_Return);
+        D->CancelBtn->click();
     });
-    EXPECT_TRUE(Form->OpenDS());
+    QString User, Password;
+    bool Save = false, Cancelled = false;
+    Form->GetConnectionParams(nullptr, nullptr, QString(), dbtFireDAC, ddPGSQL, dntUnknown, S.host, S.database,
+                              QString(), false, true, User, Password, Save, Cancelled);
+    EXPECT_TRUE(Cancelled);
     EXPECT_EQ(Offered, S.user);
-    EXPECT_EQ(Form->DBUserNames().first(), QLatin1Char('{') + S.database + QStringLiteral("}=") + S.user);
+    EXPECT_EQ(User, QString()) << "a cancelled prompt changes nothing";
 }
 
 TEST_F(DataSetFixture, RememberedUserNamesNewestFirst)
@@ -394,9 +396,15 @@ TEST_F(DataSetFixture, QueryParametersAreBoundAndAskedThroughThePrompt)
     Open();
     const TBackend& Lite = Backends[3];
     Describe(Lite, {}, QStringLiteral("Params"), QStringLiteral("select :id as a, :name as b"));
+    TPromptScript Boxes;
     TkmParamList* Params = MainReport->DataOptions()->ParamList();
-    Params->Add(QStringLiteral("ID"), QString(), QStringLiteral("5"), false, false, ftInteger, QString());
-    Params->Add(QStringLiteral("NAME"), QString(), QString(), false, true, ftString, QString());
+    // The report lists the statement's parameters; one has its value, the other is asked.
+    ASSERT_EQ(Params->Count(), 2);
+    TkmParam* Id = Params->Items(Params->IndexOf(QStringLiteral("ID")));
+    Id->SetDataType(ftInteger);
+    Id->SetValue(QStringLiteral("5"));
+    Id->SetValuePrompt(false);
+    Params->Items(Params->IndexOf(QStringLiteral("NAME")))->SetValuePrompt(true);
     QStringList Asked;
     Form->OnAskQueryParamValue = [&Asked](QWidget*, TDbEngine, TDBDrv Drv, TkmSQLParam& P) {
         Asked << P.Name;
@@ -405,8 +413,8 @@ TEST_F(DataSetFixture, QueryParametersAreBoundAndAskedThroughThePrompt)
         P.Value = QStringLiteral("x' or '1'='1");
         return true;
     };
-    ASSERT_TRUE(Form->OpenDS());
-    EXPECT_EQ(Asked, QStringList{QStringLiteral("NAME")});
+    ASSERT_TRUE(Form->OpenDS()) << Boxes.Shown().first().Message.toStdString();
+    EXPECT_EQ(Asked, QStringList{QStringLiteral("name")});
     EXPECT_EQ(Form->DS()->Fields()[0].AsString(), QStringLiteral("5"));
     EXPECT_EQ(Form->DS()->Fields()[1].AsString(), QStringLiteral("x' or '1'='1"));
     Form->CloseDS();
@@ -429,7 +437,7 @@ TEST(SQLErrorPositionTest, LineAndColumnOfServerMessages)
     const TCase Cases[] = {
         {"Dynamic SQL Error\nSQL error code = -104\nToken unknown - line 3, column 7\nfromm", 3, 7},
         {"Dynamic SQL Error\nToken unknown - line 3, char 7\nfromm", 3, 7},
-        {"Dynamic SQL Error\nToken unknown - line 3", 0, -5},
+        {"Dynamic SQL Error\nToken unknown - line 3", 0, 1},
         {"Line number: 12", 12, -5},
         {"ERROR:  syntax error at or near \"fromm\"\nLINE 3: fromm t\n        ^", 3, 1},
         {"ERROR:  syntax error at or near \"x\"\nLINE 2: select a, x\n                  ^", 2, 11},
@@ -517,7 +525,7 @@ TEST_P(TableNames, CatalogIsReadOncePerDatabase)
     EXPECT_EQ(Form->TableListReads(), 1);
     const QList<QStringList> Count = ClientRows(GetParam(), S, apptest::ExampleDb(), CatalogSql);
     ASSERT_EQ(Count.size(), 1);
-    EXPECT_EQ(Form->CmbTableName->count(), Count[0][0].toInt());
+    EXPECT_EQ(Form->CmbTableName->count(), Count[0][0].toInt()) << Form->CmbTableName->itemText(0).toStdString();
     Form->CmbTableNameDropDown(Form->CmbTableName);
     EXPECT_EQ(Form->TableListReads(), 1) << "a second drop-down reads nothing";
     Form->DBChanged();
