@@ -343,7 +343,18 @@ bool TForm1::PrepareReportDataset(TkmReportDataOptions* DataOptions, std::unique
     Query->SetConnection(Conn);
     Query->SetDbEngine(DBE);
     Query->SetSQL(SQL);
-    const TkmSQLParams Params = DataOptions->ParamList() ? DataOptions->ParamList()->GetSQLParams() : TkmSQLParams();
+    TkmSQLParams Params = DataOptions->ParamList() ? DataOptions->ParamList()->GetSQLParams() : TkmSQLParams();
+    // A value of the command line replaces the report's own (a parameter that is to be asked
+    // still is, showing that value).
+    for (TkmSQLParam& P : Params) {
+        TFieldType Type = P.Datatype;
+        QString Value;
+        if (SQLParamValue(P.Name, Type, Value)) {
+            P.Datatype = Type;
+            P.IsNull = Value == QLatin1String("NULL");
+            P.Value = Value;
+        }
+    }
     if (!FillDatasetParams(Entry, DBE, Drv, Query, Params,
                            [this](QObject* Sender, QObject* Add, TDbEngine E, TkmSQLParam& P, bool& Cancelled) {
                                CheckSQLParam(Sender, Add, E, P, Cancelled);

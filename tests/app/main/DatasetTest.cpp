@@ -22,6 +22,9 @@
 #include "kmDBConnection.h"
 #include "kmDBDataSource.h"
 #include "kmDBFields.h"
+#include "kmDBDataSet.h"
+#include "kmDBParams.h"
+#include "kmPreviewHost.h"
 #include "kmRtlDateTime.h"
 #include "kmSQLSynEdit.h"
 #include "kmSqlConnection.h"
@@ -31,6 +34,8 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QLabel>
+#include <QProcess>
+#include <cstdio>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTabBar>
@@ -424,6 +429,103 @@ TEST_F(DataSetFixture, QueryParametersAreBoundAndAskedThroughThePrompt)
     EXPECT_FALSE(Form->OpenDS());
     EXPECT_FALSE(Form->DataSetActive());
     EXPECT_TRUE(Prompts.Shown().isEmpty());
+}
+
+// --- Query parameters from the command line ------------------------------------------------------------
+
+// Run as a child with the command line of a case: opens a query with five parameters on the
+// example database and prints what each was bound to, and which the prompt was asked for.
+class CommandLineParamsChild : public DataSetFixture {
+public:
+    void TestBody() override
+    {
+        // The window reads the same command line at start-up; its messages are answered here.
+        TPromptScript Boxes;
+        Open();
+        CmdLineRun = true;
+        Describe(Backends[3], {}, QStringLiteral("CmdLine"),
+                 QStringLiteral("select :a as a, :b as b, :id as id, :n as n, :m as m"));
+        TkmParamList* Params = MainReport->DataOptions()->ParamList();
+        // The report's own values, which the command line replaces.
+        for (int I = 0; I < Params->Count(); ++I) {
+            Params->Items(I)->SetValuePrompt(false);
+            Params->Items(I)->SetValue(Params->Items(I)->Name() == QLatin1String("id") ? QStringLiteral("1") : QString());
+        }
+        QStringList Asked;
+        Form->OnAskQueryParamValue = [&Asked](QWidget*, TDbEngine, TDBDrv, TkmSQLParam& P) {
+            Asked << P.Name;
+            P.Datatype = ftString;
+            P.Value = QStringLiteral("asked");
+            return true;
+        };
+        ASSERT_TRUE(Form->OpenDS()) << Boxes.Shown().last().Message.toStdString();
+        auto* Q = qobject_cast<TKMQuery*>(Form->DS());
+        ASSERT_NE(Q, nullptr);
+        for (const char* N : {"a", "b", "id", "n", "m"}) {
+            const TParam& P = Q->ParamByName(QLatin1String(N));
+            printf("PARAM %s|%s|%s|%s\n", N, qPrintable(FieldTypeToStr(P.DataType())), P.IsNull() ? "null" : "value",
+                   qPrintable(P.AsString()));
+        }
+        printf("ASKED %s\n", qPrintable(Asked.join(QLatin1Char(','))));
+        fflush(stdout);
+    }
+};
+const bool ChildRegistered = kmtest::RegisterChild<DataSetFixture>(
+    "DataSetChild", "CommandLine", __FILE__, __LINE__, []() -> DataSetFixture* { return new CommandLineParamsChild; });
+
+TEST(CommandLineParams, ListsBracketsAndNullsFromOneTable)
+{
+    struct TCase {
+        const char* What;
+        QStringList Args;
+        QStringList Params;  // "name|type|null or value|text" lines
+        QString Asked;
+    };
+    const QString Str = FieldTypeToStr(ftString), Int = FieldTypeToStr(ftInteger);
+    const QList<TCase> Cases = {
+        {"lists",
+         {QStringLiteral("/sqlparamnames=a%#%b"), QStringLiteral("/sqlparamvalues=7%#% two words"),
+          QStringLiteral("/sqlparamtypes=integer%#% string")},
+         {QStringLiteral("a|%1|value|7").arg(Int), QStringLiteral("b|%1|value| two words").arg(Str)},
+         QStringLiteral("n,m")},
+        {"brackets",
+         {QStringLiteral("/queryparam_id=[integer][5]"), QStringLiteral("-QUERYPARAM_A=[string][x]"),
+          QStringLiteral("/queryparam_b=[int][5]")},
+         {QStringLiteral("id|%1|value|5").arg(Int), QStringLiteral("a|%1|value|x").arg(Str),
+          QStringLiteral("b|%1|value|asked").arg(Str)},
+         QStringLiteral("b,n,m")},
+        {"NULL and null",
+         {QStringLiteral("/sqlparamnames=n%#%m"), QStringLiteral("/sqlparamvalues=NULL%#%null"),
+          QStringLiteral("/sqlparamtypes=string%#%string")},
+         {QStringLiteral("n|%1|null|").arg(Str), QStringLiteral("m|%1|value|null").arg(Str)},
+         QStringLiteral("a,b")},
+        {"a list entry wins over brackets",
+         {QStringLiteral("/sqlparamnames=id"), QStringLiteral("/queryparam_id=[integer][5]"),
+          QStringLiteral("/sqlparamvalues=9"), QStringLiteral("/sqlparamtypes=integer")},
+         {QStringLiteral("id|%1|value|9").arg(Int)},
+         QStringLiteral("a,b,n,m")},
+    };
+    const auto [EnvName, EnvValue] = kmtest::ChildEnv("DataSetChild", "CommandLine");
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        QProcess Child;
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert(EnvName, EnvValue);
+        Child.setProcessEnvironment(Env);
+        Child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{QStringLiteral("--gtest_filter=DataSetChild.CommandLine")} + C.Args);
+        if (!Child.waitForFinished(60000)) {
+            Child.kill();
+            Child.waitForFinished();
+            FAIL() << "the child did not end";
+        }
+        const QString Out = QString::fromUtf8(Child.readAllStandardOutput());
+        ASSERT_EQ(Child.exitCode(), 0) << Out.toStdString() << Child.readAllStandardError().toStdString();
+        for (const QString& P : C.Params)
+            EXPECT_TRUE(Out.contains(QStringLiteral("PARAM ") + P + QLatin1Char('\n'))) << P.toStdString() << "\n"
+                                                                                    << Out.toStdString();
+        EXPECT_TRUE(Out.contains(QStringLiteral("ASKED ") + C.Asked + QLatin1Char('\n'))) << Out.toStdString();
+    }
 }
 
 // --- Error positions --------------------------------------------------------------------------------
