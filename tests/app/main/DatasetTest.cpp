@@ -500,8 +500,8 @@ TEST(CommandLineParams, ListsBracketsAndNullsFromOneTable)
          {QStringLiteral("n|%1|null|").arg(Str), QStringLiteral("m|%1|value|null").arg(Str)},
          QStringLiteral("a,b")},
         {"a list entry wins over brackets",
-         {QStringLiteral("/sqlparamnames=id"), QStringLiteral("/queryparam_id=[integer][5]"),
-          QStringLiteral("/sqlparamvalues=9"), QStringLiteral("/sqlparamtypes=integer")},
+         {QStringLiteral("/sqlparamnames=id"), QStringLiteral("/sqlparamvalues=9"),
+          QStringLiteral("/sqlparamtypes=integer"), QStringLiteral("/queryparam_id=[integer][5]")},
          {QStringLiteral("id|%1|value|9").arg(Int)},
          QStringLiteral("a,b,n,m")},
     };
