@@ -540,7 +540,8 @@ void TForm1::CreateDatasetControls()
     DSMemo->markerDefine(QsciScintilla::Background, ErrorLineMarker);
     DSMemo->setMarkerBackgroundColor(QColor(0xFF, 0xC0, 0xC0), ErrorLineMarker);
     CmbTableName->installEventFilter(new TDropDownFilter(this, CmbTableName));
-    for (QWidget* W : std::initializer_list<QWidget*>{DSComboBtn, ParamEditBtn, OpenDSBtn})
+    // The open database dialog behind DSComboBtn is not there yet: that button stays disabled.
+    for (QWidget* W : std::initializer_list<QWidget*>{ParamEditBtn, OpenDSBtn})
         W->setEnabled(true);
     connect(DSCombo, &QComboBox::activated, this, [this] { Guarded([this] { DSComboChange(); }); });
     for (QRadioButton* B : {RBtnQuery, RBtnTable, RBtnXml})

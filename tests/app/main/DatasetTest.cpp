@@ -246,6 +246,21 @@ TEST_P(ServerDataSet, QueryOpensInTheDataPageWithTheClientsRows)
     EXPECT_EQ(Form->DataSource->DataSet(), nullptr);
     EXPECT_EQ(Form->MemoPages->currentWidget(), Form->TabText);
     EXPECT_TRUE(Prompts.Shown().isEmpty());
+
+    // The connection stays open in its registered entry until it is disconnected.
+    TDBConnectionInfoList* List = Form->DBConnectionInfoList;
+    const int Index = List->IndexOfName(MainReport->DataOptions()->ConnectionAttrs()->Name());
+    ASSERT_GE(Index, 0);
+    EXPECT_TRUE(List->IsDatabaseConnected(Index));
+    List->DisconnectDatabase(-1);
+    List->DisconnectDatabase(List->Count());
+    EXPECT_TRUE(List->IsDatabaseConnected(Index));
+    List->DisconnectDatabase(Index);
+    EXPECT_FALSE(List->IsDatabaseConnected(Index));
+    EXPECT_EQ(List->GetItem(Index)->ConnectionObjects()->Connection(), nullptr);
+    // The next opening connects again.
+    ASSERT_TRUE(Form->OpenDS());
+    EXPECT_TRUE(List->IsDatabaseConnected(Index));
 }
 
 TEST_P(ServerDataSet, SystemDateMacroGivesTheServersDate)
