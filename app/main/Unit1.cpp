@@ -137,6 +137,7 @@ void TForm1::FormCreate()
     LoadStartupWorkspace();
     MainReport = new TKMReport(nullptr);
     InstallReportHandlers(MainReport);
+    InstallReportCommands();
 
     // The grid lists the reports of the repository in use whenever it changes.
     connect(this, &TForm1::RepositoryFilesChanged, this, [this] { Guarded([this] { FillRepositoryGrid(); }); });
@@ -188,6 +189,11 @@ void TForm1::FormCloseQuery(bool& CanClose)
         FormatOk = false;
         CanClose = false;
         QTimer::singleShot(50, this, [this] { close(); });
+        return;
+    }
+    // A modified report is saved, dropped or keeps the window open.
+    if (!FUnattended && !CheckReportToSave(true)) {
+        CanClose = false;
         return;
     }
     if (CanClose) {
@@ -252,6 +258,15 @@ void TForm1::ApplyQtLanguage()
 void TForm1::RefreshRepositoryView()
 {
     Guarded([this] { FillRepositoryGrid(); });
+}
+
+void TForm1::FileWrittenToFolder(const QString& Folder)
+{
+    if (!ReportRepositoryList)
+        return;
+    const int Index = ReportRepositoryList->IndexOfDirectory(Folder);
+    if (Index >= 0 && Index == CurrentRepositoryIndex())
+        RefreshRepositoryView();
 }
 
 void TForm1::ApplySettingsToWindow()

@@ -24,7 +24,9 @@
 #include "KMReport_Types.h"
 #include "kmReportExport.h"
 #include "kmReportExportBase.h"
+#include "kmReportRepository.h"
 #include "kmPreviewHost.h"
+#include "kmProgramSettings.h"
 
 class TConnectionAttrs;
 class TDBConnectionInfoList;
@@ -62,108 +64,6 @@ class TkmStringGrid;
 // Shows the message of an exception that reached the window (text 149 for an empty one).
 void AppException(const QString& Message);
 
-// ---------------------------------------------------------------------------------------------
-// Program settings held in memory between ReadReg and WriteReg; every window works on these.
-// Names follow the stored value names.
-struct TProgramSettings {
-    // Section "Placement": the main window's normal rectangle (right and bottom are coordinates).
-    qint32 MainLeft = 0;
-    qint32 MainTop = 0;
-    qint32 MainRight = 0;
-    qint32 MainBottom = 0;
-    bool MainMaximized = false;
-
-    // Section "Settings".
-    QString LastRepository = QStringLiteral("Kestrimund Examples");
-    QString LastAddWizardDBName;
-    TDbEngine LastAddWizardDBEngine = dbtADO;
-    bool StretchPrinting = false;
-    bool ShowExtension = true;
-    bool ShowIcons = true;
-    bool FullDescription = false;
-    bool ShowReportWarnings = true;
-    bool MakeBackup = true;
-    bool CloseDatasetAfterFormatting = false;
-    bool NewVersionNotify = true;
-    QString NewVersionNotifyPrevVersion;
-    double NewVersionNotifyPrevDate = 0;
-    bool FlatButtons = false;
-    bool FlatToolButtons = false;
-    bool ShadowObjects = true;
-    bool SQLCompletion = true;
-    bool FieldNamesCompletion = true;
-    bool TableNamesCompletion = true;
-    QString LastDbEngine = QStringLiteral("ADO");
-    QString LastDbKind = QStringLiteral("FILE");
-    qint32 LastADOFolderDriver = 0;
-    qint32 DBHistoryCount = 60;
-    qint32 RepositoryCount = 40;
-    qint32 DefaultCharset = 1;
-    qint32 ReportGridSize = 8;
-    bool RepToolbarStandard = true;
-    bool RepToolbarFormat = true;
-    bool RepToolbarLines = true;
-    bool RepToolbarPalette = true;
-    bool RepToolbarInsp = true;
-    bool RepToolbarTree = true;
-    bool ReportHints = true;
-    bool ReportShowGrid = false;
-    bool ReportBandLabels = false;
-    bool ReportInverse = false;
-    bool ReportIncludeTemplateFile = false;
-    bool ReportPageNumbering = true;
-    bool CanEdit = true;
-    bool IntegratedPreview = true;
-    TkmReportExportType LastExportType = retStt;
-    QString LastExportFolder;
-    bool ExportOpenFile = true;
-    bool ExportGrayScale = false;
-    bool ExportSeparateFiles = false;
-    bool ExportSeparatePages = false;
-    qint32 ExportHorzCellDiff = 2;
-    qint32 ExportVertCellDiff = 2;
-    QString ExportTextSeparator = QStringLiteral("\t");
-    QString ExportLineSeparator = QStringLiteral("\r\n");
-    QString ExportEncoding = QStringLiteral("UTF-8");
-    qint32 ExportPageStart = 1;
-    qint32 ExportPageEnd = 1;
-    QString ExportTargetImageFormat = QStringLiteral("PNG");
-    QString ExportLayout = QStringLiteral("DIVISIONS");
-    bool ExportSuppressBlankRows = false;
-    bool ExportSuppressBlankCols = false;
-    qint32 LeftPaneWidth = 290;
-    qint32 DescriptionColWidth = 116;
-    // "Language", "Run2", "Run3" and "Edit" are read by the start-up code (StartupValues).
-
-    // Section "CodeEditor": palette indexes (-1 the editor's default) and style bit sets.
-    qint32 CodeEditDefaultFGColor = -1;
-    qint32 CodeEditDefaultBGColor = -1;
-    qint32 CodeEditErrLineFGColor = 15;
-    qint32 CodeEditErrLineBGColor = 9;
-    qint32 CodeEditStrFGColor = 12;
-    qint32 CodeEditStrBGColor = -1;
-    qint32 CodeEditCommentFGColor = 9;
-    qint32 CodeEditCommentBGColor = -1;
-    qint32 CodeEditNumFGColor = 12;
-    qint32 CodeEditNumBGColor = -1;
-    qint32 CodeEditIdentFGColor = -1;
-    qint32 CodeEditIdentBGColor = -1;
-    qint32 CodeEditKeyFGColor = 6;
-    qint32 CodeEditKeyBGColor = -1;
-    qint32 CodeEditTblFGColor = 3;
-    qint32 CodeEditTblBGColor = -1;
-    qint32 CodeEditStrStyle = 0;
-    qint32 CodeEditNumStyle = 0;
-    qint32 CodeEditCommentStyle = 2;
-    qint32 CodeEditIdentStyle = 0;
-    qint32 CodeEditKeyStyle = 1;
-    qint32 CodeEditTblStyle = 1;
-    QString CodeEditFontName = QStringLiteral("Courier New");
-    qint32 CodeEditFontSize = 10;
-};
-
-// The settings in memory (filled by TForm1::ReadReg, written by TForm1::WriteReg).
-extern TProgramSettings Settings;
 
 // The outcome of reading a workspace file: read (to its end, or to the end of its strings), a
 // header or string count beyond its limit (nothing taken), or a damaged or unreadable file.
@@ -325,10 +225,17 @@ public:
     QString ReportFile() const override { return FSelectedReportFile; }
     bool CloseDatasetAfterFormatting() const override;
     bool StretchPrinting() const override;
+    void SetStretchPrinting(bool Value) override;
     bool ShowReportWarnings() const override;
     void SetShowReportWarnings(bool Value) override;
     void CloseDataSet() override { CloseDS(); }
     void ShowTemplate() override { WMShowTemplate(); }
+    TCustomImageList* ExportImages() const override { return ExportTypeImages.get(); }
+    void FileWrittenToFolder(const QString& Folder) override;
+    void RunExportPreview(TkmReportExportType ExpType, const QString& FileName) override
+    {
+        RunPreview(ExpType, FileName);
+    }
     void NPreviewClick();
     void NInnerPreviewClick();
 
@@ -361,6 +268,79 @@ private:
     // new one is written.
     bool FWorkspaceLoadFailed = false;
     QString FWorkspaceFileName;
+
+    // =========================================================================================
+    // Loading, designing and saving reports (Unit1_Reports.cpp, Unit1_Save.cpp).
+    // =========================================================================================
+public:
+    // The repository in use (null when none is selected).
+    TkmReportRepository* SelectedRepository() const;
+    // The descriptor of a grid row; false for a row that lists no report.
+    bool RowDescr(qint32 ARow, TkmReportDescr& D) const;
+    // Loads the row's report into MainReport (unless it is loaded already) and shows one design
+    // tab of it.
+    void UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange);
+    // Takes the option components of an edited template text into MainReport; false (and the
+    // first error line in ErrLine, -1 when none is known) when the text does not load.
+    bool LoadReportFromTemplateText(const QString& Text, qint32& ErrCol, qint32& ErrLine);
+    QString GetRepFileName(qint32 ARow) const;
+    QString GetFullRepFileName(qint32 ARow) const;
+    // A grid row was chosen: the save question, then the row's report.
+    void GridRowSelected(qint32 ARow);
+    // The design tabs: leaving the report text takes it over (false keeps the tab).
+    bool DesignTabChange(qint32 OldIndex, qint32 NewIndex);
+    // Reloads the repository's list and the current report (asking before unsaved changes go).
+    void RefreshBtnClick();
+    // The report commands of the menu and tool bars.
+    void InstallReportCommands();
+
+    void SaveRepBtnClick();
+    // Takes over the report text, offers the query test when the connection changed, writes
+    // the report; false when nothing was written because of an error or a No.
+    bool SaveReport(const QString& FileName, bool HoldCaret);
+    // The backup of the old file, then the repository's SaveReport; false when nothing was
+    // written.
+    bool SaveReportEx(TKMReport* R, const QString& FileName);
+    void NSaveAsClick();
+    void NRenameClick();
+    void NDuplicateClick();
+    // Asks whether to save a modified report; false means: stay.
+    bool CheckReportToSave(bool CanCancel);
+
+    // Set by a refresh: the current entry is read again even when it is loaded.
+    bool ReloadingReport = false;
+    // True while LoadReportFromTemplateText loads.
+    bool TemplateTextLoading = false;
+    // The keys held while a command runs (Shift and Ctrl together skip the query test).
+    std::function<Qt::KeyboardModifiers()> QueryKeyboardModifiers;
+    // The field values of a new row of a table repository ("name=value" lines); false when the
+    // user cancels. Set by the repository field values dialog; without it Duplicate does nothing.
+    std::function<bool(TkmReportRepository* Repository, QStringList& Values)> AskRepositoryFieldValues;
+    // The reports listed in the grid, row 1 onwards.
+    TkmReportDescrs ReportDescrs;
+    // The prepared-report information of the design sheet.
+    QWidget* StaticInfoPanel = nullptr;
+    QLabel *Label6 = nullptr, *Label7 = nullptr, *Label14 = nullptr, *Label15 = nullptr, *Label16 = nullptr,
+           *Label17 = nullptr, *Label18 = nullptr, *Label19 = nullptr, *Label20 = nullptr, *Label21 = nullptr,
+           *Label22 = nullptr, *Label23 = nullptr;
+
+private:
+    void CreateStaticInfoPanel();
+    // Shows the data set tab with the query and the error line of a failed query test.
+    void ShowDatasetError(qint32 ErrCol, qint32 ErrLine);
+    void ShowTemplateError(qint32 ErrCol, qint32 ErrLine);
+    // The description text of the loaded report, and the key of a loaded table row.
+    QString FDescriptionText;
+    QString FLoadedKey;
+    // The entry the report was loaded from: saving writes there even when the grid has already
+    // moved on to the next row.
+    TkmReportDescr FLoadedDescr;
+    bool FHasLoadedDescr = false;
+    // The repository that holds that entry (by name: the list may change meanwhile).
+    QString FLoadedRepositoryName;
+    TkmReportRepository* LoadedRepository() const;
+    // The grid row of the loaded entry (-1 when it is not listed).
+    qint32 LoadedRow() const;
 
     // =========================================================================================
     // The window (Unit1.cpp and the files of the window's parts).

@@ -32,7 +32,9 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <climits>
+#include <utility>
 #include <QDesktopServices>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -86,6 +88,10 @@ void TForm1::FillRepositoryGrid()
     TkmReportDescrs Reports;
     if (Repository)
         Reports = Repository->GetReportList();
+    ReportDescrs = Reports;
+    // Listing moves the grid's row without the user choosing a report: nothing is loaded then.
+    auto SelectCell = std::exchange(Grid->OnSelectCell, nullptr);
+    const auto Restore = qScopeGuard([this, &SelectCell] { Grid->OnSelectCell = std::move(SelectCell); });
     Grid->SetRowCount(qMax(2, int(Reports.size()) + 1));
     SetGridTitles();
     for (int Col = 0; Col < Grid->ColCount(); ++Col)

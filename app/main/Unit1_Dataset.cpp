@@ -559,7 +559,7 @@ void TForm1::UpdateDbInfoLabels(const TConnectionAttrs* ConnectionAttrs, QLabel*
     LabelInterface->setToolTip(GetLangStrDef(21132, QStringLiteral("Interface:")) + QLatin1Char(' ') + Engine);
     const QString Kind = ConnectionAttrs->DBDriverString();
     LabelDriver->setText(Kind.isEmpty() ? QString() : QLatin1Char('[') + Kind + QLatin1Char(']'));
-    LabelDriver->setToolTip(GetLangStrDef(20022, QStringLiteral("Database type")) + QStringLiteral(": ") + Kind);
+    LabelDriver->setToolTip(GetLangStrDef(4004, QStringLiteral("Database Type")) + QStringLiteral(": ") + Kind);
     const QString User = ConnectionAttrs->User_Name();
     LabelUserName->setText(User.isEmpty() ? QString() : QLatin1Char('[') + User + QLatin1Char(']'));
     LabelUserName->setToolTip(GetLangStrDef(146, QStringLiteral("User name:")) + QLatin1Char(' ') + User);

@@ -15,6 +15,7 @@
 #include "Unit1_Images.h"
 #include "kmCombobox.h"
 #include "kmConnAttrGrid.h"
+#include "kmDesignerHost.h"
 #include "kmDialog.h"
 #include "kmGdiText.h"
 #include "kmGraphicUtils.h"
@@ -232,8 +233,16 @@ void TForm1::CreateControls()
     connect(DesignTabs, &QTabBar::currentChanged, this, [this](int Index) {
         if (Index == FDesignTabIndex)
             return;
+        const int Old = FDesignTabIndex;
         FDesignTabIndex = Index;
         ShowDesignTab(Index);
+        // Leaving a tab takes over what was typed there; a report text with errors keeps its tab.
+        bool Stay = false;
+        Guarded([&] { Stay = !DesignTabChange(Old, Index); });
+        if (Stay) {
+            FDesignTabIndex = Old;
+            ShowDesignTab(Old);
+        }
     });
 
     // Design tab 1: the report's database and data set.
@@ -361,6 +370,9 @@ void TForm1::CreateControls()
 
     OpenDlg = new TKMOpenDialog(this);
     SaveDlg = new TKMSaveDialog(this);
+    DesignerHostParts.OpenDlg = OpenDlg;
+    DesignerHostParts.SaveDlg = SaveDlg;
+    DesignerHostParts.CodeEditor = ReportMemo;
     SaveDlg->SetOverwritePrompt(true);
     DirDlg = new TKMDirDialog(this);
 

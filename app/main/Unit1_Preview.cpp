@@ -4,6 +4,7 @@
 
 #include "KMButton.h"
 #include "KMReport_Routines.h"
+#include "PropReplaceFrm.h"
 #include "Prompt.h"
 #include "kmMenu.h"
 #include "RepWarn.h"
@@ -21,6 +22,7 @@ TPreviewHost* PreviewHost = nullptr;
 
 bool TForm1::CloseDatasetAfterFormatting() const { return Settings.CloseDatasetAfterFormatting; }
 bool TForm1::StretchPrinting() const { return Settings.StretchPrinting; }
+void TForm1::SetStretchPrinting(bool Value) { Settings.StretchPrinting = Value; }
 bool TForm1::ShowReportWarnings() const { return Settings.ShowReportWarnings; }
 void TForm1::SetShowReportWarnings(bool Value) { Settings.ShowReportWarnings = Value; }
 
@@ -47,6 +49,12 @@ void TForm1::InstallReportHandlers(TKMReport* Report)
 {
     Report->OnBeforePreview = [this](QObject*, const TWarningDescrs& W, bool& NeedAbort) {
         ReportBeforePreview(W, NeedAbort);
+    };
+    // A report that still calls functions of the old expression language: the user sees the
+    // proposed rewrites and replaces, ignores or stops.
+    Report->OnBeforeReplaceObsoleteFunctions = [this, Report](QObject*, TPropertyChangeParams& Params, bool& NeedAbort,
+                                                              bool& Ignore) {
+        NeedAbort = !ShowObsoleteFunctionsDialog(Report, Params, Ignore, this);
     };
 }
 

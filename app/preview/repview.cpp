@@ -61,6 +61,12 @@ bool& FormatOkFlag()
     return PreviewHost ? PreviewHost->FormatOkFlag() : Own;
 }
 
+} // namespace
+
+bool& PreviewFormatOkFlag() { return FormatOkFlag(); }
+
+namespace {
+
 // The short part of a hint "short|long".
 QString ShortPart(const QString& S) { return S.section(QLatin1Char('|'), 0, 0); }
 
@@ -340,6 +346,7 @@ void TPreviewFrm::CreateMenus()
     NPopupPrint = Item(nullptr, "NPopupPrint", 0, ciPrint);
     NPrintQuick = Item(NPopupPrint, "NPrintQuick", 0, ciPrint);
     NPrintQuick->SetDefault(true);
+    CreatePrintItems();
     NZoom = Item(nullptr, "NZoom", 0);
     auto* Group = new QActionGroup(this);
     for (auto [Ptr, Name, Tag] : {std::tuple{&N125, "N125", -125}, std::tuple{&N100, "N100", -100},
@@ -378,7 +385,7 @@ void TPreviewFrm::CreateMenus()
     connect(NInfo, &QAction::triggered, this, [this] { InfoBtnClick(); });
     connect(NEdit, &QAction::triggered, this, [this] { RepBuilderBtnClick(); });
     connect(NHelp, &QAction::triggered, this, [this] { HelpBtnClick(); });
-    connect(NPrintQuick, &QAction::triggered, this, [this] { PrintBtnClick(0); });
+    ConnectExportItems();
     connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
     ScrollBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ScrollBox, &QWidget::customContextMenuRequested, this,
@@ -401,11 +408,7 @@ void TPreviewFrm::ApplyTexts()
     LastBtn->setToolTip(Text(40735, "Last page"));
     SaveBtn->setToolTip(Text(40737, "Export"));
     CopyBtn->setToolTip(Text(40738, "Copy page") + Ctrl);
-    QString PrintHint = Text(40736, "Print");
-    InstallReportPrinting();
-    if (!Printer().Printers().isEmpty())
-        PrintHint += QStringLiteral(" (") + Printer().PrinterName() + QStringLiteral(")");
-    PrintBtn->setToolTip(PrintHint);
+    ApplyPrintTexts();
     SizeBtn->setToolTip(Text(40763, "Zoom"));
     EdgeBtn->setToolTip(Text(40740, "Non-printable area"));
     InfoBtn->setToolTip(Text(40079, "Report information"));
@@ -420,7 +423,6 @@ void TPreviewFrm::ApplyTexts()
     NExport->setText(Text(40737, "Export"));
     NCopy->setText(Text(40738, "Copy page") + Ctrl);
     NPopupPrint->setText(Text(40736, "Print"));
-    NPrintQuick->setText(PrintHint);
     NZoom->setText(Text(40763, "Zoom"));
     for (TkmMenuItem* I : {N125, N100, N75, N50, N25, N10})
         I->setText(QString::number(-I->property("Tag").toInt()) + QStringLiteral("%"));
@@ -686,7 +688,9 @@ void TPreviewFrm::FormatReport()
                     PreviewHost->CloseWhenDone();
             }
         }
-        // Exports handed over by the export tab run once the export commands exist.
+        // An export handed over by the export tab or the command line runs now.
+        if (Self && ExternalExpType != retNone && !ExternalExpFileName.trimmed().isEmpty())
+            ExportReport(ExternalExpType, ExternalExpFileName.trimmed());
     }
     CmdLineRun = false;
 }
@@ -1137,91 +1141,7 @@ void TPreviewFrm::ShowWarnings()
 
 // --- Printing -----------------------------------------------------------------------------------
 
-void TPreviewFrm::PrintBtnClick(qint32 Tag)
-{
-    // The print dialogs come with the printing commands; quick print prints every page.
-    if (Formatting || !MainReport || !MainReport->InPreview() || Tag != 0)
-        return;
-    if (PreviewHost && !PreviewHost->ApplyPrinterOptions())
-        return;
-    PrintReport(1, MainReport->PageCount(), PreviewHost && PreviewHost->StretchPrinting());
-}
-
-bool TPreviewFrm::PrintReport(qint32 startp, qint32 endp, bool aStretchPrint)
-{
-    if (!MainReport || !MainReport->InPreview() || startp < 1 || endp < startp)
-        return false;
-    TPrinter& P = Printer();
-    QPrinter Output(QPrinter::HighResolution);
-    P.ApplyTo(Output);
-    QString Title = MainReport->ReportOptions()->DocumentTitle();
-    if (Title.isEmpty())
-        Title = QFileInfo(MainReport->TemplateFileName()).completeBaseName();
-    if (Title.isEmpty() && PreviewHost)
-        Title = QFileInfo(PreviewHost->ReportFile()).completeBaseName();
-    Output.setDocName(Title);
-    const qint32 SavedPage = MainReport->CurrentPage();
-    ProgressValue = 0;
-    StatusBar->SetPanelText(0, Text(40784, "Printing..."));
-    SetTopBand(false);
-    FPrinting = true;
-    ++FRunning;
-    FPrintAborted = false;
-    // The print run goes on while the flag stays set (Esc clears it); afterwards it is as before.
-    const bool FormatOkBefore = FormatOkFlag();
-    FormatOkFlag() = true;
-    bool Ok = true;
-    QPainter Painter;
-    if (!Painter.begin(&Output)) {
-        Ok = false;
-    } else {
-        MainReport->PrinterCanvas = &Painter;
-        try {
-            for (qint32 Page = startp; Page <= endp && Ok; ++Page) {
-                if (Page > startp && !Output.newPage()) {
-                    Ok = false;
-                    break;
-                }
-                MainReport->SetCurrentPage(Page);
-                MainReport->DrawPage(true, !aStretchPrint, Page, 100, nullptr, nullptr, nullptr);
-                ProgressValue = quint16(qRound(double(Page - startp + 1) * 100.0 / (endp - startp + 1)));
-                StatusBar->update();
-                QCoreApplication::processEvents();
-                if (!FormatOkFlag() && Page < endp) {
-                    // Esc: the job stops before its next page.
-                    Output.abort();
-                    FPrintAborted = true;
-                    Ok = false;
-                }
-            }
-        } catch (const std::exception& E) {
-            Ok = false;
-            Output.abort();
-            ShowPrompt(QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);
-        }
-        if (MainReport)
-            MainReport->PrinterCanvas = nullptr;
-        if (Painter.isActive())
-            Painter.end();
-    }
-    FormatOkFlag() = FormatOkBefore;
-    FPrinting = false;
-    --FRunning;
-    if (FClosed || FFreeWhenFormatted) {
-        // Closed while printing: the preview ends now that the pages are no longer read.
-        if (MainReport && MainReport->InPreview() && !FInFormatPages)
-            MainReport->UnloadPreview();
-        if (FFreeWhenFormatted && !FInFormatPages)
-            deleteLater();
-        return Ok;
-    }
-    if (MainReport)
-        MainReport->SetCurrentPage(SavedPage);
-    ProgressValue = 0;
-    StatusBar->SetPanelText(0, Text(161, "Ready"));
-    SetTopBand(true);
-    return Ok;
-}
+// The print commands and the print loop: Preview_Print.cpp.
 
 // --- Closing, keys, status bar ------------------------------------------------------------------
 

@@ -81,6 +81,18 @@ public:
     // Prints pages startp to endp of the formatted report on the printer chosen by the main
     // window; false when nothing (or not everything) was printed.
     bool PrintReport(qint32 startp, qint32 endp, bool aStretchPrint);
+    // The export command of every export menu item: the item's Tag gives the format; the export
+    // options dialog asks for the options and the file, then the report is exported.
+    void NTextClick(QObject* Sender);
+    // Exports the formatted report to FileName with the options of the program settings (also run
+    // after formatting when the window was opened with an export request).
+    void ExportReport(TkmReportExportType FileType, const QString& FileName);
+    // The format of an export menu item's Tag (any unknown Tag: text).
+    static TkmReportExportType ExportTypeOfTag(qint32 Tag);
+    // The page progress of an export: one call per page written.
+    void ExportProgress(QObject* Sender, qint32 Done, qint32 Total);
+    // The progress calls of the last export run.
+    qint32 ExportProgressCount = 0;
     // Searches the next occurrence of Text on the current page (the main window's find dialog
     // calls it with its options).
     void NFindNextClick(const QString& Text, bool Down, bool MatchCase, bool WholeWord);
@@ -143,6 +155,13 @@ public:
                 *N25 = nullptr, *N10 = nullptr, *NZoomIn = nullptr, *NZoomOut = nullptr,
                 *NNonprintableArea = nullptr, *NInfo = nullptr, *NFind = nullptr, *NEdit = nullptr,
                 *NHelp = nullptr;
+    TkmMenuItem *NPrint = nullptr, *NPrintOld = nullptr, *NPrintFromFile = nullptr, *NCheckPrnSettings = nullptr;
+    // The print command by the Tag of its button or menu item: 0 quick print, 1 the platform's
+    // print dialog, 2 the program's own print dialog, 3 a file printed unchanged.
+    void PrintBtnClick(qint32 Tag);
+    void NCheckPrnSettingsClick();
+    // The outcome of the last platform print dialog: another printer or page geometry.
+    bool PrinterChanged() const { return FPrinterChanged; }
     TkmMenuItem *NSTT = nullptr, *NPDF = nullptr, *NXLSX = nullptr, *NHTML = nullptr, *NXLS = nullptr,
                 *NText = nullptr, *NBMP = nullptr, *NPNG = nullptr, *NJPG = nullptr, *NGIF = nullptr,
                 *NEMF = nullptr;
@@ -190,7 +209,11 @@ private:
     void InvertFound();
     // The variable values of the command line (null when none are given).
     std::unique_ptr<QStringList> CommandLineVariables() const;
-    void PrintBtnClick(qint32 Tag);
+    void CreatePrintItems();
+    void ApplyPrintTexts();
+    void PrintWithSystemDialog(qint32 startp, qint32 endp);
+    void PrintWithOwnDialog();
+    void ConnectExportItems();
     // Takes a separate window out of the topmost band around a dialog, and back.
     void SetTopBand(bool On);
 
@@ -209,6 +232,9 @@ private:
     std::unique_ptr<TKMPreviewImage> FImage2Data;
     QPointer<TKMReport> FReport;
 };
+
+// The flag that runs and stops formatting and printing (the main window's when it exists).
+bool& PreviewFormatOkFlag();
 
 // The preview window while it exists.
 extern QPointer<TPreviewFrm> PreviewFrm;

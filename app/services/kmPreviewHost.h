@@ -4,6 +4,7 @@
 // services behind an interface (the main window implements it), so that the preview does not
 // depend on the main window's unit.
 #include "KMReport_Types.h"
+#include "kmReportExport.h"
 
 #include <QRect>
 #include <QString>
@@ -45,6 +46,7 @@ public:
     // warnings".
     virtual bool CloseDatasetAfterFormatting() const = 0;
     virtual bool StretchPrinting() const = 0;
+    virtual void SetStretchPrinting(bool Value) = 0;
     virtual bool ShowReportWarnings() const = 0;
     virtual void SetShowReportWarnings(bool Value) = 0;
     // Services: closing the report's data set, the printer of a print run, the end of a
@@ -54,6 +56,14 @@ public:
     virtual void CommandLinePrintDone(bool Printed) = 0;
     virtual void CloseWhenDone() = 0;
     virtual void ShowTemplate() = 0;
+    // The pictures of the export formats.
+    virtual TCustomImageList* ExportImages() const = 0;
+    // A file was written into Folder: the repository grid shows it when Folder is the folder of
+    // the repository in use.
+    virtual void FileWrittenToFolder(const QString& Folder) = 0;
+    // A new preview run of the main report that exports to FileName in the given format when it
+    // has formatted (the export tab's request).
+    virtual void RunExportPreview(TkmReportExportType ExpType, const QString& FileName) = 0;
 };
 
 // The main window while it exists (null otherwise: tests and tools run the preview alone).

@@ -9,6 +9,7 @@
 #include "kmGdiColor.h"
 #include "kmHint.h"
 #include "kmReportCommands.h"
+#include "Prompt.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -69,20 +70,45 @@ bool TkmReportPaintBox::event(QEvent* Event)
 void TkmReportPaintBox::mousePressEvent(QMouseEvent* Event)
 {
     QWidget::mousePressEvent(Event);
-    FBox->BoxMousePress(Event);
+    const QPoint P = Event->position().toPoint();
+    FBox->GuardMouse([&] { FBox->MouseDown(Event->button(), Event->modifiers(), P.x(), P.y(), false); });
+    Event->accept();
+}
+
+void TkmReportPaintBox::mouseDoubleClickEvent(QMouseEvent* Event)
+{
+    QWidget::mouseDoubleClickEvent(Event);
+    const QPoint P = Event->position().toPoint();
+    FBox->GuardMouse([&] { FBox->MouseDown(Event->button(), Event->modifiers(), P.x(), P.y(), true); });
     Event->accept();
 }
 
 void TkmReportPaintBox::mouseMoveEvent(QMouseEvent* Event)
 {
     QWidget::mouseMoveEvent(Event);
+    const QPoint P = Event->position().toPoint();
+    FBox->GuardMouse([&] { FBox->MouseMove(Event->modifiers(), P.x(), P.y()); });
     Event->accept();
 }
 
 void TkmReportPaintBox::mouseReleaseEvent(QMouseEvent* Event)
 {
     QWidget::mouseReleaseEvent(Event);
+    const QPoint P = Event->position().toPoint();
+    FBox->GuardMouse([&] { FBox->MouseUp(Event->button(), Event->modifiers(), P.x(), P.y()); });
     Event->accept();
+}
+
+// A change that fails has been taken back by the undo manager; the user is told, and no
+// exception leaves Qt's event handling.
+void TkmReportDesignerBox::GuardMouse(const std::function<void()>& Handler)
+{
+    try {
+        Handler();
+    } catch (const std::exception& E) {
+        Cancel();
+        ShowPrompt(QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);
+    }
 }
 
 // --- TkmReportDesignerBox: life cycle ----------------------------------------------------------
@@ -109,6 +135,7 @@ TkmReportDesignerBox::TkmReportDesignerBox(QWidget* AOwner) : QAbstractScrollAre
 
 TkmReportDesignerBox::~TkmReportDesignerBox()
 {
+    SetDragCursor(false);
     if (QWidget::mouseGrabber() == FPaintBox || QWidget::mouseGrabber() == this)
         releaseMouse();
 }
@@ -349,13 +376,6 @@ void TkmReportDesignerBox::UpdateSelectRect()
     FSelectRect = R;
 }
 
-void TkmReportDesignerBox::UpdateMoveRect()
-{
-    // Column moves are started by the mouse; without one the marker is empty.
-    if (!FColMoving)
-        FMoveRect = QRect();
-}
-
 bool TkmReportDesignerBox::SelectedObjectNotInView()
 {
     const QSize Client = viewport()->size();
@@ -428,6 +448,8 @@ void TkmReportDesignerBox::Cancel()
         FPaintBox->releaseMouse();
     unsetCursor();
     FPaintBox->unsetCursor();
+    SetDragCursor(false);
+    FConfined = false;
     FResizing = FColResizing = FMoving = FColMoving = false;
     FDeltaX = FDeltaY = 0;
     RedrawArea(darAll);
@@ -599,22 +621,4 @@ bool TkmReportDesignerBox::ShowHint(QHelpEvent* Event)
     HR.moveTopLeft(At);
     FHintWindow->ActivateHintData(HR, Text, Data);
     return true;
-}
-
-// --- Mouse -------------------------------------------------------------------------------------
-
-// A press selects the object or band under the mouse; Shift adds to the selection or takes
-// the object out of it.
-void TkmReportDesignerBox::BoxMousePress(QMouseEvent* Event)
-{
-    setFocus(Qt::MouseFocusReason);
-    if (!FReport || FAdding || Event->button() != Qt::LeftButton)
-        return;
-    QRect R;
-    TKMPrintable* Obj = ObjectAt(Event->position().toPoint(), R);
-    if (!Obj)
-        return;
-    FEventModifiers = Event->modifiers();
-    SelectReportObject(Obj, false);
-    FEventModifiers.reset();
 }

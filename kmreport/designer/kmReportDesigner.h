@@ -55,6 +55,7 @@ protected:
     void paintEvent(QPaintEvent* Event) override;
     bool event(QEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
 
@@ -114,6 +115,30 @@ public:
 
     void UpdateSelectRect();
     void UpdateMoveRect();
+
+    // The mouse, in surface coordinates (the paint box forwards its events unchanged). A press
+    // adds an object of the palette's kind, starts a rubber band (Ctrl), selects and starts a
+    // move, a resize on a handle, or a column move or resize (Alt, column mode); a release
+    // turns the whole drag into one undo step.
+    void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, qint32 X, qint32 Y,
+                   bool DoubleClick = false);
+    void MouseMove(Qt::KeyboardModifiers Shift, qint32 X, qint32 Y);
+    void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, qint32 X, qint32 Y);
+    // True while F12 is held: drags then go by single pixels instead of the grid.
+    bool F12Down() const { return FF12Down; }
+    // The drop marker of a column move.
+    QRect MoveRect() const { return FMoveRect; }
+    QRect MouseRect() const { return FMouseRect; }
+    bool MouseSelecting() const { return FMouseSelecting; }
+    qint32 ResizeDirection() const { return FResizeDirection; }
+    // The rectangle the drag's coordinates are held in (empty when none).
+    QRect ConfineRect() const { return FConfined ? FConfineRect : QRect(); }
+
+    // Restyles a table-like report in one of six schemes (0 Table Look Modern, 1 Table Look
+    // Classic, 2 Elegant, 3 Shadowed, 4 Rounded, 5 Grayed); enlarged by 1.4 while Ctrl is held.
+    // The whole restyle is one undo step.
+    void RecreateReportBySchema(qint32 Schema);
+    void RecreateReportBySchema(qint32 Schema, bool Enlarged);
 
     // Geometry: the client rectangle of a band or object (empty for a hidden band and its
     // objects).
@@ -224,7 +249,39 @@ private:
 
     void TransferSelection(qint32 Action);
     void NudgeSelection(qint32 Key, bool Ctrl, bool Shift);
-    void BoxMousePress(QMouseEvent* Event);
+    void GuardMouse(const std::function<void()>& Handler);
+
+    // Mouse internals.
+    qint32 HOff() const { return HorzPos() * FScrollCoef; }
+    qint32 VOff() const { return VertPos() * FScrollCoef; }
+    qint32 DragStep() const { return FF12Down ? 1 : FGridSize; }
+    QRect PageOnSurface() const;
+    QRect BandAreaOnSurface(TKMBand* Band, qint32 Top) const;
+    qint32 BandTopOnSurface(TKMBand* Band) const;
+    QRect HitRect(TKMPrintable* Obj, const QRect& BandArea) const;
+    void AddObjectAtPoint(TKMComponent* Parent, qint32 BandIndex, qint32 LeftPix, qint32 TopPix, qint32 X,
+                          qint32 Y, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, bool DoubleClick);
+    void FireDefaultAction(TKMPrintable* Obj, const QString& ObjName);
+    void PopupContextMenu(Qt::MouseButton Button, bool DoubleClick, qint32 X, qint32 Y);
+    bool RectMeetsMouseRect(const QRect& Rect, bool IsBand, TKMBand* Band, qint32 Taken, TKMBand*& Fallback) const;
+    void TakeIntoMouseSelection(TKMPrintable* Obj, qint32& Taken);
+    void FinishMouseSelection();
+    void Confine(const QRect& R);
+    void StartMove(TKMPrintable* Obj, qint32 X, qint32 Y);
+    void StartResize(qint32 X, qint32 Y);
+    void ShowMoveMarkers();
+    void ScrollWhileDragging(qint32& X, qint32& Y);
+    void ApplyDeltaToSelection(bool IsMove, bool& NeedReselect, bool& NeedUpdateSelection);
+    void ResizeSelectedObject();
+    bool ColumnResizeAllowed(Qt::KeyboardModifiers Shift) const;
+    void StartColResize(qint32 X);
+    void StartColMove();
+    void TrackColMove(qint32 X);
+    void FinishColResize();
+    void FinishColMove();
+    // The first object of a column band with that horizontal extent (-1 for none).
+    qint32 ColumnIndexIn(qint32 BandIndex, qint32 Left, qint32 Width) const;
+    void SetDragCursor(bool On);
     bool ShowHint(QHelpEvent* Event);
     void PurgeSelection() const;
     // Band position of the visible bands in page order: the band's top relative to Y0.
@@ -269,4 +326,10 @@ private:
     std::optional<Qt::KeyboardModifiers> FEventModifiers;
     QPointer<TkmHint> FHintWindow;
     QRect FHintCursorRect;
+    bool FF12Down = false;
+    bool FConfined = false;
+    QRect FConfineRect;
+    // A column resize's press in page coordinates: the edge moves by the mouse's travel.
+    qint32 FColPressPageX = 0;
+    bool FDragCursor = false;
 };

@@ -1,5 +1,6 @@
 // The design surface: the selection, the clipboard and deletion, and the keyboard.
 #include "kmReportDesigner.h"
+#include "kmReportDesigner_Transaction.h"
 
 #include "KMReport_Pictures.h"
 #include "KMReport_Shapes.h"
@@ -16,45 +17,6 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
-namespace {
-// Runs the queued commands of the open transaction and closes it on every path; fires the
-// report's OnChange once when a command ran. Returns how many ran.
-class TDesignTransaction {
-public:
-    explicit TDesignTransaction(TKMReport* Report) : FReport(Report)
-    {
-        FReport->UndoRedoManager()->BeginTransaction();
-    }
-    ~TDesignTransaction()
-    {
-        if (FOpen)
-            FReport->UndoRedoManager()->EndTransaction();
-    }
-    TDesignTransaction(const TDesignTransaction&) = delete;
-    TDesignTransaction& operator=(const TDesignTransaction&) = delete;
-
-    qint32 Run()
-    {
-        qint32 Executed = 0;
-        try {
-            Executed = FReport->UndoRedoManager()->ExecCommandGroup();
-        } catch (...) {
-            FOpen = false;
-            FReport->UndoRedoManager()->EndTransaction();
-            throw;
-        }
-        FOpen = false;
-        FReport->UndoRedoManager()->EndTransaction();
-        if (Executed > 0 && FReport->OnChange)
-            FReport->OnChange(nullptr);
-        return Executed;
-    }
-
-private:
-    TKMReport* FReport;
-    bool FOpen = true;
-};
-} // namespace
 
 // --- Selection ---------------------------------------------------------------------------------
 
@@ -440,6 +402,9 @@ void TkmReportDesignerBox::keyPressEvent(QKeyEvent* Event)
 {
     const Qt::KeyboardModifiers M = Event->modifiers();
     const bool Ctrl = M.testFlag(Qt::ControlModifier), Shift = M.testFlag(Qt::ShiftModifier);
+    // Qt has no asynchronous key state: F12 is held from its press to its release.
+    if (Event->key() == Qt::Key_F12 && !Event->isAutoRepeat())
+        FF12Down = true;
     try {
         switch (Event->key()) {
         case Qt::Key_Escape: {
@@ -495,6 +460,8 @@ void TkmReportDesignerBox::keyPressEvent(QKeyEvent* Event)
 
 void TkmReportDesignerBox::keyReleaseEvent(QKeyEvent* Event)
 {
+    if (Event->key() == Qt::Key_F12 && !Event->isAutoRepeat())
+        FF12Down = false;
     if (Event->key() == Qt::Key_Shift || Event->key() == Qt::Key_Control) {
         RedrawArea(darSizingAndLocatingComparingMarkers);
         ClearSizingLines();

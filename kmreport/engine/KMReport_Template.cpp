@@ -1,6 +1,7 @@
 // The text template of a report (AsText), the version veto shared by the text and binary
 // readers, and the conversion of templates written by engines before version 4.
 #include "KMReport.h"
+#include <QPointer>
 
 #include "KMStrUtils.h"
 #include "KMTblUtils.h"
@@ -298,6 +299,8 @@ void TKMReport::ReadTextBlock(const QString& ComponentName, const QString& Class
     // The report and its own parts keep their names whatever a block calls them.
     const bool OwnPart = Target != nullptr;
     const QString FixedName = OwnPart ? Target->Name() : QString();
+    // An object this block creates (it stays in the report also when its text fails to read).
+    QPointer<TKMComponent> Created;
 
     try {
         if (!Target) {
@@ -307,12 +310,19 @@ void TKMReport::ReadTextBlock(const QString& ComponentName, const QString& Class
                 throw EReadError(NotAReportObjectMessage(ClassName) + OnLine + QLatin1Char('1'),
                                  TReadErrorKind::ClassNotFound);
             if (Parent) {
+                // The block names the object; naming it on creation would scan every object of
+                // the report once per object read. One that the block leaves unnamed is named
+                // below.
+                const bool Named = FNamesNewObjects;
+                FNamesNewObjects = false;
                 try {
                     if (TPersistentClass C = GetClass(ClassName))
                         Target = qobject_cast<TKMComponent*>(C->Create(Parent));
                 } catch (const std::exception&) {
                     Target = nullptr;
                 }
+                FNamesNewObjects = Named;
+                Created = Target;
             }
         }
         TKMComponent* Result = DfmTextToComponent(Text, Target);
@@ -327,6 +337,8 @@ void TKMReport::ReadTextBlock(const QString& ComponentName, const QString& Class
     }
     if (OwnPart && Target->Name() != FixedName)
         Target->SetName(FixedName);
+    if (Created && Created->Name().isEmpty() && FNamesNewObjects && qobject_cast<TKMPrintable*>(Created))
+        Created->SetName(CompNameCreate(QString::fromLatin1(Created->metaObject()->className()).mid(3)));
 }
 
 bool TKMReport::LoadVetoed(const QString& VersionText, qint32 Major, qint32 Minor, qint32 Release, qint32 Build)

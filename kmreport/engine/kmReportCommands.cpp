@@ -269,6 +269,8 @@ TCreateDeleteObjectCommand::TCreateDeleteObjectCommand(TKMReport* AReport, TKMCo
       FUpdateBounds(AUpdateBounds), FCheckName(ACheckName), FObjectName(AObjectName),
       FObjectClassName(AObjectClassName), FLive(AObject != nullptr)
 {
+    if (AObject)
+        FLiveName = AObject->Name();
 }
 
 qint32 TCreateDeleteObjectCommand::Execute()
@@ -285,6 +287,10 @@ qint32 TCreateDeleteObjectCommand::Execute()
 
 void TCreateDeleteObjectCommand::DeleteLiveObject()
 {
+    // A later step may have rebuilt the object from its text (an undone deletion, a new drawing
+    // order): the object of the same name in the same parent is the one to delete.
+    if (!FObject && FParent && !FLiveName.isEmpty())
+        FObject = FParent->FindComponent(FLiveName);
     if (!FObject)
         throw Exception(QStringLiteral("The object to delete no longer exists"));
     const QString Text = ComponentToDfmText(FObject);
@@ -355,6 +361,7 @@ void TCreateDeleteObjectCommand::CreateFromText()
         throw;
     }
     FObject = Obj;
+    FLiveName = Obj->Name();
     FObjectText = Text;
     FObjectName = Name;
     FCheckName = false;

@@ -195,4 +195,5 @@ private:
     QString FObjectName;
     QString FObjectClassName;
     bool FLive;  // FObject is the live object (a deletion is due); else FObjectText holds it
+    QString FLiveName;  // the live object's name, to find it again once it has been rebuilt
 };

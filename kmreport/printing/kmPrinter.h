@@ -20,7 +20,9 @@
 #include <map>
 #include <memory>
 
+class QPainter;
 class QPrinter;
+class QTemporaryDir;
 
 // Flags of the device mode fields that hold a value.
 inline constexpr quint32 DM_ORIENTATION = 0x00000001;
@@ -117,6 +119,32 @@ public:
     // file), paper, orientation, copies, collation and duplex. The bin is not among what Qt
     // takes; it stays in the device mode.
     void ApplyTo(QPrinter& APrinter);
+    // Takes what the user chose in the platform's print dialog back into the printer object:
+    // the printer (its device mode is kept when it stays the same), and the paper, orientation,
+    // copies, collation and duplex where the queue offers them.
+    void TakeFrom(const QPrinter& APrinter);
+
+    // The print job. BeginDoc creates a job on the current queue, titled Title, and opens the
+    // canvas on the first page, drawn through a Qt printer that ApplyTo has set up; NewPage
+    // starts the next page and lets queued events run (so that a key can stop the job);
+    // EndDoc sends the drawn pages to the queue with the job options of the device mode (paper,
+    // bin, duplex, copies, collation); Abort cancels the job so that no page of it prints.
+    // Each raises with CUPS's message when the queue refuses; a failed EndDoc cancels the job.
+    QString Title;
+    // When set, the next job's pages go to this PDF file instead of the queue (the platform print
+    // dialog's print to file); cleared when the job ends or is aborted.
+    QString OutputFile;
+    void BeginDoc();
+    void NewPage();
+    void EndDoc();
+    void Abort();
+    bool Printing() const { return FPrinting; }
+    bool Aborted() const { return FAborted; }
+    QPainter* Canvas() const { return FCanvas.get(); }
+    // The CUPS id of the current or the last job; 0 before the first.
+    qint32 JobId() const { return FJobId; }
+    // The CUPS options of the current settings (name and value pairs).
+    QList<std::pair<QByteArray, QByteArray>> JobOptions();
 
 private:
     struct TCurrentPaper {
@@ -135,7 +163,23 @@ private:
     qint32 FPrinterIndex = -1;
     std::shared_ptr<TPrinterDeviceMode> FDeviceMode;
     std::map<QString, TPrinterCapabilities> FCapabilities;
+    // The job.
+    void FreeJob();
+    bool FPrinting = false;
+    bool FAborted = false;
+    qint32 FJobId = 0;
+    QString FJobQueue;
+    std::unique_ptr<QTemporaryDir> FJobDir;
+    std::unique_ptr<QPrinter> FOutput;
+    std::unique_ptr<QPainter> FCanvas;
+
+public:
+    ~TPrinter();
 };
+
+// Sends Data unchanged as one raw document of a new job on Queue; the job's id. Raises with the
+// queue's name and CUPS's message when a step fails; a job that was created is cancelled then.
+qint32 SendRawJob(const QString& Queue, const QString& Title, const QByteArray& Data);
 
 // The one printer object of the process.
 TPrinter& Printer();

@@ -27,6 +27,8 @@ FileDevice No
 CONF
 cat > "$D/cupsd.conf" <<CONF
 LogLevel warn
+PreserveJobFiles Yes
+PreserveJobHistory Yes
 Listen 127.0.0.1:$CUPSPORT
 Listen $D/cups.sock
 Browsing No

@@ -633,7 +633,7 @@ TEST_P(TableNames, CatalogIsReadOncePerDatabase)
     // The information labels and their hints.
     EXPECT_EQ(Form->LblInterface->text(), QLatin1Char('[') + DbEngineToStr(GetParam().Engine) + QLatin1Char(']'));
     EXPECT_TRUE(Form->LblInterface->toolTip().startsWith(GetLangStr(21132)));
-    EXPECT_TRUE(Form->LblDriver->toolTip().startsWith(GetLangStr(20022) + QStringLiteral(": ")));
+    EXPECT_TRUE(Form->LblDriver->toolTip().startsWith(GetLangStr(4004) + QStringLiteral(": ")));
     EXPECT_EQ(Form->LblUserName->toolTip(), GetLangStr(146) + QLatin1Char(' ') + Copy.User_Name());
 
     TPromptScript Prompts;

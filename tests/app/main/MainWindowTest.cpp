@@ -198,9 +198,10 @@ TEST_F(MainWindow, CommandsAndShortcutsOfTheMenu)
     // Entries without their command yet are disabled; the window's own commands are enabled.
     for (TkmMenuItem* Item : {Form->NExit, Form->NExplore, Form->NHelpContents, Form->NTasks, Form->NFAQ,
                               Form->NAbout, Form->NDisableEditing, Form->NShowExt, Form->NFlatButtons,
-                              Form->NPreview, Form->NInnerPreview})
+                              Form->NPreview, Form->NInnerPreview, Form->NSave, Form->NSaveAs, Form->NRename,
+                              Form->NRefresh})
         EXPECT_TRUE(Item->isEnabled()) << Item->objectName().toStdString();
-    for (TkmMenuItem* Item : {Form->NSave, Form->NDelete, Form->NUpdate})
+    for (TkmMenuItem* Item : {Form->NDelete, Form->NUpdate})
         EXPECT_FALSE(Item->isEnabled()) << Item->objectName().toStdString();
     EXPECT_FALSE(Form->NEmail->isVisible());
     EXPECT_FALSE(Form->NSoftwareUpdate->isVisible());

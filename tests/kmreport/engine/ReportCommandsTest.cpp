@@ -370,4 +370,27 @@ TEST_F(ReportCommandsTest, ZOrderIsOneUndoableStep)
     EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), 2);
 }
 
+// An object created in one step and rebuilt from its text by a later step (a new drawing
+// order) is still the one that undoing its creation deletes.
+TEST_F(ReportCommandsTest, UndoOfACreationFindsTheRebuiltObject)
+{
+    TKMBand* Band = Report.Bands(biData);
+    Obj->ChangeName(QStringLiteral("A"));
+    Report.UndoRedoManager()->Clear();
+    auto Create = std::make_shared<TCreateDeleteObjectCommand>(&Report, nullptr, QStringLiteral("object TKMLabel\r\nend"),
+                                                               Band, false, false, true, QString(), QString());
+    Report.UndoRedoManager()->ExecCommand(Create);
+    ASSERT_NE(Create->Object(), nullptr);
+    const QString New = Create->Object()->Name();
+    EXPECT_EQ(ObjectNames(Band), QStringLiteral("A ") + New);
+    Report.SetObjectZOrder(Obj, 1);
+    EXPECT_EQ(ObjectNames(Band), New + QStringLiteral(" A"));
+    Report.Undo();
+    Report.Undo();
+    EXPECT_EQ(ObjectNames(Band), QStringLiteral("A"));
+    Report.Redo();
+    Report.Redo();
+    EXPECT_EQ(ObjectNames(Band), New + QStringLiteral(" A"));
+}
+
 } // namespace

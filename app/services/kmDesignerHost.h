@@ -1,0 +1,17 @@
+#pragma once
+// What the designer's dialogs take from the main window without depending on its unit: the
+// shared open and save dialogs (their folders follow the user from window to window) and the
+// report text editor whose font and colours the expression builder copies. The main window
+// fills them when it builds its parts; they are null without it (tests, tools).
+#include <QPointer>
+
+class TKMOpenDialog;
+class TKMSaveDialog;
+class TkmSynEdit;
+
+struct TDesignerHostParts {
+    QPointer<TKMOpenDialog> OpenDlg;
+    QPointer<TKMSaveDialog> SaveDlg;
+    QPointer<TkmSynEdit> CodeEditor;
+};
+extern TDesignerHostParts DesignerHostParts;

@@ -1,0 +1,648 @@
+// Printing from the preview to the test CUPS queues: quick print, the program's own print dialog
+// with a table of page ranges, the platform's print dialog (scripted) with the printer-change
+// prompt, a drawing error that cancels the job, and a file printed raw. The jobs are read back
+// with ipptool, their documents with qpdf and pdftotext, raw jobs byte for byte.
+#include <gtest/gtest.h>
+
+#include "KMButton.h"
+#include "KMReport.h"
+#include "KMReport_Options.h"
+#include "kmException.h"
+#include "Preview_Print.h"
+#include "GetFile.h"
+#include "PrnPrompt.h"
+#include "PrnSettings.h"
+#include "TCustomComboBox.h"
+#include "Prompt.h"
+#include "TStatusBar.h"
+#include "Unit1.h"
+#include "kmCupsJobs.h"
+#include "kmHelp.h"
+#include "kmLang.h"
+#include "kmMenu.h"
+#include "kmPrinter.h"
+#include "kmPrinterUtils.h"
+#include "kmReportExportPDF.h"
+#include "kmRtlFormat.h"
+#include "kmTestSupport.h"
+#include "../dialogs/DialogTestSupport.h"
+#include "../main/AppTestSupport.h"
+#include "prnf.h"
+#include "repview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cups/cups.h>
+
+namespace {
+
+#define KM_REQUIRE_QUEUE(var, envName)                                                       \
+    const QString var = qEnvironmentVariable(envName);                                       \
+    KM_REQUIRE(!var.isEmpty(), "no test printer queue (" envName " is not set)")
+
+// The jobs of a queue so far: the highest job id CUPS has given on it.
+int LastJobId(const QString& Queue)
+{
+    const kmtest::ProcessResult P =
+        kmtest::RunProcess(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), Queue});
+    int Last = 0;
+    static const QRegularExpression Id(QStringLiteral("^\\S+-(\\d+)\\s"), QRegularExpression::MultilineOption);
+    for (auto It = Id.globalMatch(QString::fromUtf8(P.out)); It.hasNext();)
+        Last = std::max(Last, It.next().captured(1).toInt());
+    return Last;
+}
+
+// The invoice numbers on a page of a PDF.
+QStringList InvoiceNumbers(const QString& Pdf, int Page)
+{
+    QStringList L;
+    static const QRegularExpression No(QStringLiteral("Invoice no\\. (\\d+)"));
+    for (auto It = No.globalMatch(kmtest::PdfPageText(Pdf, Page)); It.hasNext();)
+        L << It.next().captured(1);
+    return L;
+}
+
+class PreviewPrint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::EnterBuildProgramInEnglish();
+        TPreviewFrm::PlacementChecked = false;
+        Settings.ShowReportWarnings = false;
+        Settings.IntegratedPreview = true;
+        Settings.StretchPrinting = false;
+        Prompts.reset();
+        Prompts = std::make_unique<TPromptScript>();
+        Printer().Refresh();
+        FOldDialog = ExecPrintDialog;
+    }
+    void TearDown() override
+    {
+        ExecPrintDialog = FOldDialog;
+        if (Form)
+            Form->ClosePreview();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete Form;
+        Form1 = nullptr;
+        CloseAllHelp();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetProgramFolder(QString());
+        Printer().Refresh();
+    }
+    // The embedded preview of an example template, formatted.
+    TPreviewFrm* Preview(const char* Name)
+    {
+        Open(Name);
+        Form->RunPreview(retNone, QString());
+        return PreviewFrm;
+    }
+    // The main window with an example template selected.
+    void Open(const char* Name)
+    {
+        Form = new TForm1();
+        Form1 = Form;
+        Form->resize(1000, 760);
+        Form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+        const QString File = apptest::ExampleReport(Name);
+        Form->SetDirectory(QFileInfo(File).absolutePath());
+        EXPECT_TRUE(Form->SearchFile(QFileInfo(File).fileName())) << File.toStdString();
+    }
+    QString Messages() const
+    {
+        QStringList L;
+        for (const TPromptScript::TShown& S : Prompts->Shown())
+            L << S.Message;
+        return L.join(u'\n');
+    }
+    // The job a print command made on Queue after Before, ended.
+    int NewJob(const QString& Queue, int Before)
+    {
+        const int Job = LastJobId(Queue);
+        if (Job > Before)
+            kmtest::WaitCupsJobEnd(Queue, Job);
+        return Job > Before ? Job : 0;
+    }
+
+    TForm1* Form = nullptr;
+    apptest::TConfigDir FConfig;
+    std::unique_ptr<TPromptScript> Prompts;
+    std::function<bool(QWidget*, QPrinter&, qint32, qint32)> FOldDialog;
+};
+
+#define KM_REQUIRE_PRINT_TOOLS()                                                             \
+    KM_REQUIRE_PROGRAM("qpdf");                                                              \
+    KM_REQUIRE_PROGRAM("pdftotext");                                                         \
+    KM_REQUIRE_PROGRAM("ipptool")
+
+} // namespace
+
+// Quick print of the invoices: every page of the preview in one job, the first and the last
+// invoice where the report's own PDF has them; the status bar and the current page come back.
+TEST_F(PreviewPrint, QuickPrintPrintsEveryPage)
+{
+    KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
+    KM_REQUIRE_PRINT_TOOLS();
+    TPreviewFrm* P = Preview("invoices.dtt");
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    const int Pages = MainReport->PageCount();
+    ASSERT_GT(Pages, 1);
+    EXPECT_TRUE(P->NPrintQuick->text().endsWith(QStringLiteral(" (") + Printer().PrinterName() + u')'));
+    EXPECT_EQ(P->PrintBtn->toolTip(), P->NPrintQuick->text());
+    MainReport->SetCurrentPage(2);
+    const int Before = LastJobId(Queue);
+    P->PrintBtnClick(0);
+    EXPECT_EQ(Messages(), QString());
+    const int Job = NewJob(Queue, Before);
+    ASSERT_GT(Job, 0);
+    const QString Printed = kmtest::CupsJobFile(Job);
+    EXPECT_EQ(kmtest::QpdfPageCount(Printed), Pages);
+    EXPECT_EQ(kmtest::CupsJobAttributes(Queue, Job).value(QStringLiteral("job-name")), QStringLiteral("Invoices"));
+    EXPECT_TRUE(P->StatusBar->isEnabled());
+    EXPECT_EQ(P->ProgressValue, 0);
+    EXPECT_EQ(MainReport->CurrentPage(), 2);
+    EXPECT_FALSE(Printer().Printing());
+
+    TKMReport R;
+    R.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    ASSERT_TRUE(R.FormatPages(100, nullptr, nullptr, nullptr, nullptr));
+    TkmReportExportPdf E(&R);
+    E.FileName = FConfig.path() + QStringLiteral("/report.pdf");
+    ASSERT_TRUE(E.Execute());
+    R.UnloadPreview();
+    for (int Page : {1, Pages}) {
+        const QStringList Expected = InvoiceNumbers(E.FileName, Page);
+        ASSERT_FALSE(Expected.isEmpty()) << Page;
+        EXPECT_EQ(InvoiceNumbers(Printed, Page), Expected) << Page;
+    }
+}
+
+// A one-page report prints exactly one page, in both print modes.
+TEST_F(PreviewPrint, OnePageReportPrintsOnePage)
+{
+    KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
+    KM_REQUIRE_PRINT_TOOLS();
+    Form = nullptr;
+    TPreviewFrm* P = Preview("customer-list.dtt");
+    ASSERT_NE(P, nullptr);
+    // A range beyond the first page of a one-page report: only page 1 exists.
+    for (bool Stretch : {false, true}) {
+        SCOPED_TRACE(Stretch);
+        const int Pages = MainReport->PageCount();
+        ASSERT_GE(Pages, 1);
+        const int Before = LastJobId(Queue);
+        EXPECT_TRUE(P->PrintReport(Pages, Pages + 3, Stretch));
+        const int Job = NewJob(Queue, Before);
+        ASSERT_GT(Job, 0);
+        EXPECT_EQ(kmtest::QpdfPageCount(kmtest::CupsJobFile(Job)), 1);
+    }
+}
+
+// The program's own print dialog: a table of page ranges and copies with the message and focus
+// each gets, or the pages, copies and collation of the job it prints.
+TEST_F(PreviewPrint, OwnPrintDialogRanges)
+{
+    KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
+    KM_REQUIRE_PRINT_TOOLS();
+    TPreviewFrm* P = Preview("invoices.dtt");
+    ASSERT_NE(P, nullptr);
+    const int Count = MainReport->PageCount();
+    ASSERT_GE(Count, 4);
+    struct TCase {
+        const char* From;
+        const char* To;
+        const char* Copies;
+        bool Collate;
+        int Message;      // the text shown, 0 when it prints
+        const char* Focus;
+        int Pages;        // pages printed
+    };
+    const QString Big = QString::number(Count + 989);
+    const TCase Cases[] = {
+        {"3", "2", "1", false, 40795, "Edit1", 0},
+        {"0", "2", "1", false, 40794, "Edit1", 0},
+        {"1", "", "1", false, 0, nullptr, 1},
+        {"", "2", "1", false, 40793, "Edit1", 0},
+        {"1", "BIG", "1", false, 40794, "Edit2", 0},
+        {"2", "", "1", false, 0, nullptr, 1},
+        {"2", "4", "0", false, 40794, "Edit3", 0},
+        {"2", "4", "2", true, 0, nullptr, 3},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.From) + "/" + C.To + " x" + C.Copies);
+        Prompts.reset();
+        Prompts = std::make_unique<TPromptScript>();
+        const int Before = LastJobId(Queue);
+        QString Focus;
+        apptest::WhenShown<TPrnFrm>([&](TPrnFrm* D) {
+            EXPECT_EQ(D->Label4->text(), Printer().PrinterName());
+            EXPECT_FALSE(D->Edit1->isEnabled());
+            D->RBtn3->setChecked(true);
+            EXPECT_TRUE(D->Edit1->isEnabled());
+            D->Edit1->setText(QLatin1String(C.From));
+            D->Edit2->setMaxLength(8);
+            D->Edit2->setText(qstrcmp(C.To, "BIG") == 0 ? Big : QString::fromLatin1(C.To));
+            D->Edit3->setText(QLatin1String(C.Copies));
+            D->CollateCheck->setChecked(C.Collate);
+            D->OKBtn->click();
+            if (D->isVisible()) {
+                Focus = D->focusWidget() ? D->focusWidget()->objectName() : QString();
+                D->reject();
+            }
+        });
+        P->PrintBtnClick(2);
+        if (C.Message) {
+            ASSERT_EQ(Prompts->Shown().size(), 1);
+            EXPECT_EQ(Prompts->Shown()[0].Message, GetLangStr(C.Message));
+            EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);
+            EXPECT_EQ(Focus, QLatin1String(C.Focus));
+            EXPECT_EQ(LastJobId(Queue), Before);
+            continue;
+        }
+        EXPECT_EQ(Messages(), QString());
+        const int Job = NewJob(Queue, Before);
+        ASSERT_GT(Job, 0);
+        EXPECT_EQ(kmtest::QpdfPageCount(kmtest::CupsJobFile(Job)), C.Pages);
+        const QMap<QString, QString> A = kmtest::CupsJobAttributes(Queue, Job);
+        EXPECT_EQ(A.value(QStringLiteral("copies")), QLatin1String(C.Copies));
+        if (QLatin1String(C.Copies) != QLatin1String("1"))
+            EXPECT_EQ(A.value(QStringLiteral("multiple-document-handling")),
+                      C.Collate ? QStringLiteral("separate-documents-collated-copies")
+                                : QStringLiteral("separate-documents-uncollated-copies"));
+        // The next case starts from one copy again.
+        QString Device;
+        std::shared_ptr<TPrinterDeviceMode> Mode;
+        Printer().GetPrinter(Device, Mode);
+        Mode->dmCopies = 1;
+    }
+}
+
+// The platform's print dialog, scripted: the same printer prints the chosen range without a
+// prompt; another printer that lacks the report's paper and duplex lists both under text 157;
+// cancelling the prompt restores the printer, copies and orientation and prints nothing;
+// accepting re-formats the preview and prints on the new printer.
+TEST_F(PreviewPrint, SystemPrintDialogAndPrinterChange)
+{
+    KM_REQUIRE_QUEUE(Pdf, "KM_TEST_PRINTER");
+    KM_REQUIRE_QUEUE(Trays, "KM_TEST_PRINTER_TRAYS");
+    KM_REQUIRE_PRINT_TOOLS();
+    TPreviewFrm* P = Preview("invoices.dtt");
+    ASSERT_NE(P, nullptr);
+    ASSERT_EQ(Printer().PrinterName(), Pdf);
+    const int Count = MainReport->PageCount();
+    ASSERT_GE(Count, 3);
+
+    // Same printer, range 2 to 3.
+    ExecPrintDialog = [](QWidget*, QPrinter& Out, qint32 From, qint32 To) {
+        EXPECT_EQ(From, 1);
+        EXPECT_GE(To, 3);
+        Out.setPrintRange(QPrinter::PageRange);
+        Out.setFromTo(2, 3);
+        return true;
+    };
+    int Before = LastJobId(Pdf);
+    bool Prompted = false;
+    P->PrintBtnClick(1);
+    EXPECT_FALSE(P->PrinterChanged());
+    int Job = NewJob(Pdf, Before);
+    ASSERT_GT(Job, 0);
+    EXPECT_EQ(kmtest::QpdfPageCount(kmtest::CupsJobFile(Job)), 2);
+
+    // Another printer; the report asks for a paper, a bin and duplex the PDF queue lacks.
+    Printer().SetPrinter(Trays, nullptr);
+    MainReport->PageOptions()->SetPaperSizeName(QStringLiteral("KmNoSuchPaper"));
+    MainReport->ReportOptions()->SetDuplexMode(dpmVert);
+    QString Device;
+    std::shared_ptr<TPrinterDeviceMode> Mode;
+    Printer().GetPrinter(Device, Mode);
+    Mode->dmCopies = 3;
+    Mode->dmFields |= DM_COPIES;
+    const TPrinterDeviceMode Saved = *Mode;
+    ExecPrintDialog = [&Pdf](QWidget*, QPrinter& Out, qint32, qint32) {
+        Out.setPrinterName(Pdf);
+        Out.setPageOrientation(QPageLayout::Landscape);   // another page geometry too
+        Out.setCopyCount(1);
+        return true;
+    };
+    QString Note;
+    for (bool Accept : {false, true}) {
+        SCOPED_TRACE(Accept);
+        Prompted = false;
+        apptest::WhenShown<TPrnPromptFrm>([&](TPrnPromptFrm* D) {
+            Prompted = true;
+            EXPECT_TRUE(D->ChkApplySettings->isVisibleTo(D));
+            EXPECT_TRUE(D->ChkApplySettings->isChecked());
+            Note = D->Label2->text();
+            Accept ? D->accept() : D->reject();
+        });
+        Before = LastJobId(Pdf);
+        const int TraysBefore = LastJobId(Trays);
+        P->PrintBtnClick(1);
+        EXPECT_TRUE(Prompted);
+        EXPECT_TRUE(P->PrinterChanged());
+        const QStringList Lines = Note.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(Lines.size(), 3) << Note.toStdString();
+        EXPECT_EQ(Lines[0], GetLangStr(157));
+        EXPECT_EQ(Lines[1], QStringLiteral("  ") + GetLangStr(40798).replace(QStringLiteral("%s"), QStringLiteral("KmNoSuchPaper")) + u'.');
+        EXPECT_EQ(Lines[2], QStringLiteral("  ") + GetLangStr(40013) + QStringLiteral(": ") + GetLangStr(40797) + u'.');
+        if (!Accept) {
+            EXPECT_EQ(Printer().PrinterName(), Trays);
+            Printer().GetPrinter(Device, Mode);
+            EXPECT_EQ(Mode->dmCopies, Saved.dmCopies);
+            EXPECT_EQ(Mode->dmOrientation, Saved.dmOrientation);
+            EXPECT_EQ(LastJobId(Pdf), Before);
+            EXPECT_EQ(LastJobId(Trays), TraysBefore);
+            EXPECT_TRUE(MainReport->InPreview());
+            continue;
+        }
+        EXPECT_EQ(Printer().PrinterName(), Pdf);
+        EXPECT_TRUE(P->NPrintQuick->text().endsWith(QStringLiteral(" (") + Pdf + u')'));
+        ASSERT_TRUE(MainReport->InPreview());
+        Job = NewJob(Pdf, Before);
+        ASSERT_GT(Job, 0);
+        const QString File = kmtest::CupsJobFile(Job);
+        EXPECT_EQ(kmtest::QpdfPageCount(File), MainReport->PageCount());
+        // The PDF queue has no duplex: the job asks for none.
+        EXPECT_EQ(kmtest::CupsJobAttributes(Pdf, Job).value(QStringLiteral("sides")), QString());
+    }
+}
+
+// A page that cannot be drawn cancels the job instead of ending it: CUPS reports it cancelled,
+// the error reaches the user and the preview is restored. The pages are read from the report's
+// page file while they print; overwritten after page 2 with bytes that are no page records, page
+// 3 cannot be read.
+TEST_F(PreviewPrint, ADrawingErrorCancelsTheJob)
+{
+    KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
+    KM_REQUIRE_PROGRAM("ipptool");
+    TPreviewFrm* P = Preview("invoices.dtt");
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    ASSERT_GE(MainReport->PageCount(), 5);
+    const QString PageFile = MainReport->PageFileName();
+    ASSERT_FALSE(PageFile.isEmpty());
+    QTimer Cut;
+    Cut.setInterval(0);
+    QObject::connect(&Cut, &QTimer::timeout, [&] {
+        if (Printer().Printing() && MainReport->CurrentPage() == 2) {
+            QFile F(PageFile);
+            if (F.open(QIODevice::ReadWrite))
+                F.write(QByteArray(F.size(), '\xff'));
+        }
+    });
+    const int Before = LastJobId(Queue);
+    Cut.start();
+    EXPECT_FALSE(P->PrintReport(1, MainReport->PageCount(), false));
+    Cut.stop();
+    ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
+    EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);
+    const int Job = LastJobId(Queue);
+    ASSERT_GT(Job, Before);
+    EXPECT_EQ(kmtest::WaitCupsJobEnd(Queue, Job), QStringLiteral("canceled"));
+    EXPECT_FALSE(Printer().Printing());
+    EXPECT_TRUE(P->StatusBar->isEnabled());
+    EXPECT_EQ(P->StatusBar->Panel(0).Text, QString());
+}
+
+// Esc while a long job prints: text 40785, the job is cancelled before its next page, the
+// printer object is not left printing and the preview prints again afterwards.
+TEST_F(PreviewPrint, EscStopsALongPrint)
+{
+    KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
+    KM_REQUIRE_PROGRAM("ipptool");
+    TPreviewFrm* P = Preview("invoices.dtt");
+    ASSERT_NE(P, nullptr);
+    const int Count = MainReport->PageCount();
+    ASSERT_GE(Count, 3);
+    QString Status;
+    int Ticks = 0;
+    QTimer Esc;
+    Esc.setInterval(0);
+    QObject::connect(&Esc, &QTimer::timeout, [&] {
+        if (++Ticks == 2) {
+            QKeyEvent Key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(P, &Key);
+            Status = P->StatusBar->Panel(0).Text;
+        }
+    });
+    const int Before = LastJobId(Queue);
+    Esc.start();
+    EXPECT_FALSE(P->PrintReport(1, Count, false));
+    Esc.stop();
+    EXPECT_EQ(Status, GetLangStr(40785));
+    const int Job = LastJobId(Queue);
+    ASSERT_GT(Job, Before);
+    EXPECT_EQ(kmtest::WaitCupsJobEnd(Queue, Job), QStringLiteral("canceled"));
+    EXPECT_FALSE(Printer().Printing());
+    EXPECT_TRUE(MainReport->InPreview());
+    EXPECT_TRUE(P->StatusBar->isEnabled());
+    EXPECT_TRUE(P->PrintReport(1, 1, false));
+}
+
+// A file printed raw reaches the queue byte for byte; a missing file shows text 28 with the
+// quoted name and makes no job.
+TEST_F(PreviewPrint, RawFilePrinting)
+{
+    KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
+    KM_REQUIRE_PRINT_TOOLS();
+    Printer().SetPrinter(Queue, nullptr);
+    const QString File = FConfig.path() + QStringLiteral("/page.ps");
+    QByteArray Data("%!PS-Adobe-3.0\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (KmRawPrint) show showpage\n");
+    for (int B = 128; B < 256; ++B)
+        Data.append(char(B));
+    Data.append("\n%%EOF\n");
+    QFile Out(File);
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+    Out.write(Data);
+    Out.close();
+    int Before = LastJobId(Queue);
+    EXPECT_TRUE(PrintFileRaw(File, Printer().PrinterIndex()));
+    EXPECT_EQ(Messages(), QString());
+    const int Job = NewJob(Queue, Before);
+    ASSERT_GT(Job, 0);
+    EXPECT_EQ(kmtest::ReadAll(kmtest::CupsJobFile(Job)), Data);
+
+    Before = LastJobId(Queue);
+    const QString Missing = FConfig.path() + QStringLiteral("/no such file.ps");
+    EXPECT_FALSE(PrintFileRaw(Missing, Printer().PrinterIndex()));
+    ASSERT_EQ(Prompts->Shown().size(), 1);
+    EXPECT_EQ(Prompts->Shown()[0].Message, GetLangStr(28) + QStringLiteral("\r\n\"") + Missing + u'"');
+    EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);
+    EXPECT_EQ(LastJobId(Queue), Before);
+}
+
+// The print dialogs take every caption from the loaded pack: in each language the captions are
+// the pack's texts, and the packs other than English translate them. With KM_SHOT_DIR set the
+// dialogs are saved there as pictures to look at.
+TEST_F(PreviewPrint, DialogTextsComeFromEveryPack)
+{
+    const QString Shots = qEnvironmentVariable("KM_SHOT_DIR");
+    QMap<QString, QString> English;
+    for (qint32 Lang = 0; Lang < 6; ++Lang) {
+        SCOPED_TRACE(Lang);
+        qint32 Index = Lang;
+        ASSERT_TRUE(LoadLanguagePack(false, Index));
+        TPrnFrm Own(nullptr, 12, true);
+        TPrnPromptFrm Prompt(nullptr);
+        Prompt.ChkApplySettings->show();
+        Prompt.SetNote(QStringLiteral("  ") + Format(GetLangStr(40798), {QStringLiteral("A3")}) + u'.');
+        const QMap<QString, QString> Texts = {
+            {QStringLiteral("PrnFrm"), Own.windowTitle()},       {QStringLiteral("RBtn3"), Own.RBtn3->text()},
+            {QStringLiteral("Label5"), Own.Label5->text()},      {QStringLiteral("ModeOwn"), Own.ModeOwn->text()},
+            {QStringLiteral("Label2"), Own.Label2->text()},      {QStringLiteral("Prompt"), Prompt.windowTitle()},
+            {QStringLiteral("Label1"), Prompt.Label1->text()},   {QStringLiteral("Chk"), Prompt.ChkApplySettings->text()},
+            {QStringLiteral("Note"), Prompt.Label2->text()}};
+        // Stretch printing set: the stretched mode is chosen and explained.
+        EXPECT_TRUE(Own.ModeStretch->isChecked());
+        EXPECT_EQ(Own.Label2->text(), GetLangStr(40791));
+        EXPECT_EQ(Own.Edit1->maxLength(), 2);
+        EXPECT_EQ(Own.Edit2->text(), QStringLiteral("12"));
+        EXPECT_EQ(Own.windowTitle(), GetLangStr(40751));
+        EXPECT_EQ(Prompt.Label1->text(), GetLangStr(58));
+        EXPECT_TRUE(Prompt.Label2->text().startsWith(GetLangStr(157) + QStringLiteral("\r\n")));
+        for (auto It = Texts.begin(); It != Texts.end(); ++It) {
+            EXPECT_FALSE(It.value().isEmpty()) << It.key().toStdString();
+            if (Lang == 0)
+                English[It.key()] = It.value();
+            else
+                EXPECT_NE(It.value(), English.value(It.key())) << It.key().toStdString();
+        }
+        if (!Shots.isEmpty()) {
+            for (QWidget* W : std::initializer_list<QWidget*>{&Own, &Prompt}) {
+                W->show();
+                QCoreApplication::processEvents();
+                W->grab().save(QStringLiteral("%1/%2-%3.png").arg(Shots, W->objectName()).arg(Lang));
+            }
+        }
+    }
+    qint32 Index = 0;
+    LoadLanguagePack(false, Index);
+}
+
+// The printer settings view on the queue with bins and duplex: the printer, the paper with its
+// size in printer pixels, the orientation, the bin and the duplex mode the printer object holds;
+// the PDF queue shows duplex as not supported.
+TEST_F(PreviewPrint, PrinterSettingsView)
+{
+    KM_REQUIRE_QUEUE(Pdf, "KM_TEST_PRINTER");
+    KM_REQUIRE_QUEUE(Trays, "KM_TEST_PRINTER_TRAYS");
+    TPreviewFrm* P = Preview("customer-list.dtt");
+    ASSERT_NE(P, nullptr);
+    for (const QString& Queue : {Trays, Pdf}) {
+        SCOPED_TRACE(Queue.toStdString());
+        Printer().SetPrinter(Queue, nullptr);
+        TPrinterChoices Bins;
+        GetPrinterBinList(Bins, Printer().PrinterIndex());
+        if (!Bins.isEmpty())
+            SetPrinterBin(Bins.last().Id);
+        if (PrinterSupportsDuplex())
+            SetPrinterDuplexMode(2);
+        QString Device;
+        std::shared_ptr<TPrinterDeviceMode> Mode;
+        Printer().GetPrinter(Device, Mode);
+        Mode->dmOrientation = DMORIENT_LANDSCAPE;
+        Mode->dmFields |= DM_ORIENTATION;
+        const QSize Pixels = Printer().PageSizePixels();
+        QStringList Values;
+        apptest::WhenShown<TPrnSettingsFrm>([&Values](TPrnSettingsFrm* D) {
+            for (int I = 0; I < 10; ++I)
+                Values << D->Labels[I]->text();
+            D->OKBtn->click();
+        });
+        P->NCheckPrnSettings->trigger();
+        ASSERT_EQ(Values.size(), 10);
+        EXPECT_EQ(Values[0], GetLangStr(40004) + u':');
+        EXPECT_EQ(Values[1], Queue);
+        EXPECT_EQ(Values[3], GetCurrentPaperName() + QStringLiteral(" (%1 x %2 pixels)").arg(Pixels.width()).arg(Pixels.height()));
+        EXPECT_GT(Pixels.width(), Pixels.height());
+        EXPECT_EQ(Values[5], GetLangStr(40085));
+        EXPECT_EQ(Values[7], Bins.isEmpty() ? QString() : Bins.last().Name);
+        EXPECT_EQ(Values[9], Queue == Trays ? QStringLiteral("Horizontal") : GetLangStr(40797));
+    }
+}
+
+// Without any printer the print commands show text 78 and print nothing.
+TEST_F(PreviewPrint, NoPrinterInstalled)
+{
+    TPreviewFrm* P = Preview("customer-list.dtt");
+    ASSERT_NE(P, nullptr);
+    const QByteArray Old = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", "127.0.0.1:9");   // nothing listens there
+    cupsSetServer(nullptr);
+    Printer().Refresh();
+    for (int Tag : {0, 1, 2, 3}) {
+        Prompts.reset();
+        Prompts = std::make_unique<TPromptScript>();
+        P->PrintBtnClick(Tag);
+        ASSERT_EQ(Prompts->Shown().size(), 1) << Tag;
+        EXPECT_EQ(Prompts->Shown()[0].Message, GetLangStr(78));
+        EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);
+    }
+    qputenv("CUPS_SERVER", Old);
+    cupsSetServer(nullptr);
+    Printer().Refresh();
+}
+
+// The print-a-file command: the file prompt with text 40774, its file printed raw on the printer
+// that was current.
+TEST_F(PreviewPrint, PrintAFileCommand)
+{
+    KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
+    TPreviewFrm* P = Preview("customer-list.dtt");
+    ASSERT_NE(P, nullptr);
+    Printer().SetPrinter(Queue, nullptr);
+    const QString File = FConfig.path() + QStringLiteral("/cmd.ps");
+    const QByteArray Data("%!PS-Adobe-3.0\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (KmCmd) show showpage\n");
+    QFile Out(File);
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+    Out.write(Data);
+    Out.close();
+    QString Label;
+    apptest::WhenShown<TFileFrm>([&](TFileFrm* D) {
+        Label = D->Label1->text();
+        D->FileEdit->setEditText(File);
+        D->OkBtn->click();
+    });
+    const int Before = LastJobId(Queue);
+    P->NPrintFromFile->trigger();
+    EXPECT_EQ(Label, GetLangStr(40774));
+    EXPECT_EQ(Messages(), QString());
+    const int Job = NewJob(Queue, Before);
+    ASSERT_GT(Job, 0);
+    EXPECT_EQ(kmtest::ReadAll(kmtest::CupsJobFile(Job)), Data);
+}
+
+// Print to file in the platform's print dialog: the chosen pages go to the file, no job reaches
+// the queue, and the next print goes to the queue again.
+TEST_F(PreviewPrint, SystemPrintDialogPrintToFile)
+{
+    KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
+    KM_REQUIRE_PROGRAM("qpdf");
+    TPreviewFrm* P = Preview("invoices.dtt");
+    ASSERT_NE(P, nullptr);
+    ASSERT_GE(MainReport->PageCount(), 3);
+    const QString File = FConfig.path() + QStringLiteral("/printed.pdf");
+    ExecPrintDialog = [&File](QWidget*, QPrinter& Out, qint32, qint32) {
+        Out.setOutputFormat(QPrinter::PdfFormat);
+        Out.setOutputFileName(File);
+        Out.setPrintRange(QPrinter::PageRange);
+        Out.setFromTo(1, 3);
+        return true;
+    };
+    const int Before = LastJobId(Queue);
+    P->PrintBtnClick(1);
+    EXPECT_EQ(Messages(), QString());
+    EXPECT_EQ(kmtest::QpdfPageCount(File), 3);
+    EXPECT_EQ(LastJobId(Queue), Before);
+    EXPECT_EQ(Printer().PrinterName(), Queue);
+    EXPECT_TRUE(P->PrintReport(1, 1, false));
+    EXPECT_GT(NewJob(Queue, Before), Before);
+}
