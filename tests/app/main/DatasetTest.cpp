@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../dialogs/DialogTestSupport.h"
+#include "AppIdentity.h"
 #include "AppTestSupport.h"
 #include "KMReport.h"
 #include "KMReport_DataOptions.h"
@@ -168,7 +169,10 @@ protected:
         Form->resize(1000, 700);
         Form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
-        QCoreApplication::processEvents();
+        // The start repository and its first report are chosen once the window runs; the tests
+        // describe their own data set after that.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
+        QTest::qWait(300);
         return Form;
     }
     // Describes the backend as the report's database, with the password unless NoPassword.
@@ -216,8 +220,8 @@ TEST_P(ServerDataSet, QueryOpensInTheDataPageWithTheClientsRows)
     }
     const kmtest::ServerInfo S = Srv ? Srv->info() : kmtest::ServerInfo();
     Open();
-    Describe(GetParam(), S, kmtest::UniqueName(QStringLiteral("Rows")), QLatin1String(GetParam().Sql));
     Form->DesignTabs->setCurrentIndex(1);
+    Describe(GetParam(), S, kmtest::UniqueName(QStringLiteral("Rows")), QLatin1String(GetParam().Sql));
     TPromptScript Prompts;
     ASSERT_TRUE(Form->OpenDS()) << (Prompts.Shown().isEmpty() ? std::string() : Prompts.Shown().first().Message.toStdString());
     TDataSet* DS = Form->DS();
@@ -241,6 +245,7 @@ TEST_P(ServerDataSet, QueryOpensInTheDataPageWithTheClientsRows)
         EXPECT_EQ(IsoDate(DS->Fields()[3]), Row[3]);
         DS->Next();
     }
+    QObject* Connection = DS->Connection();
     Form->CloseDS();
     EXPECT_EQ(Form->DS(), nullptr);
     EXPECT_EQ(Form->DataSource->DataSet(), nullptr);
@@ -249,7 +254,10 @@ TEST_P(ServerDataSet, QueryOpensInTheDataPageWithTheClientsRows)
 
     // The connection stays open in its registered entry until it is disconnected.
     TDBConnectionInfoList* List = Form->DBConnectionInfoList;
-    const int Index = List->IndexOfName(MainReport->DataOptions()->ConnectionAttrs()->Name());
+    int Index = -1;
+    for (int I = 0; I < List->Count(); ++I)
+        if (List->GetItem(I)->ConnectionObjects()->Connection() == Connection)
+            Index = I;
     ASSERT_GE(Index, 0);
     EXPECT_TRUE(List->IsDatabaseConnected(Index));
     List->DisconnectDatabase(-1);
@@ -286,6 +294,7 @@ TEST_P(ServerDataSet, SystemDateMacroGivesTheServersDate)
     Form->UpdateMRUDBList();
     Form->DSCombo->setCurrentIndex(Form->DSCombo->findText(MainReport->DataOptions()->ConnectionAttrs()->Name()));
     Form->DesignTabs->setCurrentIndex(1);
+    Describe(GetParam(), S, Name, QLatin1String(GetParam().DateMacro));
     ASSERT_TRUE(Form->OpenDS());
     EXPECT_EQ(IsoDate(Form->DS()->Fields()[0]), Client[0][0]);
     // The parameter form of the token gives today's date as a date.
