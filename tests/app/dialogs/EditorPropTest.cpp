@@ -147,6 +147,7 @@ TEST_F(EditorPropDialog, CancelWritesNothingAndOkStoresEveryValue)
         EXPECT_EQ(Frm.result(), QDialog::Accepted);
         Stored = Frm.Values;
     }
+    OnEditorSettingsApplied = nullptr;
     ASSERT_EQ(Calls, 1);
     EXPECT_EQ(Applied.StrBG, 9);
     TkmSettingsStore Store;
