@@ -153,7 +153,7 @@ void TForm1::GetUserADOConnectionString(QObject*, const QString& LastErrorMessag
     const QString CrLf2 = QStringLiteral("\n\n");
     if (LastErrorMessage.contains(QLatin1String("architecture mismatch"))) {
         ShowPrompt(GetLangStrDef(31, QStringLiteral("Login failed.")) + CrLf2 + LastErrorMessage + CrLf2 +
-                       LangText(118, QStringLiteral("Install the %s-bit driver of this database."), QStringLiteral("64")),
+                       LangText(118, QStringLiteral("Install the %s-bit driver of this database."), QString::number(QT_POINTER_SIZE * 8)),
                    MB_OK, MB_ICONERROR);
         Cancelled = true;
         return;
