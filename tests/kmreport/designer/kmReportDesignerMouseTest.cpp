@@ -547,6 +547,8 @@ TEST_F(DesignColumns, ColumnResize)
 
     Box->SelectReportObject(H1, false);
     Log.Take();
+    // The mouse leaves the edge and comes back onto it, so that the handle shows again.
+    MoveTo(Edge - QPoint(30, 0));
     Drag(Edge, Edge + QPoint(20, 0), Qt::AltModifier);
     EXPECT_EQ(Layout(), QStringList({"H1@0:0+100", "H2@1:99+80", "H3@2:178+80", "D1@0:0+100", "D2@1:99+80",
                                      "D3@2:178+80"}));
