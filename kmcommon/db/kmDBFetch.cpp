@@ -395,10 +395,13 @@ std::vector<bool> SqliteColumnsHoldingReals(const QSqlQuery& Q, sqlite3_stmt* St
     std::vector<bool> Seen(Asked.size(), false);
     const int Params = sqlite3_bind_parameter_count(Stmt);
     const QVariantList Binds = Q.boundValues();
-    if (!sqlite3_stmt_readonly(Stmt) || (Params > 0 && Binds.size() != Params))
+    // Pragmas may act when run (a checkpoint, a vacuum step) even where they change no data.
+    const QByteArray Text = QByteArray(sqlite3_sql(Stmt)).trimmed();
+    if (!sqlite3_stmt_readonly(Stmt) || Text.left(6).compare("PRAGMA", Qt::CaseInsensitive) == 0 ||
+        (Params > 0 && Binds.size() != Params))
         return Seen;
     sqlite3_stmt* Scan = nullptr;
-    if (sqlite3_prepare_v2(sqlite3_db_handle(Stmt), sqlite3_sql(Stmt), -1, &Scan, nullptr) != SQLITE_OK || !Scan ||
+    if (sqlite3_prepare_v2(sqlite3_db_handle(Stmt), Text.constData(), int(Text.size()), &Scan, nullptr) != SQLITE_OK || !Scan ||
         sqlite3_column_count(Scan) != int(Asked.size())) {
         sqlite3_finalize(Scan);
         return Seen;
