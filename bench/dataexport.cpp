@@ -1,5 +1,6 @@
 // Exporting 1,000,000 rows of 5 columns from SQLite to a comma-separated text file, side by side
-// with the sqlite3 tool writing the same query with -csv to a file. Reported per benchmark: the
+// with the sqlite3 tool writing the same query with -csv to a file; and 100,000 and 1,000,000 of
+// those rows to an XLSX workbook. Reported per benchmark: the
 // time and the peak memory (RSS) of the process that wrote the file (meaningful with one
 // benchmark a process: scripts/bench-dataexport.sh runs them so, interleaved, and prints the
 // ratio with its spread).
@@ -9,6 +10,7 @@
 //   build-rel/bench/bench_dataexport
 #include "kmDBDataSet.h"
 #include "kmExport_Text.h"
+#include "kmExport_Xlsx.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,8 +109,43 @@ void BM_ExportToDelimitedText(benchmark::State& State)
     State.counters["peak_rss_MB"] = PeakRssMB(RUSAGE_SELF);
 }
 
+// The same rows into an XLSX workbook, the first Arg rows of the table: the peak memory of
+// 100,000 and 1,000,000 rows shows whether the export keeps the rows it has written.
+void BM_ExportToXlsx(benchmark::State& State)
+{
+    if (!EnsureDatabase()) {
+        State.SkipWithError("sqlite3 could not make the table");
+        return;
+    }
+    const qint64 N = State.range(0);
+    TKMConnection C;
+    C.SetDBDrv(ddSQLite);
+    C.SetDatabase(DatabaseFile());
+    C.Open();
+    const QString Out = OutputFile("km_bench_export.xlsx");
+    for (auto _ : State) {
+        QFile::remove(Out);
+        TKMQuery Q;
+        Q.SetConnection(&C);
+        Q.SetSQL(QString::fromLatin1(Select) + QStringLiteral(" LIMIT %1").arg(N));
+        Q.Open();
+        TKMExport2Xlsx E;
+        E.SetSrcDataset(&Q);
+        E.CheckMappings();
+        E.ExportToFile(Out);
+        if (E.RowsExported() != N) {
+            State.SkipWithError("wrong row count");
+            return;
+        }
+    }
+    State.counters["rows"] = double(N);
+    State.counters["file_MB"] = double(QFile(Out).size()) / 1048576.0;
+    State.counters["peak_rss_MB"] = PeakRssMB(RUSAGE_SELF);
+}
+
 BENCHMARK(BM_Sqlite3CsvToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ExportToDelimitedText)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ExportToDelimitedText)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ExportToXlsx)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -4,9 +4,11 @@
 // records per second, the pages written, the size of the page file and the peak memory (RSS)
 // of the process so far (meaningful for the first benchmark of a process only: run one with
 // --benchmark_filter for each figure).
-//   BM_FormatGroupedReport/N      the field values come from data texts
-//   BM_FormatEmbeddedFields/N     the same values from expression texts that embed
+//   BM_FormatGroupedReport/N/S    the field values come from data texts
+//   BM_FormatEmbeddedFields/N/S   the same values from expression texts that embed
 //                                 <<<dataset_field_val(...)>>>
+// S 0: the data set is read forward only (nothing else shows it); S 1: a control shows it, so
+// every fetched row is kept.
 //
 // Run a Release build:
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel
@@ -125,6 +127,9 @@ void FormatGroupedReport(benchmark::State& State, bool Embedded)
         Q.SetSQL(QStringLiteral("SELECT region, city, order_no, amount FROM rows ORDER BY rowid"));
         Q.SetConnection(&Conn);
         Q.Open();
+        QObject Control;
+        if (State.range(1) != 0)
+            QObject::connect(&Q, &TDataSet::DataSetChanged, &Control, [] {});
         TKMReport R;
         BuildReport(R, Embedded);
         R.DataOptions()->SetDataset(&Q);
@@ -147,7 +152,7 @@ void FormatGroupedReport(benchmark::State& State, bool Embedded)
 }
 void BM_FormatGroupedReport(benchmark::State& State) { FormatGroupedReport(State, false); }
 void BM_FormatEmbeddedFields(benchmark::State& State) { FormatGroupedReport(State, true); }
-BENCHMARK(BM_FormatGroupedReport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FormatEmbeddedFields)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormatGroupedReport)->ArgsProduct({{100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormatEmbeddedFields)->ArgsProduct({{100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -44,4 +44,4 @@ void XlsxDocument(benchmark::State& State)
 
 } // namespace
 
-BENCHMARK(XlsxDocument)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(XlsxDocument)->Arg(20000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

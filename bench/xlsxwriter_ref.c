@@ -1,12 +1,14 @@
 /* The reference for the XLSX writer's benchmark: libxlsxwriter writes the same sheet as
  * bench_xlsxwriter's XlsxDocument benchmark (ROWS rows of 10 columns: five numbers and five
- * short texts, the texts drawn from 1,000 distinct values, shared strings, constant memory
- * mode off as for an ordinary workbook) and prints the seconds it took.
+ * short texts, the texts drawn from 1,000 distinct values) and prints the seconds it took. By
+ * default as an ordinary workbook (shared strings, every cell kept until the close); with
+ * "constant" in constant memory mode (each row written out at once, texts inline).
  *
- *     bench_xlsxwriter_ref FILE [ROWS]
+ *     bench_xlsxwriter_ref FILE [ROWS] [constant]
  */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include <xlsxwriter.h>
@@ -20,7 +22,8 @@ int main(int argc, char** argv)
     const long rows = argc > 2 ? atol(argv[2]) : 100000;
     struct timespec t0, t1;
     clock_gettime(CLOCK_MONOTONIC, &t0);
-    lxw_workbook_options options = {.constant_memory = LXW_FALSE, .tmpdir = NULL};
+    const int constant = argc > 3 && strcmp(argv[3], "constant") == 0;
+    lxw_workbook_options options = {.constant_memory = constant ? LXW_TRUE : LXW_FALSE, .tmpdir = NULL};
     lxw_workbook* wb = workbook_new_opt(argv[1], &options);
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Data");
     char text[32];
@@ -40,7 +43,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "libxlsxwriter: %s\n", lxw_strerror(err));
         return 1;
     }
-    printf("libxlsxwriter %ld rows: %.3f s\n", rows,
+    printf("libxlsxwriter%s %ld rows: %.3f s\n", constant ? " (constant memory)" : "", rows,
            (double)(t1.tv_sec - t0.tv_sec) + (double)(t1.tv_nsec - t0.tv_nsec) / 1e9);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "Prompt.h"
 #include "TStatusBar.h"
 #include "kmPreviewHost.h"
+#include "kmProgramSettings.h"
 #include "kmException.h"
 #include "kmFormUtils.h"
 #include "kmLang.h"

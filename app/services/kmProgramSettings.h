@@ -4,6 +4,7 @@
 #include "kmReportExport.h"
 #include "kmTypes.h"
 
+#include <QRect>
 #include <QString>
 
 // Program settings held in memory between ReadReg and WriteReg; every window works on these.
@@ -107,3 +108,16 @@ struct TProgramSettings {
 
 // The settings in memory (filled by TForm1::ReadReg, written by TForm1::WriteReg).
 extern TProgramSettings Settings;
+
+// The corrections that reading applies to stored settings.
+namespace SettingsFixes {
+qint32 HistoryCount(qint32 V);            // "DB History Count", "Repository Count": 4..254
+qint32 FolderDriver(qint32 V);            // "LastADOFolderDriver": 0..4, else 0
+qint32 Charset(qint32 V, qint32 Lang);    // "Default Charset": 0..18, else by language
+qint32 CellDiff(qint32 V);                // export cell tolerances: 0..12
+qint32 PaneWidth(qint32 V);               // "LeftPaneWidth": 152..500
+QString Separator(const QString& V);      // "ExportTextSeparator": the first character, else TAB
+// True when no monitor holds the rectangle or the one that holds most of it is not the
+// primary monitor.
+bool NoMonitorHolds(const QRect& Rect);
+} // namespace SettingsFixes

@@ -1,13 +1,13 @@
 // The XLSX writer: package, workbook, sheets, document properties and packing.
 #include "kmXlsx.h"
 
+#include "kmExportTargetFile.h"
 #include "kmStreamErrors.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
 #include <zip.h>
 
@@ -19,6 +19,7 @@
 
 namespace {
 
+constexpr zip_uint32_t XlsxDeflateLevel = 6;
 constexpr char NsMain[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr char NsRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr char NsPkgRel[] = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -798,25 +799,25 @@ void TkmXlsxDocument::WriteCoreProperties()
 void TkmXlsxDocument::PackFiles()
 {
     // The archive is written under a temporary name in the target's folder and renamed over
-    // the target only when it is complete.
-    const QFileInfo Target(FileName);
+    // the target only when it is complete; it then gets the mode of the file it replaces, or
+    // that of a new file under the umask.
     if (FileName.isEmpty())
         throw EFCreateError(QStringLiteral("Cannot write the XLSX file: no file name."));
-    // A random name next to the target, removed again on every failure.
-    QTemporaryFile Temp(QDir(Target.absolutePath()).filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(Target.fileName())));
-    if (!Temp.open())
-        throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, Temp.errorString()));
-    const QString TempName = Temp.fileName();
-    Temp.close();
     const auto Fail = [&](const QString& Why) {
         throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, Why));
     };
+    TExportTargetFile Target(FileName, false);
+    QString Why;
+    if (!Target.Open(Why))
+        Fail(Why);
+    Target.File().close();
+    const QString TempName = Target.TempFileName();
     int Error = 0;
     zip_t* Zip = zip_open(QFile::encodeName(TempName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &Error);
     if (!Zip) {
         zip_error_t E;
         zip_error_init_with_code(&E, Error);
-        const QString Why = QString::fromUtf8(zip_error_strerror(&E));
+        Why = QString::fromUtf8(zip_error_strerror(&E));
         zip_error_fini(&E);
         Fail(Why);
     }
@@ -827,17 +828,18 @@ void TkmXlsxDocument::PackFiles()
         if (Index < 0) {
             if (Src)
                 zip_source_free(Src);
-            const QString Why = QString::fromUtf8(zip_strerror(Zip));
+            Why = QString::fromUtf8(zip_strerror(Zip));
             zip_discard(Zip);
             Fail(Why);
         }
-        zip_set_file_compression(Zip, zip_uint64_t(Index), ZIP_CM_DEFLATE, 0);
+        // Level 6: nearly the size of the highest level in a fraction of its time.
+        zip_set_file_compression(Zip, zip_uint64_t(Index), ZIP_CM_DEFLATE, XlsxDeflateLevel);
     }
     if (zip_close(Zip) != 0) {
-        const QString Why = QString::fromUtf8(zip_strerror(Zip));
+        Why = QString::fromUtf8(zip_strerror(Zip));
         zip_discard(Zip);
         Fail(Why);
     }
-    if (std::rename(QFile::encodeName(TempName).constData(), QFile::encodeName(Target.absoluteFilePath()).constData()) != 0)
-        Fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!Target.Commit(Why))
+        Fail(Why);
 }

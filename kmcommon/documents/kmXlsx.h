@@ -310,6 +310,8 @@ private:
     qint32 FindNumberStyle(const TxlsxNumberStyle& Style);
     TxlsxNumberStyle NumberStyleOf(const TXlsxStyle& S) const;
     TXlsxFontStyle FontStyleOf(const TXlsxStyle& S) const;
+    // The text's index in the shared strings, added when new; -1 when it is new and the table
+    // is full (SharedStringLimit): the text is then written in its cell.
     qint32 SharedStringIndex(const QByteArray& EscapedText);
     qint32 AddMedia(const QByteArray& FileData, const QString& Ext, qint32 Col, qint32 Row,
                     qint32 Width, qint32 Height);
@@ -342,6 +344,9 @@ private:
     TXlsxSheets FSheets;
     TXlsxMedias FMedias;
     TXlsxDrawings FDrawings;
+    // The shared strings are kept until the end: their number is bounded so that a sheet of
+    // many different texts does not grow the memory with its rows.
+    static constexpr qsizetype SharedStringLimit = 65536;
     QList<QByteArray> FSharedStrings;          // escaped, in order of first use
     QHash<QByteArray, qint32> FSharedStringIndex;
     quint32 FSharedStringCount = 0;

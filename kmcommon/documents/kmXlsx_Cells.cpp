@@ -37,6 +37,7 @@ bool IsXlsxNumber(const QString& Text)
     }
     if (Digits == 0)
         return false;
+    // Without an exponent, 64 characters at most are always a finite double.
     if (I == N)
         return true;
     if (P[I] != u'e' && P[I] != u'E')
@@ -356,7 +357,9 @@ void TkmXlsxDocument::WriteStyles()
         }
         WritePart(E);
     }
-    WritePart("</cellXfs></styleSheet>");
+    // The named default cell style that the cell formats refer to as xfId 0.
+    WritePart("</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+              "</styleSheet>");
     ClosePartFile();
 }
 
@@ -367,7 +370,7 @@ void TkmXlsxDocument::StartRow(qint32 Height, bool CustomHeight)
     FCurrentRow.r = FRow;
     FCurrentRow.SpanStartIndex = -1;
     FCurrentRow.SpanEndIndex = -1;
-    FCurrentRow.Height = Height > 0 ? Height : 1;
+    FCurrentRow.Height = Height > 0 ? Height : 0;
     FCurrentRow.MaxHeight = FCurrentRow.Height;
     FCurrentRow.CustomHeight = CustomHeight;
     FCurrentRow.Data.clear();
@@ -416,10 +419,14 @@ qint32 TkmXlsxDocument::AddRow(qint32 Height, bool CustomHeight)
 
 qint32 TkmXlsxDocument::SharedStringIndex(const QByteArray& EscapedText)
 {
-    ++FSharedStringCount;
     const auto It = FSharedStringIndex.constFind(EscapedText);
-    if (It != FSharedStringIndex.constEnd())
+    if (It != FSharedStringIndex.constEnd()) {
+        ++FSharedStringCount;
         return It.value();
+    }
+    if (FSharedStrings.size() >= SharedStringLimit)
+        return -1;
+    ++FSharedStringCount;
     const qint32 Index = qint32(FSharedStrings.size());
     FSharedStrings.append(EscapedText);
     FSharedStringIndex.insert(EscapedText, Index);
@@ -463,10 +470,22 @@ qint32 TkmXlsxDocument::AddColData(const QString& DataVal, TxlsxDataType DataTyp
         default:
             break;
         }
+        QByteArray Escaped;
+        if (T == xdtText) {
+            Escaped = XlsxEscape(DataVal, true);
+            const qint32 Index = SharedStringIndex(Escaped);
+            if (Index >= 0) {
+                D += " t=\"s\"><v>";
+                D += Num(Index);
+                D += "</v>";
+            } else {
+                T = xdtInlineText;
+            }
+        }
         switch (T) {
-        case xdtText: D += " t=\"s\"><v>"; D += Num(SharedStringIndex(XlsxEscape(DataVal, true))); D += "</v>"; break;
+        case xdtText: break;
         case xdtInlineText: {
-            const QByteArray E = XlsxEscape(DataVal, true);
+            const QByteArray E = Escaped.isNull() ? XlsxEscape(DataVal, true) : Escaped;
             const bool Keep = !E.isEmpty() && (std::isspace(uchar(E.front())) || std::isspace(uchar(E.back())));
             D += Keep ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>";
             D += E;
@@ -474,7 +493,7 @@ qint32 TkmXlsxDocument::AddColData(const QString& DataVal, TxlsxDataType DataTyp
             break;
         }
         case xdtInt:
-        case xdtFloat: D += " t=\"n\"><v>"; AppendAscii(D, DataVal); D += "</v>"; break;
+        case xdtFloat: D += "><v>"; AppendAscii(D, DataVal); D += "</v>"; break;   // "n" is the default type
         case xdtBoolean: D += " t=\"b\"><v>"; AppendAscii(D, DataVal); D += "</v>"; break;
         case xdtDate: D += " t=\"d\"><v>"; D += XlsxEscape(DataVal); D += "</v>"; break;
         default:

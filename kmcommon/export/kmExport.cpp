@@ -24,6 +24,8 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMetaProperty>
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 QString ErrorText(const std::exception& E)
@@ -1420,6 +1422,32 @@ bool TKMExport::CanReadSourceForwardOnly() const
     return DS && DS->Active() && !FParent && !FDBGrid && FRecordRange == rrAll && !IsUniDirectional(*DS) &&
            !DS->IsFetchedAll() && !IsShownByControls(*DS) && !FMappings->HasExpressions() &&
            !FMappings->HasTargetTotalsExpressions();
+}
+
+void TKMExport::RunReadingSourceForwardOnly(const std::function<void()>& Body, bool Allowed)
+{
+    if (!Allowed || !CanReadSourceForwardOnly()) {
+        Body();
+        return;
+    }
+    const QPointer<TDataSet> DS = FSrcDataset;
+    SetUniDirectional(*DS, true);
+    // Afterwards the source is opened again, so that it stands on its first record as before
+    // and a later run (or anything else) can read it from the start.
+    const auto Restore = qScopeGuard([DS] {
+        if (!DS)
+            return;
+        SetUniDirectional(*DS, false);
+        if (DS->Active() && !DS->Bof()) {
+            try {
+                DS->Close();
+                DS->Open();
+            } catch (const std::exception&) {
+                // The run's own result stands; the source stays closed.
+            }
+        }
+    });
+    Body();
 }
 
 void TKMExport::SaveSourcePosition()

@@ -373,9 +373,11 @@ public:
     // Whether this run may read the source forward only (letting go of the rows it has passed,
     // so that memory stays flat): it reads every row once from the first, the source is shown
     // by no control and no grid, has rows still to fetch, and no mapping computes anything
-    // (expressions, totals) that could look at other rows. Afterwards the source stands after
-    // its last row and must be opened again to be read from the start.
+    // (expressions, totals) that could look at other rows.
     bool CanReadSourceForwardOnly() const;
+    // Runs Body with the source read forward only when Allowed and CanReadSourceForwardOnly;
+    // the source's setting is given back afterwards and the source opened again.
+    void RunReadingSourceForwardOnly(const std::function<void()>& Body, bool Allowed = true);
     // Fixed cell widths: one width per mapping, or entries "FIELD=width".
     QStringList* ColSizes() const { return FColSizes.get(); }
     void SetColSizes(const QStringList& V);

@@ -17,6 +17,8 @@ public:
     // Opens the file for reading and writing (in place: without truncating it).
     bool Open(QString& ErrorText);
     QFile& File() { return FFile; }
+    // The temporary file's name (empty in place), for a writer that writes the file by name.
+    const QString& TempFileName() const { return FTempName; }
     // Closes the file and gives it the target's name, replacing a file of that name; the
     // permissions are those of the replaced file, or those of a new file under the umask.
     bool Commit(QString& ErrorText);

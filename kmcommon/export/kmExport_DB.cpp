@@ -346,7 +346,12 @@ void TKMExport2DB::ExportToDB(TDataSet* Dataset)
                             PrepareStatements();
                         StartTransaction();
                         try {
-                            RunRows();
+                            // Rows are read once, in order, when each is written by the
+                            // prepared statement as it comes (a failed multi-row statement
+                            // visits its rows again; generated statements read the source
+                            // through an export of their own).
+                            RunReadingSourceForwardOnly([this] { RunRows(); },
+                                                        FMultiRows <= 1 && FSQLCommandExport && FUseParameterizedQueries);
                             FlushPendingRows();
                             if (FUseBatchMode && FBatchIndex != -1) {
                                 FFinalizingLastBatch = true;

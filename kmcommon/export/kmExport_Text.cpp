@@ -189,17 +189,7 @@ void TKMExport2Text::ExportToStream(QIODevice* AStream)
     FRowText.clear();
     // A run that reads every row once reads the source forward only, so that a large result
     // is not held in memory; the source's setting is given back afterwards.
-    if (!CanReadSourceForwardOnly()) {
-        TKMExport::ExportToStream(AStream);
-        return;
-    }
-    const QPointer<TDataSet> DS = SrcDataset();
-    SetUniDirectional(*DS, true);
-    const auto Restore = qScopeGuard([DS] {
-        if (DS)
-            SetUniDirectional(*DS, false);
-    });
-    TKMExport::ExportToStream(AStream);
+    RunReadingSourceForwardOnly([this, AStream] { TKMExport::ExportToStream(AStream); });
 }
 
 void TKMExport2Text::SeekAppendPosition(QIODevice* AStream)

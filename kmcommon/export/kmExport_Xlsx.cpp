@@ -113,7 +113,8 @@ TKMExport2Xlsx::~TKMExport2Xlsx() = default;
 void TKMExport2Xlsx::ExportData()
 {
     try {
-        TKMExport::ExportData();
+        // The rows are read once, in order: a large result is not held in memory.
+        RunReadingSourceForwardOnly([this] { TKMExport::ExportData(); });
     } catch (...) {
         // A workbook of a failed run is never written.
         FDoc.reset();

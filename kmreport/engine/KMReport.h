@@ -402,7 +402,9 @@ public:
     void SetCurrentPage(qint32 Value) { FFormatState.CurrentPage = Value; }
     qint32 PageCount() const { return FFormatState.PageCount; }
     void SetPageCount(qint32 Value) { FFormatState.PageCount = Value; }
-    qint32 RecordCount() const { return FRecordCount; }
+    // The number of records of the data source. A data set's records are counted when first
+    // asked for: by the data set, or, while it is read forward only, by a count over its query.
+    qint32 RecordCount() const;
     void SetRecordCount(qint32 Value) { FRecordCount = Value; }
     // The counters of a formatting run: the record number on the page, within the current
     // group of level 1..3, and the running number of the group of each level.
@@ -718,7 +720,8 @@ private:
     QString FTemplateFileName;
     QString FStaticPassword;
     QString FStaticPasswordHash;
-    qint32 FRecordCount = 0;
+    // -1: not counted yet.
+    mutable qint32 FRecordCount = 0;
     TkmFormatState FFormatState;
 
     // Old-format properties.

@@ -13,6 +13,7 @@
 #include "KMTblUtils.h"
 #include "kmDBConnection.h"
 #include "kmDBDataSet.h"
+#include "kmDBUniDirectional.h"
 #include "kmDBFields.h"
 #include "kmFileUtils.h"
 #include "kmPascalParser.h"
@@ -352,7 +353,7 @@ void TKMReport::ReportFunctionValue(const QString& Name, const TFunctionParams& 
     if (Name == QLatin1String("page_count"))
         return SetNumber(FFormatState.PageCount);
     if (Name == QLatin1String("record_count"))
-        return SetNumber(FRecordCount);
+        return SetNumber(RecordCount());
     if (Name == QLatin1String("internal_property")) {
         if (FunctionParams.isEmpty() || FunctionParams[0].ParamType != fptString) {
             ErrMsg = TypeMismatch(Name);
@@ -609,6 +610,49 @@ void TKMReport::ParamValue(const QString& ParamName, TFunctionValue& FunctionVal
                                                               : P.AsString(); },
                     [&] { return P.AsBoolean(); }, [&] { return P.AsDateTime(); }},
                    FunctionValue);
+}
+
+qint32 TKMReport::RecordCount() const
+{
+    if (FRecordCount >= 0)
+        return FRecordCount;
+    TDataSet* DS = FDataOptions->Dataset();
+    if (!DS || !DS->Active())
+        return FRecordCount = 0;
+    auto* Query = qobject_cast<TKMQuery*>(DS);
+    if (Query && Query->Macros().Count() == 0 && IsUniDirectional(*DS) && !DS->IsFetchedAll()) {
+        // The rows it has let go of cannot be counted again: the server counts the rows of the
+        // same query with the same parameter values (on lines of their own, so that a closing
+        // comment or semicolon of the query text stays inside).
+        QString Text = Query->SQL().trimmed();
+        while (Text.endsWith(QLatin1Char(';')))
+            Text = Text.chopped(1).trimmed();
+        const QString SQL = QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) km_counted").arg(Text);
+        qint64 Count = -1;
+        QString ErrMsg;
+        try {
+            RunReadOnlyQuery(
+                DS, SQL,
+                [Query](TKMQuery& Counter) {
+                    for (int K = 0; K < Counter.Params().Count(); ++K) {
+                        TParam& P = Counter.Params().Items(K);
+                        if (const TParam* Given = Query->FindParam(P.Name()))
+                            P = *Given;
+                    }
+                },
+                [&Count](TKMQuery& Counter) {
+                    if (Counter.FieldCount() > 0 && !Counter.Fields()[0].IsNull())
+                        Count = Counter.Fields()[0].AsLargeInt();
+                },
+                ErrMsg);
+        } catch (const std::exception&) {
+            Count = -1;
+        }
+        if (Count >= 0)
+            return FRecordCount = qint32(Count);
+    }
+    // The data set counts its rows (a forward-only one reads and keeps the rest to do so).
+    return FRecordCount = qint32(DS->RecordCount());
 }
 
 void TKMReport::QueryResultValue(const QString& SQL, TFunctionValue& FunctionValue, QString& ErrMsg)

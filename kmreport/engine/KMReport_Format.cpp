@@ -14,12 +14,15 @@
 #include "KMReport_Pictures.h"
 #include "KMReport_TextObjects.h"
 #include "kmDBDataSet.h"
+#include "kmDBUniDirectional.h"
 #include "kmGdiRect.h"
 #include "kmReportPrinter.h"
 #include "kmReportCellPos.h"
 #include "kmRtlFloat.h"
 
 #include <QPainter>
+#include <QPointer>
+#include <QScopeGuard>
 
 using namespace kmGdi;
 
@@ -759,6 +762,7 @@ bool TKMReport::FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPrevi
 
     CheckCreateCalculator();
     TFunctionDescrs Calls;
+    bool RunningTotalsOnly = true;
     if (ListReportFunctionCalls(ReportFunctionCallNames, true, true, Calls)) {
         for (const TFunctionDescr& Call : Calls) {
             const bool Deferred = Call.FunctionName.compare(QLatin1String("page_count"), Qt::CaseInsensitive) == 0 ||
@@ -772,8 +776,14 @@ bool TKMReport::FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPrevi
         }
         TFunctionDescrs Aggregates;
         for (const TFunctionDescr& Call : Calls)
-            if (IsInNameList(Call.FunctionName, AggregateFunctionNames))
+            if (IsInNameList(Call.FunctionName, AggregateFunctionNames)) {
                 Aggregates << Call;
+                // Totals are gathered record by record (steps 1 and 2); other forms are not
+                // known to do so.
+                const QString Step = Call.FunctionParams.isEmpty() ? QString() : Call.FunctionParams.first().ParamValue;
+                if (Step != QLatin1String("1") && Step != QLatin1String("2"))
+                    RunningTotalsOnly = false;
+            }
         PrepareAggregates(Aggregates);
     }
 
@@ -803,6 +813,28 @@ bool TKMReport::FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPrevi
             ~TCleanUp() { R.FreeTempResources(); }
         } CleanUp{*this};
         TFormattingActiveScope Active;
+        // The run walks the records once from the first, stepping back one record at most: a
+        // data set that nothing else shows is read forward only, so that its rows are not all
+        // kept. Afterwards it is opened again, standing on its first record as before.
+        TDataSet* DS = FDataOptions->DataSourceType() == rdstDB ? FDataOptions->Dataset() : nullptr;
+        const bool ForwardOnly = DS && RunningTotalsOnly && DS->Active() && !DS->IsFetchedAll() && !DS->Filtered() &&
+                                 !IsUniDirectional(*DS) && !IsShownByControls(*DS);
+        if (ForwardOnly)
+            SetUniDirectional(*DS, true);
+        const QPointer<TDataSet> Read(DS);
+        const auto Restore = qScopeGuard([Read, ForwardOnly] {
+            if (!ForwardOnly || !Read)
+                return;
+            SetUniDirectional(*Read, false);
+            if (Read->Active() && !Read->Bof()) {
+                try {
+                    Read->Close();
+                    Read->Open();
+                } catch (const std::exception&) {
+                    // The run's own result stands; the data set stays closed.
+                }
+            }
+        });
         TKMPageFormatter Formatter(*this, FFormatState, ZoomFactor, Image1, Image2, PreviewFormCanvas, &Measure);
         if (!Formatter.Run())
             return false;

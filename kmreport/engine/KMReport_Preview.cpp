@@ -56,7 +56,9 @@ void TKMReport::LoadPreview(float ScreenPixInMMx, float ScreenPixInMMy, const QS
             DS = DO->Dataset();
             if (DS && WasOpen && !DS->Active())
                 DS->Open();
-            FRecordCount = (DO->DatabaseSQLBased() || !DS) ? 1 : qint32(DS->RecordCount());
+            // Counted when first asked for (RecordCount): a run that reads the rows forward
+            // only does not keep them all for a count nobody reads.
+            FRecordCount = (DO->DatabaseSQLBased() || !DS) ? 1 : -1;
         }
 
         const float SX = ScreenPixInMMx, SY = ScreenPixInMMy;

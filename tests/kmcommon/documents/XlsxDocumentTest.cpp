@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <sys/stat.h>
 
 namespace {
 
@@ -220,7 +221,7 @@ TEST(XlsxCells, RowAndCellMarkup)
             EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"B4\" s=\"3\" t=\"s\"><v>1</v></c>"))) << S.toStdString();
         else
             EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"B4\" s=\"3\" t=\"inlineStr\"><is><t>Total</t></is></c>")));
-        EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"C4\" t=\"n\"><v>2.5</v></c>")));
+        EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"C4\"><v>2.5</v></c>")));
         EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"D4\" t=\"b\"><v>1</v></c>")));
         EXPECT_FALSE(S.contains(QStringLiteral("<evil/>")));
         EXPECT_TRUE(S.contains(QStringLiteral("<pageSetup paperSize=\"0\" orientation=\"landscape\"/>")));
@@ -237,6 +238,39 @@ TEST(XlsxCells, RowAndCellMarkup)
         const QString Types = QString::fromUtf8(Member(File, QStringLiteral("[Content_Types].xml")));
         EXPECT_EQ(Types.contains(QStringLiteral("sharedStrings")), Shared);
     }
+}
+
+// The shared strings are bounded: once the table is full, a new text is written in its cell
+// while texts already in the table are still shared; readers get every value.
+TEST(XlsxCells, SharedStringsAreBoundedAndNewTextsGoInline)
+{
+    QTemporaryDir Dir;
+    constexpr int Distinct = 65536 + 3;
+    const QString File = WriteDoc(Dir, QStringLiteral("many.xlsx"), [](TkmXlsxDocument& D) {
+        D.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1);
+        for (int K = 0; K < Distinct; ++K) {
+            D.AddRow(0, false);
+            D.AddColData(QStringLiteral("t%1").arg(K), xdtText, 0, 0, QString());
+        }
+        D.AddRow(0, false);
+        D.AddColData(QStringLiteral("t0"), xdtText, 0, 0, QString());
+    });
+    const QByteArray Sst = Member(File, QStringLiteral("xl/sharedStrings.xml"));
+    EXPECT_TRUE(Sst.contains("count=\"65537\" uniqueCount=\"65536\"")) << Sst.left(200).toStdString();
+    const QByteArray S = Member(File, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(S.contains("<c r=\"A65536\" t=\"s\"><v>65535</v></c>"));
+    EXPECT_TRUE(S.contains("<c r=\"A65537\" t=\"inlineStr\"><is><t>t65536</t></is></c>"));
+    EXPECT_TRUE(S.contains("<c r=\"A65540\" t=\"s\"><v>0</v></c>"));
+    KM_REQUIRE(HaveOpenpyxl(), "openpyxl (python3-openpyxl) is not installed");
+    const kmtest::ProcessResult R = kmtest::RunPython(QStringLiteral(R"PY(
+import sys, warnings
+warnings.simplefilter("error")
+import openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]
+print("|".join(str(ws[c].value) for c in ("A1", "A65536", "A65537", "A65539", "A65540")), end="")
+)PY"), {File});
+    ASSERT_EQ(R.exitCode, 0) << R.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(R.out), QStringLiteral("t0|t65535|t65536|t65538|t0"));
 }
 
 TEST(XlsxCells, MergedRangesAndDimensions)
@@ -373,6 +407,81 @@ TEST(XlsxPackage, PackingErrorsRaiseAndLeaveTheTargetAlone)
     F.close();
     WriteDoc(Dir, QStringLiteral("old.xlsx"), [](TkmXlsxDocument& D) { D.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1); });
     EXPECT_TRUE(Members(Old).contains(QStringLiteral("[Content_Types].xml")));
+}
+
+// The written file gets the mode of a new file under the umask (or keeps that of the file it
+// replaces); openpyxl reads it without a warning and, like LibreOffice, reads every value as
+// it was written.
+TEST(XlsxPackage, ModeFollowsTheUmaskAndReadersGetExactValues)
+{
+    QTemporaryDir Dir;
+    const QStringList Numbers = {QStringLiteral("0"), QStringLiteral("-17"), QStringLiteral("123456789012345"),
+                                 QStringLiteral("0.1"), QStringLiteral("-2.5e-7"), QStringLiteral("1E+300")};
+    const QStringList Texts = {QStringLiteral("plain"), QStringLiteral("  blank ends "), QStringLiteral("tab\there"),
+                               QStringLiteral("<&\"'>"), QStringLiteral("\u00e4\u00df \U0001F600"), QStringLiteral("12")};
+    const auto Write = [&](const QString& Name) {
+        return WriteDoc(Dir, Name, [&](TkmXlsxDocument& D) {
+            D.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1);
+            for (qsizetype R = 0; R < Numbers.size(); ++R) {
+                D.AddRow(0, false);
+                D.AddColData(Numbers[R], xdtFloat, 0, 0, QString());
+                D.AddColData(Texts[R], xdtText, 0, 0, QString());
+            }
+        });
+    };
+    for (const mode_t Mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        const mode_t Old = ::umask(Mask);
+        const QString File = Write(QStringLiteral("m%1.xlsx").arg(Mask));
+        ::umask(Old);
+        struct stat St {};
+        ASSERT_EQ(::stat(QFile::encodeName(File).constData(), &St), 0);
+        EXPECT_EQ(St.st_mode & 07777, 0666 & ~Mask) << Mask;
+    }
+    // A replaced file keeps its mode.
+    const QString Kept = Dir.filePath(QStringLiteral("m18.xlsx"));
+    ASSERT_EQ(::chmod(QFile::encodeName(Kept).constData(), 0640), 0);
+    Write(QStringLiteral("m18.xlsx"));
+    struct stat St {};
+    ASSERT_EQ(::stat(QFile::encodeName(Kept).constData(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, mode_t(0640));
+    // No default-valued attributes on rows and numeric cells.
+    const QString S = Sheet(Kept);
+    EXPECT_FALSE(S.contains(QStringLiteral("t=\"n\""))) << S.toStdString();
+    EXPECT_FALSE(S.contains(QStringLiteral(" ht=")));
+
+    KM_REQUIRE(HaveOpenpyxl(), "openpyxl (python3-openpyxl) is not installed");
+    const kmtest::ProcessResult R = kmtest::RunPython(QStringLiteral(R"PY(
+import json, sys, warnings
+warnings.simplefilter("error")
+import openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([[c.value for c in row] for row in ws.iter_rows()]))
+)PY"), {Kept});
+    ASSERT_EQ(R.exitCode, 0) << R.err.toStdString();
+    const QJsonArray Rows = QJsonDocument::fromJson(R.out).array();
+    ASSERT_EQ(Rows.size(), Numbers.size());
+    for (qsizetype I = 0; I < Numbers.size(); ++I) {
+        const QJsonArray Row = Rows[I].toArray();
+        EXPECT_TRUE(Row[0].isDouble()) << I;
+        EXPECT_EQ(Row[0].toDouble(), Numbers[I].toDouble()) << I;
+        EXPECT_EQ(Row[1].toString(), Texts[I]) << I;
+    }
+    KM_REQUIRE_PROGRAM("soffice");
+    const QString Csv = ConvertWithLibreOffice(Kept, Dir.filePath(QStringLiteral("csv")), QStringLiteral("csv"));
+    ASSERT_FALSE(Csv.isEmpty());
+    QFile F(Csv);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QStringList Lines = QString::fromUtf8(F.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(Lines.size(), Numbers.size());
+    for (qsizetype I = 0; I < Numbers.size(); ++I) {
+        // The number stands before the first comma, the text after it (quoted where it needs).
+        const qsizetype Comma = Lines[I].indexOf(QLatin1Char(','));
+        EXPECT_EQ(Lines[I].left(Comma).remove(QLatin1Char('"')).toDouble(), Numbers[I].toDouble()) << Lines[I].toStdString();
+        QString Text = Lines[I].mid(Comma + 1);
+        if (Text.startsWith(QLatin1Char('"')))
+            Text = Text.mid(1, Text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        EXPECT_EQ(Text, Texts[I]) << I;
+    }
 }
 
 namespace {

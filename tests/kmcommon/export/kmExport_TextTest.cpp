@@ -1,6 +1,10 @@
 // Delimited and fixed-width text over SQLite and PostgreSQL tables, read back by Python's csv
-// module; the schema files byte for byte; the option rules; the settings stream.
+// module; the schema files byte for byte; the option rules; the settings stream; reading the
+// source forward only (text and XLSX).
 #include "kmExport_Text.h"
+
+#include "../documents/XlsxTestSupport.h"
+#include "kmExport_Xlsx.h"
 
 #include "kmDBUniDirectional.h"
 #include "kmExportFormatsFixture.h"
@@ -132,8 +136,9 @@ TEST_F(ExportFormats, ForwardOnlySourceGivesTheSameText)
 
 TEST_F(ExportFormats, OnePassRunReadsItsSourceForwardOnlyUnlessSomethingNeedsItsRows)
 {
-    // One row per fetch, so that a forward-only run lets go of every row it has passed: going
-    // back to the first row afterwards is refused exactly when the run read forward only.
+    // One row per fetch, so that a forward-only run lets go of every row it has passed; such a
+    // run opens the data set again afterwards (its rows not all fetched, the first one readable),
+    // while a run that keeps the rows leaves them all fetched.
     struct TCase {
         const char* Name;
         bool Listened;      // a control shows the data set
@@ -153,8 +158,10 @@ TEST_F(ExportFormats, OnePassRunReadsItsSourceForwardOnlyUnlessSomethingNeedsIts
         E.CheckMappings();
         Buffered = ExportToText(E);
     }
+    for (const bool Xlsx : {false, true})
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
+        SCOPED_TRACE(Xlsx ? "XLSX" : "text");
         TKMQuery Q;
         Q.SetConnection(FConnection.get());
         Q.SetSQL(QStringLiteral("SELECT * FROM ALLT ORDER BY ID"));
@@ -163,7 +170,9 @@ TEST_F(ExportFormats, OnePassRunReadsItsSourceForwardOnlyUnlessSomethingNeedsIts
         QObject Control;
         if (C.Listened)
             QObject::connect(&Q, &TDataSet::DataSetChanged, &Control, [] {});
-        TKMExport2Text E;
+        TKMExport2Text T;
+        TKMExport2Xlsx X;
+        TKMExport& E = Xlsx ? static_cast<TKMExport&>(X) : T;
         E.SetSrcDataset(&Q);
         E.CheckMappings();
         if (C.Expression) {
@@ -171,19 +180,25 @@ TEST_F(ExportFormats, OnePassRunReadsItsSourceForwardOnlyUnlessSomethingNeedsIts
             M->SetSrcFieldName(QStringLiteral("KST_EXPR(1+1)"));
             M->SetTrgFieldName(QStringLiteral("TWO"));
         }
-        const QString Text = ExportToText(E);
+        if (Xlsx) {
+            const QString File = Path(QStringLiteral("forward.xlsx"));
+            QFile::remove(File);
+            X.ExportToFile(File);
+            EXPECT_FALSE(X.ExportResult().Fail) << X.ExportResult().ErrorMessage.toStdString();
+            // The header row and the four rows, each with the last row's id in column A.
+            const QByteArray Sheet = xlsxtest::Member(File, QStringLiteral("xl/worksheets/sheet1.xml"));
+            EXPECT_EQ(Sheet.count("<row "), 5) << Sheet.left(2000).toStdString();
+        } else {
+            const QString Text = ExportToText(T);
+            if (!C.Expression) {
+                EXPECT_EQ(Text, Buffered);
+            }
+        }
         EXPECT_EQ(E.RowsExported(), 4);
-        if (!C.Expression) {
-            EXPECT_EQ(Text, Buffered);
-        }
         EXPECT_FALSE(IsUniDirectional(Q)) << "the setting is given back";
-        bool Refused = false;
-        try {
-            Q.First();
-        } catch (const std::exception&) {
-            Refused = true;
-        }
-        EXPECT_EQ(Refused, C.ForwardOnly);
+        EXPECT_EQ(Q.IsFetchedAll(), !C.ForwardOnly);
+        EXPECT_NO_THROW(Q.First());
+        EXPECT_EQ(Q.FieldByName(QStringLiteral("ID")).AsInteger(), 1);
     }
 }
 

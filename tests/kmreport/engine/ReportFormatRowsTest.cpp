@@ -10,6 +10,7 @@
 #include "ReportPagesTestSupport.h"
 #include "ReportTestSupport.h"
 #include "kmDBDataSet.h"
+#include "kmDBUniDirectional.h"
 #include "kmReportCellPos.h"
 #include "kmReportExportPDF.h"
 #include "kmTestSupport.h"
@@ -20,6 +21,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -31,6 +33,8 @@ struct TLayout {
     float TitleMM = 0, HeaderMM = 0, DataMM = 10, GroupTotalsMM = 0, PageTotalsMM = 0, FooterMM = 0, TotalsMM = 0;
     bool FooterOnLastPage = true;
     QString Name;
+    bool CountInTitle = false;   // the title prints the count of all rows (in the final pass)
+    bool Shown = false;          // a control listens to the query
 };
 
 // What one printed record says, in the order written.
@@ -126,9 +130,12 @@ protected:
             Conn->SetDatabase(DbFile);
             Conn->Open();
             Q = std::make_unique<TKMQuery>();
-            Q->SetSQL(QStringLiteral("SELECT id, grp, amount FROM t ORDER BY id"));
+            Q->SetSQL(QStringLiteral("SELECT id, grp, amount FROM t WHERE id > :lo ORDER BY id"));
+            Q->ParamByName(QStringLiteral("lo")).SetAsInteger(0);
             Q->SetConnection(Conn.get());
             Q->Open();
+            if (L.Shown)
+                QObject::connect(Q.get(), &TDataSet::DataSetChanged, &Listener, [] {});
             R->DataOptions()->SetDataSourceType(rdstDB);
             R->DataOptions()->SetDataset(Q.get());
             Id = QStringLiteral("id");
@@ -150,7 +157,7 @@ protected:
             R->ReportOptions()->SetGroupingExpression1(Grp);
         if (L.TitleMM > 0) {
             reporttest::ShowBand(*R, biReportTitle, L.TitleMM);
-            Text(biReportTitle, QStringLiteral("title"));
+            Text(biReportTitle, L.CountInTitle ? QStringLiteral("dataset_row_count(2, 0)") : QStringLiteral("title"));
         }
         if (Grouped && L.HeaderMM > 0) {
             reporttest::ShowBand(*R, biGroupHeader, L.HeaderMM);
@@ -289,6 +296,7 @@ protected:
     std::unique_ptr<TKMConnection> Conn;
     std::unique_ptr<TKMQuery> Q;
     std::unique_ptr<TKMReport> R;
+    QObject Listener;
 };
 
 } // namespace
@@ -379,4 +387,53 @@ TEST_F(ReportFormatRows, APageOfAGroupHeaderAloneTotalsNoRows)
         ++Checked;
     }
     EXPECT_GE(Checked, 3);
+}
+
+// Rows far more than one fetch: the run reads its data set forward only, letting go of the rows
+// it has passed, and still prints every row, group total and page total (which step back one
+// record) right, and the title the count of all rows. Afterwards the data set is open again on
+// its first record, its rows not all fetched; a data set shown by a control keeps its rows. The
+// report's record count (record_count) is right either way.
+TEST_F(ReportFormatRows, ManyRowsReadForwardOnlyKeepTotalsAndRecordCount)
+{
+    TSeen Seen;
+    TLayout L;
+    L.GroupSizes = {90, 3, 99, 97, 99, 99};
+    L.TitleMM = 10;
+    L.CountInTitle = true;
+    L.HeaderMM = 8;
+    L.DataMM = 6;
+    L.GroupTotalsMM = 12;
+    L.PageTotalsMM = 8;
+    L.FooterMM = 8;
+    L.TotalsMM = 10;
+    L.Name = QStringLiteral("many rows");
+    for (const bool Shown : {false, true}) {
+        SCOPED_TRACE(Shown ? "shown by a control" : "read forward only");
+        TLayout M = L;
+        M.Shown = Shown;
+        Check(M, Seen);
+        ASSERT_FALSE(HasFatalFailure());
+        const auto P = Printed();
+        const auto Title = std::find_if(P.cbegin(), P.cend(), [](const TPrinted& T) { return T.Band == biReportTitle; });
+        ASSERT_NE(Title, P.cend());
+        EXPECT_EQ(Title->Text.toInt(), Ids.size());
+        EXPECT_FALSE(IsUniDirectional(*Q));
+        EXPECT_TRUE(Q->Active());
+        // Read forward only, it was opened again; shown, it kept every row it counted.
+        EXPECT_EQ(Q->IsFetchedAll(), Shown);
+        EXPECT_EQ(R->RecordCount(), Ids.size());
+    }
+    // The count of a data set that has let go of its first rows is made over its query, with
+    // the query's parameter values.
+    Q->Close();
+    Q->ParamByName(QStringLiteral("lo")).SetAsInteger(150);
+    Q->Open();
+    SetUniDirectional(*Q, true);
+    for (int K = 0; K < 200; ++K)
+        Q->Next();
+    R->SetRecordCount(-1);
+    const int Want = int(std::count_if(Ids.cbegin(), Ids.cend(), [](int Id) { return Id > 150; }));
+    EXPECT_EQ(R->RecordCount(), Want);
+    SetUniDirectional(*Q, false);
 }
