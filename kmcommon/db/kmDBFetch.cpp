@@ -11,9 +11,11 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <libpq-fe.h>
 #include <mysql.h>
 #include <sqlite3.h>
@@ -383,6 +385,60 @@ const char* SQLiteColumnName(const QSqlQuery& Q, int Column)
     return Stmt ? sqlite3_column_name(Stmt, Column) : nullptr;
 }
 
+// Which columns of a SQLite result hold a real in some row. SQLite keeps every value in the
+// storage class it was written with, so a column without a declared type may hold the integer 0
+// in its first row and 4.9 in later ones. The statement is run once more on a statement of its
+// own with the same parameters and read until every column asked about has shown a real, or to
+// its end. Only statements that write nothing are run again; otherwise nothing is found.
+std::vector<bool> SqliteColumnsHoldingReals(const QSqlQuery& Q, sqlite3_stmt* Stmt, const std::vector<bool>& Asked)
+{
+    std::vector<bool> Seen(Asked.size(), false);
+    const int Params = sqlite3_bind_parameter_count(Stmt);
+    const QVariantList Binds = Q.boundValues();
+    // Pragmas may act when run (a checkpoint, a vacuum step) even where they change no data.
+    const QByteArray Text = QByteArray(sqlite3_sql(Stmt)).trimmed();
+    if (!sqlite3_stmt_readonly(Stmt) || Text.left(6).compare("PRAGMA", Qt::CaseInsensitive) == 0 ||
+        (Params > 0 && Binds.size() != Params))
+        return Seen;
+    sqlite3_stmt* Scan = nullptr;
+    if (sqlite3_prepare_v2(sqlite3_db_handle(Stmt), Text.constData(), int(Text.size()), &Scan, nullptr) != SQLITE_OK || !Scan ||
+        sqlite3_column_count(Scan) != int(Asked.size())) {
+        sqlite3_finalize(Scan);
+        return Seen;
+    }
+    for (int P = 0; P < Params; ++P) {
+        const QVariant& V = Binds[P];
+        switch (V.isNull() ? QMetaType::UnknownType : V.metaType().id()) {
+        case QMetaType::UnknownType: sqlite3_bind_null(Scan, P + 1); break;
+        case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar:
+        case QMetaType::UChar:
+            sqlite3_bind_int64(Scan, P + 1, V.toLongLong());
+            break;
+        case QMetaType::Double: case QMetaType::Float: sqlite3_bind_double(Scan, P + 1, V.toDouble()); break;
+        case QMetaType::QByteArray: {
+            const QByteArray B = V.toByteArray();
+            sqlite3_bind_blob(Scan, P + 1, B.constData(), int(B.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray T = V.toString().toUtf8();
+            sqlite3_bind_text(Scan, P + 1, T.constData(), int(T.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    int Left = int(std::count(Asked.begin(), Asked.end(), true));
+    while (Left > 0 && sqlite3_step(Scan) == SQLITE_ROW)
+        for (size_t C = 0; C < Asked.size(); ++C)
+            if (Asked[C] && !Seen[C] && sqlite3_column_type(Scan, int(C)) == SQLITE_FLOAT) {
+                Seen[C] = true;
+                --Left;
+            }
+    sqlite3_finalize(Scan);
+    return Seen;
+}
+
 // The statement handle of a result of Qt's ODBC driver; null for other drivers.
 SQLHSTMT OdbcStatementOf(const QSqlQuery& Q)
 {
@@ -567,6 +623,8 @@ std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, c
     if (QtDriver == QLatin1String("QIBASE") && (!FbDescribe(Q, Fb) || int(Fb.size()) != R.count()))
         Fb.clear();
     QHash<QString, QHash<QString, QString>> SQLiteDecls;  // table -> column (lower case) -> declared type
+    sqlite3_stmt* const LiteStmt = QtDriver == QLatin1String("QSQLITE") ? SqliteStatementOf(Q) : nullptr;
+    std::optional<std::vector<bool>> LiteReals;  // columns holding a real in some row, read once
     QStringList Names;
     for (int i = 0; i < R.count(); ++i) {
         const QSqlField F = R.field(i);
@@ -615,7 +673,12 @@ std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, c
         }
         else if (QtDriver == QLatin1String("QSQLITE")) {
             bool Declared = false;
-            if (!Table.isEmpty()) {
+            // The declared type of the column the value comes from, whatever name the result
+            // gives it ("SELECT freight AS f"), through views and subqueries as well.
+            const char* DeclType = LiteStmt ? sqlite3_column_decltype(LiteStmt, i) : nullptr;
+            if (DeclType)
+                Declared = MapSQLiteDecl(QString::fromUtf8(DeclType), M);
+            else if (!LiteStmt && !Table.isEmpty()) {
                 auto It = SQLiteDecls.find(Table);
                 if (It == SQLiteDecls.end()) {
                     QHash<QString, QString> Decls;
@@ -628,8 +691,21 @@ std::vector<TColumnInfo> DescribeResult(QSqlQuery& Q, const QString& QtDriver, c
                 const auto D = It->find(F.name().toLower());
                 Declared = D != It->end() && MapSQLiteDecl(*D, M);
             }
-            if (!Declared)
+            if (!Declared) {
                 M = MapSQLiteValue(F);
+                // The first row's integer says nothing of the rows after it: where a later row
+                // holds a real, the column is a floating-point one, so no fraction is lost.
+                if (M.Type == ftLargeint && LiteStmt) {
+                    if (!LiteReals) {
+                        std::vector<bool> Asked(size_t(R.count()), false);
+                        for (int k = 0; k < R.count(); ++k)
+                            Asked[size_t(k)] = R.field(k).typeID() == SQLITE_INTEGER;
+                        LiteReals = SqliteColumnsHoldingReals(Q, LiteStmt, Asked);
+                    }
+                    if ((*LiteReals)[size_t(i)])
+                        M = {ftFloat};
+                }
+            }
             // SQLite keeps every integer in 64 bits whatever the declaration says.
             if (StoreKindOf(M.Type) == TStoreKind::Int32) {
                 ForcedKind = TStoreKind::Int64;

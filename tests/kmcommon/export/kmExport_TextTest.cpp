@@ -71,6 +71,35 @@ TEST_F(ExportFormats, DelimitedTextReadsBackThroughPythonCsv)
     }
 }
 
+// A DECIMAL column and a column without declared type holding the integer 0 first and reals
+// after it: the exported text has the values the sqlite3 tool reads, fractions kept.
+TEST_F(ExportFormats, DelimitedTextOfIntegerAndRealRowsKeepsTheFractions)
+{
+    KM_REQUIRE_PROGRAM("sqlite3");
+    FTarget->exec(QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS MIXED (ID INTEGER PRIMARY KEY, D DECIMAL(10,2), X)"),
+                              QStringLiteral("DELETE FROM MIXED"),
+                              QStringLiteral("INSERT INTO MIXED VALUES (1, 0, 0), (2, 4.9, 4.9), (3, 19.9, 0.25), "
+                                             "(4, 12, 12)")});
+    const QString SQL = QStringLiteral("SELECT D AS FREIGHT, X, D + 0 AS EXPR FROM MIXED ORDER BY ID");
+    auto Q = Open(SQL);
+    TKMExport2Text E;
+    E.SetSrcDataset(Q.get());
+    E.SetSeparator(QStringLiteral(";"));
+    E.CheckMappings();
+    const QString Out = Path(QStringLiteral("mixed.csv"));
+    E.ExportToFile(Out);
+    EXPECT_FALSE(E.ExportResult().Fail);
+    const QList<QStringList> Read = ToLists(PythonJson(CsvReader, {Out, QStringLiteral(";")}));
+    const QStringList Want = kmtest::SqliteCli(FTarget->sqliteFile(), SQL).split(u'\n');
+    ASSERT_EQ(Read.size(), Want.size() + 1);
+    for (int R = 0; R < Want.size(); ++R) {
+        const QStringList W = Want[R].split(u'|');
+        ASSERT_EQ(Read[R + 1].size(), W.size());
+        for (int C = 0; C < W.size(); ++C)
+            EXPECT_EQ(Read[R + 1][C].toDouble(), W[C].toDouble()) << "row " << R + 1 << " column " << C;
+    }
+}
+
 TEST_F(ExportFormats, ForwardOnlySourceGivesTheSameText)
 {
     // One row per fetch: every row but the current one is let go of while exporting.

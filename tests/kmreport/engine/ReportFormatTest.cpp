@@ -406,6 +406,51 @@ TEST_F(ReportFormat, GroupTotalsOnPostgreSQLEqualThoseOfTheExampleDatabase)
     Conn.reset();
 }
 
+// The example orders keep a freight of 0 as an integer and 4.9 as a real; the first order has 0.
+// Whatever the result calls the column, the printed values and their sum are the database's.
+TEST_F(ReportFormat, FreightOfIntegerAndRealRowsPrintsAndSumsAsTheDatabaseHasIt)
+{
+    const QString Db = QStringLiteral(KM_EXAMPLE_DB);
+    KM_REQUIRE_PROGRAM("sqlite3");
+    ASSERT_EQ(kmtest::SqliteCli(Db, QStringLiteral("SELECT typeof(freight) FROM orders ORDER BY order_id LIMIT 1")),
+              QStringLiteral("integer"));
+    const QString WantSum = kmtest::SqliteCli(Db, QStringLiteral("SELECT printf('%.2f', SUM(freight)) FROM orders"));
+    EXPECT_EQ(WantSum, QStringLiteral("5863.60"));
+    const QStringList WantValues =
+        kmtest::SqliteCli(Db, QStringLiteral("SELECT freight FROM orders ORDER BY order_id")).split(u'\n');
+    auto Conn = std::make_unique<TKMConnection>();
+    Conn->SetDBDrv(ddSQLite);
+    Conn->SetDbEngine(dbtFireDAC);
+    Conn->SetDatabase(Db);
+    Conn->Open();
+    const std::pair<const char*, const char*> Columns[] = {
+        {"freight", "freight"}, {"freight AS charge", "charge"}, {"freight + 0 AS charge", "charge"}};
+    for (const auto& Column : Columns) {
+        SCOPED_TRACE(Column.first);
+        const QString Name = QString::fromLatin1(Column.second);
+        auto Q = std::make_unique<TKMQuery>();
+        Q->SetSQL(QStringLiteral("SELECT %1 FROM orders ORDER BY order_id").arg(QString::fromLatin1(Column.first)));
+        Q->SetConnection(Conn.get());
+        Q->Open();
+        R->DataOptions()->SetDataSourceType(rdstDB);
+        R->DataOptions()->SetDataset(Q.get());
+        AddText<TKMExpression>(ShowBand(biData, 4), QStringLiteral("<<<dataset_field_val(1, '%1')>>>").arg(Name));
+        auto* Sum = AddText<TKMExpression>(ShowBand(biTotals, 5), QStringLiteral("dataset_sum(1, 0, '%1')").arg(Name));
+        Sum->SetMask(QStringLiteral("0.00"));
+        ASSERT_TRUE(Format());
+        const QStringList Values = BandTexts(biData);
+        ASSERT_EQ(Values.size(), WantValues.size());
+        for (int K = 0; K < Values.size(); ++K)
+            ASSERT_EQ(QString(Values[K]).replace(u',', u'.').toDouble(), WantValues[K].toDouble())
+                << "order " << K + 1 << ": " << Values[K].toStdString();
+        EXPECT_EQ(BandTexts(biTotals).value(0).replace(u',', u'.'), WantSum);
+        R->UnloadPreview();
+        R->DataOptions()->SetDataset(nullptr);
+        // A fresh report for the next column.
+        R = reporttest::NewBlankReport();
+    }
+}
+
 TEST_F(ReportFormat, ReleaseGivesTheQueryBackItsOwnOrderByAndLimit)
 {
     const QString Db = QStringLiteral(KM_EXAMPLE_DB);
