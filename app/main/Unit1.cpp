@@ -77,6 +77,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     const TBusyCursor Busy;
     try {
         CreateControls();
+        CreateDatasetControls();
         CreateMenu();
         FormCreate();
     } catch (...) {
@@ -137,6 +138,7 @@ void TForm1::FormCreate()
     MainReport = new TKMReport(nullptr);
     InstallReportHandlers(MainReport);
     InstallReportCommands();
+    InstallDatasetCommands();
 
     // The grid lists the reports of the repository in use whenever it changes.
     connect(this, &TForm1::RepositoryFilesChanged, this, [this] { Guarded([this] { FillRepositoryGrid(); }); });
@@ -219,6 +221,9 @@ void TForm1::FormDestroy()
     WriteReg();
     delete ReportRepositoryList;
     ReportRepositoryList = nullptr;
+    if (DBConnectionInfoList)
+        for (int I = 0; I < DBConnectionInfoList->Count(); ++I)
+            DBConnectionInfoList->DisconnectDatabase(I);
     delete DBConnectionInfoList;
     DBConnectionInfoList = nullptr;
     if (MainForm == this)

@@ -28,7 +28,11 @@
 #include "kmPreviewHost.h"
 #include "kmProgramSettings.h"
 
+class TConnectionAttrs;
 class TDBConnectionInfoList;
+class TDataSource;
+class TkmParamList;
+class TkmReportDataOptions;
 class TkmReportRepositoryList;
 class TKMReport;
 class QFrame;
@@ -244,7 +248,6 @@ private:
     QStringList FRepositoryFiles;
     QString FSelectedReportFile;
     std::unique_ptr<TDataSet> FDS;
-    std::unique_ptr<QObject> FDSConnection;
     qint32 FExitStatus = 0;
     bool FCommandLinePrinted = false;
     bool FCloseWhenDoneRequested = false;
@@ -278,6 +281,10 @@ public:
     void RefreshBtnClick();
     // The report commands of the menu and tool bars.
     void InstallReportCommands();
+    // Points the parameter prompts at their dialogs and wires the commands of the database and
+    // editor options items.
+    void InstallDatasetCommands();
+    void NEditorPropClick();
 
     void SaveRepBtnClick();
     // Takes over the report text, offers the query test when the connection changed, writes
@@ -556,6 +563,104 @@ private:
     // The number of reports in the grid (-1 before a repository was listed).
     qint32 FReportCount = -1;
     qint32 FDesignTabIndex = 0;
+
+    // =========================================================================================
+    // Connecting databases (Unit1_Connect.cpp), the report's data set and the database
+    // selection of design tab 1 (Unit1_Dataset.cpp).
+    // =========================================================================================
+public:
+    // Connects a described database through the registered list with the window's prompts and
+    // the connecting text in status panel 1 (Connect). AddToList registers the database or
+    // makes its entry the newest. DBIndex: the entry when known (else negative), out the entry
+    // used. False without an error when the login was cancelled; a failure with a message
+    // raises it (std::runtime_error).
+    bool ConnectDatabase(const QString& UserName, const QString& Password, TConnectionAttrs* ConnectionAttrs,
+                         bool Connect, bool AddToList, QString& ADOConnectionString, qint32& DBIndex);
+    // The login prompt of the connection layer.
+    void GetConnectionParams(QObject* Sender, QObject* DBObj, const QString& DBDescr, TDbEngine DBE, TDBDrv Drv,
+                             TDbKind Dnt, const QString& DBServer, const QString& DBName,
+                             const QString& LastErrorMessage, bool NeedRelog, bool AllowSaveDBPassword,
+                             QString& UserName, QString& Password, bool& SaveDBPassword, bool& Cancelled);
+    // The ODBC driver of an ADO-route connection to a folder of files.
+    void GetUserADODriver(QObject* Sender, qint32 DriverListIndex, QString& SelectedDriver, bool& IsJetDriver,
+                          bool& Cancelled);
+    // A connection string of an ADO-route connection.
+    void GetUserADOConnectionString(QObject* Sender, const QString& LastErrorMessage, QString& ConnectionString,
+                                    bool& Cancelled);
+    // The caption of a connection attribute in the current language (empty for most hidden ones).
+    void TranslateConnectionAttrName(TConnectionParameter Param, QString& AName) const;
+    // The user names typed into the login prompt during this run, newest first.
+    QString FindDBUserName(const QString& DBName) const;
+    void AddDBUserName(const QString& DBName, const QString& UserName);
+    const QStringList& DBUserNames() const { return FDBUserNames; }
+    // "Clear Passwords": the stored passwords of all registered databases.
+    void NClearPswClick();
+    // Tests a description with a connection of its own (closed again); the reason of a failure
+    // is shown.
+    bool CheckConnect(TConnectionAttrs* ConnectionAttrs);
+
+    // The report's data set. PrepareReportDataset builds it on the registered connection without
+    // opening it (the previous one is freed first).
+    bool PrepareReportDataset(TkmReportDataOptions* DataOptions, std::unique_ptr<TDataSet>& DataSet);
+    // Opens the report's data source once to test it; on an SQL error shows it and gives its
+    // position (ErrLine 0 when the message names none).
+    bool ExecuteReportQuery(TkmReportDataOptions* DataOptions, qint32& ErrCol, qint32& ErrLine);
+    // The value of a query parameter (the command line, else the system date tokens) and of a
+    // macro (the command line, the system tokens of the chosen database, else the user).
+    bool SQLParamValue(const QString& Name, TFieldType& DataType, QString& Value) const;
+    bool SQLMacroValue(const QString& Name, QString& Value);
+    // Asked for each query parameter while the data set is filled.
+    void CheckSQLParam(QObject* Sender, QObject* AddDataComponent, TDbEngine DBE, TkmSQLParam& SQLParam,
+                       bool& Cancelled);
+    // The query parameter prompt and the report parameters editor, pointed at the dialogs by
+    // the program; a test scripts them. Each returns true when the user confirmed.
+    std::function<bool(QWidget* Owner, TDbEngine DBE, TDBDrv Drv, TkmSQLParam& SQLParam)> OnAskQueryParamValue;
+    std::function<bool(QWidget* Owner, TkmParamList& Params, const QString& SQL)> OnEditReportParams;
+    // The macro prompt (the name entry dialog unless a test scripts it): true with Value on OK.
+    std::function<bool(const QString& Name, QString& Value)> OnAskMacroValue;
+    // Design tab 1.
+    void OpenDSBtnClick();
+    void RBtnQueryClick(QObject* Sender);
+    void DSChanged();
+    void CheckDbControlsStatus();
+    void UpdateParams();
+    void ParamEditBtnClick();
+    void CmbTableNameDropDown(TKMCombo* Sender);
+    // Database selection.
+    void SelectDB(TConnectionAttrs* ConnectionAttrs);
+    qint32 CheckAddAndSelectMruDb(TConnectionAttrs* ConnectionAttrs);
+    void UpdateDbInfoLabels(const TConnectionAttrs* ConnectionAttrs, QLabel* LabelInterface, QLabel* LabelDriver,
+                            QLabel* LabelUserName);
+    void DBChanged();
+    void GetTableListByDBIndex(qint32 DBIndex, QStringList& TableList, QString& ErrorMsg);
+    void DSComboChange();
+    // Marks the SQL editor's line of an error (the caret goes to ErrLine, ErrCol).
+    void ShowSQLError(qint32 ErrLine, qint32 ErrCol);
+    QLabel* LblInterface = nullptr;
+    QLabel* LblDriver = nullptr;
+    QLabel* LblUserName = nullptr;
+    TDataSource* DataSource = nullptr;
+    // How often the table combo read a catalog (the combo keeps the list until the database
+    // changes).
+    qint32 TableListReads() const { return FTableListReads; }
+    // Creates the controls this part adds to design tab 1 and connects the signals.
+    void CreateDatasetControls();
+
+private:
+    // Commits the transaction the data set ran in and frees the data set.
+    void FreeDataSet(std::unique_ptr<TDataSet>& DataSet);
+    bool ReportDesignTabIsData() const;
+    QStringList FDBUserNames;
+    // The connection whose transaction the report's data set runs in (committed when it closes).
+    QPointer<QObject> FDSTransConnection;
+    qint32 FTableListReads = 0;
+    bool FTableListLoaded = false;
 };
+
+
+// The commands that open and close the report's data set use these (Unit1_Dataset.cpp).
+// The position of an SQL error in a server message: the line (0 when the message names none)
+// and, where the message names one, the column (ErrCol is then changed).
+void SQLErrorPosition(const QString& Message, qint32& ErrLine, qint32& ErrCol);
 
 extern QPointer<TForm1> Form1;

@@ -164,8 +164,8 @@ void TForm1::CreateMenu()
 
     // Entries whose commands come with later parts of the program.
     for (TkmMenuItem* I : {NNew, NNewDBNovix, NEditDBNovix, NSave, NSaveAs, NDelete, NRename, NDuplicate, NEmail,
-                           NFindRep, NFindRepNext, NDir, NBack, NForward, NRefresh, NClearPsw, NRepositoryHistory,
-                           NDBHistory, NEditorProp, NPrinter, NSoftwareUpdate,
+                           NFindRep, NFindRepNext, NDir, NBack, NForward, NRefresh, NRepositoryHistory,
+                           NDBHistory, NPrinter, NSoftwareUpdate,
                            NUpdate})
         I->setEnabled(false);
     for (TkmSoftButton* B : {AddBtn, SaveRepBtn, DelBtn, FindRepBtn, DirBtn, RefreshBtn})

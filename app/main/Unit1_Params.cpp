@@ -347,148 +347,6 @@ qint32 TForm1::CurrentRepositoryIndex() const
     return ReportRepositoryList ? ReportRepositoryList->ItemIndex() : -1;
 }
 
-// --- The report's data set ---------------------------------------------------------------------------
-
-bool TForm1::OpenDS()
-{
-    if (!MainReport)
-        return false;
-    TkmReportDataOptions* DO = MainReport->DataOptions();
-    // The engine opens its own sources (file listings, text files, lists) while it formats.
-    if (DO->DataSourceType() != rdstDB)
-        return true;
-    if (FDS && FDS->Active())
-        return true;
-    CloseDS();
-    const TDBDrv Drv = DO->ConnectionAttrs()->DBDriver();
-    const TDbEngine DBE = DO->ConnectionAttrs()->DBInterface();
-    QString SQL = DO->DatasetText();
-    if (DO->DatasetType() == rdstTable)
-        SQL = QStringLiteral("select * from ") + QuoteObjectName(QStringLiteral("TABLE"), SQL, Drv, DBE);
-
-    // Macros "<<Name>>" of the command line, each distinct one once, taken before replacing.
-    const QRegularExpression Macro(QStringLiteral("<<([^<>]+)>>"));
-    QStringList Seen;
-    const QString Original = SQL;
-    for (auto It = Macro.globalMatch(Original); It.hasNext();) {
-        const QString Name = It.next().captured(1);
-        if (Seen.contains(Name, Qt::CaseInsensitive))
-            continue;
-        Seen << Name;
-        QString Value;
-        if (ApplySQLMacroValues(Name, Value))
-            SQL.replace(QStringLiteral("<<") + Name + QStringLiteral(">>"), Value, Qt::CaseInsensitive);
-    }
-
-    // The report's database: a database file is found like the report's other files (relative to
-    // the template's folder); a name that leads to no file is an error, never a new database.
-    TConnectionAttrs Attrs;
-    Attrs.Assign(DO->ConnectionAttrs());
-    if (Drv == ddSQLite && !Attrs.DBName().isEmpty()) {
-        const QString Found = MainReport->ResolveFilePath(Attrs.DBName());
-        if (!QFileInfo(QString(Found).replace(QLatin1Char('\\'), QLatin1Char('/'))).isFile()) {
-            ShowRunError(GetLangStrDef(30, QStringLiteral("The data set could not be opened.")) +
-                             QStringLiteral("\n") + QDir::toNativeSeparators(Found),
-                         QString());
-            return false;
-        }
-        Attrs.SetParamValue(cprDatabase, Found);
-    }
-    QObject* Created = nullptr;
-    QString UserName, Password, DBName, ErrorMsg;
-    int Index = -1;
-    bool Connected = false;
-    try {
-        Connected = ConnectDB(nullptr, Created, false, {}, {}, {}, nullptr, nullptr, &Attrs, nullptr, false, true,
-                              false, UserName, Password, Index, DBName, ErrorMsg);
-    } catch (const std::exception& E) {
-        ErrorMsg = QString::fromUtf8(E.what());
-    }
-    FDSConnection.reset(Created);
-    auto* Connection = qobject_cast<TKMConnection*>(Created);
-    if (!Connected || !Connection || !ErrorMsg.isEmpty()) {
-        ShowRunError(GetLangStrDef(30, QStringLiteral("The data set could not be opened.")) +
-                         (ErrorMsg.isEmpty() ? QString() : QStringLiteral("\n\n") + ErrorMsg),
-                     QString());
-        CloseDS();
-        return false;
-    }
-
-    // Parameters: the command line first, then the report's own values; a parameter that
-    // neither gives stops an unattended run, which never asks.
-    TkmSQLParams Params = DO->ParamList()->GetSQLParams();
-    for (TkmSQLParam& P : Params) {
-        TFieldType T = P.Datatype;
-        QString V;
-        if (ApplySQLParamValues(P.Name, T, V)) {
-            P.Datatype = T;
-            P.IsNull = V == QLatin1String("NULL");
-            P.Value = V;
-            P.ValuePrompt = false;
-        }
-    }
-    QString MissingParam;
-    auto Query = std::make_unique<TKMQuery>();
-    Query->SetConnection(Connection);
-    Query->SetDbEngine(DBE);
-    Query->SetSQL(SQL);
-    const bool Filled = FillDatasetParams(
-        nullptr, DBE, Drv, Query.get(), Params,
-        [&](QObject*, QObject*, TDbEngine, TkmSQLParam& P, bool& Cancelled) {
-            TFieldType T = P.Datatype;
-            QString V;
-            if (ApplySQLParamValues(P.Name, T, V)) {
-                P.Datatype = T;
-                P.IsNull = V == QLatin1String("NULL");
-                P.Value = V;
-            } else if (FUnattended) {
-                MissingParam = P.Name;
-                Cancelled = true;
-            }
-        });
-    if (!Filled) {
-        if (!MissingParam.isEmpty())
-            ShowRunError(LangText(46205, QStringLiteral("The query parameter %s has no value."), MissingParam),
-                         QStringLiteral("params"));
-        CloseDS();
-        return false;
-    }
-    TDataSet* Opened = Query.get();
-    try {
-        SetupAndOpenDataset(Opened, Connection, DBE, Drv, rdstQuery, SQL, Params, true);
-    } catch (const std::exception& E) {
-        if (Opened != Query.get())
-            delete Opened;
-        ShowRunError(GetLangStrDef(30, QStringLiteral("The data set could not be opened.")) + QStringLiteral("\n\n") +
-                         QString::fromUtf8(E.what()),
-                     QString());
-        CloseDS();
-        return false;
-    }
-    if (Opened != Query.get()) {
-        Query.reset();
-        FDS.reset(Opened);
-    } else {
-        FDS = std::move(Query);
-    }
-    DO->SetDataset(FDS.get());
-    return true;
-}
-
-void TForm1::CloseDS()
-{
-    if (MainReport && MainReport->DataOptions()->Dataset() == FDS.get())
-        MainReport->DataOptions()->SetDataset(nullptr);
-    if (FDS) {
-        try {
-            FDS->Close();
-        } catch (...) {
-        }
-    }
-    FDS.reset();
-    FDSConnection.reset();
-}
-
 // --- The command line ------------------------------------------------------------------------------
 
 void TForm1::ProcessParams()
@@ -664,6 +522,16 @@ void TForm1::ProcessParams()
             ListError(181, "The number of query parameter names and values differ.");
         else if (!HaveTypes || ParamTypes.isEmpty() || ListCount(ParamTypes) != ListCount(ParamNames))
             ListError(182, "The query parameter types are missing or their number differs from the names.");
+        else
+            // A type name outside the table is refused before anything is opened.
+            for (const QString& Raw : ParamTypes.split(ListSeparator)) {
+                TFieldType Type = ftUnknown;
+                if (!FieldTypeOfName(Raw.trimmed(), Type)) {
+                    ListError(182, "The query parameter types are missing or their number differs from the names.");
+                    Message += QStringLiteral("\n\"") + Raw.trimmed() + QLatin1Char('"');
+                    break;
+                }
+            }
     }
     if (!Error && PreviewMode && HaveVarNames) {
         if (ListCount(VarNames) != ListCount(VarValues)) {

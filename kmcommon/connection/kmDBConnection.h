@@ -326,6 +326,12 @@ public:
     TDbConnectionObjects* ConnectionObjects() const { return FConnectionObjects.get(); }
     const QList<TDbConnectionObjects*>& ChildConnections() const { return FChildConnections; }
     void AddChildConnection(TDbConnectionObjects* C) { FChildConnections.append(C); }
+    // Takes the last child connection out of the list (null when there is none); the caller
+    // owns it.
+    TDbConnectionObjects* TakeLastChildConnection()
+    {
+        return FChildConnections.isEmpty() ? nullptr : FChildConnections.takeLast();
+    }
     TDateTime LastAccessed() const { return FLastAccessed; }
     void SetLastAccessed(TDateTime Value) { FLastAccessed = Value; }
     TDateTime Created() const { return FCreated; }
@@ -424,6 +430,12 @@ public:
     void SwapItems(int Index1, int Index2);
     void MoveItem(int Index1, int Index2);
     void ClearPasswords();
+    // Commits and closes the open connections of one entry and of its child connections and
+    // frees them; errors on the way are ignored. Nothing happens for an index outside the list
+    // or an entry without a connection.
+    void DisconnectDatabase(int Index);
+    // Whether the entry has a connection object that reports itself connected.
+    bool IsDatabaseConnected(int Index) const;
     int IndexOfName(const QString& aName) const;
     bool AliasExists(const QString& sAlias) const { return IndexOfName(sAlias) >= 0; }
     int IndexOf(const TDBConnectionInfo* DBInfo) const;

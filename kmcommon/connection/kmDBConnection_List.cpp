@@ -1,5 +1,6 @@
 // Registered databases: one entry, the list, its stream and the takeover of the older model.
 #include "kmDBConnection.h"
+#include "kmSqlConnection.h"
 
 #include "KMStrUtils.h"
 #include "kmComponentStreams.h"
@@ -347,6 +348,60 @@ void TDBConnectionInfoList::MoveItem(int Index1, int Index2)
         throw;
     }
     FKeepMaxCount = Keep;
+}
+
+namespace {
+
+// Commits an open transaction of the connection (errors ignored) and disconnects it.
+bool CloseDbConnection(QObject* Connection)
+{
+    auto* C = qobject_cast<TKMConnection*>(Connection);
+    if (!C)
+        return false;
+    try {
+        if (C->InTransaction())
+            C->Commit();
+    } catch (...) {
+    }
+    try {
+        C->Close();
+    } catch (...) {
+    }
+    return true;
+}
+
+} // namespace
+
+void TDBConnectionInfoList::DisconnectDatabase(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        return;
+    TDBConnectionInfo* E = GetItem(Index);
+    TDbConnectionObjects* Objects = E->ConnectionObjects();
+    if (!Objects->Connection())
+        return;
+    CloseDbConnection(Objects->Connection());
+    delete Objects->Connection();
+    while (TDbConnectionObjects* Child = E->TakeLastChildConnection()) {
+        if (Child->Connection())
+            CloseDbConnection(Child->Connection());
+        delete Child->Trans();
+        Child->SetTrans(nullptr);
+        delete Child->Connection();
+        Child->SetConnection(nullptr);
+        delete Child;
+    }
+    Objects->SetConnection(nullptr);
+}
+
+bool TDBConnectionInfoList::IsDatabaseConnected(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        return false;
+    const TDBConnectionInfo* E = GetItem(Index);
+    const auto* C = qobject_cast<TKMConnection*>(E->ConnectionObjects()->Connection());
+    const TDbEngine DBE = E->DBInterface();
+    return C && (DBE == dbtADO || DBE == dbtFireDAC || DBE == dbtIB) && C->Connected();
 }
 
 void TDBConnectionInfoList::ClearPasswords()

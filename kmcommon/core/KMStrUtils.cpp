@@ -437,3 +437,54 @@ void WrapTextLines(const QString& Text, qint32 MaxChars, bool WordWrap, bool Tri
         }
     }
 }
+
+QStringList SplitDelimitedStrict(const QString& List, QChar Delimiter)
+{
+    QStringList Items;
+    if (List.isEmpty())
+        return Items;
+    const qsizetype N = List.size();
+    qsizetype I = 0;
+    for (;;) {
+        QString Item;
+        if (I < N && List[I] == u'"') {
+            ++I;
+            while (I < N) {
+                if (List[I] == u'"') {
+                    if (I + 1 < N && List[I + 1] == u'"') {
+                        Item += u'"';
+                        I += 2;
+                        continue;
+                    }
+                    ++I;
+                    break;
+                }
+                Item += List[I++];
+            }
+        }
+        while (I < N && List[I] != Delimiter)
+            Item += List[I++];
+        Items << Item;
+        if (I >= N)
+            break;
+        ++I;  // the delimiter; one at the very end leaves an empty last item
+    }
+    return Items;
+}
+
+QString JoinDelimitedStrict(const QStringList& Items, QChar Delimiter)
+{
+    QString Result;
+    for (qsizetype I = 0; I < Items.size(); ++I) {
+        if (I > 0)
+            Result += Delimiter;
+        const QString& Item = Items[I];
+        if (Item.contains(Delimiter) || Item.contains(u'"')) {
+            QString Quoted = Item;
+            Quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            Result += u'"' + Quoted + u'"';
+        } else
+            Result += Item;
+    }
+    return Result;
+}

@@ -61,6 +61,13 @@ TStringArray SplitStr(const QString& S, const QString& Delimiter);
 // Whether S equals (ignoring case) one item of List split at DelimiterChar, or the whole List
 // when it holds no delimiter; items enclosed in double quotes lose their quotes.
 bool TextInDelimitedList(const QString& S, const QString& List, QChar DelimiterChar);
+// The items of List with only Delimiter separating them (blanks belong to the items); an item
+// that starts with a double quote runs to its closing quote, may hold the delimiter and writes
+// a quote as two. An empty List has no items.
+QStringList SplitDelimitedStrict(const QString& List, QChar Delimiter);
+// The items joined by Delimiter; an item holding the delimiter or a double quote is enclosed in
+// double quotes with its quotes doubled, so that SplitDelimitedStrict gives the items back.
+QString JoinDelimitedStrict(const QStringList& Items, QChar Delimiter);
 // Number of non-overlapping occurrences of SubStr in S counted from the left; 0 for an empty SubStr.
 qint32 CountSubStr(const QString& S, const QString& SubStr);
 qint32 CountOccurrences(const QString& S, const QString& SubStr);

@@ -250,6 +250,11 @@ int IndexOfDatasetFieldName(TDataSet* DataSet, const QString& Name);
 using TOnCheckSQLParamEvent = std::function<void(QObject* Sender, QObject* AddDataComponent, TDbEngine DBE,
                                                  TkmSQLParam& SQLParam, bool& Cancelled)>;
 
+// The value to bind for the text of a query parameter of DataType: the text itself when the
+// database layer reads it as that type (ISO dates and times, "." decimals, true/false), else
+// the text read with the user's format settings (dates, times and numbers as the program shows
+// them) as a typed value. False when neither reads it; texts of text types always pass.
+bool SQLParamTextToValue(TFieldType DataType, const QString& Text, QVariant& Value);
 // Creates (DataSet null) or reuses a table or query on Connection for DatasetText and opens it.
 bool SetupAndOpenDataset(TDataSet*& DataSet, TKMConnection* Connection, TDbEngine DBE, TDBDrv DBDrv,
                          TkmDatasetType DatasetType, const QString& DatasetText, const TkmSQLParams& Params,

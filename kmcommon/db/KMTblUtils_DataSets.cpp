@@ -4,7 +4,11 @@
 
 #include "KMSQLParser.h"
 #include "KMStrUtils.h"
+#include "kmDBRowStore.h"
+#include "kmRtlDateFormat.h"
 #include "kmRtlDateTime.h"
+#include "kmRtlFloat.h"
+#include "kmRtlSettings.h"
 
 namespace {
 
@@ -16,11 +20,59 @@ void ApplySQLParam(TKMQuery* DataSet, const TkmSQLParam& P)
     Param.SetDataType(P.Datatype);
     if (P.IsNull)
         Param.Clear();
-    else
-        Param.SetValue(QVariant(P.Value));
+    else {
+        // A value in the user's own format (as the parameter prompt offers it) is bound typed;
+        // one that reads in no way is bound as text and refused with its name when it is bound.
+        QVariant V;
+        Param.SetValue(SQLParamTextToValue(P.Datatype, P.Value, V) ? V : QVariant(P.Value));
+    }
 }
 
 } // namespace
+
+bool SQLParamTextToValue(TFieldType DataType, const QString& Text, QVariant& Value)
+{
+    const kmdb::TStoreKind Kind = kmdb::StoreKindOf(DataType);
+    if (Kind == kmdb::TStoreKind::Text || Kind == kmdb::TStoreKind::Bytes || DataType == ftUnknown) {
+        Value = Text;
+        return true;
+    }
+    try {
+        kmdb::NormalizeValue(Kind, QVariant(Text), QStringLiteral("parameter"));
+        Value = Text;
+        return true;
+    } catch (const Exception&) {
+    }
+    const TFormatSettings& Fs = UserFormatSettings();
+    TDateTime D = 0;
+    double F = 0;
+    switch (Kind) {
+    case kmdb::TStoreKind::Date:
+        if (!TryStrToDate(Text.trimmed(), D, Fs))
+            return false;
+        Value = DateTimeToQDate(D);
+        return true;
+    case kmdb::TStoreKind::Time:
+        if (!TryStrToTime(Text.trimmed(), D, Fs))
+            return false;
+        Value = DateTimeToQTime(D);
+        return true;
+    case kmdb::TStoreKind::DateTime:
+        if (!TryStrToDateTime(Text.trimmed(), D, Fs))
+            return false;
+        Value = DateTimeToQDateTime(D);
+        return true;
+    case kmdb::TStoreKind::Double:
+    case kmdb::TStoreKind::Currency:
+    case kmdb::TStoreKind::Decimal:
+        if (!TryStrToFloat(Text.trimmed(), F, Fs))
+            return false;
+        Value = F;
+        return true;
+    default:
+        return false;
+    }
+}
 
 TDbEngine GetDatasetDbEngine(const TDataSet* DataSet) { return DataSet ? DataSet->DbEngine() : dbtUnknown; }
 

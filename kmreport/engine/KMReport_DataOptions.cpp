@@ -12,6 +12,7 @@
 #include "kmReportCommands.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 using namespace kmReportSetters;
 
@@ -28,19 +29,24 @@ QString ParamTypeComment(const QString& SQL, const QString& Name)
         At = SQL.indexOf(Token, At + 1);
     if (At < 0)
         return QString();
-    QString Rest = SQL.mid(At + 1 + Name.size());
-    while (!Rest.isEmpty() && Rest.front().isSpace())
-        Rest.remove(0, 1);
+    // Read through a view: the text after the name is not copied for every parameter.
+    QStringView Rest = QStringView(SQL).mid(At + 1 + Name.size());
+    auto SkipSpaces = [&Rest] {
+        qsizetype I = 0;
+        while (I < Rest.size() && Rest[I].isSpace())
+            ++I;
+        Rest = Rest.mid(I);
+    };
+    SkipSpaces();
     if (!Rest.startsWith(QLatin1String("/*")))
         return QString();
     Rest = Rest.mid(2);
-    while (!Rest.isEmpty() && Rest.front().isSpace())
-        Rest.remove(0, 1);
+    SkipSpaces();
     if (Rest.left(10).compare(QLatin1String("paramtype="), Qt::CaseInsensitive) != 0)
         return QString();
     Rest = Rest.mid(10);
     const qsizetype End = Rest.indexOf(QLatin1String("*/"));
-    return (End < 0 ? Rest : Rest.left(End)).trimmed();
+    return (End < 0 ? Rest : Rest.left(End)).trimmed().toString();
 }
 
 } // namespace
@@ -330,19 +336,31 @@ void TkmReportDataOptions::UpdateParams()
         }
         return;
     }
+    // The names in the order the text first names them; compared without regard to case
+    // through sets, so that a long text with many parameters stays quick.
     QStringList Names;
+    QSet<QString> Named;
     for (const TSQLToken& Token : TokenizeSQL(FDatasetText, Drv, SQLTok::Parameter, true, false, false, 0))
-        if (Token.TokenType == SQLTok::Parameter)
-            Names << Token.TokenString.mid(1);
+        if (Token.TokenType == SQLTok::Parameter) {
+            const QString Name = Token.TokenString.mid(1);
+            if (!Named.contains(Name.toCaseFolded())) {
+                Named.insert(Name.toCaseFolded());
+                Names << Name;
+            }
+        }
+    QSet<QString> Listed;
     for (int K = List->Count() - 1; K >= 0; --K) {
-        if (!Names.contains(List->Items(K)->Name(), Qt::CaseInsensitive)) {
+        const QString Key = List->Items(K)->Name().toCaseFolded();
+        if (!Named.contains(Key)) {
             List->Delete(K);
             MarkModified(FReport);
-        }
+        } else
+            Listed.insert(Key);
     }
     for (const QString& Name : Names) {
-        if (List->IndexOf(Name) >= 0)
+        if (Listed.contains(Name.toCaseFolded()))
             continue;
+        Listed.insert(Name.toCaseFolded());
         const TFieldType Type = StrToFieldType(ParamTypeComment(FDatasetText, Name));
         List->Add(Name, QString(), QStringLiteral("0"), false, true, Type, QString());
         MarkModified(FReport);

@@ -2,6 +2,7 @@
 // popup of the editor tool bar, the status bar, the editing lock and the caption.
 #include <gtest/gtest.h>
 
+#include "EditorProp.h"
 #include "../dialogs/DialogTestSupport.h"
 #include "KMButton.h"
 #include "Options.h"
@@ -358,6 +359,35 @@ TEST_F(MainWindow, EditingLockStatusBarAndCaption)
     EXPECT_EQ(Form->StatusBar->Panel(1).Text, Form->RefreshBtn->toolTip());
     QCoreApplication::sendEvent(Form->DSMemo, &Enter);
     EXPECT_EQ(Form->StatusBar->Panel(1).Text, GetLangStr(522)) << "an editor's hint has only a long part";
+}
+
+// The editor options reached from the Service menu: OK stores the values and the window keeps
+// them in its settings, so that its own writing of the settings does not bring back the old ones.
+TEST_F(MainWindow, EditorOptionsFromTheMenuReachTheSettings)
+{
+    Open();
+    ASSERT_TRUE(Form->NEditorProp->isEnabled());
+    Settings.CodeEditStrBGColor = -1;
+    Settings.SQLCompletion = true;
+    apptest::WhenShown<TEditorPropFrm>([](TEditorPropFrm* D) {
+        D->AttrNameList->setCurrentRow(TEditorPropFrm::akString);
+        QTest::mouseClick(D->Panels[9], Qt::RightButton);
+        D->SQLCompletionCheck->click();
+        D->OKBtn->click();
+    });
+    Form->NEditorProp->trigger();
+    EXPECT_EQ(Settings.CodeEditStrBGColor, 9);
+    EXPECT_FALSE(Settings.SQLCompletion);
+    Form->WriteReg();
+    TkmSettingsStore Store;
+    EXPECT_EQ(Store.ReadInteger(QStringLiteral("CodeEditor"), QStringLiteral("CodeEditStrBGColor"), -99), 9);
+    EXPECT_FALSE(Store.ReadBool(QStringLiteral("Settings"), QStringLiteral("SQLCompletion"), true));
+    // The dialog opens on the values the window holds.
+    apptest::WhenShown<TEditorPropFrm>([](TEditorPropFrm* D) {
+        EXPECT_FALSE(D->SQLCompletionCheck->isChecked());
+        D->CancelBtn->click();
+    });
+    Form->NEditorProp->trigger();
 }
 
 TEST_F(MainWindow, EnvironmentOptionsWriteTheirSettings)

@@ -6,6 +6,8 @@
 #include "listf.h"
 #include "Splash.h"
 #include "Unit1.h"
+#include "Prompt.h"
+#include "kmSQLSynEdit.h"
 #include "kmCombobox.h"
 #include "kmHelp.h"
 #include "kmLang.h"
@@ -117,6 +119,19 @@ KM_CHILD_TEST(MainWindowXChild, Shots)
     }
     Form->DesignTabs->setCurrentIndex(1);
     SaveShot(Form, QStringLiteral("main"));
+    // The data set tab with the example database chosen and a query open on the data page.
+    if (Form->DSCombo->findText(QStringLiteral("Kestrimund Examples (SQLite)")) >= 0) {
+        TPromptScript Boxes;
+        Form->DSCombo->setCurrentIndex(Form->DSCombo->findText(QStringLiteral("Kestrimund Examples (SQLite)")));
+        Form->DSComboChange();
+        Form->DSMemo->SetText(QStringLiteral("select * from customers"));
+        Form->DSChanged();
+        Form->OpenDS();
+        SaveShot(Form, QStringLiteral("dataset"));
+        for (const auto& B : Boxes.Shown())
+            ADD_FAILURE() << B.Message.toStdString();
+        Form->CloseDS();
+    }
     Form->resize(640, 480);
     QCoreApplication::processEvents();
     Form->MoreBtnClick();
