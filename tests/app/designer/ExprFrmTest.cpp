@@ -1,6 +1,7 @@
 // The expression builder driven as a user meets it: inserting functions, fields, parameters and
 // operators at the caret; OK's syntax check with the offending part selected; the print script
-// template; the field and parameter lists of real data sets; opening and saving text files.
+// template; the field and parameter lists of real data sets; opening and saving text files; a
+// confirmed expression printed by a report formatted against the example database.
 #include <gtest/gtest.h>
 
 #include "../dialogs/DialogTestSupport.h"
@@ -8,19 +9,25 @@
 #include "ExprFrm.h"
 #include "KMButton.h"
 #include "KMReport.h"
+#include "KMReport_DataOptions.h"
+#include "KMReport_Printable.h"
+#include "KMReport_TextObjects.h"
 #include "Prompt.h"
 #include "Unit1.h"
 #include "kmDBDataSet.h"
 #include "kmHelp.h"
 #include "kmLang.h"
 #include "kmPreviewHost.h"
+#include "kmReportExportPDF.h"
 #include "kmSettingsStore.h"
 #include "kmSqlConnection.h"
 #include "kmSynEdit.h"
 #include "kmTestSupport.h"
+#include "../../kmcommon/documents/PdfTestSupport.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 
@@ -279,6 +286,90 @@ TEST_F(ExpressionBuilder, OkChecksTheSyntaxAndSelectsTheFault)
         F->reject();
     });
     EXPECT_FALSE(EditExpression(Empty, etyReport, QString(), true, rdstDB, nullptr, false, nullptr));
+}
+
+// An expression built and confirmed in the builder prints its value: a function with a field
+// picked from the data set of the customer list, an operator and a second function, put into an
+// expression label of the report's totals, formatted against the example database and read back
+// from the exported PDF, equals what sqlite3 computes for the same rows.
+TEST_F(ExpressionBuilder, AConfirmedExpressionPrintsItsValueInAReport)
+{
+    KM_REQUIRE_PDF_TOOLS();
+    TPromptScript Prompts;
+    TKMReport R;
+    R.LoadFromFile(apptest::ExampleReport("customer-list.dtt"));
+    ASSERT_TRUE(R.LastLoadingErrros().isEmpty());
+    QString Error;
+    ASSERT_TRUE(R.DataOptions()->OpenDataset(Error)) << Error.toStdString();
+
+    // Picks the list item that begins with Prefix and inserts it with Enter, as a user does.
+    auto Enter = [](TExprFrm* B, const QString& Prefix) {
+        QListWidgetItem* Found = nullptr;
+        for (int I = 0; I < B->ItemList->count() && !Found; ++I)
+            if (B->ItemList->item(I)->text().startsWith(Prefix))
+                Found = B->ItemList->item(I);
+        ASSERT_NE(Found, nullptr) << Prefix.toStdString();
+        B->ItemList->setCurrentItem(Found);
+        B->ItemList->setFocus();
+        QTest::keyClick(B->ItemList, Qt::Key_Return);
+    };
+    QString Expr;
+    WhenShown<TExprFrm>([&](TExprFrm* B) {
+        B->Pages->setCurrentIndex(0);
+        Enter(B, QStringLiteral("dataset_sum("));
+        // The field list opens with the caret inside the empty field argument.
+        EXPECT_EQ(B->ActivePage(), 1);
+        Enter(B, QStringLiteral("credit_limit : "));
+        B->Edit1->SetSelStart(int(B->Edit1->Text().size()));
+        TkmSoftButton* Divide = nullptr;
+        for (TkmSoftButton* Op : B->OperatorButtons)
+            if (Op->Caption() == QStringLiteral("/"))
+                Divide = Op;
+        ASSERT_NE(Divide, nullptr);
+        QTest::mouseClick(Divide, Qt::LeftButton);
+        B->Pages->setCurrentIndex(0);
+        Enter(B, QStringLiteral("dataset_count("));
+        EXPECT_EQ(B->ActivePage(), 1);
+        Enter(B, QStringLiteral("customer_no : "));
+        B->OKBtn->click();
+    });
+    ASSERT_TRUE(EditExpression(Expr, etyReport, QString(), false, rdstDB, R.DataOptions()->Dataset(), false, nullptr));
+    EXPECT_TRUE(Prompts.Shown().isEmpty()) << Prompts.Shown().value(0).Message.toStdString();
+    EXPECT_EQ(Expr.simplified(),
+              QStringLiteral("dataset_sum(1, 0, 'credit_limit') / dataset_count(1, 0, 'customer_no')"));
+
+    TKMBand* Totals = R.Bands(biTotals);
+    Totals->SetVisible(true);
+    Totals->SetHeightMM(8);
+    auto* Average = new TKMExpression(Totals);
+    Average->SetName(QStringLiteral("Average"));
+    Average->SetText(QStringLiteral("Average credit limit: <<<") + Expr + QStringLiteral(">>>"));
+    Average->SetLeftMM(0);
+    Average->SetTopMM(1);
+    Average->SetWidthMM(150);
+    Average->SetHeightMM(5);
+
+    R.LoadPreview(96 / 25.4f, 96 / 25.4f, QString(), nullptr);
+    ASSERT_TRUE(R.FormatPages(100, nullptr, nullptr, nullptr, nullptr));
+    const QString Pdf = FDir.file(QStringLiteral("average.pdf"));
+    TkmReportExportPdf E(&R);
+    E.FileName = Pdf;
+    ASSERT_TRUE(E.Execute());
+    R.UnloadPreview();
+    const QString Text = pdftest::PdfText(Pdf);
+    const QRegularExpressionMatch M =
+        QRegularExpression(QStringLiteral("Average credit limit: ([-0-9.,]+)")).match(Text);
+    ASSERT_TRUE(M.hasMatch()) << Text.right(400).toStdString();
+    bool Ok = false;
+    const double Printed = M.captured(1).remove(u',').toDouble(&Ok);
+    ASSERT_TRUE(Ok) << M.captured(1).toStdString();
+    const double Expected =
+        kmtest::SqliteCli(apptest::ExampleDb(),
+                          QStringLiteral("SELECT SUM(credit_limit) * 1.0 / COUNT(customer_no) FROM customers"))
+            .toDouble(&Ok);
+    ASSERT_TRUE(Ok);
+    EXPECT_GT(Expected, 0);
+    EXPECT_NEAR(Printed, Expected, 0.01);
 }
 
 TEST_F(ExpressionBuilder, PrintScriptTemplateAndReadOnlyMode)
