@@ -7,6 +7,8 @@
 #include "kmRtlDateTime.h"
 #include "kmRtlSettings.h"
 
+#include <QKeyEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPalette>
@@ -124,4 +126,20 @@ void SetValueBoxEnabled(QComboBox* Box, bool Enabled)
         Edit->setPalette(Pal);
     if (Enabled && Parent)
         Box->setFont(Parent->font());
+}
+
+bool ParamValueKeyRefused(QObject* Watched, QEvent* Event, QComboBox* Value, QComboBox* Type)
+{
+    if (Watched != Value->lineEdit() || Event->type() != QEvent::KeyPress)
+        return false;
+    const QString Text = static_cast<QKeyEvent*>(Event)->text();
+    return Text.size() == 1 && !ParamKeyAccepted(Type->currentText(), Value->currentText(), Text[0]);
+}
+
+void ParamNullToggled(QCheckBox* Null, QComboBox* Value)
+{
+    const bool Enabled = !Null->isChecked();
+    SetValueBoxEnabled(Value, Enabled);
+    if (Enabled)
+        Value->setFocus();
 }

@@ -300,24 +300,14 @@ void TRepParamFrm::ValueComboKeyPress(QChar Key, bool& Accept)
 
 bool TRepParamFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == ValueCombo->lineEdit() && Event->type() == QEvent::KeyPress) {
-        const QString Text = static_cast<QKeyEvent*>(Event)->text();
-        if (Text.size() == 1) {
-            bool Accept = true;
-            ValueComboKeyPress(Text[0], Accept);
-            if (!Accept)
-                return true;
-        }
-    }
+    if (ParamValueKeyRefused(Watched, Event, ValueCombo, TypeCombo))
+        return true;
     return QDialog::eventFilter(Watched, Event);
 }
 
 void TRepParamFrm::NullCheckClick()
 {
-    const bool Enabled = !NullCheck->isChecked();
-    SetValueBoxEnabled(ValueCombo, Enabled);
-    if (Enabled)
-        ValueCombo->setFocus();
+    ParamNullToggled(NullCheck, ValueCombo);
 }
 
 void TRepParamFrm::EditListBtnClick()
