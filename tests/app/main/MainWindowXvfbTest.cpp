@@ -163,6 +163,9 @@ KM_CHILD_TEST(MainWindowXChild, Shots)
     QTest::qWait(200);
     SaveShot(Form->NService->menu(), QStringLiteral("menu-options"));
     Form->NService->menu()->hide();
+    // The query typed above changed the report: its save question is answered No.
+    TPromptScript Closing;
+    Closing.Answer(IDNO);
     Form->close();
     delete Form;
 }
