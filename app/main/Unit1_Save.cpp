@@ -241,8 +241,13 @@ bool TForm1::SaveReportEx(TKMReport* R, const QString& FileName)
     TkmReportRepository* Repository = LoadedRepository();
     const TkmReportDescr D = FLoadedDescr;
     if (!Repository || (!FHasLoadedDescr && FileName.isEmpty())) {
-        if (FileName.isEmpty())
+        // A report that came from no repository entry (a file given on the command line) has no
+        // place to go back to: the user is told rather than left believing it was saved.
+        if (FileName.isEmpty()) {
+            ShowPrompt(GetLangStrDef(177, QStringLiteral("The report's row was not found in the repository.")),
+                       MB_OK, MB_ICONERROR);
             return false;
+        }
         R->SaveToFile(FileName);
         return true;
     }

@@ -158,6 +158,21 @@ TEST_F(ReportSave, SelectingAndRefreshingGuardTheChanges)
 
 // Ukrainian texts edited in the report-text tab survive leaving the tab and saving: the engine
 // reads them back, and a PDF of the saved report shows the label.
+// A report read from a file without a repository entry (as the command line reads it) has no
+// place to be saved to: Save says so instead of failing silently, and writes nothing.
+TEST_F(ReportSave, AReportWithoutAnEntryIsNotSavedSilently)
+{
+    TPromptScript Script;
+    Open();
+    const QByteArray Stored = FileBytes(File("customer-list.dtt"));
+    MainReport->LoadFromFile(File("customer-list.dtt"));
+    MainReport->ReportOptions()->SetDescription(S("changed"));
+    Script.Answer(IDOK);
+    EXPECT_FALSE(Form->SaveReport(QString(), false));
+    EXPECT_TRUE(Asked(Script, 177));
+    EXPECT_EQ(FileBytes(File("customer-list.dtt")), Stored);
+}
+
 TEST_F(ReportSave, CyrillicTextsSurviveTheTemplateTab)
 {
     KM_REQUIRE_PDF_TOOLS();
