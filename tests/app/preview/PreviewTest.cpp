@@ -21,6 +21,7 @@
 #include "kmReportExportPDF.h"
 #include "kmSettingsStore.h"
 #include "kmTestSupport.h"
+#include "../dialogs/DialogTestSupport.h"
 #include "../main/AppTestSupport.h"
 #include "repview.h"
 
@@ -624,9 +625,7 @@ TEST_F(Preview, WarningsBeforeThePreviewIgnoreAndCancel)
 
     // Cancel Preview: no preview, back on the design tab.
     bool Asked = false;
-    QTimer::singleShot(0, [&] {
-        auto* Dlg = qobject_cast<TRepWarnFrm*>(QApplication::activeModalWidget());
-        ASSERT_NE(Dlg, nullptr);
+    apptest::WhenShown<TRepWarnFrm>([&](TRepWarnFrm* Dlg) {
         Asked = true;
         Dlg->Button1->click();
     });
@@ -638,9 +637,7 @@ TEST_F(Preview, WarningsBeforeThePreviewIgnoreAndCancel)
 
     // Ignore with the box unchecked.
     Asked = false;
-    QTimer::singleShot(0, [&] {
-        auto* Dlg = qobject_cast<TRepWarnFrm*>(QApplication::activeModalWidget());
-        ASSERT_NE(Dlg, nullptr);
+    apptest::WhenShown<TRepWarnFrm>([&](TRepWarnFrm* Dlg) {
         Asked = true;
         Dlg->CheckBox1->setChecked(false);
         Dlg->IgnoreBtn->click();
@@ -652,6 +649,9 @@ TEST_F(Preview, WarningsBeforeThePreviewIgnoreAndCancel)
     EXPECT_FALSE(Settings.ShowReportWarnings);
     EXPECT_EQ(Panel(P, 3), QStringLiteral("Warnings: %1").arg(ReportWarnings.size()));
     Form->ClosePreview();
+    // The emptied label changed the report: its save question is answered No.
+    TPromptScript Closing;
+    Closing.Answer(IDNO);
     Form->close();
     delete Form;
     Form = nullptr;
