@@ -82,7 +82,7 @@ struct TPrinterCapabilities {
 
 class TPrinter {
 public:
-    TPrinter() = default;
+    TPrinter();
     TPrinter(const TPrinter&) = delete;
     TPrinter& operator=(const TPrinter&) = delete;
 

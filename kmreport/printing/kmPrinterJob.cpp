@@ -85,6 +85,8 @@ qint32 SendRawJob(const QString& Queue, const QString& Title, const QByteArray& 
     return Job;
 }
 
+TPrinter::TPrinter() = default;
+
 TPrinter::~TPrinter()
 {
     if (FPrinting)
