@@ -17,6 +17,7 @@
 #include "kmStringGrid.h"
 
 #include <QMetaProperty>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {

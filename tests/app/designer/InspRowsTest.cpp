@@ -22,6 +22,7 @@
 #include "kmTestSupport.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -241,6 +242,38 @@ TEST_F(Inspector, RowsOfEveryComponentTypeAndMixedSelections)
     Model->MarginsExpanded = true;
     SelectNode(2);
     EXPECT_EQ(Codes().size(), 11);
+}
+
+// Every row names a help topic that has its page among the program's help pages.
+TEST_F(Inspector, EveryRowTopicHasAHelpPage)
+{
+    AddEveryKind();
+    Open();
+    Model->MarginsExpanded = Model->FrameExpanded = Model->FontExpanded = true;
+    Model->HiFontExpanded = Model->BrushExpanded = Model->PenExpanded = true;
+    QSet<QString> Topics;
+    auto Collect = [&] {
+        for (int R = 0; R < Grid()->RowCount(); ++R) {
+            const QString Data = InspRowDataText(Grid(), R);
+            EXPECT_TRUE(Data.startsWith(QStringLiteral("property-"))) << Data.toStdString();
+            Topics.insert(Data.section(QLatin1Char('/'), 0, 0).section(QLatin1Char('|'), 0, 0));
+        }
+    };
+    for (int Node = 0; Node < 3; ++Node) {
+        SelectNode(Node);
+        Collect();
+    }
+    for (const char* N : {"Picture1", "DBPicture1", "Shape1", "Label1", "DBText1", "Expression1", "Check1", "DBCheck1",
+                          "Barcode1", "FileText1", "FilePicture1", "FileIcon1"}) {
+        Select({N});
+        Collect();
+    }
+    SelectObjects(QList<TKMPrintable*>{Report.Bands(biData)});
+    Collect();
+    EXPECT_GE(Topics.size(), 60);
+    for (const QString& T : Topics)
+        EXPECT_TRUE(QFile::exists(QStringLiteral(KM_PROGRAM_DIR) + QStringLiteral("/help/") + T + QStringLiteral(".htm")))
+            << T.toStdString();
 }
 
 TEST_F(Inspector, SelectionFlagsFollowTheKinds)
