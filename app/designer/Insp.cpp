@@ -38,7 +38,7 @@ namespace {
 struct TGroup {
     qint32 Header;
     const char* Topic;
-    std::initializer_list<qint32> Children;
+    QList<qint32> Children;
     bool TInspRowModel::*Flag;
 };
 const std::array<TGroup, 6>& Groups()
