@@ -751,3 +751,40 @@ TEST(InspectorLocale, LeftTypedWithADecimalComma)
         EXPECT_TRUE(Child.out.contains(C.Marker)) << C.Locale << ": " << Child.out.toStdString();
     }
 }
+
+// A group opened in the grid stays open for the next selection that has it, and its rows show
+// their values; closing it closes it for the next selection too.
+TEST_F(Inspector, OpeningAGroupInTheGridIsKept)
+{
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    Open();
+    Select({"Label2"});
+    ASSERT_EQ(Row(246), -1);
+    Grid()->ExpandableRows().ExpandRow(Row(241));
+    EXPECT_TRUE(Model->FontExpanded);
+    EXPECT_EQ(Value(246), QStringLiteral("Arial"));
+    EXPECT_EQ(Row(246), Row(241) + 5);
+    Select({"Label4"});
+    EXPECT_EQ(Value(247), QStringLiteral("16"));
+    Grid()->ExpandableRows().CollapseRow(Row(241));
+    EXPECT_FALSE(Model->FontExpanded);
+    Select({"Label2"});
+    EXPECT_EQ(Row(246), -1);
+}
+
+// Hiding an object tells the tree which state picture its node shows.
+TEST_F(Inspector, VisibilityReachesTheTree)
+{
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    Open();
+    QList<std::pair<QString, int>> States;
+    Model->Hooks.SetTreeStateImage = [&States](TKMPrintable* O, qint32 State) { States.append({O->Name(), State}); };
+    Select({"Label2", "Label3"});
+    Set(141, QStringLiteral("n"));
+    EXPECT_FALSE(Obj("Label2")->Visible());
+    EXPECT_FALSE(Obj("Label3")->Visible());
+    EXPECT_EQ(States, (QList<std::pair<QString, int>>{{QStringLiteral("Label2"), 1}, {QStringLiteral("Label3"), 1}}));
+    EXPECT_EQ(Value(141), QStringLiteral("No"));
+    Report.Undo();
+    EXPECT_TRUE(Obj("Label2")->Visible());
+}
