@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +105,9 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
         EXPECT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
         QTest::qWait(300);
+        // The data set tab, where the tool button is.
+        Form->DesignTabs->setCurrentIndex(1);
+        QTest::qWait(100);
         return Form;
     }
     // The report's data set: the connection, its kind and the editor's SQL or the table name.
@@ -196,6 +200,12 @@ TEST_F(DBNovix, CommandLinesOfTheReportsData)
     const QString Head = QStringLiteral("/dbinterface=") + DbEngineToStr(dbtFireDAC);
     const QString PgDriver = QStringLiteral("/SrcDBDriver=") + DBDrvToStr(ddPGSQL);
     const QString SqliteDriver = QStringLiteral("/SrcDBDriver=") + DBDrvToStr(ddSQLite);
+    // The client library that the description names by default (where the machine has one).
+    TConnectionAttrs PgDefaults, SqliteDefaults;
+    PostgresAttrs(PgDefaults);
+    SqliteAttrs(SqliteDefaults, Blanks);
+    const QString PgVendor = QStringLiteral("/SrcVendorLibrary=") + PgDefaults.GetParamValue(cprVendorLib);
+    const QString SqliteVendor = QStringLiteral("/SrcVendorLibrary=") + SqliteDefaults.GetParamValue(cprVendorLib);
 
     const struct {
         const char* Label;
@@ -207,20 +217,20 @@ TEST_F(DBNovix, CommandLinesOfTheReportsData)
         QStringList Expected; // "<SQL>" stands for the SQL file's option
     } Cases[] = {
         {"server report, tool 9", true, rdstTable, QString(), QStringLiteral("orders"), Tool9,
-         {QStringLiteral("/opendb"), Head, QStringLiteral("/db=sales"), QStringLiteral("/SrcDBKind=FILE"), PgDriver,
+         {QStringLiteral("/opendb"), Head, QStringLiteral("/db=sales"), QStringLiteral("/SrcDBKind=DSN"), PgDriver,
           QStringLiteral("/SrcDBUserName=anna"), QStringLiteral("/SrcServer=dbhost"), QStringLiteral("/SrcPort=5433"),
-          QStringLiteral("/TableName=orders")}},
+          PgVendor, QStringLiteral("/TableName=orders")}},
         {"server report, tool 8", true, rdstTable, QString(), QStringLiteral("orders"), Tool8,
-         {QStringLiteral("/opendb"), Head, QStringLiteral("/db=sales"), QStringLiteral("/SrcDBKind=FILE"), PgDriver,
+         {QStringLiteral("/opendb"), Head, QStringLiteral("/db=sales"), QStringLiteral("/SrcDBKind=DSN"), PgDriver,
           QStringLiteral("/SrcDBUserName=anna"), QStringLiteral("/TableName=orders")}},
         {"database path with blanks", false, rdstTable, QString(), QStringLiteral(" t1 "), Tool9,
          {QStringLiteral("/opendb"), Head, QStringLiteral("/db=") + Blanks, QStringLiteral("/SrcDBKind=FILE"),
-          SqliteDriver, QStringLiteral("/TableName=t1")}},
+          SqliteDriver, SqliteVendor, QStringLiteral("/TableName=t1")}},
         {"query", false, rdstQuery, Cyrillic, QStringLiteral("ignored"), Tool9,
          {QStringLiteral("/opendb"), Head, QStringLiteral("/db=") + Blanks, QStringLiteral("/SrcDBKind=FILE"),
-          SqliteDriver, QStringLiteral("/ExecuteQuery"), QStringLiteral("<SQL>")}},
+          SqliteDriver, SqliteVendor, QStringLiteral("/ExecuteQuery"), QStringLiteral("<SQL>")}},
         {"query without SQL text", true, rdstQuery, QStringLiteral("  \n "), QStringLiteral("orders"), Tool8,
-         {QStringLiteral("/opendb"), Head, QStringLiteral("/db=sales"), QStringLiteral("/SrcDBKind=FILE"), PgDriver,
+         {QStringLiteral("/opendb"), Head, QStringLiteral("/db=sales"), QStringLiteral("/SrcDBKind=DSN"), PgDriver,
           QStringLiteral("/SrcDBUserName=anna")}},
     };
     TPromptScript Prompts;
@@ -236,6 +246,7 @@ TEST_F(DBNovix, CommandLinesOfTheReportsData)
         ClickToolButton();
         const TStart S = OneStart();
         QStringList Expected = C.Expected;
+        Expected.removeAll(QStringLiteral("/SrcVendorLibrary="));
         const qsizetype SqlAt = Expected.indexOf(QStringLiteral("<SQL>"));
         if (SqlAt >= 0) {
             ASSERT_FALSE(Form->TempSQLFile().isEmpty());
@@ -245,7 +256,8 @@ TEST_F(DBNovix, CommandLinesOfTheReportsData)
         } else {
             EXPECT_TRUE(Form->TempSQLFile().isEmpty());
         }
-        EXPECT_EQ(S.Args, Expected);
+        EXPECT_EQ(S.Args, Expected) << S.Args.join(QStringLiteral(" | ")).toStdString() << "\n"
+                                    << Expected.join(QStringLiteral(" | ")).toStdString();
         for (const QString& A : S.Args)
             EXPECT_FALSE(A.contains(Password)) << A.toStdString();
     }

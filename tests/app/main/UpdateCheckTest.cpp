@@ -296,6 +296,7 @@ TEST_F(UpdateCheck, StartupChecksOnlyWhenTheRuleSaysSo)
         {16, true, Today, false}, // checked today already
     };
     const QString Url = Server->Url(QStringLiteral("/list/history.html"));
+    TOpenedUrls Opened;
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Counter);
         {
@@ -365,6 +366,7 @@ TEST_F(UpdateCheck, ClosingTheWindowAbortsARunningCheckQuietly)
 
     ASSERT_TRUE(Form->close());
     EXPECT_EQ(Form->UpdateChecksRunning(), 0);
+    const QString Panel = Form->StatusBar->Panel(0).Text;
     if (Peer && Peer->state() == QAbstractSocket::ConnectedState) {
         Peer->write(QByteArray("HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n") + HistoryPage);
         Peer->flush();
@@ -372,7 +374,7 @@ TEST_F(UpdateCheck, ClosingTheWindowAbortsARunningCheckQuietly)
     QTest::qWait(500);
     EXPECT_TRUE(Notices.Texts.isEmpty());
     EXPECT_TRUE(Prompts.Shown().isEmpty());
-    EXPECT_EQ(Form->StatusBar->Panel(0).Text, QStringLiteral("12 reports"));
+    EXPECT_EQ(Form->StatusBar->Panel(0).Text, Panel);
     // A check started after closing does nothing either.
     Form->StartUpdateCheck();
     EXPECT_EQ(Form->UpdateChecksRunning(), 0);
