@@ -68,6 +68,10 @@ public:
                 N->setProperty("seen", true);
                 Texts << N->Label1->text();
                 Urls << N->Url;
+                // With KM_SHOT_DIR set the notice is also saved as a picture to look at.
+                const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
+                if (!Dir.isEmpty())
+                    N->grab().save(QStringLiteral("%1/update-notice-%2-%3.png").arg(Dir).arg(LanguageIndex).arg(Texts.size()));
                 N->BtnSite->click();
                 N->accept();
             }
@@ -245,6 +249,17 @@ TEST_F(UpdateCheck, NewerVersionShowsItsChangesOlderOrEqualGoesToTheStatusBar)
     Check(Url, QStringLiteral("6.6.0.1"));
     EXPECT_EQ(Panel0(), QStringLiteral("6.6.0.1 (2024)"));
     EXPECT_EQ(Notices.Texts.size(), 2);
+
+    // In German the notice speaks German and "Visit Site" opens the page of the German folder.
+    qint32 German = 2;
+    ASSERT_TRUE(LoadLanguagePack(false, German));
+    LanguageIndex = German;
+    Opened.Opened.clear();
+    Check(Url, QStringLiteral("6.5.0.35"));
+    ASSERT_EQ(Notices.Texts.size(), 3);
+    EXPECT_TRUE(Notices.Texts.last().startsWith(QStringLiteral("Eine neue Version"))) << Notices.Texts.last().toStdString();
+    EXPECT_TRUE(Notices.Texts.last().contains(QStringLiteral("- Звіти: виправлено експорт у PDF, ґ є ї\n")));
+    EXPECT_EQ(Opened.Opened, QStringList{Server->Url(QStringLiteral("/list/de/history.html"))});
     EXPECT_TRUE(Prompts.Shown().isEmpty());
 }
 
