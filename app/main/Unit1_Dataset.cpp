@@ -550,6 +550,7 @@ void TForm1::CreateDatasetControls()
     for (QRadioButton* B : {RBtnQuery, RBtnTable, RBtnXml})
         connect(B, &QRadioButton::clicked, this, [this, B] { Guarded([this, B] { RBtnQueryClick(B); }); });
     connect(OpenDSBtn, &TkmSoftButton::clicked, this, [this] { Guarded([this] { OpenDSBtnClick(); }); });
+    connect(OpenDSDBNBtn, &TkmSoftButton::clicked, this, [this] { Guarded([this] { OpenDSDBNBtnClick(); }); });
     connect(ParamEditBtn, &TkmSoftButton::clicked, this, [this] { Guarded([this] { ParamEditBtnClick(); }); });
     connect(CmbTableName, &QComboBox::activated, this, [this] { Guarded([this] { DSChanged(); }); });
 }
@@ -713,6 +714,7 @@ void TForm1::CheckDbControlsStatus()
         throw std::runtime_error(LangText(156, QStringLiteral("The database %s is not registered."), Name).toStdString());
     const bool FileSystem = DBConnectionInfoList->GetItem(Index)->DBInterface() == dbtFileSystem;
     OpenDSBtn->setEnabled(true);
+    OpenDSDBNBtn->setEnabled(!FileSystem);
     ParamEdit->setEnabled(!FileSystem);
     ParamEditBtn->setEnabled(!FileSystem);
 }
