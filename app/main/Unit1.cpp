@@ -109,6 +109,7 @@ void TForm1::StartupStep(const QString& Text)
 void TForm1::FormCreate()
 {
     MainForm = this;
+    Form1 = this;
     PreviewHost = this;
     FormatOk = false;
     PreviewFormatting = false;
