@@ -263,6 +263,7 @@ TOpenFrm::TOpenFrm(QWidget* AOwner) : QDialog(AOwner)
     for (const char* N : DbTypeNames)
         LstDBType->AddItem(QLatin1String(N));
     LstDBType->OnChange = [this](QObject*) { LstDBTypeChange(); };
+    LstDBType->installEventFilter(this);
     TypeLayout->addWidget(LstDBType);
     Label2->setBuddy(LstDBType);
     TabConParams = new QWidget(DbTypeSplitter);
@@ -285,11 +286,11 @@ TOpenFrm::TOpenFrm(QWidget* AOwner) : QDialog(AOwner)
     grdConParams->SetDrawingStyle(gdsGradient);
     grdConParams->SetFlat(true);
     grdConParams->SetCellHints(true);
-    grdConParams->SetAutoFit(true);
     grdConParams->SetAutoSort(false);
     grdConParams->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grdConParams->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goEditing);
     Label5->setBuddy(grdConParams);
+    grdConParams->installEventFilter(this);
     ParamsLayout->addWidget(grdConParams, 1, 0);
     PnlConParams = new QWidget(TabConParams);
     PnlConParams->setObjectName(QStringLiteral("PnlConParams"));
@@ -506,8 +507,34 @@ TOpenFrm::TOpenFrm(QWidget* AOwner) : QDialog(AOwner)
 
 TOpenFrm::~TOpenFrm() = default;
 
+void TOpenFrm::FitGridColumns()
+{
+    // The name column fits its texts (up to 60 % of the grid); the value column takes the rest.
+    const int Room = grdConParams->viewport()->width();
+    if (Room <= 0)
+        return;
+    grdConParams->SetAutoFit(false);
+    grdConParams->AutoadjustColWidths(0);
+    const int W0 = std::min(grdConParams->ColWidths(0), Room * 6 / 10);
+    grdConParams->SetColWidths(0, W0);
+    grdConParams->SetColWidths(1, std::max(40, Room - W0 - 2));
+}
+
+void TOpenFrm::FitTypeList()
+{
+    // Two columns of types, top to bottom.
+    const int W = std::max(60, LstDBType->viewport()->width() / 2 - 1);
+    LstDBType->setGridSize(QSize(W, LstDBType->ItemHeight() + 3));
+}
+
 bool TOpenFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event->type() == QEvent::Resize) {
+        if (Watched == grdConParams)
+            FitGridColumns();
+        else if (Watched == LstDBType)
+            FitTypeList();
+    }
     // Entering a box selects its kind; Enter in the file and folder boxes opens.
     if (Event->type() == QEvent::FocusIn) {
         for (auto [Box, Btn] : {std::pair{PathEdit, DSBtn}, std::pair{FileCombo, FileBtn},
@@ -925,15 +952,7 @@ void TOpenFrm::FillAttrGrid(TDBDrv Driver, bool Reinit)
         grdConParams->SetCells(0, I, Rows.at(I).first);
         grdConParams->SetCells(1, I, Rows.at(I).second);
     }
-    grdConParams->SetAutoFit(false);
-    try {
-        grdConParams->AutoadjustColWidths(0);
-    } catch (...) {
-        grdConParams->SetAutoFit(true);
-        throw;
-    }
-    grdConParams->SetAutoFit(true);
-    grdConParams->AdjustColumnWidths(-1);
+    FitGridColumns();
     ProposeAlias(Name);
 }
 

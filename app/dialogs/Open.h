@@ -156,6 +156,8 @@ private:
     void FormShow();
     void FormResize();
     void PlaceDriverRow();
+    void FitGridColumns();
+    void FitTypeList();
     void SelectDriverFromSource();
     void FillConStringList();
     void FillRecentFiles();

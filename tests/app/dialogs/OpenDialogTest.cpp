@@ -788,3 +788,31 @@ TEST_F(OpenDialog, ODBCDataSourceAddedAppearsInTheList)
 }
 
 } // namespace
+
+// Pictures of the dialog for looking at it (not a test of its own): run this program with
+// KM_TEST_CHILD=OpenDialogXChild.Shots under xvfb-run, with KM_SHOT_DIR naming the folder and
+// KM_SHOT_LANG the language index.
+KM_CHILD_TEST(OpenDialogXChild, Shots)
+{
+    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+    InstallPromptServices();
+    qint32 Lang = qEnvironmentVariableIntValue("KM_SHOT_LANG");
+    LoadLanguagePack(false, Lang);
+    LanguageIndex = Lang;
+    const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
+    TOpenFrm F;
+    F.resize(640, 560);
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    for (const char* E : {"ADO", "FD", "Interbase"}) {
+        SelectInterface(F, QLatin1String(E));
+        if (QLatin1String(E) == QLatin1String("FD"))
+            SelectType(F, QStringLiteral("PostgreSQL"));
+        QTest::qWait(100);
+        F.grab().save(QDir(Dir).filePath(QStringLiteral("open-%1-%2.png").arg(QLatin1String(E)).arg(Lang)));
+    }
+    F.setMinimumSize(0, 0);
+    F.resize(458, 463);
+    QTest::qWait(100);
+    F.grab().save(QDir(Dir).filePath(QStringLiteral("open-small-%1.png").arg(Lang)));
+}
