@@ -291,6 +291,7 @@ TOpenFrm::TOpenFrm(QWidget* AOwner) : QDialog(AOwner)
     grdConParams->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goEditing);
     Label5->setBuddy(grdConParams);
     grdConParams->installEventFilter(this);
+    grdConParams->viewport()->installEventFilter(this);
     ParamsLayout->addWidget(grdConParams, 1, 0);
     PnlConParams = new QWidget(TabConParams);
     PnlConParams->setObjectName(QStringLiteral("PnlConParams"));
@@ -310,8 +311,13 @@ TOpenFrm::TOpenFrm(QWidget* AOwner) : QDialog(AOwner)
 
     // The grid's events: each query first rebuilds the description from the controls.
     TConnectionAttrs& A = *(aConnectionAttrs = std::make_unique<TConnectionAttrs>());
+    // A paint pass draws every cell from one rebuild of the description: the controls do not
+    // change while the grid paints.
     grdConParams->OnGetCellParams = [this, &A](QObject* S, qint32 C, qint32 R, TCellParams& P) {
-        BuildConnectionAttrs();
+        if (!FPaintBuilt) {
+            BuildConnectionAttrs();
+            FPaintBuilt = true;
+        }
         ConnAttrGridCellParams(S, C, R, P, A);
     };
     grdConParams->OnGetEditButtonStyle = [this, &A](QObject* S, qint32 C, qint32 R, TInplaceButtonStyle& St) {
@@ -505,7 +511,19 @@ TOpenFrm::TOpenFrm(QWidget* AOwner) : QDialog(AOwner)
     FormCreate();
 }
 
-TOpenFrm::~TOpenFrm() = default;
+TOpenFrm::~TOpenFrm()
+{
+    // The controls outlive this part of the dialog while they are destroyed: they stop
+    // reporting to it first.
+    QList<QObject*> Watched{grdConParams, grdConParams->viewport(), LstDBType};
+    for (TKMCombobox* Box : {PathEdit, FileCombo, FolderCombo, ConStringCombo}) {
+        Watched << Box;
+        if (Box->lineEdit())
+            Watched << Box->lineEdit();
+    }
+    for (QObject* O : std::as_const(Watched))
+        O->removeEventFilter(this);
+}
 
 void TOpenFrm::FitGridColumns()
 {
@@ -529,13 +547,18 @@ void TOpenFrm::FitTypeList()
 
 bool TOpenFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // Each paint pass of the grid starts from a fresh description.
+    if (grdConParams && Watched == grdConParams->viewport() && Event->type() == QEvent::Paint)
+        FPaintBuilt = false;
     if (Event->type() == QEvent::Resize) {
-        if (Watched == grdConParams)
+        if (grdConParams && Watched == grdConParams)
             FitGridColumns();
-        else if (Watched == LstDBType)
+        else if (LstDBType && Watched == LstDBType)
             FitTypeList();
     }
     // Entering a box selects its kind; Enter in the file and folder boxes opens.
+    if (!FileCombo || !FolderCombo || !ConStringCombo || !PathEdit)
+        return QDialog::eventFilter(Watched, Event);
     if (Event->type() == QEvent::FocusIn) {
         for (auto [Box, Btn] : {std::pair{PathEdit, DSBtn}, std::pair{FileCombo, FileBtn},
                                 std::pair{FolderCombo, FolderBtn}, std::pair{ConStringCombo, ConStringBtn}})
@@ -1368,6 +1391,8 @@ bool TOpenFrm::CheckDataSource(bool NameOptional, QString& Message, QWidget*& Fo
 
 void TOpenFrm::UpdateActionButtons()
 {
+    // Every change of a control comes here: the cells are drawn from a new description.
+    FPaintBuilt = false;
     BuildConnectionAttrs();
     QWidget* Focused = QApplication::focusWidget();
     const bool FileFocused = Focused && (Focused == FileCombo || Focused == FileCombo->lineEdit());

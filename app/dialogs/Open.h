@@ -47,57 +47,57 @@ public:
     std::unique_ptr<TConnectionAttrs> aConnectionAttrs;
 
     // Bottom row.
-    TKMButton* CheckConnectBtn;
-    TKMButton* OKBtn;
-    TKMButton* CancelBtn;
-    TKMButton* HelpBtn;
-    TStatusBar* StatusBar1;
+    TKMButton* CheckConnectBtn = nullptr;
+    TKMButton* OKBtn = nullptr;
+    TKMButton* CancelBtn = nullptr;
+    TKMButton* HelpBtn = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
     // Pages and their panel.
-    QTabBar* Pages;
-    QWidget* PnlTabs;
-    TkmButtonGroup* GrpInterface;
-    QLabel* LblInterface;
-    QGroupBox* GrpDS;
+    QTabBar* Pages = nullptr;
+    QWidget* PnlTabs = nullptr;
+    TkmButtonGroup* GrpInterface = nullptr;
+    QLabel* LblInterface = nullptr;
+    QGroupBox* GrpDS = nullptr;
     // FD, Interbase and file system: the type list and the attribute grid.
-    QWidget* DSPages;
-    QSplitter* DbTypeSplitter;
-    QWidget* TabDBType;
-    QLabel* Label2;
-    TKMListBox* LstDBType;
-    QWidget* TabConParams;
-    QLabel* Label5;
-    TkmStringGrid* grdConParams;
-    QWidget* PnlConParams;
-    TkmSoftButton* CreateDbBtn;
+    QWidget* DSPages = nullptr;
+    QSplitter* DbTypeSplitter = nullptr;
+    QWidget* TabDBType = nullptr;
+    QLabel* Label2 = nullptr;
+    TKMListBox* LstDBType = nullptr;
+    QWidget* TabConParams = nullptr;
+    QLabel* Label5 = nullptr;
+    TkmStringGrid* grdConParams = nullptr;
+    QWidget* PnlConParams = nullptr;
+    TkmSoftButton* CreateDbBtn = nullptr;
     // ADO: the four source kinds with their boxes and buttons, and the driver list.
-    QWidget* PnlDbParams;
-    QRadioButton* DSBtn;
-    TKMCombobox* PathEdit;
-    TkmSoftButton* ODBCDSBtn;
-    TkmSoftButton* AliasMakeConStrBtn;
-    QRadioButton* FileBtn;
-    TKMCombobox* FileCombo;
-    TkmSoftButton* FileComboBtn;
-    TkmPopupButton* CreateFileDBBtn;
-    TkmSoftButton* FileMakeConStrBtn;
-    QRadioButton* FolderBtn;
-    TKMCombobox* FolderCombo;
-    TkmSoftButton* FolderComboBtn;
-    TkmSoftButton* FolderMakeConStrBtn;
-    QRadioButton* ConStringBtn;
-    TKMCombobox* ConStringCombo;
-    TkmSoftButton* ConStringComboBtn;
-    QLabel* Label1;
-    TKMCombobox* DrvCombo;
-    TkmPopupMenu* FileDbPopup;
-    TkmMenuItem* NAccess;
-    TkmMenuItem* NUDL;
-    TkmMenuItem* NIB;
+    QWidget* PnlDbParams = nullptr;
+    QRadioButton* DSBtn = nullptr;
+    TKMCombobox* PathEdit = nullptr;
+    TkmSoftButton* ODBCDSBtn = nullptr;
+    TkmSoftButton* AliasMakeConStrBtn = nullptr;
+    QRadioButton* FileBtn = nullptr;
+    TKMCombobox* FileCombo = nullptr;
+    TkmSoftButton* FileComboBtn = nullptr;
+    TkmPopupButton* CreateFileDBBtn = nullptr;
+    TkmSoftButton* FileMakeConStrBtn = nullptr;
+    QRadioButton* FolderBtn = nullptr;
+    TKMCombobox* FolderCombo = nullptr;
+    TkmSoftButton* FolderComboBtn = nullptr;
+    TkmSoftButton* FolderMakeConStrBtn = nullptr;
+    QRadioButton* ConStringBtn = nullptr;
+    TKMCombobox* ConStringCombo = nullptr;
+    TkmSoftButton* ConStringComboBtn = nullptr;
+    QLabel* Label1 = nullptr;
+    TKMCombobox* DrvCombo = nullptr;
+    TkmPopupMenu* FileDbPopup = nullptr;
+    TkmMenuItem* NAccess = nullptr;
+    TkmMenuItem* NUDL = nullptr;
+    TkmMenuItem* NIB = nullptr;
     // The alias.
-    QGroupBox* GrpDbAlias;
-    QLabel* Label4;
-    TKMCombobox* CmbAlias;
-    QLabel* LblFile;
+    QGroupBox* GrpDbAlias = nullptr;
+    QLabel* Label4 = nullptr;
+    TKMCombobox* CmbAlias = nullptr;
+    QLabel* LblFile = nullptr;
 
     // Loads a description into the controls (the interface button, the name into its box).
     void ApplyConnectionAttrs(TDbKind SelectedDBKind, const TConnectionAttrs* ConnectionAttrs, const QString& DBName);
@@ -179,6 +179,7 @@ private:
     QList<QWidget*> FKindRows;
     bool FShown = false;
     bool FInBuild = false;
+    bool FPaintBuilt = false;
 };
 
 // The dialog while it is shown (null otherwise).
