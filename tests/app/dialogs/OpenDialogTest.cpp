@@ -12,6 +12,8 @@
 #include "KMButton.h"
 #include "KMListBox.h"
 #include "Login.h"
+#include "enter.h"
+#include "kmADOUtils.h"
 #include "ODBCAdmin.h"
 #include "Open.h"
 #include "Prompt.h"
@@ -29,6 +31,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -420,6 +425,55 @@ TEST_F(OpenDialog, FirebirdDatabaseOnTheServerAndAccessRefused)
     EXPECT_FALSE(F.CreateDbBtn->isEnabled());
     EXPECT_TRUE(F.CreateDbBtn->toolTip().contains(QStringLiteral("cannot be created")));
     EXPECT_FALSE(F.NAccess->isEnabled());
+}
+
+// Through the shared save dialog, as a user goes: an existing SQLite database replaced after
+// the overwrite question, and a UDL file that leaves the file box as it was.
+TEST_F(OpenDialog, CreateThroughTheSaveDialog)
+{
+    KM_REQUIRE_PROGRAM("sqlite3");
+    OpenMain();
+    const QString Db = Dir.path() + QStringLiteral("/old.sqlite");
+    kmtest::RunProcess(QStringLiteral("sqlite3"), {Db}, "CREATE TABLE t (x); INSERT INTO t VALUES (1);");
+    TOpenFrm F;
+    SelectInterface(F, QStringLiteral("FD"));
+    SelectType(F, QStringLiteral("SQLite"));
+    bool Asked = false;
+    apptest::WhenShown<QFileDialog>([&](QFileDialog* D) {
+        EXPECT_EQ(D->acceptMode(), QFileDialog::AcceptSave);
+        apptest::WhenShown<QMessageBox>([&Asked](QMessageBox* M) {
+            Asked = true;
+            M->button(QMessageBox::Yes)->click();
+        });
+        D->selectFile(Db);
+        static_cast<QDialog*>(D)->accept();
+    });
+    F.CreateDbBtnClick();
+    EXPECT_TRUE(Asked);
+    kmtest::ProcessResult R =
+        kmtest::RunProcess(QStringLiteral("sqlite3"), {Db, QStringLiteral("SELECT count(*) FROM sqlite_master;")});
+    EXPECT_EQ(QString::fromUtf8(R.out).trimmed(), QStringLiteral("0")) << R.err.toStdString();
+    F.BuildConnectionAttrs();
+    EXPECT_EQ(F.aConnectionAttrs->DBName(), Db);
+    EXPECT_EQ(Form->OpenDlgInitialDir, Dir.path());
+
+    // A UDL file: the connection string is asked first, then the file; the file box stays.
+    SelectInterface(F, QStringLiteral("ADO"));
+    SelectKind(F, F.FileBtn);
+    F.FileCombo->SetText(QStringLiteral("/keep/this.txt"));
+    const QString Udl = Dir.path() + QStringLiteral("/link.udl");
+    const QString ConStr = QStringLiteral("Provider=MSDASQL.1;Data Source=TC_SQLITE;");
+    apptest::WhenShown<TEnterFrm>([&ConStr](TEnterFrm* E) {
+        E->Edit1->setText(ConStr);
+        E->OKBtn->click();
+    });
+    apptest::WhenShown<QFileDialog>([&Udl](QFileDialog* D) {
+        D->selectFile(Udl);
+        static_cast<QDialog*>(D)->accept();
+    });
+    F.NAccessClick(1);
+    EXPECT_EQ(ReadUDLText(apptest::FileBytes(Udl)), ConStr);
+    EXPECT_EQ(F.FileCombo->Text(), QStringLiteral("/keep/this.txt"));
 }
 
 // --- Entry, alias, Open and Test ------------------------------------------------------------
