@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -626,11 +627,12 @@ TEST_F(OpenDialog, PrivateSQLiteDataSourceUnderADO)
     KM_REQUIRE(!File.isEmpty(), "the SQLite ODBC data source names no file");
     OpenMain();
     const QString Table = kmtest::UniqueName(QStringLiteral("km_open_t"));
-    ASSERT_EQ(kmtest::RunProcess(QStringLiteral("sqlite3"), {File, QStringLiteral("CREATE TABLE ") + Table +
-                                                                    QStringLiteral(" (x); INSERT INTO ") + Table +
-                                                                    QStringLiteral(" VALUES (1), (2), (3);")})
-                  .exitCode,
-              0);
+    // The file is shared with other test runs: the client waits for their locks.
+    const QStringList Wait{QStringLiteral("-cmd"), QStringLiteral(".timeout 20000")};
+    const QString Create = QStringLiteral("CREATE TABLE ") + Table + QStringLiteral(" (x); INSERT INTO ") + Table +
+                           QStringLiteral(" VALUES (1), (2), (3);");
+    const kmtest::ProcessResult Made = kmtest::RunProcess(QStringLiteral("sqlite3"), Wait + QStringList{File, Create});
+    ASSERT_EQ(Made.exitCode, 0) << Made.err.toStdString();
     const QStringList Tables{Table};
     const QString Alias = kmtest::UniqueName(QStringLiteral("km_open_dsn_"));
     apptest::WhenShown<TOpenFrm>([&](TOpenFrm* F) {
@@ -657,10 +659,10 @@ TEST_F(OpenDialog, PrivateSQLiteDataSourceUnderADO)
     QString Error;
     const qint64 Count = CountThrough(A, Tables.first(), Error);
     const kmtest::ProcessResult R =
-        kmtest::RunProcess(QStringLiteral("sqlite3"), {File, QStringLiteral("SELECT COUNT(*) FROM ") + Tables.first()});
+        kmtest::RunProcess(QStringLiteral("sqlite3"), Wait + QStringList{File, QStringLiteral("SELECT COUNT(*) FROM ") + Tables.first()});
     EXPECT_EQ(Count, QString::fromUtf8(R.out).trimmed().toLongLong()) << Error.toStdString();
     EXPECT_EQ(Count, 3);
-    kmtest::RunProcess(QStringLiteral("sqlite3"), {File, QStringLiteral("DROP TABLE ") + Table});
+    kmtest::RunProcess(QStringLiteral("sqlite3"), Wait + QStringList{File, QStringLiteral("DROP TABLE ") + Table});
 }
 
 TEST_F(OpenDialog, RegisteredAliasLoadsAndDifferencesAreAsked)
@@ -784,6 +786,29 @@ TEST_F(OpenDialog, ReadOnlyStartsAndPagesAndKeys)
     EXPECT_EQ(Name, Report);
     ASSERT_FALSE(Prompts->Shown().isEmpty());
     EXPECT_EQ(Prompts->Shown().first().Message, QStringLiteral("File not found: /no/such.dtt"));
+}
+
+// The window starts enlarged on a large screen, cannot be made smaller than designed, and the
+// splitter between the type list and the grid keeps both at least 40 pixels high.
+TEST_F(OpenDialog, WindowAndSplitterSizes)
+{
+    TOpenFrm F;
+    EXPECT_EQ(F.minimumSize(), QSize(458, 463));
+    EXPECT_GE(F.width(), 458);
+    EXPECT_GE(F.height(), 463);
+    SelectInterface(F, QStringLiteral("FD"));
+    SelectType(F, QStringLiteral("PostgreSQL"));
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    const int Total = F.DbTypeSplitter->sizes().value(0) + F.DbTypeSplitter->sizes().value(1);
+    F.DbTypeSplitter->setSizes({0, Total});
+    EXPECT_GE(F.TabDBType->height(), 40);
+    F.DbTypeSplitter->setSizes({Total, 0});
+    EXPECT_GE(F.TabConParams->height(), 40);
+    F.resize(200, 200);
+    QTest::qWait(20);
+    EXPECT_GE(F.width(), 458);
+    EXPECT_GE(F.height(), 463);
 }
 
 TEST_F(OpenDialog, HelpPagesOfEveryTab)
