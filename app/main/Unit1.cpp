@@ -112,6 +112,7 @@ void TForm1::StartupStep(const QString& Text)
 void TForm1::FormCreate()
 {
     MainForm = this;
+    Form1 = this;
     PreviewHost = this;
     // The notice's "Visit Site" opens the page in the user's language.
     UpdateNoticeOpenUrl = [this](const QString& Url) { URLGo(Url); };

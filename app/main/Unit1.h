@@ -631,6 +631,8 @@ public:
     void CmbTableNameDropDown(TKMCombo* Sender);
     // Database selection.
     void SelectDB(TConnectionAttrs* ConnectionAttrs);
+    // Describes a database in the open database dialog and makes it the report's connection.
+    void DSComboBtnClick();
     qint32 CheckAddAndSelectMruDb(TConnectionAttrs* ConnectionAttrs);
     void UpdateDbInfoLabels(const TConnectionAttrs* ConnectionAttrs, QLabel* LabelInterface, QLabel* LabelDriver,
                             QLabel* LabelUserName);
