@@ -3,7 +3,7 @@
 #include "KMButton.h"
 #include "Open.h"
 #include "Prompt.h"
-#include "Unit1.h"
+#include "kmConnectionHost.h"
 #include "kmConnStrUtils.h"
 #include "kmFormUtils.h"
 #include "kmGdiText.h"
@@ -59,14 +59,14 @@ TConStrEditFrm::TConStrEditFrm(QWidget* AOwner) : QDialog(AOwner)
         Grid->setFocus();
     });
     connect(TestBtn, &QPushButton::clicked, this, [this] {
-        if (!Form1)
+        if (!ConnectionHost)
             return;
         try {
             TConnectionAttrs A;
             A.Initialize(dbtADO, ddUnknown, dntConString);
             A.SetParamValue(cprDbKind, DbKindToStr(dntConString));
             A.SetParamValue(cprDatabase, ConnectionString());
-            if (Form1->CheckConnect(&A))
+            if (ConnectionHost->CheckConnect(&A))
                 ShowPrompt(GetLangStrDef(140, QStringLiteral("The connection works.")), MB_OK, MB_ICONINFORMATION);
         } catch (const std::exception& E) {
             ShowPrompt(QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);

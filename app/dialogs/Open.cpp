@@ -7,7 +7,8 @@
 #include "ODBCAdmin.h"
 #include "Prompt.h"
 #include "TStatusBar.h"
-#include "Unit1.h"
+#include "kmConnectionHost.h"
+#include "kmProgramSettings.h"
 #include "kmADOUtils.h"
 #include "kmButtonGroup.h"
 #include "kmCombobox.h"
@@ -601,10 +602,10 @@ void TOpenFrm::FormCreate()
     FDSModified = false;
     NeedOpenDS = true;
     NeedRegisterDB = true;
-    if (Form1)
+    if (ConnectionHost)
         aConnectionAttrs->OnTranslateConnectionAttrName = [](TConnectionParameter P, QString& N) {
-            if (Form1)
-                Form1->TranslateConnectionAttrName(P, N);
+            if (ConnectionHost)
+                ConnectionHost->TranslateConnectionAttrName(P, N);
         };
 
     setWindowTitle(GetLangStrDef(20812, QStringLiteral("Open Database")));
@@ -648,9 +649,9 @@ void TOpenFrm::FormCreate()
     {
         const QSignalBlocker Block(CmbAlias);
         CmbAlias->clear();
-        if (Form1 && Form1->DBConnectionInfoList) {
+        if (ConnectionHost && ConnectionHost->RegisteredDatabases()) {
             QStringList Names;
-            Form1->DBConnectionInfoList->GetAliasList(Names, true);
+            ConnectionHost->RegisteredDatabases()->GetAliasList(Names, true);
             CmbAlias->addItems(Names);
         }
         CmbAlias->SetText(QString());
@@ -660,7 +661,7 @@ void TOpenFrm::FormCreate()
     if (E == dbtADO || E == dbtBDE)
         FillDataSourceList();
     SkinFormControls(this);
-    if (Form1 && Form1->DBConnectionInfoList && Form1->DBConnectionInfoList->Count() == 0 &&
+    if (ConnectionHost && ConnectionHost->RegisteredDatabases() && ConnectionHost->RegisteredDatabases()->Count() == 0 &&
         PathEdit->IndexOf(QStringLiteral("kstmund")) >= 0)
         PathEdit->SetItemIndex(PathEdit->IndexOf(QStringLiteral("kstmund")));
     FillConStringList();
@@ -905,8 +906,8 @@ void TOpenFrm::DSBtnClick(QObject* Sender)
 void TOpenFrm::ProposeAlias(const QString& Name)
 {
     QString Proposal = Name;
-    if (Proposal.trimmed().isEmpty() && Form1 && Form1->DBConnectionInfoList)
-        Proposal = Form1->DBConnectionInfoList->GetUniqueDescr(
+    if (Proposal.trimmed().isEmpty() && ConnectionHost && ConnectionHost->RegisteredDatabases())
+        Proposal = ConnectionHost->RegisteredDatabases()->GetUniqueDescr(
             StrToDBDrv(aConnectionAttrs->GetParamValue(cprDbType)), QString());
     if (CmbAlias->Text() != Proposal && !CmbAlias->Modified()) {
         {
@@ -1075,8 +1076,8 @@ void TOpenFrm::FillConStringList()
     const QSignalBlocker Block(ConStringCombo);
     const QString Old = ConStringCombo->Text();
     ConStringCombo->clear();
-    if (Form1 && Form1->DBConnectionInfoList) {
-        TDBConnectionInfoList* L = Form1->DBConnectionInfoList;
+    if (ConnectionHost && ConnectionHost->RegisteredDatabases()) {
+        TDBConnectionInfoList* L = ConnectionHost->RegisteredDatabases();
         for (int I = L->Count() - 1; I >= 0; --I) {
             const TDBConnectionInfo* Info = L->GetItem(I);
             if (Info->DBInterface() != dbtADO)
@@ -1098,9 +1099,9 @@ void TOpenFrm::FillRecentFiles()
     const QSignalBlocker Block(FileCombo);
     const QString Old = FileCombo->Text();
     FileCombo->clear();
-    if (ActivePage() == ofpDatabase && Form1 && Form1->DBConnectionInfoList) {
+    if (ActivePage() == ofpDatabase && ConnectionHost && ConnectionHost->RegisteredDatabases()) {
         QStringList L;
-        Form1->DBConnectionInfoList->GetFileList(GetSelectedInterface(), L);
+        ConnectionHost->RegisteredDatabases()->GetFileList(GetSelectedInterface(), L);
         FileCombo->addItems(L);
     }
     FileCombo->SetText(Old);
@@ -1111,9 +1112,9 @@ void TOpenFrm::FillRecentFolders()
     const QSignalBlocker Block(FolderCombo);
     const QString Old = FolderCombo->Text();
     FolderCombo->clear();
-    if (Form1 && Form1->DBConnectionInfoList) {
+    if (ConnectionHost && ConnectionHost->RegisteredDatabases()) {
         QStringList L;
-        Form1->DBConnectionInfoList->GetFolderList(L);
+        ConnectionHost->RegisteredDatabases()->GetFolderList(L);
         FolderCombo->addItems(L);
     }
     FolderCombo->SetText(Old);
@@ -1450,7 +1451,7 @@ void TOpenFrm::ApplyConnectionAttrs(TDbKind SelectedDBKind, const TConnectionAtt
 
 void TOpenFrm::CmbAliasChange(QObject* Sender)
 {
-    TDBConnectionInfoList* L = Form1 ? Form1->DBConnectionInfoList : nullptr;
+    TDBConnectionInfoList* L = ConnectionHost ? ConnectionHost->RegisteredDatabases() : nullptr;
     const QString Alias = CmbAlias->Text();
     if (FDSModified || CmbAlias->IndexOf(Alias) < 0 || !L) {
         UpdateActionButtons();
@@ -1538,7 +1539,7 @@ void TOpenFrm::OKBtnClick(QObject* Sender)
         if (DrvCombo->ItemIndex() >= 0)
             Settings.LastADOFolderDriver = DrvCombo->ItemIndex();
     }
-    TDBConnectionInfoList* L = Form1 ? Form1->DBConnectionInfoList : nullptr;
+    TDBConnectionInfoList* L = ConnectionHost ? ConnectionHost->RegisteredDatabases() : nullptr;
     if (GrpDbAlias->isVisible() && L && L->AliasExists(aConnectionAttrs->Name())) {
         const TDBConnectionInfo* Info = L->GetItem(L->IndexOfName(aConnectionAttrs->Name()));
         TConnectionAttrDiffs Diffs;
@@ -1551,7 +1552,7 @@ void TOpenFrm::OKBtnClick(QObject* Sender)
     if (Test) {
         TConnectionAttrs Copy;
         Copy.Assign(aConnectionAttrs.get());
-        if (Form1 && Form1->CheckConnect(&Copy))
+        if (ConnectionHost && ConnectionHost->CheckConnect(&Copy))
             ShowPrompt(GetLangStrDef(140, QStringLiteral("The connection works.")), MB_OK, MB_ICONINFORMATION);
         return;
     }
@@ -1570,14 +1571,14 @@ QString TOpenFrm::BuildFilter(std::initializer_list<int> Texts) const
 
 void TOpenFrm::FileChosen(const QString& FileName)
 {
-    if (!Form1)
+    if (!ConnectionHost)
         return;
-    Form1->OpenDlgInitialDir = QFileInfo(FileName).path();
-    Form1->SaveDlgInitialDir = Form1->OpenDlgInitialDir;
-    if (Form1->OpenDlg)
-        Form1->OpenDlg->SetInitialDir(Form1->OpenDlgInitialDir);
-    if (Form1->SaveDlg)
-        Form1->SaveDlg->SetInitialDir(Form1->SaveDlgInitialDir);
+    ConnectionHost->OpenDialogFolder() = QFileInfo(FileName).path();
+    ConnectionHost->SaveDialogFolder() = ConnectionHost->OpenDialogFolder();
+    if (ConnectionHost->SharedOpenDialog())
+        ConnectionHost->SharedOpenDialog()->SetInitialDir(ConnectionHost->OpenDialogFolder());
+    if (ConnectionHost->SharedSaveDialog())
+        ConnectionHost->SharedSaveDialog()->SetInitialDir(ConnectionHost->SaveDialogFolder());
 }
 
 void TOpenFrm::ODBCDSBtnClick()
@@ -1593,10 +1594,10 @@ void TOpenFrm::ODBCDSBtnClick()
 
 void TOpenFrm::FileComboBtnClick()
 {
-    if (!Form1 || !Form1->OpenDlg)
+    if (!ConnectionHost || !ConnectionHost->SharedOpenDialog())
         return;
     FileCombo->setFocus();
-    TKMOpenDialog* Dlg = Form1->OpenDlg;
+    TKMOpenDialog* Dlg = ConnectionHost->SharedOpenDialog();
     switch (ActivePage()) {
     case ofpActionFile:
         Dlg->SetTitle(GetLangStrDef(250, QStringLiteral("Open Action File")));
@@ -1618,7 +1619,7 @@ void TOpenFrm::FileComboBtnClick()
         break;
     }
     Dlg->SetFileName(QString());
-    Dlg->SetInitialDir(Form1->OpenDlgInitialDir);
+    Dlg->SetInitialDir(ConnectionHost->OpenDialogFolder());
     if (!Dlg->Execute())
         return;
     FileChosen(Dlg->FileName());
@@ -1634,7 +1635,7 @@ void TOpenFrm::FolderComboBtnClick()
     TKMDirDialog Dlg(this);
     Dlg.SetTitle(GetLangStrDef(20075, QStringLiteral("Folder")));
     const QString Current = FolderCombo->Text().trimmed();
-    Dlg.SetDirectory(IsFolder(Current) ? Current : Form1 ? Form1->OpenDlgInitialDir : QString());
+    Dlg.SetDirectory(IsFolder(Current) ? Current : ConnectionHost ? ConnectionHost->OpenDialogFolder() : QString());
     if (!Dlg.Execute())
         return;
     FolderCombo->SetText(QDir::toNativeSeparators(Dlg.Directory()));
@@ -1755,16 +1756,16 @@ void TOpenFrm::grdConParamsEditButtonClick()
     if (GetSelectedInterface() == dbtFileSystem && P == cprDatabase) {
         TKMDirDialog Dlg(this);
         Dlg.SetTitle(GetLangStrDef(20075, QStringLiteral("Folder")));
-        Dlg.SetDirectory(IsFolder(Value) ? Value : Form1 ? Form1->OpenDlgInitialDir : QString());
+        Dlg.SetDirectory(IsFolder(Value) ? Value : ConnectionHost ? ConnectionHost->OpenDialogFolder() : QString());
         if (!Dlg.Execute())
             return;
         grdConParams->SetCells(1, Row, QDir::toNativeSeparators(Dlg.Directory()));
         grdConParamsEditChange();
         return;
     }
-    if (!Form1 || !Form1->OpenDlg)
+    if (!ConnectionHost || !ConnectionHost->SharedOpenDialog())
         return;
-    TKMOpenDialog* Dlg = Form1->OpenDlg;
+    TKMOpenDialog* Dlg = ConnectionHost->SharedOpenDialog();
     const QString TypeValue = aConnectionAttrs->GetParamValue(cprDbType);
     const TDBDrv Drv = StrToDBDrv(TypeValue);
     if (P == cprVendorLib) {
@@ -1796,11 +1797,11 @@ void TOpenFrm::grdConParamsEditButtonClick()
 
 void TOpenFrm::CreateDbBtnClick()
 {
-    if (!Form1 || !Form1->SaveDlg)
+    if (!ConnectionHost || !ConnectionHost->SharedSaveDialog())
         return;
     BuildConnectionAttrs();
     const TDBDrv Drv = StrToDBDrv(aConnectionAttrs->GetParamValue(cprDbType));
-    TKMSaveDialog* Dlg = Form1->SaveDlg;
+    TKMSaveDialog* Dlg = ConnectionHost->SharedSaveDialog();
     if (Drv == ddACCESS) {
         Dlg->SetFilter(GetLangStrDef(210, DefaultFilterText(210)));
         Dlg->SetDefaultExt(QStringLiteral("mdb"));
@@ -1813,7 +1814,7 @@ void TOpenFrm::CreateDbBtnClick()
     }
     Dlg->SetTitle(QString());
     Dlg->SetFileName(QString());
-    Dlg->SetInitialDir(Form1->SaveDlgInitialDir);
+    Dlg->SetInitialDir(ConnectionHost->SaveDialogFolder());
     // The save dialog asks before a file is replaced; that answer is the only confirmation.
     Dlg->SetOverwritePrompt(true);
     if (!Dlg->Execute())
@@ -1825,17 +1826,17 @@ void TOpenFrm::CreateDbBtnClick()
 
 void TOpenFrm::NAccessClick(int Tag)
 {
-    if (!Form1 || !Form1->SaveDlg)
+    if (!ConnectionHost || !ConnectionHost->SharedSaveDialog())
         return;
     FileCombo->setFocus();
     QString ConnectionString;
     if (Tag == 1) {
         bool Cancelled = false;
-        Form1->GetUserADOConnectionString(sender(), QString(), ConnectionString, Cancelled);
+        ConnectionHost->GetUserADOConnectionString(sender(), QString(), ConnectionString, Cancelled);
         if (Cancelled)
             return;
     }
-    TKMSaveDialog* Dlg = Form1->SaveDlg;
+    TKMSaveDialog* Dlg = ConnectionHost->SharedSaveDialog();
     TDBDrv Drv = ddACCESS;
     if (Tag == 1) {
         Dlg->SetFilter(GetLangStrDef(242, DefaultFilterText(242)));
@@ -1849,7 +1850,7 @@ void TOpenFrm::NAccessClick(int Tag)
         Dlg->SetDefaultExt(QStringLiteral("mdb"));
     }
     Dlg->SetFileName(QString());
-    Dlg->SetInitialDir(Form1->SaveDlgInitialDir);
+    Dlg->SetInitialDir(ConnectionHost->SaveDialogFolder());
     Dlg->SetOverwritePrompt(true);
     if (!Dlg->Execute())
         return;
@@ -1885,11 +1886,11 @@ bool TOpenFrm::CreateDatabaseFile(const QString& FileName, TDBDrv Driver, const 
                 [](QObject* Sender, QObject* Obj, const QString& DBDescr, TDbEngine E, TDBDrv Drv, TDbKind Dnt,
                    const QString& DBServer, const QString& DBName, const QString& LastError, bool NeedRelog,
                    bool AllowSave, QString& U, QString& P, bool& Save, bool& Cancelled) {
-                    if (!Form1) {
+                    if (!ConnectionHost) {
                         Cancelled = true;
                         return;
                     }
-                    Form1->GetConnectionParams(Sender, Obj, DBDescr, E, Drv, Dnt, DBServer, DBName, LastError,
+                    ConnectionHost->GetConnectionParams(Sender, Obj, DBDescr, E, Drv, Dnt, DBServer, DBName, LastError,
                                                NeedRelog, AllowSave, U, P, Save, Cancelled);
                 },
                 true);

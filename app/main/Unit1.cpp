@@ -114,6 +114,7 @@ void TForm1::FormCreate()
     MainForm = this;
     Form1 = this;
     PreviewHost = this;
+    ConnectionHost = this;
     // The notice's "Visit Site" opens the page in the user's language.
     UpdateNoticeOpenUrl = [this](const QString& Url) { URLGo(Url); };
     FormatOk = false;
@@ -244,6 +245,8 @@ void TForm1::FormDestroy()
     if (PreviewHost == this)
         PreviewHost = nullptr;
     DesignerHostParts.OpenMainDataSet = nullptr;
+    if (ConnectionHost == this)
+        ConnectionHost = nullptr;
     UpdateNoticeOpenUrl = nullptr;
 }
 

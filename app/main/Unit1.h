@@ -26,6 +26,7 @@
 #include "kmReportExport.h"
 #include "kmReportExportBase.h"
 #include "kmReportRepository.h"
+#include "kmConnectionHost.h"
 #include "kmPreviewHost.h"
 #include "kmProgramSettings.h"
 
@@ -115,13 +116,11 @@ extern QString EditLockPassword; // "Edit", scrambled
 
 // The command-line values, the report and its warnings: kmPreviewHost.h.
 
-// Availability of the database interfaces, set while the main window is created.
-extern bool AdoAvailable;
-extern bool InterBaseAvailable;
+// Availability of the database interfaces (ADO, InterBase): kmConnectionHost.h.
 extern bool BdeAvailable;
 
 
-class TForm1 : public QMainWindow, public TPreviewHost {
+class TForm1 : public QMainWindow, public TPreviewHost, public TConnectionHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* Parent = nullptr);
@@ -583,15 +582,15 @@ public:
     void GetConnectionParams(QObject* Sender, QObject* DBObj, const QString& DBDescr, TDbEngine DBE, TDBDrv Drv,
                              TDbKind Dnt, const QString& DBServer, const QString& DBName,
                              const QString& LastErrorMessage, bool NeedRelog, bool AllowSaveDBPassword,
-                             QString& UserName, QString& Password, bool& SaveDBPassword, bool& Cancelled);
+                             QString& UserName, QString& Password, bool& SaveDBPassword, bool& Cancelled) override;
     // The ODBC driver of an ADO-route connection to a folder of files.
     void GetUserADODriver(QObject* Sender, qint32 DriverListIndex, QString& SelectedDriver, bool& IsJetDriver,
                           bool& Cancelled);
     // A connection string of an ADO-route connection.
     void GetUserADOConnectionString(QObject* Sender, const QString& LastErrorMessage, QString& ConnectionString,
-                                    bool& Cancelled);
+                                    bool& Cancelled) override;
     // The caption of a connection attribute in the current language (empty for most hidden ones).
-    void TranslateConnectionAttrName(TConnectionParameter Param, QString& AName) const;
+    void TranslateConnectionAttrName(TConnectionParameter Param, QString& AName) const override;
     // The user names typed into the login prompt during this run, newest first.
     QString FindDBUserName(const QString& DBName) const;
     void AddDBUserName(const QString& DBName, const QString& UserName);
@@ -600,7 +599,13 @@ public:
     void NClearPswClick();
     // Tests a description with a connection of its own (closed again); the reason of a failure
     // is shown.
-    bool CheckConnect(TConnectionAttrs* ConnectionAttrs);
+    bool CheckConnect(TConnectionAttrs* ConnectionAttrs) override;
+    // The rest of what the database dialogs take from the main window.
+    TDBConnectionInfoList* RegisteredDatabases() const override { return DBConnectionInfoList; }
+    TKMOpenDialog* SharedOpenDialog() const override { return OpenDlg; }
+    TKMSaveDialog* SharedSaveDialog() const override { return SaveDlg; }
+    QString& OpenDialogFolder() override { return OpenDlgInitialDir; }
+    QString& SaveDialogFolder() override { return SaveDlgInitialDir; }
 
     // The report's data set. PrepareReportDataset builds it on the registered connection without
     // opening it (the previous one is freed first).
