@@ -28,6 +28,7 @@ class TConnectionAttrs;
 class TKMConnection;
 class TKMExport2SQL;
 class TKMOdbcRowsInsert;
+class TKMPgCopyRows;
 class TKMQuery;
 class TKMTable;
 class TField;
@@ -187,7 +188,8 @@ protected:
     // parameters a row (1: one row a statement). NeedBatchSavepoint: a failing statement must be
     // undone alone so that its rows can be written again one by one.
     virtual qint32 MultiRowLimit(qint32 ParamCount) const { Q_UNUSED(ParamCount); return 1; }
-    virtual void PrepareMultiRowQuery(const QString& Head, const QString& Tuple, qint32 Rows)
+    // A target that streams its rows may raise Rows (the rows a group carries).
+    virtual void PrepareMultiRowQuery(const QString& Head, const QString& Tuple, qint32& Rows)
     {
         Q_UNUSED(Head);
         Q_UNUSED(Tuple);
@@ -297,7 +299,7 @@ protected:
     bool NeedRowSavepoint() const override;
     void RowSavepoint(int Step) override;
     qint32 MultiRowLimit(qint32 ParamCount) const override;
-    void PrepareMultiRowQuery(const QString& Head, const QString& Tuple, qint32 Rows) override;
+    void PrepareMultiRowQuery(const QString& Head, const QString& Tuple, qint32& Rows) override;
     void ExecMultiRow(qint32 Rows, qint32& ARowsAffected) override;
     bool NeedBatchSavepoint() const override;
     // The statement parameter that receives the value of P (at Index in SQLParams): of the
@@ -322,6 +324,10 @@ protected:
     // The multi-row statement over ODBC with its values bound straight from the fields (null:
     // the one above is used).
     std::unique_ptr<TKMOdbcRowsInsert> FOdbcRows;
+    // The rows into PostgreSQL by COPY (null: the statements above are used). With a connection
+    // of its own it also writes single rows, and the row transaction runs on that connection.
+    std::unique_ptr<TKMPgCopyRows> FPgCopy;
+    bool OwnCopyConnection() const;
     bool FOwnsDB = false;
     // The open transaction was started by this target (not by the caller).
     bool FOwnTransaction = false;

@@ -1,0 +1,396 @@
+#include "kmExport_DB_PgCopy.h"
+
+#include "kmDBFields.h"
+#include "kmException.h"
+#include "kmSqlConnection.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QTime>
+#include <QVariant>
+
+#include <charconv>
+#include <cmath>
+#include <libpq-fe.h>
+
+namespace {
+
+enum TFamily { fyOther, fyInt, fyFloat, fyDecimal, fyBool, fyDate, fyDateTime, fyText, fyBytes };
+
+int FamilyOf(TFieldType T)
+{
+    switch (T) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftLongWord:
+    case ftShortint: case ftByte:
+        return fyInt;
+    case ftFloat: case ftSingle: case ftExtended:
+        return fyFloat;
+    case ftBCD: case ftFMTBcd:
+        return fyDecimal;
+    case ftBoolean:
+        return fyBool;
+    case ftDate:
+        return fyDate;
+    case ftDateTime: case ftTimeStamp:
+        return fyDateTime;
+    case ftString: case ftWideString: case ftFixedChar: case ftFixedWideChar: case ftMemo: case ftWideMemo:
+        return fyText;
+    case ftBytes: case ftVarBytes: case ftBlob:
+        return fyBytes;
+    default:
+        return fyOther;
+    }
+}
+
+QString ResultError(PGconn* C, PGresult* R)
+{
+    const char* M = R ? PQresultErrorMessage(R) : nullptr;
+    if (!M || !*M)
+        M = PQerrorMessage(C);
+    return QString::fromUtf8(M).trimmed();
+}
+
+// Text as the COPY text format carries it: backslash, tab, line feed and carriage return
+// escaped.
+void AppendEscaped(const char* S, qsizetype N, QByteArray& Out)
+{
+    qsizetype From = 0;
+    for (qsizetype I = 0; I < N; ++I) {
+        const char Ch = S[I];
+        const char* Esc = Ch == '\\' ? "\\\\" : Ch == '\t' ? "\\t" : Ch == '\n' ? "\\n" : Ch == '\r' ? "\\r" : nullptr;
+        if (!Esc)
+            continue;
+        Out.append(S + From, I - From);
+        Out.append(Esc, 2);
+        From = I + 1;
+    }
+    Out.append(S + From, N - From);
+}
+
+// A day in the server's ISO form; years before 1 with the era ("0044-03-15 BC").
+void AppendDay(const QDate& D, QByteArray& Out, bool& BC)
+{
+    int Y = 0, M = 0, Dd = 0;
+    D.getDate(&Y, &M, &Dd);
+    BC = Y < 1;
+    const int AY = BC ? -Y : Y;  // Qt has no year 0: -1 is 1 BC
+    char Buf[32];
+    char* P = Buf;
+    if (AY < 1000)
+        *P++ = '0';
+    if (AY < 100)
+        *P++ = '0';
+    if (AY < 10)
+        *P++ = '0';
+    P = std::to_chars(P, Buf + sizeof Buf, AY).ptr;
+    *P++ = '-';
+    *P++ = char('0' + M / 10);
+    *P++ = char('0' + M % 10);
+    *P++ = '-';
+    *P++ = char('0' + Dd / 10);
+    *P++ = char('0' + Dd % 10);
+    Out.append(Buf, P - Buf);
+}
+
+PGconn* HandleOf(TKMConnection* Db)
+{
+    const QSqlDatabase S = Db->SqlDatabase();
+    if (!S.isValid() || !S.driver())
+        return nullptr;
+    // Qt's PostgreSQL driver names its handle by the library's struct.
+    const char* Type = S.driver()->handle().typeName();
+    if (qstrcmp(Type, "PGconn*") == 0 || qstrcmp(Type, "pg_conn*") == 0)
+        return *static_cast<PGconn* const*>(S.driver()->handle().data());
+    return nullptr;
+}
+
+// A connection of the client library to the server, database and user of an ODBC connection
+// to PostgreSQL, checked to reach the same running server with the same search path. Null
+// when it cannot be made.
+PGconn* ConnectBeside(TKMConnection* Db, const QString& Password)
+{
+    if (Db->SqlDatabase().driverName() != u"QODBC" || Db->InTransaction())
+        return nullptr;
+    const char* Identity = "SELECT current_database(), session_user, host(inet_server_addr()), "
+                           "current_setting('port'), '', current_setting('search_path'), "
+                           "pg_postmaster_start_time()::text";
+    QStringList Seen;
+    {
+        QSqlQuery Q(Db->SqlDatabase());
+        Q.setForwardOnly(true);
+        if (!Q.exec(QString::fromLatin1(Identity)) || !Q.next())
+            return nullptr;
+        for (int I = 0; I < 7; ++I)
+            Seen << Q.value(I).toString();
+    }
+    QString Host = Seen[2];
+    if (Host.isEmpty()) {
+        // A local socket: the first directory the server listens in where the user may read
+        // it, else the client library's own default.
+        QSqlQuery Q(Db->SqlDatabase());
+        if (Q.exec(QStringLiteral("SELECT current_setting('unix_socket_directories')")) && Q.next())
+            Host = Q.value(0).toString().section(u',', 0, 0).trimmed();
+    }
+    const QByteArray DbName = Seen[0].toUtf8(), User = Seen[1].toUtf8(), HostU = Host.toUtf8(),
+                     Port = Seen[3].toUtf8(), Pass = Password.toUtf8();
+    const char* Keys[] = {"host", "port", "dbname", "user", "password", "client_encoding",
+                          "application_name", "connect_timeout", nullptr};
+    const char* Values[] = {HostU.isEmpty() ? nullptr : HostU.constData(), Port.constData(), DbName.constData(), User.constData(),
+                            Pass.isEmpty() ? nullptr : Pass.constData(), "UTF8", "Kestrimund export", "15", nullptr};
+    PGconn* C = PQconnectdbParams(Keys, Values, 0);
+    if (!C || PQstatus(C) != CONNECTION_OK) {
+        PQfinish(C);
+        return nullptr;
+    }
+    // The same running server and database as the ODBC connection; the same search path, so
+    // that the table's name finds the same table.
+    const QByteArray Path = Seen[5].toUtf8();
+    const char* PathValue[] = {Path.constData()};
+    PGresult* R = PQexecParams(C, "SELECT pg_catalog.set_config('search_path', $1, false)", 1, nullptr, PathValue,
+                               nullptr, nullptr, 0);
+    const bool PathSet = PQresultStatus(R) == PGRES_TUPLES_OK;
+    PQclear(R);
+    bool Same = false;
+    if (PathSet) {
+        R = PQexec(C, Identity);
+        if (PQresultStatus(R) == PGRES_TUPLES_OK && PQntuples(R) == 1) {
+            Same = true;
+            for (int I : {0, 1, 3, 5, 6})
+                Same = Same && QString::fromUtf8(PQgetvalue(R, 0, I)) == Seen[I];
+        }
+        PQclear(R);
+    }
+    if (!Same) {
+        PQfinish(C);
+        return nullptr;
+    }
+    return C;
+}
+
+} // namespace
+
+std::unique_ptr<TKMPgCopyRows> TKMPgCopyRows::Create(TKMConnection* Db, const QString& Password, const QString& Head,
+                                                     const QString& Tuple, const std::vector<TColumn>& Columns)
+{
+    if (!Db || !Db->Connected() || Columns.empty())
+        return nullptr;
+    // "INSERT INTO <table> [(<columns>)] VALUES " becomes "COPY <table> [(<columns>)] FROM STDIN".
+    static const QRegularExpression HeadForm(QStringLiteral("^\\s*INSERT\\s+INTO\\s+(.*\\S)\\s+VALUES\\s*$"),
+                                             QRegularExpression::CaseInsensitiveOption
+                                                 | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch H = HeadForm.match(Head);
+    if (!H.hasMatch())
+        return nullptr;
+    std::unique_ptr<TKMPgCopyRows> R(new TKMPgCopyRows());
+    static const QRegularExpression Param(QStringLiteral(":A(\\d+)\\b"));
+    for (auto It = Param.globalMatch(Tuple); It.hasNext();) {
+        const int K = It.next().captured(1).toInt() - 1;
+        if (K < 0 || K >= int(Columns.size()))
+            return nullptr;
+        R->FOrder.push_back(K);
+    }
+    if (R->FOrder.empty())
+        return nullptr;
+    for (const TColumn& C : Columns) {
+        const int F = FamilyOf(C.Trg);
+        if (!C.Src || F == fyOther || FamilyOf(C.Src->DataType()) != F)
+            return nullptr;
+        R->FFamilies.push_back(F);
+    }
+    R->FColumns = Columns;
+    R->FCopySQL = (QStringLiteral("COPY ") + H.captured(1) + QStringLiteral(" FROM STDIN")).toUtf8();
+    R->FConn = HandleOf(Db);
+    if (!R->FConn) {
+        R->FConn = ConnectBeside(Db, Password);
+        R->FOwn = R->FConn != nullptr;
+    }
+    if (!R->FConn || !R->Probe())
+        return nullptr;
+    return R;
+}
+
+TKMPgCopyRows::~TKMPgCopyRows()
+{
+    if (FOwn)
+        PQfinish(FConn);
+}
+
+bool TKMPgCopyRows::Probe()
+{
+    // The statement is tried with no rows: the table and its columns are there and writable
+    // for this connection (a table made by an ODBC transaction not yet committed is not).
+    if (PQtransactionStatus(FConn) != PQTRANS_IDLE && PQtransactionStatus(FConn) != PQTRANS_INTRANS)
+        return false;
+    FSlotEnd.clear();
+    FBuf.clear();
+    if (FOwn) {
+        try {
+            Execute(0);
+        } catch (const Exception&) {
+            return false;
+        }
+        return true;
+    }
+    // On the data set layer's connection a failing try would end its open transaction.
+    const bool InTx = InTransaction();
+    try {
+        if (InTx)
+            Exec("SAVEPOINT km_copy_probe");
+        Execute(0);
+        if (InTx)
+            Exec("RELEASE SAVEPOINT km_copy_probe");
+    } catch (const Exception&) {
+        if (InTx) {
+            try {
+                Exec("ROLLBACK TO SAVEPOINT km_copy_probe");
+                Exec("RELEASE SAVEPOINT km_copy_probe");
+            } catch (const Exception&) {
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
+bool TKMPgCopyRows::InTransaction() const
+{
+    const PGTransactionStatusType S = PQtransactionStatus(FConn);
+    return S == PQTRANS_INTRANS || S == PQTRANS_INERROR;
+}
+
+void TKMPgCopyRows::Exec(const char* SQL)
+{
+    PGresult* R = PQexec(FConn, SQL);
+    const bool Ok = PQresultStatus(R) == PGRES_COMMAND_OK;
+    const QString Err = Ok ? QString() : ResultError(FConn, R);
+    PQclear(R);
+    if (!Ok)
+        throw Exception(Err);
+}
+
+void TKMPgCopyRows::Fill(qint32 Slot)
+{
+    if (Slot < 0)
+        Slot = 0;
+    if (size_t(Slot) > FSlotEnd.size())
+        Slot = qint32(FSlotEnd.size());
+    FSlotEnd.resize(size_t(Slot));
+    FBuf.truncate(Slot == 0 ? 0 : FSlotEnd.back());
+    QByteArray Text;
+    bool First = true;
+    for (const int K : FOrder) {
+        if (!First)
+            FBuf += '\t';
+        First = false;
+        const TField* F = FColumns[size_t(K)].Src;
+        if (F->IsNull()) {
+            FBuf += "\\N";
+            continue;
+        }
+        switch (FFamilies[size_t(K)]) {
+        case fyInt: {
+            char B[24];
+            FBuf.append(B, std::to_chars(B, B + sizeof B, F->AsLargeInt()).ptr - B);
+            break;
+        }
+        case fyFloat: {
+            const double D = F->AsFloat();
+            if (std::isnan(D)) {
+                FBuf += "NaN";
+            } else if (std::isinf(D)) {
+                FBuf += D < 0 ? "-Infinity" : "Infinity";
+            } else {
+                // The shortest text that reads back as the same double.
+                char B[40];
+                FBuf.append(B, std::to_chars(B, B + sizeof B, D).ptr - B);
+            }
+            break;
+        }
+        case fyBool:
+            FBuf += F->AsBoolean() ? "t" : "f";
+            break;
+        case fyDate: {
+            bool BC = false;
+            AppendDay(F->AsDate(), FBuf, BC);
+            if (BC)
+                FBuf += " BC";
+            break;
+        }
+        case fyDateTime: {
+            // The wall-clock text as the field keeps it (milliseconds when there are any).
+            Text.clear();
+            F->AppendUtf8Text(Text);
+            const QDate D = F->AsDate();
+            if (D.year() >= 1 && D.year() <= 9999 && Text.size() >= 10) {
+                FBuf += Text;
+            } else {
+                bool BC = false;
+                AppendDay(D, FBuf, BC);
+                const qsizetype Space = Text.indexOf(' ', 1);
+                if (Space > 0)
+                    FBuf += Text.mid(Space);
+                if (BC)
+                    FBuf += " BC";
+            }
+            break;
+        }
+        case fyBytes: {
+            const QByteArray B = F->AsBytes();
+            FBuf += "\\\\x";
+            FBuf += B.toHex();
+            break;
+        }
+        default:  // decimal digits and texts, as they are
+            Text.clear();
+            F->AppendUtf8Text(Text);
+            AppendEscaped(Text.constData(), Text.size(), FBuf);
+            break;
+        }
+    }
+    FBuf += '\n';
+    FSlotEnd.push_back(FBuf.size());
+}
+
+qint64 TKMPgCopyRows::Execute(qint32 Rows)
+{
+    if (Rows < 0 || size_t(Rows) > FSlotEnd.size())
+        throw Exception(QStringLiteral("ExpErr-00009: No prepared statement."));
+    const qsizetype Size = Rows == 0 ? 0 : FSlotEnd[size_t(Rows) - 1];
+    PGresult* R = PQexec(FConn, FCopySQL.constData());
+    if (PQresultStatus(R) != PGRES_COPY_IN) {
+        const QString Err = ResultError(FConn, R);
+        PQclear(R);
+        // Nothing else may be pending on the connection.
+        while (PGresult* More = PQgetResult(FConn))
+            PQclear(More);
+        throw Exception(Err);
+    }
+    PQclear(R);
+    bool Sent = true;
+    // In pieces of at most 1 MiB (the library buffers each piece before sending it).
+    for (qsizetype At = 0; At < Size && Sent;) {
+        const int N = int(qMin<qsizetype>(Size - At, 1 << 20));
+        Sent = PQputCopyData(FConn, FBuf.constData() + At, N) == 1;
+        At += N;
+    }
+    const QString SendErr = Sent ? QString() : QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
+    PQputCopyEnd(FConn, Sent ? nullptr : "the rows could not be sent");
+    qint64 Written = 0;
+    QString Err = SendErr;
+    bool Ok = Sent;
+    while (PGresult* Res = PQgetResult(FConn)) {
+        if (PQresultStatus(Res) == PGRES_COMMAND_OK) {
+            Written += QByteArray(PQcmdTuples(Res)).toLongLong();
+        } else {
+            Ok = false;
+            if (Err.isEmpty())
+                Err = ResultError(FConn, Res);
+        }
+        PQclear(Res);
+    }
+    if (!Ok)
+        throw Exception(Err.isEmpty() ? QStringLiteral("The rows could not be copied.") : Err);
+    return Written;
+}
