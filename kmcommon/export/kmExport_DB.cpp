@@ -1265,8 +1265,9 @@ bool TKMExportDBConnTarget::NeedBatchSavepoint() const
     // is undone alone, so that its rows can be written again one by one.
     // The PostgreSQL ODBC driver undoes a failing statement by itself (and its own savepoints
     // around each statement would drop one set here).
+    // Groups copied over the rows' own connection are undone alone by the copy itself.
     if (OwnCopyConnection())
-        return FPgCopy->InTransaction();
+        return false;
     return FDB && FDB->InTransaction() && TargetDatabaseType() == ddPGSQL && !IsOdbcConnection();
 }
 

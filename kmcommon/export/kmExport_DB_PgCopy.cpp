@@ -13,6 +13,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <libpq-fe.h>
 
 namespace {
@@ -262,6 +263,8 @@ bool TKMPgCopyRows::InTransaction() const
 
 void TKMPgCopyRows::Exec(const char* SQL)
 {
+    if (FStreaming)
+        AbandonCopy();
     PGresult* R = PQexec(FConn, SQL);
     const bool Ok = PQresultStatus(R) == PGRES_COMMAND_OK;
     const QString Err = Ok ? QString() : ResultError(FConn, R);
@@ -272,8 +275,10 @@ void TKMPgCopyRows::Exec(const char* SQL)
 
 void TKMPgCopyRows::Fill(qint32 Slot)
 {
-    if (Slot < 0)
+    if (Slot <= 0) {
         Slot = 0;
+        AbandonCopy();
+    }
     if (size_t(Slot) > FSlotEnd.size())
         Slot = qint32(FSlotEnd.size());
     FSlotEnd.resize(size_t(Slot));
@@ -311,29 +316,26 @@ void TKMPgCopyRows::Fill(qint32 Slot)
         case fyBool:
             FBuf += F->AsBoolean() ? "t" : "f";
             break;
-        case fyDate: {
-            bool BC = false;
-            AppendDay(F->AsDate(), FBuf, BC);
-            if (BC)
-                FBuf += " BC";
-            break;
-        }
+        case fyDate:
         case fyDateTime: {
-            // The wall-clock text as the field keeps it (milliseconds when there are any).
+            // The wall-clock text as the field keeps it (milliseconds when there are any), for
+            // the years 1 to 9999; other years by the calendar date, with the era.
             Text.clear();
             F->AppendUtf8Text(Text);
-            const QDate D = F->AsDate();
-            if (D.year() >= 1 && D.year() <= 9999 && Text.size() >= 10) {
+            if (Text.size() >= 10 && Text[4] == '-' && Text[0] >= '0' && Text[0] <= '9') {
                 FBuf += Text;
-            } else {
-                bool BC = false;
-                AppendDay(D, FBuf, BC);
-                const qsizetype Space = Text.indexOf(' ', 1);
-                if (Space > 0)
-                    FBuf += Text.mid(Space);
-                if (BC)
-                    FBuf += " BC";
+                break;
             }
+            bool BC = false;
+            AppendDay(F->AsDate(), FBuf, BC);
+            if (FFamilies[size_t(K)] == fyDateTime) {
+                char B[16];
+                const QTime T = F->AsTime();
+                const int N = std::snprintf(B, sizeof B, " %02d:%02d:%02d.%03d", T.hour(), T.minute(), T.second(), T.msec());
+                FBuf.append(B, N);
+            }
+            if (BC)
+                FBuf += " BC";
             break;
         }
         case fyBytes: {
@@ -351,6 +353,65 @@ void TKMPgCopyRows::Fill(qint32 Slot)
     }
     FBuf += '\n';
     FSlotEnd.push_back(FBuf.size());
+    // On the own connection the rows of a group stream to the server while the next ones are
+    // read (whole rows only; the server writes none of them unless the whole COPY succeeds).
+    constexpr qsizetype StreamPiece = 256 * 1024;
+    if (FOwn && FStreamError.isEmpty() && FBuf.size() - FSent >= StreamPiece && (FStreaming || StartCopy()))
+        SendUpTo(FBuf.size());
+}
+
+bool TKMPgCopyRows::StartCopy()
+{
+    // On the own connection a group that fails is undone alone, so that the transaction goes
+    // on and its rows can be written again one by one.
+    FGuarded = FOwn && InTransaction();
+    if (FGuarded)
+        Exec("SAVEPOINT km_copy_group");
+    PGresult* R = PQexec(FConn, FCopySQL.constData());
+    if (PQresultStatus(R) != PGRES_COPY_IN) {
+        FStreamError = ResultError(FConn, R);
+        PQclear(R);
+        // Nothing else may be pending on the connection.
+        while (PGresult* More = PQgetResult(FConn))
+            PQclear(More);
+        return false;
+    }
+    PQclear(R);
+    FStreaming = true;
+    FSent = 0;
+    return true;
+}
+
+void TKMPgCopyRows::SendUpTo(qsizetype Size)
+{
+    // In pieces of at most 1 MiB (the library buffers each piece before sending it).
+    while (FSent < Size && FStreamError.isEmpty()) {
+        const int N = int(qMin<qsizetype>(Size - FSent, 1 << 20));
+        if (PQputCopyData(FConn, FBuf.constData() + FSent, N) != 1)
+            FStreamError = QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
+        FSent += N;
+    }
+}
+
+void TKMPgCopyRows::AbandonCopy()
+{
+    if (FStreaming) {
+        PQputCopyEnd(FConn, "abandoned");
+        while (PGresult* More = PQgetResult(FConn))
+            PQclear(More);
+        FStreaming = false;
+        if (FGuarded) {
+            FGuarded = false;
+            try {
+                Exec("ROLLBACK TO SAVEPOINT km_copy_group");
+                Exec("RELEASE SAVEPOINT km_copy_group");
+            } catch (const Exception&) {
+                // The transaction is ended by the caller.
+            }
+        }
+    }
+    FStreamError.clear();
+    FSent = 0;
 }
 
 qint64 TKMPgCopyRows::Execute(qint32 Rows)
@@ -358,37 +419,38 @@ qint64 TKMPgCopyRows::Execute(qint32 Rows)
     if (Rows < 0 || size_t(Rows) > FSlotEnd.size())
         throw Exception(QStringLiteral("ExpErr-00009: No prepared statement."));
     const qsizetype Size = Rows == 0 ? 0 : FSlotEnd[size_t(Rows) - 1];
-    PGresult* R = PQexec(FConn, FCopySQL.constData());
-    if (PQresultStatus(R) != PGRES_COPY_IN) {
-        const QString Err = ResultError(FConn, R);
-        PQclear(R);
-        // Nothing else may be pending on the connection.
-        while (PGresult* More = PQgetResult(FConn))
-            PQclear(More);
-        throw Exception(Err);
-    }
-    PQclear(R);
-    bool Sent = true;
-    // In pieces of at most 1 MiB (the library buffers each piece before sending it).
-    for (qsizetype At = 0; At < Size && Sent;) {
-        const int N = int(qMin<qsizetype>(Size - At, 1 << 20));
-        Sent = PQputCopyData(FConn, FBuf.constData() + At, N) == 1;
-        At += N;
-    }
-    const QString SendErr = Sent ? QString() : QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
-    PQputCopyEnd(FConn, Sent ? nullptr : "the rows could not be sent");
+    if (!FStreaming && FStreamError.isEmpty())
+        StartCopy();
+    bool Ok = FStreaming;
+    QString Err = FStreamError;
     qint64 Written = 0;
-    QString Err = SendErr;
-    bool Ok = Sent;
-    while (PGresult* Res = PQgetResult(FConn)) {
-        if (PQresultStatus(Res) == PGRES_COMMAND_OK) {
-            Written += QByteArray(PQcmdTuples(Res)).toLongLong();
-        } else {
-            Ok = false;
-            if (Err.isEmpty())
-                Err = ResultError(FConn, Res);
+    if (FStreaming) {
+        SendUpTo(Size);
+        Err = FStreamError;
+        Ok = Err.isEmpty();
+        PQputCopyEnd(FConn, Ok ? nullptr : "the rows could not be sent");
+        FStreaming = false;
+        while (PGresult* Res = PQgetResult(FConn)) {
+            if (PQresultStatus(Res) == PGRES_COMMAND_OK) {
+                Written += QByteArray(PQcmdTuples(Res)).toLongLong();
+            } else {
+                Ok = false;
+                if (Err.isEmpty())
+                    Err = ResultError(FConn, Res);
+            }
+            PQclear(Res);
         }
-        PQclear(Res);
+    }
+    FStreamError.clear();
+    FSent = 0;
+    if (FGuarded) {
+        FGuarded = false;
+        if (Ok) {
+            Exec("RELEASE SAVEPOINT km_copy_group");
+        } else {
+            Exec("ROLLBACK TO SAVEPOINT km_copy_group");
+            Exec("RELEASE SAVEPOINT km_copy_group");
+        }
     }
     if (!Ok)
         throw Exception(Err.isEmpty() ? QStringLiteral("The rows could not be copied.") : Err);

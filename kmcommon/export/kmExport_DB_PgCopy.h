@@ -54,6 +54,11 @@ public:
 private:
     TKMPgCopyRows() = default;
     bool Probe();
+    // The COPY of a group: started (after a savepoint of its own when the own connection is in
+    // a transaction), its rows sent up to a size, or given up (its rows unwritten).
+    bool StartCopy();
+    void SendUpTo(qsizetype Size);
+    void AbandonCopy();
     pg_conn* FConn = nullptr;
     bool FOwn = false;
     QByteArray FCopySQL;
@@ -62,4 +67,8 @@ private:
     std::vector<int> FFamilies;     // by column
     QByteArray FBuf;                // the group's rows in the COPY text format
     std::vector<qsizetype> FSlotEnd;
+    bool FStreaming = false;
+    bool FGuarded = false;
+    qsizetype FSent = 0;
+    QString FStreamError;
 };
