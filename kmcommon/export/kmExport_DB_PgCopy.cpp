@@ -2,6 +2,7 @@
 
 #include "kmDBFields.h"
 #include "kmException.h"
+#include "kmODBCUtils.h"
 #include "kmSqlConnection.h"
 
 #include <QDate>
@@ -108,15 +109,18 @@ PGconn* HandleOf(TKMConnection* Db)
 }
 
 // A connection of the client library to the server, database and user of an ODBC connection
-// to PostgreSQL, checked to reach the same running server with the same search path. Null
-// when it cannot be made.
+// to PostgreSQL, checked to reach the same running server with the same search path. The host
+// is the one the data source names (the login goes nowhere else, whatever the server says),
+// over SSL when the ODBC session uses it. Null when it cannot be made.
 PGconn* ConnectBeside(TKMConnection* Db, const QString& Password)
 {
     if (Db->SqlDatabase().driverName() != u"QODBC" || Db->InTransaction())
         return nullptr;
     const char* Identity = "SELECT current_database(), session_user, host(inet_server_addr()), "
-                           "current_setting('port'), '', current_setting('search_path'), "
-                           "pg_postmaster_start_time()::text";
+                           "current_setting('port'), "
+                           "(SELECT CASE WHEN ssl THEN 'require' ELSE 'prefer' END FROM pg_catalog.pg_stat_ssl "
+                           "WHERE pid = pg_catalog.pg_backend_pid()), "
+                           "current_setting('search_path'), pg_postmaster_start_time()::text";
     QStringList Seen;
     {
         QSqlQuery Q(Db->SqlDatabase());
@@ -126,20 +130,29 @@ PGconn* ConnectBeside(TKMConnection* Db, const QString& Password)
         for (int I = 0; I < 7; ++I)
             Seen << Q.value(I).toString();
     }
-    QString Host = Seen[2];
-    if (Host.isEmpty()) {
+    // The server the data source was configured with (SQL_SERVER_NAME).
+    const QVariant H = Db->SqlDatabase().driver() ? Db->SqlDatabase().driver()->handle() : QVariant();
+    if (!H.isValid() || H.metaType().sizeOf() != int(sizeof(void*)))
+        return nullptr;
+    QString Host = GetODBCConnectionInfo(*static_cast<void* const*>(H.constData()), 13).trimmed();
+    if (Seen[2].isEmpty() && Host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) {
         // A local socket: the first directory the server listens in where the user may read
         // it, else the client library's own default.
         QSqlQuery Q(Db->SqlDatabase());
+        Host.clear();
         if (Q.exec(QStringLiteral("SELECT current_setting('unix_socket_directories')")) && Q.next())
             Host = Q.value(0).toString().section(u',', 0, 0).trimmed();
+    } else if (Host.isEmpty()) {
+        return nullptr;
     }
+    const QByteArray SslMode = Seen[4].isEmpty() ? QByteArray("prefer") : Seen[4].toUtf8();
     const QByteArray DbName = Seen[0].toUtf8(), User = Seen[1].toUtf8(), HostU = Host.toUtf8(),
                      Port = Seen[3].toUtf8(), Pass = Password.toUtf8();
-    const char* Keys[] = {"host", "port", "dbname", "user", "password", "client_encoding",
-                          "application_name", "connect_timeout", nullptr};
+    const char* Keys[] = {"host", "port", "dbname", "user", "sslmode", "client_encoding",
+                          "application_name", "connect_timeout", "password", nullptr};
     const char* Values[] = {HostU.isEmpty() ? nullptr : HostU.constData(), Port.constData(), DbName.constData(), User.constData(),
-                            Pass.isEmpty() ? nullptr : Pass.constData(), "UTF8", "Kestrimund export", "15", nullptr};
+                            SslMode.constData(), "UTF8", "Kestrimund export", "15",
+                            Pass.isEmpty() ? nullptr : Pass.constData(), nullptr};
     PGconn* C = PQconnectdbParams(Keys, Values, 0);
     if (!C || PQstatus(C) != CONNECTION_OK) {
         PQfinish(C);
@@ -158,7 +171,7 @@ PGconn* ConnectBeside(TKMConnection* Db, const QString& Password)
         R = PQexec(C, Identity);
         if (PQresultStatus(R) == PGRES_TUPLES_OK && PQntuples(R) == 1) {
             Same = true;
-            for (int I : {0, 1, 3, 5, 6})
+            for (int I : {0, 1, 3, 4, 5, 6})
                 Same = Same && QString::fromUtf8(PQgetvalue(R, 0, I)) == Seen[I];
         }
         PQclear(R);
