@@ -16,6 +16,10 @@
 // arrives in the target at most once: the closing call of a batch writes nothing. A failing row
 // on PostgreSQL, whose transactions stop at the first error, is undone alone (a savepoint per
 // row) when the error handling goes on after it.
+//
+// Into PostgreSQL the rows of plain columns go by COPY (kmExport_DB_PgCopy.h) in groups of up
+// to 10,000 rows; a group that fails is written again row by row, so that the failing row is
+// handled as the error handling says and every other row arrives once.
 #include "kmExport.h"
 
 #include <QByteArray>
