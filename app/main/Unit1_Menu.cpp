@@ -159,13 +159,14 @@ void TForm1::CreateMenu()
     On(NOptions, &TForm1::NOptionsClick);
     On(NPreview, &TForm1::NPreviewClick);
     On(NInnerPreview, &TForm1::NInnerPreviewClick);
+    On(NPrinter, &TForm1::NPrinterClick);
     for (TkmMenuItem* I : {NShowExt, NAutosize, NShowIcons, NFlatButtons, NFlatToolButtons, NShadowObjects})
         connect(I, &QAction::triggered, this, [this, I] { Guarded([&] { ToggleViewOption(I); }); });
 
     // Entries whose commands come with later parts of the program.
     for (TkmMenuItem* I : {NNew, NNewDBNovix, NEditDBNovix, NSave, NSaveAs, NDelete, NRename, NDuplicate, NEmail,
                            NFindRep, NFindRepNext, NDir, NBack, NForward, NRefresh, NRepositoryHistory,
-                           NDBHistory, NPrinter, NSoftwareUpdate,
+                           NDBHistory, NSoftwareUpdate,
                            NUpdate})
         I->setEnabled(false);
     for (TkmSoftButton* B : {AddBtn, SaveRepBtn, DelBtn, FindRepBtn, DirBtn, RefreshBtn})

@@ -111,6 +111,8 @@ QString TakeFirst(QString& List)
     return Item;
 }
 
+} // namespace
+
 // The text written where a message box would open in an unattended run.
 void WriteToStderr(const QString& Text)
 {
@@ -119,8 +121,6 @@ void WriteToStderr(const QString& Text)
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
-
-} // namespace
 
 bool IsUnattendedRun(const QStringList& Arguments)
 {
@@ -563,6 +563,7 @@ void TForm1::ProcessParams()
         // The preview formats the report; with "/print" it prints and, with "/closewhendone",
         // closes the program once done.
         CmdLineRun = true;
+        AddStaticPassword(QString(), CmdStaticPassword);
         const bool Print = CmdPrint;
         FCommandLinePrinted = false;
         try {
