@@ -8,6 +8,7 @@
 #include "AppTestSupport.h"
 #include "GetFile.h"
 #include "KMButton.h"
+#include "KMCtrl_Edit.h"
 #include "KMDBGrid.h"
 #include "KMReport.h"
 #include "KMReport_DataOptions.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSetupDialog>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -177,6 +179,14 @@ QString PreparedReport(const QString& Folder, const QString& Name, const QString
     const QString File = Folder + u'/' + Name;
     R.SaveStaticReport(File);
     R.UnloadPreview();
+    // The file opens as a prepared report of the same pages.
+    TKMReport Check;
+    try {
+        Check.OpenStaticReport(File);
+    } catch (const std::exception& E) {
+        ADD_FAILURE() << E.what();
+    }
+    EXPECT_EQ(Check.PageCount(), R.PageCount());
     return File;
 }
 
@@ -212,7 +222,6 @@ TEST_F(RunReports, LoadVersionCheck)
         for (TSQLEdit* M : {Form->DescrMemo, Form->DSMemo, Form->ReportMemo})
             M->SetText(QStringLiteral("before"));
         Form->Pages->setEnabled(true);
-        MainReport->ReportOptions()->SetDocumentTitle(QStringLiteral("old"));
         const qsizetype Shown = Prompts->Shown().size();
         try {
             MainReport->LoadFromFile(File);
@@ -223,7 +232,9 @@ TEST_F(RunReports, LoadVersionCheck)
             EXPECT_EQ(Prompts->Shown().last().Message, GetLangStr(C.TextId));
             EXPECT_EQ(Prompts->Shown().last().Icon, C.Loads ? MB_ICONWARNING : MB_ICONERROR);
         }
-        EXPECT_EQ(MainReport->ReportOptions()->DocumentTitle() == QLatin1String("Customers"), C.Loads);
+        // A refused version is not read: the engine records the veto.
+        EXPECT_EQ(MainReport->LastLoadingErrros().join(u'\n').contains(QLatin1String("Abort: Report version is unknown")),
+                  !C.Loads);
         EXPECT_EQ(Form->Pages->isEnabled(), C.Loads);
         for (TSQLEdit* M : {Form->DescrMemo, Form->DSMemo, Form->ReportMemo}) {
             EXPECT_EQ(M->text().isEmpty(), !C.Loads);
@@ -242,8 +253,14 @@ TEST_F(RunReports, LoadVersionCheck)
 // the room of the grid, unfreezes all.
 TEST_F(RunReports, FixColumnsOfTheDataGrid)
 {
-    Open(ExampleReport("customer-list.dtt"));
+    // The invoice lines: many columns. The report is chosen in the grid, as a user does.
+    Open(ExampleReport("invoices.dtt"));
+    const int Row = int(Form->RepositoryFiles().indexOf(Form->SelectedReportFile())) + 1;
+    ASSERT_GT(Row, 0);
+    Form->Grid->SetRow(Row);
+    Form->GridRowSelected(Row);
     Form->DesignTabs->setCurrentIndex(1);
+    ASSERT_TRUE(Form->SelectedReportFile().endsWith(QLatin1String("invoices.dtt")));
     Form->MemoPages->setCurrentWidget(Form->TabData);
     ASSERT_TRUE(Form->OpenDS());
     ASSERT_TRUE(Form->FixBtn->isEnabled());
@@ -251,7 +268,10 @@ TEST_F(RunReports, FixColumnsOfTheDataGrid)
     G->resize(700, 300);
     QCoreApplication::processEvents();
     const int N = G->Columns().Count();
-    ASSERT_GE(N, 6);
+    ASSERT_GE(N, 6) << (N > 0 ? G->Columns()[0]->FieldName().toStdString() : std::string()) << " "
+                    << (Form->DS() ? Form->DS()->FieldCount() : -1) << " "
+                    << MainReport->DataOptions()->DatasetText().left(80).toStdString() << " "
+                    << Form->SelectedReportFile().toStdString();
     const int Client = G->viewport()->width();
     struct TCase {
         const char* What;
@@ -264,8 +284,8 @@ TEST_F(RunReports, FixColumnsOfTheDataGrid)
     const TCase Cases[] = {
         {"first column", 0, 0, -1, 0, 1},
         {"third column", 2, 0, -1, 0, 3},
-        {"left of the frozen ones", 1, 3, -1, 0, 1},
-        {"on the last frozen one", 2, 3, -1, 0, 2},
+        {"right of the frozen ones", 3, 3, -1, 0, 4},
+        {"further right of the frozen ones", 5, 2, -1, 0, 6},
         {"one of the last two visible", N - 2, 0, -1, 0, 0},
         {"the last visible", N - 1, 2, -1, 0, 0},
         {"the third last with one hidden before", N - 3, 0, 1, 0, 0},
@@ -283,11 +303,10 @@ TEST_F(RunReports, FixColumnsOfTheDataGrid)
         ASSERT_EQ(G->FixedColumns(), C.FixedBefore);
         G->SetSelectedIndex(C.Selected);
         ASSERT_EQ(G->SelectedIndex(), C.Selected);
-        G->SetRow(G->Row());
-        const int Row = G->Row();
+        const int DataRow = G->Row();
         QTest::mouseClick(Form->FixBtn, Qt::LeftButton);
         EXPECT_EQ(G->FixedColumns(), C.FixedAfter);
-        EXPECT_EQ(G->Row(), Row);
+        EXPECT_EQ(G->Row(), DataRow);
     }
     for (int I = 0; I < N; ++I)
         G->Columns()[I]->SetVisible(true);
