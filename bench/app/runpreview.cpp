@@ -17,6 +17,7 @@
 #include "KMReport_Routines.h"
 #include "app/BenchChild.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
