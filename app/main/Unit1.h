@@ -102,6 +102,8 @@ QString SettingsFolder();
 void LoadStartupValues(bool Unattended);
 // True when the arguments ask for an unattended run ("/print" together with "/closewhendone").
 bool IsUnattendedRun(const QStringList& Arguments);
+// A line on stderr (the messages of an unattended run).
+void WriteToStderr(const QString& Text);
 // A language text with its "%s" replaced by Arg (Default when the pack has no such text).
 QString LangText(qint32 Id, const QString& Default, const QString& Arg);
 // The value of a query parameter, and the text of a query macro, from the command line of a
@@ -228,6 +230,23 @@ public:
     }
     void NPreviewClick();
     void NInnerPreviewClick();
+    // "Printer setup...": the page set-up dialog over the current printer queue.
+    void NPrinterClick();
+    // Freezes the grid's columns up to the selected one, or unfreezes them all when that would
+    // leave too little room to scroll (Grid: the main window's data grid unless given).
+    void FixBtnClick(TKMDBGrid* Grid = nullptr);
+
+    // The passwords of prepared reports accepted during this run (memory only). Find compares
+    // exactly; Add appends a password that is not there yet. FileName takes no part.
+    bool FindStaticPassword(const QString& FileName, const QString& Password) const;
+    void AddStaticPassword(const QString& FileName, const QString& Password);
+    // True when the report needs no password or one accepted in this run opens it.
+    bool StaticPasswordAccepted(const TKMReport* Report) const;
+    const QStringList& StaticPasswordList() const { return FStaticPasswordList; }
+    // The main report's handlers: the version check before a template is read, and the command
+    // states after a change.
+    void ReportBeforeLoad(const QString& AVersion, bool& NeedAbort);
+    void ReportChange();
 
 signals:
     // The repository in use or its report files changed (the repository grid shows them anew).
@@ -246,6 +265,10 @@ private:
     // Ends an unattended run once the current event is done (nothing else happens otherwise).
     void EndUnattendedRun();
 
+    QStringList FStaticPasswordList;
+    // The printer chosen in place of one that is not installed, for the rest of the preview run.
+    QString FMissingPrinter;
+    QString FChosenPrinter;
     QString FRepositoryFolder;
     QStringList FRepositoryFiles;
     QString FSelectedReportFile;

@@ -309,6 +309,8 @@ bool TForm1::LoadReportFromTemplateText(const QString& TextIn, qint32& ErrCol, q
         Text = QStringLiteral("[Report Template]\r\n") + Text;
     TKMReport Scratch(nullptr);
     Scratch.SetModified(false);
+    // The version check of the main report applies to the text too (the editors stay as they are).
+    Scratch.OnBeforeLoad = MainReport->OnBeforeLoad;
     QStringList Errors;
     TemplateTextLoading = true;
     try {
