@@ -110,6 +110,7 @@ void TForm1::FormCreate()
 {
     MainForm = this;
     PreviewHost = this;
+    DesignerHost = this;
     FormatOk = false;
     PreviewFormatting = false;
 
@@ -230,6 +231,8 @@ void TForm1::FormDestroy()
         MainForm = nullptr;
     if (PreviewHost == this)
         PreviewHost = nullptr;
+    if (DesignerHost == this)
+        DesignerHost = nullptr;
 }
 
 void TForm1::closeEvent(QCloseEvent* Event)
