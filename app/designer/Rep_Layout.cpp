@@ -480,10 +480,8 @@ void TRepFrm::CreateLayout()
                              FileImageBtn, FileIconBtn, ShapeBtn, CheckBtn, DBCheckBtn}) {
         B->SetGroupIndex(1);
         B->SetAllowAllUp(true);
-        SetControlAlign(B, alTop);
     }
     UnselectBtn->SetDown(true);
-    SetControlAlign(Sep1, alTop);
     connect(UnselectBtn, &TkmSoftButton::clicked, this, [this] { UnselectBtnClick(); });
     for (TkmSoftButton* B : {LabelBtn, DBTextBtn, FileTextBtn, ExpressionBtn, ImageBtn, DBImageBtn, FileImageBtn,
                              FileIconBtn, ShapeBtn, CheckBtn, DBCheckBtn})

@@ -351,6 +351,15 @@ TEST_F(DesignerWindow, MinimumSizeStatusPanelsAndGridSettings)
     EXPECT_GE(F.height(), 360);
     F.resize(900, 600);
     QCoreApplication::processEvents();
+    // The palette stands top to bottom in the right dock, one 27-pixel button under the other.
+    qint32 Bottom = 0;
+    for (TkmSoftButton* B : {F.UnselectBtn, F.LabelBtn, F.DBTextBtn, F.FileTextBtn, F.ExpressionBtn, F.ImageBtn,
+                             F.DBImageBtn, F.FileImageBtn, F.FileIconBtn, F.ShapeBtn, F.CheckBtn, F.DBCheckBtn}) {
+        EXPECT_EQ(B->height(), 27) << B->objectName().toStdString();
+        EXPECT_GE(B->y(), Bottom) << B->objectName().toStdString();
+        Bottom = B->y() + B->height();
+    }
+    EXPECT_LE(Bottom, F.Panel4->height());
     ASSERT_EQ(F.StatusBar->PanelCount(), 6);
     EXPECT_EQ(F.StatusBar->Panel(0).Width, F.width() / 3);
     EXPECT_EQ(F.StatusBar->Panel(1).Width, 90);

@@ -57,6 +57,11 @@ KM_CHILD_TEST(RepFrmXChild, ShowsOnInvoices)
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->windowTitle() != ProductName(); }, 20000));
+    const qint32 Lang = qEnvironmentVariableIntValue("KM_SHOT_LANG");
+    qint32 Loaded = Lang;
+    LoadLanguagePack(false, Loaded);
+    LanguageIndex = Lang;
+    Form->ApplyLanguageTexts();
     qint32 Row = -1;
     for (qint32 R = 1; R < Form->Grid->RowCount(); ++R)
         if (Form->Grid->Cells(1, R).startsWith(QStringLiteral("invoices")))
@@ -68,7 +73,7 @@ KM_CHILD_TEST(RepFrmXChild, ShowsOnInvoices)
     bool Seen = false;
     auto* Timer = new QTimer(qApp);
     Timer->setInterval(10);
-    QObject::connect(Timer, &QTimer::timeout, [&Seen, Timer, Ticks = 0]() mutable {
+    QObject::connect(Timer, &QTimer::timeout, [&Seen, Timer, Lang, Ticks = 0]() mutable {
         if (++Ticks > 2000) {
             ADD_FAILURE() << "the designer never showed";
             Timer->stop();
@@ -90,6 +95,9 @@ KM_CHILD_TEST(RepFrmXChild, ShowsOnInvoices)
         for (const auto& [Name, Text] : F->EmptyTexts())
             ADD_FAILURE() << Name.toStdString() << " has no text";
         EXPECT_TRUE(F->windowTitle().endsWith(QStringLiteral("invoices.dtt"))) << F->windowTitle().toStdString();
+        // The texts are the chosen language's.
+        EXPECT_EQ(F->NFile->text(), Lang == 2 ? QStringLiteral("&Datei") : QStringLiteral("&File"));
+        EXPECT_EQ(F->Panel4->Caption(), Lang == 2 ? QStringLiteral("Objektpalette") : QStringLiteral("Object Palette"));
         const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
         if (!Dir.isEmpty()) {
             const QString Suffix = qEnvironmentVariable("KM_SHOT_SUFFIX");
