@@ -13,6 +13,7 @@
 #include "kmADOUtils.h"
 #include "kmAppInit.h"
 #include "kmConnAttrGrid.h"
+#include "kmDesignerHost.h"
 #include "kmDBConnection.h"
 #include "kmDbRegistryInfo.h"
 #include "kmFormUtils.h"
@@ -233,6 +234,7 @@ void TForm1::FormDestroy()
         PreviewHost = nullptr;
     if (DesignerHost == this)
         DesignerHost = nullptr;
+    DesignerHostParts.OpenMainDataSet = nullptr;
 }
 
 void TForm1::closeEvent(QCloseEvent* Event)

@@ -1,12 +1,14 @@
 #pragma once
 // What the designer takes from the main window without depending on its unit: the shared open
 // and save dialogs (their folders follow the user from window to window), the report text
-// editor whose font and colours the expression builder copies, and the main window's services
-// behind an interface (the main window implements it). The main window fills them when it
-// builds its parts; they are null without it (tests, tools).
+// editor whose font and colours the expression builder copies, the opening of the main report's
+// data set, and the main window's services behind an interface (the main window implements it).
+// The main window fills them when it builds its parts; they are null without it (tests, tools).
 #include <QPointer>
 #include <QRect>
 #include <QString>
+
+#include <functional>
 
 class TKMOpenDialog;
 class TKMSaveDialog;
@@ -16,6 +18,8 @@ struct TDesignerHostParts {
     QPointer<TKMOpenDialog> OpenDlg;
     QPointer<TKMSaveDialog> SaveDlg;
     QPointer<TkmSynEdit> CodeEditor;
+    // Opens the main report's data set as the main window does (its errors shown there).
+    std::function<void()> OpenMainDataSet;
 };
 extern TDesignerHostParts DesignerHostParts;
 
