@@ -460,3 +460,34 @@ TEST_F(DesignerFromMainWindow, PrinterThatIsNotInstalledClosesTheWindowWithoutOk
     EXPECT_FALSE(MainReport->UseUndoRedo());
     EXPECT_EQ(Form->Pages->currentIndex(), 0);
 }
+
+TEST_F(DesignerWindow, FirstShowingOpensItsHelpTopicAndEveryTwentyFifthStartExpandsTheGroups)
+{
+    // The help layer tells before a page opens.
+    int Opened = 0;
+    const auto SavedHook = OnApplicationHelp;
+    OnApplicationHelp = [&Opened](quint16 Command, qintptr, bool&) {
+        Opened += Command == HH_DISPLAY_TOPIC;
+        return false;
+    };
+    DesignerOpenCount = 0;
+    for (int Showing = 1; Showing <= 2; ++Showing) {
+        TRepFrm F;
+        Show(F);
+        EXPECT_EQ(DesignerOpenCount, Showing);
+        F.close();
+    }
+    CloseAllHelp();
+    OnApplicationHelp = SavedHook;
+    EXPECT_EQ(Opened, 1);
+
+    const qint32 SavedStart = StartCounter;
+    for (const auto& [Start, Expanded] : {std::pair{50, true}, std::pair{51, false}}) {
+        StartCounter = Start;
+        TRepFrm F;
+        for (bool Flag : {F.MarginsExpanded, F.FrameExpanded, F.FontExpanded, F.HiFontExpanded, F.BrushExpanded,
+                          F.PenExpanded})
+            EXPECT_EQ(Flag, Expanded) << Start;
+    }
+    StartCounter = SavedStart;
+}
