@@ -7,6 +7,8 @@
 #include "KMCtrl_Splitter.h"
 #include "KMReport.h"
 #include "Splash.h"
+#include "Update.h"
+#include "kmRtlDateTime.h"
 #include "TControlAlign.h"
 #include "TStatusBar.h"
 #include "Unit1_Images.h"
@@ -110,8 +112,12 @@ void TForm1::StartupStep(const QString& Text)
 void TForm1::FormCreate()
 {
     MainForm = this;
+    Form1 = this;
     PreviewHost = this;
     DesignerHost = this;
+    ConnectionHost = this;
+    // The notice's "Visit Site" opens the page in the user's language.
+    UpdateNoticeOpenUrl = [this](const QString& Url) { URLGo(Url); };
     FormatOk = false;
     PreviewFormatting = false;
 
@@ -174,10 +180,14 @@ void TForm1::WMDeferredStartup()
         ProcessParams();
         return;
     }
-    const TBusyCursor Busy;
-    Guarded([this] { InitRepositories(); });
-    UpdateMRUDBList();
-    UpdateEditingState();
+    {
+        const TBusyCursor Busy;
+        Guarded([this] { InitRepositories(); });
+        UpdateMRUDBList();
+        UpdateEditingState();
+    }
+    if (UpdateCheckDue(StartCounter, Settings.NewVersionNotify, Settings.NewVersionNotifyPrevDate, Date()))
+        StartUpdateCheck();
 }
 
 void TForm1::FormCloseQuery(bool& CanClose)
@@ -211,6 +221,8 @@ void TForm1::FormClose()
     if (FFormClosed)
         return;
     FFormClosed = true;
+    // A check still waiting for its page reports nothing once the window closes.
+    AbortUpdateChecks();
     CloseDS();
     SaveStartupWorkspace();
 }
@@ -218,6 +230,7 @@ void TForm1::FormClose()
 void TForm1::FormDestroy()
 {
     FormClose();
+    DeleteTempSQLFile();
     delete MainReport;
     MainReport = nullptr;
     WriteReg();
@@ -235,6 +248,9 @@ void TForm1::FormDestroy()
     if (DesignerHost == this)
         DesignerHost = nullptr;
     DesignerHostParts.OpenMainDataSet = nullptr;
+    if (ConnectionHost == this)
+        ConnectionHost = nullptr;
+    UpdateNoticeOpenUrl = nullptr;
 }
 
 void TForm1::closeEvent(QCloseEvent* Event)
