@@ -27,6 +27,7 @@
 #include "kmReportExportBase.h"
 #include "kmReportRepository.h"
 #include "kmConnectionHost.h"
+#include "kmDesignerHost.h"
 #include "kmPreviewHost.h"
 #include "kmProgramSettings.h"
 
@@ -112,8 +113,7 @@ bool ApplySQLParamValues(const QString& Name, TFieldType& DataType, QString& Val
 bool ApplySQLMacroValues(const QString& Name, QString& Value);
 
 // Values put in place by the program block before the main window exists.
-extern qint32 StartCounter;      // "Run3": program starts including this one
-extern qint32 DesignerOpenCount; // "Run2"
+// StartCounter ("Run3") and DesignerOpenCount ("Run2"): kmDesignerHost.h.
 extern QString EditLockPassword; // "Edit", scrambled
 
 // The command-line values, the report and its warnings: kmPreviewHost.h.
@@ -122,7 +122,7 @@ extern QString EditLockPassword; // "Edit", scrambled
 extern bool BdeAvailable;
 
 
-class TForm1 : public QMainWindow, public TPreviewHost, public TConnectionHost {
+class TForm1 : public QMainWindow, public TPreviewHost, public TConnectionHost, public TDesignerHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* Parent = nullptr);
@@ -199,7 +199,7 @@ public:
     // shown, when that printer is not installed.
     bool SelectPrinter();
     // SelectPrinter and the paper size of the command line, then the engine's device metrics.
-    bool ApplyPageOptions();
+    bool ApplyPageOptions() override;
     // SelectPrinter, copies, paper source and duplex mode; false, with the reason shown, when the
     // printer cannot be used.
     bool ApplyPrinterOptions() override;
@@ -300,6 +300,13 @@ public:
     QString GetFullRepFileName(qint32 ARow) const;
     // A grid row was chosen: the save question, then the row's report.
     void GridRowSelected(qint32 ARow);
+    // Design tab 3: the designer window, modal over this one (its OK asks for a preview).
+    void OpenDesigner();
+    void DesignerClosed();
+    // The designer's services.
+    void OnActivateApp() override {}
+    void OnDeactivateApp() override {}
+    void ShowLoadedTemplate(const QString& FileName) override;
     // The design tabs: leaving the report text takes it over (false keeps the tab).
     bool DesignTabChange(qint32 OldIndex, qint32 NewIndex);
     // Reloads the repository's list and the current report (asking before unsaved changes go).
@@ -349,6 +356,8 @@ private:
     // The description text of the loaded report, and the key of a loaded table row.
     QString FDescriptionText;
     QString FLoadedKey;
+    // Set while the grid moves to a row whose report is loaded already.
+    bool FQuietRowChange = false;
     // The entry the report was loaded from: saving writes there even when the grid has already
     // moved on to the next row.
     TkmReportDescr FLoadedDescr;
