@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QList>
+#include <QMetaObject>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -12,18 +14,44 @@
 
 namespace apptest {
 
+// The kinds of dialog that the tests wait for, one entry for each WhenShown still waiting. A
+// modal dialog that shows while none of them takes it was not scripted: the test fails at once
+// and the dialog is cancelled (see NobodyAnswers.cpp).
+inline QList<const QMetaObject*> ExpectedDialogs;
+
+inline bool DialogExpected(const QWidget* W)
+{
+    for (const QMetaObject* M : std::as_const(ExpectedDialogs))
+        if (W->metaObject()->inherits(M))
+            return true;
+    return false;
+}
+
+// For a test that drives a modal dialog of type T its own way (a timer that waits for a state
+// of the dialog): while this exists, such a dialog counts as scripted.
+template <class T>
+class TExpectDialog {
+public:
+    TExpectDialog() { ExpectedDialogs.append(&T::staticMetaObject); }
+    ~TExpectDialog() { ExpectedDialogs.removeOne(&T::staticMetaObject); }
+    TExpectDialog(const TExpectDialog&) = delete;
+    TExpectDialog& operator=(const TExpectDialog&) = delete;
+};
+
 // Acts on the first visible dialog of type T once it shows (polling the event loop that its
 // modal run keeps going). A dialog still open 20 seconds later is cancelled, so that a broken
 // test fails instead of waiting.
 template <class T>
 void WhenShown(std::function<void(T*)> Act)
 {
+    ExpectedDialogs.append(&T::staticMetaObject);
     // Owned by the application, so that a dialog that never shows leaves nothing behind.
     auto* Timer = new QTimer(qApp);
     Timer->setInterval(5);
     QObject::connect(Timer, &QTimer::timeout, [Timer, Act, Ticks = 0]() mutable {
         if (++Ticks > 4000) {
             ADD_FAILURE() << "the dialog never showed";
+            ExpectedDialogs.removeOne(&T::staticMetaObject);
             Timer->stop();
             Timer->deleteLater();
             return;
@@ -32,6 +60,7 @@ void WhenShown(std::function<void(T*)> Act)
             auto* D = qobject_cast<T*>(W);
             if (!D || !D->isVisible())
                 continue;
+            ExpectedDialogs.removeOne(&T::staticMetaObject);
             Timer->stop();
             Timer->deleteLater();
             QPointer<T> Guard(D);

@@ -22,6 +22,7 @@
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
 #include "../../kmcommon/documents/PdfTestSupport.h"
+#include "../dialogs/DialogTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -438,10 +439,9 @@ TEST_F(ReportSave, RenameAsksBeforeReplacingAndReportsFailures)
     const QByteArray Invoices = FileBytes(File("invoices.dtt"));
     // The name entry dialog is answered by its OK with the text typed.
     auto Type = [](const QString& Text) {
-        QTimer::singleShot(0, [Text] {
-            ASSERT_TRUE(EnterFrm);
-            EnterFrm->Edit2->setText(Text);
-            EnterFrm->OKBtnClick();
+        apptest::WhenShown<TEnterFrm>([Text](TEnterFrm* D) {
+            D->Edit2->setText(Text);
+            D->OKBtnClick();
         });
     };
     Script.Answer(IDNO);

@@ -23,6 +23,7 @@
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
 #include "../main/AppTestSupport.h"
+#include "../dialogs/DialogTestSupport.h"
 #include "repview.h"
 
 #include <QApplication>
@@ -61,19 +62,11 @@ const char* const OrderLinesWhere = "WHERE order_date >= '2025-07-01' AND status
 // dialog still open afterwards is cancelled.
 void WhenDialogShows(std::function<void(TExpOptionsFrm& D)> Act)
 {
-    auto* T = new QTimer;
-    T->setInterval(5);
-    QObject::connect(T, &QTimer::timeout, T, [T, Act] {
-        TExpOptionsFrm* D = ExpOptionsFrm;
-        if (!D || !D->isVisible())
-            return;
-        T->stop();
-        T->deleteLater();
+    apptest::WhenShown<TExpOptionsFrm>([Act](TExpOptionsFrm* D) {
         Act(*D);
         if (ExpOptionsFrm && ExpOptionsFrm->isVisible())
             ExpOptionsFrm->reject();
     });
-    T->start();
 }
 
 // The JSON that a Python script prints, as an array.
@@ -870,14 +863,7 @@ TEST_F(ExportFromPreview, BrowseButtonChoosesTheFileInItsFolder)
     EXPECT_EQ(D->BrowseBtn->height(), D->FileEdit->height());
     QString Title, Dir, Selected;
     QStringList Filters;
-    auto* T = new QTimer;
-    T->setInterval(5);
-    QObject::connect(T, &QTimer::timeout, T, [&, T] {
-        auto* FD = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!FD)
-            return;
-        T->stop();
-        T->deleteLater();
+    apptest::WhenShown<QFileDialog>([&](QFileDialog* FD) {
         Title = FD->windowTitle();
         Dir = FD->directory().absolutePath();
         Filters = FD->nameFilters();
@@ -885,7 +871,6 @@ TEST_F(ExportFromPreview, BrowseButtonChoosesTheFileInItsFolder)
         FD->selectFile(Folder + QStringLiteral("/chosen"));
         QMetaObject::invokeMethod(FD, "accept", Qt::DirectConnection);
     });
-    T->start();
     D->BrowseBtn->click();
     EXPECT_EQ(Title, QStringLiteral("Export the Report As"));
     EXPECT_EQ(Dir, Folder);

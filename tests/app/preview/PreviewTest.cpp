@@ -676,6 +676,8 @@ TEST_F(Preview, PlacementOfASeparateWindow)
     // A separate window, closed as soon as it has formatted.
     Settings.IntegratedPreview = false;
     QRect Placed;
+    // The separate preview is modal; the closer below acts on it once it has formatted.
+    apptest::TExpectDialog<TPreviewFrm> Expected;
     QTimer Closer;
     Closer.setInterval(10);
     QObject::connect(&Closer, &QTimer::timeout, [&] {
