@@ -354,6 +354,12 @@ TEST_F(PromptDialogs, ShowListEditorGivesBackTheLinesOnlyOnOk)
     WhenShown<TListFrm>([](TListFrm* D) {
         EXPECT_EQ(D->windowTitle(), QStringLiteral("Values"));
         EXPECT_EQ(D->Label1->text(), QStringLiteral("&Items:"));
+        // As a person meets it: the dialog active and its list focused, which chooses no line.
+        D->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(D));
+        D->ListBox1->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(D->ListBox1->hasFocus());
+        EXPECT_EQ(D->ListBox1->currentRow(), -1);
         EXPECT_FALSE(D->OKBtn->isEnabled());
         D->ListBox1->setCurrentRow(0);
         D->DelBtnClick();
