@@ -18,6 +18,7 @@
 #include <QTabWidget>
 
 TWarningDescrs ReportWarnings;
+TPropertyChangeParams IgnoredObsoleteFunctions;
 TPreviewHost* PreviewHost = nullptr;
 
 bool TForm1::CloseDatasetAfterFormatting() const { return Settings.CloseDatasetAfterFormatting; }
@@ -55,6 +56,8 @@ void TForm1::InstallReportHandlers(TKMReport* Report)
     Report->OnBeforeReplaceObsoleteFunctions = [this, Report](QObject*, TPropertyChangeParams& Params, bool& NeedAbort,
                                                               bool& Ignore) {
         NeedAbort = !ShowObsoleteFunctionsDialog(Report, Params, Ignore, this);
+        if (!NeedAbort && Ignore)
+            IgnoredObsoleteFunctions = Params;
     };
 }
 
