@@ -12,6 +12,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "kmLang.h"
+
 namespace apptest {
 
 // The kinds of dialog that the tests wait for, one entry for each WhenShown still waiting. A
@@ -76,6 +78,26 @@ void WhenShown(std::function<void(T*)> Act)
     });
     Timer->start();
 }
+
+// The fixture of the dialog tests: the build's program folder with its English pack; when a test
+// ends, none of its dialogs is left.
+class TDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+        qint32 English = 0;
+        ASSERT_TRUE(LoadLanguagePack(false, English));
+        LanguageIndex = 0;
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetProgramFolder(QString());
+        for (QWidget* W : QApplication::topLevelWidgets())
+            EXPECT_EQ(qobject_cast<QDialog*>(W), nullptr) << W->metaObject()->className();
+    }
+};
 
 // Replaces the text of an edit as typed keys would.
 inline void Type(QLineEdit* Edit, const QString& S)

@@ -46,23 +46,13 @@ using apptest::WhenShown;
 namespace {
 
 // The build's English pack and help pages for the whole test.
-class PromptDialogs : public ::testing::Test {
+class PromptDialogs : public apptest::TDialogTest {
 protected:
-    void SetUp() override
-    {
-        SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
-        qint32 English = 0;
-        ASSERT_TRUE(LoadLanguagePack(false, English));
-        LanguageIndex = 0;
-    }
     void TearDown() override
     {
         CloseAllHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetProgramFolder(QString());
         // Every dialog of a test is gone when the test ends.
-        for (QWidget* W : QApplication::topLevelWidgets())
-            EXPECT_EQ(qobject_cast<QDialog*>(W), nullptr) << W->metaObject()->className();
+        TDialogTest::TearDown();
         EXPECT_TRUE(EnterFrm.isNull());
         EXPECT_TRUE(ListFrm.isNull());
         EXPECT_TRUE(LoginFrm.isNull());

@@ -24,6 +24,7 @@
 #include "kmTestSupport.h"
 #include "../main/AppTestSupport.h"
 #include "../dialogs/DialogTestSupport.h"
+#include "PreviewTestSupport.h"
 #include "repview.h"
 
 #include <QApplication>
@@ -136,14 +137,11 @@ QString Pdf(const char* Tool, const QString& File, QStringList Args = {})
     return QString::fromUtf8(R.out);
 }
 
-class ExportFromPreview : public ::testing::Test {
+class ExportFromPreview : public apptest::TPreviewFixture {
 protected:
     void SetUp() override
     {
-        apptest::EnterBuildProgramInEnglish();
-        TPreviewFrm::PlacementChecked = false;
-        Settings.ShowReportWarnings = false;
-        Settings.IntegratedPreview = true;
+        TPreviewFixture::SetUp();
         Settings.ExportOpenFile = false;
         Settings.LastExportFolder = FConfig.path();
         ExportDocTitle.clear();
@@ -155,38 +153,20 @@ protected:
             Opened << Url;
             return true;
         };
-        NewPrompts();
     }
     void TearDown() override
     {
         CloseExportOptions();
-        if (Form)
-            Form->ClosePreview();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete Form;
-        Form1 = nullptr;
-        CloseAllHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TPreviewFixture::TearDown();
         TPreviewFrm::OpenUrl = FOldOpenUrl;
-        SetProgramFolder(QString());
     }
     void Open()
     {
-        Form = new TForm1();
-        Form1 = Form;
-        Form->resize(1000, 760);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+        OpenWindow();
         QCoreApplication::processEvents();
         // The window has read the settings: the export settings of the test come now.
         Settings.ExportOpenFile = false;
         Settings.LastExportFolder = FConfig.path();
-    }
-    void Select(const char* Name)
-    {
-        const QString File = Example(Name);
-        Form->SetDirectory(QFileInfo(File).absolutePath());
-        ASSERT_TRUE(Form->SearchFile(QFileInfo(File).fileName())) << File.toStdString();
     }
     TPreviewFrm* RunPreview()
     {
@@ -212,25 +192,9 @@ protected:
         Item->trigger();
         QCoreApplication::processEvents();
     }
-    // A fresh script of message box answers (the previous one ends first: scripts nest).
-    void NewPrompts()
-    {
-        Prompts.reset();
-        Prompts = std::make_unique<TPromptScript>();
-    }
-    QString Messages() const
-    {
-        QStringList L;
-        for (const TPromptScript::TShown& S : Prompts->Shown())
-            L << S.Message;
-        return L.join(u'\n');
-    }
     QString Sql(const QString& Query) const { return kmtest::SqliteCli(QStringLiteral(KM_EXAMPLE_DB), Query); }
     QString File(const QString& Name) const { return FConfig.path() + u'/' + Name; }
 
-    TForm1* Form = nullptr;
-    apptest::TConfigDir FConfig;
-    std::unique_ptr<TPromptScript> Prompts;
     QList<QUrl> Opened;
     std::function<bool(const QUrl&)> FOldOpenUrl;
 };
