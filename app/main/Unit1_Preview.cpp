@@ -29,6 +29,7 @@
 #include <QTabWidget>
 
 TWarningDescrs ReportWarnings;
+TPropertyChangeParams IgnoredObsoleteFunctions;
 TPreviewHost* PreviewHost = nullptr;
 
 bool TForm1::CloseDatasetAfterFormatting() const { return Settings.CloseDatasetAfterFormatting; }
@@ -66,6 +67,8 @@ void TForm1::InstallReportHandlers(TKMReport* Report)
     Report->OnBeforeReplaceObsoleteFunctions = [this, Report](QObject*, TPropertyChangeParams& Params, bool& NeedAbort,
                                                               bool& Ignore) {
         NeedAbort = !ShowObsoleteFunctionsDialog(Report, Params, Ignore, this);
+        if (!NeedAbort && Ignore)
+            IgnoredObsoleteFunctions = Params;
     };
     Report->OnBeforeLoad = [this](QObject*, const QString& AVersion, bool& NeedAbort) {
         ReportBeforeLoad(AVersion, NeedAbort);

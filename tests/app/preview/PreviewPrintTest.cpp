@@ -27,6 +27,7 @@
 #include "kmTestSupport.h"
 #include "../dialogs/DialogTestSupport.h"
 #include "../main/AppTestSupport.h"
+#include "PreviewTestSupport.h"
 #include "prnf.h"
 #include "repview.h"
 
@@ -59,31 +60,19 @@ QStringList InvoiceNumbers(const QString& Pdf, int Page)
     return L;
 }
 
-class PreviewPrint : public ::testing::Test {
+class PreviewPrint : public apptest::TPreviewFixture {
 protected:
     void SetUp() override
     {
-        apptest::EnterBuildProgramInEnglish();
-        TPreviewFrm::PlacementChecked = false;
-        Settings.ShowReportWarnings = false;
-        Settings.IntegratedPreview = true;
+        TPreviewFixture::SetUp();
         Settings.StretchPrinting = false;
-        Prompts.reset();
-        Prompts = std::make_unique<TPromptScript>();
         Printer().Refresh();
         FOldDialog = ExecPrintDialog;
     }
     void TearDown() override
     {
         ExecPrintDialog = FOldDialog;
-        if (Form)
-            Form->ClosePreview();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete Form;
-        Form1 = nullptr;
-        CloseAllHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetProgramFolder(QString());
+        TPreviewFixture::TearDown();
         Printer().Refresh();
     }
     // The embedded preview of an example template, formatted.
@@ -96,21 +85,8 @@ protected:
     // The main window with an example template selected.
     void Open(const char* Name)
     {
-        Form = new TForm1();
-        Form1 = Form;
-        Form->resize(1000, 760);
-        Form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
-        const QString File = apptest::ExampleReport(Name);
-        Form->SetDirectory(QFileInfo(File).absolutePath());
-        EXPECT_TRUE(Form->SearchFile(QFileInfo(File).fileName())) << File.toStdString();
-    }
-    QString Messages() const
-    {
-        QStringList L;
-        for (const TPromptScript::TShown& S : Prompts->Shown())
-            L << S.Message;
-        return L.join(u'\n');
+        OpenWindow();
+        Select(Name);
     }
     // The job a print command made on Queue after Before, ended.
     int NewJob(const QString& Queue, int Before)
@@ -121,9 +97,6 @@ protected:
         return Job > Before ? Job : 0;
     }
 
-    TForm1* Form = nullptr;
-    apptest::TConfigDir FConfig;
-    std::unique_ptr<TPromptScript> Prompts;
     std::function<bool(QWidget*, QPrinter&, qint32, qint32)> FOldDialog;
 };
 
