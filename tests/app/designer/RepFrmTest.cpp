@@ -4,7 +4,9 @@
 // that cannot be used).
 #include <gtest/gtest.h>
 
+#include "../dialogs/DialogTestSupport.h"
 #include "../main/AppTestSupport.h"
+#include "GetFile.h"
 #include "KMButton.h"
 #include "KMCtrl_Splitter.h"
 #include "KMReport.h"
@@ -450,13 +452,16 @@ TEST_F(DesignerFromMainWindow, PrinterThatIsNotInstalledClosesTheWindowWithoutOk
 {
     MainReport->ReportOptions()->SetSelectPrinter(true);
     MainReport->ReportOptions()->SetPrinterName(QStringLiteral("No Such Printer 65"));
-    TPromptScript Script;
-    Script.Answer(1);
+    // The printer chooser names the missing printer; Cancel there cancels the opening.
+    QString Asked;
+    apptest::WhenShown<TFileFrm>([&Asked](TFileFrm* D) {
+        Asked = D->Label1->text();
+        QTest::mouseClick(D->CancelBtn, Qt::LeftButton);
+    });
     Form->DesignTabs->setCurrentIndex(3);
     // The window closed itself through its queued close; the main window got no OK.
     EXPECT_TRUE(RepFrm.isNull());
-    ASSERT_EQ(Script.Shown().size(), 1);
-    EXPECT_TRUE(Script.Shown()[0].Message.contains(QStringLiteral("No Such Printer 65")));
+    EXPECT_TRUE(Asked.contains(QStringLiteral("No Such Printer 65"))) << Asked.toStdString();
     EXPECT_FALSE(MainReport->UseUndoRedo());
     EXPECT_EQ(Form->Pages->currentIndex(), 0);
 }

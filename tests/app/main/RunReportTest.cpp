@@ -107,6 +107,8 @@ public:
     int Count = 0;
 
 private:
+    // The password dialog may show while the watch runs: it answers it itself.
+    TExpectDialog<TPassFrm> FExpected;
     QTimer FTimer;
 };
 
