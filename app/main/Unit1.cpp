@@ -79,6 +79,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
         CreateControls();
         CreateDatasetControls();
         CreateMenu();
+        CreateEditorControls();
         FormCreate();
     } catch (...) {
         SplashFrm = nullptr;
@@ -276,6 +277,8 @@ void TForm1::ApplySettingsToWindow()
     RealignControls(centralWidget());
     ApplyViewOptions();
     UpdateEditingState();
+    if (SynSQL)
+        ApplyEditorSettings();
 }
 
 void TForm1::TakeSettingsFromWindow()

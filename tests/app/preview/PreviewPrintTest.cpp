@@ -50,16 +50,7 @@ namespace {
     KM_REQUIRE(!var.isEmpty(), "no test printer queue (" envName " is not set)")
 
 // The jobs of a queue so far: the highest job id CUPS has given on it.
-int LastJobId(const QString& Queue)
-{
-    const kmtest::ProcessResult P =
-        kmtest::RunProcess(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), Queue});
-    int Last = 0;
-    static const QRegularExpression Id(QStringLiteral("^\\S+-(\\d+)\\s"), QRegularExpression::MultilineOption);
-    for (auto It = Id.globalMatch(QString::fromUtf8(P.out)); It.hasNext();)
-        Last = std::max(Last, It.next().captured(1).toInt());
-    return Last;
-}
+int LastJobId(const QString& Queue) { return kmtest::LastCupsJobId(Queue); }
 
 // The invoice numbers on a page of a PDF.
 QStringList InvoiceNumbers(const QString& Pdf, int Page)
