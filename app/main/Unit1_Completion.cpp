@@ -66,6 +66,12 @@ const TDBObjectEntry* CachedTable(const QString& Name)
     for (const TDBObjectEntry& E : *CompletionTableCache)
         if (E.Name.compare(Name, Qt::CaseInsensitive) == 0)
             return &E;
+    // A name without its schema: the first schema that has such a table (the server's
+    // search order is not known here).
+    if (!Name.contains(u'.'))
+        for (const TDBObjectEntry& E : *CompletionTableCache)
+            if (E.Name.contains(u'.') && E.Name.section(u'.', 1).compare(Name, Qt::CaseInsensitive) == 0)
+                return &E;
     return nullptr;
 }
 

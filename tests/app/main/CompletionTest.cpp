@@ -233,8 +233,11 @@ TEST_P(Completion, TablesColumnsMacrosAndQuotedNames)
     EXPECT_EQ(Cols, QStringList({Cased(QStringLiteral("id")), Cased(QStringLiteral("name")), Cased(QStringLiteral("amount"))}));
     EXPECT_EQ(Form->CompletionTag, 2);
     ASSERT_EQ(Form->CompletionDisplay.size(), 3);
-    EXPECT_TRUE(Form->CompletionDisplay.at(1).contains(QStringLiteral("VARCHAR(30)"), Qt::CaseInsensitive))
+    // The SQL type with its size; SQLite reports no SQL type, so the field type names it.
+    EXPECT_TRUE(Form->CompletionDisplay.at(1).contains(
+        B.Drv == ddSQLite ? QStringLiteral("String(30)") : QStringLiteral("VARCHAR(30)"), Qt::CaseInsensitive))
         << Form->CompletionDisplay.at(1).toStdString();
+    EXPECT_FALSE(Form->CompletionDisplay.at(0).contains(u'(')) << "an integer shows its type alone";
     // The table named directly, and an alias unknown to the statement.
     EXPECT_EQ(Ask(QStringLiteral("select %1.").arg(Orders)), Cols);
     EXPECT_TRUE(Ask(QStringLiteral("select zz.\nfrom %1 o").arg(Orders), 10).isEmpty());
