@@ -34,8 +34,7 @@ void MakeTables(TKMConnection& Admin, const QString& Schema, const char* Stateme
 {
     // In batches: one transaction may hold only so many locks.
     for (int From = 1; From <= 5000; From += 250)
-        Admin.ExecSQL(QStringLiteral("do $$ begin for i in %2..%3 loop execute format('%4', i); end loop; end $$")
-                          .arg(Schema)
+        Admin.ExecSQL(QStringLiteral("do $$ begin for i in %1..%2 loop execute format('%3', i); end loop; end $$")
                           .arg(From)
                           .arg(From + 249)
                           .arg(QString::fromLatin1(Statement).arg(Schema)));
