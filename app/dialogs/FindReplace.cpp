@@ -102,6 +102,12 @@ void TFindDlg::ApplyLanguageTexts()
     ReplaceBtn->setText(GetLangStrDef(46518, QStringLiteral("&Replace")));
     ReplaceAllBtn->setText(GetLangStrDef(46519, QStringLiteral("Replace &All")));
     CancelBtn->setText(GetLangStrDef(1, QStringLiteral("Cancel")));
+    // The buttons are as wide as the longest caption of the language.
+    int W = 80;
+    for (TKMButton* B : {FindNextBtn, ReplaceBtn, ReplaceAllBtn, CancelBtn})
+        W = qMax(W, B->fontMetrics().horizontalAdvance(QString(B->text()).remove(u'&')) + 28);
+    for (TKMButton* B : {FindNextBtn, ReplaceBtn, ReplaceAllBtn, CancelBtn})
+        B->setMinimumWidth(W);
 }
 
 QString TFindDlg::FindText() const { return FindEdit->text(); }
