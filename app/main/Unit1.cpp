@@ -13,6 +13,7 @@
 #include "kmADOUtils.h"
 #include "kmAppInit.h"
 #include "kmConnAttrGrid.h"
+#include "kmDesignerHost.h"
 #include "kmDBConnection.h"
 #include "kmDbRegistryInfo.h"
 #include "kmFormUtils.h"
@@ -231,6 +232,7 @@ void TForm1::FormDestroy()
         MainForm = nullptr;
     if (PreviewHost == this)
         PreviewHost = nullptr;
+    DesignerHostParts.OpenMainDataSet = nullptr;
 }
 
 void TForm1::closeEvent(QCloseEvent* Event)
