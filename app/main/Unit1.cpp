@@ -82,6 +82,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
         CreateControls();
         CreateDatasetControls();
         CreateMenu();
+        CreateEditorControls();
         FormCreate();
     } catch (...) {
         SplashFrm = nullptr;
@@ -297,6 +298,8 @@ void TForm1::ApplySettingsToWindow()
     RealignControls(centralWidget());
     ApplyViewOptions();
     UpdateEditingState();
+    if (SynSQL)
+        ApplyEditorSettings();
 }
 
 void TForm1::TakeSettingsFromWindow()

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "AppIdentity.h"
+#include "FindReplace.h"
 #include "kmDBDataSet.h"
 #include "kmTypes.h"
 #include "kmTypes_Fields.h"
@@ -65,6 +66,13 @@ class TkmPopupMenu;
 class TkmSoftButton;
 class TkmSplitter;
 class TkmStringGrid;
+class TkmSynEdit;
+class TFindDlg;
+class TSynSQLSyn;
+class TSynGeneralSyn;
+class QMimeData;
+struct TEditorSettings;
+
 
 // Shows the message of an exception that reached the window (text 149 for an empty one).
 void AppException(const QString& Message);
@@ -753,6 +761,122 @@ private:
     QList<QNetworkReply*> FUpdateReplies;
     TSoftwareUpdateData FSoftwareUpdateData;
     QString FTempSQLFileName;
+
+    // =========================================================================================
+    // The editors of the design tabs (Unit1_Editors.cpp), SQL completion (Unit1_Completion.cpp)
+    // and find and replace (Unit1_Find.cpp).
+    // =========================================================================================
+public:
+    // The editor of the current design tab (null on the designer tab).
+    TSQLEdit* GetActiveMemo() const;
+    // The tool buttons' states for the current editor, then CheckSelection.
+    void CheckMemoControlsStatus();
+    // Cut, copy and paste.
+    void CheckSelection();
+    // Marks ALine (from 1; 0 none) as the error line of Memo.
+    void SetErrLine(qint32 ALine, TSQLEdit* Memo);
+    qint32 ErrLineOf(const TSQLEdit* Memo) const;
+    // Fills an editor from a file (FileName not empty) or a text.
+    void LoadMemoText(TkmSynEdit* AcceptMemo, const QString& FileName, const QString& DSText);
+    // Asks for a text file to open; empty when cancelled.
+    QString OpenTextFile(bool IsSQL);
+    // Asks for a file name and saves the editor's text; empty for a blank editor or a cancel.
+    QString SaveTextFile(TSQLEdit* Memo, bool IsSQL);
+    // A text file's content: UTF-8 with or without a byte-order mark (UTF-16 with one).
+    static QString ReadTextFile(const QString& FileName);
+    // An edit reached the report (Sender null after undo and redo).
+    void MemoChange(QObject* Sender);
+    // MemoChange for Memo once the current event is done, when the editor is still modified.
+    void ScheduleMemoChange(TSQLEdit* Memo);
+    void MemoStatusChange(QObject* Sender, quint16 Changes);
+    // Keys in an editor; true when the key was used.
+    bool MemoKeyDown(TSQLEdit* Memo, QKeyEvent* Event);
+    void MemoDropFiles(TSQLEdit* Memo, const QStringList& Files);
+    // A click in the gutter at X pixels from its left edge on Line (from 0).
+    void MemoGutterClick(TSQLEdit* Memo, Qt::MouseButton Button, qint32 X, qint32 Line);
+    // The line (from 0) of bookmark N of an editor, -1 when it is not set.
+    qint32 BookmarkLine(TSQLEdit* Memo, qint32 N) const;
+    void MemoPopupPopup();
+    // The popup's commands by their tags (501 undo, 502 cut, 503 copy, 504 paste, -506 select all).
+    void NCancelClick(qint32 Tag);
+    void CopyBtnClick();
+    void UndoBtnClick();
+    void RedoBtnClick();
+    void CommentBtnClick();
+    // Prints the current editor on the current printer, without a dialog.
+    void PrintBtnClick();
+    void OpenTextBtnClick();
+    void SaveTextBtnClick();
+    // The editors' font and colours from the settings.
+    void ApplyEditorSettings();
+    // The popup menu of the editors and its entries.
+    TkmPopupMenu* MemoPopup = nullptr;
+    TkmMenuItem *NCancel = nullptr, *NCut = nullptr, *NCopy = nullptr, *NPaste = nullptr, *NSelectAll = nullptr,
+                *NFindInMemo = nullptr, *NReplaceInMemo = nullptr, *NFindInMemoNext = nullptr,
+                *NEditorProp1 = nullptr, *NHotKeys = nullptr;
+    TSynSQLSyn* SynSQL = nullptr;
+    TSynGeneralSyn* SynDFM = nullptr;
+    // The report wizard's SQL editor while the wizard shows (null otherwise): the popup menu and
+    // the completion act on it then.
+    std::function<TSQLEdit*()> WizardSQLEditor;
+    // The database combo of the wizard while it shows (with WizardSQLEditor).
+    std::function<TKMCombobox*()> WizardDSCombo;
+
+    // SQL completion: a request at the caret of Memo (Ctrl+Space, or a typed trigger character).
+    void SynCompletionProposalExecute(TSQLEdit* Memo);
+    // The list of the last request: display texts, insert texts and what it holds (0 nothing
+    // special, 1 table names, 2 column names).
+    QStringList CompletionDisplay;
+    QStringList CompletionInsert;
+    qint32 CompletionTag = 0;
+    // The text to insert for the entry Index of the open list (quoted for its database).
+    QString SynCompletionProposalCodeCompletion(qint32 Index);
+    void SynCompletionProposalClose();
+    // Puts entry Index of the list in place of the name typed before the caret.
+    void ChooseCompletion(TSQLEdit* Memo, qint32 Index);
+    // Set when the list ought to show (the last request had entries).
+    bool CompletionShown() const { return FCompletionShown; }
+    // Whether the current list shows on screen (tests may turn that off).
+    bool CompletionListVisible = true;
+    // How often the table cache was filled from a catalog.
+    qint32 CompletionCacheReads() const { return FCompletionCacheReads; }
+
+    // Find and replace.
+    TFindDlg* FindDlg = nullptr;
+    TFindDlg* ReplaceDlg = nullptr;
+    bool FSearchInGrid = false;
+    QString FLastFindText;
+    QString FLastReplaceText;
+    void FindRepBtnClick(QObject* Sender);
+    void FindBtnClick(QObject* Sender);
+    void EFindNextClick(QObject* Sender);
+    void FindDlgFind(TFindDlg* Sender);
+    void ReplaceBtnClick(QObject* Sender);
+    void ReplaceDlgReplace(bool All);
+    // The report designer window while it shows: its own find next (null otherwise). The
+    // designer sets these when it opens and clears them when it closes.
+    std::function<bool()> DesignerShowing;
+    std::function<void(const QString& Text, const TFindOptions& Options)> DesignerFindNext;
+    // Searches FLastFindText from the caret of the current editor, or in the grid.
+    void SearchNext();
+    // Replaces every occurrence of Find in the editor in one undo step; the number replaced.
+    static qint32 ReplaceAllInEditor(TkmSynEdit* Memo, const QString& Find, const QString& Replace,
+                                     const TFindOptions& Options);
+
+private:
+    void CreateEditorControls();
+    void ShowNotFound(const QString& Text);
+    TSQLEdit* PopupTarget() const;
+    void FillTableCompletion(TSQLEdit* Memo);
+    QPointer<TSQLEdit> FPopupMemo;
+    qint32 FDSMemoErrLine = 0;
+    qint32 FReportMemoErrLine = 0;
+    bool FCompletionShown = false;
+    qint32 FCompletionCacheReads = 0;
+    QPointer<TSQLEdit> FCompletionMemo;
+    // The database of the last completion request.
+    qint32 FCompletionDBIndex = -1;
+    TFindOptions FLastFindOptions;
 };
 
 // An address of the web site with the language folder of Lang ("ua" Ukrainian, "de" German,
@@ -779,3 +903,8 @@ QStringList DBNovixArguments(const TConnectionAttrs& D, qint32 ToolMajorVersion,
 void SQLErrorPosition(const QString& Message, qint32& ErrLine, qint32& ErrCol);
 
 extern QPointer<TForm1> Form1;
+
+// The table names of SQL completion, shared by all editors for the program run: freed when the
+// database or the report changes, refilled on next use once marked stale.
+void FreeCompletionTableCache();
+void MarkCompletionTableCacheStale();

@@ -44,9 +44,6 @@ namespace {
 
 // Set on a data set that runs in a transaction begun for it: freeing the data set ends it.
 const char* const OwnTransactionProperty = "kmOwnTransaction";
-// The marker of the SQL editor's error line.
-constexpr int ErrorLineMarker = 1;
-
 QString Text30() { return GetLangStrDef(30, QStringLiteral("The data set could not be opened.")); }
 
 // The busy cursor and a progress text in status panel 1, both taken back at the end.
@@ -494,15 +491,16 @@ bool TForm1::ExecuteReportQuery(TkmReportDataOptions* DataOptions, qint32& ErrCo
 
 void TForm1::ShowSQLError(qint32 ErrLine, qint32 ErrCol)
 {
-    DSMemo->markerDeleteAll(ErrorLineMarker);
+    SetErrLine(0, DSMemo);
     if (ErrLine <= 0)
         return;
     if (FDesignTabIndex != 1)
         DesignTabs->setCurrentIndex(1);
     MemoPages->setCurrentWidget(TabText);
-    DSMemo->markerAdd(ErrLine - 1, ErrorLineMarker);
     DSMemo->SetCaretXY(TBufferCoord{qMax(1, ErrCol), ErrLine});
     DSMemo->setFocus();
+    // After the caret moved: a caret move clears the marked line.
+    SetErrLine(ErrLine, DSMemo);
 }
 
 void TForm1::OpenDSBtnClick()
@@ -542,8 +540,6 @@ void TForm1::CreateDatasetControls()
     LblUserName = MakeInfo("LblUserName", 300);
     DataSource = new TDataSource(this);
     DBGrid->SetDataSource(DataSource);
-    DSMemo->markerDefine(QsciScintilla::Background, ErrorLineMarker);
-    DSMemo->setMarkerBackgroundColor(QColor(0xFF, 0xC0, 0xC0), ErrorLineMarker);
     CmbTableName->installEventFilter(new TDropDownFilter(this, CmbTableName));
     for (QWidget* W : std::initializer_list<QWidget*>{DSComboBtn, ParamEditBtn, OpenDSBtn})
         W->setEnabled(true);
@@ -683,6 +679,7 @@ void TForm1::DBChanged()
 {
     CmbTableName->clear();
     FTableListLoaded = false;
+    FreeCompletionTableCache();
 }
 
 void TForm1::DSChanged()
@@ -901,12 +898,15 @@ void TForm1::InstallDatasetCommands()
     };
     // The editor options dialog stores its values itself; the window keeps them in its settings
     // so that the next writing of the settings does not put the old ones back.
-    OnEditorSettingsApplied = [](const TEditorSettings& V) {
+    // The editors take the new font, colours and completion switches at once.
+    OnEditorSettingsApplied = [Self = QPointer<TForm1>(this)](const TEditorSettings& V) {
         for (const TEditorIntPair& P : EditorIntPairs)
             Settings.*P.Program = V.*P.Editor;
         for (const TEditorBoolPair& P : EditorBoolPairs)
             Settings.*P.Program = V.*P.Editor;
         Settings.CodeEditFontName = V.FontName;
+        if (Self)
+            Self->ApplyEditorSettings();
     };
     auto On = [this](QAction* A, void (TForm1::*Method)()) {
         A->setEnabled(true);

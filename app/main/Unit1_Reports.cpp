@@ -494,6 +494,7 @@ void TForm1::ShowTemplateError(qint32 ErrCol, qint32 ErrLine)
         ReportMemo->setCursorPosition(Line - 1, qMax(0, ErrCol - 1));
         ReportMemo->ensureLineVisible(Line - 1);
         ReportMemo->setFocus();
+        SetErrLine(Line, ReportMemo);
     }
 }
 

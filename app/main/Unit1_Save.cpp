@@ -93,6 +93,7 @@ void TForm1::ShowDatasetError(qint32 ErrCol, qint32 ErrLine)
         DSMemo->setCursorPosition(ErrLine - 1, qMax(0, ErrCol - 1));
         DSMemo->ensureLineVisible(ErrLine - 1);
         DSMemo->setFocus();
+        SetErrLine(ErrLine, DSMemo);
     }
 }
 

@@ -181,5 +181,9 @@ public:
 // queue's name and CUPS's message when a step fails; a job that was created is cancelled then.
 qint32 SendRawJob(const QString& Queue, const QString& Title, const QByteArray& Data);
 
+// Sends a PDF document as a new job on Queue with the job options of the current printer
+// settings (paper, bin, duplex, copies); the job's id. Raises as SendRawJob does.
+qint32 SendPdfJob(const QString& Queue, const QString& Title, const QByteArray& Data);
+
 // The one printer object of the process.
 TPrinter& Printer();

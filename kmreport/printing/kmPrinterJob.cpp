@@ -85,6 +85,18 @@ qint32 SendRawJob(const QString& Queue, const QString& Title, const QByteArray& 
     return Job;
 }
 
+qint32 SendPdfJob(const QString& Queue, const QString& Title, const QByteArray& Data)
+{
+    const qint32 Job = CreateJob(Queue, Title, Printer().JobOptions());
+    try {
+        SendDocument(Queue, Job, Title, CUPS_FORMAT_PDF, Data);
+    } catch (...) {
+        CancelJob(Queue, Job);
+        throw;
+    }
+    return Job;
+}
+
 TPrinter::TPrinter() = default;
 
 TPrinter::~TPrinter()

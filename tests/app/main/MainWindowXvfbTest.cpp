@@ -6,6 +6,9 @@
 #include "listf.h"
 #include "Splash.h"
 #include "Unit1.h"
+#include "FindReplace.h"
+#include "kmMenu.h"
+#include "kmSQLSynEdit.h"
 #include "Prompt.h"
 #include "kmSQLSynEdit.h"
 #include "kmCombobox.h"
@@ -128,10 +131,30 @@ KM_CHILD_TEST(MainWindowXChild, Shots)
         Form->DSChanged();
         Form->OpenDS();
         SaveShot(Form, QStringLiteral("dataset"));
+        Form->CloseDS();
+        // The completion list after FROM, and the editor's popup menu.
+        Form->DSMemo->setFocus();
+        Form->DSMemo->SetText(QStringLiteral("select * from "));
+        Form->DSMemo->SetSelStart(14);
+        Form->SynCompletionProposalExecute(Form->DSMemo);
+        QTest::qWait(200);
+        SaveShot(Form, QStringLiteral("completion"));
+        Form->DSMemo->cancelList();
         for (const auto& B : Boxes.Shown())
             ADD_FAILURE() << B.Message.toStdString();
-        Form->CloseDS();
     }
+    Form->MemoPopupPopup();
+    Form->MemoPopup->popup(Form->mapToGlobal(QPoint(400, 300)));
+    QTest::qWait(200);
+    SaveShot(Form->MemoPopup, QStringLiteral("editor-popup"));
+    Form->MemoPopup->hide();
+    Form->ReplaceBtnClick(Form->DSMemo);
+    QTest::qWait(200);
+    SaveShot(Form->ReplaceDlg, QStringLiteral("replace"));
+    Form->FindBtnClick(Form->DSMemo);
+    QTest::qWait(200);
+    SaveShot(Form->FindDlg, QStringLiteral("find"));
+    Form->FindDlg->close();
     Form->resize(640, 480);
     QCoreApplication::processEvents();
     Form->MoreBtnClick();
