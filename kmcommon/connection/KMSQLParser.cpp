@@ -280,6 +280,16 @@ TSQLTokens TokenizeSQL(const QString& SQL, TDBDrv Drv, char16_t TokenTypeFilter,
     return Collector.Result;
 }
 
+qint64 TSQLTokenList::Position(qsizetype I) const
+{
+    // The tokenizer passes over control bytes and spaces (NUL included) before each token.
+    qint64 P = BlanksStart(I);
+    const qint64 End = EndPosition(I);
+    while (P < End && uchar(FBytes[P]) <= 32)
+        ++P;
+    return P;
+}
+
 QString TSQLTokenList::Text(qsizetype I) const
 {
     const QByteArrayView B = TokenBytes(I);
@@ -291,7 +301,7 @@ QString TSQLTokenList::Text(qsizetype I) const
 QString TSQLTokenList::Blanks(qsizetype I) const
 {
     // Blanks are control bytes and spaces, so they decode byte for byte.
-    const qint64 From = I == 0 ? FFirstBlank : EndPosition(I - 1);
+    const qint64 From = BlanksStart(I);
     return QString::fromLatin1(FBytes.constData() + From, Position(I) - From);
 }
 
@@ -314,12 +324,12 @@ TSQLTokenList TokenizeSQLCompact(const QString& SQL, TDBDrv Drv, qint32 BufferSi
     Stream.open(QIODevice::ReadOnly);
     TKMSQLParser Parser(&Stream, BufferSize);
     Parser.SetDBDrv(Drv);
-    // Scripts average five or six bytes a token; a larger array grows by reallocation, which
-    // moves its pages without copying them.
-    List.FSpans.reserve(qMin<qsizetype>(List.FBytes.size() / 6 + 1, 1 << 20));
+    // Scripts average five or six bytes a token: room for one token in four bytes is reserved
+    // at once (pages never written take no memory), a denser text grows the array further.
+    List.FSpans.reserve(List.FBytes.size() / 4 + 1);
     const auto Add = [&List, &Parser](char16_t T) {
-        const qint64 Start = Parser.SourcePos();
-        List.FSpans.append({(quint64(Start) << 16) | T, Start + Parser.TokenBytes().size()});
+        const qint64 End = Parser.SourcePos() + Parser.TokenBytes().size();
+        List.FSpans.append((quint64(End) << 16) | T);
     };
     List.FFirstBlank = Parser.SourcePos();  // behind a byte-order mark
     char16_t T = Parser.NextToken();
