@@ -1,11 +1,15 @@
 // Speed of the SQL tokenizer on generated dumps and of finding the statement under a cursor in
 // a script, each at two input sizes ten times apart, so that the times show linear growth.
+// The token arrays also report the peak memory (RSS) of the process, generated text included:
+// meaningful when one of them runs alone, e.g.
+//   bench_sqltokenizer --benchmark_filter='BM_TokenizeSQLCompact/100$'
 //   bench_sqltokenizer --benchmark_counters_tabular=true
 #include "KMSQLParser.h"
 
 #include <QBuffer>
 #include <benchmark/benchmark.h>
 #include <map>
+#include <sys/resource.h>
 
 namespace {
 
@@ -60,6 +64,13 @@ const QString& Cached(QString (*Generate)(qsizetype), qsizetype MB)
 const QString& Dump(qsizetype MB) { return Cached(GeneratedDump, MB); }
 const QString& Script(qsizetype MB) { return Cached(GeneratedScript, MB); }
 
+double PeakRssMB()
+{
+    rusage U{};
+    getrusage(RUSAGE_SELF, &U);
+    return double(U.ru_maxrss) / 1024.0;
+}
+
 void BM_TokenizeSQL(benchmark::State& State)
 {
     const QString& Text = Dump(State.range(0));
@@ -70,9 +81,31 @@ void BM_TokenizeSQL(benchmark::State& State)
         benchmark::DoNotOptimize(T.constData());
     }
     State.counters["tokens"] = double(Tokens);
+    State.counters["peak_rss_MB"] = PeakRssMB();
     State.SetBytesProcessed(State.iterations() * Text.size());
 }
 BENCHMARK(BM_TokenizeSQL)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The same tokens in compact form, walked once as a caller would: their kinds and bytes only
+// (range 1 = 0), or with the text of every token materialised (range 1 = 1).
+void BM_TokenizeSQLCompact(benchmark::State& State)
+{
+    const QString& Text = Dump(State.range(0));
+    const bool Texts = State.range(1) != 0;
+    qint64 Tokens = 0;
+    for (auto _ : State) {
+        const TSQLTokenList T = TokenizeSQLCompact(Text, ddPGSQL);
+        Tokens = T.size();
+        qint64 Sum = 0;
+        for (qsizetype I = 0; I < T.size(); ++I)
+            Sum += Texts ? T.Text(I).size() : T.TokenBytes(I).size() + T.Type(I);
+        benchmark::DoNotOptimize(Sum);
+    }
+    State.counters["tokens"] = double(Tokens);
+    State.counters["peak_rss_MB"] = PeakRssMB();
+    State.SetBytesProcessed(State.iterations() * Text.size());
+}
+BENCHMARK(BM_TokenizeSQLCompact)->Args({10, 0})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);
 
 // The tokenizer alone, reading a stream without collecting tokens.
 void BM_SQLParserNextToken(benchmark::State& State)

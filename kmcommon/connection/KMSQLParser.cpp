@@ -280,6 +280,69 @@ TSQLTokens TokenizeSQL(const QString& SQL, TDBDrv Drv, char16_t TokenTypeFilter,
     return Collector.Result;
 }
 
+qint64 TSQLTokenList::Position(qsizetype I) const
+{
+    // The tokenizer passes over control bytes and spaces (NUL included) before each token.
+    qint64 P = BlanksStart(I);
+    const qint64 End = EndPosition(I);
+    while (P < End && uchar(FBytes[P]) <= 32)
+        ++P;
+    return P;
+}
+
+QString TSQLTokenList::Text(qsizetype I) const
+{
+    const QByteArrayView B = TokenBytes(I);
+    if (B.size() == 1 && uchar(B[0]) < 0x80)
+        return QString(QChar(uchar(B[0])));
+    return QString::fromUtf8(B);
+}
+
+QString TSQLTokenList::Blanks(qsizetype I) const
+{
+    // Blanks are control bytes and spaces, so they decode byte for byte.
+    const qint64 From = BlanksStart(I);
+    return QString::fromLatin1(FBytes.constData() + From, Position(I) - From);
+}
+
+TSQLToken TSQLTokenList::Token(qsizetype I) const
+{
+    TSQLToken T;
+    T.TokenString = Text(I);
+    T.BlanksBeforeToken = Blanks(I);
+    T.TokenType = Type(I);
+    return T;
+}
+
+TSQLTokenList TokenizeSQLCompact(const QString& SQL, TDBDrv Drv, qint32 BufferSize)
+{
+    TSQLTokenList List;
+    List.FBytes = SQLTextToBytes(SQL);
+    // The stream reads a copy that shares the bytes; the list keeps them for the token texts.
+    QByteArray Shared = List.FBytes;
+    QBuffer Stream(&Shared);
+    Stream.open(QIODevice::ReadOnly);
+    TKMSQLParser Parser(&Stream, BufferSize);
+    Parser.SetDBDrv(Drv);
+    // Scripts average five or six bytes a token: room for one token in four bytes is reserved
+    // at once (pages never written take no memory), a denser text grows the array further.
+    List.FSpans.reserve(List.FBytes.size() / 4 + 1);
+    const auto Add = [&List, &Parser](char16_t T) {
+        const qint64 End = Parser.SourcePos() + Parser.TokenBytes().size();
+        List.FSpans.append((quint64(End) << 16) | T);
+    };
+    List.FFirstBlank = Parser.SourcePos();  // behind a byte-order mark
+    char16_t T = Parser.NextToken();
+    Add(T);
+    while (T != SQLTok::EndOfText) {
+        T = Parser.NextToken();
+        if (T == SQLTok::EndOfText)
+            break;
+        Add(T);
+    }
+    return List;
+}
+
 qint32 IndexOfSQLToken(const QString& TokenText, const TSQLTokens& Tokens)
 {
     // Case is folded without the user's locale, so that "id" and "ID" match under Turkish too.

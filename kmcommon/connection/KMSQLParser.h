@@ -64,6 +64,44 @@ TSQLTokens TokenizeSQL(const QString& SQL, TDBDrv Drv, char16_t TokenTypeFilter 
                        bool UniqueOnly = false, bool IncludeComments = false,
                        bool KeepBlanks = false, qint32 MaxCount = 0,
                        qint32 BufferSize = DefaultTokenizerBufferSize);
+// Every token of a text, comments included, in compact form: the bytes the tokenizer read
+// (see SQLTextToBytes) and, for each token, its kind and where it ends in them (it starts at
+// the first byte behind the blanks that follow the previous one). A token's text and blanks
+// are made only when asked for, so a dump of many millions of tokens costs eight bytes a token
+// beside its bytes. Token I equals the token I of TokenizeSQL(SQL, Drv, 0, false, true, true).
+class TSQLTokenList {
+public:
+    qsizetype size() const { return FSpans.size(); }
+    bool isEmpty() const { return FSpans.isEmpty(); }
+
+    char16_t Type(qsizetype I) const { return char16_t(FSpans[I] & 0xFFFF); }
+    // Byte offset of the token in Bytes() (the tokenizer's source position).
+    qint64 Position(qsizetype I) const;
+    qint64 EndPosition(qsizetype I) const { return qint64(FSpans[I] >> 16); }
+    // The token's bytes; valid while this list lives.
+    QByteArrayView TokenBytes(qsizetype I) const
+    {
+        const qint64 Start = Position(I);
+        return QByteArrayView(FBytes.constData() + Start, EndPosition(I) - Start);
+    }
+    QString Text(qsizetype I) const;    // the text exactly as written
+    QString Blanks(qsizetype I) const;  // the blank text before it
+    // The token in the form TokenizeSQL gives it.
+    TSQLToken Token(qsizetype I) const;
+    const QByteArray& Bytes() const { return FBytes; }
+
+private:
+    friend TSQLTokenList TokenizeSQLCompact(const QString& SQL, TDBDrv Drv, qint32 BufferSize);
+    qint64 BlanksStart(qsizetype I) const { return I == 0 ? FFirstBlank : EndPosition(I - 1); }
+    QByteArray FBytes;
+    qint64 FFirstBlank = 0;  // where the first token's blanks start (behind a byte-order mark)
+    QList<quint64> FSpans;   // end position in the upper 48 bits, the type in the lower 16
+};
+
+// The tokens of SQL in compact form; a text without tokens gives one token of type 0.
+// Tokenizer errors pass on.
+TSQLTokenList TokenizeSQLCompact(const QString& SQL, TDBDrv Drv,
+                                 qint32 BufferSize = DefaultTokenizerBufferSize);
 qint32 IndexOfSQLToken(const QString& TokenText, const TSQLTokens& Tokens);
 void DeleteSQLToken(TSQLTokens& Tokens, qint32 Index);
 // Whether the tokens of Phrase occur in Tokens one after another (texts compared in ASCII

@@ -3,6 +3,8 @@
 
 #include "KMSQLParser.h"
 
+#include <cstdlib>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     if (Size < 1)
@@ -12,6 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     try {
         const TSQLTokens Tokens = TokenizeSQL(SQL, Drv);
         (void)Tokens;
+        // The compact form holds the same tokens as the full token array.
+        const TSQLTokens Full = TokenizeSQL(SQL, Drv, 0, false, true, true);
+        const TSQLTokenList Compact = TokenizeSQLCompact(SQL, Drv);
+        if (Compact.size() != Full.size())
+            abort();
+        for (qsizetype I = 0; I < Full.size(); ++I) {
+            const TSQLToken T = Compact.Token(I);
+            if (T.TokenType != Full[I].TokenType || T.TokenString != Full[I].TokenString ||
+                T.BlanksBeforeToken != Full[I].BlanksBeforeToken)
+                abort();
+        }
         (void)GetSQLStatementKind(SQL, Drv);
         QStringList Tables;
         GetSQLTableNames(SQL, QStringLiteral(";"), Drv, qint32(SQL.size() / 2), Data[0] & 0x80, Tables);

@@ -139,6 +139,83 @@ const TTokenCase TokenCases[] = {
 INSTANTIATE_TEST_SUITE_P(Tokens, SQLTokenRules, ::testing::ValuesIn(TokenCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// ---- compact token form ----
+
+// Checks that the compact form holds the same tokens as the token array with comments and
+// blanks (kind, text, blanks), each at the place where the tokenizer read it from the stream.
+void ExpectSameTokensInCompactForm(const QString& SQL, TDBDrv Drv, qint32 BufferSize)
+{
+    const TSQLTokens Old = TokenizeSQL(SQL, Drv, 0, false, true, true, 0, BufferSize);
+    const TSQLTokenList New = TokenizeSQLCompact(SQL, Drv, BufferSize);
+    ASSERT_EQ(New.size(), Old.size());
+    QByteArray Bytes = SQLTextToBytes(SQL);
+    EXPECT_EQ(New.Bytes(), Bytes);
+    QBuffer Stream(&Bytes);
+    Stream.open(QIODevice::ReadOnly);
+    TKMSQLParser Parser(&Stream, BufferSize);
+    Parser.SetDBDrv(Drv);
+    for (qsizetype I = 0; I < Old.size(); ++I) {
+        SCOPED_TRACE(QStringLiteral("token %1").arg(I).toStdString());
+        Parser.NextToken();
+        EXPECT_EQ(int(New.Type(I)), int(Old[I].TokenType));
+        EXPECT_EQ(New.Text(I), Old[I].TokenString);
+        EXPECT_EQ(New.Blanks(I), Old[I].BlanksBeforeToken);
+        EXPECT_EQ(New.Position(I), Parser.SourcePos());
+        EXPECT_EQ(New.TokenBytes(I), Parser.TokenBytes());
+        EXPECT_EQ(New.EndPosition(I), Parser.SourcePos() + Parser.TokenBytes().size());
+        const TSQLToken T = New.Token(I);
+        EXPECT_EQ(T.TokenString, Old[I].TokenString);
+        EXPECT_EQ(T.BlanksBeforeToken, Old[I].BlanksBeforeToken);
+        EXPECT_EQ(int(T.TokenType), int(Old[I].TokenType));
+        EXPECT_TRUE(T.AddData.isEmpty());
+    }
+}
+
+TEST_P(SQLTokenRules, SameTokensInCompactForm)
+{
+    ExpectSameTokensInCompactForm(Q(GetParam().SQL), GetParam().Drv, DefaultTokenizerBufferSize);
+}
+
+struct TCompactCase {
+    const char* Name;
+    TDBDrv Drv;
+    QString SQL;
+};
+
+class SQLCompactTokens : public ::testing::TestWithParam<TCompactCase> {};
+
+TEST_P(SQLCompactTokens, SameTokensForAnyBufferSize)
+{
+    for (const qint32 BufferSize : {1, 3, 7, DefaultTokenizerBufferSize})
+        ExpectSameTokensInCompactForm(GetParam().SQL, GetParam().Drv, BufferSize);
+}
+
+const TCompactCase CompactCases[] = {
+    {"Empty", ddPGSQL, QString()},
+    {"BlanksOnly", ddPGSQL, Q(" \t\r\n  ")},
+    {"TrailingBlanks", ddPGSQL, Q("select 1;  \n\n")},
+    {"Quotes", ddPGSQL, Q("select 'it''s', \"a\"\"b\", E'x\\'y' from \"T 1\" where a<>'';")},
+    {"MySQLQuotes", ddMYSQL, Q("select 'O\\'Brien', `a``b`, \"x\\\"y\" # note\nfrom t")},
+    {"Comments", ddPGSQL, Q("-- head\r\na /* b\n c */ d--e\n/* open to the end")},
+    {"InformixBraces", ddINFORMIX, Q("{ note } select {x")},
+    {"DollarQuoting", ddPGSQL,
+     Q("create function f() returns int as $$ select 'a;b' $$ language sql;\n"
+       "do $body$ begin raise notice '$$'; end $body$;")},
+    {"UnterminatedString", ddPGSQL, Q("insert into t values ('abc\n def")},
+    {"UnterminatedQuotedName", ddBdeStd, Q("select \"abc")},
+    {"UnterminatedBracket", ddMSSQL, Q("select [Order")},
+    {"ParametersCastsMacros", ddPGSQL, Q("a::int = :p and b = :'x y' or <<M>> << 2 and c:=1")},
+    {"Numbers", ddBdeStd, Q("1 -2 3.5e-3 .5 10. 7d--c\n")},
+    {"Multibyte", ddPGSQL,
+     Q("select 'Grüße 日本 \xF0\x9F\x98\x80' as \"名前\", ünïcode, e\xCC\x81t from t\xC2\xA0x € ·")},
+    {"LeadingByteOrderMark", ddPGSQL, QString(QChar(0xFEFF)) + Q("select 1")},
+    {"LoneSurrogate", ddPGSQL, Q("select '") + QChar(0xD800) + Q("' ") + QChar(0xDC00) + Q("x")},
+    {"ControlAndNulBytes", ddPGSQL, Q("a") + QChar(0) + Q("b\x01c\x1F d")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tokens, SQLCompactTokens, ::testing::ValuesIn(CompactCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 TEST(SQLTokenizer, KeepsTheBlanksBeforeEachToken)
 {
     EXPECT_EQ(Describe(TokenizeSQL(Q("select a  from\tt"), ddBdeStd, 0, false, false, true), true),
