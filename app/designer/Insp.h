@@ -8,7 +8,9 @@
 #include "DesignerTools.h"
 #include "InspEdit.h"
 
+#include <QColor>
 #include <QObject>
+#include <QRect>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -95,6 +97,18 @@ public:
     // window in its host panel, and only while this window is docked.
     bool DockClient(QWidget* Dropped, QPoint ClientPos);
 
+    // The grid's drawing: cell parameters, a cell, an item of the drop-down list, the hot glyph.
+    void GridGetCellParams(qint32 ACol, qint32 ARow, class TCellParams& Params);
+    void GridDrawCell(qint32 ACol, qint32 ARow, const QRect& Rect);
+    void GridDrawPickListItem(class QPainter& P, const QString& ItemText, const QRect& Rect, qint32 ARow,
+                              quint32 State);
+    void GridMouseMove(QPoint P);
+    // An item of the object list: band prefix and "->" in grey, the name (report, data source and
+    // page maroon; those and the bands bold), the kind in grey.
+    void ObjectComboDrawItem(class QPainter& P, qint32 Index, const QRect& Rect, quint32 State);
+    // The fill of the brush and shape samples: the selected shape's background colour.
+    QColor SampleFill() const;
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
@@ -112,6 +126,7 @@ private:
     int FUndockedLeft = 0;
     int FUndockedTop = 0;
     TKeySeen FLastKey;
+    QPoint FMouse{-1, -1};
     QList<TInspRowData*> FRowData;
     qint32 FComponentType = ctReport;
 };

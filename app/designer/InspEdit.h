@@ -5,6 +5,7 @@
 #include "kmTypes_Fields.h"
 
 #include <QChar>
+#include <QImage>
 #include <QRect>
 
 // What the rules look at: the surface's selection kind and band, the tree node of the rows, the
@@ -32,3 +33,10 @@ bool InspKeyAccepted(qint32 Code, QChar Ch, QChar DecimalSeparator);
 bool IsYesNoRow(qint32 Code);
 // The 13 x 13 check glyph of a value cell.
 QRect CheckGlyphRect(const QRect& Cell);
+
+// Captions drawn bold: the main property of each object kind.
+bool IsBoldInspRow(qint32 Code);
+// How far the value text stands after the sample of its row (0 without a sample).
+qint32 InspSampleOffset(qint32 Code);
+// The check glyph pictures: 11 checked, 14 unchecked, 19 and 20 the same under the mouse.
+class QImage CheckGlyphPicture(bool Checked, bool Hot);

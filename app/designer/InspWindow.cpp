@@ -167,6 +167,17 @@ void TInspFrm::ConnectEditors()
         if (Code >= 0 && InspReadOnly(Code, EditState()))
             ReadOnly = true;
     };
+    Grid->OnGetCellParams = [this](QObject*, qint32 ACol, qint32 ARow, TCellParams& P) {
+        GridGetCellParams(ACol, ARow, P);
+    };
+    Grid->OnDrawCell = [this](QObject*, qint32 ACol, qint32 ARow, const QRect& R, TGridDrawState) {
+        GridDrawCell(ACol, ARow, R);
+    };
+    Grid->OnDrawPickListItem = [this](QObject*, QPainter& P, const QString& T, const QRect& R, qint32, qint32 ARow,
+                                      TOwnerDrawState S) { GridDrawPickListItem(P, T, R, ARow, quint32(S)); };
+    ObjectCombo->OnDrawItem = [this](QObject*, QPainter& P, qint32 Index, const QRect& R, TOwnerDrawState S) {
+        ObjectComboDrawItem(P, Index, R, quint32(S));
+    };
     Grid->OnSetEditText = [this](QObject*, qint32, qint32 ARow, const QString&) { ApplyRow(ARow); };
     Grid->installEventFilter(this);
     Grid->viewport()->installEventFilter(this);
@@ -248,6 +259,8 @@ bool TInspFrm::eventFilter(QObject* Watched, QEvent* Event)
         if (M->button() == Qt::LeftButton && GridMouseDown(M->position().toPoint()))
             return true;
     }
+    if (Watched == Grid->viewport() && Event->type() == QEvent::MouseMove)
+        GridMouseMove(static_cast<QMouseEvent*>(Event)->position().toPoint());
     if (Event->type() == QEvent::KeyRelease)
         FLastKey.Set(nullptr);
     if (Event->type() == QEvent::KeyPress) {

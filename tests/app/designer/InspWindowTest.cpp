@@ -12,6 +12,7 @@
 #include "kmAppUtils.h"
 #include "kmRtlSettings.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -264,4 +265,73 @@ TEST_F(InspectorWindow, HelpTopicsOfRowsAndTheObjectList)
     emit C->activated(I);
     EXPECT_EQ(Tree->Tree->currentItem(), Tree->FindNodeByName(QStringLiteral("Label2")));
     EXPECT_EQ(Box->SelectedObjects(), QList<TKMPrintable*>{Obj("Label2")});
+}
+
+namespace {
+
+// The leftmost pixel of a cell row band that is much darker than the cell's background.
+int FirstDarkX(const QImage& Img, const QRect& Cell)
+{
+    const QColor Back = Img.pixelColor(Cell.right() - 2, Cell.top() + 2);
+    for (int X = Cell.left(); X < Cell.right(); ++X)
+        for (int Y = Cell.top() + 3; Y < Cell.bottom() - 2; ++Y)
+            if (qGray(Img.pixel(X, Y)) + 80 < qGray(Back.rgb()))
+                return X;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(InspectorWindow, CellDrawingSwatchesGlyphsSamplesAndTheDataOffset)
+{
+    AddObjects(Report);
+    Open();
+    Obj("Label1")->SetBackgroundColor(QStringLiteral("#FF0000"));
+    Obj("Label2")->SetVisible(false);
+    Select(Obj("Label1"));
+    Show();
+    // The current row (holding the editor) is away from the probed rows.
+    Insp->Grid->SetRow(Row(131));
+    QImage Img = Insp->Grid->viewport()->grab().toImage();
+    // The swatch box of the colour row is red inside.
+    const QRect Colour = Insp->Grid->CellRect(1, Row(101));
+    EXPECT_EQ(Img.pixelColor(Colour.left() + 10, Colour.center().y()), QColor(Qt::red));
+    // The glyph of a Yes row is the checked picture.
+    const QRect G = CheckGlyphRect(Insp->Grid->CellRect(1, Row(141)));
+    const QImage Checked = CheckGlyphPicture(true, false).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(Img.copy(G).convertToFormat(QImage::Format_RGB32), Checked);
+    // The value text of a plain row starts at the cell's left; with the offset check at 44.
+    const QRect Name = Insp->Grid->CellRect(1, Row(102));
+    const int Plain = FirstDarkX(Img, Name) - Name.left();
+    EXPECT_GE(Plain, 2);
+    EXPECT_LE(Plain, 8);
+    Insp->OffsetCheck->setChecked(true);
+    Img = Insp->Grid->viewport()->grab().toImage();
+    const int Shifted = FirstDarkX(Img, Name) - Name.left();
+    EXPECT_GE(Shifted, 44);
+    EXPECT_LE(Shifted, 50);
+    Insp->OffsetCheck->setChecked(false);
+
+    // A hidden label's glyph is the unchecked picture.
+    Select(Obj("Label2"));
+    Img = Insp->Grid->viewport()->grab().toImage();
+    const QRect G2 = CheckGlyphRect(Insp->Grid->CellRect(1, Row(141)));
+    EXPECT_EQ(Img.copy(G2).convertToFormat(QImage::Format_RGB32),
+              CheckGlyphPicture(false, false).convertToFormat(QImage::Format_RGB32));
+
+    // A dashed pen: the sample line has gaps; a solid one has none.
+    auto* S = Obj<TKMShape>("Shape1");
+    Model->PenExpanded = true;
+    for (const auto& [Style, Gaps] : {std::pair{0, false}, std::pair{1, true}}) {
+        S->SetPenStyle(Style);
+        Select(S);
+        ASSERT_GE(Row(227), 0);
+        Img = Insp->Grid->viewport()->grab().toImage();
+        const QRect Cell = Insp->Grid->CellRect(1, Row(227));
+        const int Y = (Cell.top() + 3 + Cell.bottom() + 1 - 3) / 2;
+        int Light = 0;
+        for (int X = Cell.left() + 6; X < Cell.left() + 36; ++X)
+            Light += qGray(Img.pixel(X, Y)) > 128 ? 1 : 0;
+        EXPECT_EQ(Light > 0, Gaps) << Style << " light pixels " << Light;
+    }
 }
