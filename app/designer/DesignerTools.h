@@ -46,6 +46,10 @@ struct TDesignerToolHooks {
     std::function<void(QWidget* Window, bool MakeVisible)> ShowDockPanel;
     // Dropping the other tool window onto this one docks it beside this window, on a side.
     std::function<void(QWidget* Target, QWidget* Dropped, int Side)> DockBeside;
+    // A dialog of a tool window is coming (the tool windows stop being topmost) and is over: the
+    // main window's OnDeactivateApp and OnActivateApp.
+    std::function<void()> DeactivateApp;
+    std::function<void()> ActivateApp;
     // The kind name of an object for the inspector's object list.
     std::function<QString(TKMPrintable* Obj)> ObjectKindName;
 };

@@ -106,6 +106,9 @@ public:
     // An item of the object list: band prefix and "->" in grey, the name (report, data source and
     // page maroon; those and the bands bold), the kind in grey.
     void ObjectComboDrawItem(class QPainter& P, qint32 Index, const QRect& Rect, quint32 State);
+    // The ellipsis button of the current row: its dialog, and the result written into the row and
+    // applied. FromGrid: the window comes to the front afterwards.
+    void GridEllipsisClick(bool FromGrid = true);
     // The fill of the brush and shape samples: the selected shape's background colour.
     QColor SampleFill() const;
 
@@ -121,6 +124,7 @@ private:
     void BuildHeader(class QVBoxLayout* L);
     void BuildFooter(class QVBoxLayout* L);
     void ConnectEditors();
+    void FontDialog(class TKMLabel* L, bool Highlight, qint32 Row);
     qint32 RowCodeOf(qint32 Row) const;
     void ApplyRow(qint32 Row);
     int FUndockedLeft = 0;

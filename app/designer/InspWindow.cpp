@@ -178,6 +178,7 @@ void TInspFrm::ConnectEditors()
     ObjectCombo->OnDrawItem = [this](QObject*, QPainter& P, qint32 Index, const QRect& R, TOwnerDrawState S) {
         ObjectComboDrawItem(P, Index, R, quint32(S));
     };
+    Grid->OnEditButtonClick = [this](QObject*) { GridEllipsisClick(true); };
     Grid->OnSetEditText = [this](QObject*, qint32, qint32 ARow, const QString&) { ApplyRow(ARow); };
     Grid->installEventFilter(this);
     Grid->viewport()->installEventFilter(this);

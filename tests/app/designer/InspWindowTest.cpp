@@ -335,3 +335,146 @@ TEST_F(InspectorWindow, CellDrawingSwatchesGlyphsSamplesAndTheDataOffset)
         EXPECT_EQ(Light > 0, Gaps) << Style << " light pixels " << Light;
     }
 }
+
+// --- Ellipsis dialogs -------------------------------------------------------------------------
+
+#include "../dialogs/DialogTestSupport.h"
+#include "ExprFrm.h"
+#include "KMButton.h"
+#include "KMReport_Options.h"
+#include "kmSynEdit.h"
+#include "listf.h"
+
+#include <QColorDialog>
+#include <QFontDialog>
+
+using apptest::WhenShown;
+
+TEST_F(InspectorWindow, ColourRowsOpenTheColourDialogOrTheBuilder)
+{
+    AddObjects(Report);
+    Open();
+    Obj("Label1")->SetBackgroundColor(QStringLiteral("#FF0000"));
+    Select(Obj("Label1"));
+    Show();
+    Insp->Grid->SetRow(Row(101));
+    QColor Started;
+    WhenShown<QColorDialog>([&Started](QColorDialog* D) {
+        Started = D->currentColor();
+        D->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        D->accept();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(Started, QColor(Qt::red));
+    EXPECT_EQ(Obj("Label1")->BackgroundColor(), QStringLiteral("#123456"));
+    EXPECT_EQ(Insp->Grid->Cells(1, Row(101)), QStringLiteral("#123456"));
+    // Cancel changes nothing.
+    const qsizetype Before = Steps();
+    WhenShown<QColorDialog>([](QColorDialog* D) {
+        D->setCurrentColor(Qt::green);
+        D->reject();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(Obj("Label1")->BackgroundColor(), QStringLiteral("#123456"));
+    EXPECT_EQ(Steps(), Before);
+
+    // A colour given by an expression opens the builder on it.
+    Obj("Label1")->SetBackgroundColor(QStringLiteral("=iif(1 > 0, '#00FF00', '#0000FF')"));
+    Select(Obj("Label1"));
+    Insp->Grid->SetRow(Row(101));
+    QString Shown;
+    WhenShown<TExprFrm>([&Shown](TExprFrm* F) {
+        Shown = F->Edit1->Text();
+        F->Edit1->SetText(QStringLiteral("=iif(2 > 1, '#00FF00', '#0000FF')"));
+        F->OKBtn->click();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(Shown, QStringLiteral("=iif(1 > 0, '#00FF00', '#0000FF')"));
+    EXPECT_EQ(Obj("Label1")->BackgroundColor(), QStringLiteral("=iif(2 > 1, '#00FF00', '#0000FF')"));
+}
+
+TEST_F(InspectorWindow, OnPrintRowEditsTheObjectsScript)
+{
+    AddObjects(Report);
+    Open();
+    Obj("Label1")->SetOnPrint(QStringLiteral("begin\r\n  x := 1;\r\nend"));
+    Select(Obj("Label1"));
+    Show();
+    Insp->Grid->SetRow(Row(161));
+    Insp->Grid->SetCells(1, Row(161), QStringLiteral("something else"));
+    QString Shown, Title;
+    WhenShown<TExprFrm>([&](TExprFrm* F) {
+        Shown = F->Edit1->Text();
+        Title = F->windowTitle();
+        F->Edit1->SetText(QStringLiteral("begin\r\n  x := 2;\r\nend"));
+        F->CancelBtn->click();
+    });
+    const qsizetype Before = Steps();
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(Shown, QStringLiteral("begin\r\n  x := 1;\r\nend"));
+    EXPECT_TRUE(Title.contains(GetLangStr(40073))) << Title.toStdString();
+    // Cancel leaves the script and the undo list alone.
+    EXPECT_EQ(Obj("Label1")->OnPrint(), QStringLiteral("begin\r\n  x := 1;\r\nend"));
+    EXPECT_EQ(Steps(), Before);
+}
+
+TEST_F(InspectorWindow, FontDialogIsOneUndoStep)
+{
+    AddObjects(Report);
+    Open();
+    auto* L = Obj<TKMLabel>("Label1");
+    L->SetFontBold(false);
+    L->SetFontSize(9);
+    Select(L);
+    Show();
+    Insp->Grid->SetRow(Row(241));
+    const qsizetype Before = Steps();
+    WhenShown<QFontDialog>([](QFontDialog* D) {
+        QFont F = D->currentFont();
+        F.setUnderline(true);
+        F.setStrikeOut(true);
+        F.setPointSize(14);
+        D->setCurrentFont(F);
+        D->accept();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_TRUE(L->FontUnderline());
+    EXPECT_TRUE(L->FontStrikeOut());
+    EXPECT_EQ(L->FontSize(), 14);
+    EXPECT_EQ(Steps(), Before + 1);
+    Report.Undo();
+    EXPECT_FALSE(L->FontUnderline());
+    EXPECT_FALSE(L->FontStrikeOut());
+    EXPECT_EQ(L->FontSize(), 9);
+    // Cancel: nothing.
+    WhenShown<QFontDialog>([](QFontDialog* D) { D->reject(); });
+    Insp->GridEllipsisClick();
+    EXPECT_FALSE(L->FontUnderline());
+    EXPECT_EQ(Steps(), Before);
+}
+
+TEST_F(InspectorWindow, VariablesRowEditsTheReportVariablesInTheListEditor)
+{
+    Report.ReportOptions()->SetVariables({QStringLiteral("TOTAL=0")});
+    Open();
+    Box->SelectReport();
+    Model->AbsIndex = 0;
+    Insp->SetGridRows(ctReport);
+    Show();
+    Insp->Grid->SetRow(Row(0));
+    QStringList Shown;
+    WhenShown<TListFrm>([&Shown](TListFrm* F) {
+        Shown = F->Lines();
+        F->SetLines({QStringLiteral("TOTAL=0"), QStringLiteral("COUNT=1")});
+        F->OKBtn->click();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(Shown, QStringList{QStringLiteral("TOTAL=0")});
+    EXPECT_EQ(Report.ReportOptions()->Variables(), (QStringList{QStringLiteral("TOTAL=0"), QStringLiteral("COUNT=1")}));
+    WhenShown<TListFrm>([](TListFrm* F) {
+        F->SetLines({});
+        F->CancelBtn->click();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(Report.ReportOptions()->Variables().size(), 2);
+}
