@@ -1,6 +1,7 @@
-// Export of an SQLite table into a PostgreSQL table through the ADO-like engine (ODBC) with one
-// prepared statement with parameters per row and a commit every 10,000 rows, side by side with
-// psql's \copy of the same rows from a CSV file. Reported: rows per second of each.
+// Export of an SQLite table into a PostgreSQL table through the ADO-like engine (an ODBC data
+// source; the rows themselves go by COPY over a connection of the client library, in groups of
+// 10,000 rows, a commit every 10,000 rows) side by side with psql's \copy of the same rows from a
+// CSV file. Reported: rows per second of each.
 //
 // Needs the PostgreSQL test server and its ODBC data source (scripts/db/servers.sh start; then
 // source the servers.env it writes). Rows: KM_BENCH_DB_ROWS (default 1,000,000).

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# 1,000,000 rows from SQLite into PostgreSQL: our export (parameterised multi-row statements over
-# ODBC, a commit every 10,000 rows) beside psql's \copy of the same rows from a CSV file, both
+# 1,000,000 rows from SQLite into PostgreSQL: our export (an ODBC target whose rows go by COPY,
+# a commit every 10,000 rows) beside psql's \copy of the same rows from a CSV file, both
 # in each of ROUNDS runs of bench_dbexport. Prints every round (wall seconds of each, the ratio
 # ours/\copy, our process CPU seconds) and the median ratio with its lowest and highest value.
 # Needs the test servers' environment (source servers.env first).

@@ -4,12 +4,12 @@
 #include "KMReport_DataOptions.h"
 #include "KMReport_Routines.h"
 #include "Prompt.h"
-#include "Unit1.h"
 #include "kmAppUtils.h"
 #include "kmDBDataSet.h"
 #include "kmLang.h"
 #include "kmPrinter.h"
 #include "kmPrinterUtils.h"
+#include "kmDesignerHost.h"
 #include "kmPreviewHost.h"
 #include "kmRtlSettings.h"
 #include "kmTypes_Fields.h"
@@ -167,8 +167,8 @@ void AppendDataFieldNames(QStringList& List, TkmReportDataSourceType DataSourceT
             return;
         if (Source.OpenDataSet)
             Source.OpenDataSet();
-        else if (Form1 && Report == MainReport)
-            Form1->OpenDS();
+        else if (Report == MainReport && DesignerHostParts.OpenMainDataSet)
+            DesignerHostParts.OpenMainDataSet();
     }
     TDataSet* DS = DO->Dataset();
     if (!DS)

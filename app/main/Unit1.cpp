@@ -7,12 +7,15 @@
 #include "KMCtrl_Splitter.h"
 #include "KMReport.h"
 #include "Splash.h"
+#include "Update.h"
+#include "kmRtlDateTime.h"
 #include "TControlAlign.h"
 #include "TStatusBar.h"
 #include "Unit1_Images.h"
 #include "kmADOUtils.h"
 #include "kmAppInit.h"
 #include "kmConnAttrGrid.h"
+#include "kmDesignerHost.h"
 #include "kmDBConnection.h"
 #include "kmDbRegistryInfo.h"
 #include "kmFormUtils.h"
@@ -109,7 +112,11 @@ void TForm1::StartupStep(const QString& Text)
 void TForm1::FormCreate()
 {
     MainForm = this;
+    Form1 = this;
     PreviewHost = this;
+    ConnectionHost = this;
+    // The notice's "Visit Site" opens the page in the user's language.
+    UpdateNoticeOpenUrl = [this](const QString& Url) { URLGo(Url); };
     FormatOk = false;
     PreviewFormatting = false;
 
@@ -172,10 +179,14 @@ void TForm1::WMDeferredStartup()
         ProcessParams();
         return;
     }
-    const TBusyCursor Busy;
-    Guarded([this] { InitRepositories(); });
-    UpdateMRUDBList();
-    UpdateEditingState();
+    {
+        const TBusyCursor Busy;
+        Guarded([this] { InitRepositories(); });
+        UpdateMRUDBList();
+        UpdateEditingState();
+    }
+    if (UpdateCheckDue(StartCounter, Settings.NewVersionNotify, Settings.NewVersionNotifyPrevDate, Date()))
+        StartUpdateCheck();
 }
 
 void TForm1::FormCloseQuery(bool& CanClose)
@@ -209,6 +220,8 @@ void TForm1::FormClose()
     if (FFormClosed)
         return;
     FFormClosed = true;
+    // A check still waiting for its page reports nothing once the window closes.
+    AbortUpdateChecks();
     CloseDS();
     SaveStartupWorkspace();
 }
@@ -216,6 +229,7 @@ void TForm1::FormClose()
 void TForm1::FormDestroy()
 {
     FormClose();
+    DeleteTempSQLFile();
     delete MainReport;
     MainReport = nullptr;
     WriteReg();
@@ -230,6 +244,10 @@ void TForm1::FormDestroy()
         MainForm = nullptr;
     if (PreviewHost == this)
         PreviewHost = nullptr;
+    DesignerHostParts.OpenMainDataSet = nullptr;
+    if (ConnectionHost == this)
+        ConnectionHost = nullptr;
+    UpdateNoticeOpenUrl = nullptr;
 }
 
 void TForm1::closeEvent(QCloseEvent* Event)

@@ -8,6 +8,7 @@
 // Unit1_Workspace.cpp the workspace file and the example repositories, Unit1_Params.cpp the
 // command line and the report run it starts.
 #include <QCoreApplication>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -25,6 +26,7 @@
 #include "kmReportExport.h"
 #include "kmReportExportBase.h"
 #include "kmReportRepository.h"
+#include "kmConnectionHost.h"
 #include "kmPreviewHost.h"
 #include "kmProgramSettings.h"
 
@@ -36,6 +38,8 @@ class TkmReportDataOptions;
 class TkmReportRepositoryList;
 class TKMReport;
 class QFrame;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QKeyEvent;
 class QLabel;
 class QPainter;
@@ -112,13 +116,11 @@ extern QString EditLockPassword; // "Edit", scrambled
 
 // The command-line values, the report and its warnings: kmPreviewHost.h.
 
-// Availability of the database interfaces, set while the main window is created.
-extern bool AdoAvailable;
-extern bool InterBaseAvailable;
+// Availability of the database interfaces (ADO, InterBase): kmConnectionHost.h.
 extern bool BdeAvailable;
 
 
-class TForm1 : public QMainWindow, public TPreviewHost {
+class TForm1 : public QMainWindow, public TPreviewHost, public TConnectionHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* Parent = nullptr);
@@ -580,15 +582,15 @@ public:
     void GetConnectionParams(QObject* Sender, QObject* DBObj, const QString& DBDescr, TDbEngine DBE, TDBDrv Drv,
                              TDbKind Dnt, const QString& DBServer, const QString& DBName,
                              const QString& LastErrorMessage, bool NeedRelog, bool AllowSaveDBPassword,
-                             QString& UserName, QString& Password, bool& SaveDBPassword, bool& Cancelled);
+                             QString& UserName, QString& Password, bool& SaveDBPassword, bool& Cancelled) override;
     // The ODBC driver of an ADO-route connection to a folder of files.
     void GetUserADODriver(QObject* Sender, qint32 DriverListIndex, QString& SelectedDriver, bool& IsJetDriver,
                           bool& Cancelled);
     // A connection string of an ADO-route connection.
     void GetUserADOConnectionString(QObject* Sender, const QString& LastErrorMessage, QString& ConnectionString,
-                                    bool& Cancelled);
+                                    bool& Cancelled) override;
     // The caption of a connection attribute in the current language (empty for most hidden ones).
-    void TranslateConnectionAttrName(TConnectionParameter Param, QString& AName) const;
+    void TranslateConnectionAttrName(TConnectionParameter Param, QString& AName) const override;
     // The user names typed into the login prompt during this run, newest first.
     QString FindDBUserName(const QString& DBName) const;
     void AddDBUserName(const QString& DBName, const QString& UserName);
@@ -597,7 +599,13 @@ public:
     void NClearPswClick();
     // Tests a description with a connection of its own (closed again); the reason of a failure
     // is shown.
-    bool CheckConnect(TConnectionAttrs* ConnectionAttrs);
+    bool CheckConnect(TConnectionAttrs* ConnectionAttrs) override;
+    // The rest of what the database dialogs take from the main window.
+    TDBConnectionInfoList* RegisteredDatabases() const override { return DBConnectionInfoList; }
+    TKMOpenDialog* SharedOpenDialog() const override { return OpenDlg; }
+    TKMSaveDialog* SharedSaveDialog() const override { return SaveDlg; }
+    QString& OpenDialogFolder() override { return OpenDlgInitialDir; }
+    QString& SaveDialogFolder() override { return SaveDlgInitialDir; }
 
     // The report's data set. PrepareReportDataset builds it on the registered connection without
     // opening it (the previous one is freed first).
@@ -628,6 +636,8 @@ public:
     void CmbTableNameDropDown(TKMCombo* Sender);
     // Database selection.
     void SelectDB(TConnectionAttrs* ConnectionAttrs);
+    // Describes a database in the open database dialog and makes it the report's connection.
+    void DSComboBtnClick();
     qint32 CheckAddAndSelectMruDb(TConnectionAttrs* ConnectionAttrs);
     void UpdateDbInfoLabels(const TConnectionAttrs* ConnectionAttrs, QLabel* LabelInterface, QLabel* LabelDriver,
                             QLabel* LabelUserName);
@@ -655,7 +665,80 @@ private:
     QPointer<QObject> FDSTransConnection;
     qint32 FTableListReads = 0;
     bool FTableListLoaded = false;
+
+    // =========================================================================================
+    // The update check (Unit1_Update.cpp) and the sibling database tool (Unit1_DBNovix.cpp).
+    // =========================================================================================
+public:
+    // The last result of an update check that found a newer version.
+    struct TSoftwareUpdateData {
+        QString HistoryUrl;  // the page read
+        QString Version;     // the newest version
+        QString VersionDate; // the version paragraph of the page (version and date)
+        QString Changes;     // the list of changes, one line each
+    };
+    const TSoftwareUpdateData& SoftwareUpdateData() const { return FSoftwareUpdateData; }
+    // Starts one background check: the version history page is requested asynchronously and
+    // its answer is evaluated on this thread (UpdateCheckFileReceived). A check still running
+    // when the window closes is aborted and reports nothing.
+    void StartUpdateCheck();
+    // The evaluation of a downloaded history page: the new-version notice when the page names
+    // a newer version with a list of changes, else its version paragraph in status panel 0.
+    void UpdateCheckFileReceived(const QString& Url, const QString& FileContent, bool Success);
+    // The notice for the last result; remembers the version and the day it was shown.
+    void ShowAppUpdateInfo();
+    // Opens an address of the web site in the user's language (LanguageSiteAddress).
+    void URLGo(const QString& URL);
+    // Help menu "Check for Update..." and the hidden "Software Update".
+    void NUpdateClick();
+    void NSoftwareUpdateClick();
+    // The number of update checks still waiting for their answer.
+    qint32 UpdateChecksRunning() const { return qint32(FUpdateReplies.size()); }
+    // The address the check reads (empty: the site's history page in the current language) and
+    // the version the page is compared with (the program's own unless set otherwise).
+    QString UpdateHistoryUrl;
+    QString UpdateCompareVersion = ProgramVersion();
+
+    // The sibling database tool: its program file from the settings (section "Locations",
+    // value "Database Novix Pro"), else as the user types it (used for this start only); empty
+    // when the user cancels.
+    QString FindDBNovixPath();
+    // Starts the tool at Path with these arguments (nothing happens for an empty path).
+    void RunDBNovix(const QString& Path, const QStringList& Params);
+    void NNewDBNovixClick();
+    void NEditDBNovixClick();
+    // Starts the tool on the report's connection with its query or table.
+    void OpenDSDBNBtnClick();
+    // Deletes the SQL file handed to the tool at its last start.
+    void DeleteTempSQLFile();
+    // The SQL file handed to the tool at its last start (empty: none).
+    QString TempSQLFile() const { return FTempSQLFileName; }
+
+private:
+    void UpdateCheckReplyFinished(QNetworkReply* Reply);
+    void AbortUpdateChecks();
+    QNetworkAccessManager* FNetwork = nullptr;
+    QList<QNetworkReply*> FUpdateReplies;
+    TSoftwareUpdateData FSoftwareUpdateData;
+    QString FTempSQLFileName;
 };
+
+// An address of the web site with the language folder of Lang ("ua" Ukrainian, "de" German,
+// none for the others) inserted before its page name (".htm" and ".html" pages); an address
+// that holds the folder already keeps it, and a bare address gets its closing "/".
+QString LanguageSiteAddress(const QString& URL, qint32 Lang);
+// The address of the version history page of the web site in the language Lang.
+QString HistoryPageAddress(qint32 Lang);
+// Whether the deferred start-up starts an update check: the setting "NewVersionNotify" on, the
+// start counter above 10 and a multiple of 4, and Today later than the last check's day.
+bool UpdateCheckDue(qint32 Counter, bool Notify, double PrevDate, double Today);
+// The arguments that start the sibling database tool on a connection: interface, database,
+// naming kind, driver and user (never the password: the tool asks for it), the server options
+// for a FireDAC connection when the tool's major version is above 8, then the SQL file of a
+// query (SQLFile not empty) or the table name. Each option is one argument, so that a value
+// with blanks stays whole.
+QStringList DBNovixArguments(const TConnectionAttrs& D, qint32 ToolMajorVersion, const QString& SQLFile,
+                             bool IsQuery, const QString& TableName);
 
 
 // The commands that open and close the report's data set use these (Unit1_Dataset.cpp).

@@ -26,6 +26,8 @@
 
 #include <stdexcept>
 
+TConnectionHost* ConnectionHost = nullptr;
+
 namespace {
 
 // Restores the cursor and the text of status panel 1 when connecting ends, also on errors.

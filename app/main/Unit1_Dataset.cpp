@@ -3,6 +3,8 @@
 // of design tab 1 that choose the database and define the data set.
 #include "Unit1.h"
 
+#include "Open.h"
+
 #include "KMButton.h"
 #include "KMCtrl_Combos.h"
 #include "KMReport.h"
@@ -543,13 +545,14 @@ void TForm1::CreateDatasetControls()
     DSMemo->markerDefine(QsciScintilla::Background, ErrorLineMarker);
     DSMemo->setMarkerBackgroundColor(QColor(0xFF, 0xC0, 0xC0), ErrorLineMarker);
     CmbTableName->installEventFilter(new TDropDownFilter(this, CmbTableName));
-    // The open database dialog behind DSComboBtn is not there yet: that button stays disabled.
-    for (QWidget* W : std::initializer_list<QWidget*>{ParamEditBtn, OpenDSBtn})
+    for (QWidget* W : std::initializer_list<QWidget*>{DSComboBtn, ParamEditBtn, OpenDSBtn})
         W->setEnabled(true);
+    connect(DSComboBtn, &TkmSoftButton::clicked, this, [this] { Guarded([this] { DSComboBtnClick(); }); });
     connect(DSCombo, &QComboBox::activated, this, [this] { Guarded([this] { DSComboChange(); }); });
     for (QRadioButton* B : {RBtnQuery, RBtnTable, RBtnXml})
         connect(B, &QRadioButton::clicked, this, [this, B] { Guarded([this, B] { RBtnQueryClick(B); }); });
     connect(OpenDSBtn, &TkmSoftButton::clicked, this, [this] { Guarded([this] { OpenDSBtnClick(); }); });
+    connect(OpenDSDBNBtn, &TkmSoftButton::clicked, this, [this] { Guarded([this] { OpenDSDBNBtnClick(); }); });
     connect(ParamEditBtn, &TkmSoftButton::clicked, this, [this] { Guarded([this] { ParamEditBtnClick(); }); });
     connect(CmbTableName, &QComboBox::activated, this, [this] { Guarded([this] { DSChanged(); }); });
 }
@@ -644,6 +647,18 @@ void TForm1::SelectDB(TConnectionAttrs* ConnectionAttrs)
     CheckDbControlsStatus();
 }
 
+void TForm1::DSComboBtnClick()
+{
+    DSCombo->setFocus();
+    TConnectionAttrs Attrs;
+    Attrs.OnTranslateConnectionAttrName = [this](TConnectionParameter P, QString& N) { TranslateConnectionAttrName(P, N); };
+    quint8 OpenKind = 0;
+    QString Name;
+    if (ShowOpenDatabaseDialog(this, StrToDbKind(Settings.LastDbKind), false, false, true, 1,
+                               {dbtADO, dbtFireDAC, dbtIB, dbtFileSystem}, OpenKind, Name, Attrs, false))
+        SelectDB(&Attrs);
+}
+
 void TForm1::DSComboChange()
 {
     const QString Text = DSCombo->currentText();
@@ -713,6 +728,7 @@ void TForm1::CheckDbControlsStatus()
         throw std::runtime_error(LangText(156, QStringLiteral("The database %s is not registered."), Name).toStdString());
     const bool FileSystem = DBConnectionInfoList->GetItem(Index)->DBInterface() == dbtFileSystem;
     OpenDSBtn->setEnabled(true);
+    OpenDSDBNBtn->setEnabled(!FileSystem);
     ParamEdit->setEnabled(!FileSystem);
     ParamEditBtn->setEnabled(!FileSystem);
 }

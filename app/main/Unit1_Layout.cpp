@@ -373,6 +373,7 @@ void TForm1::CreateControls()
     DesignerHostParts.OpenDlg = OpenDlg;
     DesignerHostParts.SaveDlg = SaveDlg;
     DesignerHostParts.CodeEditor = ReportMemo;
+    DesignerHostParts.OpenMainDataSet = [this] { OpenDS(); };
     SaveDlg->SetOverwritePrompt(true);
     DirDlg = new TKMDirDialog(this);
 

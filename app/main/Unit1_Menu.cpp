@@ -155,6 +155,10 @@ void TForm1::CreateMenu()
     On(NTasks, &TForm1::NTasksClick);
     On(NFAQ, &TForm1::NFAQClick);
     On(NAbout, &TForm1::AboutBtnClick);
+    On(NUpdate, &TForm1::NUpdateClick);
+    On(NSoftwareUpdate, &TForm1::NSoftwareUpdateClick);
+    On(NNewDBNovix, &TForm1::NNewDBNovixClick);
+    On(NEditDBNovix, &TForm1::NEditDBNovixClick);
     On(NDisableEditing, &TForm1::NDisableEditingClick);
     On(NOptions, &TForm1::NOptionsClick);
     On(NPreview, &TForm1::NPreviewClick);
@@ -163,10 +167,10 @@ void TForm1::CreateMenu()
         connect(I, &QAction::triggered, this, [this, I] { Guarded([&] { ToggleViewOption(I); }); });
 
     // Entries whose commands come with later parts of the program.
-    for (TkmMenuItem* I : {NNew, NNewDBNovix, NEditDBNovix, NSave, NSaveAs, NDelete, NRename, NDuplicate, NEmail,
+    // "Edit in DBNovix..." waits for a loaded report, "Software Update" for a check's result.
+    for (TkmMenuItem* I : {NNew, NEditDBNovix, NSave, NSaveAs, NDelete, NRename, NDuplicate, NEmail,
                            NFindRep, NFindRepNext, NDir, NBack, NForward, NRefresh, NRepositoryHistory,
-                           NDBHistory, NPrinter, NSoftwareUpdate,
-                           NUpdate})
+                           NDBHistory, NPrinter, NSoftwareUpdate})
         I->setEnabled(false);
     for (TkmSoftButton* B : {AddBtn, SaveRepBtn, DelBtn, FindRepBtn, DirBtn, RefreshBtn})
         B->setEnabled(false);

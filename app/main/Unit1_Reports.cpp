@@ -257,6 +257,9 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
             RBtnTable->setChecked(true);
         else
             RBtnQuery->setChecked(true);
+        // The database tool opens the report's database; a folder of files has none.
+        const TConnectionAttrs* A = MainReport->DataOptions()->ConnectionAttrs();
+        OpenDSDBNBtn->setEnabled(A && !Xml && A->DBInterface() != dbtFileSystem);
     } else {
         DSPanel->hide();
         CommentBtn->setEnabled(false);

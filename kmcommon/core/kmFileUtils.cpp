@@ -322,8 +322,15 @@ QString GetFileVersionStr(const QString& FileName)
         canonical == QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
         return QCoreApplication::applicationVersion();
     static const QRegularExpression soVersion(QStringLiteral("\\.so\\.(\\d+(?:\\.\\d+)*)$"));
-    const QRegularExpressionMatch match = soVersion.match(QFileInfo(canonical).fileName());
-    return match.hasMatch() ? match.captured(1) : QString();
+    const QString name = QFileInfo(canonical).fileName();
+    QRegularExpressionMatch match = soVersion.match(name);
+    if (match.hasMatch())
+        return match.captured(1);
+    // An installed program carries its version after a hyphen ("dbnovix-9.1.0"), usually
+    // behind a link of the plain name.
+    static const QRegularExpression programVersion(QStringLiteral("-(\\d+(?:\\.\\d+)+)$"));
+    match = programVersion.match(name);
+    return match.hasMatch() && QFileInfo(canonical).isExecutable() ? match.captured(1) : QString();
 }
 
 bool IsDriveReady(const QString& Drive)

@@ -67,7 +67,9 @@ TDateTime GetFileLastAccessTime(const QString& FileName);
 // exists under the name.
 qint64 GetFileSizeByName(const QString& FileName);
 // The version text of a program file: for the running program its application version; for a
-// shared library the version in its resolved file name ("libodbc.so.2.0.0" gives "2.0.0").
+// shared library the version in its resolved file name ("libodbc.so.2.0.0" gives "2.0.0"); for
+// another program the version after the last hyphen of its resolved name ("dbnovix-9.1.0" gives
+// "9.1.0").
 // Empty when the file carries no version.
 QString GetFileVersionStr(const QString& FileName);
 // Whether a drive or mounted folder can be listed: true when Drive names an existing folder

@@ -1,5 +1,6 @@
 #include "kmExport_DB.h"
 #include "kmExport_DB_OdbcRows.h"
+#include "kmExport_DB_PgCopy.h"
 #include "kmExportTargetTypes.h"
 #include "kmExport_SQL.h"
 
@@ -1037,6 +1038,7 @@ void TKMExportDBConnTarget::ReleaseDB(bool Commit)
     // connection (and, on Firebird, the transactions those belong to).
     FSlotParams.clear();
     FOdbcRows.reset();
+    FPgCopy.reset();
     FMultiRowQuery.reset();
     FTailQuery.reset();
     FQuery.reset();
@@ -1076,7 +1078,7 @@ void TKMExportDBConnTarget::SetDB(TKMConnection* V)
 
 bool TKMExportDBConnTarget::CheckInTransaction()
 {
-    return FDB && FDB->InTransaction();
+    return (FDB && FDB->InTransaction()) || (OwnCopyConnection() && FPgCopy->InTransaction());
 }
 
 void TKMExportDBConnTarget::StartTransaction()
@@ -1085,10 +1087,15 @@ void TKMExportDBConnTarget::StartTransaction()
         FDB->StartTransaction();
         FOwnTransaction = true;
     }
+    if (OwnCopyConnection() && !FPgCopy->InTransaction())
+        FPgCopy->Exec("BEGIN");
 }
 
 void TKMExportDBConnTarget::CheckCommit()
 {
+    // The rows' own connection first: its transaction holds the rows.
+    if (OwnCopyConnection() && FPgCopy->InTransaction())
+        FPgCopy->Exec("COMMIT");
     if (FDB && FDB->InTransaction()) {
         FOwnTransaction = false;
         FDB->Commit();
@@ -1098,6 +1105,14 @@ void TKMExportDBConnTarget::CheckCommit()
 
 void TKMExportDBConnTarget::CheckRollback()
 {
+    if (OwnCopyConnection() && FPgCopy->InTransaction()) {
+        try {
+            FPgCopy->Exec("ROLLBACK");
+        } catch (const std::exception&) {
+            // Closing the connection undoes the transaction all the same.
+            FPgCopy.reset();
+        }
+    }
     if (FDB && FDB->InTransaction()) {
         FOwnTransaction = false;
         FDB->Rollback();
@@ -1115,6 +1130,12 @@ void TKMExportDBConnTarget::UnprepareStatement()
     FMultiRowQuery.reset();
     FTailQuery.reset();
     FTailRows = 0;
+    FPgCopy.reset();
+}
+
+bool TKMExportDBConnTarget::OwnCopyConnection() const
+{
+    return FPgCopy && FPgCopy->OwnConnection();
 }
 
 qint32 TKMExportDBConnTarget::MultiRowLimit(qint32 ParamCount) const
@@ -1157,15 +1178,30 @@ std::unique_ptr<TKMQuery> TKMExportDBConnTarget::NewMultiRowQuery(qint32 Rows) c
     return Q;
 }
 
-void TKMExportDBConnTarget::PrepareMultiRowQuery(const QString& Head, const QString& Tuple, qint32 Rows)
+void TKMExportDBConnTarget::PrepareMultiRowQuery(const QString& Head, const QString& Tuple, qint32& Rows)
 {
     FMultiRowHead = Head;
     FMultiRowTuple = Tuple;
     FTailQuery.reset();
     FTailRows = 0;
     FOdbcRows.reset();
+    FPgCopy.reset();
     FMultiRowQuery.reset();
     FSlotParams.clear();
+    // Into PostgreSQL the rows of plain columns stream by COPY, in groups of up to 10,000 rows
+    // (commit points end a group earlier).
+    if (TargetDatabaseType() == ddPGSQL) {
+        std::vector<TKMPgCopyRows::TColumn> Columns;
+        for (const TSQLParam& P : FSQLParams)
+            Columns.push_back({P.SrcField, P.TrgDatatype});
+        FPgCopy = TKMPgCopyRows::Create(FDB, Password().isEmpty() ? FDB->Password() : Password(), Head, Tuple, Columns);
+        if (FPgCopy) {
+            constexpr qint32 CopyGroupRows = 10000;
+            Rows = CommitInterval() > 0 ? qMin(CommitInterval(), CopyGroupRows) : CopyGroupRows;
+            WriteTargetLog(QStringLiteral("Rows copied"));
+            return;
+        }
+    }
     // Over ODBC the values of plain columns are bound straight from the source fields.
     if (IsOdbcConnection()) {
         std::vector<TKMOdbcRowsInsert::TColumn> Columns;
@@ -1196,6 +1232,10 @@ TParam& TKMExportDBConnTarget::RowParam(const TSQLParam& P, size_t Index)
 
 void TKMExportDBConnTarget::ExecMultiRow(qint32 Rows, qint32& ARowsAffected)
 {
+    if (FPgCopy) {
+        ARowsAffected = qint32(FPgCopy->Execute(Rows));
+        return;
+    }
     if (FOdbcRows) {
         ARowsAffected = qint32(FOdbcRows->Execute(Rows));
         return;
@@ -1225,6 +1265,9 @@ bool TKMExportDBConnTarget::NeedBatchSavepoint() const
     // is undone alone, so that its rows can be written again one by one.
     // The PostgreSQL ODBC driver undoes a failing statement by itself (and its own savepoints
     // around each statement would drop one set here).
+    // Groups copied over the rows' own connection are undone alone by the copy itself.
+    if (OwnCopyConnection())
+        return false;
     return FDB && FDB->InTransaction() && TargetDatabaseType() == ddPGSQL && !IsOdbcConnection();
 }
 
@@ -1232,7 +1275,10 @@ void TKMExportDBConnTarget::ExecSQL(const QString& SQLText, qint32& ARowsAffecte
 {
     Q_UNUSED(ArrayDMLIndex);
     qint64 Rows = 0;
-    if (SQLText.isEmpty()) {
+    if (SQLText.isEmpty() && OwnCopyConnection()) {
+        // A row written alone goes the way of its group.
+        Rows = FPgCopy->Execute(1);
+    } else if (SQLText.isEmpty()) {
         if (!FQuery || !FQueryPrepared)
             throw Exception(QStringLiteral("ExpErr-00009: No prepared statement."));
         FQuery->ExecSQL();
@@ -1285,6 +1331,8 @@ bool TKMExportDBConnTarget::NeedRowSavepoint() const
 {
     // PostgreSQL stops a transaction at its first failing statement; when the error handling
     // goes on after a failing row, that row alone is undone.
+    if (OwnCopyConnection())
+        return FPgCopy->InTransaction() && ErrorHandlingType() != ehtCancel;
     return FDB && FDB->InTransaction() && TargetDatabaseType() == ddPGSQL && ErrorHandlingType() != ehtCancel;
 }
 
@@ -1292,7 +1340,10 @@ void TKMExportDBConnTarget::RowSavepoint(int Step)
 {
     static const char* const Statements[] = {"SAVEPOINT km_export_row", "RELEASE SAVEPOINT km_export_row",
                                              "ROLLBACK TO SAVEPOINT km_export_row"};
-    FDB->ExecSQL(QString::fromLatin1(Statements[Step]));
+    if (OwnCopyConnection())
+        FPgCopy->Exec(Statements[Step]);
+    else
+        FDB->ExecSQL(QString::fromLatin1(Statements[Step]));
 }
 
 bool TKMExportDBConnTarget::TableInList(const QString& Plain) const
@@ -1464,6 +1515,10 @@ void TKMExportADO::PrepareParameterizedQuery(const QString& SQLText)
 void TKMExportADO::FillQueryParams(qint32 ArrayDMLIndex)
 {
     Q_UNUSED(ArrayDMLIndex);
+    if (FPgCopy && (FParamSlot >= 0 || FPgCopy->OwnConnection())) {
+        FPgCopy->Fill(FParamSlot);
+        return;
+    }
     if (FParamSlot >= 0 && FOdbcRows) {
         FOdbcRows->Fill(FParamSlot);
         return;

@@ -16,6 +16,10 @@
 // arrives in the target at most once: the closing call of a batch writes nothing. A failing row
 // on PostgreSQL, whose transactions stop at the first error, is undone alone (a savepoint per
 // row) when the error handling goes on after it.
+//
+// Into PostgreSQL the rows of plain columns go by COPY (kmExport_DB_PgCopy.h) in groups of up
+// to 10,000 rows; a group that fails is written again row by row, so that the failing row is
+// handled as the error handling says and every other row arrives once.
 #include "kmExport.h"
 
 #include <QByteArray>
@@ -28,6 +32,7 @@ class TConnectionAttrs;
 class TKMConnection;
 class TKMExport2SQL;
 class TKMOdbcRowsInsert;
+class TKMPgCopyRows;
 class TKMQuery;
 class TKMTable;
 class TField;
@@ -187,7 +192,8 @@ protected:
     // parameters a row (1: one row a statement). NeedBatchSavepoint: a failing statement must be
     // undone alone so that its rows can be written again one by one.
     virtual qint32 MultiRowLimit(qint32 ParamCount) const { Q_UNUSED(ParamCount); return 1; }
-    virtual void PrepareMultiRowQuery(const QString& Head, const QString& Tuple, qint32 Rows)
+    // A target that streams its rows may raise Rows (the rows a group carries).
+    virtual void PrepareMultiRowQuery(const QString& Head, const QString& Tuple, qint32& Rows)
     {
         Q_UNUSED(Head);
         Q_UNUSED(Tuple);
@@ -297,7 +303,7 @@ protected:
     bool NeedRowSavepoint() const override;
     void RowSavepoint(int Step) override;
     qint32 MultiRowLimit(qint32 ParamCount) const override;
-    void PrepareMultiRowQuery(const QString& Head, const QString& Tuple, qint32 Rows) override;
+    void PrepareMultiRowQuery(const QString& Head, const QString& Tuple, qint32& Rows) override;
     void ExecMultiRow(qint32 Rows, qint32& ARowsAffected) override;
     bool NeedBatchSavepoint() const override;
     // The statement parameter that receives the value of P (at Index in SQLParams): of the
@@ -322,6 +328,10 @@ protected:
     // The multi-row statement over ODBC with its values bound straight from the fields (null:
     // the one above is used).
     std::unique_ptr<TKMOdbcRowsInsert> FOdbcRows;
+    // The rows into PostgreSQL by COPY (null: the statements above are used). With a connection
+    // of its own it also writes single rows, and the row transaction runs on that connection.
+    std::unique_ptr<TKMPgCopyRows> FPgCopy;
+    bool OwnCopyConnection() const;
     bool FOwnsDB = false;
     // The open transaction was started by this target (not by the caller).
     bool FOwnTransaction = false;

@@ -20,7 +20,9 @@ int PGGetServerMajorVersion(TKMQuery* Query)
     // The native client knows the version from the connection start: no statement needed.
     if (TKMConnection* C = Query->Connection()) {
         const QSqlDatabase Db = C->SqlDatabase();
-        if (Db.isValid() && Db.driver() && qstrcmp(Db.driver()->handle().typeName(), "PGconn*") == 0)
+        // Qt's driver names its handle type by the library's struct ("pg_conn*" in Qt 6).
+        const char* Type = Db.isValid() && Db.driver() ? Db.driver()->handle().typeName() : nullptr;
+        if (Type && (qstrcmp(Type, "PGconn*") == 0 || qstrcmp(Type, "pg_conn*") == 0))
             if (PGconn* Conn = *static_cast<PGconn* const*>(Db.driver()->handle().data()))
                 if (const int V = PQserverVersion(Conn); V > 0)
                     return V / 10000;  // 150018 for 15.18, 90624 for 9.6.24

@@ -200,9 +200,9 @@ TEST_F(MainWindow, CommandsAndShortcutsOfTheMenu)
     for (TkmMenuItem* Item : {Form->NExit, Form->NExplore, Form->NHelpContents, Form->NTasks, Form->NFAQ,
                               Form->NAbout, Form->NDisableEditing, Form->NShowExt, Form->NFlatButtons,
                               Form->NPreview, Form->NInnerPreview, Form->NSave, Form->NSaveAs, Form->NRename,
-                              Form->NRefresh})
+                              Form->NRefresh, Form->NUpdate, Form->NNewDBNovix})
         EXPECT_TRUE(Item->isEnabled()) << Item->objectName().toStdString();
-    for (TkmMenuItem* Item : {Form->NDelete, Form->NUpdate})
+    for (TkmMenuItem* Item : {Form->NDelete, Form->NSoftwareUpdate})
         EXPECT_FALSE(Item->isEnabled()) << Item->objectName().toStdString();
     EXPECT_FALSE(Form->NEmail->isVisible());
     EXPECT_FALSE(Form->NSoftwareUpdate->isVisible());

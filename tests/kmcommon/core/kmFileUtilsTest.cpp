@@ -239,6 +239,18 @@ TEST(FileInfo, VersionTexts)
         EXPECT_EQ(GetFileVersionStr(lib), expected);
     }
 
+    // A program with its version after a hyphen, also reached through a link of its plain name;
+    // a file that cannot be run carries none.
+    const QString tool = scratch.file(QStringLiteral("dbnovix-9.1.0"));
+    WriteFile(tool, "#!/bin/sh\n");
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QFile::link(tool, scratch.file(QStringLiteral("dbnovix"))));
+    EXPECT_EQ(GetFileVersionStr(tool), QStringLiteral("9.1.0"));
+    EXPECT_EQ(GetFileVersionStr(scratch.file(QStringLiteral("dbnovix"))), QStringLiteral("9.1.0"));
+    const QString data = scratch.file(QStringLiteral("notes-2.0"));
+    WriteFile(data, "text");
+    EXPECT_EQ(GetFileVersionStr(data), QString());
+
     // The running program reports its application version.
     const QString oldVersion = QCoreApplication::applicationVersion();
     QCoreApplication::setApplicationVersion(QStringLiteral("4.0.2.0"));

@@ -1,0 +1,195 @@
+// The update check: the version history page of the web site read in the background, the
+// new-version notice, "Check for Update..." and the pages of the web site in the user's language.
+//
+// The page is requested through Qt's asynchronous network access on the GUI thread: no thread
+// and no temporary file exist, and a check that is still running when the window closes is
+// aborted without reporting anything.
+#include "Unit1.h"
+
+#include "Prompt.h"
+#include "TStatusBar.h"
+#include "Update.h"
+#include "kmFileUtils.h"
+#include "kmHTMLParser.h"
+#include "kmLang.h"
+#include "kmMenu.h"
+#include "kmMiscUtils.h"
+#include "kmRtlDateTime.h"
+#include "kmRtlFloat.h"
+#include "kmSettingsStore.h"
+
+#include <QDesktopServices>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// A history page is a few hundred kilobytes at most; a larger answer is not read.
+constexpr qint64 MaxHistoryPageSize = 4 * 1024 * 1024;
+// A server that stops answering ends the check after this long.
+constexpr int HistoryTransferTimeoutMs = 60000;
+
+// The language folder of the web site for a language index (none for the others).
+QString SiteLanguageFolder(qint32 Lang)
+{
+    if (Lang == 1)
+        return QStringLiteral("ua");
+    if (Lang == 2)
+        return QStringLiteral("de");
+    return QString();
+}
+
+} // namespace
+
+QString LanguageSiteAddress(const QString& URL, qint32 Lang)
+{
+    QString Address = URL;
+    QString Page;
+    const qsizetype Dot = Address.lastIndexOf(u'.');
+    const qsizetype Slash = Address.lastIndexOf(u'/');
+    if (Dot >= 0 && Dot > Slash && Address.mid(Dot).toLower().startsWith(QLatin1String(".htm"))) {
+        Page = Address.mid(Slash + 1);
+        Address = Address.left(Slash + 1);
+    }
+    const QString Folder = SiteLanguageFolder(Lang);
+    if (!Address.endsWith(u'/'))
+        Address += u'/';
+    if (Lang > 0 && !Folder.isEmpty() && !Address.contains(u'/' + Folder + u'/'))
+        Address += Folder + u'/';
+    return Address + Page;
+}
+
+QString HistoryPageAddress(qint32 Lang)
+{
+    // Only the German pages have their own history page; the others read the English one.
+    return WebSiteAddress() + (Lang == 2 ? QStringLiteral("/de/history.html") : QStringLiteral("/history.html"));
+}
+
+bool UpdateCheckDue(qint32 Counter, bool Notify, double PrevDate, double Today)
+{
+    return Notify && Counter > 10 && Counter % 4 == 0 && Today > PrevDate;
+}
+
+void TForm1::StartUpdateCheck()
+{
+    if (FFormClosed)
+        return;
+    if (!FNetwork)
+        FNetwork = new QNetworkAccessManager(this);
+    QNetworkRequest Request(QUrl(UpdateHistoryUrl.isEmpty() ? HistoryPageAddress(LanguageIndex) : UpdateHistoryUrl));
+    Request.setRawHeader("Accept-Charset", "utf-8");
+    Request.setHeader(QNetworkRequest::UserAgentHeader, ProductName() + u'/' + ProgramVersion());
+    // Always the page as it is now, never a cached copy.
+    Request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    Request.setTransferTimeout(HistoryTransferTimeoutMs);
+    QNetworkReply* Reply = FNetwork->get(Request);
+    FUpdateReplies.append(Reply);
+    connect(Reply, &QNetworkReply::downloadProgress, this, [Reply](qint64 Received, qint64) {
+        if (Received > MaxHistoryPageSize)
+            Reply->abort();
+    });
+    connect(Reply, &QNetworkReply::finished, this, [this, Reply] { UpdateCheckReplyFinished(Reply); });
+}
+
+void TForm1::UpdateCheckReplyFinished(QNetworkReply* Reply)
+{
+    if (!FUpdateReplies.removeOne(Reply))
+        return;
+    Reply->deleteLater();
+    if (FFormClosed)
+        return;
+    // A failed download (no connection, a server error, an aborted transfer) gives no result
+    // and reports nothing.
+    const bool Success = Reply->error() == QNetworkReply::NoError;
+    const QString Url = Reply->request().url().toString();
+    // The page is UTF-8 and is kept as it is.
+    const QString Content = Success ? QString::fromUtf8(Reply->readAll()) : QString();
+    // The notice is a modal window: it runs once the reply's signal is done.
+    QTimer::singleShot(0, this, [this, Url, Content, Success] {
+        Guarded([&] { UpdateCheckFileReceived(Url, Content, Success); });
+    });
+}
+
+void TForm1::AbortUpdateChecks()
+{
+    const QList<QNetworkReply*> Replies = FUpdateReplies;
+    FUpdateReplies.clear();
+    for (QNetworkReply* Reply : Replies) {
+        disconnect(Reply, nullptr, this, nullptr);
+        Reply->abort();
+        Reply->deleteLater();
+    }
+}
+
+void TForm1::UpdateCheckFileReceived(const QString& Url, const QString& FileContent, bool Success)
+{
+    if (FFormClosed || !Success || FileContent.isEmpty() || !Url.toLower().contains(QLatin1String("history")))
+        return;
+    const QString Paragraph =
+        GetElementContent(FileContent, QStringLiteral("p"), QStringLiteral("version_descr"), QString(), false,
+                          QStringConverter::Utf8);
+    // A page without the version paragraph is no history page: it changes nothing.
+    if (Paragraph.trimmed().isEmpty())
+        return;
+    const qsizetype Bracket = Paragraph.indexOf(u'(');
+    const QString Version = (Bracket >= 0 ? Paragraph.left(Bracket) : Paragraph).trimmed();
+    if (CompareVersions(Version, UpdateCompareVersion) <= 0) {
+        StatusBar->SetPanelText(0, Paragraph.trimmed());
+        return;
+    }
+    const QString Rest = FileContent.mid(FileContent.indexOf(QLatin1String("version_descr")));
+    QStringList Lines;
+    if (!GetElementItems(Rest, QStringLiteral("ul"), Lines, QString(), QString(), false, QStringConverter::Utf8))
+        return;
+    FSoftwareUpdateData.HistoryUrl = Url;
+    FSoftwareUpdateData.VersionDate = Paragraph.trimmed();
+    FSoftwareUpdateData.Version = Version;
+    FSoftwareUpdateData.Changes.clear();
+    for (const QString& L : Lines)
+        FSoftwareUpdateData.Changes += L + u'\n';
+    NSoftwareUpdate->setEnabled(true);
+    ShowAppUpdateInfo();
+}
+
+void TForm1::ShowAppUpdateInfo()
+{
+    const TSoftwareUpdateData& D = FSoftwareUpdateData;
+    if (D.Version.isEmpty())
+        return;
+    // The version and the day are kept before the notice shows, so that a program closed while
+    // it is open does not check again the same day.
+    Settings.NewVersionNotifyPrevVersion = D.Version;
+    Settings.NewVersionNotifyPrevDate = Date();
+    {
+        TkmSettingsStore Store;
+        Store.WriteString(QStringLiteral("Settings"), QStringLiteral("NewVersionNotifyPrevVersion"), D.Version);
+        Store.WriteString(QStringLiteral("Settings"), QStringLiteral("NewVersionNotifyPrevDate"),
+                          FloatToStr(Settings.NewVersionNotifyPrevDate));
+        Store.Flush();
+    }
+    const QString Text = GetLangStrDef(126, QStringLiteral("A new version of the program is available.")) +
+                         QStringLiteral("\n\n") + GetLangStrDef(560, QStringLiteral("Newest version:")) + u' ' +
+                         D.VersionDate + QStringLiteral("\n\n") + D.Changes;
+    ShowUpdateNotice(this, QString(), Text, D.HistoryUrl);
+}
+
+void TForm1::URLGo(const QString& URL)
+{
+    QDesktopServices::openUrl(QUrl(LanguageSiteAddress(URL, LanguageIndex)));
+}
+
+void TForm1::NUpdateClick()
+{
+    const QString Caption = ProductName() + u' ' + GetFileVersionStr(QCoreApplication::applicationFilePath());
+    if (ShowPrompt(GetLangStrDef(54, QStringLiteral("Visit the web site to look for a new version?")) + u'|' + Caption,
+                   MB_YESNO, MB_ICONQUESTION) == IDYES)
+        URLGo(WebSiteAddress());
+}
+
+void TForm1::NSoftwareUpdateClick()
+{
+    ShowAppUpdateInfo();
+}

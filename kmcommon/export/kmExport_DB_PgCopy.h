@@ -1,0 +1,74 @@
+#pragma once
+// The rows of the database export into a PostgreSQL table sent with the COPY protocol of the
+// client library (libpq) in its text format: each row's values are written once, exactly, as
+// the server reads them (digits of decimals as they are, doubles in their shortest exact form,
+// dates before the year 1 with their era, bytes in hex), a group of rows goes as one COPY.
+//
+// The connection is the target's own PostgreSQL connection when it is one of the data set
+// layer (the rows then run in its transaction); over ODBC a second connection of the client
+// library is opened to the same server, database and user (the server itself names them, and
+// the connection is checked to reach the same running server), with the login of the export.
+// On that connection the caller runs the row transaction and its savepoints (Exec), and rows
+// written one by one go as a COPY of one row.
+//
+// Only for the columns whose source and target types belong to one family (integer, floating
+// point, decimal, boolean, date, date-time, text, bytes); Create returns null for any other
+// mapping or when no such connection can be made, and the export takes its other routes.
+#include "kmTypes_Fields.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TKMConnection;
+class TField;
+struct pg_conn;
+
+class TKMPgCopyRows {
+public:
+    struct TColumn {
+        const TField* Src = nullptr;
+        TFieldType Trg = ftUnknown;
+    };
+    // Head: "INSERT INTO t (a, b) VALUES "; Tuple: one row's values, its parameters written
+    // ":A1", ":A2" ... (1-based indexes into Columns). Password: the export's login password
+    // for a connection of its own.
+    static std::unique_ptr<TKMPgCopyRows> Create(TKMConnection* Db, const QString& Password, const QString& Head,
+                                                 const QString& Tuple, const std::vector<TColumn>& Columns);
+    ~TKMPgCopyRows();
+    TKMPgCopyRows(const TKMPgCopyRows&) = delete;
+    TKMPgCopyRows& operator=(const TKMPgCopyRows&) = delete;
+
+    // The rows go over a connection of their own (the caller runs its transaction by Exec).
+    bool OwnConnection() const { return FOwn; }
+    // Reads the current row of the source fields into the group at Slot (0 starts a group).
+    void Fill(qint32 Slot);
+    // Sends the first Rows rows of the group as one COPY; the rows written. Raises Exception
+    // with the server's message when the COPY fails (then none of them is written).
+    qint64 Execute(qint32 Rows);
+    // Runs a statement without result rows on the connection; raises Exception on failure.
+    void Exec(const char* SQL);
+    bool InTransaction() const;
+
+private:
+    TKMPgCopyRows() = default;
+    bool Probe();
+    // The COPY of a group: started (after a savepoint of its own when the own connection is in
+    // a transaction), its rows sent up to a size, or given up (its rows unwritten).
+    bool StartCopy();
+    void SendUpTo(qsizetype Size);
+    void AbandonCopy();
+    pg_conn* FConn = nullptr;
+    bool FOwn = false;
+    QByteArray FCopySQL;
+    std::vector<TColumn> FColumns;
+    std::vector<int> FOrder;        // the column of each value of a row
+    std::vector<int> FFamilies;     // by column
+    QByteArray FBuf;                // the group's rows in the COPY text format
+    std::vector<qsizetype> FSlotEnd;
+    bool FStreaming = false;
+    bool FGuarded = false;
+    qsizetype FSent = 0;
+    QString FStreamError;
+};

@@ -1,0 +1,446 @@
+// The update check against a local web server: the new-version notice with changes in German
+// and Cyrillic, the version paragraph in the status bar, pages that give nothing, the rule of
+// when the start-up checks, a check cut short by closing the window, and the addresses of the
+// web site in the user's language.
+#include <gtest/gtest.h>
+
+#include "AppIdentity.h"
+#include "AppTestSupport.h"
+#include "KMButton.h"
+#include "Prompt.h"
+#include "TStatusBar.h"
+#include "Unit1.h"
+#include "Update.h"
+#include "kmLang.h"
+#include "kmMenu.h"
+#include "kmProgramSettings.h"
+#include "kmRtlDateTime.h"
+#include "kmRtlFloat.h"
+#include "kmSettingsStore.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// Receives the addresses that the desktop would open.
+class TOpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    TOpenedUrls()
+    {
+        for (const char* Scheme : {"https", "http"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(Scheme), this, "Open");
+    }
+    ~TOpenedUrls() override
+    {
+        for (const char* Scheme : {"https", "http"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(Scheme));
+    }
+    QStringList Opened;
+public slots:
+    void Open(const QUrl& Url) { Opened.append(Url.toString()); }
+};
+
+// Records every new-version notice that shows, presses "Visit Site" on it and closes it, so that
+// no notice waits for a person.
+class TNoticeWatcher {
+public:
+    TNoticeWatcher()
+    {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            for (QWidget* W : QApplication::topLevelWidgets()) {
+                auto* N = qobject_cast<TUpdateFrm*>(W);
+                if (!N || !N->isVisible() || N->property("seen").toBool())
+                    continue;
+                N->setProperty("seen", true);
+                Texts << N->Label1->text();
+                Urls << N->Url;
+                // With KM_SHOT_DIR set the notice is also saved as a picture to look at.
+                const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
+                if (!Dir.isEmpty())
+                    N->grab().save(QStringLiteral("%1/update-notice-%2-%3.png").arg(Dir).arg(LanguageIndex).arg(Texts.size()));
+                N->BtnSite->click();
+                N->accept();
+            }
+        });
+        FTimer.start();
+    }
+    QStringList Texts;
+    QStringList Urls;
+
+private:
+    QTimer FTimer;
+};
+
+// A web server on a port the system chooses, serving a folder and logging each request line.
+class THttpServer {
+public:
+    explicit THttpServer(const QString& Root)
+    {
+        static const char* Script = R"(
+import http.server, sys, os
+os.chdir(sys.argv[1])
+class H(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, fmt, *args):
+        sys.stderr.write(self.requestline + "\n")
+        sys.stderr.flush()
+s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), H)
+print(s.server_address[1], flush=True)
+s.serve_forever()
+)";
+        FProcess.start(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-c"),
+                                                   QString::fromLatin1(Script), Root});
+        if (FProcess.waitForReadyRead(20000))
+            FPort = FProcess.readLine().trimmed().toInt();
+    }
+    ~THttpServer()
+    {
+        FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+    QString Url(const QString& Path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(FPort).arg(Path); }
+    int Port() const { return FPort; }
+    // The request lines received so far.
+    QString Log()
+    {
+        FLog += QString::fromUtf8(FProcess.readAllStandardError());
+        return FLog;
+    }
+
+private:
+    QProcess FProcess;
+    int FPort = 0;
+    QString FLog;
+};
+
+const char* HistoryPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Version history</title></head>
+<body>
+<h1>Version history</h1>
+<p class="version_descr">6.6.0.1 (2024)</p>
+<ul>
+  <li>Berichte: Größenänderung der Überschriften, ä ö ü ß</li>
+  <li>Звіти: виправлено експорт у PDF, ґ є ї</li>
+</ul>
+<p class="version_descr">6.5.0.35 (2023)</p>
+<ul>
+  <li>An older change</li>
+</ul>
+</body></html>
+)";
+
+const char* PageWithoutList = R"(<html><head><meta charset="utf-8"></head><body>
+<p class="version_descr">6.6.0.1 (2024)</p>
+<p>Nothing else yet.</p>
+</body></html>
+)";
+
+void WriteFile(const QString& Name, const QByteArray& Bytes)
+{
+    QDir().mkpath(QFileInfo(Name).path());
+    QFile F(Name);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(Bytes);
+}
+
+class UpdateCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::EnterBuildProgramInEnglish();
+        StartCounter = 1;
+        WriteFile(Site.filePath(QStringLiteral("list/history.html")), HistoryPage);
+        WriteFile(Site.filePath(QStringLiteral("nolist/history.html")), PageWithoutList);
+        QByteArray Random(64 * 1024, '\0');
+        QRandomGenerator Gen(60);
+        for (char& C : Random)
+            C = char(Gen.bounded(256));
+        WriteFile(Site.filePath(QStringLiteral("random/history.html")), Random);
+        Server = std::make_unique<THttpServer>(Site.path());
+        ASSERT_GT(Server->Port(), 0);
+    }
+    void TearDown() override
+    {
+        delete Form;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        StartCounter = 0;
+        LanguageIndex = 0;
+        SetProgramFolder(QString());
+    }
+    // The window once its start repository is listed. The history address is set before the
+    // deferred start-up runs.
+    TForm1* Open(const QString& HistoryUrl = QString())
+    {
+        Form = new TForm1();
+        Form->UpdateHistoryUrl = HistoryUrl;
+        Form->resize(900, 600);
+        Form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
+        QTest::qWait(100);
+        return Form;
+    }
+    // Runs one check of that address as a program of that version and waits for its end.
+    void Check(const QString& Url, const QString& Version)
+    {
+        Form->UpdateHistoryUrl = Url;
+        Form->UpdateCompareVersion = Version;
+        Form->StartUpdateCheck();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Form->UpdateChecksRunning() == 0; }, 20000));
+        QTest::qWait(100);
+    }
+    QString Panel0() const { return Form->StatusBar->Panel(0).Text; }
+
+    apptest::TConfigDir Config;
+    QTemporaryDir Site;
+    std::unique_ptr<THttpServer> Server;
+    TForm1* Form = nullptr;
+};
+
+TEST_F(UpdateCheck, NewerVersionShowsItsChangesOlderOrEqualGoesToTheStatusBar)
+{
+    Open();
+    TOpenedUrls Opened;
+    TNoticeWatcher Notices;
+    TPromptScript Prompts;
+    const QString Url = Server->Url(QStringLiteral("/list/history.html"));
+
+    Check(Url, QStringLiteral("6.5.0.35"));
+    ASSERT_EQ(Notices.Texts.size(), 1);
+    const QString Text = Notices.Texts.first();
+    EXPECT_TRUE(Text.startsWith(GetLangStr(126))) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(GetLangStr(560) + QStringLiteral(" 6.6.0.1 (2024)\n\n"))) << Text.toStdString();
+    // The changes of the first list after the paragraph, intact, one line each.
+    EXPECT_TRUE(Text.endsWith(QStringLiteral("\n\n- Berichte: Größenänderung der Überschriften, ä ö ü ß\n"
+                                             "- Звіти: виправлено експорт у PDF, ґ є ї\n")))
+        << Text.toStdString();
+    EXPECT_FALSE(Text.contains(QStringLiteral("older change")));
+    EXPECT_EQ(Notices.Urls, QStringList{Url});
+    // "Visit Site" opened the page that was read (English: no language folder).
+    EXPECT_EQ(Opened.Opened, QStringList{Url});
+    EXPECT_EQ(Form->SoftwareUpdateData().Version, QStringLiteral("6.6.0.1"));
+    // The version and the day are kept, also in the settings file at once.
+    EXPECT_EQ(Settings.NewVersionNotifyPrevVersion, QStringLiteral("6.6.0.1"));
+    EXPECT_EQ(Settings.NewVersionNotifyPrevDate, Date());
+    {
+        TkmSettingsStore Store;
+        EXPECT_EQ(Store.ReadString(QStringLiteral("Settings"), QStringLiteral("NewVersionNotifyPrevVersion"), {}),
+                  QStringLiteral("6.6.0.1"));
+    }
+    // The hidden "Software Update" shows the last result again.
+    Form->NSoftwareUpdate->trigger();
+    QTest::qWait(100);
+    EXPECT_EQ(Notices.Texts.size(), 2);
+
+    // The same page to a program of that version: the paragraph in status panel 0, no notice.
+    Check(Url, QStringLiteral("6.6.0.1"));
+    EXPECT_EQ(Panel0(), QStringLiteral("6.6.0.1 (2024)"));
+    EXPECT_EQ(Notices.Texts.size(), 2);
+
+    // In German the notice speaks German and "Visit Site" opens the page of the German folder.
+    qint32 German = 2;
+    ASSERT_TRUE(LoadLanguagePack(false, German));
+    LanguageIndex = German;
+    Opened.Opened.clear();
+    Check(Url, QStringLiteral("6.5.0.35"));
+    ASSERT_EQ(Notices.Texts.size(), 3);
+    EXPECT_TRUE(Notices.Texts.last().startsWith(QStringLiteral("Eine neue Version"))) << Notices.Texts.last().toStdString();
+    EXPECT_TRUE(Notices.Texts.last().contains(QStringLiteral("- Звіти: виправлено експорт у PDF, ґ є ї\n")));
+    EXPECT_EQ(Opened.Opened, QStringList{Server->Url(QStringLiteral("/list/de/history.html"))});
+    EXPECT_TRUE(Prompts.Shown().isEmpty());
+}
+
+TEST_F(UpdateCheck, PagesThatGiveNothingShowNothing)
+{
+    Open();
+    TNoticeWatcher Notices;
+    TPromptScript Prompts;
+    // A port that nothing listens on.
+    QTcpServer Closed;
+    ASSERT_TRUE(Closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 ClosedPort = Closed.serverPort();
+    Closed.close();
+
+    const struct {
+        const char* Label;
+        QString Url;
+    } Cases[] = {
+        {"newer version without a list", Server->Url(QStringLiteral("/nolist/history.html"))},
+        {"not found", Server->Url(QStringLiteral("/missing/history.html"))},
+        {"random bytes", Server->Url(QStringLiteral("/random/history.html"))},
+        {"closed port", QStringLiteral("http://127.0.0.1:%1/history.html").arg(ClosedPort)},
+    };
+    for (const auto& C : Cases) {
+        Form->StatusBar->SetPanelText(0, QStringLiteral("12 reports"));
+        Check(C.Url, QStringLiteral("6.5.0.35"));
+        EXPECT_EQ(Panel0(), QStringLiteral("12 reports")) << C.Label;
+        EXPECT_TRUE(Notices.Texts.isEmpty()) << C.Label;
+        EXPECT_TRUE(Prompts.Shown().isEmpty()) << C.Label;
+        EXPECT_TRUE(Form->SoftwareUpdateData().Version.isEmpty()) << C.Label;
+    }
+    // The requests reached the server (the closed port aside).
+    EXPECT_TRUE(Server->Log().contains(QStringLiteral("GET /random/history.html")));
+}
+
+TEST_F(UpdateCheck, StartupChecksOnlyWhenTheRuleSaysSo)
+{
+    const double Today = Date();
+    const struct {
+        qint32 Counter;
+        bool Notify;
+        double PrevDate;
+        bool Checks;
+    } Cases[] = {
+        {12, true, Today - 1, true},
+        {10, true, Today - 1, false}, // not above 10
+        {13, true, Today - 1, false}, // not a multiple of 4
+        {12, false, Today - 1, false},
+        {16, true, Today, false}, // checked today already
+    };
+    const QString Url = Server->Url(QStringLiteral("/list/history.html"));
+    TOpenedUrls Opened;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Counter);
+        {
+            TkmSettingsStore Store;
+            Store.WriteBool(QStringLiteral("Settings"), QStringLiteral("NewVersionNotify"), C.Notify);
+            Store.WriteString(QStringLiteral("Settings"), QStringLiteral("NewVersionNotifyPrevDate"),
+                              FloatToStr(C.PrevDate));
+            Store.Flush();
+        }
+        StartCounter = C.Counter;
+        const int Before = Server->Log().count(QStringLiteral("GET "));
+        TNoticeWatcher Notices;
+        Open(Url);
+        if (C.Checks)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !Notices.Texts.isEmpty(); }, 20000));
+        else
+            QTest::qWait(500);
+        EXPECT_EQ(Server->Log().count(QStringLiteral("GET ")) - Before, C.Checks ? 1 : 0);
+        EXPECT_EQ(Notices.Texts.size(), C.Checks ? 1 : 0);
+        delete Form;
+        Form = nullptr;
+    }
+    // A notice keeps the day: the next start on the same day does not check again.
+    {
+        TkmSettingsStore Store;
+        Store.WriteBool(QStringLiteral("Settings"), QStringLiteral("NewVersionNotify"), true);
+        Store.WriteString(QStringLiteral("Settings"), QStringLiteral("NewVersionNotifyPrevDate"),
+                          FloatToStr(Today - 1));
+        Store.Flush();
+    }
+    StartCounter = 12;
+    int Before = Server->Log().count(QStringLiteral("GET "));
+    TNoticeWatcher Notices;
+    Open(Url);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Notices.Texts.isEmpty(); }, 20000));
+    delete Form;
+    Form = nullptr;
+    EXPECT_EQ(Server->Log().count(QStringLiteral("GET ")), Before + 1);
+    {
+        TkmSettingsStore Store;
+        EXPECT_EQ(Store.ReadString(QStringLiteral("Settings"), QStringLiteral("NewVersionNotifyPrevDate"), {}),
+                  FloatToStr(Today));
+    }
+    Before = Server->Log().count(QStringLiteral("GET "));
+    Open(Url);
+    QTest::qWait(500);
+    EXPECT_EQ(Server->Log().count(QStringLiteral("GET ")), Before);
+    EXPECT_EQ(Notices.Texts.size(), 1);
+}
+
+TEST_F(UpdateCheck, ClosingTheWindowAbortsARunningCheckQuietly)
+{
+    // A server that takes the request and answers only after the window has closed.
+    QTcpServer Slow;
+    ASSERT_TRUE(Slow.listen(QHostAddress::LocalHost, 0));
+    QPointer<QTcpSocket> Peer;
+    QObject::connect(&Slow, &QTcpServer::newConnection, [&] { Peer = Slow.nextPendingConnection(); });
+    Open();
+    TNoticeWatcher Notices;
+    TPromptScript Prompts;
+    Form->StatusBar->SetPanelText(0, QStringLiteral("12 reports"));
+    Form->UpdateHistoryUrl = QStringLiteral("http://127.0.0.1:%1/history.html").arg(Slow.serverPort());
+    Form->UpdateCompareVersion = QStringLiteral("6.5.0.35");
+    Form->StartUpdateCheck();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Peer.isNull(); }, 10000));
+    EXPECT_EQ(Form->UpdateChecksRunning(), 1);
+
+    ASSERT_TRUE(Form->close());
+    EXPECT_EQ(Form->UpdateChecksRunning(), 0);
+    const QString Panel = Form->StatusBar->Panel(0).Text;
+    if (Peer && Peer->state() == QAbstractSocket::ConnectedState) {
+        Peer->write(QByteArray("HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n") + HistoryPage);
+        Peer->flush();
+    }
+    QTest::qWait(500);
+    EXPECT_TRUE(Notices.Texts.isEmpty());
+    EXPECT_TRUE(Prompts.Shown().isEmpty());
+    EXPECT_EQ(Form->StatusBar->Panel(0).Text, Panel);
+    // A check started after closing does nothing either.
+    Form->StartUpdateCheck();
+    EXPECT_EQ(Form->UpdateChecksRunning(), 0);
+    delete Form;
+    Form = nullptr;
+    QTest::qWait(100);
+    EXPECT_TRUE(Notices.Texts.isEmpty());
+}
+
+TEST_F(UpdateCheck, SiteAddressesInTheUsersLanguage)
+{
+    Open();
+    TOpenedUrls Opened;
+    const QString Site = WebSiteAddress();
+    const struct {
+        QString Url;
+        qint32 Lang;
+        QString Expected;
+    } Cases[] = {
+        {Site + QStringLiteral("/faq.html"), 2, Site + QStringLiteral("/de/faq.html")},
+        {Site + QStringLiteral("/faq.html"), 1, Site + QStringLiteral("/ua/faq.html")},
+        {Site + QStringLiteral("/de/faq.html"), 2, Site + QStringLiteral("/de/faq.html")},
+        {Site, 0, Site + QStringLiteral("/")},
+        {Site, 2, Site + QStringLiteral("/de/")},
+        {Site + QStringLiteral("/history.html"), 0, Site + QStringLiteral("/history.html")},
+        {Site + QStringLiteral("/Notes.HTM"), 1, Site + QStringLiteral("/ua/Notes.HTM")},
+        {Site + QStringLiteral("/faq.html"), 4, Site + QStringLiteral("/faq.html")},
+    };
+    for (const auto& C : Cases) {
+        LanguageIndex = C.Lang;
+        Opened.Opened.clear();
+        Form->URLGo(C.Url);
+        EXPECT_EQ(Opened.Opened, QStringList{C.Expected}) << C.Url.toStdString() << " " << C.Lang;
+    }
+
+    // "Check for Update..." asks first and opens the site only on Yes; it never downloads.
+    LanguageIndex = 2;
+    TPromptScript Prompts;
+    Prompts.Answer(IDNO);
+    Prompts.Answer(IDYES);
+    Opened.Opened.clear();
+    Form->NUpdate->trigger();
+    EXPECT_TRUE(Opened.Opened.isEmpty());
+    Form->NUpdate->trigger();
+    EXPECT_EQ(Opened.Opened, QStringList{Site + QStringLiteral("/de/")});
+    ASSERT_EQ(Prompts.Shown().size(), 2);
+    EXPECT_EQ(Prompts.Shown().first().Icon, MB_ICONQUESTION);
+    EXPECT_TRUE(Prompts.Shown().first().Caption.startsWith(ProductName() + u' '));
+    EXPECT_EQ(Form->UpdateChecksRunning(), 0);
+}
+
+} // namespace
+
+#include "UpdateCheckTest.moc"
