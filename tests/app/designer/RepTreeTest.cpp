@@ -11,6 +11,7 @@
 #include "kmLang.h"
 
 #include <QImage>
+#include <QSet>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -286,4 +287,27 @@ TEST_F(ToolWindows, OnlyTheOtherToolWindowDocksBesideADockedOne)
     EXPECT_EQ(Docked[1], std::make_pair(static_cast<QWidget*>(Tree.get()), int(dsTop)));
     Tree->setParent(nullptr);
     Insp->setParent(nullptr);
+}
+
+// The texts of both tool windows are in every pack, and the band names of the tree differ from
+// each other in each of them (the data band's name is not the settings' grouping page).
+TEST_F(ToolWindows, TextsInEveryPack)
+{
+    Open();
+    for (qint32 Pack = 0; Pack < 6; ++Pack) {
+        qint32 Index = Pack;
+        ASSERT_TRUE(LoadLanguagePack(false, Index)) << Pack;
+        for (qint32 Id : {40020, 40401, 40402, 40403, 40421, 40441, 40442, 40443, 40444, 40445, 40446})
+            EXPECT_FALSE(GetLangStr(Id).isEmpty()) << Pack << " " << Id;
+        Tree->SetTexts();
+        Insp->SetTexts();
+        QSet<QString> Names;
+        for (int Row = 0; Row < tnBandRows; ++Row)
+            Names.insert(Tree->BandsNode()->child(Row)->text(0));
+        EXPECT_EQ(Names.size(), tnBandRows) << Pack;
+        EXPECT_FALSE(Names.contains(GetLangStr(40408))) << Pack;
+        EXPECT_EQ(Tree->windowTitle(), GetLangStr(40445));
+        EXPECT_EQ(Insp->windowTitle(), GetLangStr(40441));
+    }
+    apptest::EnterBuildProgramInEnglish();
 }
