@@ -80,6 +80,8 @@ public:
     int UndockedLeft() const { return FUndockedLeft; }
     int UndockedTop() const { return FUndockedTop; }
 
+    // The header's picture: the tree node picture of the selection (0 report .. 16 file icon).
+    void SetHeaderPicture(int Picture);
     // The texts of the window and its controls from the language pack.
     void SetTexts();
     // What the editing rules look at now.

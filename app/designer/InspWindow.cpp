@@ -83,6 +83,12 @@ void TInspFrm::BuildFooter(QVBoxLayout* L)
     L->addWidget(Panel1);
 }
 
+void TInspFrm::SetHeaderPicture(int Picture)
+{
+    const QIcon I = TreeNodePicture(Picture);
+    Image1->setPixmap(I.isNull() ? QPixmap() : I.pixmap(16, 16));
+}
+
 void TInspFrm::SetTexts()
 {
     setWindowTitle(GetLangStrDef(40441, QStringLiteral("Object Inspector")));

@@ -123,7 +123,7 @@ KM_CHILD_TEST(DesignerXChild, Shots)
         Model.AbsIndex = 3;
         Model.FontExpanded = true;
         Insp.SetGridRows(Box.SelectType());
-        Insp.Image1->setPixmap(TreeNodePicture(5).pixmap(16, 16));
+        Insp.SetHeaderPicture(5);
         Insp.resize(260, 520);
         Tree.Tree->expandAll();
         Tree.resize(230, 520);

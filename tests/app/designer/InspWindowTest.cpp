@@ -13,6 +13,7 @@
 #include "kmRtlSettings.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -256,6 +257,15 @@ TEST_F(InspectorWindow, HelpTopicsOfRowsAndTheObjectList)
     EXPECT_EQ(Insp->CurrentHelpTopic(), QStringLiteral("property-pen"));
     Insp->Grid->SetRow(Row(132));
     EXPECT_EQ(Insp->CurrentHelpTopic(), QStringLiteral("property-left"));
+
+    // The header: the node picture left of the object list.
+    Show();
+    Insp->SetHeaderPicture(10);
+    EXPECT_EQ(Insp->Image1->geometry().width(), 20);
+    EXPECT_GE(Insp->ObjectCombo->x(), Insp->Image1->geometry().right());
+    ASSERT_FALSE(Insp->Image1->pixmap().isNull());
+    EXPECT_EQ(Insp->Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+              QImage(QStringLiteral(":/designer/node-10.png")).convertToFormat(QImage::Format_ARGB32));
 
     // Choosing a name in the object list selects its node, which selects the object.
     TCustomComboBox* C = Insp->ObjectCombo;
