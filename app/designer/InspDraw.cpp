@@ -306,7 +306,7 @@ void TInspFrm::ObjectComboDrawItem(QPainter& P, qint32 Index, const QRect& Rect,
     if (State & odComboBoxEdit) {
         PW = Prefix.isEmpty() ? 0 : FM.horizontalAdvance(Arrow) + FM.horizontalAdvance(Prefix);
     } else {
-        for (qint32 Id = 40401; Id <= 40417; ++Id)
+        for (qint32 Id = 40401; Id <= 40416; ++Id)
             PW = std::max(PW, FM.horizontalAdvance(Arrow) + FM.horizontalAdvance(GetLangStr(Id)));
     }
     QRect R = Rect;

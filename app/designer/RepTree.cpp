@@ -42,8 +42,7 @@ int BandOfTreeRow(int Row) { return Row >= 0 && Row < tnBandRows ? PageOrder[siz
 
 qint32 BandNameTextId(int BandIndex)
 {
-    // The data band has an id of its own: 40408 names the report settings' grouping page.
-    return BandIndex == 4 ? 40417 : 40404 + BandIndex;
+    return 40404 + BandIndex;
 }
 
 QIcon TreeNodePicture(int Index)

@@ -43,7 +43,8 @@ qint32 CmdDuplexMode = 0;
 QString CmdPrinterName;
 QString CmdPaperSize;
 QString CmdPaperSource;
-qint32 CmdPrinterCopies = 1;
+// 0 unless "/printercopies=" gives a number above 0: the report's own copies apply then.
+qint32 CmdPrinterCopies = 0;
 QString CmdStaticPassword;
 
 namespace {
@@ -111,6 +112,8 @@ QString TakeFirst(QString& List)
     return Item;
 }
 
+} // namespace
+
 // The text written where a message box would open in an unattended run.
 void WriteToStderr(const QString& Text)
 {
@@ -119,8 +122,6 @@ void WriteToStderr(const QString& Text)
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
-
-} // namespace
 
 bool IsUnattendedRun(const QStringList& Arguments)
 {
@@ -334,7 +335,13 @@ bool TForm1::LoadSelectedReport()
     }
     CloseDS();
     try {
-        MainReport->LoadFromFile(FSelectedReportFile);
+        // A prepared report holds pages, not a template: it is opened by its header.
+        if (QFileInfo(FSelectedReportFile).suffix().compare(QLatin1String("stt"), Qt::CaseInsensitive) == 0) {
+            MainReport->Clear();
+            MainReport->OpenStaticReport(FSelectedReportFile);
+            MainReport->SetModified(false);
+        } else
+            MainReport->LoadFromFile(FSelectedReportFile);
     } catch (const std::exception& E) {
         ShowRunError(QString::fromUtf8(E.what()), QString());
         return false;
@@ -358,6 +365,7 @@ void TForm1::ProcessParams()
     QStringList PathPieces;
     QString ParamNames, ParamValues, ParamTypes, MacroNames, MacroValues, VarNames, VarValues;
     bool HaveParamNames = false, HaveMacroNames = false, HaveVarNames = false, HaveTypes = false;
+    bool CopiesGiven = false;
     for (qsizetype I = 1; I < Args.size(); ++I) {
         const QString O = NormalizedOption(Args[I]);
         if (O.isEmpty()) {
@@ -406,7 +414,8 @@ void TForm1::ProcessParams()
         else if (Prefix("/papersource=", V))
             CmdPaperSource = V;
         else if (Prefix("/printercopies=", V)) {
-            if (CmdPrinterCopies == 1) {
+            if (!CopiesGiven) {
+                CopiesGiven = true;
                 bool Ok = false;
                 const qint32 N = V.toInt(&Ok);
                 CmdPrinterCopies = Ok && N > 0 ? N : 0;
@@ -563,6 +572,7 @@ void TForm1::ProcessParams()
         // The preview formats the report; with "/print" it prints and, with "/closewhendone",
         // closes the program once done.
         CmdLineRun = true;
+        AddStaticPassword(QString(), CmdStaticPassword);
         const bool Print = CmdPrint;
         FCommandLinePrinted = false;
         try {

@@ -46,11 +46,11 @@ TEST_F(ToolWindows, UpdateTreeBuildsNodesPicturesAndTheInspectorList)
     // Fixed nodes: report, data source, page, bands, thirteen bands in page order.
     ASSERT_EQ(Tree->AbsoluteCount(), 17 + 2);
     EXPECT_EQ(Tree->NodeAt(0)->text(0), QStringLiteral("Report"));
-    EXPECT_EQ(Tree->NodeAt(1)->text(0), QStringLiteral("Data source"));
-    const QStringList BandsInOrder = {"Page header", "Report title", "Column header", "Group header",
-                                      "Subgroup 1 header", "Subgroup 2 header", "Data", "Subgroup 2 totals",
-                                      "Subgroup 1 totals", "Group totals", "Page totals", "Report totals",
-                                      "Page footer"};
+    EXPECT_EQ(Tree->NodeAt(1)->text(0), QStringLiteral("Data Source"));
+    const QStringList BandsInOrder = {"Page Header", "Report Title", "Column Header", "Group Header",
+                                      "Subgroup 1 Header", "Subgroup 2 Header", "Data", "Subgroup 2 Totals",
+                                      "Subgroup 1 Totals", "Group Totals", "Page Totals", "Totals",
+                                      "Page Footer"};
     QTreeWidgetItem* Bands = Tree->BandsNode();
     ASSERT_EQ(Bands->childCount(), 13);
     for (int Row = 0; Row < 13; ++Row) {
@@ -86,12 +86,12 @@ TEST_F(ToolWindows, UpdateTreeBuildsNodesPicturesAndTheInspectorList)
         return I < 0 ? -1 : C->ItemObject(I);
     };
     EXPECT_EQ(Code("Report"), 0);
-    EXPECT_EQ(Code("Data source"), 1);
+    EXPECT_EQ(Code("Data Source"), 1);
     EXPECT_EQ(Code("Page"), 2);
     EXPECT_EQ(Code("Bands"), -1);
-    EXPECT_EQ(Code("Page header"), 100);
+    EXPECT_EQ(Code("Page Header"), 100);
     EXPECT_EQ(Code("Data"), 106);
-    EXPECT_EQ(Code("Page footer"), 112);
+    EXPECT_EQ(Code("Page Footer"), 112);
     EXPECT_EQ(Code("Shape1"), 11);
     EXPECT_EQ(Code("Label1"), 1006);
 
@@ -290,7 +290,7 @@ TEST_F(ToolWindows, OnlyTheOtherToolWindowDocksBesideADockedOne)
 }
 
 // The texts of both tool windows are in every pack, and the band names of the tree differ from
-// each other in each of them (the data band's name is not the settings' grouping page).
+// each other in each of them.
 TEST_F(ToolWindows, TextsInEveryPack)
 {
     Open();
@@ -305,7 +305,6 @@ TEST_F(ToolWindows, TextsInEveryPack)
         for (int Row = 0; Row < tnBandRows; ++Row)
             Names.insert(Tree->BandsNode()->child(Row)->text(0));
         EXPECT_EQ(Names.size(), tnBandRows) << Pack;
-        EXPECT_FALSE(Names.contains(GetLangStr(40408))) << Pack;
         EXPECT_EQ(Tree->windowTitle(), GetLangStr(40445));
         EXPECT_EQ(Insp->windowTitle(), GetLangStr(40441));
     }

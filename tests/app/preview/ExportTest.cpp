@@ -8,6 +8,8 @@
 
 #include "ExpOptions.h"
 #include "KMButton.h"
+#include "Password.h"
+#include "../dialogs/DialogTestSupport.h"
 #include "KMReport.h"
 #include "KMReport_DataOptions.h"
 #include "KMReport_Options.h"
@@ -485,11 +487,16 @@ TEST_F(ExportFromPreview, PreparedReportPasswordIsKeptReplacedOrRemoved)
     // The new file shows in the repository's grid.
     EXPECT_TRUE(GridFiles().contains(QStringLiteral("first.stt"))) << GridFiles().join(u',').toStdString();
 
-    // Read back (only its hash is known now), previewed and exported again untouched.
+    // Read back (only its hash is known now), previewed after its password and exported again
+    // untouched.
     Form->ClosePreview();
     MainReport->OpenStaticReport(First);
     ASSERT_TRUE(MainReport->Static());
     ASSERT_TRUE(MainReport->StaticPassword().isEmpty());
+    apptest::WhenShown<TPassFrm>([](TPassFrm* D) {
+        D->Edit1->setText(QStringLiteral("abc"));
+        D->NextBtn->click();
+    });
     P = RunPreview();
     ASSERT_NE(P, nullptr) << Messages().toStdString();
     const QString Second = File(QStringLiteral("second.stt"));
