@@ -284,11 +284,13 @@ qint32 SingleClassType(const QString& C)
 
 } // namespace
 
-TInspFrm::TInspFrm(QWidget* Parent) : QWidget(Parent)
+TInspFrm::TInspFrm(QWidget* Parent) : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("InspFrm"));
     auto* L = new QVBoxLayout(this);
     L->setContentsMargins(0, 0, 0, 0);
+    L->setSpacing(0);
+    BuildHeader(L);
     Grid = new TkmStringGridEx(this);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->SetColCount(2);
@@ -308,6 +310,9 @@ TInspFrm::TInspFrm(QWidget* Parent) : QWidget(Parent)
     };
     Grid->OnExpandRow = [Toggle](QObject*, qint32 ARow, qint32) { Toggle(ARow, true); };
     Grid->OnCollapseRow = [Toggle](QObject*, qint32 ARow, qint32) { Toggle(ARow, false); };
+    BuildFooter(L);
+    ConnectEditors();
+    SetTexts();
 }
 
 TInspFrm::~TInspFrm() = default;

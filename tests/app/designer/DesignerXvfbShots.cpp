@@ -3,7 +3,13 @@
 // folder and KM_SHOT_LANG the language index.
 #include <gtest/gtest.h>
 
+#include "../main/AppTestSupport.h"
 #include "ExprFrm.h"
+#include "Insp.h"
+#include "InspRows.h"
+#include "RepTree.h"
+#include "TCustomComboBox.h"
+#include "kmReportDesigner.h"
 #include "KMReport.h"
 #include "KMReport_TextObjects.h"
 #include "PropEdFrm.h"
@@ -14,7 +20,10 @@
 #include "kmSynEdit.h"
 #include "kmTestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QTreeWidget>
 #include <QImage>
 #include <QTabBar>
 #include <QTest>
@@ -85,6 +94,48 @@ KM_CHILD_TEST(DesignerXChild, Shots)
         Shot(&F, QStringLiteral("report-settings"));
         F.ReportPanel->setCurrentIndex(2);
         Shot(&F, QStringLiteral("report-grouping"));
+    }
+    {
+        // The two tool windows over an example template: a label of the data band selected.
+        TKMReport Inv;
+        Inv.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+        Inv.Sizing(794, 1123);
+        Inv.LoadBuilder();
+        TkmReportDesignerBox Box;
+        Box.SetReport(&Inv);
+        TInspFrm Insp;
+        TTreeFrm Tree;
+        TInspRowModel Model(&Box, &Insp);
+        Insp.Designer = &Model;
+        Insp.TreeFrm = &Tree;
+        Tree.Box = &Box;
+        Tree.Insp = &Insp;
+        Tree.Designer = &Model;
+        Tree.UpdateTree();
+        TKMBand* Data = Inv.Bands(biData);
+        for (int I = 0; I < Data->ComponentCount(); ++I)
+            if (auto* L = qobject_cast<TKMLabel*>(Data->Components(I))) {
+                Box.SelectReportObject(L, false);
+                Tree.SelectNodeQuietly(Tree.GetNodeFromObject(L));
+                Insp.ObjectCombo->SetItemIndex(Insp.ObjectCombo->IndexOf(L->Name()));
+                break;
+            }
+        Model.AbsIndex = 3;
+        Model.FontExpanded = true;
+        Insp.SetGridRows(Box.SelectType());
+        Insp.SetHeaderPicture(5);
+        Insp.resize(260, 520);
+        Tree.Tree->expandAll();
+        Tree.resize(230, 520);
+        Shot(&Tree, QStringLiteral("tree"));
+        Shot(&Insp, QStringLiteral("inspector"));
+        Insp.ObjectCombo->showPopup();
+        QTest::qWait(100);
+        if (!qEnvironmentVariable("KM_SHOT_DIR").isEmpty())
+            QApplication::activePopupWidget() ? (void)QApplication::activePopupWidget()->grab().save(
+                                                    QDir(qEnvironmentVariable("KM_SHOT_DIR")).filePath(QStringLiteral("object-list.png")))
+                                              : (void)0;
+        Insp.ObjectCombo->hidePopup();
     }
     MainReport = nullptr;
 }

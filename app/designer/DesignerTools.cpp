@@ -1,0 +1,63 @@
+#include "DesignerTools.h"
+
+#include <QKeyEvent>
+#include <QRect>
+
+bool TDesignerCommand::Execute() const
+{
+    if (!Run || (Enabled && !Enabled()))
+        return false;
+    Run();
+    return true;
+}
+
+TDropSide DropZone(QPoint P, QSize Size)
+{
+    const int W = Size.width(), H = Size.height(), W5 = W / 5, H5 = H / 5;
+    // QRect(x, y, w, h) holds its left and top edges and not the right and bottom ones.
+    auto In = [P](int L, int T, int R, int B) { return P.x() >= L && P.x() < R && P.y() >= T && P.y() < B; };
+    if (In(0, 0, W5, H))
+        return dsLeft;
+    if (In(W5, 0, 4 * W5, H5))
+        return dsTop;
+    if (In(4 * W5, 0, W, H))
+        return dsRight;
+    if (In(W5, 4 * H5, 4 * W5, H))
+        return dsBottom;
+    if (In(W5, H5, 4 * W5, 4 * H5))
+        return dsClient;
+    return dsNone;
+}
+
+bool ForwardDesignerShortcut(const TDesignerToolHooks& Hooks, const QKeyEvent* Event)
+{
+    const Qt::KeyboardModifiers M = Event->modifiers() & ~Qt::KeypadModifier;
+    if (Event->key() == Qt::Key_F11) {
+        if (Hooks.Properties) {
+            Hooks.Properties();
+            return true;
+        }
+        return false;
+    }
+    if (M != Qt::ControlModifier)
+        return false;
+    switch (Event->key()) {
+    case Qt::Key_A: return Hooks.SelectAll.Execute();
+    case Qt::Key_O: return Hooks.LoadTemplate.Execute();
+    case Qt::Key_P: return Hooks.Preview.Execute();
+    case Qt::Key_S: return Hooks.Save.Execute();
+    default: return false;
+    }
+}
+
+bool TKeySeen::Same(const QKeyEvent* E) const
+{
+    return E && E == Event && E->key() == Key && int(E->modifiers()) == Modifiers;
+}
+
+void TKeySeen::Set(const QKeyEvent* E)
+{
+    Event = E;
+    Key = E ? E->key() : 0;
+    Modifiers = E ? int(E->modifiers()) : 0;
+}

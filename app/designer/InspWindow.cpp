@@ -1,0 +1,325 @@
+// The inspector as a tool window: its header (picture and object list), its footer (settings,
+// help, data offset), the editing of its grid's value column, and its place among the designer's
+// tool windows.
+#include "Insp.h"
+
+#include "InspRows.h"
+#include "KMReport.h"
+#include "KMReport_DataOptions.h"
+#include "RepTree.h"
+#include "TCustomComboBox.h"
+#include "kmAppUtils.h"
+#include "kmHelp.h"
+#include "kmLang.h"
+#include "kmReportDesigner.h"
+#include "kmRtlSettings.h"
+#include "kmStringGrid.h"
+#include "kmException.h"
+#include "kmPropertyValues.h"
+#include "Prompt.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+void TInspFrm::BuildHeader(QVBoxLayout* L)
+{
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(25);
+    auto* H = new QHBoxLayout(Panel2);
+    H->setContentsMargins(2, 2, 2, 1);
+    H->setSpacing(2);
+    Image1 = new QLabel(Panel2);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(20, 20);
+    Image1->setAlignment(Qt::AlignCenter);
+    H->addWidget(Image1);
+    ObjectCombo = new TCustomComboBox(Panel2);
+    ObjectCombo->setObjectName(QStringLiteral("ObjectCombo"));
+    ObjectCombo->SetStyle(csOwnerDrawFixed);
+    ObjectCombo->SetSorted(true);
+    ObjectCombo->setMaxVisibleItems(16);
+    ObjectCombo->setFocusPolicy(Qt::ClickFocus);
+    ObjectCombo->setFixedHeight(20);
+    ObjectCombo->setMinimumWidth(60);
+    ObjectCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ObjectCombo->OnChange = [this](QObject*) { ObjectComboChange(); };
+    H->addWidget(ObjectCombo, 1);
+    L->addWidget(Panel2);
+}
+
+void TInspFrm::BuildFooter(QVBoxLayout* L)
+{
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(30);
+    auto* H = new QHBoxLayout(Panel1);
+    H->setContentsMargins(8, 3, 8, 3);
+    FormBtn = new QPushButton(Panel1);
+    FormBtn->setObjectName(QStringLiteral("FormBtn"));
+    FormBtn->setMinimumWidth(100);
+    connect(FormBtn, &QPushButton::clicked, this, [this] { FormBtnClick(); });
+    H->addWidget(FormBtn);
+    HelpBtn = new QToolButton(Panel1);
+    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
+    HelpBtn->setAutoRaise(true);
+    HelpBtn->setText(QStringLiteral("?"));
+    HelpBtn->setFixedSize(41, 24);
+    connect(HelpBtn, &QToolButton::clicked, this, [this] { HelpBtnClick(); });
+    H->addWidget(HelpBtn);
+    OffsetCheck = new QCheckBox(Panel1);
+    OffsetCheck->setObjectName(QStringLiteral("OffsetCheck"));
+    OffsetCheck->setVisible(false);
+    connect(OffsetCheck, &QCheckBox::toggled, this, [this] { Grid->viewport()->update(); });
+    H->addWidget(OffsetCheck);
+    H->addStretch(1);
+    L->addWidget(Panel1);
+}
+
+void TInspFrm::SetHeaderPicture(int Picture)
+{
+    const QIcon I = TreeNodePicture(Picture);
+    Image1->setPixmap(I.isNull() ? QPixmap() : I.pixmap(16, 16));
+}
+
+void TInspFrm::SetTexts()
+{
+    setWindowTitle(GetLangStrDef(40441, QStringLiteral("Object Inspector")));
+    FormBtn->setText(GetLangStr(40442));
+    HelpBtn->setToolTip(GetLangStr(40741).remove(QLatin1Char('&')));
+    OffsetCheck->setText(GetLangStrDef(40443, QStringLiteral("Data offset")));
+    Grid->setToolTip(GetLangStr(40444));
+}
+
+TInspEditState TInspFrm::EditState() const
+{
+    TInspEditState S;
+    if (!Designer)
+        return S;
+    S.AbsIndex = Designer->AbsIndex;
+    if (TkmReportDesignerBox* B = Designer->Box()) {
+        S.SelectType = B->SelectType();
+        S.BandIndex = B->BandIndex();
+        S.SelectedCount = qint32(B->SelectedObjects().size());
+    }
+    if (TKMReport* R = Designer->Report())
+        S.DataSourceType = R->DataOptions()->DataSourceType();
+    return S;
+}
+
+qint32 TInspFrm::RowCodeOf(qint32 Row) const
+{
+    const QString Data = InspRowDataText(Grid, Row);
+    return Data.contains(QLatin1Char('/')) ? InspRowCode(Data) : -1;
+}
+
+void TInspFrm::ApplyRow(qint32 Row)
+{
+    if (!Designer || RowCodeOf(Row) < 0)
+        return;
+    try {
+        Designer->ApplyGridValues(Row);
+    } catch (const Exception& E) {
+        ShowPrompt(E.Message(), MB_OK, MB_ICONERROR);
+    }
+}
+
+void TInspFrm::ConnectEditors()
+{
+    Grid->SetColWidths(0, 111);
+    Grid->SetColWidths(1, 113);
+    Grid->SetDefaultRowHeight(18);
+    Grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goEditing |
+                     goAlwaysShowEditor);
+    Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only the value column holds the cursor; a click on a caption moves it to the value.
+    Grid->OnSelectCell = [this](QObject*, qint32 ACol, qint32 ARow, bool& CanSelect) {
+        CanSelect = ACol == 1;
+        if (!CanSelect && ARow >= 0 && ARow < Grid->RowCount()) {
+            Grid->SetRow(ARow);
+            Grid->SetCol(1);
+        }
+    };
+    Grid->OnGetEditButtonStyle = [this](QObject*, qint32 ACol, qint32 ARow, TInplaceButtonStyle& Style) {
+        const qint32 Code = RowCodeOf(ARow);
+        if (ACol == 1 && Code >= 0)
+            Style = InspButtonStyle(Code, EditState());
+    };
+    Grid->OnGetPicklist = [this](QObject*, qint32, qint32 ARow, QStringList& List) {
+        const qint32 Code = RowCodeOf(ARow);
+        if (Code < 0 || BandRowDisabled(Code, EditState()))
+            return;
+        const TInspEditState S = EditState();
+        TPropertyValueSource Source;
+        if (Designer)
+            Source.Report = Designer->Report();
+        GetPropertyValueList(Code, List, S.SelectType, S.DataSourceType, Source);
+    };
+    Grid->OnGetEditLimit = [this](QObject*, qint32& MaxLength) {
+        const qint32 Code = RowCodeOf(Grid->Row());
+        if (Code >= 0 && InspEditLimit(Code) > 0)
+            MaxLength = InspEditLimit(Code);
+    };
+    Grid->OnGetEditReadOnly = [this](QObject*, qint32, qint32 ARow, bool& ReadOnly) {
+        const qint32 Code = RowCodeOf(ARow);
+        if (Code >= 0 && InspReadOnly(Code, EditState()))
+            ReadOnly = true;
+    };
+    Grid->OnGetCellParams = [this](QObject*, qint32 ACol, qint32 ARow, TCellParams& P) {
+        GridGetCellParams(ACol, ARow, P);
+    };
+    Grid->OnDrawCell = [this](QObject*, qint32 ACol, qint32 ARow, const QRect& R, TGridDrawState) {
+        GridDrawCell(ACol, ARow, R);
+    };
+    Grid->OnDrawPickListItem = [this](QObject*, QPainter& P, const QString& T, const QRect& R, qint32, qint32 ARow,
+                                      TOwnerDrawState S) { GridDrawPickListItem(P, T, R, ARow, quint32(S)); };
+    ObjectCombo->OnDrawItem = [this](QObject*, QPainter& P, qint32 Index, const QRect& R, TOwnerDrawState S) {
+        ObjectComboDrawItem(P, Index, R, quint32(S));
+    };
+    Grid->OnEditButtonClick = [this](QObject*) { GridEllipsisClick(true); };
+    Grid->OnSetEditText = [this](QObject*, qint32, qint32 ARow, const QString&) { ApplyRow(ARow); };
+    Grid->installEventFilter(this);
+    Grid->viewport()->installEventFilter(this);
+    Grid->OnShowEditor = [this](QObject*, qint32, qint32, bool&) {
+        if (Grid->InplaceEditor())
+            Grid->InplaceEditor()->installEventFilter(this);
+    };
+    installEventFilter(this);
+}
+
+QString TInspFrm::CurrentHelpTopic() const
+{
+    const QString Data = InspRowDataText(Grid, Grid->Row());
+    if (Data.isEmpty())
+        return QString();
+    qsizetype P = Data.indexOf(QLatin1Char('|'));
+    if (P < 0)
+        P = Data.indexOf(QLatin1Char('/'));
+    return P < 0 ? Data : Data.left(P);
+}
+
+void TInspFrm::HelpBtnClick()
+{
+    const QString Topic = CurrentHelpTopic();
+    if (!Topic.isEmpty())
+        ShowHelpTopic(Topic);
+}
+
+void TInspFrm::FormBtnClick()
+{
+    if (Hooks.ReportSettings)
+        Hooks.ReportSettings(Designer && Designer->AbsIndex == 0);
+}
+
+void TInspFrm::ObjectComboChange()
+{
+    if (!TreeFrm)
+        return;
+    if (QTreeWidgetItem* Node = TreeFrm->FindNodeByName(ObjectCombo->Text())) {
+        TreeFrm->Tree->setCurrentItem(Node);
+        Grid->setFocus();
+    }
+}
+
+bool TInspFrm::GridMouseDown(QPoint P)
+{
+    const TGridCoord C = Grid->MouseCoord(P.x(), P.y());
+    if (C.X != 1 || C.Y < 0 || C.Y >= Grid->RowCount())
+        return false;
+    if (!CheckGlyphRect(Grid->CellRect(C.X, C.Y)).contains(P))
+        return false;
+    const qint32 Code = RowCodeOf(C.Y);
+    const QString Text = Grid->Cells(1, C.Y);
+    // A band row that does not apply to the selected band is read-only: its glyph does not flip.
+    if (!IsYesNoRow(Code) || Text.isEmpty() || BandRowDisabled(Code, EditState()))
+        return false;
+    const QString NewText = YesNoText(!IsYesText(Text));
+    Grid->SetCells(1, C.Y, NewText);
+    if (Grid->EditorMode() && Grid->Row() == C.Y && Grid->InplaceEditor())
+        Grid->InplaceEditor()->setText(NewText);
+    // The cell is committed through the grid's own commit path, as a typed value would be.
+    if (Grid->OnSetEditText)
+        Grid->OnSetEditText(Grid, 1, C.Y, NewText);
+    return true;
+}
+
+bool TInspFrm::DockClient(QWidget* Dropped, QPoint ClientPos)
+{
+    if (!qobject_cast<TTreeFrm*>(Dropped) || !parentWidget() || isWindow() || !Hooks.DockBeside)
+        return false;
+    Hooks.DockBeside(this, Dropped, DropZone(ClientPos, size()));
+    return true;
+}
+
+bool TInspFrm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == Grid->viewport() && Event->type() == QEvent::MouseButtonPress) {
+        auto* M = static_cast<QMouseEvent*>(Event);
+        if (M->button() == Qt::LeftButton && GridMouseDown(M->position().toPoint()))
+            return true;
+    }
+    if (Watched == Grid->viewport() && Event->type() == QEvent::MouseMove)
+        GridMouseMove(static_cast<QMouseEvent*>(Event)->position().toPoint());
+    if (Event->type() == QEvent::KeyRelease)
+        FLastKey.Set(nullptr);
+    if (Event->type() == QEvent::KeyPress) {
+        auto* K = static_cast<QKeyEvent*>(Event);
+        // The editor, the grid and the window see a key that each leaves: forward it once.
+        if (!FLastKey.Same(K))
+            ForwardDesignerShortcut(Hooks, K);
+        FLastKey.Set(K);
+        const bool Editor = Grid->InplaceEditor() && Watched == Grid->InplaceEditor();
+        if (Watched == Grid || Editor) {
+            const qint32 Code = RowCodeOf(Grid->Row());
+            if (K->key() == Qt::Key_Escape && Designer && Code >= 0) {
+                Designer->Cancelling(Grid->Row());
+                if (Grid->InplaceEditor())
+                    Grid->InplaceEditor()->setText(Grid->Cells(1, Grid->Row()));
+            } else if (K->key() == Qt::Key_F1) {
+                HelpBtnClick();
+                return true;
+            } else if (Editor && Code >= 0 && !K->text().isEmpty()) {
+                for (QChar Ch : K->text())
+                    if (!InspKeyAccepted(Code, Ch, UserFormatSettings().DecimalSeparator))
+                        return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TInspFrm::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    if (!isWindow() && Hooks.ShowDockPanel)
+        Hooks.ShowDockPanel(this, true);
+}
+
+void TInspFrm::closeEvent(QCloseEvent* Event)
+{
+    if (!isWindow() && Hooks.ShowDockPanel)
+        Hooks.ShowDockPanel(this, false);
+    Event->accept();
+}
+
+void TInspFrm::moveEvent(QMoveEvent* Event)
+{
+    QWidget::moveEvent(Event);
+    if (isWindow()) {
+        FUndockedLeft = x();
+        FUndockedTop = y();
+    }
+}
+
+void TInspFrm::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+}

@@ -1,0 +1,490 @@
+// The inspector window's editing of its value column on real reports: which editor each row gets
+// (button, read-only, length), which characters it takes, check glyphs flipping Yes/No values as
+// one undoable edit, Esc putting the row back, the help topic of a row and the object list.
+#include <gtest/gtest.h>
+
+#include "ToolWindowsFixture.h"
+
+#include "KMReport_Pictures.h"
+#include "KMReport_Shapes.h"
+#include "KMReport_TextObjects.h"
+#include "TCustomComboBox.h"
+#include "kmAppUtils.h"
+#include "kmRtlSettings.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+void AddObjects(TKMReport& R)
+{
+    TKMBand* Data = R.Bands(biData);
+    Data->SetVisible(true);
+    Data->SetHeightPix(100);
+    R.Bands(biPageHeader)->SetVisible(true);
+    int X = 0;
+    auto Put = [&X](TKMPrintable* O, const char* Name) {
+        O->SetName(QLatin1String(Name));
+        O->SetLeftPix(X += 40);
+        O->SetWidthPix(30);
+        O->SetHeightPix(20);
+    };
+    Put(new TKMLabel(Data), "Label1");
+    Put(new TKMLabel(Data), "Label2");
+    Put(new TKMShape(Data), "Shape1");
+    Put(new TKMImage(Data), "Picture1");
+    Put(new TKMFileIcon(Data), "FileIcon1");
+    Put(new TKMDBText(Data), "DBText1");
+}
+
+class InspectorWindow : public ToolWindows {
+protected:
+    void Show()
+    {
+        Insp->resize(260, 600);
+        Insp->show();
+        QApplication::processEvents();
+    }
+    void SelectBand(int Index)
+    {
+        Box->DeSelectAll();
+        Box->SelectReportObject(Report.Bands(Index), false);
+        SelectRows();
+    }
+    void SelectReportNode()
+    {
+        Box->DeSelectAll();
+        Box->SelectReport();
+        Model->AbsIndex = 0;
+        Insp->SetGridRows(ctReport);
+    }
+    TInplaceButtonStyle Style(int Code)
+    {
+        TInplaceButtonStyle S = ibNone;
+        Insp->Grid->OnGetEditButtonStyle(Insp->Grid, 1, Row(Code), S);
+        return S;
+    }
+    bool ReadOnly(int Code)
+    {
+        bool R = false;
+        Insp->Grid->OnGetEditReadOnly(Insp->Grid, 1, Row(Code), R);
+        return R;
+    }
+    int Limit(int Code)
+    {
+        Insp->Grid->SetRow(Row(Code));
+        qint32 L = 0;
+        Insp->Grid->OnGetEditLimit(Insp->Grid, L);
+        return L;
+    }
+    // The value editor of a row, open and emptied.
+    QLineEdit* Editor(int Code)
+    {
+        Insp->Grid->setFocus();
+        Insp->Grid->SetRow(Row(Code));
+        Insp->Grid->SetCol(1);
+        Insp->Grid->ShowEditor();
+        auto* E = Insp->Grid->InplaceEditor();
+        EXPECT_NE(E, nullptr);
+        if (E)
+            E->clear();
+        return E;
+    }
+    QPoint GlyphCentre(int Code)
+    {
+        return CheckGlyphRect(Insp->Grid->CellRect(1, Row(Code))).center();
+    }
+};
+
+} // namespace
+
+TEST_F(InspectorWindow, EditorOfEveryRowKind)
+{
+    AddObjects(Report);
+    Open();
+    struct TCase {
+        std::function<void()> Select;
+        const char* What;
+        int Code;
+        TInplaceButtonStyle Style;
+        bool ReadOnly;
+        int Limit;
+    };
+    auto One = [this](const char* N) { return [this, N] { Select(Obj(N)); }; };
+    auto Two = [this] {
+        Box->DeSelectAll();
+        Box->SelectReportObject(Obj("Label1"), false);
+        Box->SelectReportObject(Obj("Label2"), true);
+        SelectRows();
+    };
+    auto Band = [this](int I) { return [this, I] { SelectBand(I); }; };
+    auto ReportNode = [this] { SelectReportNode(); };
+    const QList<TCase> Cases = {
+        {One("Label1"), "label colour", 101, ibEllipsis, false, 0},
+        {One("Label1"), "label text", 301, ibEllipsis, false, 0},
+        {One("Label1"), "label font", 241, ibEllipsis, true, 0},
+        {One("Label1"), "label visible", 141, ibAuto, false, 4},
+        {One("Label1"), "label height", 131, ibNone, false, 6},
+        {One("Label1"), "label left", 132, ibNone, false, 6},
+        {One("Label1"), "label alignment", 191, ibAuto, false, 0},
+        {One("Label1"), "label name", 102, ibNone, false, 0},
+        {One("Label1"), "label text offset", 261, ibNone, false, 4},
+        {Two, "two labels' text", 301, ibNone, false, 0},
+        {Two, "two labels' colour", 101, ibEllipsis, false, 0},
+        {One("Shape1"), "shape kind", 229, ibAuto, true, 0},
+        {One("Shape1"), "shape brush group", 221, ibNone, true, 0},
+        {One("Picture1"), "picture", 202, ibEllipsis, true, 0},
+        {One("Picture1"), "picture stretch", 203, ibAuto, false, 4},
+        {One("FileIcon1"), "file icon stretch", 203, ibNone, false, 4},
+        {One("FileIcon1"), "file icon index", 204, ibNone, false, 4},
+        {One("DBText1"), "data field", 181, ibAuto, false, 0},
+        {Band(biData), "data band on first page", 52, ibNone, true, 4},
+        {Band(biData), "data band stretching", 171, ibAuto, false, 4},
+        {Band(biPageHeader), "page header on first page", 52, ibAuto, false, 4},
+        {Band(biPageHeader), "page header on last page", 53, ibNone, true, 4},
+        {Band(biPageHeader), "page header stretching", 171, ibNone, true, 4},
+        {Band(biPageHeader), "page header new page", 51, ibAuto, false, 4},
+        {ReportNode, "report variables", 0, ibEllipsis, true, 0},
+        {ReportNode, "report printer", 4, ibAuto, true, 0},
+        {ReportNode, "report description", 1, ibEllipsis, false, 0},
+        {ReportNode, "report format", 11, ibAuto, true, 0},
+    };
+    for (const TCase& C : Cases) {
+        C.Select();
+        ASSERT_GE(Row(C.Code), 0) << C.What;
+        EXPECT_EQ(Style(C.Code), C.Style) << C.What;
+        EXPECT_EQ(ReadOnly(C.Code), C.ReadOnly) << C.What;
+        EXPECT_EQ(Limit(C.Code), C.Limit) << C.What;
+    }
+}
+
+TEST_F(InspectorWindow, TypedCharactersAreFilteredPerRow)
+{
+    AddObjects(Report);
+    Open();
+    Select(Obj("Label1"));
+    Show();
+    const QString Sep = UserFormatSettings().DecimalSeparator;
+    struct TCase {
+        int Code;
+        QString Typed;
+        QString Kept;
+    };
+    const QList<TCase> Cases = {
+        {131, "-1x2" + Sep + "5", "12" + Sep + "5"},  // height: digits and the separator
+        {132, "-1x2" + Sep + "5", "-12" + Sep + "5"}, // left: a minus sign too
+        {261, "-1x2" + Sep + "5", "125"},             // text offset: whole numbers
+        {142, "a-1", "a-1"},                          // hyperlink: every character
+    };
+    for (const TCase& C : Cases) {
+        QLineEdit* E = Editor(C.Code);
+        ASSERT_NE(E, nullptr);
+        QTest::keyClicks(E, C.Typed);
+        EXPECT_EQ(E->text(), C.Kept) << C.Code;
+        QTest::keyClick(E, Qt::Key_Escape);
+    }
+}
+
+TEST_F(InspectorWindow, EscPutsTheRowBack)
+{
+    AddObjects(Report);
+    Open();
+    Select(Obj("Label1"));
+    Show();
+    const QString Before = Insp->Grid->Cells(1, Row(131));
+    QLineEdit* E = Editor(131);
+    QTest::keyClicks(E, QStringLiteral("77"));
+    QTest::keyClick(E, Qt::Key_Escape);
+    EXPECT_EQ(Insp->Grid->Cells(1, Row(131)), Before);
+    EXPECT_EQ(Obj("Label1")->HeightPix(), 20);
+}
+
+TEST_F(InspectorWindow, CheckGlyphFlipsOnceAndFollowsTheBandRules)
+{
+    AddObjects(Report);
+    Open();
+    Select(Obj("Label1"));
+    Show();
+    ASSERT_EQ(Insp->Grid->Cells(1, Row(141)), YesNoText(true));
+    const qsizetype Before = Steps();
+    QWidget* V = Insp->Grid->viewport();
+    // Two pixels left of the glyph: nothing.
+    const QRect G = CheckGlyphRect(Insp->Grid->CellRect(1, Row(141)));
+    QTest::mouseClick(V, Qt::LeftButton, {}, QPoint(G.left() - 2, G.center().y()));
+    EXPECT_TRUE(Obj("Label1")->Visible());
+    EXPECT_EQ(Steps(), Before);
+    // On the glyph: flipped and applied once.
+    QTest::mouseClick(V, Qt::LeftButton, {}, GlyphCentre(141));
+    EXPECT_FALSE(Obj("Label1")->Visible());
+    EXPECT_EQ(Insp->Grid->Cells(1, Row(141)), YesNoText(false));
+    EXPECT_EQ(Steps(), Before + 1);
+    Report.Undo();
+    EXPECT_TRUE(Obj("Label1")->Visible());
+
+    // Row 52 of the data band is read-only there and does not flip; of the page header it does.
+    SelectBand(biData);
+    const bool DataFirst = Report.Bands(biData)->OnFirstPage();
+    QTest::mouseClick(V, Qt::LeftButton, {}, GlyphCentre(52));
+    EXPECT_EQ(Report.Bands(biData)->OnFirstPage(), DataFirst);
+    SelectBand(biPageHeader);
+    const bool HeaderFirst = Report.Bands(biPageHeader)->OnFirstPage();
+    QTest::mouseClick(V, Qt::LeftButton, {}, GlyphCentre(52));
+    EXPECT_EQ(Report.Bands(biPageHeader)->OnFirstPage(), !HeaderFirst);
+}
+
+TEST_F(InspectorWindow, OnlyTheValueColumnTakesTheCursor)
+{
+    AddObjects(Report);
+    Open();
+    Select(Obj("Label1"));
+    Show();
+    const QRect Caption = Insp->Grid->CellRect(0, Row(133));
+    QTest::mouseClick(Insp->Grid->viewport(), Qt::LeftButton, {}, Caption.center());
+    EXPECT_EQ(Insp->Grid->Col(), 1);
+    EXPECT_EQ(Insp->Grid->Row(), Row(133));
+}
+
+TEST_F(InspectorWindow, HelpTopicsOfRowsAndTheObjectList)
+{
+    AddObjects(Report);
+    Open();
+    Select(Obj("Shape1"));
+    Insp->Grid->SetRow(Row(224));
+    EXPECT_EQ(InspRowDataText(Insp->Grid, Insp->Grid->Row()), QStringLiteral("property-pen|+4/224"));
+    EXPECT_EQ(Insp->CurrentHelpTopic(), QStringLiteral("property-pen"));
+    Insp->Grid->SetRow(Row(132));
+    EXPECT_EQ(Insp->CurrentHelpTopic(), QStringLiteral("property-left"));
+
+    // The header: the node picture left of the object list.
+    Show();
+    Insp->SetHeaderPicture(10);
+    EXPECT_EQ(Insp->Image1->geometry().width(), 20);
+    EXPECT_GE(Insp->ObjectCombo->x(), Insp->Image1->geometry().right());
+    ASSERT_FALSE(Insp->Image1->pixmap().isNull());
+    EXPECT_EQ(Insp->Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+              QImage(QStringLiteral(":/designer/node-10.png")).convertToFormat(QImage::Format_ARGB32));
+
+    // Choosing a name in the object list selects its node, which selects the object.
+    TCustomComboBox* C = Insp->ObjectCombo;
+    const int I = C->IndexOf(QStringLiteral("Label2"));
+    ASSERT_GE(I, 0);
+    C->SetItemIndex(I);
+    emit C->activated(I);
+    EXPECT_EQ(Tree->Tree->currentItem(), Tree->FindNodeByName(QStringLiteral("Label2")));
+    EXPECT_EQ(Box->SelectedObjects(), QList<TKMPrintable*>{Obj("Label2")});
+}
+
+namespace {
+
+// The leftmost pixel of a cell row band that is much darker than the cell's background.
+int FirstDarkX(const QImage& Img, const QRect& Cell)
+{
+    const QColor Back = Img.pixelColor(Cell.right() - 2, Cell.top() + 2);
+    for (int X = Cell.left(); X < Cell.right(); ++X)
+        for (int Y = Cell.top() + 3; Y < Cell.bottom() - 2; ++Y)
+            if (qGray(Img.pixel(X, Y)) + 80 < qGray(Back.rgb()))
+                return X;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(InspectorWindow, CellDrawingSwatchesGlyphsSamplesAndTheDataOffset)
+{
+    AddObjects(Report);
+    Open();
+    Obj("Label1")->SetBackgroundColor(QStringLiteral("#FF0000"));
+    Obj("Label2")->SetVisible(false);
+    Select(Obj("Label1"));
+    Show();
+    // The current row (holding the editor) is away from the probed rows.
+    Insp->Grid->SetRow(Row(131));
+    QImage Img = Insp->Grid->viewport()->grab().toImage();
+    // The swatch box of the colour row is red inside.
+    const QRect Colour = Insp->Grid->CellRect(1, Row(101));
+    EXPECT_EQ(Img.pixelColor(Colour.left() + 10, Colour.center().y()), QColor(Qt::red));
+    // The glyph of a Yes row is the checked picture.
+    const QRect G = CheckGlyphRect(Insp->Grid->CellRect(1, Row(141)));
+    const QImage Checked = CheckGlyphPicture(true, false).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(Img.copy(G).convertToFormat(QImage::Format_RGB32), Checked);
+    // The value text of a plain row starts at the cell's left; with the offset check at 44.
+    const QRect Name = Insp->Grid->CellRect(1, Row(102));
+    const int Plain = FirstDarkX(Img, Name) - Name.left();
+    EXPECT_GE(Plain, 2);
+    EXPECT_LE(Plain, 8);
+    Insp->OffsetCheck->setChecked(true);
+    Img = Insp->Grid->viewport()->grab().toImage();
+    const int Shifted = FirstDarkX(Img, Name) - Name.left();
+    EXPECT_GE(Shifted, 44);
+    EXPECT_LE(Shifted, 50);
+    Insp->OffsetCheck->setChecked(false);
+
+    // A hidden label's glyph is the unchecked picture.
+    Select(Obj("Label2"));
+    Img = Insp->Grid->viewport()->grab().toImage();
+    const QRect G2 = CheckGlyphRect(Insp->Grid->CellRect(1, Row(141)));
+    EXPECT_EQ(Img.copy(G2).convertToFormat(QImage::Format_RGB32),
+              CheckGlyphPicture(false, false).convertToFormat(QImage::Format_RGB32));
+
+    // A dashed pen: the sample line has gaps; a solid one has none.
+    auto* S = Obj<TKMShape>("Shape1");
+    Model->PenExpanded = true;
+    for (const auto& [Style, Gaps] : {std::pair{0, false}, std::pair{1, true}}) {
+        S->SetPenStyle(Style);
+        Select(S);
+        ASSERT_GE(Row(227), 0);
+        Img = Insp->Grid->viewport()->grab().toImage();
+        const QRect Cell = Insp->Grid->CellRect(1, Row(227));
+        const int Y = (Cell.top() + 3 + Cell.bottom() + 1 - 3) / 2;
+        int Light = 0;
+        for (int X = Cell.left() + 6; X < Cell.left() + 36; ++X)
+            Light += qGray(Img.pixel(X, Y)) > 128 ? 1 : 0;
+        EXPECT_EQ(Light > 0, Gaps) << Style << " light pixels " << Light;
+    }
+}
+
+// --- Ellipsis dialogs -------------------------------------------------------------------------
+
+#include "../dialogs/DialogTestSupport.h"
+#include "ExprFrm.h"
+#include "KMButton.h"
+#include "KMReport_Options.h"
+#include "kmSynEdit.h"
+#include "listf.h"
+
+#include <QColorDialog>
+#include <QFontDialog>
+
+using apptest::WhenShown;
+
+TEST_F(InspectorWindow, ColourRowsOpenTheColourDialogOrTheBuilder)
+{
+    AddObjects(Report);
+    Open();
+    Obj("Label1")->SetBackgroundColor(QStringLiteral("#FF0000"));
+    Select(Obj("Label1"));
+    Show();
+    Insp->Grid->SetRow(Row(101));
+    QColor Started;
+    WhenShown<QColorDialog>([&Started](QColorDialog* D) {
+        Started = D->currentColor();
+        D->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        D->accept();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(Started, QColor(Qt::red));
+    EXPECT_EQ(Obj("Label1")->BackgroundColor(), QStringLiteral("#123456"));
+    EXPECT_EQ(Insp->Grid->Cells(1, Row(101)), QStringLiteral("#123456"));
+    // Cancel changes nothing.
+    const qsizetype Before = Steps();
+    WhenShown<QColorDialog>([](QColorDialog* D) {
+        D->setCurrentColor(Qt::green);
+        D->reject();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(Obj("Label1")->BackgroundColor(), QStringLiteral("#123456"));
+    EXPECT_EQ(Steps(), Before);
+
+    // A colour given by an expression opens the builder on it.
+    Obj("Label1")->SetBackgroundColor(QStringLiteral("=iif(1 > 0, '#00FF00', '#0000FF')"));
+    Select(Obj("Label1"));
+    Insp->Grid->SetRow(Row(101));
+    QString Shown;
+    WhenShown<TExprFrm>([&Shown](TExprFrm* F) {
+        Shown = F->Edit1->Text();
+        F->Edit1->SetText(QStringLiteral("=iif(2 > 1, '#00FF00', '#0000FF')"));
+        F->OKBtn->click();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(Shown, QStringLiteral("=iif(1 > 0, '#00FF00', '#0000FF')"));
+    EXPECT_EQ(Obj("Label1")->BackgroundColor(), QStringLiteral("=iif(2 > 1, '#00FF00', '#0000FF')"));
+}
+
+TEST_F(InspectorWindow, OnPrintRowEditsTheObjectsScript)
+{
+    AddObjects(Report);
+    Open();
+    Obj("Label1")->SetOnPrint(QStringLiteral("begin\r\n  x := 1;\r\nend"));
+    Select(Obj("Label1"));
+    Show();
+    Insp->Grid->SetRow(Row(161));
+    Insp->Grid->SetCells(1, Row(161), QStringLiteral("something else"));
+    QString Shown, Title;
+    WhenShown<TExprFrm>([&](TExprFrm* F) {
+        Shown = F->Edit1->Text();
+        Title = F->windowTitle();
+        F->Edit1->SetText(QStringLiteral("begin\r\n  x := 2;\r\nend"));
+        F->CancelBtn->click();
+    });
+    const qsizetype Before = Steps();
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(Shown, QStringLiteral("begin\r\n  x := 1;\r\nend"));
+    EXPECT_TRUE(Title.contains(GetLangStr(40073))) << Title.toStdString();
+    // Cancel leaves the script and the undo list alone.
+    EXPECT_EQ(Obj("Label1")->OnPrint(), QStringLiteral("begin\r\n  x := 1;\r\nend"));
+    EXPECT_EQ(Steps(), Before);
+}
+
+TEST_F(InspectorWindow, FontDialogIsOneUndoStep)
+{
+    AddObjects(Report);
+    Open();
+    auto* L = Obj<TKMLabel>("Label1");
+    L->SetFontBold(false);
+    L->SetFontSize(9);
+    Select(L);
+    Show();
+    Insp->Grid->SetRow(Row(241));
+    const qsizetype Before = Steps();
+    WhenShown<QFontDialog>([](QFontDialog* D) {
+        QFont F = D->currentFont();
+        F.setUnderline(true);
+        F.setStrikeOut(true);
+        F.setPointSize(14);
+        D->setCurrentFont(F);
+        D->accept();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_TRUE(L->FontUnderline());
+    EXPECT_TRUE(L->FontStrikeOut());
+    EXPECT_EQ(L->FontSize(), 14);
+    EXPECT_EQ(Steps(), Before + 1);
+    Report.Undo();
+    EXPECT_FALSE(L->FontUnderline());
+    EXPECT_FALSE(L->FontStrikeOut());
+    EXPECT_EQ(L->FontSize(), 9);
+    // Cancel: nothing.
+    WhenShown<QFontDialog>([](QFontDialog* D) { D->reject(); });
+    Insp->GridEllipsisClick();
+    EXPECT_FALSE(L->FontUnderline());
+    EXPECT_EQ(Steps(), Before);
+}
+
+TEST_F(InspectorWindow, VariablesRowEditsTheReportVariablesInTheListEditor)
+{
+    Report.ReportOptions()->SetVariables({QStringLiteral("TOTAL=0")});
+    Open();
+    Box->SelectReport();
+    Model->AbsIndex = 0;
+    Insp->SetGridRows(ctReport);
+    Show();
+    Insp->Grid->SetRow(Row(0));
+    QStringList Shown;
+    WhenShown<TListFrm>([&Shown](TListFrm* F) {
+        Shown = F->Lines();
+        F->SetLines({QStringLiteral("TOTAL=0"), QStringLiteral("COUNT=1")});
+        F->OKBtn->click();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(Shown, QStringList{QStringLiteral("TOTAL=0")});
+    EXPECT_EQ(Report.ReportOptions()->Variables(), (QStringList{QStringLiteral("TOTAL=0"), QStringLiteral("COUNT=1")}));
+    WhenShown<TListFrm>([](TListFrm* F) {
+        F->SetLines({});
+        F->CancelBtn->click();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(Report.ReportOptions()->Variables().size(), 2);
+}
