@@ -30,6 +30,7 @@
 #include "kmTestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
