@@ -250,7 +250,7 @@ TRepPropFrm::TRepPropFrm(TKMReport* Report, QWidget* Owner, const TFormatSetting
     SortEdit = new QLineEdit(Page3);
     SortEdit->setObjectName(QStringLiteral("SortEdit"));
     F3->addRow(Colon(40009, "Sort order"), SortEdit);
-    ReportPanel->addTab(Page3, GetLangStrDef(40408, QStringLiteral("Grouping")));
+    ReportPanel->addTab(Page3, GetLangStrDef(40419, QStringLiteral("Grouping")));
     Outer->addWidget(ReportPanel, 1);
     PagePanel->hide();
     ReportPanel->hide();

@@ -128,12 +128,17 @@ void SetValueBoxEnabled(QComboBox* Box, bool Enabled)
         Box->setFont(Parent->font());
 }
 
-bool ParamValueKeyRefused(QObject* Watched, QEvent* Event, QComboBox* Value, QComboBox* Type)
+bool ParamValueKeyRefused(QObject* Watched, QEvent* Event, QComboBox* Value,
+                          const std::function<void(QChar Key, bool& Accept)>& KeyPress)
 {
     if (Watched != Value->lineEdit() || Event->type() != QEvent::KeyPress)
         return false;
     const QString Text = static_cast<QKeyEvent*>(Event)->text();
-    return Text.size() == 1 && !ParamKeyAccepted(Type->currentText(), Value->currentText(), Text[0]);
+    if (Text.size() != 1)
+        return false;
+    bool Accept = true;
+    KeyPress(Text[0], Accept);
+    return !Accept;
 }
 
 void ParamNullToggled(QCheckBox* Null, QComboBox* Value)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QEvent;
@@ -41,9 +43,10 @@ bool ParamValueReadsAsType(TFieldType DataType, const QString& Value);
 // Shows whether a value box takes a value: enabled with the window colour and its parent's
 // font, or disabled with its parent's colour and the text in that colour so it cannot be read.
 void SetValueBoxEnabled(QComboBox* Box, bool Enabled);
-// The key filter of a value box: true when Event is a key typed into Value's edit that the
-// type chosen in Type refuses (the caller then swallows the event).
-bool ParamValueKeyRefused(QObject* Watched, QEvent* Event, QComboBox* Value, QComboBox* Type);
+// The key filter of a value box: true when Event is a character key typed into Value's edit
+// that the dialog's key handler KeyPress refuses (the caller then swallows the event).
+bool ParamValueKeyRefused(QObject* Watched, QEvent* Event, QComboBox* Value,
+                          const std::function<void(QChar Key, bool& Accept)>& KeyPress);
 // The null box was clicked: the value box is usable only for a value that is not null, and
 // gets the focus when it becomes usable.
 void ParamNullToggled(QCheckBox* Null, QComboBox* Value);

@@ -300,7 +300,9 @@ void TRepParamFrm::ValueComboKeyPress(QChar Key, bool& Accept)
 
 bool TRepParamFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (ParamValueKeyRefused(Watched, Event, ValueCombo, TypeCombo))
+    // Characters typed into the value box go through the dialog's key handler.
+    if (ParamValueKeyRefused(Watched, Event, ValueCombo,
+                             [this](QChar Key, bool& Accept) { ValueComboKeyPress(Key, Accept); }))
         return true;
     return QDialog::eventFilter(Watched, Event);
 }

@@ -114,6 +114,7 @@ void TForm1::FormCreate()
     MainForm = this;
     Form1 = this;
     PreviewHost = this;
+    DesignerHost = this;
     ConnectionHost = this;
     // The notice's "Visit Site" opens the page in the user's language.
     UpdateNoticeOpenUrl = [this](const QString& Url) { URLGo(Url); };
@@ -244,6 +245,8 @@ void TForm1::FormDestroy()
         MainForm = nullptr;
     if (PreviewHost == this)
         PreviewHost = nullptr;
+    if (DesignerHost == this)
+        DesignerHost = nullptr;
     DesignerHostParts.OpenMainDataSet = nullptr;
     if (ConnectionHost == this)
         ConnectionHost = nullptr;

@@ -27,6 +27,7 @@
 #include "kmReportExportBase.h"
 #include "kmReportRepository.h"
 #include "kmConnectionHost.h"
+#include "kmDesignerHost.h"
 #include "kmPreviewHost.h"
 #include "kmProgramSettings.h"
 
@@ -102,6 +103,8 @@ QString SettingsFolder();
 void LoadStartupValues(bool Unattended);
 // True when the arguments ask for an unattended run ("/print" together with "/closewhendone").
 bool IsUnattendedRun(const QStringList& Arguments);
+// A line on stderr (the messages of an unattended run).
+void WriteToStderr(const QString& Text);
 // A language text with its "%s" replaced by Arg (Default when the pack has no such text).
 QString LangText(qint32 Id, const QString& Default, const QString& Arg);
 // The value of a query parameter, and the text of a query macro, from the command line of a
@@ -110,8 +113,7 @@ bool ApplySQLParamValues(const QString& Name, TFieldType& DataType, QString& Val
 bool ApplySQLMacroValues(const QString& Name, QString& Value);
 
 // Values put in place by the program block before the main window exists.
-extern qint32 StartCounter;      // "Run3": program starts including this one
-extern qint32 DesignerOpenCount; // "Run2"
+// StartCounter ("Run3") and DesignerOpenCount ("Run2"): kmDesignerHost.h.
 extern QString EditLockPassword; // "Edit", scrambled
 
 // The command-line values, the report and its warnings: kmPreviewHost.h.
@@ -120,7 +122,7 @@ extern QString EditLockPassword; // "Edit", scrambled
 extern bool BdeAvailable;
 
 
-class TForm1 : public QMainWindow, public TPreviewHost, public TConnectionHost {
+class TForm1 : public QMainWindow, public TPreviewHost, public TConnectionHost, public TDesignerHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* Parent = nullptr);
@@ -197,7 +199,7 @@ public:
     // shown, when that printer is not installed.
     bool SelectPrinter();
     // SelectPrinter and the paper size of the command line, then the engine's device metrics.
-    bool ApplyPageOptions();
+    bool ApplyPageOptions() override;
     // SelectPrinter, copies, paper source and duplex mode; false, with the reason shown, when the
     // printer cannot be used.
     bool ApplyPrinterOptions() override;
@@ -228,6 +230,23 @@ public:
     }
     void NPreviewClick();
     void NInnerPreviewClick();
+    // "Printer setup...": the page set-up dialog over the current printer queue.
+    void NPrinterClick();
+    // Freezes the grid's columns up to the selected one, or unfreezes them all when that would
+    // leave too little room to scroll (Grid: the main window's data grid unless given).
+    void FixBtnClick(TKMDBGrid* Grid = nullptr);
+
+    // The passwords of prepared reports accepted during this run (memory only). Find compares
+    // exactly; Add appends a password that is not there yet. FileName takes no part.
+    bool FindStaticPassword(const QString& FileName, const QString& Password) const;
+    void AddStaticPassword(const QString& FileName, const QString& Password);
+    // True when the report needs no password or one accepted in this run opens it.
+    bool StaticPasswordAccepted(const TKMReport* Report) const;
+    const QStringList& StaticPasswordList() const { return FStaticPasswordList; }
+    // The main report's handlers: the version check before a template is read, and the command
+    // states after a change.
+    void ReportBeforeLoad(const QString& AVersion, bool& NeedAbort);
+    void ReportChange();
 
 signals:
     // The repository in use or its report files changed (the repository grid shows them anew).
@@ -246,6 +265,10 @@ private:
     // Ends an unattended run once the current event is done (nothing else happens otherwise).
     void EndUnattendedRun();
 
+    QStringList FStaticPasswordList;
+    // The printer chosen in place of one that is not installed, for the rest of the preview run.
+    QString FMissingPrinter;
+    QString FChosenPrinter;
     QString FRepositoryFolder;
     QStringList FRepositoryFiles;
     QString FSelectedReportFile;
@@ -277,6 +300,13 @@ public:
     QString GetFullRepFileName(qint32 ARow) const;
     // A grid row was chosen: the save question, then the row's report.
     void GridRowSelected(qint32 ARow);
+    // Design tab 3: the designer window, modal over this one (its OK asks for a preview).
+    void OpenDesigner();
+    void DesignerClosed();
+    // The designer's services.
+    void OnActivateApp() override {}
+    void OnDeactivateApp() override {}
+    void ShowLoadedTemplate(const QString& FileName) override;
     // The design tabs: leaving the report text takes it over (false keeps the tab).
     bool DesignTabChange(qint32 OldIndex, qint32 NewIndex);
     // Reloads the repository's list and the current report (asking before unsaved changes go).
@@ -326,6 +356,8 @@ private:
     // The description text of the loaded report, and the key of a loaded table row.
     QString FDescriptionText;
     QString FLoadedKey;
+    // Set while the grid moves to a row whose report is loaded already.
+    bool FQuietRowChange = false;
     // The entry the report was loaded from: saving writes there even when the grid has already
     // moved on to the next row.
     TkmReportDescr FLoadedDescr;

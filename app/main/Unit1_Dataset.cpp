@@ -201,7 +201,7 @@ bool TForm1::SQLMacroValue(const QString& Name, QString& Value)
         const int Index = DBConnectionInfoList ? DBConnectionInfoList->IndexOfName(DSCombo->currentText().trimmed()) : -1;
         if (Index < 0)
             throw std::runtime_error(
-                LangText(156, QStringLiteral("The database %s is not registered."), DSCombo->currentText()).toStdString());
+                LangText(46208, QStringLiteral("The database %s is not registered."), DSCombo->currentText()).toStdString());
         Drv = DBConnectionInfoList->GetItem(Index)->DBDriver();
     } else if (MainReport) {
         Drv = MainReport->DataOptions()->ConnectionAttrs()->DBDriver();
@@ -697,7 +697,7 @@ void TForm1::DSChanged()
     const QString Name = DSCombo->currentText().trimmed();
     const int Index = DBConnectionInfoList->IndexOfName(Name);
     if (Index < 0 && !Name.isEmpty())
-        throw std::runtime_error(LangText(156, QStringLiteral("The database %s is not registered."), Name).toStdString());
+        throw std::runtime_error(LangText(46208, QStringLiteral("The database %s is not registered."), Name).toStdString());
     if (Index >= 0)
         DO->SetConnectionAttrs(DBConnectionInfoList->GetItem(Index)->ConnectionAttrs());
     if (ReportDesignTabIsData()) {
@@ -725,7 +725,7 @@ void TForm1::CheckDbControlsStatus()
         return;
     const int Index = DBConnectionInfoList->IndexOfName(Name);
     if (Index < 0)
-        throw std::runtime_error(LangText(156, QStringLiteral("The database %s is not registered."), Name).toStdString());
+        throw std::runtime_error(LangText(46208, QStringLiteral("The database %s is not registered."), Name).toStdString());
     const bool FileSystem = DBConnectionInfoList->GetItem(Index)->DBInterface() == dbtFileSystem;
     OpenDSBtn->setEnabled(true);
     OpenDSDBNBtn->setEnabled(!FileSystem);

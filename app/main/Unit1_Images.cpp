@@ -341,6 +341,75 @@ QImage Picture(int Index)
             P.drawLine(QPointF(6, 5.5), QPointF(6, 13.5));
             P.drawLine(QPointF(1.5, 9.5), QPointF(14.5, 9.5));
         });
+    case ciBringToFront:
+    case ciSendToBack: {
+        const bool Front = Index == ciBringToFront;
+        return Draw([Front](QPainter& P) {
+            // Two overlapping boxes; the blue one lies above or below the white one.
+            const QRectF Back(1.5, 1.5, 9, 8), Top(5.5, 6.5, 9, 8);
+            auto Box = [&](const QRectF& R, const QColor& C) {
+                P.setPen(QPen(Ink, 1));
+                P.setBrush(C);
+                P.drawRect(R);
+            };
+            if (Front) {
+                Box(Back, Paper);
+                Box(Top, Blue);
+            } else {
+                Box(Top, Paper);
+                Box(Back, Blue);
+            }
+        });
+    }
+    case ciRecreate:
+        return Draw([](QPainter& P) {
+            // A table with a header row.
+            P.setPen(QPen(Ink, 1));
+            P.setBrush(Paper);
+            P.drawRect(QRectF(1.5, 2.5, 13, 11));
+            P.fillRect(QRectF(2, 3, 12, 3), Blue);
+            P.drawLine(QPointF(1.5, 9.5), QPointF(14.5, 9.5));
+            P.drawLine(QPointF(7.5, 6), QPointF(7.5, 13.5));
+        });
+    case ciAlignTops:
+    case ciAlignBottoms:
+    case ciAlignLefts:
+    case ciAlignRights:
+        return Draw([Index](QPainter& P) {
+            // Two boxes of different lengths against one red line.
+            P.save();
+            const int Turn = Index == ciAlignTops ? 0 : Index == ciAlignBottoms ? 180 : Index == ciAlignLefts ? 270 : 90;
+            P.translate(8, 8);
+            P.rotate(Turn);
+            P.translate(-8, -8);
+            P.setPen(QPen(Red, 1.4));
+            P.drawLine(QPointF(1, 2), QPointF(15, 2));
+            P.setPen(QPen(Ink, 1));
+            P.setBrush(Blue);
+            P.drawRect(QRectF(2.5, 3.5, 4, 10));
+            P.setBrush(Paper);
+            P.drawRect(QRectF(9.5, 3.5, 4, 6));
+            P.restore();
+        });
+    case ciSameHeights:
+    case ciSameWidths:
+        return Draw([Index](QPainter& P) {
+            // Two boxes of one size between arrows.
+            P.save();
+            if (Index == ciSameWidths) {
+                P.translate(8, 8);
+                P.rotate(90);
+                P.translate(-8, -8);
+            }
+            P.setPen(QPen(Ink, 1));
+            P.setBrush(Blue);
+            P.drawRect(QRectF(2.5, 3.5, 4, 10));
+            P.setBrush(Paper);
+            P.drawRect(QRectF(9.5, 3.5, 4, 10));
+            P.setPen(QPen(Red, 1));
+            P.drawLine(QPointF(8, 2), QPointF(8, 15));
+            P.restore();
+        });
     case ciMore:
         return Draw([](QPainter& P) {
             P.setPen(Qt::NoPen);

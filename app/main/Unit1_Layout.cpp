@@ -353,6 +353,7 @@ void TForm1::CreateControls()
     SingleRecViewBtn->move(FixBtn->x() + 30, 3);
     SingleRecViewBtn->SetGroupIndex(3);
     SingleRecViewBtn->OnClick = [this](QObject*) { SingleRecViewBtnClick(); };
+    FixBtn->OnClick = [this](QObject*) { Guarded([this] { FixBtnClick(); }); };
     auto* Ex = new TkmDBGridEx(TabData);
     DBGrid = Ex;
     DBGrid->setObjectName(QStringLiteral("DBGrid"));

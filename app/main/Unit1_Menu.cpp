@@ -163,6 +163,7 @@ void TForm1::CreateMenu()
     On(NOptions, &TForm1::NOptionsClick);
     On(NPreview, &TForm1::NPreviewClick);
     On(NInnerPreview, &TForm1::NInnerPreviewClick);
+    On(NPrinter, &TForm1::NPrinterClick);
     for (TkmMenuItem* I : {NShowExt, NAutosize, NShowIcons, NFlatButtons, NFlatToolButtons, NShadowObjects})
         connect(I, &QAction::triggered, this, [this, I] { Guarded([&] { ToggleViewOption(I); }); });
 
@@ -170,7 +171,7 @@ void TForm1::CreateMenu()
     // "Edit in DBNovix..." waits for a loaded report, "Software Update" for a check's result.
     for (TkmMenuItem* I : {NNew, NEditDBNovix, NSave, NSaveAs, NDelete, NRename, NDuplicate, NEmail,
                            NFindRep, NFindRepNext, NDir, NBack, NForward, NRefresh, NRepositoryHistory,
-                           NDBHistory, NPrinter, NSoftwareUpdate})
+                           NDBHistory, NSoftwareUpdate})
         I->setEnabled(false);
     for (TkmSoftButton* B : {AddBtn, SaveRepBtn, DelBtn, FindRepBtn, DirBtn, RefreshBtn})
         B->setEnabled(false);

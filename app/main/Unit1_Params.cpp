@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 bool CmdLineRun = false;
@@ -43,7 +44,8 @@ qint32 CmdDuplexMode = 0;
 QString CmdPrinterName;
 QString CmdPaperSize;
 QString CmdPaperSource;
-qint32 CmdPrinterCopies = 1;
+// 0 unless "/printercopies=" gives a number above 0: the report's own copies apply then.
+qint32 CmdPrinterCopies = 0;
 QString CmdStaticPassword;
 
 namespace {
@@ -111,6 +113,8 @@ QString TakeFirst(QString& List)
     return Item;
 }
 
+} // namespace
+
 // The text written where a message box would open in an unattended run.
 void WriteToStderr(const QString& Text)
 {
@@ -119,8 +123,6 @@ void WriteToStderr(const QString& Text)
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
-
-} // namespace
 
 bool IsUnattendedRun(const QStringList& Arguments)
 {
@@ -197,35 +199,55 @@ bool NamedOption(const QString& Arg, const QString& Lower, const QString& Kind, 
 
 } // namespace
 
-bool ApplySQLParamValues(const QString& Name, TFieldType& DataType, QString& Value)
+namespace {
+
+// Walks the arguments for the value of Name: the lists of Prefix ("/sqlparam" or "/sqlmacro",
+// with or without types) are gathered until all of them were given, and an argument "/" Kind
+// Name "=" (Kind "queryparam_" or "querymacro_") is handed to TakeNamed, which takes it when its
+// form is right. True when a named argument was taken; Lists holds what came before it.
+bool ScanCommandLine(const QString& Prefix, bool WithTypes, const QString& Kind, const QString& Name,
+                     const std::function<bool(const QString& Spec)>& TakeNamed, TCmdLists& Lists)
 {
-    if (!CmdLineRun)
-        return false;
-    bool Found = false;
-    TCmdLists Lists;
     const QStringList Args = QCoreApplication::arguments();
     for (qsizetype I = 1; I < Args.size(); ++I) {
         const QString& A = Args[I];
         const QString Lower = A.toLower();
         QString Spec;
-        if (Lists.Take(A, Lower, QStringLiteral("/sqlparam"), true)) {
-            if (Lists.HaveNames && Lists.HaveValues && Lists.HaveTypes)
+        if (Lists.Take(A, Lower, Prefix, WithTypes)) {
+            if (Lists.HaveNames && Lists.HaveValues && (!WithTypes || Lists.HaveTypes))
                 break;
-        } else if (NamedOption(A, Lower, QStringLiteral("queryparam_"), Name, Spec)) {
-            // "[" type "][" value "]": the type's closing bracket after position 5.
-            const qsizetype Close = Spec.indexOf(QLatin1Char(']'));
-            TFieldType T = ftUnknown;
-            if (Close + 1 <= 5 || !Spec.startsWith(QLatin1Char('[')) || !FieldTypeOfName(Spec.mid(1, Close - 1), T))
-                continue;
-            const QString Tail = Spec.mid(Close + 1);
-            if (Tail.size() < 2 || !Tail.startsWith(QLatin1Char('[')) || !Tail.endsWith(QLatin1Char(']')))
-                continue;
-            DataType = T;
-            Value = Tail.mid(1, Tail.size() - 2);
-            Found = true;
-            break;
+        } else if (NamedOption(A, Lower, Kind, Name, Spec) && TakeNamed(Spec)) {
+            return true;
         }
     }
+    return false;
+}
+
+} // namespace
+
+bool ApplySQLParamValues(const QString& Name, TFieldType& DataType, QString& Value)
+{
+    if (!CmdLineRun)
+        return false;
+    TCmdLists Lists;
+    bool Found = ScanCommandLine(QStringLiteral("/sqlparam"), true, QStringLiteral("queryparam_"), Name,
+                                 [&](const QString& Spec) {
+                                     // "[" type "][" value "]": the type's closing bracket after position 5.
+                                     const qsizetype Close = Spec.indexOf(QLatin1Char(']'));
+                                     TFieldType T = ftUnknown;
+                                     if (Close + 1 <= 5 || !Spec.startsWith(QLatin1Char('[')) ||
+                                         !FieldTypeOfName(Spec.mid(1, Close - 1), T))
+                                         return false;
+                                     const QString Tail = Spec.mid(Close + 1);
+                                     if (Tail.size() < 2 || !Tail.startsWith(QLatin1Char('[')) ||
+                                         !Tail.endsWith(QLatin1Char(']')))
+                                         return false;
+                                     DataType = T;
+                                     Value = Tail.mid(1, Tail.size() - 2);
+                                     return true;
+                                 },
+                                 Lists);
+    // The lists given before a named argument take precedence over it.
     QString ListValue, ListType;
     if (Lists.HaveNames && Lists.Find(Name, ListValue, ListType)) {
         TFieldType Type = ftAutoInc;
@@ -242,22 +264,17 @@ bool ApplySQLMacroValues(const QString& Name, QString& Value)
     if (!CmdLineRun)
         return false;
     TCmdLists Lists;
-    const QStringList Args = QCoreApplication::arguments();
-    for (qsizetype I = 1; I < Args.size(); ++I) {
-        const QString& A = Args[I];
-        const QString Lower = A.toLower();
-        QString Rest;
-        if (Lists.Take(A, Lower, QStringLiteral("/sqlmacro"), false)) {
-            if (Lists.HaveNames && Lists.HaveValues)
-                break;
-        } else if (NamedOption(A, Lower, QStringLiteral("querymacro_"), Name, Rest)) {
-            const QString V = Rest.trimmed();
-            if (V.size() > 1 && V.startsWith(QLatin1Char('[')) && V.endsWith(QLatin1Char(']'))) {
-                Value = V.mid(1, V.size() - 2);
-                return true;
-            }
-        }
-    }
+    // A named argument takes precedence over the lists.
+    if (ScanCommandLine(QStringLiteral("/sqlmacro"), false, QStringLiteral("querymacro_"), Name,
+                        [&](const QString& Spec) {
+                            const QString V = Spec.trimmed();
+                            if (V.size() < 2 || !V.startsWith(QLatin1Char('[')) || !V.endsWith(QLatin1Char(']')))
+                                return false;
+                            Value = V.mid(1, V.size() - 2);
+                            return true;
+                        },
+                        Lists))
+        return true;
     QString ListType;
     return Lists.HaveNames && Lists.Find(Name, Value, ListType);
 }
@@ -334,7 +351,13 @@ bool TForm1::LoadSelectedReport()
     }
     CloseDS();
     try {
-        MainReport->LoadFromFile(FSelectedReportFile);
+        // A prepared report holds pages, not a template: it is opened by its header.
+        if (QFileInfo(FSelectedReportFile).suffix().compare(QLatin1String("stt"), Qt::CaseInsensitive) == 0) {
+            MainReport->Clear();
+            MainReport->OpenStaticReport(FSelectedReportFile);
+            MainReport->SetModified(false);
+        } else
+            MainReport->LoadFromFile(FSelectedReportFile);
     } catch (const std::exception& E) {
         ShowRunError(QString::fromUtf8(E.what()), QString());
         return false;
@@ -356,8 +379,10 @@ void TForm1::ProcessParams()
         return;
     bool PreviewMode = false, DsMode = false, TemplateMode = false, Error = false;
     QStringList PathPieces;
-    QString ParamNames, ParamValues, ParamTypes, MacroNames, MacroValues, VarNames, VarValues;
-    bool HaveParamNames = false, HaveMacroNames = false, HaveVarNames = false, HaveTypes = false;
+    // The lists of query parameters, query macros and report variables; the last argument of
+    // each wins.
+    TCmdLists Params, Macros, Vars;
+    bool CopiesGiven = false;
     for (qsizetype I = 1; I < Args.size(); ++I) {
         const QString O = NormalizedOption(Args[I]);
         if (O.isEmpty()) {
@@ -406,31 +431,16 @@ void TForm1::ProcessParams()
         else if (Prefix("/papersource=", V))
             CmdPaperSource = V;
         else if (Prefix("/printercopies=", V)) {
-            if (CmdPrinterCopies == 1) {
+            if (!CopiesGiven) {
+                CopiesGiven = true;
                 bool Ok = false;
                 const qint32 N = V.toInt(&Ok);
                 CmdPrinterCopies = Ok && N > 0 ? N : 0;
             }
         } else if (Prefix("/username=", V) || Prefix("/password=", V)) {
-        } else if (Prefix("/sqlparamnames=", V)) {
-            ParamNames = V.trimmed();
-            HaveParamNames = true;
-        } else if (Prefix("/sqlparamvalues=", V))
-            ParamValues = V;
-        else if (Prefix("/sqlparamtypes=", V)) {
-            ParamTypes = V.trimmed();
-            HaveTypes = true;
-        } else if (Prefix("/sqlmacronames=", V)) {
-            MacroNames = V.trimmed();
-            HaveMacroNames = true;
-        } else if (Prefix("/sqlmacrovalues=", V))
-            MacroValues = V;
-        else if (Prefix("/varnames=", V)) {
-            VarNames = V.trimmed();
-            HaveVarNames = true;
-        } else if (Prefix("/varvalues=", V))
-            VarValues = V;
-        else if (O.startsWith(QLatin1String("/queryparam_")) || O.startsWith(QLatin1String("/querymacro_")) ||
+        } else if (Params.Take(O, O, QStringLiteral("/sqlparam"), true) ||
+                   Macros.Take(O, O, QStringLiteral("/sqlmacro"), false) || Vars.Take(O, O, QStringLiteral("/var"), false)) {
+        } else if (O.startsWith(QLatin1String("/queryparam_")) || O.startsWith(QLatin1String("/querymacro_")) ||
                  O.startsWith(QLatin1String("/changedb="))) {
         } else
             Error = true;
@@ -515,16 +525,16 @@ void TForm1::ProcessParams()
         Error = true;
         Message = Text26 + QStringLiteral("\n") + GetLangStrDef(TextId, QLatin1String(Default));
     };
-    if (HaveMacroNames && ListCount(MacroNames) != ListCount(MacroValues))
+    if (Macros.HaveNames && ListCount(Macros.Names) != ListCount(Macros.Values))
         ListError(180, "The number of query macro names and values differ.");
-    if (!Error && HaveParamNames) {
-        if (ListCount(ParamNames) != ListCount(ParamValues))
+    if (!Error && Params.HaveNames) {
+        if (ListCount(Params.Names) != ListCount(Params.Values))
             ListError(181, "The number of query parameter names and values differ.");
-        else if (!HaveTypes || ParamTypes.isEmpty() || ListCount(ParamTypes) != ListCount(ParamNames))
+        else if (!Params.HaveTypes || Params.Types.isEmpty() || ListCount(Params.Types) != ListCount(Params.Names))
             ListError(182, "The query parameter types are missing or their number differs from the names.");
         else
             // A type name outside the table is refused before anything is opened.
-            for (const QString& Raw : ParamTypes.split(ListSeparator)) {
+            for (const QString& Raw : Params.Types.split(ListSeparator)) {
                 TFieldType Type = ftUnknown;
                 if (!FieldTypeOfName(Raw.trimmed(), Type)) {
                     ListError(182, "The query parameter types are missing or their number differs from the names.");
@@ -533,12 +543,12 @@ void TForm1::ProcessParams()
                 }
             }
     }
-    if (!Error && PreviewMode && HaveVarNames) {
-        if (ListCount(VarNames) != ListCount(VarValues)) {
+    if (!Error && PreviewMode && Vars.HaveNames) {
+        if (ListCount(Vars.Names) != ListCount(Vars.Values)) {
             ListError(183, "The number of variable names and values differ.");
         } else {
             QStringList Before;
-            for (const QString& Raw : VarNames.split(ListSeparator)) {
+            for (const QString& Raw : Vars.Names.split(ListSeparator)) {
                 const QString Name = Raw.trimmed();
                 if (!IsValidNewVariableName(Name, Before)) {
                     Error = true;
@@ -563,6 +573,7 @@ void TForm1::ProcessParams()
         // The preview formats the report; with "/print" it prints and, with "/closewhendone",
         // closes the program once done.
         CmdLineRun = true;
+        AddStaticPassword(QString(), CmdStaticPassword);
         const bool Print = CmdPrint;
         FCommandLinePrinted = false;
         try {

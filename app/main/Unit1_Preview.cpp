@@ -2,8 +2,16 @@
 // of its own), the warnings before a preview, the printer of a run, and the command-line print.
 #include "Unit1.h"
 
+#include "GetFile.h"
 #include "KMButton.h"
+#include "KMCtrl_Edit.h"
+#include "KMDBGrid.h"
+#include "KMReport.h"
 #include "KMReport_Routines.h"
+#include "Password.h"
+#include "kmCombobox.h"
+#include "kmMiscUtils.h"
+#include "kmSQLSynEdit.h"
 #include "PropReplaceFrm.h"
 #include "Prompt.h"
 #include "kmMenu.h"
@@ -15,9 +23,13 @@
 #include "kmReportPrinting.h"
 #include "repview.h"
 
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QTabWidget>
 
 TWarningDescrs ReportWarnings;
+TPropertyChangeParams IgnoredObsoleteFunctions;
 TPreviewHost* PreviewHost = nullptr;
 
 bool TForm1::CloseDatasetAfterFormatting() const { return Settings.CloseDatasetAfterFormatting; }
@@ -55,7 +67,86 @@ void TForm1::InstallReportHandlers(TKMReport* Report)
     Report->OnBeforeReplaceObsoleteFunctions = [this, Report](QObject*, TPropertyChangeParams& Params, bool& NeedAbort,
                                                               bool& Ignore) {
         NeedAbort = !ShowObsoleteFunctionsDialog(Report, Params, Ignore, this);
+        if (!NeedAbort && Ignore)
+            IgnoredObsoleteFunctions = Params;
     };
+    Report->OnBeforeLoad = [this](QObject*, const QString& AVersion, bool& NeedAbort) {
+        ReportBeforeLoad(AVersion, NeedAbort);
+    };
+    Report->OnChange = [this](QObject*) { ReportChange(); };
+}
+
+void TForm1::ReportBeforeLoad(const QString& AVersion, bool& NeedAbort)
+{
+    qint32 Major = 0, Minor = 0, Release = 0, Build = 0;
+    ParseVersion(AVersion, Major, Minor, Release, Build);
+    const bool Refused = Major < 1 || Major > 90 || (Major == 1 && (Minor < 4 || Build > 0));
+    if (!Refused) {
+        // A newer engine's report loads; parts this engine does not know may be missing.
+        if (CompareVersions(AVersion, ReportEngineVersion) > 0) {
+            const QString Text = GetLangStrDef(
+                112, QStringLiteral("This report was made by a newer version of the program. Some of its settings may be lost."));
+            if (FUnattended)
+                WriteToStderr(Text);
+            else
+                ShowPrompt(Text, MB_OK, MB_ICONWARNING);
+        }
+        return;
+    }
+    NeedAbort = true;
+    if (!TemplateTextLoading) {
+        // Nothing of the refused report stays in the editors.
+        for (TSQLEdit* Memo : {DescrMemo, DSMemo, ReportMemo}) {
+            Memo->clear();
+            Memo->setModified(false);
+        }
+        DSCombo->setCurrentIndex(-1);
+        DSCombo->setEditText(QString());
+        DSCombo->SetModified(false);
+        ParamEdit->clear();
+        Pages->setEnabled(false);
+    }
+    ShowRunError(GetLangStrDef(156, QStringLiteral("The report was made by a version of the program that cannot be read here.")),
+                 QString());
+}
+
+void TForm1::ReportChange()
+{
+    TkmReportRepository* Repository = SelectedRepository();
+    if (!Repository || !MainReport || ReportDescrs.isEmpty())
+        return;
+    TkmReportDescr D;
+    const bool HaveRow = RowDescr(Grid->Row(), D);
+    const bool Modified = MainReport->Modified();
+    SaveRepBtn->setEnabled(Modified);
+    NSave->setEnabled(Modified);
+    const bool HasFile = HaveRow && !D.FileName.isEmpty();
+    NRename->setEnabled(!Modified && HasFile);
+    // Duplicate needs the field values dialog of table repositories.
+    NDuplicate->setEnabled(!Modified && HaveRow && D.FileName.isEmpty() && bool(AskRepositoryFieldValues));
+}
+
+bool TForm1::FindStaticPassword(const QString& FileName, const QString& Password) const
+{
+    Q_UNUSED(FileName);
+    return FStaticPasswordList.contains(Password, Qt::CaseSensitive);
+}
+
+void TForm1::AddStaticPassword(const QString& FileName, const QString& Password)
+{
+    if (!Password.isEmpty() && !FindStaticPassword(FileName, Password))
+        FStaticPasswordList.append(Password);
+}
+
+bool TForm1::StaticPasswordAccepted(const TKMReport* Report) const
+{
+    if (!Report->Static() || !Report->HasStaticPassword())
+        return true;
+    // The report may keep only a check value of its password: each accepted one is tried.
+    for (const QString& P : FStaticPasswordList)
+        if (Report->CheckStaticPassword(P))
+            return true;
+    return false;
 }
 
 void TForm1::RunPreview(TkmReportExportType ExpType, const QString& ExpFileName)
@@ -75,6 +166,23 @@ void TForm1::RunPreview(TkmReportExportType ExpType, const QString& ExpFileName)
         return;
     if (PreviewFrm)
         ClosePreview();
+    FMissingPrinter.clear();
+    FChosenPrinter.clear();
+    // A prepared report's password is asked once per password in a run; a run without a person
+    // (or a Cancel) stops here without a preview or a print.
+    if (!StaticPasswordAccepted(MainReport)) {
+        if (FUnattended) {
+            ShowRunError(GetLangStrDef(46209, QStringLiteral("The prepared report is protected by a password. Give it with /staticpassword=.")),
+                         QString());
+            return;
+        }
+        TPassFrm Dlg(this);
+        const TKMReport* Report = MainReport;
+        Dlg.FCheck = [Report](const QString& Typed) { return Report->CheckStaticPassword(Typed); };
+        if (Dlg.exec() != QDialog::Accepted)
+            return;
+        AddStaticPassword(QString(), Dlg.Edit1->text());
+    }
     // An unattended run keeps the preview inside the main window: nothing of a window of its own
     // (placement) is written then.
     const bool Embedded = Settings.IntegratedPreview || FUnattended;
@@ -183,11 +291,32 @@ bool TForm1::SelectPrinter()
         P.SetPrinterIndex(-1);
         return true;
     }
-    const qsizetype Index = Printers.indexOf(Wanted);
-    // A named printer must be installed: the job never goes to another printer instead.
+    qsizetype Index = Printers.indexOf(Wanted);
+    // A named printer that is not installed: the user chooses one; a Cancel (or a run without a
+    // person) stops the print, so that nothing goes to a printer nobody chose.
     if (Index < 0) {
-        ShowRunError(LangText(46203, QStringLiteral("The printer \"%s\" is not installed."), Wanted), QString());
-        return false;
+        if (FUnattended || Printers.isEmpty()) {
+            ShowRunError(LangText(46203, QStringLiteral("The printer \"%s\" is not installed."), Wanted), QString());
+            return false;
+        }
+        if (Wanted == FMissingPrinter && Printers.contains(FChosenPrinter)) {
+            P.SetPrinterIndex(qint32(Printers.indexOf(FChosenPrinter)));
+            return true;
+        }
+        TFileFrm Dlg(this);
+        Dlg.Label1->setText(LangText(59, QStringLiteral("The printer %s is not installed."), Wanted) +
+                            QLatin1Char(' ') +
+                            GetLangStrDef(60, QStringLiteral("Choose the printer to use, or Cancel to stop.")));
+        Dlg.SetListStyle(Printers);
+        Dlg.FileEdit->setCurrentIndex(0);
+        if (Dlg.exec() != QDialog::Accepted || Dlg.FileEdit->currentIndex() < 0) {
+            CmdPrint = false;
+            return false;
+        }
+        Index = Dlg.FileEdit->currentIndex();
+        // Printing from the same preview goes on with this choice without a second question.
+        FMissingPrinter = Wanted;
+        FChosenPrinter = Printers.value(Index);
     }
     P.SetPrinterIndex(qint32(Index));
     return true;
@@ -201,10 +330,9 @@ bool TForm1::ApplyPageOptions()
     if (!SelectPrinter())
         return false;
     try {
-        quint16 Id = 0;
-        if (CmdLineRun && !CmdPaperSize.isEmpty() && !Printer().Printers().isEmpty() &&
-            FindPrinterPaper(CmdPaperSize, Id))
-            SetPrinterPaperSize(Id);
+        // The command line's paper comes first, else the report's own.
+        if (MainReport)
+            MainReport->ApplyPageSettings(CmdLineRun ? CmdPaperSize : QString());
     } catch (const std::exception& E) {
         ShowRunError(QString::fromUtf8(E.what()), QString());
         return false;
@@ -229,25 +357,24 @@ bool TForm1::ApplyPrinterOptions()
         ShowRunError(GetLangStrDef(46204, QStringLiteral("No printer is installed.")), QString());
         return false;
     }
-    try {
-        quint16 Id = 0;
-        if (CmdLineRun && !CmdPaperSource.isEmpty() && FindPrinterBin(CmdPaperSource, Id))
-            SetPrinterBin(Id);
-        if (CmdLineRun && CmdDuplexMode > 0)
-            SetPrinterDuplexMode(CmdDuplexMode);
-    } catch (const std::exception& E) {
-        ShowRunError(QString::fromUtf8(E.what()), QString());
-        return false;
-    }
     QString Device;
     std::shared_ptr<TPrinterDeviceMode> Mode;
     P.GetPrinter(Device, Mode);
     const qint32 Copies = CmdLineRun && CmdPrinterCopies > 0
                               ? CmdPrinterCopies
                               : (MainReport ? MainReport->ReportOptions()->PrinterCopies() : 1);
-    if (Mode && Copies > 1) {
-        Mode->dmCopies = qint16(std::min(Copies, 999));
+    if (Mode) {
+        Mode->dmCopies = qint16(std::clamp(Copies, 1, 999));
         Mode->dmFields |= DM_COPIES;
+    }
+    try {
+        // The command line's duplex mode and paper source, else the report's own (0 and empty).
+        if (MainReport)
+            MainReport->ApplyPrinterSettings(CmdLineRun && CmdDuplexMode > 0 ? CmdDuplexMode : 0,
+                                             CmdLineRun ? CmdPaperSource : QString());
+    } catch (const std::exception& E) {
+        ShowRunError(QString::fromUtf8(E.what()), QString());
+        return false;
     }
     return true;
 }
@@ -290,4 +417,69 @@ void TForm1::NInnerPreviewClick()
     Settings.IntegratedPreview = !Settings.IntegratedPreview;
     NInnerPreview->setCheckable(true);
     NInnerPreview->setChecked(Settings.IntegratedPreview);
+}
+
+void TForm1::NPrinterClick()
+{
+    InstallReportPrinting();
+    TPrinter& P = Printer();
+    if (P.Printers().isEmpty()) {
+        ShowPrompt(GetLangStrDef(46204, QStringLiteral("No printer is installed.")), MB_OK, MB_ICONERROR);
+        return;
+    }
+    // Qt's page set-up over the queue in use; its choice becomes the queue's paper and
+    // orientation for the following runs.
+    QString Device;
+    std::shared_ptr<TPrinterDeviceMode> Mode;
+    P.GetPrinter(Device, Mode);
+    QPrinter Queue(QPrinter::HighResolution);
+    Queue.setPrinterName(Device);
+    if (Mode)
+        Queue.setPageOrientation(Mode->dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                          : QPageLayout::Portrait);
+    const QString Paper = GetCurrentPaperName();
+    for (int Id = 1; Id < QPageSize::LastPageSize && !Paper.isEmpty(); ++Id) {
+        const QPageSize Size{QPageSize::PageSizeId(Id)};
+        if (Size.name().compare(Paper, Qt::CaseInsensitive) == 0 || Size.key().compare(Paper, Qt::CaseInsensitive) == 0) {
+            Queue.setPageSize(Size);
+            break;
+        }
+    }
+    QPageSetupDialog Dlg(&Queue, this);
+    if (Dlg.exec() != QDialog::Accepted)
+        return;
+    // The chosen paper and orientation become the queue's settings for the following runs.
+    P.GetPrinter(Device, Mode);
+    if (Mode) {
+        Mode->dmOrientation = Queue.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE
+                                                                                        : DMORIENT_PORTRAIT;
+        Mode->dmFields |= DM_ORIENTATION;
+    }
+    quint16 Id = 0;
+    const QPageSize Chosen = Queue.pageLayout().pageSize();
+    if (FindPrinterPaper(Chosen.key(), Id) || FindPrinterPaper(Chosen.name(), Id))
+        SetPrinterPaperSize(Id);
+    UpdateDeviceMetrics();
+}
+
+void TForm1::FixBtnClick(TKMDBGrid* AGrid)
+{
+    TKMDBGrid* G = AGrid ? AGrid : DBGrid;
+    const qint32 V = G->GetVisibleColCount();
+    const qint32 R = G->Row();
+    const qint32 S = G->SelectedIndex();
+    qint32 W = 11;
+    for (qint32 I = 0, Shown = 0; I < G->Columns().Count() && Shown <= S; ++I) {
+        if (!G->Columns()[I]->Visible())
+            continue;
+        W += G->Columns()[I]->Width();
+        ++Shown;
+    }
+    if (S < V - 2 && W < G->viewport()->width() - 20)
+        G->SetFixedColumns(S >= G->FixedColumns() ? S + 1 : S);
+    else
+        G->SetFixedColumns(0);
+    G->SetRow(R);
+    if (G->OnColEnter)
+        G->OnColEnter(nullptr);
 }

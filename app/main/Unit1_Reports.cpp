@@ -3,6 +3,8 @@
 // edited report text taken back into the report.
 #include "Unit1.h"
 
+#include "Rep.h"
+
 #include "KMReport.h"
 #include "KMReport_DataOptions.h"
 #include "KMReport_Options.h"
@@ -266,11 +268,8 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
     }
 
     if (TabIndex == 3) {
-        // The designer window comes with its own part of the program; until then its tab only
-        // tells whether editing is allowed.
-        DesignToolPanel->hide();
-        if (!EditingAllowed())
-            ShowEditingDisabledMessage();
+        OpenDesigner();
+        return;
     } else {
         DesignToolPanel->show();
         DescrMemo->setVisible(TabIndex == 0);
@@ -309,6 +308,8 @@ bool TForm1::LoadReportFromTemplateText(const QString& TextIn, qint32& ErrCol, q
         Text = QStringLiteral("[Report Template]\r\n") + Text;
     TKMReport Scratch(nullptr);
     Scratch.SetModified(false);
+    // The version check of the main report applies to the text too (the editors stay as they are).
+    Scratch.OnBeforeLoad = MainReport->OnBeforeLoad;
     QStringList Errors;
     TemplateTextLoading = true;
     try {
@@ -388,6 +389,76 @@ void TForm1::GridRowSelected(qint32 ARow)
     UpdateReportData(ARow, DesignTabs->currentIndex(), false);
 }
 
+void TForm1::OpenDesigner()
+{
+    DesignToolPanel->hide();
+    for (TSQLEdit* E : {DescrMemo, DSMemo, ReportMemo})
+        E->hide();
+    // Afterwards, also when an error passes: back to the report text (or the description when
+    // editing is not allowed), and the preview in front when the designer asked for it.
+    struct TAfter {
+        TForm1* F;
+        ~TAfter()
+        {
+            try {
+                F->DesignerClosed();
+            } catch (...) {
+            }
+        }
+    } After{this};
+    if (!EditingAllowed()) {
+        ShowEditingDisabledMessage();
+        return;
+    }
+    qint32 Result = 0;
+    if (!RepFrm) {
+        std::unique_ptr<TRepFrm> Frm(new TRepFrm());
+        RepFrm = Frm.get();
+        struct TClear {
+            ~TClear() { RepFrm = nullptr; }
+        } Clear;
+        Result = Frm->ShowModal();
+    } else if (RepFrm->isVisible()) {
+        RepFrm->raise();
+        RepFrm->activateWindow();
+        return;
+    } else {
+        Result = RepFrm->ShowModal();
+    }
+    if (Result == 1)
+        NPreviewClick();
+}
+
+void TForm1::ShowLoadedTemplate(const QString& FileName)
+{
+    // The report is loaded already: the grid only moves to its row.
+    SetDirectory(QFileInfo(FileName).path());
+    FillRepositoryGrid();
+    for (qint32 Row = 1; Row <= ReportDescrs.size(); ++Row)
+        if (QFileInfo(ReportDescrs[Row - 1].FileName) == QFileInfo(FileName)) {
+            FQuietRowChange = true;
+            Grid->SetRow(Row);
+            FQuietRowChange = false;
+            FSelectedReportFile = QFileInfo(FileName).absoluteFilePath();
+            break;
+        }
+}
+
+void TForm1::DesignerClosed()
+{
+    {
+        const QSignalBlocker Block(DesignTabs);
+        FDesignTabIndex = EditingAllowed() ? 2 : 0;
+        DesignTabs->setCurrentIndex(FDesignTabIndex);
+    }
+    ShowDesignTab(FDesignTabIndex);
+    if (Settings.IntegratedPreview && PreviewFrm && Pages->currentIndex() == 1) {
+        PreviewFrm->setFocus();
+        return;
+    }
+    UpdateReportData(Grid->Row(), FDesignTabIndex, false);
+}
+
 bool TForm1::DesignTabChange(qint32 OldIndex, qint32 NewIndex)
 {
     if (OldIndex == 2 && ReportMemo->isModified() && EditingAllowed()) {
@@ -439,7 +510,7 @@ void TForm1::InstallReportCommands()
     QueryKeyboardModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
     Grid->OnSelectCell = [this](QObject*, qint32, qint32 ARow, bool& CanSelect) {
         CanSelect = true;
-        if (ARow == Grid->Row())
+        if (ARow == Grid->Row() || FQuietRowChange)
             return;
         // The row is loaded once the grid has moved to it (and only while it stays there).
         QMetaObject::invokeMethod(

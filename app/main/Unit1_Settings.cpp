@@ -100,125 +100,199 @@ void LoadStartupValues(bool Unattended)
     EditLockPassword = Store.ReadString(SecSettings, QStringLiteral("Edit"), QString());
 }
 
+// Every stored value once: its section, key, member and default. Reading takes each value into
+// its member, put right by its fix where it has one (a fix gets the value and its default);
+// writing stores each member under its key, in the format its reader takes.
+namespace {
+
+using TFix = qint32 (*)(qint32 Value, qint32 Default);
+
+class TSettingsReader {
+public:
+    explicit TSettingsReader(TkmSettingsStore& Store) : FStore(Store) {}
+    void Bool(const QString& Sec, const char* Key, bool& Member, bool Def)
+    {
+        Member = FStore.ReadBool(Sec, QLatin1String(Key), Def);
+    }
+    void Int(const QString& Sec, const char* Key, qint32& Member, qint32 Def, TFix Fix = nullptr)
+    {
+        const qint32 V = FStore.ReadInteger(Sec, QLatin1String(Key), Def);
+        Member = Fix ? Fix(V, Def) : V;
+    }
+    void Str(const QString& Sec, const char* Key, QString& Member, const QString& Def,
+             QString (*Fix)(const QString&) = nullptr)
+    {
+        const QString V = FStore.ReadString(Sec, QLatin1String(Key), Def);
+        Member = Fix ? Fix(V) : V;
+    }
+    // A value stored as text and held converted.
+    template <class T>
+    void Text(const QString& Sec, const char* Key, T& Member, const QString& Def, T (*FromText)(const QString&),
+              QString (*)(T))
+    {
+        Member = FromText(FStore.ReadString(Sec, QLatin1String(Key), Def));
+    }
+
+private:
+    TkmSettingsStore& FStore;
+};
+
+class TSettingsWriter {
+public:
+    explicit TSettingsWriter(TkmSettingsStore& Store) : FStore(Store) {}
+    void Bool(const QString& Sec, const char* Key, bool& Member, bool) { FStore.WriteBool(Sec, QLatin1String(Key), Member); }
+    void Int(const QString& Sec, const char* Key, qint32& Member, qint32, TFix = nullptr)
+    {
+        FStore.WriteInteger(Sec, QLatin1String(Key), Member);
+    }
+    void Str(const QString& Sec, const char* Key, QString& Member, const QString&,
+             QString (*Fix)(const QString&) = nullptr)
+    {
+        FStore.WriteString(Sec, QLatin1String(Key), Fix ? Fix(Member) : Member);
+    }
+    template <class T>
+    void Text(const QString& Sec, const char* Key, T& Member, const QString&, T (*)(const QString&),
+              QString (*ToText)(T))
+    {
+        FStore.WriteString(Sec, QLatin1String(Key), ToText(Member));
+    }
+
+private:
+    TkmSettingsStore& FStore;
+};
+
+TDbEngine DbEngineFromText(const QString& S) { return StrToDbEngine(S); }
+QString DbEngineText(TDbEngine E) { return DbEngineToStr(E); }
+TkmReportExportType ExportTypeFromText(const QString& S) { return ExportFormatFromName(S); }
+QString ExportTypeText(TkmReportExportType T) { return ExportFormatName(T); }
+// A date that is not a number counts as never.
+double DateFromText(const QString& S) { return StrToFloatDef(S, 0); }
+QString DateText(double D) { return FloatToStr(D); }
+
+qint32 HistoryFix(qint32 V, qint32) { return SettingsFixes::HistoryCount(V); }
+qint32 FolderDriverFix(qint32 V, qint32) { return SettingsFixes::FolderDriver(V); }
+qint32 CharsetFix(qint32 V, qint32) { return SettingsFixes::Charset(V, LanguageIndex); }
+qint32 CellDiffFix(qint32 V, qint32) { return SettingsFixes::CellDiff(V); }
+qint32 PaneWidthFix(qint32 V, qint32) { return SettingsFixes::PaneWidth(V); }
+qint32 PageFix(qint32 V, qint32) { return std::max(V, 1); }
+qint32 ForegroundFix(qint32 V, qint32 Def) { return ForegroundIndex(V, Def); }
+qint32 BackgroundFix(qint32 V, qint32 Def) { return BackgroundIndex(V, Def); }
+qint32 StyleFix(qint32 V, qint32 Def) { return StyleBits(V, Def); }
+
+// The window's normal rectangle is the default of the placement.
+template <class TIo>
+void ExchangeSettings(TIo& Io, TProgramSettings& S, const QRect& Normal)
+{
+    const QString& P = SecPlacement;
+    Io.Int(P, "MainLeft", S.MainLeft, Normal.left());
+    Io.Int(P, "MainTop", S.MainTop, Normal.top());
+    Io.Int(P, "MainRight", S.MainRight, Normal.left() + Normal.width());
+    Io.Int(P, "MainBottom", S.MainBottom, Normal.top() + Normal.height());
+    Io.Bool(P, "MainMaximized", S.MainMaximized, false);
+
+    const QString& G = SecSettings;
+    const TProgramSettings D;
+    Io.Str(G, "LastRepository", S.LastRepository, D.LastRepository);
+    Io.Str(G, "LastAddWizardDBName", S.LastAddWizardDBName, QString());
+    Io.Text(G, "LastAddWizardDBEngine", S.LastAddWizardDBEngine, QStringLiteral("ADO"), DbEngineFromText, DbEngineText);
+    Io.Bool(G, "Stretch printing", S.StretchPrinting, false);
+    Io.Bool(G, "Show extension", S.ShowExtension, true);
+    Io.Bool(G, "Show icons", S.ShowIcons, true);
+    Io.Bool(G, "Full description", S.FullDescription, false);
+    Io.Bool(G, "Show report warnings", S.ShowReportWarnings, true);
+    Io.Bool(G, "Make backup", S.MakeBackup, true);
+    Io.Bool(G, "Close dataset after formatting", S.CloseDatasetAfterFormatting, false);
+    Io.Bool(G, "NewVersionNotify", S.NewVersionNotify, true);
+    Io.Str(G, "NewVersionNotifyPrevVersion", S.NewVersionNotifyPrevVersion, QString());
+    Io.Text(G, "NewVersionNotifyPrevDate", S.NewVersionNotifyPrevDate, QStringLiteral("0"), DateFromText, DateText);
+    Io.Bool(G, "Flat buttons", S.FlatButtons, false);
+    Io.Bool(G, "Flat tool buttons", S.FlatToolButtons, false);
+    QScreen* Screen = QGuiApplication::primaryScreen();
+    Io.Bool(G, "Shadow objects", S.ShadowObjects, Screen ? Screen->depth() > 8 : true);
+    Io.Bool(G, "SQLCompletion", S.SQLCompletion, true);
+    Io.Bool(G, "FieldNamesCompletion", S.FieldNamesCompletion, true);
+    Io.Bool(G, "TableNamesCompletion", S.TableNamesCompletion, true);
+    Io.Str(G, "LastDbEngine", S.LastDbEngine, QStringLiteral("ADO"));
+    Io.Str(G, "LastDbKind", S.LastDbKind, QStringLiteral("FILE"));
+    Io.Int(G, "LastADOFolderDriver", S.LastADOFolderDriver, 0, FolderDriverFix);
+    Io.Int(G, "DB History Count", S.DBHistoryCount, 60, HistoryFix);
+    Io.Int(G, "Repository Count", S.RepositoryCount, 40, HistoryFix);
+    Io.Int(G, "Default Charset", S.DefaultCharset, DefaultCharsetFor(LanguageIndex), CharsetFix);
+    Io.Int(G, "Report Grid Size", S.ReportGridSize, 8);
+    Io.Bool(G, "RepToolbarStandard", S.RepToolbarStandard, true);
+    Io.Bool(G, "RepToolbarFormat", S.RepToolbarFormat, true);
+    Io.Bool(G, "RepToolbarLines", S.RepToolbarLines, true);
+    Io.Bool(G, "RepToolbarPalette", S.RepToolbarPalette, true);
+    Io.Bool(G, "RepToolbarInsp", S.RepToolbarInsp, true);
+    Io.Bool(G, "RepToolbarTree", S.RepToolbarTree, true);
+    Io.Bool(G, "Report Hints", S.ReportHints, true);
+    Io.Bool(G, "Report Show Grid", S.ReportShowGrid, false);
+    Io.Bool(G, "Report Band Labels", S.ReportBandLabels, false);
+    Io.Bool(G, "Report Inverse", S.ReportInverse, false);
+    Io.Bool(G, "Report Include Template File", S.ReportIncludeTemplateFile, false);
+    Io.Bool(G, "Report Page Numbering", S.ReportPageNumbering, true);
+    Io.Bool(G, "Can Edit", S.CanEdit, true);
+    Io.Bool(G, "Integrated Preview", S.IntegratedPreview, true);
+    Io.Text(G, "LastExportType", S.LastExportType, QStringLiteral("STT"), ExportTypeFromText, ExportTypeText);
+    Io.Str(G, "LastExportFolder", S.LastExportFolder, QString());
+    Io.Bool(G, "ExportOpenFile", S.ExportOpenFile, true);
+    Io.Bool(G, "ExportGrayScale", S.ExportGrayScale, false);
+    Io.Bool(G, "ExportSeparateFiles", S.ExportSeparateFiles, false);
+    Io.Bool(G, "ExportSeparatePages", S.ExportSeparatePages, false);
+    Io.Int(G, "ExportHorzCellDiff", S.ExportHorzCellDiff, 2, CellDiffFix);
+    Io.Int(G, "ExportVertCellDiff", S.ExportVertCellDiff, 2, CellDiffFix);
+    Io.Str(G, "ExportTextSeparator", S.ExportTextSeparator, QStringLiteral("\t"), SettingsFixes::Separator);
+    Io.Str(G, "ExportLineSeparator", S.ExportLineSeparator, QStringLiteral("\r\n"));
+    Io.Str(G, "ExportEncoding", S.ExportEncoding, QStringLiteral("UTF-8"));
+    Io.Int(G, "ExportPageStart", S.ExportPageStart, 1, PageFix);
+    Io.Int(G, "ExportPageEnd", S.ExportPageEnd, 1, PageFix);
+    Io.Str(G, "ExportTargetImageFormat", S.ExportTargetImageFormat, QStringLiteral("PNG"));
+    Io.Str(G, "ExportLayout", S.ExportLayout, QStringLiteral("DIVISIONS"));
+    Io.Bool(G, "ExportSuppressBlankRows", S.ExportSuppressBlankRows, false);
+    Io.Bool(G, "ExportSuppressBlankCols", S.ExportSuppressBlankCols, false);
+    Io.Int(G, "LeftPaneWidth", S.LeftPaneWidth, DefaultPaneWidth, PaneWidthFix);
+    // Read after the pane's width, whose part it is by default.
+    Io.Int(G, "DescriptionColWidth", S.DescriptionColWidth, S.LeftPaneWidth * 2 / 5);
+
+    const QString& E = SecCodeEditor;
+    Io.Int(E, "CodeEditDefaultFGColor", S.CodeEditDefaultFGColor, -1, ForegroundFix);
+    Io.Int(E, "CodeEditDefaultBGColor", S.CodeEditDefaultBGColor, -1, BackgroundFix);
+    Io.Int(E, "CodeEditErrLineFGColor", S.CodeEditErrLineFGColor, 15, ForegroundFix);
+    Io.Int(E, "CodeEditErrLineBGColor", S.CodeEditErrLineBGColor, 9, BackgroundFix);
+    Io.Int(E, "CodeEditStrFGColor", S.CodeEditStrFGColor, 12, ForegroundFix);
+    Io.Int(E, "CodeEditStrBGColor", S.CodeEditStrBGColor, -1, BackgroundFix);
+    Io.Int(E, "CodeEditCommentFGColor", S.CodeEditCommentFGColor, 9, ForegroundFix);
+    Io.Int(E, "CodeEditCommentBGColor", S.CodeEditCommentBGColor, -1, BackgroundFix);
+    Io.Int(E, "CodeEditNumFGColor", S.CodeEditNumFGColor, 12, ForegroundFix);
+    Io.Int(E, "CodeEditNumBGColor", S.CodeEditNumBGColor, -1, BackgroundFix);
+    Io.Int(E, "CodeEditIdentFGColor", S.CodeEditIdentFGColor, -1, ForegroundFix);
+    Io.Int(E, "CodeEditIdentBGColor", S.CodeEditIdentBGColor, -1, BackgroundFix);
+    Io.Int(E, "CodeEditKeyFGColor", S.CodeEditKeyFGColor, 6, ForegroundFix);
+    Io.Int(E, "CodeEditKeyBGColor", S.CodeEditKeyBGColor, -1, BackgroundFix);
+    Io.Int(E, "CodeEditTblFGColor", S.CodeEditTblFGColor, 3, ForegroundFix);
+    Io.Int(E, "CodeEditTblBGColor", S.CodeEditTblBGColor, -1, BackgroundFix);
+    Io.Int(E, "CodeEditStrStyle", S.CodeEditStrStyle, 0, StyleFix);
+    Io.Int(E, "CodeEditNumStyle", S.CodeEditNumStyle, 0, StyleFix);
+    Io.Int(E, "CodeEditCommentStyle", S.CodeEditCommentStyle, 2, StyleFix);
+    Io.Int(E, "CodeEditIdentStyle", S.CodeEditIdentStyle, 0, StyleFix);
+    Io.Int(E, "CodeEditKeyStyle", S.CodeEditKeyStyle, 1, StyleFix);
+    Io.Int(E, "CodeEditTblStyle", S.CodeEditTblStyle, 1, StyleFix);
+    Io.Str(E, "CodeEditFontName", S.CodeEditFontName, QStringLiteral("Courier New"));
+    Io.Int(E, "CodeEditFontSize", S.CodeEditFontSize, 10);
+}
+
+} // namespace
+
 void TForm1::ReadReg()
 {
     TkmSettingsStore Store;
     TProgramSettings& S = Settings;
-
-    // The window's normal rectangle is the default; a rectangle that no monitor holds, or that
-    // lies on a secondary one, goes to the primary monitor's work area.
-    const QRect N = normalGeometry();
-    S.MainLeft = Store.ReadInteger(SecPlacement, QStringLiteral("MainLeft"), N.left());
-    S.MainTop = Store.ReadInteger(SecPlacement, QStringLiteral("MainTop"), N.top());
-    S.MainRight = Store.ReadInteger(SecPlacement, QStringLiteral("MainRight"), N.left() + N.width());
-    S.MainBottom = Store.ReadInteger(SecPlacement, QStringLiteral("MainBottom"), N.top() + N.height());
-    S.MainMaximized = Store.ReadBool(SecPlacement, QStringLiteral("MainMaximized"), false);
+    TSettingsReader Reader(Store);
+    ExchangeSettings(Reader, S, normalGeometry());
+    // A rectangle that no monitor holds, or that lies on a secondary one, goes to the primary
+    // monitor's work area.
     if (SettingsFixes::NoMonitorHolds(QRect(QPoint(S.MainLeft, S.MainTop), QPoint(S.MainRight - 1, S.MainBottom - 1))))
         PrimaryWorkArea(S.MainLeft, S.MainTop, S.MainRight, S.MainBottom);
-
-    auto Str = [&](const char* Name, const QString& Def) {
-        return Store.ReadString(SecSettings, QLatin1String(Name), Def);
-    };
-    auto Bool = [&](const char* Name, bool Def) { return Store.ReadBool(SecSettings, QLatin1String(Name), Def); };
-    auto Int = [&](const char* Name, qint32 Def) { return Store.ReadInteger(SecSettings, QLatin1String(Name), Def); };
-
-    const TProgramSettings D;
-    S.LastRepository = Str("LastRepository", D.LastRepository);
-    S.LastAddWizardDBName = Str("LastAddWizardDBName", QString());
-    S.LastAddWizardDBEngine = StrToDbEngine(Str("LastAddWizardDBEngine", QStringLiteral("ADO")));
-    S.StretchPrinting = Bool("Stretch printing", false);
-    S.ShowExtension = Bool("Show extension", true);
-    S.ShowIcons = Bool("Show icons", true);
-    S.FullDescription = Bool("Full description", false);
-    S.ShowReportWarnings = Bool("Show report warnings", true);
-    S.MakeBackup = Bool("Make backup", true);
-    S.CloseDatasetAfterFormatting = Bool("Close dataset after formatting", false);
-    S.NewVersionNotify = Bool("NewVersionNotify", true);
-    S.NewVersionNotifyPrevVersion = Str("NewVersionNotifyPrevVersion", QString());
-    // A date that is not a number counts as never.
-    S.NewVersionNotifyPrevDate = StrToFloatDef(Str("NewVersionNotifyPrevDate", QStringLiteral("0")), 0);
-    S.FlatButtons = Bool("Flat buttons", false);
-    S.FlatToolButtons = Bool("Flat tool buttons", false);
-    QScreen* Screen = QGuiApplication::primaryScreen();
-    S.ShadowObjects = Bool("Shadow objects", Screen ? Screen->depth() > 8 : true);
-    S.SQLCompletion = Bool("SQLCompletion", true);
-    S.FieldNamesCompletion = Bool("FieldNamesCompletion", true);
-    S.TableNamesCompletion = Bool("TableNamesCompletion", true);
-    S.LastDbEngine = Str("LastDbEngine", QStringLiteral("ADO"));
-    S.LastDbKind = Str("LastDbKind", QStringLiteral("FILE"));
-    S.LastADOFolderDriver = SettingsFixes::FolderDriver(Int("LastADOFolderDriver", 0));
-    S.DBHistoryCount = SettingsFixes::HistoryCount(Int("DB History Count", 60));
-    S.RepositoryCount = SettingsFixes::HistoryCount(Int("Repository Count", 40));
-    S.DefaultCharset = SettingsFixes::Charset(Int("Default Charset", DefaultCharsetFor(LanguageIndex)), LanguageIndex);
-    S.ReportGridSize = Int("Report Grid Size", 8);
-    S.RepToolbarStandard = Bool("RepToolbarStandard", true);
-    S.RepToolbarFormat = Bool("RepToolbarFormat", true);
-    S.RepToolbarLines = Bool("RepToolbarLines", true);
-    S.RepToolbarPalette = Bool("RepToolbarPalette", true);
-    S.RepToolbarInsp = Bool("RepToolbarInsp", true);
-    S.RepToolbarTree = Bool("RepToolbarTree", true);
-    S.ReportHints = Bool("Report Hints", true);
-    S.ReportShowGrid = Bool("Report Show Grid", false);
-    S.ReportBandLabels = Bool("Report Band Labels", false);
-    S.ReportInverse = Bool("Report Inverse", false);
-    S.ReportIncludeTemplateFile = Bool("Report Include Template File", false);
-    S.ReportPageNumbering = Bool("Report Page Numbering", true);
-    S.CanEdit = Bool("Can Edit", true);
-    S.IntegratedPreview = Bool("Integrated Preview", true);
-    S.LastExportType = ExportFormatFromName(Str("LastExportType", QStringLiteral("STT")));
-    S.LastExportFolder = Str("LastExportFolder", QString());
-    S.ExportOpenFile = Bool("ExportOpenFile", true);
-    S.ExportGrayScale = Bool("ExportGrayScale", false);
-    S.ExportSeparateFiles = Bool("ExportSeparateFiles", false);
-    S.ExportSeparatePages = Bool("ExportSeparatePages", false);
-    S.ExportHorzCellDiff = SettingsFixes::CellDiff(Int("ExportHorzCellDiff", 2));
-    S.ExportVertCellDiff = SettingsFixes::CellDiff(Int("ExportVertCellDiff", 2));
-    S.ExportTextSeparator = SettingsFixes::Separator(Str("ExportTextSeparator", QStringLiteral("\t")));
-    S.ExportLineSeparator = Str("ExportLineSeparator", QStringLiteral("\r\n"));
-    S.ExportEncoding = Str("ExportEncoding", QStringLiteral("UTF-8"));
-    S.ExportPageStart = std::max(Int("ExportPageStart", 1), 1);
-    S.ExportPageEnd = std::max(Int("ExportPageEnd", 1), 1);
-    S.ExportTargetImageFormat = Str("ExportTargetImageFormat", QStringLiteral("PNG"));
-    S.ExportLayout = Str("ExportLayout", QStringLiteral("DIVISIONS"));
-    S.ExportSuppressBlankRows = Bool("ExportSuppressBlankRows", false);
-    S.ExportSuppressBlankCols = Bool("ExportSuppressBlankCols", false);
-    S.LeftPaneWidth = SettingsFixes::PaneWidth(Int("LeftPaneWidth", DefaultPaneWidth));
-    S.DescriptionColWidth = Int("DescriptionColWidth", S.LeftPaneWidth * 2 / 5);
-
-    auto Fg = [&](const char* Name, qint32 Def) {
-        return ForegroundIndex(Store.ReadInteger(SecCodeEditor, QLatin1String(Name), Def), Def);
-    };
-    auto Bg = [&](const char* Name, qint32 Def) {
-        return BackgroundIndex(Store.ReadInteger(SecCodeEditor, QLatin1String(Name), Def), Def);
-    };
-    auto Style = [&](const char* Name, qint32 Def) {
-        return StyleBits(Store.ReadInteger(SecCodeEditor, QLatin1String(Name), Def), Def);
-    };
-    S.CodeEditDefaultFGColor = Fg("CodeEditDefaultFGColor", -1);
-    S.CodeEditDefaultBGColor = Bg("CodeEditDefaultBGColor", -1);
-    S.CodeEditErrLineFGColor = Fg("CodeEditErrLineFGColor", 15);
-    S.CodeEditErrLineBGColor = Bg("CodeEditErrLineBGColor", 9);
-    S.CodeEditStrFGColor = Fg("CodeEditStrFGColor", 12);
-    S.CodeEditStrBGColor = Bg("CodeEditStrBGColor", -1);
-    S.CodeEditCommentFGColor = Fg("CodeEditCommentFGColor", 9);
-    S.CodeEditCommentBGColor = Bg("CodeEditCommentBGColor", -1);
-    S.CodeEditNumFGColor = Fg("CodeEditNumFGColor", 12);
-    S.CodeEditNumBGColor = Bg("CodeEditNumBGColor", -1);
-    S.CodeEditIdentFGColor = Fg("CodeEditIdentFGColor", -1);
-    S.CodeEditIdentBGColor = Bg("CodeEditIdentBGColor", -1);
-    S.CodeEditKeyFGColor = Fg("CodeEditKeyFGColor", 6);
-    S.CodeEditKeyBGColor = Bg("CodeEditKeyBGColor", -1);
-    S.CodeEditTblFGColor = Fg("CodeEditTblFGColor", 3);
-    S.CodeEditTblBGColor = Bg("CodeEditTblBGColor", -1);
-    S.CodeEditStrStyle = Style("CodeEditStrStyle", 0);
-    S.CodeEditNumStyle = Style("CodeEditNumStyle", 0);
-    S.CodeEditCommentStyle = Style("CodeEditCommentStyle", 2);
-    S.CodeEditIdentStyle = Style("CodeEditIdentStyle", 0);
-    S.CodeEditKeyStyle = Style("CodeEditKeyStyle", 1);
-    S.CodeEditTblStyle = Style("CodeEditTblStyle", 1);
-    S.CodeEditFontName = Store.ReadString(SecCodeEditor, QStringLiteral("CodeEditFontName"), QStringLiteral("Courier New"));
-    S.CodeEditFontSize = Store.ReadInteger(SecCodeEditor, QStringLiteral("CodeEditFontSize"), 10);
-
     ApplySettingsToWindow();
 }
 
@@ -232,77 +306,6 @@ void TForm1::WriteReg()
     Settings.LastRepository.clear();
     if (const qint32 Index = CurrentRepositoryIndex(); Index >= 0)
         Settings.LastRepository = ReportRepositoryList->Items(Index)->Name();
-    TkmSettingsStore Store;
-    const TProgramSettings& S = Settings;
-    auto Str = [&](const char* Name, const QString& V) { Store.WriteString(SecSettings, QLatin1String(Name), V); };
-    auto Bool = [&](const char* Name, bool V) { Store.WriteBool(SecSettings, QLatin1String(Name), V); };
-    auto Int = [&](const char* Name, qint32 V) { Store.WriteInteger(SecSettings, QLatin1String(Name), V); };
-
-    Int("Run2", DesignerOpenCount);
-    Int("Language", LanguageIndex);
-
-    Str("LastRepository", S.LastRepository);
-    Str("LastAddWizardDBName", S.LastAddWizardDBName);
-    Str("LastAddWizardDBEngine", DbEngineToStr(S.LastAddWizardDBEngine));
-    Bool("Stretch printing", S.StretchPrinting);
-    Bool("Show extension", S.ShowExtension);
-    Bool("Show icons", S.ShowIcons);
-    Bool("Full description", S.FullDescription);
-    Bool("Show report warnings", S.ShowReportWarnings);
-    Bool("Make backup", S.MakeBackup);
-    Bool("Close dataset after formatting", S.CloseDatasetAfterFormatting);
-    Bool("NewVersionNotify", S.NewVersionNotify);
-    Str("NewVersionNotifyPrevVersion", S.NewVersionNotifyPrevVersion);
-    Str("NewVersionNotifyPrevDate", FloatToStr(S.NewVersionNotifyPrevDate));
-    Bool("Flat buttons", S.FlatButtons);
-    Bool("Flat tool buttons", S.FlatToolButtons);
-    Bool("Shadow objects", S.ShadowObjects);
-    Bool("SQLCompletion", S.SQLCompletion);
-    Bool("FieldNamesCompletion", S.FieldNamesCompletion);
-    Bool("TableNamesCompletion", S.TableNamesCompletion);
-    Str("LastDbEngine", S.LastDbEngine);
-    Str("LastDbKind", S.LastDbKind);
-    Int("LastADOFolderDriver", S.LastADOFolderDriver);
-    Int("DB History Count", S.DBHistoryCount);
-    Int("Repository Count", S.RepositoryCount);
-    Int("Default Charset", S.DefaultCharset);
-    Int("Report Grid Size", S.ReportGridSize);
-    Bool("RepToolbarStandard", S.RepToolbarStandard);
-    Bool("RepToolbarFormat", S.RepToolbarFormat);
-    Bool("RepToolbarLines", S.RepToolbarLines);
-    Bool("RepToolbarPalette", S.RepToolbarPalette);
-    Bool("RepToolbarInsp", S.RepToolbarInsp);
-    Bool("RepToolbarTree", S.RepToolbarTree);
-    Bool("Report Hints", S.ReportHints);
-    Bool("Report Show Grid", S.ReportShowGrid);
-    Bool("Report Band Labels", S.ReportBandLabels);
-    Bool("Report Inverse", S.ReportInverse);
-    Bool("Report Include Template File", S.ReportIncludeTemplateFile);
-    Bool("Report Page Numbering", S.ReportPageNumbering);
-    Bool("Can Edit", S.CanEdit);
-    Bool("Integrated Preview", S.IntegratedPreview);
-    Str("LastExportType", ExportFormatName(S.LastExportType));
-    Str("LastExportFolder", S.LastExportFolder);
-    Bool("ExportOpenFile", S.ExportOpenFile);
-    Bool("ExportGrayScale", S.ExportGrayScale);
-    Bool("ExportSeparateFiles", S.ExportSeparateFiles);
-    Bool("ExportSeparatePages", S.ExportSeparatePages);
-    Int("ExportHorzCellDiff", S.ExportHorzCellDiff);
-    Int("ExportVertCellDiff", S.ExportVertCellDiff);
-    Str("ExportTextSeparator", SettingsFixes::Separator(S.ExportTextSeparator));
-    Str("ExportLineSeparator", S.ExportLineSeparator);
-    Str("ExportEncoding", S.ExportEncoding);
-    Int("ExportPageStart", S.ExportPageStart);
-    Int("ExportPageEnd", S.ExportPageEnd);
-    Str("ExportTargetImageFormat", S.ExportTargetImageFormat);
-    Str("ExportLayout", S.ExportLayout);
-    Bool("ExportSuppressBlankRows", S.ExportSuppressBlankRows);
-    Bool("ExportSuppressBlankCols", S.ExportSuppressBlankCols);
-    Int("LeftPaneWidth", S.LeftPaneWidth);
-    Int("DescriptionColWidth", S.DescriptionColWidth);
-    Int("Run3", StartCounter);
-    Str("Edit", EditLockPassword);
-
     // The normal rectangle, also while the window is maximized.
     const QRect N = normalGeometry();
     Settings.MainLeft = N.left();
@@ -310,37 +313,14 @@ void TForm1::WriteReg()
     Settings.MainRight = N.left() + N.width();
     Settings.MainBottom = N.top() + N.height();
     Settings.MainMaximized = isMaximized();
-    Store.WriteInteger(SecPlacement, QStringLiteral("MainLeft"), S.MainLeft);
-    Store.WriteInteger(SecPlacement, QStringLiteral("MainTop"), S.MainTop);
-    Store.WriteInteger(SecPlacement, QStringLiteral("MainRight"), S.MainRight);
-    Store.WriteInteger(SecPlacement, QStringLiteral("MainBottom"), S.MainBottom);
-    Store.WriteBool(SecPlacement, QStringLiteral("MainMaximized"), S.MainMaximized);
 
-    auto Ed = [&](const char* Name, qint32 V) { Store.WriteInteger(SecCodeEditor, QLatin1String(Name), V); };
-    Ed("CodeEditDefaultFGColor", S.CodeEditDefaultFGColor);
-    Ed("CodeEditDefaultBGColor", S.CodeEditDefaultBGColor);
-    Ed("CodeEditErrLineFGColor", S.CodeEditErrLineFGColor);
-    Ed("CodeEditErrLineBGColor", S.CodeEditErrLineBGColor);
-    Ed("CodeEditStrFGColor", S.CodeEditStrFGColor);
-    Ed("CodeEditStrBGColor", S.CodeEditStrBGColor);
-    Ed("CodeEditCommentFGColor", S.CodeEditCommentFGColor);
-    Ed("CodeEditCommentBGColor", S.CodeEditCommentBGColor);
-    Ed("CodeEditNumFGColor", S.CodeEditNumFGColor);
-    Ed("CodeEditNumBGColor", S.CodeEditNumBGColor);
-    Ed("CodeEditIdentFGColor", S.CodeEditIdentFGColor);
-    Ed("CodeEditIdentBGColor", S.CodeEditIdentBGColor);
-    Ed("CodeEditKeyFGColor", S.CodeEditKeyFGColor);
-    Ed("CodeEditKeyBGColor", S.CodeEditKeyBGColor);
-    Ed("CodeEditTblFGColor", S.CodeEditTblFGColor);
-    Ed("CodeEditTblBGColor", S.CodeEditTblBGColor);
-    Ed("CodeEditStrStyle", S.CodeEditStrStyle);
-    Ed("CodeEditNumStyle", S.CodeEditNumStyle);
-    Ed("CodeEditCommentStyle", S.CodeEditCommentStyle);
-    Ed("CodeEditIdentStyle", S.CodeEditIdentStyle);
-    Ed("CodeEditKeyStyle", S.CodeEditKeyStyle);
-    Ed("CodeEditTblStyle", S.CodeEditTblStyle);
-    Store.WriteString(SecCodeEditor, QStringLiteral("CodeEditFontName"), S.CodeEditFontName);
-    Ed("CodeEditFontSize", S.CodeEditFontSize);
+    TkmSettingsStore Store;
+    Store.WriteInteger(SecSettings, QStringLiteral("Run2"), DesignerOpenCount);
+    Store.WriteInteger(SecSettings, QStringLiteral("Language"), LanguageIndex);
+    TSettingsWriter Writer(Store);
+    ExchangeSettings(Writer, Settings, N);
+    Store.WriteInteger(SecSettings, QStringLiteral("Run3"), StartCounter);
+    Store.WriteString(SecSettings, QStringLiteral("Edit"), EditLockPassword);
     // A settings file that cannot be written leaves the program going on.
     Store.Flush();
 }

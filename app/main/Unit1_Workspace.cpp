@@ -17,6 +17,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint32 MaxHeaderLength = 1000;
@@ -82,6 +84,15 @@ QString WithoutTrailingSeparator(QString Dir)
     while (Dir.size() > 1 && (Dir.endsWith(QLatin1Char('/')) || Dir.endsWith(QLatin1Char('\\'))))
         Dir.chop(1);
     return Dir;
+}
+
+// The history counts of the settings applied to the lists: they bound what adding keeps, but
+// never cut a list that already holds more (as one read from a workspace written under a higher
+// count), so that no registered database or repository is lost by reading a workspace.
+void ApplyHistoryCounts(TDBConnectionInfoList& Databases, TkmReportRepositoryList& Repositories)
+{
+    Databases.SetMaxCount(std::max(Settings.DBHistoryCount, Databases.Count()));
+    Repositories.SetMaxCount(std::max(Settings.RepositoryCount, Repositories.Count()));
 }
 
 } // namespace
@@ -251,6 +262,7 @@ TWorkspaceReadResult TForm1::ReadWorkspaceFileInto(const QString& FileName, bool
     } else if (R == TWorkspaceReadResult::Read) {
         OpenDlgInitialDir = Folder;
         SaveDlgInitialDir = Folder;
+        ApplyHistoryCounts(*DBConnectionInfoList, *ReportRepositoryList);
     }
     return R;
 }
@@ -344,8 +356,7 @@ void TForm1::LoadStartupWorkspace()
         OpenDlgInitialDir = Examples;
         SaveDlgInitialDir = Examples;
     }
-    DBConnectionInfoList->SetMaxCount(Settings.DBHistoryCount);
-    ReportRepositoryList->SetMaxCount(Settings.RepositoryCount);
+    ApplyHistoryCounts(*DBConnectionInfoList, *ReportRepositoryList);
 }
 
 void TForm1::SaveStartupWorkspace()

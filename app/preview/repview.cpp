@@ -54,6 +54,21 @@ constexpr qint32 MinTrackHeight = 385;
 
 QString Text(qint32 Id, const char* Default) { return GetLangStrDef(Id, QLatin1String(Default)); }
 
+// What a failed run adds to its error when the user kept obsolete function calls: the calculator
+// no longer knows them, which is the likely cause; the note names each kept call and the way out.
+QString IgnoredObsoleteFunctionsNote()
+{
+    if (IgnoredObsoleteFunctions.isEmpty())
+        return QString();
+    QString Note = QStringLiteral("\n\n") +
+                   Text(46230, "The report still calls functions that are no longer supported, because their "
+                               "replacement was ignored. Accept the proposed replacements, or change these "
+                               "expressions in the designer:");
+    for (const TPropertyChangeParam& P : std::as_const(IgnoredObsoleteFunctions))
+        Note += QStringLiteral("\n") + P.ComponentName + u'.' + P.PropertyName + QStringLiteral(": ") + P.SourceValue;
+    return Note;
+}
+
 // The flag that runs and stops formatting and printing: the main window's when it exists.
 bool& FormatOkFlag()
 {
@@ -625,6 +640,7 @@ void TPreviewFrm::FormatReport()
         const std::unique_ptr<QStringList> Vars = CommandLineVariables();
         FInFormatPages = true;
         ++FRunning;
+        IgnoredObsoleteFunctions.clear();
         try {
             Ok = MainReport->FormatPages(ZoomFactor, FImage1Data.get(), FImage2Data.get(), nullptr, Vars.get());
             if (!Ok)
@@ -632,7 +648,7 @@ void TPreviewFrm::FormatReport()
         } catch (const std::exception& E) {
             FormatOkFlag() = false;
             Ok = false;
-            ShowPrompt(QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);
+            ShowPrompt(QString::fromUtf8(E.what()) + IgnoredObsoleteFunctionsNote(), MB_OK, MB_ICONERROR);
         }
         FInFormatPages = false;
         --FRunning;

@@ -1,10 +1,12 @@
 #pragma once
-// What the designer's dialogs take from the main window without depending on its unit: the
-// shared open and save dialogs (their folders follow the user from window to window) and the
-// report text editor whose font and colours the expression builder copies, and the opening of
-// the main report's data set. The main window
-// fills them when it builds its parts; they are null without it (tests, tools).
+// What the designer takes from the main window without depending on its unit: the shared open
+// and save dialogs (their folders follow the user from window to window), the report text
+// editor whose font and colours the expression builder copies, the opening of the main report's
+// data set, and the main window's services behind an interface (the main window implements it).
+// The main window fills them when it builds its parts; they are null without it (tests, tools).
 #include <QPointer>
+#include <QRect>
+#include <QString>
 
 #include <functional>
 
@@ -20,3 +22,28 @@ struct TDesignerHostParts {
     std::function<void()> OpenMainDataSet;
 };
 extern TDesignerHostParts DesignerHostParts;
+
+// The program's start counter ("Run3", this start included) and the designer-open counter
+// ("Run2"), read at start-up and written by the main window with its settings.
+extern qint32 StartCounter;
+extern qint32 DesignerOpenCount;
+
+class TDesignerHost {
+public:
+    virtual ~TDesignerHost() = default;
+    // Chooses the report's printer and paper and measures the devices; false when the printer
+    // the report names cannot be used and the user was told (the designer then does not open).
+    virtual bool ApplyPageOptions() = 0;
+    // Around every dialog the designer opens: the tool windows lose and regain their topmost
+    // state.
+    virtual void OnActivateApp() = 0;
+    virtual void OnDeactivateApp() = 0;
+    // A template file was loaded into the report: the repository of its folder is shown with
+    // the file's row selected (the report is not read again).
+    virtual void ShowLoadedTemplate(const QString& FileName) = 0;
+    // The frame of the main window (the monitor check of the designer's placement).
+    virtual QRect HostFrame() const = 0;
+};
+
+// The main window while it exists (null otherwise).
+extern TDesignerHost* DesignerHost;

@@ -16,6 +16,9 @@ class TCustomImageList;
 extern TKMReport* MainReport;
 // The warnings of the last check before a preview.
 extern TWarningDescrs ReportWarnings;
+// The calls of obsolete functions whose replacement the user ignored in the current run (empty
+// when none were ignored): a run that then fails names them in its error message.
+extern TPropertyChangeParams IgnoredObsoleteFunctions;
 
 // The command-line values (initialised by the main window's creation, filled by ProcessParams).
 extern bool CmdLineRun;

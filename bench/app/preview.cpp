@@ -1,49 +1,11 @@
 // The preview window's page switch: going to the middle page and back to page 1 at 100 % and at
 // 50 % on reports of 20 and 2,000 pages of text (the time must not grow with the page count),
 // and the time to the first shown page beside the whole formatting time.
-#include "BenchReport.h"
-#include "Unit1.h"
-#include "repview.h"
+#include "BenchPreview.h"
 
 #include <QElapsedTimer>
 
 namespace {
-
-// MainReport as an orders report of Pages pages, formatted into an embedded preview.
-struct TFormattedPreview {
-    explicit TFormattedPreview(int Pages)
-    {
-        Report = std::make_unique<TKMReport>(nullptr);
-        benchreport::BuildOrdersReport(*Report, Pages, 40);
-        MainReport = Report.get();
-        Frm = std::make_unique<TPreviewFrm>(nullptr, true);
-        Frm->resize(900, 700);
-        QElapsedTimer T;
-        T.start();
-        FirstPageMs = -1;
-        const auto Inner = Report->OnAfterFormatPage;
-        Report->OnAfterFormatPage = [this, &T, Inner](QObject* S, qint32 N, bool& Abort) {
-            if (FirstPageMs < 0 && Report->PageShown())
-                FirstPageMs = double(T.nsecsElapsed()) / 1e6;
-            if (Inner)
-                Inner(S, N, Abort);
-        };
-        Frm->FormatReport();
-        WholeMs = double(T.nsecsElapsed()) / 1e6;
-        Report->OnAfterFormatPage = Inner;
-    }
-    ~TFormattedPreview()
-    {
-        Frm.reset();
-        if (Report->InPreview())
-            Report->UnloadPreview();
-        MainReport = nullptr;
-    }
-    std::unique_ptr<TKMReport> Report;
-    std::unique_ptr<TPreviewFrm> Frm;
-    double FirstPageMs = -1;
-    double WholeMs = 0;
-};
 
 void BM_PreviewPageSwitch(benchmark::State& State)
 {

@@ -2,7 +2,7 @@
 // (status text, progress per page, the success box) beside the engine's export door called
 // directly on the same formatted report: the window's share must stay within a few per cent.
 // The progress counters are the progress events of one run of each way (one per page).
-#include "BenchReport.h"
+#include "BenchPreview.h"
 #include "ExpOptions.h"
 #include "Prompt.h"
 #include "Unit1.h"
@@ -14,27 +14,13 @@
 
 namespace {
 
-struct TFormattedPreview {
-    explicit TFormattedPreview(int Pages)
+// The formatted preview, with the export settings of the run: no file opened, no page range.
+struct TExportPreview : TFormattedPreview {
+    explicit TExportPreview(int Pages) : TFormattedPreview(Pages)
     {
-        Report = std::make_unique<TKMReport>(nullptr);
-        benchreport::BuildOrdersReport(*Report, Pages, 40);
-        MainReport = Report.get();
-        Frm = std::make_unique<TPreviewFrm>(nullptr, true);
-        Frm->resize(900, 700);
-        Frm->FormatReport();
         Settings.ExportOpenFile = false;
         ExportPageRangeChosen = false;
     }
-    ~TFormattedPreview()
-    {
-        Frm.reset();
-        if (Report->InPreview())
-            Report->UnloadPreview();
-        MainReport = nullptr;
-    }
-    std::unique_ptr<TKMReport> Report;
-    std::unique_ptr<TPreviewFrm> Frm;
 };
 
 constexpr int Pages = 2000;
@@ -43,7 +29,7 @@ constexpr int Pages = 2000;
 // alike; the counters give each way's mean time and the preview's share over the direct call.
 void BM_ExportPdf2000Pages(benchmark::State& State)
 {
-    TFormattedPreview P(Pages);
+    TExportPreview P(Pages);
     if (P.Report->PageCount() != Pages) {
         State.SkipWithError("unexpected page count");
         return;

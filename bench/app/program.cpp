@@ -8,6 +8,7 @@
 //   /closewhendone <report>" on the CUPS queue KM_TEST_PRINTER, its peak memory (maximum resident
 //   set of the child) for 100 and 500 pages of the same report; the memory should stay flat.
 #include "BenchReport.h"
+#include "app/BenchChild.h"
 #include "Prompt.h"
 #include "Unit1.h"
 #include "kmLang.h"
@@ -24,11 +25,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -176,26 +172,6 @@ QString PrintTemplate(const QString& Folder)
     return File;
 }
 
-// Runs the program and gives its exit status and its peak resident memory in MB.
-int RunChild(const QStringList& Args, double& PeakMB)
-{
-    QList<QByteArray> Bytes;
-    for (const QString& A : Args)
-        Bytes << A.toLocal8Bit();
-    std::vector<char*> Argv;
-    for (QByteArray& B : Bytes)
-        Argv.push_back(B.data());
-    Argv.push_back(nullptr);
-    pid_t Pid = 0;
-    if (posix_spawn(&Pid, Argv[0], nullptr, nullptr, Argv.data(), environ) != 0)
-        return -1;
-    int Status = 0;
-    rusage U{};
-    wait4(Pid, &Status, 0, &U);
-    PeakMB = double(U.ru_maxrss) / 1024.0;
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-}
-
 void BM_CommandLinePrint(benchmark::State& State)
 {
     const QString Queue = qEnvironmentVariable("KM_TEST_PRINTER");
@@ -211,7 +187,7 @@ void BM_CommandLinePrint(benchmark::State& State)
     double Peak = 0;
     for (auto _ : State) {
         const int Status =
-            RunChild({QStringLiteral(KM_PROGRAM_FILE), QStringLiteral("/print"), QStringLiteral("/printername=") + Queue,
+            benchchild::RunChild({QStringLiteral(KM_PROGRAM_FILE), QStringLiteral("/print"), QStringLiteral("/printername=") + Queue,
                       QStringLiteral("/closewhendone"), QStringLiteral("/querymacro_LINES=[%1]").arg(Pages * 50),
                       Template},
                      Peak);

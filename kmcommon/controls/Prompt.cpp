@@ -18,9 +18,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <cmath>
+#include <cstdio>
 
 QPointer<TPromptFrm> PromptFrm;
 QPointer<QObject> ApplicationMessageHook;
+std::function<qint32(const QString&, const QString&)> OnUnscriptedPrompt;
 
 namespace {
 
@@ -418,6 +420,13 @@ qint32 ShowPrompt(const QString& Text, qint32 Buttons, qint32 Icon, qint32 Check
         Script->FShown.append({Message, Caption, Buttons, Icon, Box.HelpTopicID, Result});
         if (Script->OnShown)
             Script->OnShown(Script->FShown.constLast());
+    } else if (OnUnscriptedPrompt) {
+        Result = OnUnscriptedPrompt(Message, Caption);
+    } else if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        const QByteArray Shown = Message.toLocal8Bit();
+        std::fprintf(stderr, "%s\n", Shown.constData());
+        std::fflush(stderr);
+        Result = IDCANCEL;
     } else {
         Box.raise();
         ModalResult = Box.exec();

@@ -111,5 +111,12 @@ private:
     TPromptScript* FPrevious;
 };
 
+// Where nobody can answer a box: a prompt that comes while no script is active goes to this
+// handler instead of being shown, and its result is the answer. A test program sets it so that a
+// prompt it did not script fails the test at once. Without a handler, a box on a platform that
+// shows nothing (offscreen) is written to stderr and answered 2 (Cancel), since it could never
+// be seen nor answered.
+extern std::function<qint32(const QString& Message, const QString& Caption)> OnUnscriptedPrompt;
+
 // Makes the message box show the language pack loader's messages (as error boxes).
 void InstallPromptServices();

@@ -169,10 +169,16 @@ void TCustomListBox::DrawItem(QPainter& Canvas, qint32 Index, const QRect& Rect,
 
 void TCustomListBox::focusInEvent(QFocusEvent* Event)
 {
-    const bool NoneCurrent = currentRow() < 0;
+    if (currentRow() >= 0) {
+        QListWidget::focusInEvent(Event);
+        return;
+    }
+    // Qt makes the first line current when a list without one gains the focus; a list box only
+    // marks a line the user chooses, so that line is taken back and nobody hears of it (a
+    // handler of the row change would take the focus for a choice).
+    const QSignalBlocker B(this);
     QListWidget::focusInEvent(Event);
-    if (NoneCurrent && currentRow() >= 0) {
-        const QSignalBlocker B(this);
+    if (currentRow() >= 0) {
         setCurrentRow(-1);
         clearSelection();
     }

@@ -42,6 +42,18 @@ inline QMap<QString, QString> CupsJobAttributes(const QString& Queue, int Job)
     return Out;
 }
 
+// The highest job id CUPS has given on a queue so far (0 before the first job).
+inline int LastCupsJobId(const QString& Queue)
+{
+    const ProcessResult P =
+        RunProcess(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), Queue});
+    int Last = 0;
+    static const QRegularExpression Id(QStringLiteral("^\\S+-(\\d+)\\s"), QRegularExpression::MultilineOption);
+    for (auto It = Id.globalMatch(QString::fromUtf8(P.out)); It.hasNext();)
+        Last = std::max(Last, It.next().captured(1).toInt());
+    return Last;
+}
+
 // Waits until the job has ended; its last state ("completed", "canceled", "aborted"), or the
 // state it still has after the time.
 inline QString WaitCupsJobEnd(const QString& Queue, int Job, int Seconds = 60)

@@ -170,7 +170,8 @@ TEST_F(ObsoleteFunctions, TheMainWindowAsksForItsReport)
 
 // A template on disk that still calls functions by their old names, previewed from the main
 // window: the engine asks after the warnings, with one entry per property. Cancel stops the run
-// and leaves the report as it was; Ignore keeps the old texts; OK with an edited proposal
+// and leaves the report as it was; Ignore keeps the old texts, and the run's error then names
+// them; OK with an edited proposal
 // formats the new ones, and saving the template writes them into its file.
 TEST_F(ObsoleteFunctions, ThePreviewOfAnOldTemplateAsksAndTheSavedFileHoldsTheAnswer)
 {
@@ -301,6 +302,11 @@ TEST_F(ObsoleteFunctions, ThePreviewOfAnOldTemplateAsksAndTheSavedFileHoldsTheAn
     // The run went on into formatting, where the calculator no longer knows the old names.
     ASSERT_EQ(Prompts.Shown().size(), 1);
     EXPECT_EQ(Prompts.Shown()[0].Icon, MB_ICONERROR);
+    // The error names the kept calls as its likely cause and the way out.
+    const QString Error = Prompts.Shown()[0].Message;
+    EXPECT_TRUE(Error.contains(GetLangStr(46230))) << Error.toStdString();
+    EXPECT_TRUE(Error.contains(QStringLiteral("\nAverage.Text: ") + OldAverage)) << Error.toStdString();
+    EXPECT_TRUE(Error.contains(QStringLiteral("\nDBText6.HighlightCondition: ") + OldCondition)) << Error.toStdString();
     Form->ClosePreview();
 
     // OK with the expression's proposal edited by typing: the report formats the new texts,

@@ -28,19 +28,12 @@ using apptest::WhenShown;
 
 namespace {
 
-class EditorPropDialog : public ::testing::Test {
+class EditorPropDialog : public apptest::TDialogTest {
 protected:
-    void SetUp() override
-    {
-        SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
-        qint32 English = 0;
-        ASSERT_TRUE(LoadLanguagePack(false, English));
-        LanguageIndex = 0;
-    }
     void TearDown() override
     {
         OnEditorSettingsApplied = nullptr;
-        SetProgramFolder(QString());
+        TDialogTest::TearDown();
     }
     apptest::TConfigDir Config;
 };

@@ -35,25 +35,27 @@ using apptest::WhenShown;
 
 namespace {
 
-class ParamDialogs : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
-        qint32 English = 0;
-        ASSERT_TRUE(LoadLanguagePack(false, English));
-        LanguageIndex = 0;
-    }
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetProgramFolder(QString());
-        for (QWidget* W : QApplication::topLevelWidgets())
-            EXPECT_EQ(qobject_cast<QDialog*>(W), nullptr) << W->metaObject()->className();
-    }
-};
+class ParamDialogs : public apptest::TDialogTest {};
 
 QString Text(qint32 Id) { return GetLangStr(Id); }
+
+// A connection to a test server through Engine and a query of SQL on it, opened as the data set
+// layer opens them.
+void OpenServerQuery(const kmtest::ServerInfo& S, TDBDrv Drv, TDbEngine Engine, const QString& SQL, TKMConnection& Conn,
+                     TKMQuery& Query)
+{
+    Conn.SetDBDrv(Drv);
+    Conn.SetDbEngine(Engine);
+    Conn.SetServer(S.host);
+    Conn.SetPort(S.port);
+    Conn.SetDatabase(S.database);
+    Conn.SetUserName(S.user);
+    Conn.SetPassword(S.password);
+    Conn.Open();
+    Query.SetConnection(&Conn);
+    Query.SetDbEngine(Engine);
+    Query.SetSQL(SQL);
+}
 
 QString ParamTypeName(int Index)
 {
@@ -340,18 +342,8 @@ TEST_F(ParamDialogs, PromptPresetOpensThePostgreSQLQueryAsPsqlDoes)
         "where d >= :d1 order by d");
 
     TKMConnection Conn;
-    Conn.SetDBDrv(ddPGSQL);
-    Conn.SetDbEngine(dbtFireDAC);
-    Conn.SetServer(S.host);
-    Conn.SetPort(S.port);
-    Conn.SetDatabase(S.database);
-    Conn.SetUserName(S.user);
-    Conn.SetPassword(S.password);
-    Conn.Open();
     TKMQuery Query;
-    Query.SetConnection(&Conn);
-    Query.SetDbEngine(dbtFireDAC);
-    Query.SetSQL(SQL);
+    OpenServerQuery(S, ddPGSQL, dbtFireDAC, SQL, Conn, Query);
 
     TkmSQLParams Given;
     TkmSQLParam D1;
@@ -429,18 +421,8 @@ TEST_F(ParamDialogs, PromptOnFirebirdKeepsTheStoredType)
     const QString SQL = QStringLiteral(
         "select count(*) from rdb$relations where rdb$relation_name starting with :st");
     TKMConnection Conn;
-    Conn.SetDBDrv(ddFB);
-    Conn.SetDbEngine(dbtIB);
-    Conn.SetServer(S.host);
-    Conn.SetPort(S.port);
-    Conn.SetDatabase(S.database);
-    Conn.SetUserName(S.user);
-    Conn.SetPassword(S.password);
-    Conn.Open();
     TKMQuery Query;
-    Query.SetConnection(&Conn);
-    Query.SetDbEngine(dbtIB);
-    Query.SetSQL(SQL);
+    OpenServerQuery(S, ddFB, dbtIB, SQL, Conn, Query);
 
     TkmParamList Stored(nullptr);
     Stored.Add(QStringLiteral("st"), QStringLiteral("Prefix?"), QStringLiteral("X"), false, true, ftString, QString());

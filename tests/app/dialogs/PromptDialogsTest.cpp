@@ -46,23 +46,13 @@ using apptest::WhenShown;
 namespace {
 
 // The build's English pack and help pages for the whole test.
-class PromptDialogs : public ::testing::Test {
+class PromptDialogs : public apptest::TDialogTest {
 protected:
-    void SetUp() override
-    {
-        SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
-        qint32 English = 0;
-        ASSERT_TRUE(LoadLanguagePack(false, English));
-        LanguageIndex = 0;
-    }
     void TearDown() override
     {
         CloseAllHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetProgramFolder(QString());
         // Every dialog of a test is gone when the test ends.
-        for (QWidget* W : QApplication::topLevelWidgets())
-            EXPECT_EQ(qobject_cast<QDialog*>(W), nullptr) << W->metaObject()->className();
+        TDialogTest::TearDown();
         EXPECT_TRUE(EnterFrm.isNull());
         EXPECT_TRUE(ListFrm.isNull());
         EXPECT_TRUE(LoginFrm.isNull());
@@ -354,6 +344,12 @@ TEST_F(PromptDialogs, ShowListEditorGivesBackTheLinesOnlyOnOk)
     WhenShown<TListFrm>([](TListFrm* D) {
         EXPECT_EQ(D->windowTitle(), QStringLiteral("Values"));
         EXPECT_EQ(D->Label1->text(), QStringLiteral("&Items:"));
+        // As a person meets it: the dialog active and its list focused, which chooses no line.
+        D->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(D));
+        D->ListBox1->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(D->ListBox1->hasFocus());
+        EXPECT_EQ(D->ListBox1->currentRow(), -1);
         EXPECT_FALSE(D->OKBtn->isEnabled());
         D->ListBox1->setCurrentRow(0);
         D->DelBtnClick();

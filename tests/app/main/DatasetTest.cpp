@@ -208,17 +208,24 @@ protected:
 };
 
 class ServerDataSet : public DataSetFixture, public ::testing::WithParamInterface<TBackend> {
+protected:
+    // The backend's server connected (none for SQLite: the example database is a file).
+    void SetUp() override
+    {
+        DataSetFixture::SetUp();
+        if (GetParam().Drv == ddSQLite)
+            return;
+        Srv = std::make_unique<kmtest::ServerConnection>(GetParam().Srv);
+        KM_REQUIRE(Srv->configured(), std::string(GetParam().Label) + " server not configured");
+        ASSERT_TRUE(Srv->isOpen()) << Srv->error().toStdString();
+        S = Srv->info();
+    }
+    std::unique_ptr<kmtest::ServerConnection> Srv;
+    kmtest::ServerInfo S;
 };
 
 TEST_P(ServerDataSet, QueryOpensInTheDataPageWithTheClientsRows)
 {
-    std::unique_ptr<kmtest::ServerConnection> Srv;
-    if (GetParam().Drv != ddSQLite) {
-        Srv = std::make_unique<kmtest::ServerConnection>(GetParam().Srv);
-        KM_REQUIRE(Srv->configured(), std::string(GetParam().Label) + " server not configured");
-        ASSERT_TRUE(Srv->isOpen()) << Srv->error().toStdString();
-    }
-    const kmtest::ServerInfo S = Srv ? Srv->info() : kmtest::ServerInfo();
     Open();
     Form->DesignTabs->setCurrentIndex(1);
     Describe(GetParam(), S, kmtest::UniqueName(QStringLiteral("Rows")), QLatin1String(GetParam().Sql));
@@ -273,13 +280,6 @@ TEST_P(ServerDataSet, QueryOpensInTheDataPageWithTheClientsRows)
 
 TEST_P(ServerDataSet, SystemDateMacroGivesTheServersDate)
 {
-    std::unique_ptr<kmtest::ServerConnection> Srv;
-    if (GetParam().Drv != ddSQLite) {
-        Srv = std::make_unique<kmtest::ServerConnection>(GetParam().Srv);
-        KM_REQUIRE(Srv->configured(), std::string(GetParam().Label) + " server not configured");
-        ASSERT_TRUE(Srv->isOpen()) << Srv->error().toStdString();
-    }
-    const kmtest::ServerInfo S = Srv ? Srv->info() : kmtest::ServerInfo();
     Open();
     const QString Name = kmtest::UniqueName(QStringLiteral("Today"));
     Describe(GetParam(), S, Name, QLatin1String(GetParam().DateMacro));

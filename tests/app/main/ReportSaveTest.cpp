@@ -22,6 +22,7 @@
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
 #include "../../kmcommon/documents/PdfTestSupport.h"
+#include "../dialogs/DialogTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +94,25 @@ protected:
         Form->GridRowSelected(Row);
     }
     QString File(const char* Name) const { return Folder + u'/' + QLatin1String(Name); }
+    // The window opened on the scratch database's table of reports (keyed by ID), registered as
+    // a database of its own; returns the database file.
+    QString OpenTableRepository()
+    {
+        Open();
+        const QString Db = Scratch.path() + S("/kestrimund.sqlite");
+        TConnectionAttrs Attrs;
+        Attrs.Initialize(dbtFireDAC, ddSQLite, dntFile);
+        Attrs.SetParamValue(cprName, S("Scratch reports"));
+        Attrs.SetParamValue(cprDatabase, Db);
+        Attrs.DeleteParam(cprVendorLib);
+        Form->DBConnectionInfoList->Add(&Attrs)->SetName(S("Scratch reports"));
+        TkmReportRepository* R = Form->ReportRepositoryList->Add(
+            S("Scratch table"), S("Scratch reports"), rdstQuery, S("select * from reports order by ID"), S("ReportContent"));
+        R->SetKeyFieldNames(S("ID"));
+        Form->SelectRepository(Form->ReportRepositoryList->IndexOfName(S("Scratch table")));
+        QCoreApplication::processEvents();
+        return Db;
+    }
     static bool Asked(const TPromptScript& Script, qint32 Text)
     {
         for (const TPromptScript::TShown& P : Script.Shown())
@@ -394,19 +414,7 @@ TEST_F(ReportSave, YesWritesTheRowOfATableRepository)
 {
     KM_REQUIRE_PROGRAM("sqlite3");
     TPromptScript Script;
-    Open();
-    const QString Db = Scratch.path() + S("/kestrimund.sqlite");
-    TConnectionAttrs Attrs;
-    Attrs.Initialize(dbtFireDAC, ddSQLite, dntFile);
-    Attrs.SetParamValue(cprName, S("Scratch reports"));
-    Attrs.SetParamValue(cprDatabase, Db);
-    Attrs.DeleteParam(cprVendorLib);
-    Form->DBConnectionInfoList->Add(&Attrs)->SetName(S("Scratch reports"));
-    TkmReportRepository* R = Form->ReportRepositoryList->Add(S("Scratch table"), S("Scratch reports"), rdstQuery,
-                                                             S("select * from reports order by ID"), S("ReportContent"));
-    R->SetKeyFieldNames(S("ID"));
-    Form->SelectRepository(Form->ReportRepositoryList->IndexOfName(S("Scratch table")));
-    QCoreApplication::processEvents();
+    const QString Db = OpenTableRepository();
     ASSERT_GE(Form->ReportDescrs.size(), 2);
     Form->Grid->SetRow(1);
     Form->GridRowSelected(1);
@@ -438,10 +446,9 @@ TEST_F(ReportSave, RenameAsksBeforeReplacingAndReportsFailures)
     const QByteArray Invoices = FileBytes(File("invoices.dtt"));
     // The name entry dialog is answered by its OK with the text typed.
     auto Type = [](const QString& Text) {
-        QTimer::singleShot(0, [Text] {
-            ASSERT_TRUE(EnterFrm);
-            EnterFrm->Edit2->setText(Text);
-            EnterFrm->OKBtnClick();
+        apptest::WhenShown<TEnterFrm>([Text](TEnterFrm* D) {
+            D->Edit2->setText(Text);
+            D->OKBtnClick();
         });
     };
     Script.Answer(IDNO);
@@ -524,19 +531,7 @@ TEST_F(ReportSave, DuplicateAddsARowAndAsksAgainOnAKeyThatExists)
 {
     KM_REQUIRE_PROGRAM("sqlite3");
     TPromptScript Script;
-    Open();
-    const QString Db = Scratch.path() + S("/kestrimund.sqlite");
-    TConnectionAttrs Attrs;
-    Attrs.Initialize(dbtFireDAC, ddSQLite, dntFile);
-    Attrs.SetParamValue(cprName, S("Scratch reports"));
-    Attrs.SetParamValue(cprDatabase, Db);
-    Attrs.DeleteParam(cprVendorLib);
-    Form->DBConnectionInfoList->Add(&Attrs)->SetName(S("Scratch reports"));
-    TkmReportRepository* R = Form->ReportRepositoryList->Add(S("Scratch table"), S("Scratch reports"), rdstQuery,
-                                                             S("select * from reports order by ID"), S("ReportContent"));
-    R->SetKeyFieldNames(S("ID"));
-    Form->SelectRepository(Form->ReportRepositoryList->IndexOfName(S("Scratch table")));
-    QCoreApplication::processEvents();
+    const QString Db = OpenTableRepository();
     const qsizetype Rows = Form->ReportDescrs.size();
     ASSERT_GE(Rows, 1);
     Form->Grid->SetRow(1);

@@ -150,6 +150,118 @@ TEST(Settings, PlacementOffEveryMonitorGoesToThePrimaryMonitor)
               Work);
 }
 
+// Every value of the settings survives a write and a read: each is set apart from its default,
+// and the file written again after reading it back is the same to the byte.
+TEST(Settings, EveryValueSurvivesAWriteAndARead)
+{
+    TConfigDir Config;
+    {
+        TForm1 Window;
+        TProgramSettings& S = Settings;
+    S.LastRepository = QStringLiteral("LastRepository \u00fc");
+    S.LastAddWizardDBName = QStringLiteral("LastAddWizardDBName \u00fc");
+    S.StretchPrinting = true;
+    S.ShowExtension = false;
+    S.ShowIcons = false;
+    S.FullDescription = true;
+    S.ShowReportWarnings = false;
+    S.MakeBackup = false;
+    S.CloseDatasetAfterFormatting = true;
+    S.NewVersionNotify = false;
+    S.NewVersionNotifyPrevVersion = QStringLiteral("NewVersionNotifyPrevVersion \u00fc");
+    S.FlatButtons = true;
+    S.FlatToolButtons = true;
+    S.ShadowObjects = !S.ShadowObjects;
+    S.SQLCompletion = false;
+    S.FieldNamesCompletion = false;
+    S.TableNamesCompletion = false;
+    S.LastDbEngine = QStringLiteral("LastDbEngine \u00fc");
+    S.LastDbKind = QStringLiteral("LastDbKind \u00fc");
+    S.LastADOFolderDriver = 3;
+    S.DBHistoryCount = 77;
+    S.RepositoryCount = 55;
+    S.DefaultCharset = 7;
+    S.ReportGridSize = 5;
+    S.RepToolbarStandard = false;
+    S.RepToolbarFormat = false;
+    S.RepToolbarLines = false;
+    S.RepToolbarPalette = false;
+    S.RepToolbarInsp = false;
+    S.RepToolbarTree = false;
+    S.ReportHints = false;
+    S.ReportShowGrid = true;
+    S.ReportBandLabels = true;
+    S.ReportInverse = true;
+    S.ReportIncludeTemplateFile = true;
+    S.ReportPageNumbering = false;
+    S.CanEdit = false;
+    S.IntegratedPreview = false;
+    S.LastExportFolder = QStringLiteral("LastExportFolder \u00fc");
+    S.ExportOpenFile = false;
+    S.ExportGrayScale = true;
+    S.ExportSeparateFiles = true;
+    S.ExportSeparatePages = true;
+    S.ExportHorzCellDiff = 5;
+    S.ExportVertCellDiff = 7;
+    S.ExportLineSeparator = QStringLiteral("ExportLineSeparator \u00fc");
+    S.ExportEncoding = QStringLiteral("ExportEncoding \u00fc");
+    S.ExportPageStart = 3;
+    S.ExportPageEnd = 9;
+    S.ExportTargetImageFormat = QStringLiteral("ExportTargetImageFormat \u00fc");
+    S.ExportLayout = QStringLiteral("ExportLayout \u00fc");
+    S.ExportSuppressBlankRows = true;
+    S.ExportSuppressBlankCols = true;
+    S.LeftPaneWidth = 333;
+    S.DescriptionColWidth = 121;
+    S.CodeEditDefaultFGColor = 1;
+    S.CodeEditDefaultBGColor = 2;
+    S.CodeEditErrLineFGColor = 3;
+    S.CodeEditErrLineBGColor = 4;
+    S.CodeEditStrFGColor = 5;
+    S.CodeEditStrBGColor = 6;
+    S.CodeEditCommentFGColor = 7;
+    S.CodeEditCommentBGColor = 8;
+    S.CodeEditNumFGColor = 9;
+    S.CodeEditNumBGColor = 10;
+    S.CodeEditIdentFGColor = 11;
+    S.CodeEditIdentBGColor = 12;
+    S.CodeEditKeyFGColor = 13;
+    S.CodeEditKeyBGColor = 14;
+    S.CodeEditTblFGColor = 0;
+    S.CodeEditTblBGColor = 1;
+    S.CodeEditStrStyle = 1;
+    S.CodeEditNumStyle = 2;
+    S.CodeEditCommentStyle = 3;
+    S.CodeEditIdentStyle = 4;
+    S.CodeEditKeyStyle = 5;
+    S.CodeEditTblStyle = 6;
+
+    S.LastAddWizardDBEngine = dbtFireDAC;
+    S.LastExportType = retPdf;
+    S.NewVersionNotifyPrevDate = 45123.25;
+    S.ExportTextSeparator = QStringLiteral(";");
+    S.CodeEditFontName = QStringLiteral("DejaVu Sans Mono");
+    S.CodeEditFontSize = 13;
+        Window.ApplySettingsToWindow();
+        Window.WriteReg();
+    }
+    const QByteArray Written = FileBytes(Config.SettingsFile());
+    ASSERT_FALSE(Written.isEmpty());
+    Settings = TProgramSettings();
+    {
+        TForm1 Window;
+        Window.ReadReg();
+        EXPECT_EQ(Settings.LastAddWizardDBEngine, dbtFireDAC);
+        EXPECT_EQ(Settings.LastExportType, retPdf);
+        EXPECT_DOUBLE_EQ(Settings.NewVersionNotifyPrevDate, 45123.25);
+        EXPECT_EQ(Settings.DescriptionColWidth, 121);
+        EXPECT_EQ(Settings.CodeEditTblStyle, 6);
+        Window.WriteReg();
+    }
+    Settings = TProgramSettings();
+    EXPECT_EQ(FileBytes(Config.SettingsFile()), Written);
+}
+
 // Values written at exit are those read at the next start; a settings file that cannot be
 // written leaves the program going on.
 TEST(Settings, WrittenAtExitReadAtNextStart)

@@ -6,6 +6,7 @@
 
 #include "AppIdentity.h"
 #include "AppTestSupport.h"
+#include "../dialogs/DialogTestSupport.h"
 #include "KMButton.h"
 #include "Prompt.h"
 #include "TStatusBar.h"
@@ -82,6 +83,8 @@ public:
     QStringList Urls;
 
 private:
+    // The notices are modal; this watcher answers them.
+    apptest::TExpectDialog<TUpdateFrm> FExpected;
     QTimer FTimer;
 };
 

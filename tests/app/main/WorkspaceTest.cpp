@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "kmDBConnection.h"
 #include "kmReportRepository.h"
+#include "kmSettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -253,4 +254,54 @@ TEST(Workspace, ReadOnlyFolderKeepsTheOldFile)
     const QString Out = QString::fromLocal8Bit(P.readAll());
     EXPECT_EQ(P.exitCode(), 0) << Out.toStdString();
     EXPECT_TRUE(Out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << Out.toStdString();
+}
+
+// Registered databases are never lost by a start and an exit: a workspace with fewer, as many
+// and more databases than "DB History Count" comes back whole after the program read it at
+// start-up and wrote it at exit, with the repositories stored in its oldest and newest database.
+TEST(Workspace, EveryDatabaseSurvivesAStartAndAnExit)
+{
+    struct TCase {
+        int Databases;
+        int HistoryCount;
+    } Cases[] = {{59, 60}, {60, 60}, {61, 60}, {100, 60}, {4, 4}, {12, 10}, {80, 100}, {254, 4}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(QStringLiteral("%1 databases, history count %2").arg(C.Databases).arg(C.HistoryCount).toStdString());
+        TConfigDir Config;
+        {
+            TkmSettingsStore Store;
+            Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("DB History Count"), C.HistoryCount);
+            ASSERT_TRUE(Store.Flush());
+        }
+        TDBConnectionInfoList Databases;
+        TkmReportRepositoryList Repositories;
+        Databases.SetMaxCount(254);
+        Repositories.SetMaxCount(254);
+        Repositories.SetConnectionInfoList(&Databases);
+        for (int I = 0; I < C.Databases; ++I)
+            Databases.Add(QStringLiteral("Datenbank %1").arg(I), QString(), QString(),
+                          QStringLiteral("Server=db%1").arg(I), ddPGSQL, dntConString, dbtFireDAC);
+        for (const int I : {0, C.Databases - 1})
+            Repositories.Add(QStringLiteral("Reports in %1").arg(I), QStringLiteral("Datenbank %1").arg(I), rdstQuery,
+                             QStringLiteral("select * from reports"), QStringLiteral("ReportContent"));
+        ASSERT_EQ(Databases.Count(), C.Databases);
+        QDir().mkpath(QFileInfo(Config.WorkspaceFile()).path());
+        ASSERT_TRUE(WriteWorkspace(Config.WorkspaceFile(), Config.path(), Databases, Repositories));
+        {
+            TPromptScript Script;
+            TForm1 Window;
+            ASSERT_NE(Window.DBConnectionInfoList, nullptr);
+            EXPECT_EQ(Names(*Window.DBConnectionInfoList), Names(Databases));
+            EXPECT_TRUE(Script.Shown().isEmpty());
+        }
+        Settings = TProgramSettings();
+        TDBConnectionInfoList Read;
+        TkmReportRepositoryList ReadRepositories;
+        QString Folder, Error;
+        ASSERT_EQ(ReadWorkspace(Config.WorkspaceFile(), false, 254, Read, ReadRepositories, Folder, Error),
+                  TWorkspaceReadResult::Read)
+            << Error.toStdString();
+        EXPECT_EQ(Names(Read), Names(Databases));
+        EXPECT_EQ(Names(ReadRepositories), Names(Repositories));
+    }
 }

@@ -8,6 +8,8 @@
 
 #include "ExpOptions.h"
 #include "KMButton.h"
+#include "Password.h"
+#include "../dialogs/DialogTestSupport.h"
 #include "KMReport.h"
 #include "KMReport_DataOptions.h"
 #include "KMReport_Options.h"
@@ -23,6 +25,8 @@
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
 #include "../main/AppTestSupport.h"
+#include "../dialogs/DialogTestSupport.h"
+#include "PreviewTestSupport.h"
 #include "repview.h"
 
 #include <QApplication>
@@ -61,19 +65,11 @@ const char* const OrderLinesWhere = "WHERE order_date >= '2025-07-01' AND status
 // dialog still open afterwards is cancelled.
 void WhenDialogShows(std::function<void(TExpOptionsFrm& D)> Act)
 {
-    auto* T = new QTimer;
-    T->setInterval(5);
-    QObject::connect(T, &QTimer::timeout, T, [T, Act] {
-        TExpOptionsFrm* D = ExpOptionsFrm;
-        if (!D || !D->isVisible())
-            return;
-        T->stop();
-        T->deleteLater();
+    apptest::WhenShown<TExpOptionsFrm>([Act](TExpOptionsFrm* D) {
         Act(*D);
         if (ExpOptionsFrm && ExpOptionsFrm->isVisible())
             ExpOptionsFrm->reject();
     });
-    T->start();
 }
 
 // The JSON that a Python script prints, as an array.
@@ -143,14 +139,11 @@ QString Pdf(const char* Tool, const QString& File, QStringList Args = {})
     return QString::fromUtf8(R.out);
 }
 
-class ExportFromPreview : public ::testing::Test {
+class ExportFromPreview : public apptest::TPreviewFixture {
 protected:
     void SetUp() override
     {
-        apptest::EnterBuildProgramInEnglish();
-        TPreviewFrm::PlacementChecked = false;
-        Settings.ShowReportWarnings = false;
-        Settings.IntegratedPreview = true;
+        TPreviewFixture::SetUp();
         Settings.ExportOpenFile = false;
         Settings.LastExportFolder = FConfig.path();
         ExportDocTitle.clear();
@@ -162,38 +155,20 @@ protected:
             Opened << Url;
             return true;
         };
-        NewPrompts();
     }
     void TearDown() override
     {
         CloseExportOptions();
-        if (Form)
-            Form->ClosePreview();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete Form;
-        Form1 = nullptr;
-        CloseAllHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TPreviewFixture::TearDown();
         TPreviewFrm::OpenUrl = FOldOpenUrl;
-        SetProgramFolder(QString());
     }
     void Open()
     {
-        Form = new TForm1();
-        Form1 = Form;
-        Form->resize(1000, 760);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+        OpenWindow();
         QCoreApplication::processEvents();
         // The window has read the settings: the export settings of the test come now.
         Settings.ExportOpenFile = false;
         Settings.LastExportFolder = FConfig.path();
-    }
-    void Select(const char* Name)
-    {
-        const QString File = Example(Name);
-        Form->SetDirectory(QFileInfo(File).absolutePath());
-        ASSERT_TRUE(Form->SearchFile(QFileInfo(File).fileName())) << File.toStdString();
     }
     TPreviewFrm* RunPreview()
     {
@@ -219,25 +194,9 @@ protected:
         Item->trigger();
         QCoreApplication::processEvents();
     }
-    // A fresh script of message box answers (the previous one ends first: scripts nest).
-    void NewPrompts()
-    {
-        Prompts.reset();
-        Prompts = std::make_unique<TPromptScript>();
-    }
-    QString Messages() const
-    {
-        QStringList L;
-        for (const TPromptScript::TShown& S : Prompts->Shown())
-            L << S.Message;
-        return L.join(u'\n');
-    }
     QString Sql(const QString& Query) const { return kmtest::SqliteCli(QStringLiteral(KM_EXAMPLE_DB), Query); }
     QString File(const QString& Name) const { return FConfig.path() + u'/' + Name; }
 
-    TForm1* Form = nullptr;
-    apptest::TConfigDir FConfig;
-    std::unique_ptr<TPromptScript> Prompts;
     QList<QUrl> Opened;
     std::function<bool(const QUrl&)> FOldOpenUrl;
 };
@@ -485,11 +444,16 @@ TEST_F(ExportFromPreview, PreparedReportPasswordIsKeptReplacedOrRemoved)
     // The new file shows in the repository's grid.
     EXPECT_TRUE(GridFiles().contains(QStringLiteral("first.stt"))) << GridFiles().join(u',').toStdString();
 
-    // Read back (only its hash is known now), previewed and exported again untouched.
+    // Read back (only its hash is known now), previewed after its password and exported again
+    // untouched.
     Form->ClosePreview();
     MainReport->OpenStaticReport(First);
     ASSERT_TRUE(MainReport->Static());
     ASSERT_TRUE(MainReport->StaticPassword().isEmpty());
+    apptest::WhenShown<TPassFrm>([](TPassFrm* D) {
+        D->Edit1->setText(QStringLiteral("abc"));
+        D->NextBtn->click();
+    });
     P = RunPreview();
     ASSERT_NE(P, nullptr) << Messages().toStdString();
     const QString Second = File(QStringLiteral("second.stt"));
@@ -870,14 +834,7 @@ TEST_F(ExportFromPreview, BrowseButtonChoosesTheFileInItsFolder)
     EXPECT_EQ(D->BrowseBtn->height(), D->FileEdit->height());
     QString Title, Dir, Selected;
     QStringList Filters;
-    auto* T = new QTimer;
-    T->setInterval(5);
-    QObject::connect(T, &QTimer::timeout, T, [&, T] {
-        auto* FD = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!FD)
-            return;
-        T->stop();
-        T->deleteLater();
+    apptest::WhenShown<QFileDialog>([&](QFileDialog* FD) {
         Title = FD->windowTitle();
         Dir = FD->directory().absolutePath();
         Filters = FD->nameFilters();
@@ -885,7 +842,6 @@ TEST_F(ExportFromPreview, BrowseButtonChoosesTheFileInItsFolder)
         FD->selectFile(Folder + QStringLiteral("/chosen"));
         QMetaObject::invokeMethod(FD, "accept", Qt::DirectConnection);
     });
-    T->start();
     D->BrowseBtn->click();
     EXPECT_EQ(Title, QStringLiteral("Export the Report As"));
     EXPECT_EQ(Dir, Folder);

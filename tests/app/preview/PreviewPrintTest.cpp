@@ -27,6 +27,7 @@
 #include "kmTestSupport.h"
 #include "../dialogs/DialogTestSupport.h"
 #include "../main/AppTestSupport.h"
+#include "PreviewTestSupport.h"
 #include "prnf.h"
 #include "repview.h"
 
@@ -49,18 +50,6 @@ namespace {
     const QString var = qEnvironmentVariable(envName);                                       \
     KM_REQUIRE(!var.isEmpty(), "no test printer queue (" envName " is not set)")
 
-// The jobs of a queue so far: the highest job id CUPS has given on it.
-int LastJobId(const QString& Queue)
-{
-    const kmtest::ProcessResult P =
-        kmtest::RunProcess(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), Queue});
-    int Last = 0;
-    static const QRegularExpression Id(QStringLiteral("^\\S+-(\\d+)\\s"), QRegularExpression::MultilineOption);
-    for (auto It = Id.globalMatch(QString::fromUtf8(P.out)); It.hasNext();)
-        Last = std::max(Last, It.next().captured(1).toInt());
-    return Last;
-}
-
 // The invoice numbers on a page of a PDF.
 QStringList InvoiceNumbers(const QString& Pdf, int Page)
 {
@@ -71,31 +60,19 @@ QStringList InvoiceNumbers(const QString& Pdf, int Page)
     return L;
 }
 
-class PreviewPrint : public ::testing::Test {
+class PreviewPrint : public apptest::TPreviewFixture {
 protected:
     void SetUp() override
     {
-        apptest::EnterBuildProgramInEnglish();
-        TPreviewFrm::PlacementChecked = false;
-        Settings.ShowReportWarnings = false;
-        Settings.IntegratedPreview = true;
+        TPreviewFixture::SetUp();
         Settings.StretchPrinting = false;
-        Prompts.reset();
-        Prompts = std::make_unique<TPromptScript>();
         Printer().Refresh();
         FOldDialog = ExecPrintDialog;
     }
     void TearDown() override
     {
         ExecPrintDialog = FOldDialog;
-        if (Form)
-            Form->ClosePreview();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete Form;
-        Form1 = nullptr;
-        CloseAllHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetProgramFolder(QString());
+        TPreviewFixture::TearDown();
         Printer().Refresh();
     }
     // The embedded preview of an example template, formatted.
@@ -108,34 +85,18 @@ protected:
     // The main window with an example template selected.
     void Open(const char* Name)
     {
-        Form = new TForm1();
-        Form1 = Form;
-        Form->resize(1000, 760);
-        Form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
-        const QString File = apptest::ExampleReport(Name);
-        Form->SetDirectory(QFileInfo(File).absolutePath());
-        EXPECT_TRUE(Form->SearchFile(QFileInfo(File).fileName())) << File.toStdString();
-    }
-    QString Messages() const
-    {
-        QStringList L;
-        for (const TPromptScript::TShown& S : Prompts->Shown())
-            L << S.Message;
-        return L.join(u'\n');
+        OpenWindow();
+        Select(Name);
     }
     // The job a print command made on Queue after Before, ended.
     int NewJob(const QString& Queue, int Before)
     {
-        const int Job = LastJobId(Queue);
+        const int Job = kmtest::LastCupsJobId(Queue);
         if (Job > Before)
             kmtest::WaitCupsJobEnd(Queue, Job);
         return Job > Before ? Job : 0;
     }
 
-    TForm1* Form = nullptr;
-    apptest::TConfigDir FConfig;
-    std::unique_ptr<TPromptScript> Prompts;
     std::function<bool(QWidget*, QPrinter&, qint32, qint32)> FOldDialog;
 };
 
@@ -159,7 +120,7 @@ TEST_F(PreviewPrint, QuickPrintPrintsEveryPage)
     EXPECT_TRUE(P->NPrintQuick->text().endsWith(QStringLiteral(" (") + Printer().PrinterName() + u')'));
     EXPECT_EQ(P->PrintBtn->toolTip(), P->NPrintQuick->text());
     MainReport->SetCurrentPage(2);
-    const int Before = LastJobId(Queue);
+    const int Before = kmtest::LastCupsJobId(Queue);
     P->PrintBtnClick(0);
     EXPECT_EQ(Messages(), QString());
     const int Job = NewJob(Queue, Before);
@@ -199,7 +160,7 @@ TEST_F(PreviewPrint, OnePageReportPrintsOnePage)
         SCOPED_TRACE(Stretch);
         const int Pages = MainReport->PageCount();
         ASSERT_GE(Pages, 1);
-        const int Before = LastJobId(Queue);
+        const int Before = kmtest::LastCupsJobId(Queue);
         EXPECT_TRUE(P->PrintReport(Pages, Pages + 3, Stretch));
         const int Job = NewJob(Queue, Before);
         ASSERT_GT(Job, 0);
@@ -241,7 +202,7 @@ TEST_F(PreviewPrint, OwnPrintDialogRanges)
         SCOPED_TRACE(std::string(C.From) + "/" + C.To + " x" + C.Copies);
         Prompts.reset();
         Prompts = std::make_unique<TPromptScript>();
-        const int Before = LastJobId(Queue);
+        const int Before = kmtest::LastCupsJobId(Queue);
         QString Focus;
         apptest::WhenShown<TPrnFrm>([&](TPrnFrm* D) {
             EXPECT_EQ(D->Label4->text(), Printer().PrinterName());
@@ -265,7 +226,7 @@ TEST_F(PreviewPrint, OwnPrintDialogRanges)
             EXPECT_EQ(Prompts->Shown()[0].Message, GetLangStr(C.Message));
             EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);
             EXPECT_EQ(Focus, QLatin1String(C.Focus));
-            EXPECT_EQ(LastJobId(Queue), Before);
+            EXPECT_EQ(kmtest::LastCupsJobId(Queue), Before);
             continue;
         }
         EXPECT_EQ(Messages(), QString());
@@ -309,7 +270,7 @@ TEST_F(PreviewPrint, SystemPrintDialogAndPrinterChange)
         Out.setFromTo(2, 3);
         return true;
     };
-    int Before = LastJobId(Pdf);
+    int Before = kmtest::LastCupsJobId(Pdf);
     bool Prompted = false;
     P->PrintBtnClick(1);
     EXPECT_FALSE(P->PrinterChanged());
@@ -344,8 +305,8 @@ TEST_F(PreviewPrint, SystemPrintDialogAndPrinterChange)
             Note = D->Label2->text();
             Accept ? D->accept() : D->reject();
         });
-        Before = LastJobId(Pdf);
-        const int TraysBefore = LastJobId(Trays);
+        Before = kmtest::LastCupsJobId(Pdf);
+        const int TraysBefore = kmtest::LastCupsJobId(Trays);
         P->PrintBtnClick(1);
         EXPECT_TRUE(Prompted);
         EXPECT_TRUE(P->PrinterChanged());
@@ -359,8 +320,8 @@ TEST_F(PreviewPrint, SystemPrintDialogAndPrinterChange)
             Printer().GetPrinter(Device, Mode);
             EXPECT_EQ(Mode->dmCopies, Saved.dmCopies);
             EXPECT_EQ(Mode->dmOrientation, Saved.dmOrientation);
-            EXPECT_EQ(LastJobId(Pdf), Before);
-            EXPECT_EQ(LastJobId(Trays), TraysBefore);
+            EXPECT_EQ(kmtest::LastCupsJobId(Pdf), Before);
+            EXPECT_EQ(kmtest::LastCupsJobId(Trays), TraysBefore);
             EXPECT_TRUE(MainReport->InPreview());
             continue;
         }
@@ -398,13 +359,13 @@ TEST_F(PreviewPrint, ADrawingErrorCancelsTheJob)
                 F.write(QByteArray(F.size(), '\xff'));
         }
     });
-    const int Before = LastJobId(Queue);
+    const int Before = kmtest::LastCupsJobId(Queue);
     Cut.start();
     EXPECT_FALSE(P->PrintReport(1, MainReport->PageCount(), false));
     Cut.stop();
     ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
     EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);
-    const int Job = LastJobId(Queue);
+    const int Job = kmtest::LastCupsJobId(Queue);
     ASSERT_GT(Job, Before);
     EXPECT_EQ(kmtest::WaitCupsJobEnd(Queue, Job), QStringLiteral("canceled"));
     EXPECT_FALSE(Printer().Printing());
@@ -433,12 +394,12 @@ TEST_F(PreviewPrint, EscStopsALongPrint)
             Status = P->StatusBar->Panel(0).Text;
         }
     });
-    const int Before = LastJobId(Queue);
+    const int Before = kmtest::LastCupsJobId(Queue);
     Esc.start();
     EXPECT_FALSE(P->PrintReport(1, Count, false));
     Esc.stop();
     EXPECT_EQ(Status, GetLangStr(40785));
-    const int Job = LastJobId(Queue);
+    const int Job = kmtest::LastCupsJobId(Queue);
     ASSERT_GT(Job, Before);
     EXPECT_EQ(kmtest::WaitCupsJobEnd(Queue, Job), QStringLiteral("canceled"));
     EXPECT_FALSE(Printer().Printing());
@@ -463,20 +424,20 @@ TEST_F(PreviewPrint, RawFilePrinting)
     ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
     Out.write(Data);
     Out.close();
-    int Before = LastJobId(Queue);
+    int Before = kmtest::LastCupsJobId(Queue);
     EXPECT_TRUE(PrintFileRaw(File, Printer().PrinterIndex()));
     EXPECT_EQ(Messages(), QString());
     const int Job = NewJob(Queue, Before);
     ASSERT_GT(Job, 0);
     EXPECT_EQ(kmtest::ReadAll(kmtest::CupsJobFile(Job)), Data);
 
-    Before = LastJobId(Queue);
+    Before = kmtest::LastCupsJobId(Queue);
     const QString Missing = FConfig.path() + QStringLiteral("/no such file.ps");
     EXPECT_FALSE(PrintFileRaw(Missing, Printer().PrinterIndex()));
     ASSERT_EQ(Prompts->Shown().size(), 1);
     EXPECT_EQ(Prompts->Shown()[0].Message, GetLangStr(28) + QStringLiteral("\r\n\"") + Missing + u'"');
     EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);
-    EXPECT_EQ(LastJobId(Queue), Before);
+    EXPECT_EQ(kmtest::LastCupsJobId(Queue), Before);
 }
 
 // The print dialogs take every caption from the loaded pack: in each language the captions are
@@ -611,7 +572,7 @@ TEST_F(PreviewPrint, PrintAFileCommand)
         D->FileEdit->setEditText(File);
         D->OkBtn->click();
     });
-    const int Before = LastJobId(Queue);
+    const int Before = kmtest::LastCupsJobId(Queue);
     P->NPrintFromFile->trigger();
     EXPECT_EQ(Label, GetLangStr(40774));
     EXPECT_EQ(Messages(), QString());
@@ -637,11 +598,11 @@ TEST_F(PreviewPrint, SystemPrintDialogPrintToFile)
         Out.setFromTo(1, 3);
         return true;
     };
-    const int Before = LastJobId(Queue);
+    const int Before = kmtest::LastCupsJobId(Queue);
     P->PrintBtnClick(1);
     EXPECT_EQ(Messages(), QString());
     EXPECT_EQ(kmtest::QpdfPageCount(File), 3);
-    EXPECT_EQ(LastJobId(Queue), Before);
+    EXPECT_EQ(kmtest::LastCupsJobId(Queue), Before);
     EXPECT_EQ(Printer().PrinterName(), Queue);
     EXPECT_TRUE(P->PrintReport(1, 1, false));
     EXPECT_GT(NewJob(Queue, Before), Before);

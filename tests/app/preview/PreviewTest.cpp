@@ -23,6 +23,7 @@
 #include "kmTestSupport.h"
 #include "../dialogs/DialogTestSupport.h"
 #include "../main/AppTestSupport.h"
+#include "PreviewTestSupport.h"
 #include "repview.h"
 
 #include <QApplication>
@@ -59,45 +60,13 @@ public slots:
 
 // A main window on a scratch settings folder with the build's language packs; its report is one of
 // the example templates.
-class Preview : public ::testing::Test {
+class Preview : public apptest::TPreviewFixture {
 protected:
-    void SetUp() override
-    {
-        apptest::EnterBuildProgramInEnglish();
-        TPreviewFrm::PlacementChecked = false;
-        // The warnings dialog asks only in the tests of the warnings.
-        Settings.ShowReportWarnings = false;
-        Settings.IntegratedPreview = true;
-        // No message box ever waits for a person; each test reads what was shown.
-        Prompts = std::make_unique<TPromptScript>();
-    }
-    void TearDown() override
-    {
-        if (Form)
-            Form->ClosePreview();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete Form;
-        Form1 = nullptr;
-        CloseAllHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetProgramFolder(QString());
-    }
     TForm1* Open()
     {
-        Form = new TForm1();
-        Form1 = Form;
-        Form->resize(1000, 760);
-        Form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+        OpenWindow();
         QCoreApplication::processEvents();
         return Form;
-    }
-    // Selects an example template in the main window.
-    void Select(const char* Name)
-    {
-        const QString File = Example(Name);
-        Form->SetDirectory(QFileInfo(File).absolutePath());
-        ASSERT_TRUE(Form->SearchFile(QFileInfo(File).fileName())) << File.toStdString();
     }
     // The embedded preview of the selected report, formatted.
     TPreviewFrm* RunPreview()
@@ -107,20 +76,6 @@ protected:
         return PreviewFrm;
     }
     static QString Panel(TPreviewFrm* P, int I) { return P->StatusBar->Panel(I).Text; }
-
-    // The messages shown, one line each.
-    QString Messages() const
-    {
-        QStringList L;
-        for (const TPromptScript::TShown& S : Prompts->Shown())
-            L << S.Message;
-        return L.join(u'\n');
-    }
-
-    TForm1* Form = nullptr;
-    // The settings folder of the test (XDG_CONFIG_HOME while the fixture lives).
-    apptest::TConfigDir FConfig;
-    std::unique_ptr<TPromptScript> Prompts;
 };
 
 // The customer list's query limited to its first Rows customers, the name column given by Name.
@@ -676,6 +631,8 @@ TEST_F(Preview, PlacementOfASeparateWindow)
     // A separate window, closed as soon as it has formatted.
     Settings.IntegratedPreview = false;
     QRect Placed;
+    // The separate preview is modal; the closer below acts on it once it has formatted.
+    apptest::TExpectDialog<TPreviewFrm> Expected;
     QTimer Closer;
     Closer.setInterval(10);
     QObject::connect(&Closer, &QTimer::timeout, [&] {

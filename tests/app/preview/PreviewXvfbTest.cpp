@@ -11,6 +11,7 @@
 #include "kmSettingsStore.h"
 #include "kmTestSupport.h"
 #include "repview.h"
+#include "../dialogs/DialogTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +34,8 @@ KM_CHILD_TEST(PreviewXChild, SeparateWindow)
     Settings.IntegratedPreview = false;
 
     bool Checked = false;
+    // The separate preview is modal; the driver below acts on it once it has formatted.
+    apptest::TExpectDialog<TPreviewFrm> Expected;
     QTimer Driver;
     Driver.setInterval(20);
     QObject::connect(&Driver, &QTimer::timeout, [&] {

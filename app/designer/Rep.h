@@ -1,0 +1,208 @@
+#pragma once
+// The designer window: the report the main window edits (MainReport), shown on the design
+// surface in the middle, with four docks holding the five tool bars, the main menu, the
+// surface's popup menu, the left dock panel where the structure tree and the inspector dock, and
+// the status bar. The main window creates it for its designer tab and shows it modally; it
+// closes with OK when the user asks for a preview that the main window shows.
+//
+// Rep.cpp holds the window's parts, creation, showing, closing, caption, page size and
+// template loading; Rep_Layout.cpp builds the docks, bars, buttons and menus; Rep_Texts.cpp
+// puts the language texts on them; Rep_Placement.cpp stores and restores the placement.
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QEventLoop;
+class QLabel;
+class QWidget;
+class TKMFontCombo;
+class TKMReport;
+class TkmDock;
+class TkmMainMenu;
+class TkmMenuItem;
+class TkmPopupButton;
+class TkmPopupMenu;
+class TkmReportDesignerBox;
+class TkmSettingsStore;
+class TkmSoftButton;
+class TkmSplitter;
+class TkmToolBar;
+class TStatusBar;
+class QComboBox;
+
+class TRepFrm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TRepFrm(QWidget* Parent = nullptr);
+    ~TRepFrm() override;
+
+    // The tool windows (null until they are part of the program, and after destruction).
+    QPointer<QWidget> TreeFrm;
+    QPointer<QWidget> InspFrm;
+    bool OnlyTextObjects = false;
+    bool OnlyBandObjects = false;
+    bool OnlyShapeObjects = false;
+    bool MarginsExpanded = false;
+    bool FrameExpanded = false;
+    bool FontExpanded = false;
+    bool HiFontExpanded = false;
+    bool BrushExpanded = false;
+    bool PenExpanded = false;
+    // True while the window is being shown or a template is being loaded.
+    bool Loading = false;
+    qint32 AbsIndex = -1;
+    // The page size in screen pixels last computed by UpdatePageSize.
+    qint32 PageW = 0;
+    qint32 PageH = 0;
+    // Display names of the object kinds.
+    QString sExpression, sDBText, sLabel, sImage, sDBImage, sShape, sFileText, sFileImage, sFileIcon, sNone, sBand,
+        sPage, sCheckBox, sDBCheckBox;
+    QWidget* PopupPanel = nullptr;
+    TkmReportDesignerBox* ReportDesignerBox = nullptr;
+
+    // Shows the window modally; the result is 1 (OK) when the user asked for the main window's
+    // preview, else 0.
+    qint32 ShowModal();
+    qint32 ModalResult = 0;
+    // After every change of the report: caption, save, undo and redo states, status bar.
+    void ReportChanged();
+
+    // The caption: the text before its first " - ", " - ", the template's file name and " *"
+    // while the report is modified; unchanged while the report has no file name.
+    void UpdateCaption();
+    void UpdateControls();
+    // Repaints the status bar (its owner-drawn panels show the column and modified states).
+    void UpdateColState();
+    void ShowToolForms();
+    void HideToolForms();
+    // Loads a template file into the main report. A missing file is reported and nothing is
+    // loaded; a file that fails to load leaves the report as it was (the error goes on to the
+    // caller); objects that could not be read are listed in a message.
+    void LoadTemplate(const QString& FileName);
+    // Recomputes the page size from the printer and the page options and gives it to the
+    // report and the surface.
+    void UpdatePageSize();
+    // The edit commands' enabled states from the focus and the selection.
+    void UpdateControlState();
+    // The language texts of every caption and hint.
+    void ApplyLanguageTexts();
+
+    // Docks, bars and panels.
+    TkmDock* Dock = nullptr;
+    TkmDock* DockLeft = nullptr;
+    TkmDock* DockBottom = nullptr;
+    TkmDock* DockRight = nullptr;
+    TkmSplitter* VSplitter = nullptr;
+    // The dock site of the tool windows: a main window of its own inside this one, so that the
+    // tool windows dock into it as dock widgets and its layout can be stored.
+    QMainWindow* LeftDockPanel = nullptr;
+    TStatusBar* StatusBar = nullptr;
+    QWidget* ClientArea = nullptr;
+    TkmToolBar* Panel1 = nullptr;
+    TkmToolBar* Panel2 = nullptr;
+    TkmToolBar* Panel3 = nullptr;
+    TkmToolBar* Panel4 = nullptr;
+    TkmToolBar* AlignPanel = nullptr;
+    // Panel1.
+    TkmSoftButton *LoadBtn = nullptr, *SaveBtn = nullptr, *ViewBtn = nullptr, *CutBtn = nullptr,
+                  *CopyBtn = nullptr, *PasteBtn = nullptr, *DelBtn = nullptr, *UndoBtn = nullptr,
+                  *RedoBtn = nullptr, *FrontBtn = nullptr, *BackBtn = nullptr, *FindBtn = nullptr;
+    TkmPopupButton* RecreateBtn = nullptr;
+    // Panel2.
+    QWidget* FontPanel = nullptr;
+    TKMFontCombo* FontCombo = nullptr;
+    QComboBox* FSizeCombo = nullptr;
+    TkmPopupButton* FColorBtn = nullptr;
+    TkmSoftButton *BoldBtn = nullptr, *ItalicBtn = nullptr, *UnderlineBtn = nullptr, *LeftBtn = nullptr,
+                  *CenterBtn = nullptr, *RightBtn = nullptr, *TopBtn = nullptr, *VCenterBtn = nullptr,
+                  *BottomBtn = nullptr;
+    // Panel3.
+    TkmSoftButton *LFrameBtn = nullptr, *RFrameBtn = nullptr, *TFrameBtn = nullptr, *BFrameBtn = nullptr,
+                  *FrameBtn = nullptr, *NoFrameBtn = nullptr;
+    TkmPopupButton *LColorBtn = nullptr, *ColorBtn = nullptr, *LStyleBtn = nullptr;
+    // AlignPanel.
+    TkmSoftButton *TBtn = nullptr, *BBtn = nullptr, *LBtn = nullptr, *RBtn = nullptr, *HBtn = nullptr,
+                  *WBtn = nullptr;
+    // Panel4.
+    TkmSoftButton *UnselectBtn = nullptr, *LabelBtn = nullptr, *DBTextBtn = nullptr, *FileTextBtn = nullptr,
+                  *ExpressionBtn = nullptr, *ImageBtn = nullptr, *DBImageBtn = nullptr, *FileImageBtn = nullptr,
+                  *FileIconBtn = nullptr, *ShapeBtn = nullptr, *CheckBtn = nullptr, *DBCheckBtn = nullptr;
+
+    // The main menu.
+    TkmMainMenu* MainMenu = nullptr;
+    TkmMenuItem *NFile = nullptr, *NLoad1 = nullptr, *NSave1 = nullptr, *NSaveAs = nullptr,
+                *NReportSettings = nullptr, *NPageSettings = nullptr, *NPreview = nullptr, *NExit = nullptr;
+    TkmMenuItem *NEdit = nullptr, *NUndo = nullptr, *NRedo = nullptr, *NCut1 = nullptr, *NCopy1 = nullptr,
+                *NPaste1 = nullptr, *NDelete1 = nullptr, *NClearAll = nullptr, *NRecreateReport = nullptr,
+                *NModern = nullptr, *NClassic = nullptr, *NElegant = nullptr, *NShadowed = nullptr,
+                *NRounded = nullptr, *NGrayed = nullptr, *NSelectAll = nullptr, *NFind = nullptr,
+                *NFindNext = nullptr;
+    TkmMenuItem *NOptions = nullptr, *NToolBars = nullptr, *NStandard = nullptr, *NFormat = nullptr,
+                *NLines = nullptr, *NPalette = nullptr, *NAlignment = nullptr, *NTree = nullptr, *NInsp = nullptr,
+                *NGrid = nullptr, *NGridShow = nullptr, *N4Units = nullptr, *N8Units = nullptr, *N12Units = nullptr,
+                *NBandLabels = nullptr, *NHints = nullptr, *NSelection = nullptr, *NBlack = nullptr,
+                *NInverse = nullptr, *NCreating = nullptr;
+    TkmMenuItem *NHelp = nullptr, *NHelpTopic = nullptr;
+    // The surface's popup menu.
+    TkmPopupMenu* TemplatePopup = nullptr;
+    TkmMenuItem *NCut = nullptr, *NCopy = nullptr, *NPaste = nullptr, *NDelete = nullptr, *NFont = nullptr,
+                *NProperty = nullptr, *NMovetoTop = nullptr, *NMoveToBottom = nullptr, *NAlign = nullptr,
+                *NTops = nullptr, *NBottoms = nullptr, *NLefts = nullptr, *NRights = nullptr, *NHeights = nullptr,
+                *NWidths = nullptr, *NLoad = nullptr, *NSave = nullptr, *NProperties = nullptr;
+
+    // Handlers of this window's own commands.
+    void NExitClick();
+    void NStandardClick(TkmMenuItem* Sender);
+    void NGridShowClick();
+    void N4UnitsClick(TkmMenuItem* Sender);
+    void NBandLabelsClick();
+    void NBlackClick(TkmMenuItem* Sender);
+    void LabelBtnClick(TkmSoftButton* Sender);
+    void UnselectBtnClick();
+    void TemplatePopupPopup();
+
+    // The placement of the window, its bars and its left dock panel.
+    void LoadPlacement();
+    void SavePlacement();
+    // Forgets that the monitor check of the first opening ran (a new program run, in tests).
+    static void ResetPlacementCheck();
+    // The bytes of "ReportLeftDock": the left dock panel's layout and its width (32 bits,
+    // little-endian), and reading them back (false when the bytes are not such a layout).
+    QByteArray LeftDockLayout() const;
+    bool RestoreLeftDockLayout(const QByteArray& Bytes, qint32& Width);
+    // The texts of the window that read no language text (for checks): object name and text.
+    QList<QPair<QString, QString>> EmptyTexts() const;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    bool event(QEvent* Event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void FormResize();
+    void CreateLayout();
+    void CreateMenus();
+    void CreatePopupMenu();
+    void SetLeftDockWidth(qint32 W);
+    void Realign();
+    void UpdateEditStates();
+    QEventLoop* FModalLoop = nullptr;
+    std::function<void(QObject*)> FOldOnChange;
+    // The inspector's data-offset option, kept for the inspector window.
+    bool FDataOffset = false;
+    bool FResizeDetached = false;
+    bool FClosed = false;
+};
+
+// The one designer window while it exists.
+extern QPointer<TRepFrm> RepFrm;
+// The event type of the window's own close request, posted while it shows.
+constexpr int RepFrmCloseEvent = 5026;

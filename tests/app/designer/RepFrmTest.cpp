@@ -1,0 +1,493 @@
+// The designer window: its caption, the page size from the real printer or A4, loading a
+// template (missing, partly broken, truncated), its stored placement, and opening it from the
+// main window's designer tab (modal, design mode while open, the queued close after a printer
+// that cannot be used).
+#include <gtest/gtest.h>
+
+#include "../main/AppTestSupport.h"
+#include "KMButton.h"
+#include "KMCtrl_Splitter.h"
+#include "KMReport.h"
+#include "KMStrUtils.h"
+#include "KMReport_Options.h"
+#include "KMReport_Routines.h"
+#include "Prompt.h"
+#include "Rep.h"
+#include "TStatusBar.h"
+#include "Unit1.h"
+#include "kmDesignerHost.h"
+#include "kmDock.h"
+#include "kmHelp.h"
+#include "kmLang.h"
+#include "kmMenu.h"
+#include "kmPrinter.h"
+#include "kmReportDesigner.h"
+#include "kmReportPrinter.h"
+#include "kmReportPrinting.h"
+#include "kmStringGrid.h"
+#include "kmTestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+
+class DesignerWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::EnterBuildProgramInEnglish();
+        MainReport = &Report;
+        DesignerHost = nullptr;
+        // Not the first opening: the first one opens a help page.
+        DesignerOpenCount = 1;
+        TRepFrm::ResetPlacementCheck();
+        SetReportPrinter(nullptr);
+    }
+    void TearDown() override
+    {
+        MainReport = nullptr;
+        SetReportPrinter(nullptr);
+        UpdateDeviceMetrics();
+        SetProgramFolder(QString());
+    }
+    // Shows a window and lets it finish its show.
+    static void Show(TRepFrm& F)
+    {
+        F.show();
+        QCoreApplication::processEvents();
+    }
+    QSettings Stored() const { return QSettings(FConfig.SettingsFile(), QSettings::IniFormat); }
+
+    apptest::TConfigDir FConfig;
+    kmtest::ScratchDir FDir;
+    TKMReport Report;
+    TPromptScript Script;
+};
+
+} // namespace
+
+TEST_F(DesignerWindow, CaptionTakesTheFileNameAndTheModifiedMark)
+{
+    struct TCase {
+        const char* Before;
+        const char* File;
+        bool Modified;
+        const char* After;
+    };
+    const TCase Cases[] = {
+        {"Designer", "", false, "Designer"},
+        {"Designer", "", true, "Designer"},
+        {"Designer", "/r/a.dtt", false, "Designer - /r/a.dtt"},
+        {"Designer", "/r/a.dtt", true, "Designer - /r/a.dtt *"},
+        // A caption that holds a separator, an old name and the mark keeps its first part only.
+        {"Designer - /r/old.dtt *", "/r/new.dtt", false, "Designer - /r/new.dtt"},
+        {"Designer - x - y", "/r/new.dtt", true, "Designer - /r/new.dtt *"},
+    };
+    TRepFrm F;
+    for (const TCase& C : Cases) {
+        Report.SetTemplateFileName(QString::fromUtf8(C.File));
+        Report.SetModified(C.Modified);
+        F.setWindowTitle(QString::fromUtf8(C.Before));
+        F.UpdateCaption();
+        EXPECT_EQ(F.windowTitle().toStdString(), C.After) << C.Before << " / " << C.File;
+    }
+}
+
+TEST_F(DesignerWindow, PageSizeWithoutPrinterIsRoundedA4InBothOrientations)
+{
+    UpdateDeviceMetrics();
+    const TKMDeviceMetrics& M = DeviceMetrics();
+    ASSERT_EQ(M.ScreenPixelsPerInchX, 96);
+    TRepFrm F;
+    // 96 / 25.4 pixels a millimetre: 210 mm is 793.7, 297 mm is 1122.5 (rounded to even would
+    // be 1122, but the float value lies above the half).
+    const struct {
+        bool Landscape;
+        qint32 W, H;
+    } Cases[] = {{false, 794, 1123}, {true, 1123, 794}};
+    for (const auto& C : Cases) {
+        Report.PageOptions()->SetLandscape(C.Landscape);
+        F.UpdatePageSize();
+        EXPECT_EQ(F.PageW, C.W) << C.Landscape;
+        EXPECT_EQ(F.PageH, C.H) << C.Landscape;
+        EXPECT_EQ(F.ReportDesignerBox->PageWidth(), C.W);
+        EXPECT_EQ(F.ReportDesignerBox->PageHeight(), C.H);
+    }
+}
+
+TEST_F(DesignerWindow, PageSizeFromTheCupsPdfQueueFollowsTheOrientation)
+{
+    const QString Queue = qEnvironmentVariable("KM_TEST_PRINTER");
+    if (Queue.isEmpty())
+        GTEST_SKIP() << "no CUPS test queue configured";
+    InstallReportPrinting();
+    TPrinter& P = Printer();
+    P.Refresh();
+    const qsizetype Index = P.Printers().indexOf(Queue);
+    ASSERT_GE(Index, 0) << Queue.toStdString();
+    P.SetPrinterIndex(qint32(Index));
+    TRepFrm F;
+    for (bool Landscape : {false, true}) {
+        Report.PageOptions()->SetLandscape(Landscape);
+        F.UpdatePageSize();
+        // The queue's own page, turned, in screen pixels of 96 dpi.
+        const QSize Page = P.PageSizePixels();
+        const qint32 Res = P.Resolution();
+        ASSERT_GT(Res, 0);
+        EXPECT_EQ(Page.width() > Page.height(), Landscape);
+        EXPECT_EQ(F.PageW, qint32(std::lround(double(Page.width()) * 96 / Res))) << Landscape;
+        EXPECT_EQ(F.PageH, qint32(std::lround(double(Page.height()) * 96 / Res))) << Landscape;
+        EXPECT_EQ(F.PageW > F.PageH, Landscape);
+    }
+    P.Refresh();
+}
+
+TEST_F(DesignerWindow, LoadTemplateMissingBrokenAndTruncatedFiles)
+{
+    TRepFrm F;
+    const QString Before = Report.GetAsText();
+
+    // A missing file: text 28 with the quoted name, nothing loaded.
+    const QString Missing = FDir.file(QStringLiteral("no-such.dtt"));
+    F.LoadTemplate(Missing);
+    ASSERT_EQ(Script.Shown().size(), 1);
+    EXPECT_EQ(Script.Shown()[0].Message, GetLangStr(28) + QStringLiteral("\r\n\"") + Missing + QStringLiteral("\""));
+    EXPECT_EQ(Script.Shown()[0].Icon, MB_ICONERROR);
+    EXPECT_EQ(Report.GetAsText(), Before);
+
+    // Two objects of unknown classes: the rest loads, the errors are shown shortened.
+    const QString Broken = kmtest::FixturePath(QStringLiteral("templates/two-broken-objects.dtt"));
+    Report.SetModified(true);
+    F.LoadTemplate(Broken);
+    ASSERT_EQ(Script.Shown().size(), 2);
+    EXPECT_EQ(Report.LastLoadingErrros().size(), 2);
+    const QString Shown = Script.Shown()[1].Message;
+    const QString Head = GetLangStr(36) + QStringLiteral("\r\n") + GetLangStr(22) + QStringLiteral("\r\n\r\n");
+    ASSERT_TRUE(Shown.startsWith(Head)) << Shown.toStdString();
+    const QString Errors = Shown.mid(Head.size());
+    EXPECT_EQ(Errors.size(), 200);
+    EXPECT_TRUE(Errors.endsWith(QStringLiteral("..."))) << Errors.toStdString();
+    EXPECT_TRUE(Errors.startsWith(Report.LastLoadingErrros()[0] + QStringLiteral("\r\n"))) << Errors.toStdString();
+    EXPECT_TRUE(Report.FindComponentByName(QStringLiteral("KeptLabel1")));
+    EXPECT_TRUE(Report.FindComponentByName(QStringLiteral("KeptLabel2")));
+    EXPECT_FALSE(Report.Modified());
+    EXPECT_EQ(QFileInfo(Report.TemplateFileName()), QFileInfo(Broken));
+
+    // A binary template cut short raises and leaves the report as it was, still modified.
+    TKMReport Source;
+    Source.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    Source.ReportOptions()->SetFormat(rfBinary);
+    const QString Binary = FDir.file(QStringLiteral("cut.dtt"));
+    Source.SaveToFile(Binary);
+    QFile Cut(Binary);
+    ASSERT_TRUE(Cut.open(QIODevice::ReadWrite));
+    ASSERT_GT(Cut.size(), 400);
+    ASSERT_TRUE(Cut.resize(Cut.size() / 2));
+    Cut.close();
+    Report.SetModified(true);
+    const QString Kept = Report.GetAsText();
+    const QString KeptName = Report.TemplateFileName();
+    EXPECT_ANY_THROW(F.LoadTemplate(Binary));
+    EXPECT_EQ(Report.GetAsText(), Kept);
+    EXPECT_TRUE(Report.Modified());
+    EXPECT_EQ(Report.TemplateFileName(), KeptName);
+    EXPECT_FALSE(F.Loading);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(DesignerWindow, FirstOpeningLayoutThenTheStoredPlacement)
+{
+    const QRect Screen = QGuiApplication::primaryScreen()->geometry();
+    QRect Moved;
+    {
+        TRepFrm F;
+        Show(F);
+        EXPECT_EQ(F.geometry().topLeft(), QPoint(80, 60));
+        EXPECT_EQ(F.size(), QSize(Screen.width() / 6 * 5, Screen.height() / 6 * 5));
+        // The left dock panel is empty: no width, no splitter.
+        EXPECT_EQ(F.LeftDockPanel->width(), 0);
+        EXPECT_FALSE(F.VSplitter->isVisible());
+        EXPECT_TRUE(Report.UseUndoRedo());
+        // The user moves and resizes the window and tears the format bar off.
+        F.setGeometry(120, 90, 700, 500);
+        Moved = F.geometry();
+        F.Panel2->FloatAt(300, 300);
+        F.Panel2->SetIsVisible(true);
+        ASSERT_TRUE(F.Panel2->IsFloat());
+        F.close();
+        EXPECT_FALSE(Report.UseUndoRedo());
+        EXPECT_FALSE(F.Panel2->IsVisible());
+    }
+    {
+        QSettings S = Stored();
+        EXPECT_EQ(S.value(QStringLiteral("Placement/RBuilderLeft")).toInt(), Moved.left());
+        EXPECT_EQ(S.value(QStringLiteral("Placement/RBuilderRight")).toInt(), Moved.left() + Moved.width());
+        // The left dock's bytes: the layout, then the panel's width as 32 bits little-endian.
+        const QByteArray Dock = QByteArray::fromHex(S.value(QStringLiteral("Placement/ReportLeftDock")).toByteArray());
+        EXPECT_EQ(S.value(QStringLiteral("Placement/ReportLeftDockSize")).toInt(), Dock.size());
+        ASSERT_GT(Dock.size(), 4);
+        EXPECT_EQ(qFromLittleEndian<qint32>(Dock.constData() + Dock.size() - 4), 0);
+        EXPECT_TRUE(S.value(QStringLiteral("ToolBar/Panel2/Floatable")).toBool());
+        EXPECT_TRUE(S.value(QStringLiteral("ToolBar/Panel2/Visible")).toBool());
+    }
+    {
+        TRepFrm F;
+        Show(F);
+        EXPECT_EQ(F.geometry(), Moved);
+        EXPECT_TRUE(F.Panel2->IsFloat());
+        EXPECT_TRUE(F.Panel2->IsVisible());
+        EXPECT_TRUE(F.NFormat->isChecked());
+        // Closed maximised, it opens maximised and restores to the normal rectangle.
+        F.showMaximized();
+        QCoreApplication::processEvents();
+        F.close();
+    }
+    EXPECT_TRUE(Stored().value(QStringLiteral("Placement/RBuilderMaximized")).toBool());
+    {
+        TRepFrm F;
+        Show(F);
+        EXPECT_TRUE(F.isMaximized());
+        F.showNormal();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(F.geometry(), Moved);
+        F.close();
+    }
+}
+
+TEST_F(DesignerWindow, RectangleOffEveryMonitorMovesOnlyAtTheFirstOpeningOfARun)
+{
+    {
+        TRepFrm F;
+        Show(F);
+        F.close();
+    }
+    auto StoreFarAway = [this] {
+        QSettings S = Stored();
+        S.setValue(QStringLiteral("Placement/RBuilderLeft"), 9000);
+        S.setValue(QStringLiteral("Placement/RBuilderTop"), 9000);
+        S.setValue(QStringLiteral("Placement/RBuilderRight"), 9640);
+        S.setValue(QStringLiteral("Placement/RBuilderBottom"), 9480);
+        S.sync();
+    };
+    StoreFarAway();
+    TRepFrm::ResetPlacementCheck();
+    {
+        TRepFrm F;
+        Show(F);
+        // The window fills the work area (the platform may keep its frame inside it).
+        const QRect Area = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_EQ(F.size(), Area.size());
+        EXPECT_LE((F.frameGeometry().topLeft() - Area.topLeft()).manhattanLength(), 4);
+        EXPECT_FALSE(F.isMaximized());
+        F.close();
+    }
+    StoreFarAway();
+    {
+        // Later in the same run the stored rectangle is used as it stands.
+        TRepFrm F;
+        Show(F);
+        EXPECT_EQ(F.geometry(), QRect(9000, 9000, 640, 480));
+        F.close();
+    }
+}
+
+TEST_F(DesignerWindow, LeftDockLayoutBytesCarryTheWidthAndRefuseGarbage)
+{
+    TRepFrm F;
+    QByteArray Bytes = F.LeftDockLayout();
+    // A stored width of 50 with no tool window docked stays 50.
+    qToLittleEndian<qint32>(50, Bytes.data() + Bytes.size() - 4);
+    qint32 W = 0;
+    EXPECT_TRUE(F.RestoreLeftDockLayout(Bytes, W));
+    EXPECT_EQ(W, 50);
+    EXPECT_FALSE(F.RestoreLeftDockLayout(QByteArray("xyz"), W));
+    EXPECT_FALSE(F.RestoreLeftDockLayout(QByteArray(64, '\x7f'), W));
+}
+
+TEST_F(DesignerWindow, TextsOfTheWindowAreNeverEmpty)
+{
+    for (qint32 Lang : {0, 2}) {
+        qint32 L = Lang;
+        LoadLanguagePack(false, L);
+        LanguageIndex = Lang;
+        TRepFrm F;
+        Show(F);
+        const auto Empty = F.EmptyTexts();
+        for (const auto& [Name, Text] : Empty)
+            ADD_FAILURE() << "language " << Lang << ": " << Name.toStdString() << " has no text";
+        // The floating bar's title is its menu item's text without the accelerator.
+        EXPECT_EQ(F.Panel1->Caption(), StripAmpersand(GetLangStr(40833)));
+        // "Add:" (without the accelerator of the button text) and the kind on a line of its own.
+        EXPECT_EQ(F.LabelBtn->toolTip(), StripAmpersand(GetLangStr(13)) + QStringLiteral(":\r\n") + GetLangStr(40424));
+        EXPECT_EQ(F.windowTitle(), GetLangStr(40451));
+        F.close();
+    }
+    qint32 English = 0;
+    LoadLanguagePack(false, English);
+    LanguageIndex = 0;
+}
+
+TEST_F(DesignerWindow, MinimumSizeStatusPanelsAndGridSettings)
+{
+    Settings.ReportGridSize = 5;
+    TRepFrm F;
+    EXPECT_TRUE(F.N8Units->isChecked());
+    EXPECT_EQ(F.ReportDesignerBox->GridSize(), 5);
+    Settings.ReportGridSize = 8;
+    Show(F);
+    F.resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_GE(F.width(), 549);
+    EXPECT_GE(F.height(), 360);
+    F.resize(900, 600);
+    QCoreApplication::processEvents();
+    // The palette stands top to bottom in the right dock, one 27-pixel button under the other.
+    qint32 Bottom = 0;
+    for (TkmSoftButton* B : {F.UnselectBtn, F.LabelBtn, F.DBTextBtn, F.FileTextBtn, F.ExpressionBtn, F.ImageBtn,
+                             F.DBImageBtn, F.FileImageBtn, F.FileIconBtn, F.ShapeBtn, F.CheckBtn, F.DBCheckBtn}) {
+        EXPECT_EQ(B->height(), 27) << B->objectName().toStdString();
+        EXPECT_GE(B->y(), Bottom) << B->objectName().toStdString();
+        Bottom = B->y() + B->height();
+    }
+    EXPECT_LE(Bottom, F.Panel4->height());
+    ASSERT_EQ(F.StatusBar->PanelCount(), 6);
+    EXPECT_EQ(F.StatusBar->Panel(0).Width, F.width() / 3);
+    EXPECT_EQ(F.StatusBar->Panel(1).Width, 90);
+    F.close();
+}
+
+namespace {
+
+// Acts on the designer window once it has finished showing (it runs modally).
+void WhenDesignerShown(std::function<void(TRepFrm*)> Act)
+{
+    auto* Timer = new QTimer(qApp);
+    Timer->setInterval(5);
+    QObject::connect(Timer, &QTimer::timeout, [Timer, Act, Ticks = 0]() mutable {
+        if (++Ticks > 4000) {
+            ADD_FAILURE() << "the designer never showed";
+            Timer->stop();
+            Timer->deleteLater();
+            return;
+        }
+        if (!RepFrm || !RepFrm->isVisible() || RepFrm->Loading)
+            return;
+        Timer->stop();
+        Timer->deleteLater();
+        Act(RepFrm);
+    });
+    Timer->start();
+}
+
+class DesignerFromMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::EnterBuildProgramInEnglish();
+        DesignerOpenCount = 1;
+        TRepFrm::ResetPlacementCheck();
+        Form = new TForm1();
+        Form->resize(900, 600);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 20000));
+        qint32 Row = -1;
+        for (qint32 R = 1; R < Form->Grid->RowCount(); ++R)
+            if (Form->Grid->Cells(1, R).startsWith(QStringLiteral("invoices")))
+                Row = R;
+        ASSERT_GT(Row, 0);
+        Form->Grid->SetRow(Row);
+        ASSERT_TRUE(QTest::qWaitFor([] { return MainReport && MainReport->TemplateFileName().endsWith(QStringLiteral("invoices.dtt")); }, 10000));
+    }
+    void TearDown() override
+    {
+        delete Form;
+        CloseAllHelp();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetProgramFolder(QString());
+    }
+    apptest::TConfigDir FConfig;
+    TForm1* Form = nullptr;
+};
+
+} // namespace
+
+TEST_F(DesignerFromMainWindow, DesignTabOpensTheWindowModallyInDesignMode)
+{
+    bool Seen = false;
+    WhenDesignerShown([&](TRepFrm* F) {
+        Seen = true;
+        EXPECT_TRUE(F->isModal());
+        EXPECT_TRUE(MainReport->UseUndoRedo());
+        EXPECT_TRUE(F->windowTitle().endsWith(QStringLiteral("invoices.dtt"))) << F->windowTitle().toStdString();
+        EXPECT_EQ(F->MainMenu->actions().size(), 4);
+        for (TkmToolBar* B : {F->Panel1, F->Panel2, F->Panel3, F->Panel4, F->AlignPanel})
+            EXPECT_TRUE(B->IsVisible()) << B->objectName().toStdString();
+        EXPECT_TRUE(F->StatusBar->isVisible());
+        EXPECT_TRUE(F->EmptyTexts().isEmpty());
+        F->NExit->trigger();
+    });
+    Form->DesignTabs->setCurrentIndex(3);
+    EXPECT_TRUE(Seen);
+    EXPECT_TRUE(RepFrm.isNull());
+    EXPECT_FALSE(MainReport->UseUndoRedo());
+    // Back on the report text, and no preview was asked for.
+    EXPECT_EQ(Form->DesignTabs->currentIndex(), 2);
+    EXPECT_EQ(Form->Pages->currentIndex(), 0);
+}
+
+TEST_F(DesignerFromMainWindow, PrinterThatIsNotInstalledClosesTheWindowWithoutOk)
+{
+    MainReport->ReportOptions()->SetSelectPrinter(true);
+    MainReport->ReportOptions()->SetPrinterName(QStringLiteral("No Such Printer 65"));
+    TPromptScript Script;
+    Script.Answer(1);
+    Form->DesignTabs->setCurrentIndex(3);
+    // The window closed itself through its queued close; the main window got no OK.
+    EXPECT_TRUE(RepFrm.isNull());
+    ASSERT_EQ(Script.Shown().size(), 1);
+    EXPECT_TRUE(Script.Shown()[0].Message.contains(QStringLiteral("No Such Printer 65")));
+    EXPECT_FALSE(MainReport->UseUndoRedo());
+    EXPECT_EQ(Form->Pages->currentIndex(), 0);
+}
+
+TEST_F(DesignerWindow, FirstShowingOpensItsHelpTopicAndEveryTwentyFifthStartExpandsTheGroups)
+{
+    // The help layer tells before a page opens.
+    int Opened = 0;
+    const auto SavedHook = OnApplicationHelp;
+    OnApplicationHelp = [&Opened](quint16 Command, qintptr, bool&) {
+        Opened += Command == HH_DISPLAY_TOPIC;
+        return false;
+    };
+    DesignerOpenCount = 0;
+    for (int Showing = 1; Showing <= 2; ++Showing) {
+        TRepFrm F;
+        Show(F);
+        EXPECT_EQ(DesignerOpenCount, Showing);
+        F.close();
+    }
+    CloseAllHelp();
+    OnApplicationHelp = SavedHook;
+    EXPECT_EQ(Opened, 1);
+
+    const qint32 SavedStart = StartCounter;
+    for (const auto& [Start, Expanded] : {std::pair{50, true}, std::pair{51, false}}) {
+        StartCounter = Start;
+        TRepFrm F;
+        for (bool Flag : {F.MarginsExpanded, F.FrameExpanded, F.FontExpanded, F.HiFontExpanded, F.BrushExpanded,
+                          F.PenExpanded})
+            EXPECT_EQ(Flag, Expanded) << Start;
+    }
+    StartCounter = SavedStart;
+}

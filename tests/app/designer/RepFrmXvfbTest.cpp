@@ -1,0 +1,149 @@
+// The designer window on a real X server, opened by the main window's designer tab on the
+// example invoices, in English and in German: modal, with all menus, the five tool bars and the
+// status bar, and no caption or hint without text. With KM_SHOT_DIR set, the child also saves
+// pictures of the window (KM_SHOT_DARK: under a dark palette).
+#include <gtest/gtest.h>
+
+#include "KMReport.h"
+#include "Rep.h"
+#include "TStatusBar.h"
+#include "Unit1.h"
+#include "kmDesignerHost.h"
+#include "kmDock.h"
+#include "kmHelp.h"
+#include "kmLang.h"
+#include "kmMenu.h"
+#include "kmStringGrid.h"
+#include "kmTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+void DarkPalette()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette P;
+    P.setColor(QPalette::Window, QColor(45, 45, 48));
+    P.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    P.setColor(QPalette::Base, QColor(30, 30, 30));
+    P.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
+    P.setColor(QPalette::Text, QColor(230, 230, 230));
+    P.setColor(QPalette::Button, QColor(55, 55, 58));
+    P.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    P.setColor(QPalette::Highlight, QColor(40, 90, 160));
+    P.setColor(QPalette::HighlightedText, Qt::white);
+    QApplication::setPalette(P);
+}
+
+} // namespace
+
+KM_CHILD_TEST(RepFrmXChild, ShowsOnInvoices)
+{
+    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+    LoadStartupValues(false);
+    if (qEnvironmentVariableIsSet("KM_SHOT_DARK"))
+        DarkPalette();
+    LanguageIndex = qEnvironmentVariableIntValue("KM_SHOT_LANG");
+    DesignerOpenCount = 1;
+    auto* Form = new TForm1();
+    Form->resize(1000, 700);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->windowTitle() != ProductName(); }, 20000));
+    const qint32 Lang = qEnvironmentVariableIntValue("KM_SHOT_LANG");
+    qint32 Loaded = Lang;
+    LoadLanguagePack(false, Loaded);
+    LanguageIndex = Lang;
+    Form->ApplyLanguageTexts();
+    qint32 Row = -1;
+    for (qint32 R = 1; R < Form->Grid->RowCount(); ++R)
+        if (Form->Grid->Cells(1, R).startsWith(QStringLiteral("invoices")))
+            Row = R;
+    ASSERT_GT(Row, 0);
+    Form->Grid->SetRow(Row);
+    ASSERT_TRUE(QTest::qWaitFor([] { return MainReport && MainReport->TemplateFileName().endsWith(QStringLiteral("invoices.dtt")); }, 10000));
+
+    bool Seen = false;
+    auto* Timer = new QTimer(qApp);
+    Timer->setInterval(10);
+    QObject::connect(Timer, &QTimer::timeout, [&Seen, Timer, Lang, Ticks = 0]() mutable {
+        if (++Ticks > 2000) {
+            ADD_FAILURE() << "the designer never showed";
+            Timer->stop();
+            return;
+        }
+        if (!RepFrm || !RepFrm->isVisible() || RepFrm->Loading || !QTest::qWaitForWindowExposed(RepFrm, 50))
+            return;
+        Timer->stop();
+        Seen = true;
+        TRepFrm* F = RepFrm;
+        QTest::qWait(200);
+        EXPECT_TRUE(F->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), F);
+        EXPECT_TRUE(MainReport->UseUndoRedo());
+        EXPECT_EQ(F->MainMenu->actions().size(), 4);
+        for (TkmToolBar* B : {F->Panel1, F->Panel2, F->Panel3, F->Panel4, F->AlignPanel})
+            EXPECT_TRUE(B->IsVisible()) << B->objectName().toStdString();
+        EXPECT_TRUE(F->StatusBar->isVisible());
+        for (const auto& [Name, Text] : F->EmptyTexts())
+            ADD_FAILURE() << Name.toStdString() << " has no text";
+        EXPECT_TRUE(F->windowTitle().endsWith(QStringLiteral("invoices.dtt"))) << F->windowTitle().toStdString();
+        // The texts are the chosen language's.
+        EXPECT_EQ(F->NFile->text(), Lang == 2 ? QStringLiteral("&Datei") : QStringLiteral("&File"));
+        EXPECT_EQ(F->Panel4->Caption(), Lang == 2 ? QStringLiteral("Objektpalette") : QStringLiteral("Object Palette"));
+        const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
+        if (!Dir.isEmpty()) {
+            const QString Suffix = qEnvironmentVariable("KM_SHOT_SUFFIX");
+            F->grab().save(QDir(Dir).filePath(QStringLiteral("designer") + Suffix + QStringLiteral(".png")));
+            F->TemplatePopupPopup();
+            F->TemplatePopup->popup(F->mapToGlobal(QPoint(300, 200)));
+            QTest::qWait(200);
+            F->TemplatePopup->grab().save(QDir(Dir).filePath(QStringLiteral("designer-popup") + Suffix + QStringLiteral(".png")));
+            F->TemplatePopup->close();
+            if (QMenu* M = F->NEdit->menu()) {
+                M->popup(F->mapToGlobal(QPoint(40, 20)));
+                QTest::qWait(200);
+                M->grab().save(QDir(Dir).filePath(QStringLiteral("designer-edit") + Suffix + QStringLiteral(".png")));
+                M->close();
+            }
+        }
+        F->NExit->trigger();
+    });
+    Timer->start();
+    Form->DesignTabs->setCurrentIndex(3);
+    EXPECT_TRUE(Seen);
+    EXPECT_TRUE(RepFrm.isNull());
+    EXPECT_FALSE(MainReport->UseUndoRedo());
+    delete Timer;
+    Form->close();
+    delete Form;
+    CloseAllHelp();
+}
+
+TEST(RepFrmX, OpensFromTheDesignerTabInEnglishAndGerman)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    for (const char* Lang : {"0", "2"}) {
+        kmtest::ScratchDir Config;
+        const QByteArray SavedConfig = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray SavedLang = qgetenv("KM_SHOT_LANG");
+        qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
+        qputenv("KM_SHOT_LANG", Lang);
+        const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("RepFrmXChild", "ShowsOnInvoices");
+        qputenv("XDG_CONFIG_HOME", SavedConfig);
+        if (SavedLang.isNull())
+            qunsetenv("KM_SHOT_LANG");
+        else
+            qputenv("KM_SHOT_LANG", SavedLang);
+        ASSERT_TRUE(R.started);
+        EXPECT_EQ(R.exitCode, 0) << Lang << "\n" << R.out.toStdString();
+        EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
+    }
+}
