@@ -17,7 +17,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 
 TODBCAdminFrm::TODBCAdminFrm(QWidget* AOwner) : QDialog(AOwner)
 {
@@ -79,14 +81,19 @@ TODBCAdminFrm::TODBCAdminFrm(QWidget* AOwner) : QDialog(AOwner)
 void TODBCAdminFrm::FillList()
 {
     QStringList Names;
-    GetDSNList(Names);
-    Names.sort(Qt::CaseInsensitive);
+    QStringList Drivers;
+    GetDSNListWithDrivers(Names, Drivers);
+    QList<qsizetype> Order(Names.size());
+    std::iota(Order.begin(), Order.end(), 0);
+    std::stable_sort(Order.begin(), Order.end(), [&Names](qsizetype A, qsizetype B) {
+        return Names.at(A).compare(Names.at(B), Qt::CaseInsensitive) < 0;
+    });
     Grid->SetRowCount(std::max<int>(2, int(Names.size()) + 1));
     Grid->SetCells(0, 1, QString());
     Grid->SetCells(1, 1, QString());
-    for (int I = 0; I < Names.size(); ++I) {
-        Grid->SetCells(0, I + 1, Names.at(I));
-        Grid->SetCells(1, I + 1, GetDSNDriver(Names.at(I)));
+    for (int I = 0; I < Order.size(); ++I) {
+        Grid->SetCells(0, I + 1, Names.at(Order.at(I)));
+        Grid->SetCells(1, I + 1, Drivers.at(Order.at(I)));
     }
     RemoveBtn->setEnabled(!Names.isEmpty());
 }

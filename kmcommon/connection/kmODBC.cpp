@@ -201,9 +201,36 @@ QByteArray CallSQLGetPrivateProfileString(const QByteArray& Section, const QByte
 {
     using TFn = int (*)(LPCSTR, LPCSTR, LPCSTR, LPSTR, int, LPCSTR);
     auto Fn = reinterpret_cast<TFn>(InstallerProc("SQLGetPrivateProfileString"));
-    QByteArray Buf(16384, '\0');
-    const int N = Fn(Section.constData(), Entry.isEmpty() ? nullptr : Entry.constData(), "", Buf.data(),
-                     int(Buf.size()), FileName.constData());
-    Buf.truncate(qBound(0, N, int(Buf.size())));
+    // The installer stops filling a list at the first name that does not fit and gives no sign
+    // of it, so the buffer grows until one more name of the longest possible length would have
+    // fit too (the installer's lines are at most 1000 bytes).
+    constexpr int MaxName = 1002;
+    const char* S = Section.isEmpty() ? nullptr : Section.constData();
+    for (int Size = 16384;; Size *= 4) {
+        QByteArray Buf(Size, '\0');
+        const int N = Fn(S, Entry.isEmpty() ? nullptr : Entry.constData(), "", Buf.data(), Size, FileName.constData());
+        if (N + MaxName < Size || Size >= (64 << 20)) {
+            Buf.truncate(qBound(0, N, Size));
+            return Buf;
+        }
+    }
+}
+
+QByteArray ODBCIniFilePath(bool System)
+{
+    using TFn = BOOL (*)(char*, BOOL);
+    void* P = nullptr;
+    try {
+        P = ::dlsym(Installer(), System ? "_odbcinst_SystemINI" : "_odbcinst_UserINI");
+    } catch (const EODBCError&) {
+        return {};
+    }
+    if (!P)
+        return {};
+    // The installer writes a path of at most its FILENAME_MAX-sized buffer.
+    QByteArray Buf(8192, '\0');
+    if (!reinterpret_cast<TFn>(P)(Buf.data(), 0))
+        return {};
+    Buf.truncate(int(qstrnlen(Buf.constData(), Buf.size())));
     return Buf;
 }

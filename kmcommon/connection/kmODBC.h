@@ -77,3 +77,7 @@ bool CallSQLWritePrivateProfileString(const QByteArray& Section, const QByteArra
 // names of the section, each ended by a NUL.
 QByteArray CallSQLGetPrivateProfileString(const QByteArray& Section, const QByteArray& Entry,
                                           const QByteArray& FileName);
+// The full path of the odbc.ini file the installer reads for the user's (System false) or the
+// system's data sources, as the installer itself resolves it (ODBCINI, HOME, ODBCSYSINI); empty
+// when the installer does not tell.
+QByteArray ODBCIniFilePath(bool System);

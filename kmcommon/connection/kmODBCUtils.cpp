@@ -2,7 +2,9 @@
 
 #include "kmODBC.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <odbcinst.h>
 
@@ -55,6 +57,39 @@ void Fetch(bool Drivers, F&& Visit)
         if (Visit(FromCode(Name), FromCode(Desc)))
             break;
     }
+}
+
+// The Driver entry of every section of one odbc.ini file, by case-folded section name (the
+// first section of a name counts). The driver manager reads the whole file again for every entry
+// asked of it, which makes asking section by section grow with the square of the count; this
+// reads the file once, with the driver manager's rules: comment lines start with '#' or ';',
+// names and values are trimmed, letter case of names is ignored.
+QHash<QString, QString> ReadDriverKeys(const QByteArray& Path)
+{
+    QHash<QString, QString> Drivers;
+    QFile F(QString::fromLocal8Bit(Path));
+    if (!F.open(QIODevice::ReadOnly))
+        return Drivers;
+    QString Section;
+    bool First = false;
+    while (!F.atEnd()) {
+        const QByteArray Line = F.readLine().trimmed();
+        if (Line.isEmpty() || Line.startsWith('#') || Line.startsWith(';'))
+            continue;
+        if (Line.startsWith('[')) {
+            const qsizetype End = Line.indexOf(']');
+            Section = QString::fromLocal8Bit(Line.mid(1, End < 0 ? -1 : End - 1).trimmed()).toCaseFolded();
+            First = !Drivers.contains(Section);
+            if (First)
+                Drivers.insert(Section, QString());
+            continue;
+        }
+        const qsizetype Eq = Line.indexOf('=');
+        if (!First || Eq < 0 || Line.left(Eq).trimmed().toLower() != "driver")
+            continue;
+        Drivers[Section] = QString::fromLocal8Bit(Line.mid(Eq + 1).trimmed());
+    }
+    return Drivers;
 }
 
 // Text that the installer writes into odbc.ini as it stands: nothing that starts a new line or
@@ -164,13 +199,42 @@ QString ODBCNotAvailableMessage()
 
 void* ODBCEnvironmentHandle() { return IsODBCAvailable() ? Env().Handle : nullptr; }
 
+void GetDSNListWithDrivers(QStringList& Names, QStringList& Drivers)
+{
+    Names.clear();
+    Drivers.clear();
+    if (!IsODBCAvailable())
+        return;
+    try {
+        // One listing of the section names in the order and with the user-before-system
+        // precedence the driver manager itself gives its data sources in.
+        CallSQLSetConfigMode(ODBC_BOTH_DSN);
+        for (const QByteArray& Name : CallSQLGetPrivateProfileString({}, {}, "odbc.ini").split('\0'))
+            if (!Name.isEmpty())
+                Names << QString::fromLocal8Bit(Name);
+        const QByteArray UserIni = ODBCIniFilePath(false);
+        const QByteArray SystemIni = ODBCIniFilePath(true);
+        if (!UserIni.isEmpty() && !SystemIni.isEmpty()) {
+            const QHash<QString, QString> User = ReadDriverKeys(UserIni);
+            const QHash<QString, QString> System = ReadDriverKeys(SystemIni);
+            for (const QString& Name : Names) {
+                const QString Key = Name.toCaseFolded();
+                Drivers << User.value(Key, System.value(Key));
+            }
+        } else {
+            for (const QString& Name : Names)
+                Drivers << QString::fromLocal8Bit(CallSQLGetPrivateProfileString(Name.toLocal8Bit(), "Driver", "odbc.ini"));
+        }
+    } catch (const EODBCError&) {
+        Names.clear();
+        Drivers.clear();
+    }
+}
+
 void GetDSNList(QStringList& List)
 {
-    List.clear();
-    Fetch(false, [&](const QString& Name, const QString&) {
-        List << Name;
-        return false;
-    });
+    QStringList Drivers;
+    GetDSNListWithDrivers(List, Drivers);
 }
 
 bool IsDSN(const QString& Name)
@@ -184,15 +248,14 @@ bool IsDSN(const QString& Name)
 
 QString GetDSNDriver(const QString& DSN)
 {
-    QString Result;
     const QString Wanted = QString::fromLocal8Bit(DSN.toLocal8Bit());
-    Fetch(false, [&](const QString& Name, const QString& Driver) {
-        if (Name.compare(Wanted, Qt::CaseInsensitive) != 0)
-            return false;
-        Result = Driver;
-        return true;
-    });
-    return Result;
+    QStringList Names;
+    QStringList Drivers;
+    GetDSNListWithDrivers(Names, Drivers);
+    for (qsizetype I = 0; I < Names.size(); ++I)
+        if (Names.at(I).compare(Wanted, Qt::CaseInsensitive) == 0)
+            return Drivers.at(I);
+    return {};
 }
 
 void GetODBCDriverList(QStringList& List)

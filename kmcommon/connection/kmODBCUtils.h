@@ -22,6 +22,9 @@ QString ODBCNotAvailableMessage();
 // The raw environment handle (an SQLHENV), null without one.
 void* ODBCEnvironmentHandle();
 
+// Clears both lists, then adds the name of every data source, user and system (a user's data
+// source hides a system one of the same name), and its driver description at the same index.
+void GetDSNListWithDrivers(QStringList& Names, QStringList& Drivers);
 // Clears List, then adds the name of every data source, user and system.
 void GetDSNList(QStringList& List);
 // Whether Name is a data source name (letter case ignored).

@@ -4,6 +4,7 @@
 #include "kmTestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -155,6 +156,45 @@ TEST(ODBCChildOnly, WorksWithoutADriverManager)
     WriteResult(Out);
 }
 
+TEST(ODBCChildOnly, ListsManyDataSourcesWithTheirDrivers)
+{
+    if (!IsChild())
+        return;
+    QStringList Names;
+    QStringList Drivers{QStringLiteral("dropped")};
+    GetDSNListWithDrivers(Names, Drivers);
+    QStringList Out;
+    for (qsizetype I = 0; I < Names.size(); ++I)
+        Out << Names.at(I) + u'\t' + Drivers.value(I, QStringLiteral("<missing>"));
+    QStringList Plain{QStringLiteral("dropped")};
+    GetDSNList(Plain);
+    Out << QStringLiteral("plain\t") + Plain.join(u'|');
+    // What the driver manager itself hands out, one data source at a time (a few only: it reads
+    // the files again for every one).
+    if (Names.size() <= 10) {
+        const TODBCEntryPoints& E = ODBCEntryPoints();
+        SQLCHAR Name[1024];
+        SQLCHAR Desc[1024];
+        SQLSMALLINT NameLen = 0;
+        SQLSMALLINT DescLen = 0;
+        QStringList Fetched;
+        for (SQLUSMALLINT Dir = SQL_FETCH_FIRST;; Dir = SQL_FETCH_NEXT) {
+            if (!SQL_SUCCEEDED(E.SQLDataSources(static_cast<SQLHENV>(ODBCEnvironmentHandle()), Dir, Name, sizeof Name,
+                                                &NameLen, Desc, sizeof Desc, &DescLen)))
+                break;
+            Fetched << QString::fromLocal8Bit(reinterpret_cast<const char*>(Name)) + u'\t'
+                           + QString::fromLocal8Bit(reinterpret_cast<const char*>(Desc));
+        }
+        Out << QStringLiteral("fetched\t") + Fetched.join(u'|');
+    }
+    if (!Names.isEmpty()) {
+        Out << QStringLiteral("isdsn\t%1").arg(IsDSN(Names.last().toUpper()));
+        Out << QStringLiteral("driver\t") + GetDSNDriver(Names.last().toLower());
+    }
+    Out << QStringLiteral("nosuch\t%1|").arg(IsDSN(QStringLiteral("km_no_such_source"))) + GetDSNDriver(QStringLiteral("km_no_such_source"));
+    WriteResult(Out);
+}
+
 // --- parent side -----------------------------------------------------------------------------
 
 TEST(ODBCDataSources, ListsEqualWhatOdbcinstPrintsAndACreatedSourceWorksInIsql)
@@ -206,6 +246,97 @@ TEST(ODBCDataSources, ListsEqualWhatOdbcinstPrintsAndACreatedSourceWorksInIsql)
     EXPECT_EQ(Isql.exitCode, 0) << Isql.out.constData() << Isql.err.constData();
     EXPECT_TRUE(Isql.out.contains("42")) << Isql.out.constData();
     EXPECT_EQ(kmtest::SqliteCli(Odbc.Dir.file(QStringLiteral("new.sqlite")), QStringLiteral("SELECT a FROM t")), QStringLiteral("42"));
+}
+
+// Private user and system odbc.ini files with 0, 1, 3 and 600 data sources of long names (a
+// user's source hiding a system one of the same name): every name comes back once, in the
+// driver manager's order, with the driver of the entry that counts, the same names odbcinst
+// prints, and quickly.
+TEST(ODBCDataSources, ListsEveryDataSourceWithItsDriverForManyLongNames)
+{
+    if (IsChild())
+        return;
+    KM_REQUIRE_PROGRAM("odbcinst");
+    struct TCase {
+        int User;
+        int System;
+        bool Shadow;  // the system file also holds the first user name, with another driver
+    };
+    const TCase Cases[] = {{0, 0, false}, {1, 0, false}, {0, 1, false}, {2, 1, true}, {300, 300, true}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.User << " user, " << C.System << " system");
+        TPrivateOdbc Odbc;
+        const QString Long = QStringLiteral("km_a_data_source_with_a_name_that_is_well_over_sixty_characters_");
+        QByteArray User;
+        QByteArray System;
+        QStringList Want;  // name TAB driver, user sources first
+        for (int I = 0; I < C.User; ++I) {
+            const QString Name = Long + QStringLiteral("user_%1").arg(I, 4, 10, QLatin1Char('0'));
+            const QString Driver = I % 2 ? QStringLiteral("SQLite3") : QStringLiteral("Km Text Driver (*.txt, *.csv)");
+            User += "; a comment\n[" + Name.toUtf8() + "]\nDescription = user " + QByteArray::number(I) + "\nDriver = "
+                    + Driver.toUtf8() + "\nDatabase=/tmp/u" + QByteArray::number(I) + ".db\n\n";
+            Want << Name + u'\t' + Driver;
+        }
+        if (C.Shadow)
+            System += "[" + Want.first().section(u'\t', 0, 0).toUtf8() + "]\nDriver=Firebird/InterBase(r) driver\n\n";
+        for (int I = 0; I < C.System; ++I) {
+            const QString Name = Long + QStringLiteral("system_%1").arg(I, 4, 10, QLatin1Char('0'));
+            System += "[" + Name.toUtf8() + "]\nDRIVER=Firebird/InterBase(r) driver\nDBQ=/srv/s" + QByteArray::number(I) + "\n\n";
+            Want << Name + QStringLiteral("\tFirebird/InterBase(r) driver");
+        }
+        WriteFile(Odbc.Dir.file(QStringLiteral("user.ini")), User);
+        WriteFile(Odbc.Dir.file(QStringLiteral("odbc.ini")), System);
+        QElapsedTimer T;
+        T.start();
+        const auto R = Odbc.Run(QCoreApplication::applicationFilePath(),
+                                {QStringLiteral("--gtest_filter=ODBCChildOnly.ListsManyDataSourcesWithTheirDrivers")});
+        const qint64 Ms = T.elapsed();
+        ASSERT_TRUE(R.started);
+        ASSERT_EQ(R.exitCode, 0) << R.out.constData() << R.err.constData();
+        QStringList Got;
+        QMap<QString, QString> Extra;
+        for (const QString& Line : ReadFile(Odbc.Dir.file(QStringLiteral("out.txt"))).split(u'\n', Qt::SkipEmptyParts)) {
+            const QString Key = Line.section(u'\t', 0, 0);
+            if (Key == QLatin1String("plain") || Key == QLatin1String("fetched") || Key == QLatin1String("isdsn")
+                || Key == QLatin1String("driver") || Key == QLatin1String("nosuch"))
+                Extra.insert(Key, Line.section(u'\t', 1));
+            else
+                Got << Line;
+        }
+        EXPECT_EQ(Got.size(), Want.size());
+        EXPECT_EQ(Got.join(u'|'), Want.join(u'|'));
+        QStringList Names;
+        for (const QString& W : Want)
+            Names << W.section(u'\t', 0, 0);
+        EXPECT_EQ(Extra["plain"], Names.join(u'|'));
+        // odbcinst lists the names from a fixed buffer of its own (about 10 KB, so only the
+        // first hundred or so of the long ones): its list is the start of ours, all of it for
+        // the small cases.
+        const QStringList Printed = Odbc.Odbcinst("-s");
+        if (Want.size() <= 10)
+            EXPECT_EQ(Printed.join(u'|'), Names.join(u'|'));
+        EXPECT_FALSE(Printed.isEmpty() && !Names.isEmpty());
+        EXPECT_EQ(Printed.join(u'|'), Names.mid(0, Printed.size()).join(u'|'));
+        // odbcinst's entry of a data source names the same driver: the first, one near the
+        // middle and the last.
+        for (qsizetype I : {qsizetype(0), Want.size() / 2, Want.size() - 1}) {
+            if (I < 0 || I >= Want.size())
+                continue;
+            const auto Q = Odbc.Run(QStringLiteral("odbcinst"), {QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("-n"), Names.at(I)});
+            EXPECT_TRUE(QString::fromUtf8(Q.out).toLower().contains(u'\n' + QStringLiteral("driver=") + Want.at(I).section(u'\t', 1).toLower() + u'\n'))
+                << Q.out.constData();
+        }
+        if (Want.size() <= 10)
+            EXPECT_EQ(Extra["fetched"], Want.join(u'|'));
+        if (!Want.isEmpty()) {
+            EXPECT_EQ(Extra["isdsn"], QStringLiteral("1"));
+            EXPECT_EQ(Extra["driver"], Want.last().section(u'\t', 1));
+        }
+        EXPECT_EQ(Extra["nosuch"], QStringLiteral("0|"));
+        // The child lists twice, and asks for one driver, in well under what one data source at a
+        // time took (seconds for a few hundred).
+        EXPECT_LT(Ms, 20000) << Ms << " ms";
+    }
 }
 
 TEST(ODBCDataSources, WithoutADriverManagerODBCReportsThatItIsNotAvailable)
