@@ -13,6 +13,7 @@
 #include "kmMiscUtils.h"
 #include "kmSQLSynEdit.h"
 #include "PropReplaceFrm.h"
+#include "Rep.h"
 #include "Prompt.h"
 #include "kmMenu.h"
 #include "RepWarn.h"
@@ -74,6 +75,11 @@ void TForm1::InstallReportHandlers(TKMReport* Report)
         ReportBeforeLoad(AVersion, NeedAbort);
     };
     Report->OnChange = [this](QObject*) { ReportChange(); };
+    // The designer window's column-mode picture follows the report's columns.
+    Report->OnUpdateColumnsState = [](QObject*) {
+        if (RepFrm)
+            RepFrm->UpdateColState();
+    };
 }
 
 void TForm1::ReportBeforeLoad(const QString& AVersion, bool& NeedAbort)
