@@ -39,16 +39,22 @@ void TForm1::SetStretchPrinting(bool Value) { Settings.StretchPrinting = Value; 
 bool TForm1::ShowReportWarnings() const { return Settings.ShowReportWarnings; }
 void TForm1::SetShowReportWarnings(bool Value) { Settings.ShowReportWarnings = Value; }
 
+QWidget* TForm1::DialogOwnerWindow()
+{
+    if (PreviewFrm && !PreviewFrm->Embedded())
+        return PreviewFrm;
+    if (RepFrm)
+        return RepFrm;
+    return this;
+}
+
 bool TForm1::CheckReportWarnings(const TWarningDescrs& WarningDescrs)
 {
     ReportWarnings = WarningDescrs;
     // An unattended run never waits for a person: the warnings do not stop it.
     if (ReportWarnings.isEmpty() || !Settings.ShowReportWarnings || FUnattended)
         return true;
-    QWidget* Owner = this;
-    if (PreviewFrm && !PreviewFrm->Embedded())
-        Owner = PreviewFrm;
-    TRepWarnFrm Dlg(Owner);
+    TRepWarnFrm Dlg(DialogOwnerWindow());
     return Dlg.exec() == QDialog::Accepted;
 }
 
@@ -67,7 +73,7 @@ void TForm1::InstallReportHandlers(TKMReport* Report)
     // proposed rewrites and replaces, ignores or stops.
     Report->OnBeforeReplaceObsoleteFunctions = [this, Report](QObject*, TPropertyChangeParams& Params, bool& NeedAbort,
                                                               bool& Ignore) {
-        NeedAbort = !ShowObsoleteFunctionsDialog(Report, Params, Ignore, this);
+        NeedAbort = !ShowObsoleteFunctionsDialog(Report, Params, Ignore, DialogOwnerWindow());
         if (!NeedAbort && Ignore)
             IgnoredObsoleteFunctions = Params;
     };
