@@ -4,6 +4,7 @@
 // and replace in the editors and the repository grid.
 #include <gtest/gtest.h>
 
+#include "../dialogs/DialogTestSupport.h"
 #include "AppTestSupport.h"
 #include "EditorProp.h"
 #include "KMReport_Routines.h"
@@ -123,9 +124,7 @@ void Drop(QWidget* Target, const QStringList& Files)
 // Answers the next file dialog with File.
 void AnswerFileDialog(const QString& File)
 {
-    QTimer::singleShot(50, [File] {
-        auto* D = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(D, nullptr);
+    apptest::WhenShown<QFileDialog>([File](QFileDialog* D) {
         D->selectFile(File);
         static_cast<QDialog*>(D)->accept();
     });
