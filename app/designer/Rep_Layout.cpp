@@ -295,21 +295,12 @@ TkmSeparator* MakeSeparator(TkmToolBar* Bar, const char* Name, bool Blank = fals
 TkmMenuItem* Item(TkmMenuItem* Parent, const char* Name, const char* Caption, int Tag = 0, int Image = -1,
                   const QKeySequence& Shortcut = QKeySequence())
 {
-    auto* I = new TkmMenuItem(QString::fromLatin1(Caption));
-    I->setObjectName(QString::fromLatin1(Name));
+    TkmMenuItem* I = NewMenuItem(Parent, Name, Caption, Image, Shortcut);
     I->setProperty("Tag", Tag);
-    I->SetImageIndex(Image);
-    if (!Shortcut.isEmpty())
-        I->setShortcut(Shortcut);
-    Parent->Add(I);
     return I;
 }
 
-void Separator(TkmMenuItem* Parent)
-{
-    if (QMenu* Sub = Parent->menu())
-        Sub->addSeparator();
-}
+void Separator(TkmMenuItem* Parent) { AddMenuSeparator(Parent); }
 
 } // namespace
 

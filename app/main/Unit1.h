@@ -198,6 +198,9 @@ public:
     void RunPreview(TkmReportExportType ExpType, const QString& ExpFileName);
     // Closes and frees an embedded preview (one that is formatting is freed once its run ends).
     void ClosePreview();
+    // The window that owns the report's warnings and obsolete-functions dialogs: a preview window
+    // of its own, else the designer window while it exists, else the main window.
+    QWidget* DialogOwnerWindow();
     // Keeps the warnings and asks whether to go on with the preview; false: cancel it.
     bool CheckReportWarnings(const TWarningDescrs& WarningDescrs);
     void ReportBeforePreview(const TWarningDescrs& WarningDescrs, bool& NeedAbort);

@@ -15,20 +15,10 @@ namespace {
 TkmMenuItem* Item(TkmMenuItem* Parent, const char* Name, const char* Caption, int Image = -1,
                   const QKeySequence& Shortcut = QKeySequence())
 {
-    auto* I = new TkmMenuItem(QString::fromLatin1(Caption));
-    I->setObjectName(QString::fromLatin1(Name));
-    I->SetImageIndex(Image);
-    if (!Shortcut.isEmpty())
-        I->setShortcut(Shortcut);
-    Parent->Add(I);
-    return I;
+    return NewMenuItem(Parent, Name, Caption, Image, Shortcut);
 }
 
-void Separator(TkmMenuItem* Parent)
-{
-    if (QMenu* Sub = Parent->menu())
-        Sub->addSeparator();
-}
+void Separator(TkmMenuItem* Parent) { AddMenuSeparator(Parent); }
 
 } // namespace
 

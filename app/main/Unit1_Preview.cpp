@@ -13,6 +13,7 @@
 #include "kmMiscUtils.h"
 #include "kmSQLSynEdit.h"
 #include "PropReplaceFrm.h"
+#include "Rep.h"
 #include "Prompt.h"
 #include "kmMenu.h"
 #include "RepWarn.h"
@@ -38,16 +39,22 @@ void TForm1::SetStretchPrinting(bool Value) { Settings.StretchPrinting = Value; 
 bool TForm1::ShowReportWarnings() const { return Settings.ShowReportWarnings; }
 void TForm1::SetShowReportWarnings(bool Value) { Settings.ShowReportWarnings = Value; }
 
+QWidget* TForm1::DialogOwnerWindow()
+{
+    if (PreviewFrm && !PreviewFrm->Embedded())
+        return PreviewFrm;
+    if (RepFrm)
+        return RepFrm;
+    return this;
+}
+
 bool TForm1::CheckReportWarnings(const TWarningDescrs& WarningDescrs)
 {
     ReportWarnings = WarningDescrs;
     // An unattended run never waits for a person: the warnings do not stop it.
     if (ReportWarnings.isEmpty() || !Settings.ShowReportWarnings || FUnattended)
         return true;
-    QWidget* Owner = this;
-    if (PreviewFrm && !PreviewFrm->Embedded())
-        Owner = PreviewFrm;
-    TRepWarnFrm Dlg(Owner);
+    TRepWarnFrm Dlg(DialogOwnerWindow());
     return Dlg.exec() == QDialog::Accepted;
 }
 
@@ -66,7 +73,7 @@ void TForm1::InstallReportHandlers(TKMReport* Report)
     // proposed rewrites and replaces, ignores or stops.
     Report->OnBeforeReplaceObsoleteFunctions = [this, Report](QObject*, TPropertyChangeParams& Params, bool& NeedAbort,
                                                               bool& Ignore) {
-        NeedAbort = !ShowObsoleteFunctionsDialog(Report, Params, Ignore, this);
+        NeedAbort = !ShowObsoleteFunctionsDialog(Report, Params, Ignore, DialogOwnerWindow());
         if (!NeedAbort && Ignore)
             IgnoredObsoleteFunctions = Params;
     };
@@ -74,6 +81,11 @@ void TForm1::InstallReportHandlers(TKMReport* Report)
         ReportBeforeLoad(AVersion, NeedAbort);
     };
     Report->OnChange = [this](QObject*) { ReportChange(); };
+    // The designer window's column-mode picture follows the report's columns.
+    Report->OnUpdateColumnsState = [](QObject*) {
+        if (RepFrm)
+            RepFrm->UpdateColState();
+    };
 }
 
 void TForm1::ReportBeforeLoad(const QString& AVersion, bool& NeedAbort)

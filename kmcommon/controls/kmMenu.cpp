@@ -391,3 +391,21 @@ void TkmPopupMenu::Popup(int X, int Y)
 {
     popup(QPoint(X, Y));
 }
+
+TkmMenuItem* NewMenuItem(TkmMenuItem* Parent, const char* Name, const char* Caption, qint32 Image,
+                         const QKeySequence& Shortcut)
+{
+    auto* I = new TkmMenuItem(QString::fromLatin1(Caption));
+    I->setObjectName(QString::fromLatin1(Name));
+    I->SetImageIndex(Image);
+    if (!Shortcut.isEmpty())
+        I->setShortcut(Shortcut);
+    Parent->Add(I);
+    return I;
+}
+
+void AddMenuSeparator(TkmMenuItem* Parent)
+{
+    if (QMenu* Sub = Parent->menu())
+        Sub->addSeparator();
+}

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QFlags>
 #include <QImage>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProxyStyle>
@@ -60,6 +61,13 @@ private:
     bool FRadioItem = false;
     bool FDefault = false;
 };
+
+// A new item named Name under Parent, with its caption, picture and shortcut (windows build
+// their menus from these two).
+TkmMenuItem* NewMenuItem(TkmMenuItem* Parent, const char* Name, const char* Caption, qint32 Image = -1,
+                         const QKeySequence& Shortcut = QKeySequence());
+// A separator line at the end of Parent's sub-menu.
+void AddMenuSeparator(TkmMenuItem* Parent);
 
 // The look a menu gives its items.
 struct TkmMenuLook {

@@ -830,13 +830,13 @@ void TPGScript::TriggerScript()
         // every trigger of the name in the schema, table by table, since the name is unique
         // only per table.
         bool ByOid = false;
-        const qint64 Oid = ObjectID.toLongLong(&ByOid);
+        const qint64 TriggerOid = ObjectID.toLongLong(&ByOid);
         OpenCatalog(Query,
                     QStringLiteral("SELECT pg_catalog.pg_get_triggerdef(t.oid) as trigger_text "
                                    "FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
                                    "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                                    "WHERE NOT t.tgisinternal AND ") +
-                        (ByOid ? QStringLiteral("t.oid = ") + QString::number(Oid)
+                        (ByOid ? QStringLiteral("t.oid = ") + QString::number(TriggerOid)
                                : QStringLiteral("t.tgname = :rel AND n.nspname = :sch")) +
                         QStringLiteral(" ORDER BY c.relname, t.oid"),
                     {{"sch", CatSchema}, {"rel", CatName}});
