@@ -143,6 +143,10 @@ void TRepFrm::LoadPlacement()
         const qint32 W = (screen() ? screen()->geometry().width() : 1024) / 4;
         SetLeftDockWidth(Docked && (InspFlag || TreeFlag) ? qMax(W, VSplitter->MinSize()) + 4 : 0);
     }
+    // A stored layout that could not be read (or one from before the tool windows docked here)
+    // still leaves the shown tool windows room.
+    if (Restored && Docked && (InspFlag || TreeFlag) && LeftDockPanel->width() < VSplitter->MinSize())
+        SetLeftDockWidth(VSplitter->MinSize());
     VSplitter->setVisible(Docked && LeftDockPanel->width() > 0);
     LeftDockPanel->setVisible(Docked);
     Realign();
