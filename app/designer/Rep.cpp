@@ -20,6 +20,9 @@
 #include "kmProgramSettings.h"
 #include "kmReportDesigner.h"
 #include "kmReportPrinter.h"
+#include "Insp.h"
+#include "InspRows.h"
+#include "RepTree.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -136,9 +139,7 @@ void TRepFrm::FormCreate()
             ReportChanged();
         };
     }
-    ReportDesignerBox->OnSelectObject = [this](QObject*, TKMPrintable*, bool, bool, bool, bool, bool, bool, bool) {
-        UpdateControlState();
-    };
+    CreateToolForms();
 }
 
 void TRepFrm::FormDestroy()
@@ -147,12 +148,14 @@ void TRepFrm::FormDestroy()
         MainReport->OnUndoRedo = nullptr;
         MainReport->OnChange = FOldOnChange;
     }
+    delete TreeFrm.data();
+    delete InspFrm.data();
+    delete InspModel;
+    InspModel = nullptr;
     delete ReportDesignerBox;
     ReportDesignerBox = nullptr;
     delete PopupPanel;
     PopupPanel = nullptr;
-    delete TreeFrm.data();
-    delete InspFrm.data();
 }
 
 qint32 TRepFrm::ShowModal()

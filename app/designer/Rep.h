@@ -31,6 +31,13 @@ class TkmSplitter;
 class TkmToolBar;
 class TStatusBar;
 class QComboBox;
+class QDockWidget;
+class QTreeWidgetItem;
+class TInspFrm;
+class TInspRowModel;
+class TKMPrintable;
+class TTreeFrm;
+struct TDesignerToolHooks;
 
 class TRepFrm : public QMainWindow {
     Q_OBJECT
@@ -41,6 +48,11 @@ public:
     // The tool windows (null until they are part of the program, and after destruction).
     QPointer<QWidget> TreeFrm;
     QPointer<QWidget> InspFrm;
+    // The same windows by their classes (null when gone) and the inspector's rows of the
+    // surface's selection.
+    TTreeFrm* Tree() const;
+    TInspFrm* Insp() const;
+    TInspRowModel* InspModel = nullptr;
     bool OnlyTextObjects = false;
     bool OnlyBandObjects = false;
     bool OnlyShapeObjects = false;
@@ -86,6 +98,15 @@ public:
     void UpdatePageSize();
     // The edit commands' enabled states from the focus and the selection.
     void UpdateControlState();
+    // Surface, tree and inspector on one selection: the tree selects the node of the surface's
+    // selection without echo and the inspector rebuilds its rows on the same current row.
+    void UpdateSelection();
+    // A tree node was chosen: the surface selects its object (Shift adds), the report, the data
+    // source, the page or all bands.
+    void TreeChange(QTreeWidgetItem* Node);
+    // A tool window docked here was shown or closed: its dock follows, and the panel opens to its
+    // minimum width or closes when no tool window is left in it.
+    void ShowDockPanel(QWidget* Window, bool MakeVisible);
     // The language texts of every caption and hint.
     void ApplyLanguageTexts();
 
@@ -191,6 +212,11 @@ private:
     void CreateLayout();
     void CreateMenus();
     void CreatePopupMenu();
+    void CreateToolForms();
+    TDesignerToolHooks ToolHooks();
+    void SelectionChanged(TKMPrintable* Obj, bool IsDataSource, bool IsPage);
+    QDockWidget* FTreeDock = nullptr;
+    QDockWidget* FInspDock = nullptr;
     void SetLeftDockWidth(qint32 W);
     void Realign();
     void UpdateEditStates();

@@ -131,11 +131,24 @@ void TRepFrm::LoadPlacement()
         setGeometry(80, 60, Screen.width() / 6 * 5, Screen.height() / 6 * 5);
         FResizeDetached = false;
     }
-    // The left dock panel shows with its splitter only while a tool window is docked in it.
+    // A tool window switched off keeps its dock closed.
+    if (QDockWidget* D = TreeFrm ? qobject_cast<QDockWidget*>(TreeFrm->parentWidget()) : nullptr)
+        D->setVisible(TreeFlag);
+    if (QDockWidget* D = InspFrm ? qobject_cast<QDockWidget*>(InspFrm->parentWidget()) : nullptr)
+        D->setVisible(InspFlag);
+    // The left dock panel shows with its splitter only while a tool window is docked in it. At
+    // the first opening it is as wide as the inspector: a quarter of the screen.
     const bool Docked = !LeftDockPanel->findChildren<QDockWidget*>().isEmpty();
-    if (!Docked && !Restored)
-        SetLeftDockWidth(0);
+    if (!Restored) {
+        const qint32 W = (screen() ? screen()->geometry().width() : 1024) / 4;
+        SetLeftDockWidth(Docked && (InspFlag || TreeFlag) ? qMax(W, VSplitter->MinSize()) + 4 : 0);
+    }
+    // A stored layout that could not be read (or one from before the tool windows docked here)
+    // still leaves the shown tool windows room.
+    if (Restored && Docked && (InspFlag || TreeFlag) && LeftDockPanel->width() < VSplitter->MinSize())
+        SetLeftDockWidth(VSplitter->MinSize());
     VSplitter->setVisible(Docked && LeftDockPanel->width() > 0);
+    LeftDockPanel->setVisible(Docked);
     Realign();
 }
 

@@ -14,7 +14,12 @@
 #include "KMReport_Options.h"
 #include "KMReport_Routines.h"
 #include "Prompt.h"
+#include "Insp.h"
+#include "InspRows.h"
+#include "KMReport_Printable.h"
+#include "KMReport_TextObjects.h"
 #include "Rep.h"
+#include "RepTree.h"
 #include "TStatusBar.h"
 #include "Unit1.h"
 #include "kmDesignerHost.h"
@@ -217,9 +222,10 @@ TEST_F(DesignerWindow, FirstOpeningLayoutThenTheStoredPlacement)
         Show(F);
         EXPECT_EQ(F.geometry().topLeft(), QPoint(80, 60));
         EXPECT_EQ(F.size(), QSize(Screen.width() / 6 * 5, Screen.height() / 6 * 5));
-        // The left dock panel is empty: no width, no splitter.
-        EXPECT_EQ(F.LeftDockPanel->width(), 0);
-        EXPECT_FALSE(F.VSplitter->isVisible());
+        // The tree and the inspector are docked in the left dock panel, a quarter of the
+        // screen wide, with its splitter.
+        EXPECT_EQ(F.LeftDockPanel->width(), Screen.width() / 4 + 4);
+        EXPECT_TRUE(F.VSplitter->isVisible());
         EXPECT_TRUE(Report.UseUndoRedo());
         // The user moves and resizes the window and tears the format bar off.
         F.setGeometry(120, 90, 700, 500);
@@ -239,7 +245,7 @@ TEST_F(DesignerWindow, FirstOpeningLayoutThenTheStoredPlacement)
         const QByteArray Dock = QByteArray::fromHex(S.value(QStringLiteral("Placement/ReportLeftDock")).toByteArray());
         EXPECT_EQ(S.value(QStringLiteral("Placement/ReportLeftDockSize")).toInt(), Dock.size());
         ASSERT_GT(Dock.size(), 4);
-        EXPECT_EQ(qFromLittleEndian<qint32>(Dock.constData() + Dock.size() - 4), 0);
+        EXPECT_EQ(qFromLittleEndian<qint32>(Dock.constData() + Dock.size() - 4), Screen.width() / 4 + 4);
         EXPECT_TRUE(S.value(QStringLiteral("ToolBar/Panel2/Floatable")).toBool());
         EXPECT_TRUE(S.value(QStringLiteral("ToolBar/Panel2/Visible")).toBool());
     }
@@ -496,4 +502,138 @@ TEST_F(DesignerWindow, FirstShowingOpensItsHelpTopicAndEveryTwentyFifthStartExpa
             EXPECT_EQ(Flag, Expanded) << Start;
     }
     StartCounter = SavedStart;
+}
+
+// The tool windows of the designer: the tree above the inspector in the left dock panel, both
+// over the window's surface and rows, one selection for the three, and the window's commands
+// reachable from both.
+TEST_F(DesignerWindow, TreeAboveInspectorDockedAndWiredToTheSurface)
+{
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    TRepFrm F;
+    Show(F);
+    TTreeFrm* T = F.Tree();
+    TInspFrm* I = F.Insp();
+    ASSERT_TRUE(T && I && F.InspModel);
+    EXPECT_TRUE(T->isVisible());
+    EXPECT_TRUE(I->isVisible());
+    EXPECT_TRUE(F.LeftDockPanel->isAncestorOf(T));
+    EXPECT_TRUE(F.LeftDockPanel->isAncestorOf(I));
+    EXPECT_LT(T->mapTo(F.LeftDockPanel, QPoint()).y(), I->mapTo(F.LeftDockPanel, QPoint()).y());
+    EXPECT_EQ(T->Box.data(), F.ReportDesignerBox);
+    EXPECT_EQ(T->Insp.data(), I);
+    EXPECT_EQ(I->TreeFrm.data(), T);
+    EXPECT_EQ(I->Designer, F.InspModel);
+    EXPECT_EQ(T->Designer, F.InspModel);
+    EXPECT_EQ(I->Hooks.ObjectKindName(Report.Bands(biData)), F.sBand);
+
+    // The surface selects an object: the tree's current node follows, the inspector shows the
+    // object's rows.
+    auto* L = qobject_cast<TKMPrintable*>(Report.FindComponentByName(QStringLiteral("Label3")));
+    ASSERT_NE(L, nullptr);
+    F.ReportDesignerBox->SelectReportObject(L, false);
+    EXPECT_EQ(T->Tree->currentItem(), T->GetNodeFromObject(L));
+    EXPECT_EQ(F.InspModel->AbsIndex, 3);
+    const qint32 NameRow = F.InspModel->GetRow(QStringLiteral("102"));
+    ASSERT_GE(NameRow, 0);
+    EXPECT_EQ(I->Grid->Cells(1, NameRow), QStringLiteral("Label3"));
+    // The same current row stays when the selection moves on.
+    I->Grid->SetRow(NameRow);
+    auto* L2 = qobject_cast<TKMPrintable*>(Report.FindComponentByName(QStringLiteral("Label2")));
+    F.ReportDesignerBox->SelectReportObject(L2, false);
+    EXPECT_EQ(I->Grid->Row(), NameRow);
+    EXPECT_EQ(I->Grid->Cells(1, NameRow), QStringLiteral("Label2"));
+
+    // A tree node selects its object on the surface and the rows follow; the report node
+    // selects the report.
+    T->Tree->setCurrentItem(T->GetNodeFromObject(L));
+    EXPECT_EQ(F.ReportDesignerBox->SelectedObjects(), QList<TKMPrintable*>{L});
+    EXPECT_EQ(I->Grid->Cells(1, F.InspModel->GetRow(QStringLiteral("102"))), QStringLiteral("Label3"));
+    T->Tree->setCurrentItem(T->NodeAt(tnReport));
+    EXPECT_TRUE(F.ReportDesignerBox->SelectedObjects().isEmpty());
+    EXPECT_EQ(F.InspModel->AbsIndex, 0);
+
+    // The window's commands from both windows: Select All selects every object.
+    F.ReportDesignerBox->setFocus();
+    for (const TDesignerToolHooks* H : {&T->Hooks, &I->Hooks}) {
+        F.ReportDesignerBox->DeSelectAll();
+        EXPECT_TRUE(H->SelectAll.Enabled && H->Save.Enabled && H->Preview.Enabled && H->LoadTemplate.Enabled);
+        EXPECT_TRUE(H->TreeChange && H->UpdateSelection && H->UpdateControlState && H->Properties);
+    }
+    // Switched off, the inspector's dock closes; the tree keeps the panel open.
+    F.NInsp->setChecked(false);
+    F.NStandardClick(F.NInsp);
+    EXPECT_FALSE(I->isVisible());
+    EXPECT_TRUE(T->isVisible());
+    EXPECT_GE(F.LeftDockPanel->width(), F.VSplitter->MinSize());
+    F.close();
+}
+
+// An edit typed into the inspector changes the object as one undo step, renames reach the tree,
+// and undo puts the object back.
+TEST_F(DesignerWindow, InspectorEditOfTheSelectedObjectIsOneUndoStep)
+{
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    TRepFrm F;
+    Show(F);
+    TTreeFrm* T = F.Tree();
+    TInspFrm* I = F.Insp();
+    ASSERT_TRUE(T && I);
+    auto* L = qobject_cast<TKMLabel*>(Report.FindComponentByName(QStringLiteral("Label3")));
+    ASSERT_NE(L, nullptr);
+    F.ReportDesignerBox->SelectReportObject(L, false);
+    const qsizetype Before = Report.UndoRedoManager()->UndoList().size();
+    const qint32 NameRow = F.InspModel->GetRow(QStringLiteral("102"));
+    ASSERT_GE(NameRow, 0);
+    I->Grid->SetCells(1, NameRow, QStringLiteral("Slogan"));
+    F.InspModel->ApplyGridValues(NameRow);
+    EXPECT_EQ(L->Name(), QStringLiteral("Slogan"));
+    EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), Before + 1);
+    // The tree was built anew with the new name and still shows the object as the current node.
+    EXPECT_NE(T->FindNodeByName(QStringLiteral("Slogan")), nullptr);
+    EXPECT_EQ(T->FindNodeByName(QStringLiteral("Label3")), nullptr);
+    EXPECT_TRUE(Report.Modified());
+    EXPECT_TRUE(F.windowTitle().endsWith(QStringLiteral(" *"))) << F.windowTitle().toStdString();
+
+    // Hiding it through the tree's check box is one more step and the node shows it hidden.
+    QTreeWidgetItem* Node = T->FindNodeByName(QStringLiteral("Slogan"));
+    ASSERT_NE(Node, nullptr);
+    const int Shown = TTreeFrm::StateIndex(Node);
+    T->StateImageClick(Node);
+    EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), Before + 2);
+    EXPECT_NE(TTreeFrm::StateIndex(T->FindNodeByName(QStringLiteral("Slogan"))), Shown);
+
+    Report.Undo();
+    Report.Undo();
+    auto* Back = qobject_cast<TKMLabel*>(Report.FindComponentByName(QStringLiteral("Label3")));
+    EXPECT_NE(Back, nullptr);
+    F.close();
+}
+
+// Opened from the design tab, the designer shows the tree and the inspector over the main
+// report: an object selected on the surface shows its rows.
+TEST_F(DesignerFromMainWindow, DesignTabShowsTheTreeAndTheInspectorOnTheSelection)
+{
+    bool Seen = false;
+    WhenDesignerShown([&](TRepFrm* F) {
+        Seen = true;
+        ASSERT_TRUE(F->Tree() && F->Insp());
+        EXPECT_TRUE(F->Tree()->isVisible());
+        EXPECT_TRUE(F->Insp()->isVisible());
+        EXPECT_GT(F->Tree()->AbsoluteCount(), tnFirstBand + tnBandRows);
+        auto* L = qobject_cast<TKMPrintable*>(MainReport->FindComponentByName(QStringLiteral("Label3")));
+        EXPECT_NE(L, nullptr);
+        if (L) {
+            F->ReportDesignerBox->SelectReportObject(L, false);
+            EXPECT_EQ(F->Tree()->Tree->currentItem(), F->Tree()->GetNodeFromObject(L));
+            const qint32 NameRow = F->InspModel->GetRow(QStringLiteral("102"));
+            EXPECT_GE(NameRow, 0);
+            if (NameRow >= 0)
+                EXPECT_EQ(F->Insp()->Grid->Cells(1, NameRow), QStringLiteral("Label3"));
+        }
+        F->NExit->trigger();
+    });
+    Form->DesignTabs->setCurrentIndex(3);
+    EXPECT_TRUE(Seen);
+    EXPECT_TRUE(RepFrm.isNull());
 }
