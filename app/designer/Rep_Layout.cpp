@@ -21,8 +21,37 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
+
+// Lays the window's client area out again (once, after the current event) whenever the left
+// dock panel changes its size by itself: its dock layout grows it to the tool windows' minimum
+// size once they show, and the design surface must then make room for it.
+class TRealignOnResize : public QObject {
+public:
+    TRealignOnResize(QObject* Parent, std::function<void()> Realign) : QObject(Parent), FRealign(std::move(Realign)) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if ((Event->type() == QEvent::Resize || Event->type() == QEvent::Show) && !FPending) {
+            FPending = true;
+            QTimer::singleShot(0, this, [this] {
+                FPending = false;
+                FRealign();
+            });
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void()> FRealign;
+    bool FPending = false;
+};
 
 // The pictures of the buttons that carry glyphs of their own, 16 x 16.
 enum TRepGlyph {
@@ -331,11 +360,15 @@ void TRepFrm::CreateLayout()
     SetControlAlign(StatusBar, alBottom);
     DockBottom = MakeDock("DockBottom", alBottom, {603, 1});
     DockLeft = MakeDock("DockLeft", alLeft, {1, 100});
-    LeftDockPanel = new QMainWindow(ClientArea, Qt::Widget);
+    LeftDockPanel = new QMainWindow(ClientArea);
+    // A main window always makes itself a top-level window; this one is a child of the client
+    // area (a dock site for the tool windows).
+    LeftDockPanel->setWindowFlags(Qt::Widget);
     LeftDockPanel->setObjectName(QStringLiteral("LeftDockPanel"));
     LeftDockPanel->setDockOptions(QMainWindow::AnimatedDocks);
     LeftDockPanel->resize(0, 100);
     SetControlAlign(LeftDockPanel, alLeft);
+    LeftDockPanel->installEventFilter(new TRealignOnResize(LeftDockPanel, [this] { Realign(); }));
     VSplitter = new TkmSplitter(ClientArea);
     VSplitter->setObjectName(QStringLiteral("VSplitter"));
     VSplitter->SetAlign(alLeft);
