@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QKeySequence>
 #include <QPainter>
+#include <QEvent>
 #include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
