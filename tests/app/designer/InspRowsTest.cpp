@@ -3,7 +3,7 @@
 // typed into a row reaches the report (one undo step, renames and numbers checked).
 #include <gtest/gtest.h>
 
-#include "../main/AppTestSupport.h"
+#include "ToolWindowsFixture.h"
 #include "Insp.h"
 #include "InspRows.h"
 #include "KMReport.h"
@@ -29,34 +29,8 @@
 
 namespace {
 
-class Inspector : public ::testing::Test {
+class Inspector : public InspectedReport {
 protected:
-    void SetUp() override { apptest::EnterBuildProgramInEnglish(); }
-    void TearDown() override
-    {
-        Model.reset();
-        Insp.reset();
-        Box.reset();
-        SetProgramFolder(QString());
-    }
-
-    // The report (an example template, or what the test put in) in design mode on a surface,
-    // with the inspector and its model.
-    void Open(const char* Example = nullptr)
-    {
-        if (Example)
-            Report.LoadFromFile(apptest::ExampleReport(Example));
-        if (Report.PageOptions()->PageW() <= 0)
-            Report.Sizing(794, 1123);
-        Report.LoadBuilder();
-        Box = std::make_unique<TkmReportDesignerBox>();
-        Box->SetReport(&Report);
-        Box->SetPageWidth(Report.PageOptions()->PageW());
-        Box->SetPageHeight(Report.PageOptions()->PageH());
-        Box->resize(600, 500);
-        Insp = std::make_unique<TInspFrm>();
-        Model = std::make_unique<TInspRowModel>(Box.get(), Insp.get());
-    }
 
     // One object of every kind in the data band, and a label on the page itself.
     void AddEveryKind()
@@ -168,10 +142,6 @@ protected:
     }
     qsizetype Steps() { return Report.UndoRedoManager()->UndoList().size(); }
 
-    TKMReport Report;
-    std::unique_ptr<TkmReportDesignerBox> Box;
-    std::unique_ptr<TInspFrm> Insp;
-    std::unique_ptr<TInspRowModel> Model;
 };
 
 } // namespace

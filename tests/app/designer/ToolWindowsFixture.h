@@ -14,13 +14,14 @@
 #include <QApplication>
 #include <memory>
 
-class ToolWindows : public ::testing::Test {
+// The report (an example template, or what the test put in) in design mode on a surface, with
+// the inspector and its model.
+class InspectedReport : public ::testing::Test {
 protected:
     void SetUp() override { apptest::EnterBuildProgramInEnglish(); }
     void TearDown() override
     {
         Model.reset();
-        Tree.reset();
         Insp.reset();
         Box.reset();
         SetProgramFolder(QString());
@@ -39,8 +40,28 @@ protected:
         Box->SetPageHeight(Report.PageOptions()->PageH());
         Box->resize(600, 500);
         Insp = std::make_unique<TInspFrm>();
-        Tree = std::make_unique<TTreeFrm>();
         Model = std::make_unique<TInspRowModel>(Box.get(), Insp.get());
+    }
+
+    TKMReport Report;
+    std::unique_ptr<TkmReportDesignerBox> Box;
+    std::unique_ptr<TInspFrm> Insp;
+    std::unique_ptr<TInspRowModel> Model;
+};
+
+class ToolWindows : public InspectedReport {
+protected:
+    void TearDown() override
+    {
+        Model.reset();
+        Tree.reset();
+        InspectedReport::TearDown();
+    }
+
+    void Open(const char* Example = nullptr)
+    {
+        InspectedReport::Open(Example);
+        Tree = std::make_unique<TTreeFrm>();
         Insp->Designer = Model.get();
         Insp->TreeFrm = Tree.get();
         Tree->Box = Box.get();
@@ -81,9 +102,5 @@ protected:
     int Row(int Code) { return Model->GetRow(QString::number(Code)); }
     qsizetype Steps() { return Report.UndoRedoManager()->UndoList().size(); }
 
-    TKMReport Report;
-    std::unique_ptr<TkmReportDesignerBox> Box;
-    std::unique_ptr<TInspFrm> Insp;
     std::unique_ptr<TTreeFrm> Tree;
-    std::unique_ptr<TInspRowModel> Model;
 };
