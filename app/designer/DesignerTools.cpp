@@ -1,5 +1,6 @@
 #include "DesignerTools.h"
 
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QRect>
 
@@ -60,4 +61,13 @@ void TKeySeen::Set(const QKeyEvent* E)
     Event = E;
     Key = E ? E->key() : 0;
     Modifiers = E ? int(E->modifiers()) : 0;
+}
+
+bool IsDockedToolWindow(const QWidget* Window)
+{
+    if (!Window || Window->isWindow() || !Window->parentWidget())
+        return false;
+    if (const auto* D = qobject_cast<const QDockWidget*>(Window->parentWidget()))
+        return !D->isFloating();
+    return true;
 }

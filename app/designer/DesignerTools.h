@@ -50,6 +50,9 @@ struct TDesignerToolHooks {
     // main window's OnDeactivateApp and OnActivateApp.
     std::function<void()> DeactivateApp;
     std::function<void()> ActivateApp;
+    // The tool window was activated or took the focus: the palette returns to the arrow, the
+    // surface leaves its adding mode, the commands follow the focus.
+    std::function<void()> Activated;
     // The kind name of an object for the inspector's object list.
     std::function<QString(TKMPrintable* Obj)> ObjectKindName;
 };
@@ -60,6 +63,10 @@ enum TDropSide : int { dsNone, dsLeft, dsTop, dsRight, dsBottom, dsClient };
 // The side of a point dropped on a client area of Size: the left, top, right and bottom fifths
 // (tested in this order), the middle fills; each zone includes its left and top edges.
 TDropSide DropZone(QPoint P, QSize Size);
+
+// Whether a tool window is docked: it has a parent and, inside a dock frame, the frame does not
+// float.
+bool IsDockedToolWindow(const QWidget* Window);
 
 // The key press last forwarded by a window, so that a press that goes on from a child to the
 // window is forwarded once.

@@ -55,6 +55,9 @@ public:
     QWidget* Panel2 = nullptr;
     QLabel* Image1 = nullptr;
     TCustomComboBox* ObjectCombo = nullptr;
+    // The header's caption for several selected objects (the object list is hidden then).
+    QLabel* CaptionLabel = nullptr;
+    void SetSelectionCaption(const QString& Caption);
     // Two columns, no fixed rows: caption, value.
     TkmStringGridEx* Grid = nullptr;
     // The footer: settings, help, the hidden data offset check.
@@ -77,8 +80,12 @@ public:
     QPointer<TTreeFrm> TreeFrm;
     TDesignerToolHooks Hooks;
     bool FloatOnCloseDock = false;
-    int UndockedLeft() const { return FUndockedLeft; }
-    int UndockedTop() const { return FUndockedTop; }
+    int UndockedLeft() const { return FUndocked.left(); }
+    int UndockedTop() const { return FUndocked.top(); }
+    // The window's floating place (screen pixels): where it was at the last press on its title
+    // while it floated, or where it was dropped to float; invalid before either.
+    QRect UndockedPlace() const { return FUndocked; }
+    void SetUndockedPlace(const QRect& R) { FUndocked = R; }
 
     // The header's picture: the tree node picture of the selection (0 report .. 16 file icon).
     void SetHeaderPicture(int Picture);
@@ -129,8 +136,7 @@ private:
     void FontDialog(class TKMLabel* L, bool Highlight, qint32 Row);
     qint32 RowCodeOf(qint32 Row) const;
     void ApplyRow(qint32 Row);
-    int FUndockedLeft = 0;
-    int FUndockedTop = 0;
+    QRect FUndocked;
     TKeySeen FLastKey;
     QPoint FMouse{-1, -1};
     QList<TInspRowData*> FRowData;

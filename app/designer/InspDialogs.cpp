@@ -7,6 +7,7 @@
 #include "KMReport.h"
 #include "KMReport_DataOptions.h"
 #include "KMReport_Options.h"
+#include "KMReport_Pictures.h"
 #include "KMReport_TextObjects.h"
 #include "PropEdFrm.h"
 #include "kmGdiColor.h"
@@ -85,6 +86,18 @@ void TInspFrm::GridEllipsisClick(bool FromGrid)
         QString E = Obj->OnPrint();
         if (EditExpression(E, etyReportOnPrint, GetLangStr(40073), false, DST, DS, false, this))
             Put(E);
+    } else if (Code == 202 && qobject_cast<TKMImage*>(Obj)) {
+        auto* Img = qobject_cast<TKMImage*>(Obj);
+        TPropEdFrm Dlg(this);
+        Dlg.SetPictureMode(GetLangStr(40425), *Img->Bitmap());
+        if (Dlg.exec() == QDialog::Accepted) {
+            Img->AssignPicture(Dlg.Picture().Image());
+            // The row shows the new picture's size and is applied as if typed.
+            Designer->Cancelling(Row);
+            ApplyRow(Row);
+            if (TkmReportDesignerBox* B = Designer->Box())
+                B->RedrawArea(darSelection);
+        }
     } else if ((Code == 1 || Code == 301) && R) {
         TPropEdFrm Dlg(this);
         auto* L = qobject_cast<TKMLabel*>(Obj);

@@ -15,6 +15,7 @@
 #include "kmRtlSettings.h"
 #include "kmStringGrid.h"
 #include "kmException.h"
+#include "kmFormUtils.h"
 #include "kmPropertyValues.h"
 #include "Prompt.h"
 
@@ -52,6 +53,15 @@ void TInspFrm::BuildHeader(QVBoxLayout* L)
     ObjectCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ObjectCombo->OnChange = [this](QObject*) { ObjectComboChange(); };
     H->addWidget(ObjectCombo, 1);
+    CaptionLabel = new QLabel(Panel2);
+    CaptionLabel->setObjectName(QStringLiteral("CaptionLabel"));
+    QFont F = CaptionLabel->font();
+    F.setBold(true);
+    CaptionLabel->setFont(F);
+    CaptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    CaptionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    CaptionLabel->hide();
+    H->addWidget(CaptionLabel, 1);
     L->addWidget(Panel2);
 }
 
@@ -81,6 +91,13 @@ void TInspFrm::BuildFooter(QVBoxLayout* L)
     H->addWidget(OffsetCheck);
     H->addStretch(1);
     L->addWidget(Panel1);
+}
+
+void TInspFrm::SetSelectionCaption(const QString& Caption)
+{
+    CaptionLabel->setText(Caption);
+    CaptionLabel->setVisible(!Caption.isEmpty());
+    ObjectCombo->setVisible(Caption.isEmpty());
 }
 
 void TInspFrm::SetHeaderPicture(int Picture)
@@ -253,7 +270,7 @@ bool TInspFrm::GridMouseDown(QPoint P)
 
 bool TInspFrm::DockClient(QWidget* Dropped, QPoint ClientPos)
 {
-    if (!qobject_cast<TTreeFrm*>(Dropped) || !parentWidget() || isWindow() || !Hooks.DockBeside)
+    if (!qobject_cast<TTreeFrm*>(Dropped) || !IsDockedToolWindow(this) || !Hooks.DockBeside)
         return false;
     Hooks.DockBeside(this, Dropped, DropZone(ClientPos, size()));
     return true;
@@ -299,7 +316,9 @@ bool TInspFrm::eventFilter(QObject* Watched, QEvent* Event)
 void TInspFrm::showEvent(QShowEvent* Event)
 {
     QWidget::showEvent(Event);
-    if (!isWindow() && Hooks.ShowDockPanel)
+    if (isWindow())
+        SetWindowTopmost(this);
+    else if (Hooks.ShowDockPanel)
         Hooks.ShowDockPanel(this, true);
 }
 
@@ -313,10 +332,8 @@ void TInspFrm::closeEvent(QCloseEvent* Event)
 void TInspFrm::moveEvent(QMoveEvent* Event)
 {
     QWidget::moveEvent(Event);
-    if (isWindow()) {
-        FUndockedLeft = x();
-        FUndockedTop = y();
-    }
+    if (isWindow())
+        FUndocked = frameGeometry();
 }
 
 void TInspFrm::resizeEvent(QResizeEvent* Event)

@@ -9,7 +9,9 @@
 // template loading; Rep_Layout.cpp builds the docks, bars, buttons and menus; Rep_Texts.cpp
 // puts the language texts on them; Rep_Placement.cpp stores and restores the placement.
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -38,6 +40,7 @@ class TInspRowModel;
 class TKMPrintable;
 class TTreeFrm;
 struct TDesignerToolHooks;
+struct TToolDropTarget;
 
 class TRepFrm : public QMainWindow {
     Q_OBJECT
@@ -107,6 +110,17 @@ public:
     // A tool window docked here was shown or closed: its dock follows, and the panel opens to its
     // minimum width or closes when no tool window is left in it.
     void ShowDockPanel(QWidget* Window, bool MakeVisible);
+    // Docking of the tool windows (Rep_Tools.cpp): the dock frame of a tool window, how many are
+    // docked and shown, docking one beside the other on a side of a drop zone, the target of a
+    // title drag at a screen point and the drop there, the place a tool window floats at.
+    QDockWidget* ToolDock(const QWidget* Window) const;
+    qint32 DockedToolCount() const;
+    void DockBeside(QWidget* Target, QWidget* Dropped, int Side);
+    TToolDropTarget FindDropTarget(QDockWidget* Dock, QPoint Global, const QRect& FloatRect) const;
+    void DropToolWindow(QDockWidget* Dock, const TToolDropTarget& Target);
+    QRect ToolFormPlace(const QWidget* Window) const;
+    // The inspector's settings button: the report (ReportNode) or the page properties.
+    void ReportSettingsDialog(bool ReportNode);
     // The language texts of every caption and hint.
     void ApplyLanguageTexts();
 
@@ -217,6 +231,12 @@ private:
     void SelectionChanged(TKMPrintable* Obj, bool IsDataSource, bool IsPage);
     QDockWidget* FTreeDock = nullptr;
     QDockWidget* FInspDock = nullptr;
+    // The left dock panel opens (at most a quarter of the client width) or closes with the
+    // docked tool windows; parking keeps the tool windows' floating places while they dock.
+    void UpdateDockPanel();
+    qint32 DockPanelWidth() const;
+    void ParkToolForms(bool Park);
+    QRect FParked[2];
     void SetLeftDockWidth(qint32 W);
     void Realign();
     void UpdateEditStates();

@@ -7,6 +7,7 @@
 #include "KMReport_Shapes.h"
 #include "KMReport_TextObjects.h"
 #include "kmException.h"
+#include "kmFormUtils.h"
 #include "kmHelp.h"
 #include "kmLang.h"
 #include "kmReportDesigner.h"
@@ -424,7 +425,7 @@ void TTreeFrm::StateImageClick(QTreeWidgetItem* Node)
 bool TTreeFrm::DockClient(QWidget* Dropped, QPoint ClientPos)
 {
     // Only the inspector is taken, and only into the host panel of a docked tree.
-    if (!qobject_cast<TInspFrm*>(Dropped) || !parentWidget() || isWindow() || !Hooks.DockBeside)
+    if (!qobject_cast<TInspFrm*>(Dropped) || !IsDockedToolWindow(this) || !Hooks.DockBeside)
         return false;
     const TDropSide Side = DropZone(ClientPos, size());
     Hooks.DockBeside(this, Dropped, Side);
@@ -452,7 +453,15 @@ bool TTreeFrm::eventFilter(QObject* Watched, QEvent* Event)
                 return true;
             }
         }
-    } else if (Watched == Tree && (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut)) {
+    } else if (Watched == Tree && Event->type() == QEvent::FocusIn) {
+        // Entering the tree: the palette returns to the arrow and the surface stops adding.
+        if (Box)
+            Box->SetAdding(false);
+        if (Hooks.Activated)
+            Hooks.Activated();
+        else if (Hooks.UpdateControlState)
+            Hooks.UpdateControlState();
+    } else if (Watched == Tree && Event->type() == QEvent::FocusOut) {
         if (Hooks.UpdateControlState)
             Hooks.UpdateControlState();
     }
@@ -462,7 +471,11 @@ bool TTreeFrm::eventFilter(QObject* Watched, QEvent* Event)
 void TTreeFrm::showEvent(QShowEvent* Event)
 {
     QWidget::showEvent(Event);
-    if (!isWindow() && Hooks.ShowDockPanel)
+    // Standing alone the window stays on top; in its dock frame the frame is shown with it and
+    // the left dock panel opens when the frame is docked there.
+    if (isWindow())
+        SetWindowTopmost(this);
+    else if (Hooks.ShowDockPanel)
         Hooks.ShowDockPanel(this, true);
 }
 
@@ -477,8 +490,6 @@ void TTreeFrm::closeEvent(QCloseEvent* Event)
 void TTreeFrm::moveEvent(QMoveEvent* Event)
 {
     QWidget::moveEvent(Event);
-    if (isWindow()) {
-        FUndockedLeft = x();
-        FUndockedTop = y();
-    }
+    if (isWindow())
+        FUndocked = frameGeometry();
 }

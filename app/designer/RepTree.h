@@ -7,6 +7,7 @@
 #include "DesignerTools.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -60,8 +61,12 @@ public:
     TDesignerToolHooks Hooks;
 
     bool FloatOnCloseDock = false;
-    int UndockedLeft() const { return FUndockedLeft; }
-    int UndockedTop() const { return FUndockedTop; }
+    int UndockedLeft() const { return FUndocked.left(); }
+    int UndockedTop() const { return FUndocked.top(); }
+    // The window's floating place (screen pixels): where it was at the last press on its title
+    // while it floated, or where it was dropped to float; invalid before either.
+    QRect UndockedPlace() const { return FUndocked; }
+    void SetUndockedPlace(const QRect& R) { FUndocked = R; }
 
     // The texts of the fixed nodes and of the window from the language pack.
     void SetTexts();
@@ -105,6 +110,5 @@ private:
     void TreeChanged();
     bool FUpdating = false;
     TKeySeen FLastKey;
-    int FUndockedLeft = 0;
-    int FUndockedTop = 0;
+    QRect FUndocked;
 };

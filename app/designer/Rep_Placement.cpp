@@ -105,6 +105,7 @@ void TRepFrm::LoadPlacement()
         LoadFormPlacement(InspFrm, Ini, InspFlag);
     if (TreeFrm)
         LoadFormPlacement(TreeFrm, Ini, TreeFlag);
+    ParkToolForms(true);
     FDataOffset = Ini.ReadBool(SecSettings, QStringLiteral("Data Offset"), false);
     NInsp->setChecked(InspFlag);
     NTree->setChecked(TreeFlag);
@@ -149,16 +150,25 @@ void TRepFrm::LoadPlacement()
         SetLeftDockWidth(VSplitter->MinSize());
     VSplitter->setVisible(Docked && LeftDockPanel->width() > 0);
     LeftDockPanel->setVisible(Docked);
+    ParkToolForms(false);
     Realign();
 }
 
 void TRepFrm::SavePlacement()
 {
     TkmSettingsStore Ini;
-    if (TreeFrm)
-        SaveFormPlacement(TreeFrm, Ini);
-    if (InspFrm)
-        SaveFormPlacement(InspFrm, Ini);
+    // A tool window's values are its floating place, also while it is docked.
+    for (QWidget* W : {TreeFrm.data(), InspFrm.data()}) {
+        if (!W)
+            continue;
+        SaveFormPlacement(W, Ini);
+        const QRect P = ToolFormPlace(W);
+        const QString S = QStringLiteral("Form/") + W->objectName();
+        Ini.WriteInteger(S, QStringLiteral("X"), P.x());
+        Ini.WriteInteger(S, QStringLiteral("Y"), P.y());
+        Ini.WriteInteger(S, QStringLiteral("Width"), P.width());
+        Ini.WriteInteger(S, QStringLiteral("Height"), P.height());
+    }
     Ini.WriteBool(SecSettings, QStringLiteral("Data Offset"), FDataOffset);
     const QRect Normal = (isMaximized() || isMinimized()) && normalGeometry().isValid() ? normalGeometry() : geometry();
     Ini.WriteInteger(SecPlacement, QStringLiteral("RBuilderLeft"), Normal.left());

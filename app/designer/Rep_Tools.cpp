@@ -10,9 +10,13 @@
 #include "KMCtrl_Splitter.h"
 #include "KMReport.h"
 #include "KMReport_Printable.h"
+#include "RepProp.h"
 #include "RepTree.h"
+#include "TCustomComboBox.h"
 #include "TStatusBar.h"
+#include "ToolDock.h"
 #include "kmDesignerHost.h"
+#include "kmLang.h"
 #include "kmMenu.h"
 #include "kmReportDesigner.h"
 #include "kmReportPrinter.h"
@@ -20,6 +24,10 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
 
 namespace {
 
@@ -43,12 +51,46 @@ QDockWidget* MakeToolDock(QMainWindow* Panel, QWidget* Window, const char* Name)
 {
     auto* D = new QDockWidget(Panel);
     D->setObjectName(QLatin1String(Name));
-    // The tool windows close through their menu items; the dock only moves and floats.
-    D->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    // The title bar drags the window with the outline; Qt's own dragging stays off.
+    D->setFeatures(QDockWidget::DockWidgetFloatable);
+    D->setAllowedAreas(Qt::LeftDockWidgetArea);
+    D->setTitleBarWidget(new TToolDockTitle(D));
     D->setWidget(Window);
     D->setWindowTitle(Window->windowTitle());
     QObject::connect(Window, &QWidget::windowTitleChanged, D, &QWidget::setWindowTitle);
     return D;
+}
+
+// The header picture of a tree node: its image at (2, 2) in a 20 x 20 picture with a frame.
+QPixmap HeaderPicture(const QIcon& Icon, const QColor& Frame)
+{
+    QPixmap Pm(20, 20);
+    Pm.fill(Qt::transparent);
+    QPainter P(&Pm);
+    if (!Icon.isNull())
+        P.drawPixmap(2, 2, Icon.pixmap(16, 16));
+    P.setPen(Frame);
+    const QPoint Pts[] = {{0, 0}, {19, 0}, {19, 19}, {0, 19}, {0, 0}};
+    P.drawPolyline(Pts, 5);
+    return Pm;
+}
+
+// The floating place of a tool window.
+void SetUndocked(QWidget* W, const QRect& R)
+{
+    if (auto* T = qobject_cast<TTreeFrm*>(W))
+        T->SetUndockedPlace(R);
+    else if (auto* I = qobject_cast<TInspFrm*>(W))
+        I->SetUndockedPlace(R);
+}
+
+QRect Undocked(const QWidget* W)
+{
+    if (const auto* T = qobject_cast<const TTreeFrm*>(W))
+        return T->UndockedPlace();
+    if (const auto* I = qobject_cast<const TInspFrm*>(W))
+        return I->UndockedPlace();
+    return QRect();
 }
 
 } // namespace
@@ -79,6 +121,14 @@ TDesignerToolHooks TRepFrm::ToolHooks()
     H.TreeChange = [this](QTreeWidgetItem* Node) { TreeChange(Node); };
     H.UpdateSelection = [this] { UpdateSelection(); };
     H.ShowDockPanel = [this](QWidget* W, bool V) { ShowDockPanel(W, V); };
+    H.DockBeside = [this](QWidget* Target, QWidget* Dropped, int Side) { DockBeside(Target, Dropped, Side); };
+    H.ReportSettings = [this](bool ReportNode) { ReportSettingsDialog(ReportNode); };
+    H.Activated = [this] {
+        // The palette returns to the arrow and the surface stops adding.
+        if (UnselectBtn)
+            UnselectBtnClick();
+        UpdateControlState();
+    };
     H.DeactivateApp = [] {
         if (DesignerHost)
             DesignerHost->OnDeactivateApp();
@@ -149,6 +199,26 @@ void TRepFrm::CreateToolForms()
     FInspDock = MakeToolDock(LeftDockPanel, I, "InspDock");
     LeftDockPanel->addDockWidget(Qt::LeftDockWidgetArea, FTreeDock);
     LeftDockPanel->splitDockWidget(FTreeDock, FInspDock, Qt::Vertical);
+    for (QDockWidget* D : {FTreeDock, FInspDock}) {
+        auto* Title = static_cast<TToolDockTitle*>(D->titleBarWidget());
+        Title->FindTarget = [this](QDockWidget* Dk, QPoint G, const QRect& F) { return FindDropTarget(Dk, G, F); };
+        Title->Drop = [this](QDockWidget* Dk, const TToolDropTarget& Target) { DropToolWindow(Dk, Target); };
+        Title->Pressed = [](QDockWidget* Dk) {
+            if (Dk->isFloating())
+                SetUndocked(Dk->widget(), Dk->frameGeometry());
+        };
+        Title->CloseClicked = [this](QDockWidget* Dk) {
+            // The menu items follow, so that the window stays closed when the designer is resized.
+            if (Dk == FTreeDock) {
+                NTree->setChecked(false);
+            } else {
+                NInsp->setChecked(false);
+                NProperties->setChecked(false);
+            }
+            if (Dk->widget())
+                Dk->widget()->close();
+        };
+    }
 
     ReportDesignerBox->OnSelectObject = [this](QObject*, TKMPrintable* Obj, bool, bool IsDataSource, bool IsPage,
                                                bool, bool, bool, bool) {
@@ -181,22 +251,98 @@ void TRepFrm::UpdateSelection()
     if (InspModel->AbsIndex >= 3 && Objects.isEmpty())
         InspModel->AbsIndex = 0;
     const qint32 Kind = InspModel->AbsIndex;
-    QTreeWidgetItem* Node = Kind >= 3 ? T->GetNodeFromObject(Objects.first()) : T->NodeAt(Kind);
+    const qint32 SelType = ReportDesignerBox->SelectType();
+    // All thirteen bands are the bands node's selection.
+    const bool AllBands = Kind >= 3 && SelType == 0 && Objects.size() == tnBandRows;
+    QTreeWidgetItem* Node = AllBands ? T->BandsNode() : Kind >= 3 ? T->GetNodeFromObject(Objects.first()) : T->NodeAt(Kind);
     if (Node)
         T->SelectNodeQuietly(Node);
+
+    // The current row is found again by its code, else by its caption.
+    TkmStringGridEx* G = I->Grid;
+    const qint32 OldRow = G->Row();
+    const QString OldCode = InspRowCodeText(InspRowDataText(G, OldRow));
+    const QString OldCaption = OldRow >= 0 && OldRow < G->RowCount() ? G->Cells(0, OldRow) : QString();
+    // Moving the cursor over the new rows applies nothing.
+    auto SetEditText = G->OnSetEditText;
+    G->OnSetEditText = nullptr;
+    struct TReattach {
+        TkmStringGridEx* G;
+        decltype(SetEditText)& E;
+        ~TReattach() { G->OnSetEditText = E; }
+    } Reattach{G, SetEditText};
+
     AbsIndex = Kind >= 3 ? T->AbsoluteIndex(Node) : Kind;
-    const qint32 Type = Kind == 0   ? ctReport
-                        : Kind == 1 ? ctDataSource
-                        : Kind == 2 ? ctPage
-                        : Objects.size() < 2 ? ReportDesignerBox->SelectType()
-                                              : ctSeveral;
-    const qint32 Row = I->Grid->Row();
-    I->SetGridRows(Type);
-    if (I->Grid->RowCount() > 0)
-        I->Grid->SetRow(qBound(0, Row, I->Grid->RowCount() - 1));
+    const QList<TkmSoftButton*> FrameBtns = {FrameBtn, NoFrameBtn, LFrameBtn, RFrameBtn, TFrameBtn, BFrameBtn};
+    auto Enable = [](QWidget* W, bool On) {
+        if (W)
+            W->setEnabled(On);
+    };
+    if (Kind >= 3) {
+        Enable(I->FormBtn, false);
+        Enable(ColorBtn, true);
+        Enable(LStyleBtn, true);
+        Enable(LColorBtn, true);
+        const qsizetype N = Objects.size();
+        const bool BandRow = Node && Node->parent() == T->BandsNode();
+        const qint32 Type = Node == T->BandsNode() ? (N < 10 ? 0 : ctSeveral)
+                            : BandRow            ? (N < 2 ? 0 : ctSeveral)
+                            : N < 2              ? SelType
+                                                 : ctSeveral;
+        I->SetGridRows(Type);
+        for (TkmSoftButton* B : FrameBtns)
+            Enable(B, SelType != 3 && SelType != 103);
+        qint32 Row = OldCode.isEmpty() ? -1 : InspModel->GetRow(OldCode);
+        if (Row < 0 && !OldCaption.isEmpty())
+            for (qint32 R = 0; R < G->RowCount() && Row < 0; ++R)
+                if (G->Cells(0, R) == OldCaption)
+                    Row = R;
+        if (G->RowCount() > 0)
+            G->SetRow(qMax(0, Row));
+        G->AdjustColumnWidths(-1);
+    } else {
+        I->SetGridRows(ctReport + Kind);
+        Enable(I->FormBtn, true);
+        for (QWidget* W : {static_cast<QWidget*>(LStyleBtn), static_cast<QWidget*>(LColorBtn),
+                           static_cast<QWidget*>(ColorBtn)})
+            Enable(W, false);
+        for (TkmSoftButton* B : FrameBtns)
+            Enable(B, false);
+    }
+    if (G->RowCount() > 0)
+        G->SetCol(1);
     OnlyTextObjects = InspModel->OnlyTextObjects;
     OnlyBandObjects = InspModel->OnlyBandObjects;
     OnlyShapeObjects = InspModel->OnlyShapeObjects;
+
+    // The selection caption: the bands node's name for all bands, else the tree's hint text.
+    QString Caption;
+    if (Objects.size() >= 2) {
+        QString Base;
+        if (SelType == 0 && Objects.size() == tnBandRows && T->Tree->currentItem()) {
+            Base = T->Tree->currentItem()->text(0);
+        } else {
+            Base = GetLangStr(40446);
+            const qsizetype Bar = Base.indexOf(QLatin1Char('|'));
+            if (Bar >= 0)
+                Base = Base.mid(Bar + 1);
+        }
+        Caption = Base + QStringLiteral(" (") + QString::number(Objects.size()) + QLatin1Char(')');
+    }
+    I->SetSelectionCaption(Caption);
+    QTreeWidgetItem* Cur = T->Tree->currentItem();
+    const bool OneThing = Objects.size() == 1 || (Objects.isEmpty() && Cur && T->AbsoluteIndex(Cur) <= tnPage);
+    if (OneThing && Cur) {
+        I->ObjectCombo->SetItemIndex(I->ObjectCombo->IndexOf(Cur->text(0)));
+        I->Image1->setPixmap(HeaderPicture(Cur->icon(0), palette().color(QPalette::WindowText)));
+    } else {
+        I->ObjectCombo->SetItemIndex(-1);
+        I->Image1->setPixmap(QPixmap());
+    }
+    if (StatusBar && StatusBar->PanelCount() > 0) {
+        StatusBar->SetPanelText(0, Caption);
+        StatusBar->update();
+    }
     UpdateControlState();
 }
 
@@ -220,21 +366,198 @@ void TRepFrm::TreeChange(QTreeWidgetItem* Node)
         ReportDesignerBox->SelectReport();
 }
 
+QDockWidget* TRepFrm::ToolDock(const QWidget* Window) const
+{
+    if (!Window)
+        return nullptr;
+    return Window == TreeFrm.data() ? FTreeDock : Window == InspFrm.data() ? FInspDock : nullptr;
+}
+
+qint32 TRepFrm::DockedToolCount() const
+{
+    qint32 N = 0;
+    for (QDockWidget* D : {FTreeDock, FInspDock})
+        if (D && !D->isHidden() && !D->isFloating() && D->widget() && !D->widget()->isHidden())
+            ++N;
+    return N;
+}
+
+qint32 TRepFrm::DockPanelWidth() const
+{
+    qint32 W = VSplitter->MinSize();
+    for (QWidget* Window : {TreeFrm.data(), InspFrm.data()})
+        if (Window) {
+            const QRect P = Undocked(Window);
+            W = qMax(W, P.isValid() ? P.width() : Window->width());
+        }
+    // Never wider than a quarter of the window's client area.
+    return qMin(W, qMax(0, ClientArea->width() / 4));
+}
+
+void TRepFrm::UpdateDockPanel()
+{
+    const bool Any = DockedToolCount() > 0;
+    const qint32 Quarter = qMax(0, ClientArea->width() / 4);
+    if (!Any)
+        SetLeftDockWidth(0);
+    else if (LeftDockPanel->width() < VSplitter->MinSize() || LeftDockPanel->width() > Quarter)
+        SetLeftDockWidth(LeftDockPanel->width() > Quarter ? Quarter : DockPanelWidth());
+    VSplitter->setVisible(Any);
+    LeftDockPanel->setVisible(true);
+    Realign();
+}
+
 void TRepFrm::ShowDockPanel(QWidget* Window, bool MakeVisible)
 {
-    QDockWidget* D = Window == TreeFrm.data() ? FTreeDock : Window == InspFrm.data() ? FInspDock : nullptr;
+    QDockWidget* D = ToolDock(Window);
     if (!D)
         return;
     D->setVisible(MakeVisible);
     // While the window closes or is minimised its panel keeps the width it is stored with.
     if (FClosed || !isVisible() || isMinimized())
         return;
-    const bool Any = (TreeFrm && TreeFrm->isVisible()) || (InspFrm && InspFrm->isVisible());
-    if (Any && LeftDockPanel->width() < VSplitter->MinSize())
-        SetLeftDockWidth(VSplitter->MinSize());
-    else if (!Any)
-        SetLeftDockWidth(0);
-    VSplitter->setVisible(Any);
-    LeftDockPanel->setVisible(true);
-    Realign();
+    UpdateDockPanel();
+}
+
+void TRepFrm::DockBeside(QWidget* Target, QWidget* Dropped, int Side)
+{
+    QDockWidget* TD = ToolDock(Target);
+    QDockWidget* DD = ToolDock(Dropped);
+    if (!TD || !DD || TD == DD || TD->isFloating() || TD->isHidden())
+        return;
+    if (DD->isFloating())
+        DD->setFloating(false);
+    if (Side == dsClient) {
+        LeftDockPanel->tabifyDockWidget(TD, DD);
+    } else if (Side == dsNone) {
+        LeftDockPanel->addDockWidget(Qt::LeftDockWidgetArea, DD);
+    } else {
+        const Qt::Orientation O = Side == dsLeft || Side == dsRight ? Qt::Horizontal : Qt::Vertical;
+        QDockWidget* First = Side == dsLeft || Side == dsTop ? DD : TD;
+        QDockWidget* Second = First == DD ? TD : DD;
+        LeftDockPanel->removeDockWidget(DD);
+        LeftDockPanel->removeDockWidget(TD);
+        LeftDockPanel->addDockWidget(Qt::LeftDockWidgetArea, First, O);
+        LeftDockPanel->splitDockWidget(First, Second, O);
+    }
+    TD->show();
+    DD->show();
+    if (Dropped->isHidden())
+        Dropped->show();
+    DD->raise();
+    UpdateDockPanel();
+}
+
+TToolDropTarget TRepFrm::FindDropTarget(QDockWidget* Dock, QPoint Global, const QRect& FloatRect) const
+{
+    TToolDropTarget T;
+    for (QDockWidget* D : {FTreeDock, FInspDock}) {
+        if (!D || D == Dock || D->isHidden() || !D->widget() || D->widget()->isHidden())
+            continue;
+        QWidget* W = D->widget();
+        const QRect R(W->mapToGlobal(QPoint(0, 0)), W->size());
+        if (!R.contains(Global))
+            continue;
+        // Only a docked window takes the other one beside itself; a floating one takes nothing.
+        if (D->isFloating())
+            return T;
+        T.Kind = TToolDropTarget::tkBeside;
+        T.Target = W;
+        T.ClientPos = Global - R.topLeft();
+        T.Outline = DropSideRect(R, DropZone(T.ClientPos, R.size()));
+        return T;
+    }
+    // Over itself while docked: it stays.
+    if (!Dock->isFloating() && QRect(Dock->mapToGlobal(QPoint(0, 0)), Dock->size()).contains(Global))
+        return T;
+    // The left dock panel; while it is closed a strip along the client area's left edge.
+    const QRect Panel = LeftDockPanel->geometry();
+    const QPoint Origin = ClientArea->mapToGlobal(Panel.topLeft());
+    const qint32 H = Panel.height() > 0 ? Panel.height() : ClientArea->height();
+    if (QRect(Origin, QSize(qMax(Panel.width(), 24), H)).contains(Global)) {
+        T.Kind = TToolDropTarget::tkPanel;
+        T.Outline = QRect(Origin, QSize(DockPanelWidth(), H));
+        return T;
+    }
+    T.Kind = TToolDropTarget::tkFloat;
+    T.Outline = FloatRect;
+    return T;
+}
+
+void TRepFrm::DropToolWindow(QDockWidget* Dock, const TToolDropTarget& Target)
+{
+    QWidget* Window = Dock ? Dock->widget() : nullptr;
+    if (!Window)
+        return;
+    switch (Target.Kind) {
+    case TToolDropTarget::tkBeside:
+        if (auto* T = qobject_cast<TTreeFrm*>(Target.Target))
+            T->DockClient(Window, Target.ClientPos);
+        else if (auto* In = qobject_cast<TInspFrm*>(Target.Target))
+            In->DockClient(Window, Target.ClientPos);
+        break;
+    case TToolDropTarget::tkPanel:
+        if (Dock->isFloating())
+            Dock->setFloating(false);
+        LeftDockPanel->addDockWidget(Qt::LeftDockWidgetArea, Dock);
+        Dock->show();
+        UpdateDockPanel();
+        break;
+    case TToolDropTarget::tkFloat: {
+        Dock->setFloating(true);
+        // A floating tool window stays above the designer.
+        Dock->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        Dock->setGeometry(Target.Outline);
+        Dock->show();
+        Dock->raise();
+        SetUndocked(Window, Target.Outline);
+        UpdateDockPanel();
+        break;
+    }
+    case TToolDropTarget::tkNone: break;
+    }
+}
+
+QRect TRepFrm::ToolFormPlace(const QWidget* Window) const
+{
+    QDockWidget* D = ToolDock(Window);
+    if (D && D->isFloating())
+        return D->frameGeometry();
+    const QRect P = Undocked(Window);
+    return P.isValid() ? P : QRect(Window->pos(), Window->size());
+}
+
+void TRepFrm::ParkToolForms(bool Park)
+{
+    // The tool windows' places as read from the settings are their floating places; docking
+    // them (the stored layout or the first opening) keeps those.
+    const QWidget* W[2] = {TreeFrm.data(), InspFrm.data()};
+    for (int I = 0; I < 2; ++I) {
+        if (!W[I])
+            continue;
+        if (Park)
+            FParked[I] = QRect(W[I]->pos(), W[I]->size());
+        else if (FParked[I].isValid())
+            SetUndocked(const_cast<QWidget*>(W[I]), FParked[I]);
+    }
+}
+
+void TRepFrm::ReportSettingsDialog(bool ReportNode)
+{
+    TKMReport* R = InspModel ? InspModel->Report() : nullptr;
+    if (!R)
+        return;
+    TRepPropFrm Dlg(R, this);
+    Dlg.ShowPanel(!ReportNode);
+    if (DesignerHost)
+        DesignerHost->OnDeactivateApp();
+    const bool Ok = Dlg.exec() == QDialog::Accepted;
+    if (DesignerHost)
+        DesignerHost->OnActivateApp();
+    if (!Ok)
+        return;
+    Dlg.ApplyToReport();
+    if (InspModel->Hooks.PageOptionsChanged)
+        InspModel->Hooks.PageOptionsChanged();
+    UpdateSelection();
 }

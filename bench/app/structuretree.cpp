@@ -1,0 +1,128 @@
+// The designer's structure tree and inspector on a report of 2,000 objects (labels spread over
+// the 13 bands and shapes lying on the page): UpdateTree refilling the tree's nodes and the
+// inspector's object list, and the selection of one object on the surface through the designer
+// window (tree node, inspector rows, header and status caption).
+#include "Insp.h"
+#include "KMReport.h"
+#include "KMReport_Shapes.h"
+#include "KMReport_TextObjects.h"
+#include "Prompt.h"
+#include "Rep.h"
+#include "RepTree.h"
+#include "TCustomComboBox.h"
+#include "kmDesignerHost.h"
+#include "kmReportDesigner.h"
+#include "kmStringGrid.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int LabelCount = 1800;
+constexpr int ShapeCount = 200;
+
+struct TBenchConfig {
+    QTemporaryDir Dir;
+    TBenchConfig()
+    {
+        qputenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Dir.path());
+    }
+};
+
+void Fill(TKMReport& R)
+{
+    R.Sizing(794, 1123);
+    for (int b = 0; b < ReportBandCount; ++b) {
+        R.Bands(b)->SetVisible(true);
+        R.Bands(b)->SetHeightPix(80);
+    }
+    for (int i = 0; i < LabelCount; ++i) {
+        auto* L = new TKMLabel(R.Bands(i % ReportBandCount));
+        const int n = i / ReportBandCount;
+        L->SetName(QStringLiteral("Label%1").arg(i + 1));
+        L->SetText(QStringLiteral("Text %1").arg(i));
+        L->SetLeftPix((n % 10) * 70);
+        L->SetTopPix((n / 10) * 5);
+        L->SetWidthPix(64);
+        L->SetHeightPix(5);
+    }
+    for (int i = 0; i < ShapeCount; ++i) {
+        auto* S = new TKMShape(&R);
+        S->SetName(QStringLiteral("Shape%1").arg(i + 1));
+        S->SetLeftPix((i % 20) * 35);
+        S->SetTopPix(900 + (i / 20) * 5);
+        S->SetWidthPix(30);
+        S->SetHeightPix(4);
+    }
+}
+
+struct TDesigner {
+    TBenchConfig Config;
+    TPromptScript Script;
+    TKMReport Report;
+    std::unique_ptr<TRepFrm> F;
+    TDesigner()
+    {
+        InstallPromptServices();
+        MainReport = &Report;
+        DesignerOpenCount = 1;
+        Fill(Report);
+        F = std::make_unique<TRepFrm>();
+        F->show();
+        QApplication::processEvents();
+    }
+    ~TDesigner()
+    {
+        F->close();
+        F.reset();
+        MainReport = nullptr;
+    }
+    bool Filled() const
+    {
+        TTreeFrm* T = F->Tree();
+        // 17 fixed nodes and every object; the object list has all but the bands node.
+        return T && T->AbsoluteCount() == 17 + LabelCount + ShapeCount &&
+               F->Insp()->ObjectCombo->count() == 16 + LabelCount + ShapeCount;
+    }
+};
+
+void BM_UpdateTree2000Objects(benchmark::State& State)
+{
+    TDesigner D;
+    for (auto _ : State)
+        D.F->Tree()->UpdateTree();
+    if (!D.Filled())
+        State.SkipWithError("the tree or the object list is not filled");
+    State.counters["objects"] = double(LabelCount + ShapeCount);
+}
+BENCHMARK(BM_UpdateTree2000Objects)->Unit(benchmark::kMillisecond);
+
+void BM_SelectOneOf2000Objects(benchmark::State& State)
+{
+    TDesigner D;
+    // Two labels far apart in the tree, one after the other: the last band's and a shape.
+    auto* A = qobject_cast<TKMPrintable*>(D.Report.FindComponentByName(QStringLiteral("Label%1").arg(LabelCount)));
+    auto* B = qobject_cast<TKMPrintable*>(D.Report.FindComponentByName(QStringLiteral("Shape%1").arg(ShapeCount)));
+    if (!A || !B || !D.Filled()) {
+        State.SkipWithError("the report or its tree is not as built");
+        return;
+    }
+    bool Flip = false;
+    for (auto _ : State) {
+        Flip = !Flip;
+        D.F->ReportDesignerBox->SelectReportObject(Flip ? A : B, false);
+    }
+    TTreeFrm* T = D.F->Tree();
+    if (T->Tree->currentItem() != T->GetNodeFromObject(Flip ? A : B) ||
+        D.F->Insp()->ObjectCombo->Text() != (Flip ? A : B)->Name())
+        State.SkipWithError("the tree or the object list does not follow the selection");
+}
+BENCHMARK(BM_SelectOneOf2000Objects)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,638 @@
+// The designer window's two tool windows around one selection: the inspector's header, caption
+// and current row after a selection, the settings button, the picture row's editor, the data
+// field row of a report on the PostgreSQL server; and docking the tool windows beside each other,
+// floating them, the left dock panel that follows them, and their floating places across a
+// restart.
+#include <gtest/gtest.h>
+
+#include "../dialogs/DialogTestSupport.h"
+#include "../main/AppTestSupport.h"
+#include "Insp.h"
+#include "InspRows.h"
+#include "KMButton.h"
+#include "KMCtrl_Splitter.h"
+#include "KMReport.h"
+#include "KMReport_DataOptions.h"
+#include "KMReport_Options.h"
+#include "KMReport_Pictures.h"
+#include "KMReport_Printable.h"
+#include "KMReport_Shapes.h"
+#include "KMReport_TextObjects.h"
+#include "InspEdit.h"
+#include "PropEdFrm.h"
+#include "Prompt.h"
+#include "Rep.h"
+#include "RepProp.h"
+#include "RepTree.h"
+#include "TCustomComboBox.h"
+#include "TStatusBar.h"
+#include "ToolDock.h"
+#include "Unit1.h"
+#include "kmDBConnection.h"
+#include "kmDesignerHost.h"
+#include "kmDockingUtils.h"
+#include "kmLang.h"
+#include "kmMenu.h"
+#include "kmReportDesigner.h"
+#include "kmReportPrinter.h"
+#include "kmStringGrid.h"
+#include "kmTestSupport.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+class DesignerTools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::EnterBuildProgramInEnglish();
+        MainReport = &Report;
+        DesignerHost = nullptr;
+        DesignerOpenCount = 1;
+        TRepFrm::ResetPlacementCheck();
+        SetReportPrinter(nullptr);
+    }
+    void TearDown() override
+    {
+        MainReport = nullptr;
+        SetReportPrinter(nullptr);
+        SetProgramFolder(QString());
+    }
+    static void Show(TRepFrm& F)
+    {
+        F.resize(1200, 800);
+        F.show();
+        QCoreApplication::processEvents();
+    }
+    template <class T = TKMPrintable>
+    T* Obj(const char* Name)
+    {
+        return qobject_cast<T*>(Report.FindComponentByName(QLatin1String(Name)));
+    }
+    // The long part of the tree's hint: the caption of several objects.
+    static QString SeveralText()
+    {
+        const QString T = GetLangStr(40446);
+        const qsizetype Bar = T.indexOf(QLatin1Char('|'));
+        return Bar < 0 ? T : T.mid(Bar + 1);
+    }
+
+    apptest::TConfigDir FConfig;
+    kmtest::ScratchDir FDir;
+    TKMReport Report;
+    TPromptScript Script;
+};
+
+QRect ScreenRect(const QWidget* W) { return QRect(W->mapToGlobal(QPoint(0, 0)), W->size()); }
+
+} // namespace
+
+// One object: no caption, the object list shows its name, the header its framed picture; two: the
+// caption counts them; all thirteen bands (the bands node): the bands node's name with 13; the
+// report node: the report's entry. The status bar shows the same caption.
+TEST_F(DesignerTools, SelectionCaptionPictureAndStatusFollowTheTree)
+{
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    TRepFrm F;
+    Show(F);
+    TTreeFrm* T = F.Tree();
+    TInspFrm* I = F.Insp();
+    ASSERT_TRUE(T && I);
+    auto* L3 = Obj("Label3");
+    auto* L2 = Obj("Label2");
+    ASSERT_TRUE(L3 && L2);
+
+    F.ReportDesignerBox->SelectReportObject(L3, false);
+    EXPECT_TRUE(I->CaptionLabel->isHidden());
+    EXPECT_FALSE(I->ObjectCombo->isHidden());
+    EXPECT_EQ(I->ObjectCombo->Text(), QStringLiteral("Label3"));
+    EXPECT_EQ(F.StatusBar->Panel(0).Text, QString());
+    EXPECT_FALSE(I->FormBtn->isEnabled());
+    const QImage Pic = I->Image1->pixmap().toImage();
+    ASSERT_EQ(Pic.size(), QSize(20, 20));
+    // The frame around the node picture, the picture inside it.
+    EXPECT_EQ(Pic.pixelColor(0, 0), F.palette().color(QPalette::WindowText));
+    EXPECT_EQ(Pic.pixelColor(19, 19), F.palette().color(QPalette::WindowText));
+    EXPECT_EQ(Pic.pixelColor(10, 1).alpha(), 0);
+    const QImage Node = TreeNodePicture(5).pixmap(16, 16).toImage().convertToFormat(Pic.format());
+    EXPECT_EQ(Pic.copy(2, 2, 16, 16), Node);
+
+    F.ReportDesignerBox->SelectReportObject(L2, true);
+    ASSERT_EQ(F.ReportDesignerBox->SelectedObjects().size(), 2);
+    EXPECT_EQ(I->CaptionLabel->text(), SeveralText() + QStringLiteral(" (2)"));
+    EXPECT_TRUE(I->ObjectCombo->isHidden());
+    EXPECT_EQ(F.StatusBar->Panel(0).Text, I->CaptionLabel->text());
+    EXPECT_TRUE(I->Image1->pixmap().isNull());
+
+    T->Tree->setCurrentItem(T->BandsNode());
+    ASSERT_EQ(F.ReportDesignerBox->SelectedObjects().size(), 13);
+    EXPECT_EQ(T->Tree->currentItem(), T->BandsNode());
+    EXPECT_EQ(I->CaptionLabel->text(), T->BandsNode()->text(0) + QStringLiteral(" (13)"));
+    EXPECT_EQ(F.StatusBar->Panel(0).Text, I->CaptionLabel->text());
+    // The band rows for all bands.
+    EXPECT_GE(F.InspModel->GetRow(QStringLiteral("141")), 0);
+
+    T->Tree->setCurrentItem(T->NodeAt(tnReport));
+    EXPECT_TRUE(I->CaptionLabel->isHidden());
+    EXPECT_EQ(I->ObjectCombo->Text(), T->NodeAt(tnReport)->text(0));
+    EXPECT_TRUE(I->FormBtn->isEnabled());
+    EXPECT_FALSE(I->Image1->pixmap().isNull());
+    F.close();
+}
+
+// The current row is found again by its code (Left from a label to a shape, where it stands on
+// another row), else by its caption, else the first row.
+TEST_F(DesignerTools, CurrentRowFollowsItsCodeThenRowZero)
+{
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    auto* S = new TKMShape(Report.Bands(biData));
+    S->SetName(QStringLiteral("Box1"));
+    S->SetLeftPix(300);
+    S->SetTopPix(2);
+    S->SetWidthPix(30);
+    S->SetHeightPix(10);
+    TRepFrm F;
+    Show(F);
+    TInspFrm* I = F.Insp();
+    auto* L3 = Obj("Label3");
+    auto* L2 = Obj("Label2");
+    ASSERT_TRUE(I && L3 && L2);
+    F.ReportDesignerBox->SelectReportObject(L3, false);
+    const qint32 LeftOfLabel = F.InspModel->GetRow(QStringLiteral("132"));
+    ASSERT_GE(LeftOfLabel, 0);
+    I->Grid->SetRow(LeftOfLabel);
+    F.ReportDesignerBox->SelectReportObject(L2, false);
+    EXPECT_EQ(InspRowCode(InspRowDataText(I->Grid, I->Grid->Row())), 132);
+    EXPECT_EQ(I->Grid->Col(), 1);
+    F.ReportDesignerBox->SelectReportObject(S, false);
+    const qint32 LeftOfShape = F.InspModel->GetRow(QStringLiteral("132"));
+    ASSERT_GE(LeftOfShape, 0);
+    EXPECT_NE(LeftOfShape, LeftOfLabel);
+    EXPECT_EQ(I->Grid->Row(), LeftOfShape);
+    // The text row of a label has no match on the shape: row 0.
+    F.ReportDesignerBox->SelectReportObject(L2, false);
+    I->Grid->SetRow(F.InspModel->GetRow(QStringLiteral("301")));
+    F.ReportDesignerBox->SelectReportObject(S, false);
+    EXPECT_EQ(I->Grid->Row(), 0);
+    // Moving the cursor over the new rows applied nothing.
+    EXPECT_FALSE(Report.CanUndo());
+    F.close();
+}
+
+// The settings button opens the report properties on the report node and the page properties on
+// the data source and page nodes; OK writes the page change as one undo step, Cancel nothing.
+TEST_F(DesignerTools, SettingsButtonOpensReportOrPageProperties)
+{
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    TRepFrm F;
+    Show(F);
+    TTreeFrm* T = F.Tree();
+    TInspFrm* I = F.Insp();
+    ASSERT_TRUE(T && I);
+    T->Tree->setCurrentItem(T->NodeAt(tnReport));
+    bool ReportPanel = false;
+    apptest::WhenShown<TRepPropFrm>([&](TRepPropFrm* D) {
+        ReportPanel = D->ReportPanel->isVisible() && !D->PagePanel->isVisible();
+        D->reject();
+    });
+    I->FormBtn->click();
+    EXPECT_TRUE(ReportPanel);
+    EXPECT_FALSE(Report.CanUndo());
+
+    T->Tree->setCurrentItem(T->NodeAt(tnDataSource));
+    EXPECT_TRUE(I->FormBtn->isEnabled());
+    const qint32 Columns = Report.PageOptions()->ColumnCount();
+    bool PagePanel = false;
+    apptest::WhenShown<TRepPropFrm>([&](TRepPropFrm* D) {
+        PagePanel = D->PagePanel->isVisible() && !D->ReportPanel->isVisible();
+        D->Edit6->setValue(Columns + 1);
+        D->OKBtn->click();
+    });
+    I->FormBtn->click();
+    EXPECT_TRUE(PagePanel);
+    EXPECT_EQ(Report.PageOptions()->ColumnCount(), Columns + 1);
+    EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), 1);
+    Report.Undo();
+    EXPECT_EQ(Report.PageOptions()->ColumnCount(), Columns);
+    F.close();
+}
+
+// The docking of the two tool windows: dropped on a side of the docked tree the inspector docks
+// on that side; dropped beside nothing it floats where the outline was, the panel keeps the
+// tree; the last docked window leaving closes the panel and its splitter; the panel never opens
+// wider than a quarter of the window.
+TEST_F(DesignerTools, DockingBesideFloatingAndThePanel)
+{
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    TRepFrm F;
+    Show(F);
+    TTreeFrm* T = F.Tree();
+    TInspFrm* I = F.Insp();
+    QDockWidget* TD = F.ToolDock(T);
+    QDockWidget* ID = F.ToolDock(I);
+    ASSERT_TRUE(T && I && TD && ID);
+    ASSERT_TRUE(TD->titleBarWidget() && ID->titleBarWidget());
+    auto* Title = static_cast<TToolDockTitle*>(ID->titleBarWidget());
+    EXPECT_EQ(F.DockedToolCount(), 2);
+    const qint32 Quarter = F.ClientArea->width() / 4;
+    EXPECT_LE(F.LeftDockPanel->width(), Quarter);
+
+    // The title dragged onto the right fifth of the tree: the outline is the tree's right half.
+    const QRect TreeRect = ScreenRect(T);
+    const QPoint OnRight = TreeRect.topLeft() + QPoint(TreeRect.width() - 5, TreeRect.height() / 2);
+    const QPoint Start = ScreenRect(Title).center();
+    Title->BeginDrag(Start);
+    Title->DragTo(Start + QPoint(0, 30));
+    Title->DragTo(OnRight);
+    ASSERT_TRUE(Title->Dragging());
+    EXPECT_EQ(Title->CurrentTarget().Kind, TToolDropTarget::tkBeside);
+    EXPECT_EQ(Title->CurrentTarget().Target, T);
+    EXPECT_EQ(Title->CurrentTarget().Outline, DropSideRect(TreeRect, dsRight));
+    ASSERT_NE(TTransparentDragDockObject::Outline(), nullptr);
+    EXPECT_TRUE(TTransparentDragDockObject::Outline()->isVisible());
+    EXPECT_EQ(TTransparentDragDockObject::Outline()->geometry(), DropSideRect(TreeRect, dsRight));
+    Title->EndDrag(OnRight);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(TTransparentDragDockObject::Outline()->isVisible());
+    EXPECT_FALSE(ID->isFloating());
+    EXPECT_EQ(F.DockedToolCount(), 2);
+    EXPECT_GT(I->mapTo(F.LeftDockPanel, QPoint()).x(), T->mapTo(F.LeftDockPanel, QPoint()).x());
+    EXPECT_EQ(I->mapTo(F.LeftDockPanel, QPoint()).y(), T->mapTo(F.LeftDockPanel, QPoint()).y());
+    EXPECT_LE(F.LeftDockPanel->width(), Quarter);
+
+    // On the top fifth of the tree: above it.
+    F.DockBeside(T, I, dsTop);
+    QCoreApplication::processEvents();
+    EXPECT_LT(I->mapTo(F.LeftDockPanel, QPoint()).y(), T->mapTo(F.LeftDockPanel, QPoint()).y());
+    // Dropped on itself nothing happens; the tree takes only the inspector.
+    EXPECT_FALSE(T->DockClient(T, QPoint(5, 5)));
+
+    // Dragged out over the surface: it floats where the outline was and the tree keeps the panel.
+    const QPoint Out = ScreenRect(F.ReportDesignerBox).center();
+    Title->BeginDrag(ScreenRect(Title).center());
+    Title->DragTo(Out);
+    ASSERT_EQ(Title->CurrentTarget().Kind, TToolDropTarget::tkFloat);
+    const QRect FloatRect = Title->CurrentTarget().Outline;
+    Title->EndDrag(Out);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ID->isFloating());
+    EXPECT_TRUE(ID->isVisible());
+    EXPECT_EQ(ID->geometry(), FloatRect);
+    EXPECT_EQ(I->UndockedPlace(), FloatRect);
+    EXPECT_EQ(F.DockedToolCount(), 1);
+    EXPECT_GT(F.LeftDockPanel->width(), 0);
+    EXPECT_TRUE(F.VSplitter->isVisible());
+
+    // Dropped onto the floating inspector, the tree stays where it is.
+    EXPECT_EQ(F.FindDropTarget(TD, ScreenRect(I).center(), QRect()).Kind, TToolDropTarget::tkNone);
+    EXPECT_FALSE(I->DockClient(T, QPoint(10, 10)));
+
+    // The tree, the last docked window, closed: the panel and its splitter close.
+    T->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(F.DockedToolCount(), 0);
+    EXPECT_EQ(F.LeftDockPanel->width(), 0);
+    EXPECT_FALSE(F.VSplitter->isVisible());
+    EXPECT_TRUE(I->isVisible());
+
+    // The floating inspector dropped on the closed panel's strip docks there; the panel opens at
+    // most a quarter wide, however wide the floating window was.
+    ID->resize(F.ClientArea->width() / 2, ID->height());
+    I->SetUndockedPlace(QRect(ID->pos(), ID->size()));
+    const QPoint Strip = F.ClientArea->mapToGlobal(F.LeftDockPanel->geometry().topLeft()) + QPoint(3, 100);
+    const TToolDropTarget Panel = F.FindDropTarget(ID, Strip, QRect());
+    ASSERT_EQ(Panel.Kind, TToolDropTarget::tkPanel);
+    EXPECT_EQ(Panel.Outline.width(), Quarter);
+    F.DropToolWindow(ID, Panel);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ID->isFloating());
+    EXPECT_EQ(F.DockedToolCount(), 1);
+    EXPECT_EQ(F.LeftDockPanel->width(), Quarter);
+    EXPECT_TRUE(F.VSplitter->isVisible());
+    F.close();
+}
+
+// A floating inspector comes back floating at its place after the window was closed and opened
+// again (the stored layout and the window's own values); its "Form" values are the floating
+// place.
+TEST_F(DesignerTools, FloatingPlaceSurvivesARestart)
+{
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    QRect Place;
+    {
+        TRepFrm F;
+        Show(F);
+        QDockWidget* ID = F.ToolDock(F.Insp());
+        TToolDropTarget Float;
+        Float.Kind = TToolDropTarget::tkFloat;
+        Float.Outline = QRect(F.geometry().topLeft() + QPoint(400, 150), QSize(240, 380));
+        F.DropToolWindow(ID, Float);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(ID->isFloating());
+        Place = ID->frameGeometry();
+        F.close();
+    }
+    QSettings S(FConfig.SettingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(S.value(QStringLiteral("Form/InspFrm/X")).toInt(), Place.x());
+    EXPECT_EQ(S.value(QStringLiteral("Form/InspFrm/Y")).toInt(), Place.y());
+    EXPECT_EQ(S.value(QStringLiteral("Form/InspFrm/Width")).toInt(), Place.width());
+    {
+        TRepFrm F;
+        Show(F);
+        QDockWidget* ID = F.ToolDock(F.Insp());
+        EXPECT_TRUE(ID->isFloating());
+        EXPECT_TRUE(F.Insp()->isVisible());
+        EXPECT_EQ(F.Insp()->UndockedPlace().topLeft(), Place.topLeft());
+        EXPECT_EQ(F.DockedToolCount(), 1);
+        F.close();
+    }
+}
+
+// The picture row's ellipsis opens the picture editor on a copy of the object's picture; OK puts
+// the edited picture into the object and its size into the row, Cancel changes nothing.
+TEST_F(DesignerTools, PictureRowOpensThePictureEditor)
+{
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    auto* P = new TKMImage(Report.Bands(biData));
+    P->SetName(QStringLiteral("Pic1"));
+    P->SetLeftPix(300);
+    P->SetTopPix(2);
+    P->SetWidthPix(30);
+    P->SetHeightPix(10);
+    QImage Red(12, 8, QImage::Format_RGB32);
+    Red.fill(Qt::red);
+    P->AssignPicture(Red);
+    TRepFrm F;
+    Show(F);
+    TInspFrm* I = F.Insp();
+    F.ReportDesignerBox->SelectReportObject(P, false);
+    const qint32 Row = F.InspModel->GetRow(QStringLiteral("202"));
+    ASSERT_GE(Row, 0);
+    I->Grid->SetRow(Row);
+    EXPECT_EQ(I->Grid->Cells(1, Row), QStringLiteral("(12 x 8)"));
+
+    QSize Shown;
+    QString Caption;
+    apptest::WhenShown<TPropEdFrm>([&](TPropEdFrm* D) {
+        Shown = D->Picture().Image().size();
+        Caption = D->windowTitle();
+        D->reject();
+    });
+    I->GridEllipsisClick(true);
+    EXPECT_EQ(Shown, QSize(12, 8));
+    EXPECT_EQ(Caption, GetLangStr(40425));
+    EXPECT_EQ(P->Bitmap()->Image().size(), QSize(12, 8));
+
+    const QString File = FDir.path() + QStringLiteral("/blue.png");
+    QImage Blue(30, 20, QImage::Format_RGB32);
+    Blue.fill(Qt::blue);
+    ASSERT_TRUE(Blue.save(File));
+    apptest::WhenShown<TPropEdFrm>([&](TPropEdFrm* D) {
+        TBitmap B;
+        B.SetImage(QImage(File));
+        D->SetPictureMode(D->windowTitle(), B);
+        D->OKBtn->click();
+    });
+    I->GridEllipsisClick(true);
+    EXPECT_EQ(P->Bitmap()->Image().size(), QSize(30, 20));
+    EXPECT_EQ(P->Bitmap()->Image().pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(I->Grid->Cells(1, Row), QStringLiteral("(30 x 20)"));
+    // Saved and read back.
+    const QString Saved = FDir.path() + QStringLiteral("/pic.dtt");
+    Report.SaveToFile(Saved);
+    TKMReport Back;
+    Back.LoadFromFile(Saved);
+    auto* B = qobject_cast<TKMImage*>(Back.FindComponentByName(QStringLiteral("Pic1")));
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->Bitmap()->Image().size(), QSize(30, 20));
+    F.close();
+}
+
+// The data field row of a data text on a report over the PostgreSQL server: a drop-down whose
+// list asks before the data set opens and then names the query's columns (as the server's own
+// client names them, upper-cased); the picked name reaches the object and the saved template.
+TEST_F(DesignerTools, DataFieldRowOnPostgres)
+{
+    KM_OPEN_SERVER(Srv, kmtest::Server::PostgreSQL);
+    const kmtest::ServerInfo Info = Srv.info();
+    TkmReportDataOptions* DO = Report.DataOptions();
+    TConnectionAttrs A;
+    A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
+    A.SetParamValue(cprName, kmtest::UniqueName(QStringLiteral("insp67")));
+    A.SetParamValue(cprServer, Info.host);
+    A.SetParamValue(cprPort, QString::number(Info.port));
+    A.SetParamValue(cprDatabase, Info.database);
+    A.SetParamValue(cprUserName, Info.user);
+    A.SetParamValue(cprPassword, Info.password);
+    DO->SetDataSourceType(rdstDB);
+    DO->SetConnectionAttrs(&A);
+    DO->SetDatasetType(rdstQuery);
+    const QString Sql = QStringLiteral("select 7 as insp67_no, 'x' as Customer_Name");
+    DO->SetDatasetText(Sql);
+    auto* T = new TKMDBText(Report.Bands(biData));
+    T->SetName(QStringLiteral("Field1"));
+    T->SetLeftPix(10);
+    T->SetTopPix(2);
+    T->SetWidthPix(60);
+    T->SetHeightPix(16);
+    const auto SavedOpen = DesignerHostParts.OpenMainDataSet;
+    DesignerHostParts.OpenMainDataSet = [DO] { DO->ActivateDataset(); };
+
+    qputenv("PGPASSWORD", Info.password.toUtf8());
+    const kmtest::ProcessResult Psql = kmtest::RunProcess(
+        QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-F"), QStringLiteral(","),
+                                 QStringLiteral("-h"), Info.host, QStringLiteral("-p"), QString::number(Info.port),
+                                 QStringLiteral("-U"), Info.user, QStringLiteral("-d"), Info.database,
+                                 QStringLiteral("-c"), Sql});
+    ASSERT_EQ(Psql.exitCode, 0) << Psql.err.toStdString();
+    QStringList Columns;
+    for (const QString& C : QString::fromUtf8(Psql.out).split(u'\n').first().split(u','))
+        Columns << C.toUpper();
+
+    {
+        TRepFrm F;
+        Show(F);
+        TInspFrm* I = F.Insp();
+        F.ReportDesignerBox->SelectReportObject(T, false);
+        const qint32 Row = F.InspModel->GetRow(QStringLiteral("181"));
+        ASSERT_GE(Row, 0);
+        TInplaceButtonStyle Style = ibNone;
+        I->Grid->OnGetEditButtonStyle(I->Grid, 1, Row, Style);
+        EXPECT_EQ(Style, ibAuto);
+        QStringList List;
+        Script.Answer(IDYES);
+        I->Grid->OnGetPicklist(I->Grid, 1, Row, List);
+        ASSERT_EQ(Script.Shown().size(), 1);
+        EXPECT_EQ(Script.Shown().first().Message, GetLangStr(175));
+        EXPECT_EQ(List, Columns);
+        ASSERT_EQ(List.size(), 2);
+        I->Grid->SetRow(Row);
+        I->Grid->SetCells(1, Row, List.last());
+        I->Grid->OnSetEditText(I->Grid, 1, Row, List.last());
+        EXPECT_EQ(T->Text(), QStringLiteral("CUSTOMER_NAME"));
+        EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), 1);
+        F.close();
+    }
+    DO->DeactivateDataset();
+    DesignerHostParts.OpenMainDataSet = SavedOpen;
+    const QString Saved = FDir.path() + QStringLiteral("/field.dtt");
+    Report.SaveToFile(Saved);
+    TKMReport Back;
+    Back.LoadFromFile(Saved);
+    auto* B = qobject_cast<TKMDBText*>(Back.FindComponentByName(QStringLiteral("Field1")));
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->Text(), QStringLiteral("CUSTOMER_NAME"));
+}
+
+namespace {
+
+// Runs xdotool and lets the program handle what it sent.
+void XDo(const QStringList& Args)
+{
+    const kmtest::ProcessResult R = kmtest::RunProcess(QStringLiteral("xdotool"), Args);
+    EXPECT_EQ(R.exitCode, 0) << Args.join(QLatin1Char(' ')).toStdString() << R.err.toStdString();
+    QTest::qWait(150);
+}
+
+void XMove(QPoint P) { XDo({QStringLiteral("mousemove"), QString::number(P.x()), QString::number(P.y())}); }
+
+void XClick(QPoint P)
+{
+    XMove(P);
+    XDo({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// A drag with the real pointer, in a few steps.
+void XDrag(QPoint From, QPoint To)
+{
+    XMove(From);
+    XDo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int Step = 1; Step <= 4; ++Step)
+        XMove(From + (To - From) * Step / 4);
+    XDo({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+} // namespace
+
+// Real mouse input on an X server with a window manager. A check glyph clicked while another
+// window holds the keyboard focus flips the value once and nothing is typed into that window; a
+// click two pixels left of it does nothing. The inspector's title dragged onto the right fifth of
+// the docked tree docks it beside the tree; the panel stays within a quarter of the window; dragged
+// out it floats; the tree closed by its close box leaves the panel and the splitter closed.
+KM_CHILD_TEST_F(DesignerTools, XGlyphAndDocking)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QProcess Wm;
+    Wm.start(QStringLiteral("openbox"), {});
+    ASSERT_TRUE(Wm.waitForStarted(10000));
+    QTest::qWait(1000);
+    {
+        Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+        TRepFrm F;
+        F.setGeometry(40, 40, 1400, 900);
+        F.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+        QTest::qWait(500);
+        TTreeFrm* T = F.Tree();
+        TInspFrm* I = F.Insp();
+        ASSERT_TRUE(T && I);
+        auto* L = Obj("Label3");
+        ASSERT_NE(L, nullptr);
+        F.ReportDesignerBox->SelectReportObject(L, false);
+        const qint32 Row = F.InspModel->GetRow(QStringLiteral("141"));
+        ASSERT_GE(Row, 0);
+        ASSERT_EQ(I->Grid->Cells(1, Row), YesNoText(true));
+        // The cursor on another row, the Visible row in view.
+        I->Grid->SetRow(Row == 0 ? 1 : 0);
+        I->Grid->SetTopRow(qMax(0, Row - 2));
+        QTest::qWait(200);
+        const QRect Cell = I->Grid->CellRect(1, Row);
+        ASSERT_FALSE(Cell.isEmpty());
+        const QRect G = CheckGlyphRect(Cell);
+
+        // Another window takes the keyboard focus.
+        QWidget Other;
+        Other.setWindowTitle(QStringLiteral("Other"));
+        auto* Edit = new QLineEdit(&Other);
+        int Returns = 0;
+        QObject::connect(Edit, &QLineEdit::returnPressed, [&Returns] { ++Returns; });
+        Other.setGeometry(F.geometry().right() - 300, F.geometry().bottom() - 200, 250, 80);
+        Other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Other));
+        Other.activateWindow();
+        Edit->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Edit->hasFocus(); }, 5000));
+
+        const qsizetype Before = Report.UndoRedoManager()->UndoList().size();
+        XClick(I->Grid->viewport()->mapToGlobal(QPoint(G.left() - 2, G.center().y())));
+        EXPECT_TRUE(L->Visible());
+        EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), Before);
+        Other.activateWindow();
+        Edit->setFocus();
+        QTest::qWait(300);
+        XClick(I->Grid->viewport()->mapToGlobal(G.center()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !L->Visible(); }, 5000));
+        QTest::qWait(300);
+        EXPECT_FALSE(L->Visible());
+        EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), Before + 1);
+        EXPECT_EQ(Edit->text(), QString());
+        EXPECT_EQ(Returns, 0);
+        Other.hide();
+
+        // Docking by the title.
+        QDockWidget* ID = F.ToolDock(I);
+        QDockWidget* TD = F.ToolDock(T);
+        const qint32 Quarter = F.ClientArea->width() / 4;
+        EXPECT_LE(F.LeftDockPanel->width(), Quarter);
+        const QRect TreeRect = ScreenRect(T);
+        XDrag(ScreenRect(ID->titleBarWidget()).center(),
+              TreeRect.topLeft() + QPoint(TreeRect.width() - 4, TreeRect.height() / 2));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return I->mapTo(F.LeftDockPanel, QPoint()).x() > T->mapTo(F.LeftDockPanel, QPoint()).x(); }, 5000));
+        EXPECT_FALSE(ID->isFloating());
+        EXPECT_EQ(I->mapTo(F.LeftDockPanel, QPoint()).y(), T->mapTo(F.LeftDockPanel, QPoint()).y());
+        EXPECT_LE(F.LeftDockPanel->width(), Quarter);
+        EXPECT_TRUE(TTransparentDragDockObject::Outline() && !TTransparentDragDockObject::Outline()->isVisible());
+
+        // Dragged out over the surface: floating where it was let go, the tree keeps the panel.
+        const QPoint Out = ScreenRect(F.ReportDesignerBox).center();
+        const QPoint From = ScreenRect(ID->titleBarWidget()).center();
+        const QPoint Grab = From - ID->mapToGlobal(QPoint(0, 0));
+        XDrag(From, Out);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ID->isFloating() && ID->isVisible(); }, 5000));
+        QTest::qWait(300);
+        EXPECT_LE((ID->frameGeometry().topLeft() - (Out - Grab)).manhattanLength(), 4);
+        EXPECT_GT(F.LeftDockPanel->width(), 0);
+
+        // The tree's close box: the last docked window gone, the panel and its splitter close.
+        auto* TreeTitle = static_cast<TToolDockTitle*>(TD->titleBarWidget());
+        XClick(TreeTitle->mapToGlobal(TreeTitle->CloseBoxRect().center()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !T->isVisible(); }, 5000));
+        EXPECT_EQ(F.LeftDockPanel->width(), 0);
+        EXPECT_FALSE(F.VSplitter->isVisible());
+        EXPECT_FALSE(F.NTree->isChecked());
+        EXPECT_TRUE(I->isVisible());
+        F.close();
+    }
+    Wm.terminate();
+    Wm.waitForFinished(5000);
+}
+
+TEST(DesignerToolsX, GlyphAndDockingUnderWindowManager)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("openbox");
+    KM_REQUIRE_PROGRAM("xdotool");
+    const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("DesignerTools", "XGlyphAndDocking", "1600x1000x24");
+    ASSERT_TRUE(R.started);
+    EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+    EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
+}
