@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -448,11 +449,11 @@ void TRepFrm::DockBeside(QWidget* Target, QWidget* Dropped, int Side)
     UpdateDockPanel();
 }
 
-TToolDropTarget TRepFrm::FindDropTarget(QDockWidget* Dock, QPoint Global, const QRect& FloatRect) const
+TToolDropTarget TRepFrm::FindDropTarget(QDockWidget* Frame, QPoint Global, const QRect& FloatRect) const
 {
     TToolDropTarget T;
     for (QDockWidget* D : {FTreeDock, FInspDock}) {
-        if (!D || D == Dock || D->isHidden() || !D->widget() || D->widget()->isHidden())
+        if (!D || D == Frame || D->isHidden() || !D->widget() || D->widget()->isHidden())
             continue;
         QWidget* W = D->widget();
         const QRect R(W->mapToGlobal(QPoint(0, 0)), W->size());
@@ -468,7 +469,7 @@ TToolDropTarget TRepFrm::FindDropTarget(QDockWidget* Dock, QPoint Global, const 
         return T;
     }
     // Over itself while docked: it stays.
-    if (!Dock->isFloating() && QRect(Dock->mapToGlobal(QPoint(0, 0)), Dock->size()).contains(Global))
+    if (!Frame->isFloating() && QRect(Frame->mapToGlobal(QPoint(0, 0)), Frame->size()).contains(Global))
         return T;
     // The left dock panel; while it is closed a strip along the client area's left edge.
     const QRect Panel = LeftDockPanel->geometry();
@@ -484,9 +485,9 @@ TToolDropTarget TRepFrm::FindDropTarget(QDockWidget* Dock, QPoint Global, const 
     return T;
 }
 
-void TRepFrm::DropToolWindow(QDockWidget* Dock, const TToolDropTarget& Target)
+void TRepFrm::DropToolWindow(QDockWidget* Frame, const TToolDropTarget& Target)
 {
-    QWidget* Window = Dock ? Dock->widget() : nullptr;
+    QWidget* Window = Frame ? Frame->widget() : nullptr;
     if (!Window)
         return;
     switch (Target.Kind) {
@@ -497,19 +498,19 @@ void TRepFrm::DropToolWindow(QDockWidget* Dock, const TToolDropTarget& Target)
             In->DockClient(Window, Target.ClientPos);
         break;
     case TToolDropTarget::tkPanel:
-        if (Dock->isFloating())
-            Dock->setFloating(false);
-        LeftDockPanel->addDockWidget(Qt::LeftDockWidgetArea, Dock);
-        Dock->show();
+        if (Frame->isFloating())
+            Frame->setFloating(false);
+        LeftDockPanel->addDockWidget(Qt::LeftDockWidgetArea, Frame);
+        Frame->show();
         UpdateDockPanel();
         break;
     case TToolDropTarget::tkFloat: {
-        Dock->setFloating(true);
+        Frame->setFloating(true);
         // A floating tool window stays above the designer.
-        Dock->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        Dock->setGeometry(Target.Outline);
-        Dock->show();
-        Dock->raise();
+        Frame->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        Frame->setGeometry(Target.Outline);
+        Frame->show();
+        Frame->raise();
         SetUndocked(Window, Target.Outline);
         UpdateDockPanel();
         break;

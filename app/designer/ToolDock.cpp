@@ -157,6 +157,11 @@ void TToolDockTitle::mouseReleaseEvent(QMouseEvent* Event)
         EndDrag(Event->globalPosition().toPoint());
 }
 
+void TToolDockTitle::mouseDoubleClickEvent(QMouseEvent* Event)
+{
+    Event->accept();
+}
+
 void TToolDockTitle::keyPressEvent(QKeyEvent* Event)
 {
     if (Event->key() == Qt::Key_Escape && FPressed) {

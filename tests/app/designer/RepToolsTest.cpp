@@ -28,6 +28,7 @@
 #include "TStatusBar.h"
 #include "ToolDock.h"
 #include "Unit1.h"
+#include "kmAppUtils.h"
 #include "kmDBConnection.h"
 #include "kmDesignerHost.h"
 #include "kmDockingUtils.h"
