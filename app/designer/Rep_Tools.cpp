@@ -398,11 +398,11 @@ qint32 TRepFrm::DockPanelWidth() const
 void TRepFrm::UpdateDockPanel()
 {
     const bool Any = DockedToolCount() > 0;
-    const qint32 Quarter = qMax(0, ClientArea->width() / 4);
+    // An open panel keeps the width the user gave it; opening, it takes at most a quarter.
     if (!Any)
         SetLeftDockWidth(0);
-    else if (LeftDockPanel->width() < VSplitter->MinSize() || LeftDockPanel->width() > Quarter)
-        SetLeftDockWidth(LeftDockPanel->width() > Quarter ? Quarter : DockPanelWidth());
+    else if (LeftDockPanel->width() < VSplitter->MinSize())
+        SetLeftDockWidth(DockPanelWidth());
     VSplitter->setVisible(Any);
     LeftDockPanel->setVisible(true);
     Realign();

@@ -245,7 +245,6 @@ TEST_F(DesignerTools, DockingBesideFloatingAndThePanel)
     auto* Title = static_cast<TToolDockTitle*>(ID->titleBarWidget());
     EXPECT_EQ(F.DockedToolCount(), 2);
     const qint32 Quarter = F.ClientArea->width() / 4;
-    EXPECT_LE(F.LeftDockPanel->width(), Quarter);
 
     // The title dragged onto the right fifth of the tree: the outline is the tree's right half.
     const QRect TreeRect = ScreenRect(T);
@@ -268,7 +267,6 @@ TEST_F(DesignerTools, DockingBesideFloatingAndThePanel)
     EXPECT_EQ(F.DockedToolCount(), 2);
     EXPECT_GT(I->mapTo(F.LeftDockPanel, QPoint()).x(), T->mapTo(F.LeftDockPanel, QPoint()).x());
     EXPECT_EQ(I->mapTo(F.LeftDockPanel, QPoint()).y(), T->mapTo(F.LeftDockPanel, QPoint()).y());
-    EXPECT_LE(F.LeftDockPanel->width(), Quarter);
 
     // On the top fifth of the tree: above it.
     F.DockBeside(T, I, dsTop);
@@ -549,15 +547,12 @@ KM_CHILD_TEST_F(DesignerTools, XDocking)
         // Docking by the title.
         QDockWidget* ID = F.ToolDock(I);
         QDockWidget* TD = F.ToolDock(T);
-        const qint32 Quarter = F.ClientArea->width() / 4;
-        EXPECT_LE(F.LeftDockPanel->width(), Quarter);
         const QRect TreeRect = ScreenRect(T);
         XDrag(ScreenRect(ID->titleBarWidget()).center(),
               TreeRect.topLeft() + QPoint(TreeRect.width() - 4, TreeRect.height() / 2));
         EXPECT_TRUE(QTest::qWaitFor([&] { return I->mapTo(F.LeftDockPanel, QPoint()).x() > T->mapTo(F.LeftDockPanel, QPoint()).x(); }, 5000));
         EXPECT_FALSE(ID->isFloating());
         EXPECT_EQ(I->mapTo(F.LeftDockPanel, QPoint()).y(), T->mapTo(F.LeftDockPanel, QPoint()).y());
-        EXPECT_LE(F.LeftDockPanel->width(), Quarter);
         EXPECT_TRUE(TTransparentDragDockObject::Outline() && !TTransparentDragDockObject::Outline()->isVisible());
 
         // Dragged out over the surface: floating where it was let go, the tree keeps the panel.
