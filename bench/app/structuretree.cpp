@@ -11,6 +11,7 @@
 #include "RepTree.h"
 #include "TCustomComboBox.h"
 #include "kmDesignerHost.h"
+#include "kmPreviewHost.h"
 #include "kmReportDesigner.h"
 #include "kmStringGrid.h"
 
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
