@@ -2,6 +2,7 @@
 #include "kmDBWallClock.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -422,10 +423,14 @@ const char* TRowArena::Store(const char* Data, qsizetype Len)
             std::memcpy(P, Data, size_t(Len));
             return P;
         }
-        FChunks.emplace_back(new char[ChunkSize]);
-        FReserved += ChunkSize;
+        qsizetype Size = FNextChunk;
+        while (Size < Len)
+            Size *= 2;
+        FNextChunk = std::min(Size * 2, ChunkSize);
+        FChunks.emplace_back(new char[size_t(Size)]);
+        FReserved += Size;
         FCur = FChunks.back().get();
-        FLeft = ChunkSize;
+        FLeft = Size;
     }
     char* P = FCur;
     if (Len)
@@ -441,6 +446,7 @@ void TRowArena::Clear()
     FCur = nullptr;
     FLeft = 0;
     FReserved = 0;
+    FNextChunk = FirstChunkSize;
 }
 
 // --- cells ------------------------------------------------------------------------------------

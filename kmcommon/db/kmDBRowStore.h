@@ -104,7 +104,9 @@ private:
     quint32 FVarEnd = 0;
 };
 
-// Append-only storage of row blocks in large chunks.
+// Append-only storage of row blocks in chunks. The first chunk is small and each further one
+// twice the size of the one before, up to 1 MiB: a catalog query of a few rows should not pay
+// for (and page in) a megabyte, a large result still ends up in few big chunks.
 class TRowArena {
 public:
     const char* Store(const char* Data, qsizetype Len);
@@ -113,6 +115,8 @@ public:
 
 private:
     static constexpr qsizetype ChunkSize = 1 << 20;
+    static constexpr qsizetype FirstChunkSize = 8 << 10;
+    qsizetype FNextChunk = FirstChunkSize;
     std::vector<std::unique_ptr<char[]>> FChunks;
     char* FCur = nullptr;
     qsizetype FLeft = 0;
