@@ -939,7 +939,13 @@ void TGridFrm::BtnWorkspaceExportClick()
     Dlg->SetInitialDir(Current.path());
     Dlg->SetFileName(Current.fileName());
     Dlg->SetDefaultExt(QStringLiteral("workspace"));
-    if (!Dlg->Execute())
+    // The shared dialog asks before replacing a file for this use only.
+    const bool OldPrompt = Dlg->OverwritePrompt();
+    Dlg->SetOverwritePrompt(true);
+    const bool Chosen = Dlg->Execute();
+    Dlg->SetOverwritePrompt(OldPrompt);
+    Dlg->SetDefaultExt(QString());
+    if (!Chosen)
         return;
     const QString FileName = Dlg->FileName();
     Host->OpenDialogFolder() = QFileInfo(FileName).path();

@@ -13,6 +13,7 @@
 #include "enter.h"
 #include "grid.h"
 #include "kmCombobox.h"
+#include "kmCrypt.h"
 #include "kmDBConnection.h"
 #include "kmHelp.h"
 #include "kmReportRepository.h"
@@ -48,6 +49,8 @@ protected:
         Frm.reset();
         CloseMain();
         Prompts.reset();
+        SetProtectionKeyFolder(QString());
+        FreshConfig.reset();
         Config.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetProgramFolder(QString());
@@ -179,6 +182,7 @@ protected:
     }
 
     std::unique_ptr<apptest::TConfigDir> Config;
+    std::unique_ptr<apptest::TConfigDir> FreshConfig;
     std::unique_ptr<TPromptScript> Prompts;
     TForm1* Form = nullptr;
     std::unique_ptr<TGridFrm> Frm;
@@ -276,26 +280,28 @@ TEST_F(GridFrm, DeletingARepositoryKeepsTheShownOne)
 TEST_F(GridFrm, RenameAndCloneGiveIndependentEntries)
 {
     TDBConnectionInfo* Source = AddDatabase(QStringLiteral("gridfrm Src"), Secret);
+    AddDatabase(QStringLiteral("gridfrm Other"));
     AddRepository(QStringLiteral("gridfrm Reports"), QStringLiteral("gridfrm Src"));
     {
         TGridFrm& F = List(gfitDatabases);
         SelectName(QStringLiteral("gridfrm Src"));
         // A name the list has already is refused, and the dialog stays until Cancel.
         apptest::WhenShown<TEnterFrm>([this](TEnterFrm* E) {
-            apptest::Type(E->Edit2, QStringLiteral("GRIDFRM src"));
+            apptest::Type(E->Edit2, QStringLiteral("GRIDFRM other"));
             Prompts->Answer(IDOK);
             E->OKBtnClick();
             EXPECT_TRUE(E->isVisible());
             E->reject();
         });
         F.RenameBtnClick(true);
-        EXPECT_EQ(DatabaseNames().size(), 1);
-        EXPECT_TRUE(Messages().contains(QStringLiteral("GRIDFRM src"))) << Messages().toStdString();
+        EXPECT_EQ(DatabaseNames().size(), 2);
+        EXPECT_TRUE(Messages().contains(QStringLiteral("GRIDFRM other"))) << Messages().toStdString();
 
         EnterName(QStringLiteral("gridfrm Copy"));
         F.RenameBtnClick(true);
-        ASSERT_EQ(DatabaseNames(), (QStringList{QStringLiteral("gridfrm Src"), QStringLiteral("gridfrm Copy")}));
-        TDBConnectionInfo* Copy = Form->DBConnectionInfoList->GetItem(1);
+        ASSERT_EQ(DatabaseNames(), (QStringList{QStringLiteral("gridfrm Src"), QStringLiteral("gridfrm Other"),
+                                                QStringLiteral("gridfrm Copy")}));
+        TDBConnectionInfo* Copy = Form->DBConnectionInfoList->GetItem(2);
         EXPECT_EQ(Copy->Password(), Secret);
         Copy->ConnectionAttrs()->SetParamValue(cprDatabase, QStringLiteral("archive"));
         EXPECT_EQ(Source->DBName(), QStringLiteral("sales"));
@@ -434,8 +440,12 @@ TEST_F(GridFrm, ExportThenImportIntoAFreshSettingsFolderGivesTheSameLists)
     }
     Frm.reset();
     CloseMain();
-    Config = std::make_unique<apptest::TConfigDir>();
+    // A fresh settings folder of the same user: the key that protects the passwords stays.
+    const QString KeyFolder = ProtectionKeyFolder();
+    FreshConfig = std::make_unique<apptest::TConfigDir>();
+    SetProtectionKeyFolder(KeyFolder);
     OpenMain();
+    ASSERT_NE(QFileInfo(Form->WorkspaceFileName()).path(), QFileInfo(File).path());
     ASSERT_TRUE(DatabaseNames().isEmpty());
     TGridFrm& F = List(gfitRepositories);
     ASSERT_TRUE(F.BtnWorkspaceImport->isEnabled());
@@ -494,6 +504,54 @@ TEST_F(GridFrm, AFailingExportNamesTheFileAndAHalfReadImportChangesNothing)
     EXPECT_TRUE(Prompts->Shown()[1].Message.contains(QDir::toNativeSeparators(Cut))) << Messages().toStdString();
     EXPECT_EQ(Snapshot(), Before);
     EXPECT_EQ(F.Grid->RowCount(), 3);
+}
+
+TEST_F(GridFrm, EditingADatabaseKeepsItsPasswordAndFollowsTheDatabaseFile)
+{
+    TDBConnectionInfo* Pg = AddDatabase(QStringLiteral("gridfrm Pg"), Secret);
+    TConnectionAttrs A;
+    A.Initialize(dbtIB, ddIB, dntUnknown);
+    A.SetParamValue(cprName, QStringLiteral("gridfrm Ib"));
+    A.SetParamValue(cprDatabase, QStringLiteral("/data/old.gdb"));
+    TDBConnectionInfo* Ib = Form->DBConnectionInfoList->Add(&A);
+    Ib->SetName(QStringLiteral("gridfrm Ib"));
+    struct TCase {
+        TDBConnectionInfo* Entry;
+        QString Database;
+        QString Type; // the database type afterwards (empty: not looked at)
+    } Cases[] = {{Pg, QStringLiteral("archive"), QString()},
+                 {Ib, QStringLiteral("/data/new.FDB"), QStringLiteral("Firebird")},
+                 {Ib, QStringLiteral("/data/new.ib"), QStringLiteral("Interbase")}};
+    TGridFrm& F = List(gfitDatabases);
+    F.hide();
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Database.toStdString());
+        SelectName(C.Entry->Name());
+        ASSERT_TRUE(F.EditBtn->isEnabled());
+        QString Shown;
+        apptest::WhenShown<TGridFrm>([&](TGridFrm* D) {
+            EXPECT_EQ(D->InfoType, gfitDatabaseEdit);
+            EXPECT_FALSE(D->OKBtn->isEnabled());
+            for (int R = 0; R < D->Grid->RowCount(); ++R) {
+                Shown += D->Grid->Cells(0, R) + u'=' + D->Grid->Cells(1, R) + u';';
+                if (D->Grid->Cells(0, R) == ConnectionParameterToStr(cprDatabase)) {
+                    D->Grid->SetCol(1);
+                    D->Grid->SetRow(R);
+                    D->Grid->SetCells(1, R, C.Database);
+                    D->ApplyGridToAttrs();
+                }
+            }
+            EXPECT_TRUE(D->OKBtn->isEnabled());
+            D->OKBtn->click();
+        });
+        F.InfoBtnClick(true);
+        EXPECT_FALSE(Shown.contains(Secret));
+        EXPECT_EQ(C.Entry->DBName(), C.Database);
+        if (!C.Type.isEmpty())
+            EXPECT_EQ(C.Entry->ConnectionAttrs()->GetParamValue(cprDbType), C.Type);
+    }
+    EXPECT_EQ(Pg->Password(), Secret);
+    EXPECT_EQ(Pg->Name(), QStringLiteral("gridfrm Pg"));
 }
 
 TEST_F(GridFrm, HelpAndTheMenuCommands)
