@@ -31,6 +31,7 @@
 #include "kmDesignerHost.h"
 #include "kmPreviewHost.h"
 #include "kmProgramSettings.h"
+#include "kmRegisteredListsHost.h"
 
 class TConnectionAttrs;
 class TDBConnectionInfoList;
@@ -88,9 +89,10 @@ TWorkspaceReadResult ReadWorkspace(const QString& FileName, bool IsOld, qint32 D
                                    TDBConnectionInfoList& Databases, TkmReportRepositoryList& Repositories,
                                    QString& DialogFolder, QString& Error);
 // Writes a workspace file through a temporary file in its folder that replaces the old file only
-// when it was written completely; false (and the old file as it was) otherwise.
+// when it was written completely; false (and the old file as it was) otherwise, with the reason
+// in Error when given.
 bool WriteWorkspace(const QString& FileName, const QString& DialogFolder, TDBConnectionInfoList& Databases,
-                    TkmReportRepositoryList& Repositories);
+                    TkmReportRepositoryList& Repositories, QString* Error = nullptr);
 
 
 // Identity values of the build: ProductName, ProgramVersion, ProgramMajorVersion and
@@ -130,7 +132,11 @@ extern QString EditLockPassword; // "Edit", scrambled
 extern bool BdeAvailable;
 
 
-class TForm1 : public QMainWindow, public TPreviewHost, public TConnectionHost, public TDesignerHost {
+class TForm1 : public QMainWindow,
+               public TPreviewHost,
+               public TConnectionHost,
+               public TDesignerHost,
+               public TRegisteredListsHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* Parent = nullptr);
@@ -159,8 +165,9 @@ public:
     TWorkspaceReadResult ReadWorkspaceFileInto(const QString& FileName, bool IsOld, QString& Error);
     // The workspace file of the settings folder, as named at start-up.
     QString WorkspaceFileName() const { return FWorkspaceFileName; }
-    // True when the file was written completely; a failure keeps the previous file.
-    bool SaveWorkspace(const QString& FileName);
+    // True when the file was written completely; a failure keeps the previous file (the reason
+    // in Error when given).
+    bool SaveWorkspace(const QString& FileName, QString* Error = nullptr);
     bool RepositoryWithoutDatabase(qint32& ReposIndex) const;
     void LoadStartupWorkspace();
     // Writes the workspace of the settings folder at shutdown (unless a failed load forbids it).
@@ -708,6 +715,26 @@ private:
     QPointer<QObject> FDSTransConnection;
     qint32 FTableListReads = 0;
     bool FTableListLoaded = false;
+
+    // =========================================================================================
+    // The window of the registered databases and repositories (Unit1_RegisteredLists.cpp).
+    // =========================================================================================
+public:
+    // "Registered Repositories..." and "Registered Databases...".
+    void NRepositoryHistoryClick();
+    void NDBHistoryClick();
+    // What the window takes from the main window.
+    TConnectionHost& Connections() override { return *this; }
+    TkmReportRepositoryList* RegisteredRepositories() const override { return ReportRepositoryList; }
+    QString SelectedDatabaseName() const override;
+    bool PreviewExists() const override;
+    bool CheckEditingAllowed() override;
+    void DeleteRepository(qint32 Index) override;
+    void RegisteredDatabasesChanged() override { UpdateMRUDBList(); }
+    void RepositoryRenamed(qint32 Index, const QString& OldName) override;
+    bool ExportWorkspace(const QString& FileName, QString& Error) override;
+    bool ImportWorkspace(const QString& FileName) override;
+    void ClearPasswords() override { NClearPswClick(); }
 
     // =========================================================================================
     // The update check (Unit1_Update.cpp) and the sibling database tool (Unit1_DBNovix.cpp).

@@ -154,14 +154,15 @@ void TForm1::CreateMenu()
     On(NPreview, &TForm1::NPreviewClick);
     On(NInnerPreview, &TForm1::NInnerPreviewClick);
     On(NPrinter, &TForm1::NPrinterClick);
+    On(NRepositoryHistory, &TForm1::NRepositoryHistoryClick);
+    On(NDBHistory, &TForm1::NDBHistoryClick);
     for (TkmMenuItem* I : {NShowExt, NAutosize, NShowIcons, NFlatButtons, NFlatToolButtons, NShadowObjects})
         connect(I, &QAction::triggered, this, [this, I] { Guarded([&] { ToggleViewOption(I); }); });
 
     // Entries whose commands come with later parts of the program.
     // "Edit in DBNovix..." waits for a loaded report, "Software Update" for a check's result.
     for (TkmMenuItem* I : {NNew, NEditDBNovix, NSave, NSaveAs, NDelete, NRename, NDuplicate, NEmail,
-                           NFindRep, NFindRepNext, NDir, NBack, NForward, NRefresh, NRepositoryHistory,
-                           NDBHistory, NSoftwareUpdate})
+                           NFindRep, NFindRepNext, NDir, NBack, NForward, NRefresh, NSoftwareUpdate})
         I->setEnabled(false);
     for (TkmSoftButton* B : {AddBtn, SaveRepBtn, DelBtn, FindRepBtn, DirBtn, RefreshBtn})
         B->setEnabled(false);

@@ -215,13 +215,18 @@ TWorkspaceReadResult ReadWorkspace(const QString& FileName, bool IsOld, qint32 D
 }
 
 bool WriteWorkspace(const QString& FileName, const QString& DialogFolder, TDBConnectionInfoList& Databases,
-                    TkmReportRepositoryList& Repositories)
+                    TkmReportRepositoryList& Repositories, QString* Error)
 {
     // The new file is written beside the old one and takes its place only once it is complete,
     // so that a full disk or a crash keeps the previous workspace.
     QSaveFile F(FileName);
-    if (!F.open(QIODevice::WriteOnly))
+    auto Fail = [&](const QString& Reason) {
+        if (Error)
+            *Error = Reason;
         return false;
+    };
+    if (!F.open(QIODevice::WriteOnly))
+        return Fail(F.errorString());
     try {
         const QByteArray Header = (QStringLiteral("RPT") + ProgramVersion()).toUtf8();
         WriteInt32(F, qint32(Header.size()));
@@ -232,11 +237,13 @@ bool WriteWorkspace(const QString& FileName, const QString& DialogFolder, TDBCon
         F.write(Folder);
         Databases.SaveToStream(F);
         Repositories.SaveToStream(F);
-    } catch (const std::exception&) {
+    } catch (const std::exception& E) {
         F.cancelWriting();
-        return false;
+        return Fail(QString::fromUtf8(E.what()));
     }
-    return F.commit();
+    if (!F.commit())
+        return Fail(F.errorString());
+    return true;
 }
 
 // --- The main window's operations ---------------------------------------------------------------
@@ -267,12 +274,42 @@ TWorkspaceReadResult TForm1::ReadWorkspaceFileInto(const QString& FileName, bool
     return R;
 }
 
-bool TForm1::SaveWorkspace(const QString& FileName)
+bool TForm1::SaveWorkspace(const QString& FileName, QString* Error)
 {
     if (!DBConnectionInfoList || !ReportRepositoryList)
         return false;
     QDir().mkpath(QFileInfo(FileName).absolutePath());
-    return WriteWorkspace(FileName, OpenDlgInitialDir, *DBConnectionInfoList, *ReportRepositoryList);
+    return WriteWorkspace(FileName, OpenDlgInitialDir, *DBConnectionInfoList, *ReportRepositoryList, Error);
+}
+
+bool TForm1::ImportWorkspace(const QString& FileName)
+{
+    if (!DBConnectionInfoList || !ReportRepositoryList)
+        return false;
+    QString Folder = OpenDlgInitialDir;
+    QString Error;
+    // Both lists are taken over only when the whole file was read.
+    const TWorkspaceReadResult R = ReadWorkspace(FileName, false, Settings.DBHistoryCount, *DBConnectionInfoList,
+                                                 *ReportRepositoryList, Folder, Error);
+    if (R != TWorkspaceReadResult::Read) {
+        QString Message = LangText(46707, QStringLiteral("The workspace file %s could not be read; nothing was changed."),
+                                   QDir::toNativeSeparators(FileName));
+        if (!Error.isEmpty())
+            Message += QStringLiteral("\n\n") + Error;
+        ShowPrompt(Message, MB_OK, MB_ICONERROR);
+        return false;
+    }
+    OpenDlgInitialDir = Folder;
+    SaveDlgInitialDir = Folder;
+    ApplyHistoryCounts(*DBConnectionInfoList, *ReportRepositoryList);
+    qint32 Index = -1;
+    while (RepositoryWithoutDatabase(Index))
+        ReportRepositoryList->Delete(Index);
+    ReportRepositoryList->SetItemIndex(-1);
+    UpdateMRUDBList();
+    InitRepositories();
+    UpdateCaption();
+    return true;
 }
 
 bool TForm1::RepositoryWithoutDatabase(qint32& ReposIndex) const

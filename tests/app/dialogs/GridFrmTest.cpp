@@ -1,0 +1,582 @@
+// The window of the registered databases and repositories over a real main window: deleting a
+// database with the repositories that use it, renaming and cloning, the buttons of a connected
+// database, the password never in the grid nor on the clipboard, the workspace export and
+// import (round trip into a fresh settings folder, a failing export, a damaged file).
+#include <gtest/gtest.h>
+
+#include "../main/AppTestSupport.h"
+#include "DialogTestSupport.h"
+#include "KMButton.h"
+#include "KMReport_Params.h"
+#include "Prompt.h"
+#include "Unit1.h"
+#include "enter.h"
+#include "grid.h"
+#include "kmCombobox.h"
+#include "kmCrypt.h"
+#include "kmDBConnection.h"
+#include "kmHelp.h"
+#include "kmReportRepository.h"
+#include "kmStringGrid.h"
+#include "kmTestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBrowser>
+
+namespace {
+
+using kmtest::Server;
+
+const QString Secret = QStringLiteral("gridfrm-Secret-42");
+
+class GridFrm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::EnterBuildProgramInEnglish();
+        Config = std::make_unique<apptest::TConfigDir>();
+        Prompts = std::make_unique<TPromptScript>();
+        OpenMain();
+    }
+    void TearDown() override
+    {
+        Frm.reset();
+        CloseMain();
+        Prompts.reset();
+        SetProtectionKeyFolder(QString());
+        FreshConfig.reset();
+        Config.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetProgramFolder(QString());
+    }
+    void OpenMain()
+    {
+        Form = new TForm1();
+        Form1 = Form;
+        Form->resize(1000, 700);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
+        // The lists start empty, whatever the first start registered.
+        Form->ReportRepositoryList->SetItemIndex(-1);
+        while (Form->ReportRepositoryList->Count() > 0)
+            Form->ReportRepositoryList->Delete(0);
+        while (Form->DBConnectionInfoList->Count() > 0)
+            Form->DBConnectionInfoList->Delete(0);
+        Form->UpdateMRUDBList();
+    }
+    void CloseMain()
+    {
+        delete Form;
+        Form = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A registered PostgreSQL-style database that is never connected, with a stored password.
+    TDBConnectionInfo* AddDatabase(const QString& Name, const QString& Password = QString())
+    {
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
+        A.SetParamValue(cprName, Name);
+        A.SetParamValue(cprServer, QStringLiteral("db.example"));
+        A.SetParamValue(cprDatabase, QStringLiteral("sales"));
+        A.SetParamValue(cprUserName, QStringLiteral("clerk"));
+        if (!Password.isEmpty())
+            A.SetParamValue(cprPassword, Password);
+        TDBConnectionInfo* E = Form->DBConnectionInfoList->Add(&A);
+        E->SetName(Name);
+        return E;
+    }
+    TkmReportRepository* AddRepository(const QString& Name, const QString& DbName)
+    {
+        TkmReportRepository* R = Form->ReportRepositoryList->Add(Name, DbName, rdstQuery,
+                                                                 QStringLiteral("select * from reports"),
+                                                                 QStringLiteral("ReportContent"));
+        R->SetKeyFieldNames(QStringLiteral("ID;Section"));
+        TkmParam* P = R->QueryParamList()->Add();
+        P->SetName(QStringLiteral("Year"));
+        P->SetValue(QStringLiteral("2024"));
+        return R;
+    }
+    TGridFrm& List(TGridFrmInfoType Mode)
+    {
+        Frm = std::make_unique<TGridFrm>(Form, Form);
+        Frm->PrepareList(Mode);
+        Frm->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Frm.get()));
+        return *Frm;
+    }
+    // Makes the row that names Name current (the name column of the list mode).
+    qint32 SelectName(const QString& Name)
+    {
+        const qint32 Col = Frm->InfoType == gfitRepositories ? 3 : 2;
+        for (qint32 R = 1; R < Frm->Grid->RowCount(); ++R)
+            if (Frm->Grid->Cells(Col, R) == Name) {
+                Frm->Grid->SetCol(1);
+                Frm->Grid->SetRow(R);
+                EXPECT_EQ(Frm->Grid->Row(), R);
+                return R;
+            }
+        ADD_FAILURE() << "no row for " << Name.toStdString();
+        return -1;
+    }
+    QStringList RepositoryNames() const
+    {
+        QStringList L;
+        for (int I = 0; I < Form->ReportRepositoryList->Count(); ++I)
+            L << Form->ReportRepositoryList->Items(I)->Name();
+        return L;
+    }
+    QStringList DatabaseNames() const
+    {
+        QStringList L;
+        Form->DBConnectionInfoList->GetAliasList(L, false);
+        return L;
+    }
+    // Everything of the lists that a workspace keeps, one line an entry.
+    QStringList Snapshot() const
+    {
+        QStringList L;
+        for (int I = 0; I < Form->DBConnectionInfoList->Count(); ++I) {
+            const TDBConnectionInfo* E = Form->DBConnectionInfoList->GetItem(I);
+            L << E->ConnectionAttrs()->GetAsList(QStringLiteral("="), false, false, false, true, true, true, true) +
+                     QStringLiteral("|pw=") + E->Password();
+        }
+        for (int I = 0; I < Form->ReportRepositoryList->Count(); ++I) {
+            const TkmReportRepository* R = Form->ReportRepositoryList->Items(I);
+            QString Params;
+            for (int P = 0; P < R->QueryParamList()->Count(); ++P)
+                Params += R->QueryParamList()->Items(P)->Name() + u'=' + R->QueryParamList()->Items(P)->Value() + u';';
+            L << R->Name() + u'|' + R->DBConnectionInfoName() + u'|' + R->DatasetText() + u'|' +
+                     R->ReportFieldName() + u'|' + R->KeyFieldNames() + u'|' + Params;
+        }
+        return L;
+    }
+    // Answers the next file dialog with FileName.
+    static void ChooseFile(const QString& FileName)
+    {
+        apptest::WhenShown<QFileDialog>([FileName](QFileDialog* D) {
+            D->selectFile(FileName);
+            static_cast<QDialog*>(D)->accept();
+        });
+    }
+    // Answers the next name dialog with NewName.
+    static void EnterName(const QString& NewName)
+    {
+        apptest::WhenShown<TEnterFrm>([NewName](TEnterFrm* E) {
+            apptest::Type(E->Edit2, NewName);
+            E->OKBtnClick();
+        });
+    }
+    QString Messages() const
+    {
+        QString S;
+        for (const TPromptScript::TShown& P : Prompts->Shown())
+            S += P.Message + QStringLiteral(" | ");
+        return S;
+    }
+
+    std::unique_ptr<apptest::TConfigDir> Config;
+    std::unique_ptr<apptest::TConfigDir> FreshConfig;
+    std::unique_ptr<TPromptScript> Prompts;
+    TForm1* Form = nullptr;
+    std::unique_ptr<TGridFrm> Frm;
+};
+
+TEST_F(GridFrm, ListsNewestFirstWithTheirColumns)
+{
+    AddDatabase(QStringLiteral("gridfrm Old"));
+    AddDatabase(QStringLiteral("gridfrm New"), Secret);
+    TGridFrm& F = List(gfitDatabases);
+    EXPECT_EQ(F.windowTitle(), QStringLiteral("Registered Databases"));
+    EXPECT_EQ(F.minimumSize(), QSize(420, 180));
+    ASSERT_EQ(F.Grid->RowCount(), 3);
+    EXPECT_EQ(F.Grid->Cells(0, 1), QStringLiteral("2"));
+    EXPECT_EQ(F.Grid->Cells(2, 1), QStringLiteral("gridfrm New"));
+    EXPECT_EQ(F.Grid->Cells(5, 1), QStringLiteral("sales"));
+    EXPECT_EQ(F.Grid->Cells(6, 1), QStringLiteral("clerk"));
+    EXPECT_EQ(F.Grid->Cells(7, 1), PasswordMask());
+    EXPECT_EQ(F.Grid->Cells(7, 2), QString());
+    EXPECT_TRUE(F.Edit1->text().endsWith(QStringLiteral("kstmund.workspace")));
+    // The "#" column sorts by number: 10 after 9.
+    for (int I = 3; I <= 10; ++I)
+        AddDatabase(QStringLiteral("gridfrm %1").arg(I));
+    F.UpdateDBInfo();
+    F.Grid->SortBy(QStringLiteral("0"));
+    QStringList Numbers;
+    for (int R = 1; R < F.Grid->RowCount(); ++R)
+        Numbers << F.Grid->Cells(0, R);
+    EXPECT_EQ(Numbers.join(u','), QStringLiteral("1,2,3,4,5,6,7,8,9,10"));
+    // An empty list: one empty row, no entry command.
+    Frm.reset();
+    while (Form->DBConnectionInfoList->Count() > 0)
+        Form->DBConnectionInfoList->Delete(0);
+    TGridFrm& E = List(gfitDatabases);
+    EXPECT_EQ(E.Grid->RowCount(), 2);
+    for (TkmSoftButton* B : {E.DelBtn, E.RenameBtn, E.CloneBtn, E.InfoBtn, E.EditBtn})
+        EXPECT_FALSE(B->isEnabled()) << B->objectName().toStdString();
+}
+
+TEST_F(GridFrm, DeletingADatabaseDeletesTheRepositoriesThatUseIt)
+{
+    AddDatabase(QStringLiteral("gridfrm Sales"));
+    AddDatabase(QStringLiteral("gridfrm Other"));
+    AddRepository(QStringLiteral("gridfrm R1"), QStringLiteral("gridfrm Sales"));
+    AddRepository(QStringLiteral("gridfrm Keep"), QStringLiteral("gridfrm Other"));
+    AddRepository(QStringLiteral("gridfrm R2"), QStringLiteral("gridfrm Sales"));
+    AddRepository(QStringLiteral("gridfrm R3"), QStringLiteral("gridfrm Sales"));
+    // The main window shows one of them.
+    Form->ReportRepositoryList->SetItemIndex(2);
+    TGridFrm& F = List(gfitDatabases);
+    SelectName(QStringLiteral("gridfrm Sales"));
+    ASSERT_TRUE(F.DelBtn->isEnabled());
+
+    // No deletes nothing.
+    Prompts->Answer(IDNO);
+    F.DelBtnClick();
+    ASSERT_EQ(Prompts->Shown().size(), 1);
+    EXPECT_TRUE(Prompts->Shown()[0].Message.contains(QStringLiteral("gridfrm Sales")));
+    EXPECT_TRUE(Prompts->Shown()[0].Message.contains(QStringLiteral("Continue?")));
+    EXPECT_EQ(RepositoryNames().size(), 4);
+    EXPECT_EQ(DatabaseNames().size(), 2);
+    EXPECT_EQ(Form->ReportRepositoryList->ItemIndex(), 2);
+
+    // Yes deletes the three repositories (leaving the shown one first), then the database.
+    Prompts->Answer(IDYES);
+    F.DelBtnClick();
+    EXPECT_EQ(RepositoryNames(), QStringList{QStringLiteral("gridfrm Keep")});
+    EXPECT_EQ(DatabaseNames(), QStringList{QStringLiteral("gridfrm Other")});
+    EXPECT_EQ(Form->ReportRepositoryList->ItemIndex(), -1);
+    EXPECT_EQ(F.Grid->RowCount(), 2);
+    EXPECT_EQ(F.Grid->Cells(2, 1), QStringLiteral("gridfrm Other"));
+    EXPECT_EQ(Form->DSCombo->findText(QStringLiteral("gridfrm Sales")), -1);
+}
+
+TEST_F(GridFrm, DeletingARepositoryKeepsTheShownOne)
+{
+    AddDatabase(QStringLiteral("gridfrm Db"));
+    for (const char* N : {"gridfrm A", "gridfrm B", "gridfrm C"})
+        AddRepository(QString::fromLatin1(N), QStringLiteral("gridfrm Db"));
+    Form->ReportRepositoryList->SetItemIndex(2);
+    TGridFrm& F = List(gfitRepositories);
+    EXPECT_EQ(F.windowTitle(), QStringLiteral("Registered Repositories"));
+    EXPECT_TRUE(F.InfoBtn->isHidden());
+    SelectName(QStringLiteral("gridfrm A"));
+    // The Delete key asks as the button does.
+    Prompts->Answer(IDYES);
+    QTest::keyClick(F.Grid, Qt::Key_Delete);
+    ASSERT_EQ(Prompts->Shown().size(), 1);
+    EXPECT_EQ(Prompts->Shown()[0].Message, QStringLiteral("Delete gridfrm A?"));
+    EXPECT_EQ(RepositoryNames(), (QStringList{QStringLiteral("gridfrm B"), QStringLiteral("gridfrm C")}));
+    ASSERT_EQ(Form->ReportRepositoryList->ItemIndex(), 1);
+    EXPECT_EQ(Form->ReportRepositoryList->Items(1)->Name(), QStringLiteral("gridfrm C"));
+}
+
+TEST_F(GridFrm, RenameAndCloneGiveIndependentEntries)
+{
+    TDBConnectionInfo* Source = AddDatabase(QStringLiteral("gridfrm Src"), Secret);
+    AddDatabase(QStringLiteral("gridfrm Other"));
+    AddRepository(QStringLiteral("gridfrm Reports"), QStringLiteral("gridfrm Src"));
+    {
+        TGridFrm& F = List(gfitDatabases);
+        SelectName(QStringLiteral("gridfrm Src"));
+        // A name the list has already is refused, and the dialog stays until Cancel.
+        apptest::WhenShown<TEnterFrm>([this](TEnterFrm* E) {
+            apptest::Type(E->Edit2, QStringLiteral("GRIDFRM other"));
+            Prompts->Answer(IDOK);
+            E->OKBtnClick();
+            EXPECT_TRUE(E->isVisible());
+            E->reject();
+        });
+        F.RenameBtnClick(true);
+        EXPECT_EQ(DatabaseNames().size(), 2);
+        EXPECT_TRUE(Messages().contains(QStringLiteral("GRIDFRM other"))) << Messages().toStdString();
+
+        EnterName(QStringLiteral("gridfrm Copy"));
+        F.RenameBtnClick(true);
+        ASSERT_EQ(DatabaseNames(), (QStringList{QStringLiteral("gridfrm Src"), QStringLiteral("gridfrm Other"),
+                                                QStringLiteral("gridfrm Copy")}));
+        TDBConnectionInfo* Copy = Form->DBConnectionInfoList->GetItem(2);
+        EXPECT_EQ(Copy->Password(), Secret);
+        Copy->ConnectionAttrs()->SetParamValue(cprDatabase, QStringLiteral("archive"));
+        EXPECT_EQ(Source->DBName(), QStringLiteral("sales"));
+        EXPECT_GE(Form->DSCombo->findText(QStringLiteral("gridfrm Copy")), 0);
+
+        // Rename: the repositories keep naming the old database.
+        SelectName(QStringLiteral("gridfrm Src"));
+        EnterName(QStringLiteral("gridfrm Renamed"));
+        F.RenameBtnClick(false);
+        EXPECT_EQ(Source->Name(), QStringLiteral("gridfrm Renamed"));
+        EXPECT_EQ(Form->ReportRepositoryList->Items(0)->DBConnectionInfoName(), QStringLiteral("gridfrm Src"));
+    }
+    // Repositories: the clone keeps its own parameters when the source goes.
+    Form->ReportRepositoryList->SetItemIndex(0);
+    TGridFrm& F = List(gfitRepositories);
+    SelectName(QStringLiteral("gridfrm Reports"));
+    EnterName(QStringLiteral("gridfrm Reports 2"));
+    F.RenameBtnClick(true);
+    ASSERT_EQ(RepositoryNames().size(), 2);
+    SelectName(QStringLiteral("gridfrm Reports"));
+    EnterName(QStringLiteral("gridfrm Main"));
+    F.RenameBtnClick(false);
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("gridfrm Main - ") + ProductName());
+    SelectName(QStringLiteral("gridfrm Main"));
+    Prompts->Answer(IDYES);
+    F.DelBtnClick();
+    ASSERT_EQ(RepositoryNames(), QStringList{QStringLiteral("gridfrm Reports 2")});
+    const TkmReportRepository* Clone = Form->ReportRepositoryList->Items(0);
+    EXPECT_EQ(Clone->DBConnectionInfoName(), QStringLiteral("gridfrm Src"));
+    EXPECT_EQ(Clone->DatasetText(), QStringLiteral("select * from reports"));
+    EXPECT_EQ(Clone->KeyFieldNames(), QStringLiteral("ID;Section"));
+    ASSERT_EQ(Clone->QueryParamList()->Count(), 1);
+    EXPECT_EQ(Clone->QueryParamList()->Items(0)->Name(), QStringLiteral("Year"));
+    EXPECT_EQ(Clone->QueryParamList()->Items(0)->Value(), QStringLiteral("2024"));
+}
+
+TEST_F(GridFrm, ConnectedAndChosenDatabasesCannotBeChanged)
+{
+    KM_OPEN_SERVER(Conn, Server::PostgreSQL);
+    const kmtest::ServerInfo& S = Conn.info();
+    TConnectionAttrs A;
+    A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
+    const QString Name = kmtest::UniqueName(QStringLiteral("gridfrm_pg"));
+    A.SetParamValue(cprName, Name);
+    A.SetParamValue(cprServer, S.host);
+    A.SetParamValue(cprPort, QString::number(S.port));
+    A.SetParamValue(cprDatabase, S.database);
+    A.SetParamValue(cprUserName, S.user);
+    A.SetParamValue(cprPassword, S.password);
+    QString ConnStr;
+    qint32 Index = -1;
+    ASSERT_TRUE(Form->ConnectDatabase(S.user, S.password, &A, true, true, ConnStr, Index)) << Messages().toStdString();
+    ASSERT_TRUE(Form->DBConnectionInfoList->IsDatabaseConnected(Index));
+    AddDatabase(QStringLiteral("gridfrm Chosen"));
+    AddDatabase(QStringLiteral("gridfrm Free"));
+    Form->UpdateMRUDBList();
+    Form->DSCombo->setCurrentIndex(Form->DSCombo->findText(QStringLiteral("gridfrm Chosen")));
+
+    TGridFrm& F = List(gfitDatabases);
+    struct TCase {
+        QString Name;
+        bool Changeable;
+    } Cases[] = {{Name, false}, {QStringLiteral("gridfrm Chosen"), false}, {QStringLiteral("gridfrm Free"), true}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name.toStdString());
+        SelectName(C.Name);
+        EXPECT_TRUE(F.InfoBtn->isEnabled());
+        EXPECT_TRUE(F.RenameBtn->isEnabled());
+        EXPECT_EQ(F.DelBtn->isEnabled(), C.Changeable);
+        EXPECT_EQ(F.CloneBtn->isEnabled(), C.Changeable);
+        EXPECT_EQ(F.EditBtn->isEnabled(), C.Changeable);
+    }
+    // Neither the button nor the Delete key deletes the connected one.
+    SelectName(Name);
+    QTest::keyClick(F.Grid, Qt::Key_Delete);
+    EXPECT_TRUE(Prompts->Shown().isEmpty());
+    EXPECT_GE(Form->DBConnectionInfoList->IndexOfName(Name), 0);
+    // A workspace is not imported over a connected database, in either list.
+    EXPECT_TRUE(F.DbActiveConnect());
+    EXPECT_FALSE(F.BtnWorkspaceImport->isEnabled());
+    Frm.reset();
+    EXPECT_FALSE(List(gfitRepositories).BtnWorkspaceImport->isEnabled());
+    Frm.reset();
+    Form->DBConnectionInfoList->DisconnectDatabase(Index);
+}
+
+TEST_F(GridFrm, TheGridNeverHoldsThePassword)
+{
+    AddDatabase(QStringLiteral("gridfrm Secret"), Secret);
+    TGridFrm& F = List(gfitDatabases);
+    for (int R = 0; R < F.Grid->RowCount(); ++R)
+        for (int C = 0; C < F.Grid->ColCount(); ++C)
+            EXPECT_FALSE(F.Grid->Cells(C, R).contains(Secret)) << C << "," << R;
+    QApplication::clipboard()->clear();
+    F.CopyBtnClick();
+    QString Text = QApplication::clipboard()->text();
+    EXPECT_TRUE(Text.contains(QStringLiteral("gridfrm Secret")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("clerk")));
+    EXPECT_FALSE(Text.contains(Secret));
+    EXPECT_TRUE(Text.startsWith(QStringLiteral("#\t")));
+    // Ctrl+C over a selection of the password cell, and sorting by it.
+    SelectName(QStringLiteral("gridfrm Secret"));
+    F.Grid->SetSelection(TGridRect{2, 1, 7, 1});
+    QTest::keyClick(F.Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(QApplication::clipboard()->text().contains(Secret));
+    F.Grid->SortBy(QStringLiteral("7"));
+    QString Hint, Data;
+    QRect HintRect;
+    const QRect Cell = F.Grid->CellRect(7, 1);
+    F.Grid->CellHintAt(Cell.center(), Hint, Data, HintRect);
+    EXPECT_FALSE(Hint.contains(Secret));
+    // The attributes window shows no password either.
+    const QString Attrs =
+        Form->DBConnectionInfoList->GetItem(0)->ConnectionAttrs()->GetAsList(QStringLiteral("\t"), false, true, false,
+                                                                            false, true, false, false);
+    EXPECT_FALSE(Attrs.contains(Secret));
+}
+
+TEST_F(GridFrm, ExportThenImportIntoAFreshSettingsFolderGivesTheSameLists)
+{
+    AddDatabase(QStringLiteral("gridfrm Sales"), Secret);
+    AddDatabase(QStringLiteral("gridfrm Stock"));
+    AddRepository(QStringLiteral("gridfrm R1"), QStringLiteral("gridfrm Sales"));
+    AddRepository(QStringLiteral("gridfrm R2"), QStringLiteral("gridfrm Stock"));
+    const QStringList Before = Snapshot();
+    kmtest::ScratchDir Dir;
+    const QString File = Dir.path() + QStringLiteral("/gridfrm.workspace");
+    {
+        TGridFrm& F = List(gfitDatabases);
+        ChooseFile(File);
+        F.BtnWorkspaceExportClick();
+        EXPECT_TRUE(Prompts->Shown().isEmpty()) << Messages().toStdString();
+        ASSERT_TRUE(QFileInfo(File).size() > 0);
+        // Written through a temporary file: nothing else is left in the folder.
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("gridfrm.workspace")});
+    }
+    Frm.reset();
+    CloseMain();
+    // A fresh settings folder of the same user: the key that protects the passwords stays.
+    const QString KeyFolder = ProtectionKeyFolder();
+    FreshConfig = std::make_unique<apptest::TConfigDir>();
+    SetProtectionKeyFolder(KeyFolder);
+    OpenMain();
+    ASSERT_NE(QFileInfo(Form->WorkspaceFileName()).path(), QFileInfo(File).path());
+    ASSERT_TRUE(DatabaseNames().isEmpty());
+    TGridFrm& F = List(gfitRepositories);
+    ASSERT_TRUE(F.BtnWorkspaceImport->isEnabled());
+    ChooseFile(File);
+    // The start repository is selected again: listing the table repository tries its server,
+    // which does not exist here, and says so.
+    Prompts->Answer(IDOK);
+    F.BtnWorkspaceImportClick();
+    EXPECT_FALSE(Messages().contains(QStringLiteral("could not be read"))) << Messages().toStdString();
+    EXPECT_EQ(Snapshot(), Before);
+    EXPECT_EQ(F.Grid->RowCount(), 3);
+    EXPECT_GE(Form->DSCombo->findText(QStringLiteral("gridfrm Stock")), 0);
+}
+
+TEST_F(GridFrm, AFailingExportNamesTheFileAndAHalfReadImportChangesNothing)
+{
+    AddDatabase(QStringLiteral("gridfrm Sales"), Secret);
+    AddRepository(QStringLiteral("gridfrm R1"), QStringLiteral("gridfrm Sales"));
+    AddRepository(QStringLiteral("gridfrm R2"), QStringLiteral("gridfrm Sales"));
+    kmtest::ScratchDir Dir;
+    TGridFrm& F = List(gfitDatabases);
+
+    // The chosen file can not be written (a folder took its name once the dialog closed): the
+    // error names the file.
+    const QString Bad = Dir.path() + QStringLiteral("/gridfrm.workspace");
+    apptest::WhenShown<QFileDialog>([Bad](QFileDialog* D) {
+        D->selectFile(Bad);
+        static_cast<QDialog*>(D)->accept();
+        QDir().mkpath(Bad);
+    });
+    Prompts->Answer(IDOK);
+    F.BtnWorkspaceExportClick();
+    ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
+    EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);
+    EXPECT_TRUE(Prompts->Shown()[0].Message.contains(QDir::toNativeSeparators(Bad))) << Messages().toStdString();
+    EXPECT_TRUE(QFileInfo(Bad).isDir());
+
+    // A good export, then the lists change, then the file is cut inside its repositories.
+    const QString Good = Dir.path() + QStringLiteral("/good.workspace");
+    ChooseFile(Good);
+    F.BtnWorkspaceExportClick();
+    ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
+    QByteArray Bytes = apptest::FileBytes(Good);
+    ASSERT_GT(Bytes.size(), 64);
+    const QString Cut = Dir.path() + QStringLiteral("/cut.workspace");
+    {
+        QFile C(Cut);
+        ASSERT_TRUE(C.open(QIODevice::WriteOnly));
+        C.write(Bytes.left(Bytes.size() - 24));
+    }
+    AddDatabase(QStringLiteral("gridfrm New"));
+    Form->ReportRepositoryList->Delete(0);
+    F.UpdateDBInfo();
+    const QStringList Before = Snapshot();
+    ChooseFile(Cut);
+    Prompts->Answer(IDOK);
+    F.BtnWorkspaceImportClick();
+    ASSERT_EQ(Prompts->Shown().size(), 2) << Messages().toStdString();
+    EXPECT_TRUE(Prompts->Shown()[1].Message.contains(QDir::toNativeSeparators(Cut))) << Messages().toStdString();
+    EXPECT_EQ(Snapshot(), Before);
+    EXPECT_EQ(F.Grid->RowCount(), 3);
+}
+
+TEST_F(GridFrm, EditingADatabaseKeepsItsPassword)
+{
+    TDBConnectionInfo* Pg = AddDatabase(QStringLiteral("gridfrm Pg"), Secret);
+    struct TCase {
+        TDBConnectionInfo* Entry;
+        QString Database;
+        QString Type; // the database type afterwards (empty: not looked at)
+    } Cases[] = {{Pg, QStringLiteral("archive"), QString()}};
+    TGridFrm& F = List(gfitDatabases);
+    F.hide();
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Database.toStdString());
+        SelectName(C.Entry->Name());
+        ASSERT_TRUE(F.EditBtn->isEnabled());
+        QString Shown;
+        apptest::WhenShown<TGridFrm>([&](TGridFrm* D) {
+            EXPECT_EQ(D->InfoType, gfitDatabaseEdit);
+            EXPECT_FALSE(D->OKBtn->isEnabled());
+            for (int R = 0; R < D->Grid->RowCount(); ++R) {
+                Shown += D->Grid->Cells(0, R) + u'=' + D->Grid->Cells(1, R) + u';';
+                if (D->Grid->Cells(0, R) == ConnectionParameterToStr(cprDatabase)) {
+                    D->Grid->SetCol(1);
+                    D->Grid->SetRow(R);
+                    D->Grid->SetCells(1, R, C.Database);
+                    D->ApplyGridToAttrs();
+                }
+            }
+            EXPECT_TRUE(D->OKBtn->isEnabled());
+            D->OKBtn->click();
+        });
+        F.InfoBtnClick(true);
+        EXPECT_FALSE(Shown.contains(Secret));
+        EXPECT_EQ(C.Entry->DBName(), C.Database);
+        if (!C.Type.isEmpty())
+            EXPECT_EQ(C.Entry->ConnectionAttrs()->GetParamValue(cprDbType), C.Type);
+    }
+    EXPECT_EQ(Pg->Password(), Secret);
+    EXPECT_EQ(Pg->Name(), QStringLiteral("gridfrm Pg"));
+}
+
+TEST_F(GridFrm, HelpAndTheMenuCommands)
+{
+    AddDatabase(QStringLiteral("gridfrm Db"));
+    AddRepository(QStringLiteral("gridfrm R"), QStringLiteral("gridfrm Db"));
+    TGridFrm& F = List(gfitDatabases);
+    F.Grid->setFocus();
+    QTest::keyClick(F.Grid, Qt::Key_F1);
+    ASSERT_NE(HelpWindow(), nullptr);
+    const QString Source = HelpWindow()->Browser->source().toString();
+    EXPECT_TRUE(Source.contains(QStringLiteral("/help/service-functions.htm"))) << Source.toStdString();
+    CloseAllHelp();
+    Frm.reset();
+
+    // The menu opens each list modally.
+    for (auto [Item, Title] : {std::pair{Form->NDBHistory, "Registered Databases"},
+                               std::pair{Form->NRepositoryHistory, "Registered Repositories"}}) {
+        ASSERT_TRUE(Item->isEnabled());
+        QString Shown;
+        qint32 Rows = 0;
+        apptest::WhenShown<TGridFrm>([&](TGridFrm* D) {
+            Shown = D->windowTitle();
+            Rows = D->Grid->RowCount();
+            D->reject();
+        });
+        Item->trigger();
+        EXPECT_EQ(Shown, QString::fromLatin1(Title));
+        EXPECT_EQ(Rows, 2);
+    }
+}
+
+} // namespace
