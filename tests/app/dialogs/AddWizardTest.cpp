@@ -1,0 +1,396 @@
+// The report and repository wizard: the Fields step's list commands as one table, the texts it
+// builds (computed-field entries, papers, proposed repository names), the whole report wizard on
+// the example database up to a saved template that the engine loads back, the number edits under
+// a decimal comma, and the repository wizard's checks.
+#include <gtest/gtest.h>
+
+#include "../main/AppTestSupport.h"
+#include "AddWizard.h"
+#include "DialogTestSupport.h"
+#include "KMButton.h"
+#include "KMReport.h"
+#include "KMReport_DataOptions.h"
+#include "KMReport_Options.h"
+#include "KMReport_Params.h"
+#include "Prompt.h"
+#include "RepParams.h"
+#include "TCustomListBox.h"
+#include "Unit1.h"
+#include "kmCombobox.h"
+#include "kmDBConnection.h"
+#include "kmProgramSettings.h"
+#include "kmReportRepository.h"
+#include "kmSQLSynEdit.h"
+#include "kmTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+QStringList Items(const TCustomListBox* L) { return L->ItemTexts(); }
+
+// ---------------------------------------------------------------------------------------------
+// Fields step: one table of list commands.
+
+struct TFieldCase {
+    const char* Name;
+    QStringList Source;
+    QStringList Dest;
+    qint32 SourceSel;
+    qint32 DestSel;
+    const char* Command;  // right, left, all, clear, up, down, addexpr, delexpr
+    QStringList WantDest;
+    qint32 WantSourceSel;
+    qint32 WantDestSel;
+    const char* WantEnabled;  // the enabled buttons: Right Left All Clear Up Down Edit- and deleXpr
+};
+
+const QStringList Src = {QStringLiteral("a : Integer"), QStringLiteral("b : String(10)"), QStringLiteral("c : Float")};
+const QString A = Src[0], B = Src[1], C = Src[2];
+const QString X = QStringLiteral("kst_expr(a+b)");
+
+// WantDestSel -2 and WantEnabled null: not checked (the list picks the row after a removal).
+const TFieldCase FieldCases[] = {
+    {"MoveGoesToNextFree", Src, {}, 0, -1, "right", {A}, 1, -1, "RAC"},
+    {"MoveLastFreeClearsSelection", Src, {A, C}, 1, -1, "right", {A, C, B}, -1, -1, "AC"},
+    {"MoveFromBottomGoesUp", Src, {A}, 2, -1, "right", {A, C}, 1, -1, "RAC"},
+    {"ChosenFieldOnlyBeeps", Src, {A}, 0, -1, "right", {A}, 0, -1, "RAC"},
+    {"AllKeepsOrderAndAppends", Src, {C, X}, 0, -1, "all", {C, X, A, B}, -1, -1, "AC"},
+    {"ClearKeepsExpressions", Src, {A, X, B}, -1, -1, "clear", {X}, -1, -1, "A"},
+    {"UpKeepsSelection", Src, {A, B, C}, -1, 2, "up", {A, C, B}, -1, 1, "LACUD"},
+    {"DownKeepsSelection", Src, {A, B, C}, -1, 0, "down", {B, A, C}, -1, 1, "LACUD"},
+    {"LeftRemoves", Src, {A, B}, -1, 1, "left", {A}, -1, -2, nullptr},
+    {"ExpressionAddedAndSelected", Src, {A}, -1, -1, "addexpr", {A, QStringLiteral("kst_expr(quantity * unit_price)")}, -1, 1, "ACUEX"},
+    {"ExpressionDeleted", Src, {A, X}, -1, 1, "delexpr", {A}, -1, -2, nullptr},
+};
+
+class WizardFields : public ::testing::TestWithParam<TFieldCase> {
+protected:
+    void SetUp() override { apptest::EnterBuildProgramInEnglish(); }
+    void TearDown() override { SetProgramFolder(QString()); }
+};
+
+TEST_P(WizardFields, ListCommandGivesListsSelectionAndButtons)
+{
+    const TFieldCase& T = GetParam();
+    TAddWizardFrm F;
+    F.OnEditExpression = [](QString& E, bool ForFields) {
+        EXPECT_TRUE(ForFields);
+        E = QStringLiteral("quantity * unit_price");
+        return true;
+    };
+    F.Steps->setCurrentIndex(TAddWizardFrm::pgFields);
+    for (const QString& S : T.Source)
+        F.FldList->AddItem(S);
+    for (const QString& S : T.Dest)
+        F.DestFldList->AddItem(S);
+    F.FldList->SetItemIndex(T.SourceSel);
+    F.DestFldList->SetItemIndex(T.DestSel);
+    const QString Cmd = QLatin1String(T.Command);
+    if (Cmd == QLatin1String("right"))
+        F.RightBtnClick();
+    else if (Cmd == QLatin1String("left"))
+        F.LeftBtnClick();
+    else if (Cmd == QLatin1String("all"))
+        F.AllBtnClick();
+    else if (Cmd == QLatin1String("clear"))
+        F.ClearBtnClick();
+    else if (Cmd == QLatin1String("up"))
+        F.UpBtnClick();
+    else if (Cmd == QLatin1String("down"))
+        F.DownBtnClick();
+    else if (Cmd == QLatin1String("addexpr"))
+        F.AddExprBtnClick(0);
+    else if (Cmd == QLatin1String("delexpr"))
+        F.AddExprBtnClick(2);
+    F.UpdateFieldButtons();
+    EXPECT_EQ(Items(F.DestFldList), T.WantDest);
+    EXPECT_EQ(F.FldList->ItemIndex(), T.WantSourceSel);
+    if (T.WantDestSel != -2)
+        EXPECT_EQ(F.DestFldList->ItemIndex(), T.WantDestSel);
+    if (T.WantEnabled) {
+        QString Enabled;
+        const std::pair<char, TkmSoftButton*> Buttons[] = {{'R', F.RightBtn}, {'L', F.LeftBtn},   {'A', F.AllBtn},
+                                                           {'C', F.ClearBtn}, {'U', F.UpBtn},     {'D', F.DownBtn},
+                                                           {'E', F.EditExprBtn}, {'X', F.DelExprBtn}};
+        for (const auto& [Letter, Btn] : Buttons)
+            if (Btn->isEnabled())
+                Enabled += QLatin1Char(Letter);
+        EXPECT_EQ(Enabled, QLatin1String(T.WantEnabled)) << T.Name;
+    }
+    EXPECT_EQ(F.NextBtn->isEnabled(), !T.WantDest.isEmpty()) << "Next needs a chosen field";
+}
+
+INSTANTIATE_TEST_SUITE_P(AddWizard, WizardFields, ::testing::ValuesIn(FieldCases),
+                         [](const ::testing::TestParamInfo<TFieldCase>& I) { return std::string(I.param.Name); });
+
+TEST(AddWizard, EntryTextsPapersAndProposedNames)
+{
+    EXPECT_EQ(TAddWizardFrm::ExpressionEntry(QStringLiteral(" a+b ")), QStringLiteral("kst_expr(a+b)"));
+    EXPECT_EQ(TAddWizardFrm::ExpressionEntry(QStringLiteral("kst_expr(x)")), QStringLiteral("kst_expr(x)"));
+    const QString TwoLines = TAddWizardFrm::ExpressionEntry(QStringLiteral("a +\nb"));
+    EXPECT_FALSE(TwoLines.contains(QLatin1Char('\n'))) << TwoLines.toStdString();
+    EXPECT_EQ(TAddWizardFrm::EntryExpression(TwoLines).simplified(), QStringLiteral("a + b"));
+    EXPECT_EQ(TAddWizardFrm::EntryName(QStringLiteral("NAME : String(40)")), QStringLiteral("NAME"));
+    EXPECT_EQ(TAddWizardFrm::PaperEntry(QStringLiteral("A4"), 2100, 2970), QStringLiteral("A4  (210x297 mm)"));
+    EXPECT_EQ(TAddWizardFrm::PaperEntryName(QStringLiteral("A4  (210x297 mm)")), QStringLiteral("A4"));
+    EXPECT_EQ(TAddWizardFrm::ProposedDatabaseName(QStringLiteral("Sales"), QStringLiteral("SELECT * FROM Orders"),
+                                                  ddPGSQL, QStringLiteral("DOC")),
+              QStringLiteral("Sales Orders.DOC"));
+    EXPECT_EQ(TAddWizardFrm::ProposedDatabaseName(QStringLiteral("Sales"), QStringLiteral("select 1"), ddPGSQL,
+                                                  QStringLiteral("DOC")),
+              QStringLiteral("Sales DOC"));
+    EXPECT_EQ(TAddWizardFrm::ProposedFolderName(QStringLiteral("/srv/reports/Monthly/")), QStringLiteral("Monthly"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// With the main window: the example database.
+
+class WizardRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::EnterBuildProgramInEnglish();
+        Form = new TForm1();
+        Form->resize(1000, 700);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != QStringLiteral("Kestrimund"); }, 10000));
+        QTest::qWait(200);
+    }
+    void TearDown() override
+    {
+        delete Form;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetProgramFolder(QString());
+    }
+    // The example database as a registered database of the wizard.
+    void ChooseExampleDb(TAddWizardFrm& W)
+    {
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
+        A.SetParamValue(cprName, DbName);
+        A.SetParamValue(cprDatabase, apptest::ExampleDb());
+        W.SelectDB(&A);
+    }
+    apptest::TConfigDir Config;
+    TForm1* Form = nullptr;
+    const QString DbName = kmtest::UniqueName(QStringLiteral("wizard examples"));
+};
+
+TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("new.dtt"));
+    TAddWizardFrm W(Form);
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    ChooseExampleDb(W);
+    W.Memo->SetText(QStringLiteral("select * from order_line_details where order_date >= :d1"));
+    // Next from the editor does nothing: accelerators typed there never move on.
+    W.Memo->setFocus();
+    QApplication::processEvents();
+    if (W.Memo->hasFocus()) {
+        W.NextBtnClick();
+        EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgDatabase);
+        QTest::keyClick(W.Memo, Qt::Key_Escape);
+        EXPECT_TRUE(W.isVisible()) << "Esc in the editor leaves the wizard open";
+    }
+    W.NextBtn->setFocus();
+    // The statement's parameter is asked when the data set opens.
+    Form->OnAskQueryParamValue = [](QWidget*, TDbEngine, TDBDrv, TkmSQLParam& P) {
+        P.Datatype = ftString;
+        P.IsNull = false;
+        P.Value = QStringLiteral("2023-01-01");
+        return true;
+    };
+    bool ParamsShown = false;
+    apptest::WhenShown<TRepParamFrm>([&](TRepParamFrm* P) {
+        ParamsShown = true;
+        EXPECT_EQ(P->ListBox1->Count(), 1);
+        P->OkBtnClick();
+    });
+    W.NextBtnClick();
+    EXPECT_TRUE(ParamsShown) << "the parameters editor opens with the statement's parameter";
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+    ASSERT_NE(W.DataSet(), nullptr);
+    const QStringList Fields = Items(W.FldList);
+    EXPECT_TRUE(Fields.contains(QStringLiteral("order_no : String(0)")) || Fields.filter(QStringLiteral("order_no : ")).size() == 1)
+        << Fields.join(QLatin1Char('|')).toStdString();
+    // Chosen fields and a computed one.
+    for (const char* Name : {"order_no", "customer_name", "quantity"}) {
+        const QStringList Hit = Fields.filter(QRegularExpression(QStringLiteral("^%1 : ").arg(QLatin1String(Name))));
+        ASSERT_EQ(Hit.size(), 1) << Name;
+        W.FldList->SetItemIndex(W.FldList->IndexOf(Hit.first()));
+        W.RightBtnClick();
+    }
+    W.OnEditExpression = [](QString& E, bool) {
+        E = QStringLiteral("quantity * unit_price");
+        return true;
+    };
+    W.AddExprBtnClick(0);
+    ASSERT_EQ(W.DestFldList->Count(), 4);
+    EXPECT_EQ(W.DestFldList->ItemText(3), QStringLiteral("kst_expr(quantity * unit_price)"));
+    // Back and forward unchanged keeps the chosen fields.
+    W.BackBtnClick();
+    W.NextBtnClick();
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+    EXPECT_EQ(W.DestFldList->Count(), 4) << "an unchanged data set keeps the target list";
+    W.NextBtnClick();  // schema
+    W.SchemeCombo->setCurrentIndex(2);
+    W.NextBtnClick();  // printer
+    W.NextBtnClick();  // page
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgPage);
+    W.LandscapeBtn->setChecked(true);
+    W.UpDown6Up->click();
+    W.Edit1->setText(QStringLiteral("14"));
+    W.UpDownUp[0]->click();
+    W.UpDownDown[2]->click();
+    EXPECT_EQ(W.Edit1->text(), QStringLiteral("14.10"));
+    W.NextBtnClick();  // properties
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgProperties);
+    EXPECT_TRUE(W.DescrMemo->toPlainText().startsWith(QStringLiteral("Query based report for")));
+    W.AuthorEdit->setText(QStringLiteral("Wizard Test"));
+    W.TitleMemo->setPlainText(QStringLiteral("Order lines"));
+    // A cancelled save keeps the wizard open; the second Finish stores one layout.
+    apptest::WhenShown<QFileDialog>([](QFileDialog* D) { static_cast<QDialog*>(D)->reject(); });
+    W.NextBtnClick();
+    EXPECT_TRUE(W.isVisible());
+    EXPECT_EQ(W.result(), 0);
+    apptest::WhenShown<QFileDialog>([&File](QFileDialog* D) {
+        D->selectFile(File);
+        static_cast<QDialog*>(D)->accept();
+    });
+    W.NextBtnClick();
+    EXPECT_EQ(W.result(), int(QDialog::Accepted));
+    EXPECT_EQ(W.FileName, File);
+    ASSERT_TRUE(QFileInfo(File).isFile());
+    EXPECT_EQ(Settings.LastAddWizardDBName, DbName);
+
+    TKMReport Loaded(nullptr);
+    Loaded.LoadFromFile(File);
+    EXPECT_TRUE(Loaded.PageOptions()->Landscape());
+    EXPECT_EQ(Loaded.PageOptions()->ColumnCount(), 2);
+    EXPECT_NEAR(Loaded.PageOptions()->LeftMarginMM(), 14.1, 0.001);
+    EXPECT_NEAR(Loaded.PageOptions()->TopMarginMM(), 13.9, 0.001);
+    EXPECT_EQ(Loaded.ReportOptions()->Author(), QStringLiteral("Wizard Test"));
+    EXPECT_EQ(Loaded.ReportOptions()->Format(), rfText);
+    EXPECT_EQ(Loaded.DataOptions()->DatasetText(),
+              QStringLiteral("select * from order_line_details where order_date >= :d1"));
+    ASSERT_NE(Loaded.DataOptions()->ParamList(), nullptr);
+    EXPECT_EQ(Loaded.DataOptions()->ParamList()->Count(), 1);
+    const QString Text = QString::fromUtf8(apptest::FileBytes(File));
+    EXPECT_TRUE(Text.contains(QStringLiteral("customer_name")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("quantity * unit_price")));
+    EXPECT_EQ(Text.count(QStringLiteral("Order lines")), 1) << "one layout after two Finish runs";
+}
+
+TEST_F(WizardRun, DecimalCommaMarginsAreReadBackAndABadOneStopsFinish)
+{
+    TAddWizardFrm W(Form);
+    W.FormatSettings.DecimalSeparator = QLatin1Char(',');
+    W.Edit1->setText(QStringLiteral("14"));
+    W.UpDownClick(0, true);
+    EXPECT_EQ(W.Edit1->text(), QStringLiteral("14,10"));
+    W.UpDownClick(0, true);
+    EXPECT_EQ(W.Edit1->text(), QStringLiteral("14,20"));
+    // A margin that is no number is named, focused and nothing is stored.
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    W.Edit3->setText(QStringLiteral("abc"));
+    W.Steps->setCurrentIndex(TAddWizardFrm::pgProperties);
+    const qint32 CharsetBefore = Settings.DefaultCharset;
+    W.CharsetCombo->setCurrentIndex(CharsetBefore == 5 ? 6 : 5);
+    TPromptScript Prompts;
+    Prompts.Answer(1);
+    W.NextBtnClick();
+    ASSERT_EQ(Prompts.Shown().size(), 1);
+    EXPECT_TRUE(Prompts.Shown().first().Message.contains(QStringLiteral("abc")));
+    EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgPage);
+    EXPECT_EQ(Settings.DefaultCharset, CharsetBefore) << "nothing is copied before the numbers are checked";
+    EXPECT_TRUE(W.FileName.isEmpty());
+}
+
+TEST_F(WizardRun, RepositoryWizardChecksFolderAndName)
+{
+    TAddWizardFrm W(Form);
+    W.SetupRepositoryWizard();
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    EXPECT_TRUE(W.BtnFolder->isChecked());
+    W.EdtFolder->setText(QStringLiteral("/no/such/folder/anywhere"));
+    {
+        TPromptScript Prompts;
+        Prompts.Answer(1);
+        W.NextBtnClick();
+        ASSERT_EQ(Prompts.Shown().size(), 1);
+        EXPECT_TRUE(Prompts.Shown().first().Message.contains(QStringLiteral("/no/such/folder/anywhere")));
+        EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgDatabase);
+    }
+    QTemporaryDir Dir;
+    const QString Folder = Dir.filePath(QStringLiteral("Monthly Reports"));
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    W.EdtFolder->setText(Folder);
+    W.NextBtnClick();
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgReposName);
+    EXPECT_EQ(W.EdtName->text(), QStringLiteral("Monthly Reports"));
+    // An existing name in other letter case, then an empty one, are refused.
+    ASSERT_TRUE(Form->ReportRepositoryList && Form->ReportRepositoryList->Count() > 0);
+    const QString Existing = Form->ReportRepositoryList->GetItem(0)->Name();
+    W.EdtName->setText(Existing.toUpper());
+    {
+        TPromptScript Prompts;
+        Prompts.Answer(1);
+        Prompts.Answer(1);
+        W.NextBtnClick();
+        W.EdtName->setText(QStringLiteral("  "));
+        W.NextBtnClick();
+        ASSERT_EQ(Prompts.Shown().size(), 2);
+        EXPECT_TRUE(Prompts.Shown()[0].Message.contains(Existing.toUpper()));
+        EXPECT_EQ(W.result(), 0);
+    }
+    W.EdtName->setText(QStringLiteral("Wizard Folder Repository"));
+    W.NextBtnClick();
+    EXPECT_EQ(W.result(), int(QDialog::Accepted));
+    // Key field names with ";" and quotes come back unchanged through the repository.
+    const QStringList Keys = {QStringLiteral("a;b"), QStringLiteral("q\"x"), QStringLiteral("plain")};
+    TkmReportRepository Repo;
+    Repo.SetKeyFieldNames(KeyValuesToText(Keys));
+    QStringList Back;
+    Repo.GetKeyFieldNamesList(Back);
+    EXPECT_EQ(Back, Keys);
+}
+
+TEST_F(WizardRun, RepositoryWizardRefusesAFileSystemConnection)
+{
+    TAddWizardFrm W(Form);
+    W.SetupRepositoryWizard();
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    W.BtnDatabase->setChecked(true);
+    TConnectionAttrs A;
+    A.Initialize(dbtFileSystem, ddUnknown, dntUnknown);
+    A.SetParamValue(cprName, kmtest::UniqueName(QStringLiteral("wizard folder")));
+    W.SelectDB(&A);
+    TPromptScript Prompts;
+    Prompts.Answer(1);
+    W.NextBtnClick();
+    ASSERT_EQ(Prompts.Shown().size(), 1);
+    EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgDatabase);
+}
+
+} // namespace
