@@ -322,7 +322,6 @@ void TAddWizardFrm::FormCreate()
     Memo = Named(new TSQLEdit(DSPanel), "Memo");
     Memo->setToolTip(Lang(522, "Right-click for more commands"));
     Memo->setUndoRedoEnabled(true);
-    Memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
     Memo->setTabWidth(2);
     Memo->setMarginLineNumbers(0, true);
     Memo->setMarginWidth(0, QStringLiteral("0000"));
@@ -378,7 +377,7 @@ void TAddWizardFrm::FormCreate()
     for (TCustomListBox* L : {FldList, DestFldList}) {
         L->SetItemHeight(ItemH);
         L->OnDrawItem = [this, L](QObject*, QPainter& Canvas, qint32 Index, const QRect& Rect, TOwnerDrawState State) {
-            DrawListItem(L, Canvas, Index, Rect, State & odSelected);
+            DrawListItem(L, Canvas, Index, Rect, State.testFlag(odSelected));
         };
         L->installEventFilter(this);
     }
@@ -1126,7 +1125,7 @@ bool TAddWizardFrm::DatabaseStepNext()
     } else {
         DO->UpdateParams();
         if (DO->ParamList()->Count() > 0) {
-            TkmParamList Params;
+            TkmParamList Params(nullptr);
             if (EditReportParams(this, &Params, DSName))
                 DO->SetParamList(&Params);
             else
@@ -1587,7 +1586,7 @@ void TAddWizardFrm::Finish()
         R = Fresh;
     }
     // 3. The query parameters survive the copying of the options.
-    TkmParamList Params;
+    TkmParamList Params(nullptr);
     Params.Assign(R->DataOptions()->ParamList());
     R->DataOptions()->SetDataset(DS.get());
     // 4. Report options.

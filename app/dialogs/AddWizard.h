@@ -18,6 +18,9 @@
 #include <memory>
 
 class QCheckBox;
+class QKeyEvent;
+class QPainter;
+class QShowEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;

@@ -13,6 +13,7 @@
 #include "KMReport_Options.h"
 #include "KMReport_Params.h"
 #include "Prompt.h"
+#include "kmLang.h"
 #include "RepParams.h"
 #include "TCustomListBox.h"
 #include "Unit1.h"
@@ -28,6 +29,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -247,7 +249,13 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     EXPECT_EQ(W.DestFldList->ItemText(3), QStringLiteral("kst_expr(quantity * unit_price)"));
     // Back and forward unchanged keeps the chosen fields.
     W.BackBtnClick();
+    bool AskedAgain = false;
+    apptest::WhenShown<TRepParamFrm>([&AskedAgain](TRepParamFrm* P) {
+        AskedAgain = true;
+        P->OkBtnClick();
+    });
     W.NextBtnClick();
+    EXPECT_TRUE(AskedAgain) << "every Next from the Database step asks the parameters";
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
     EXPECT_EQ(W.DestFldList->Count(), 4) << "an unchanged data set keeps the target list";
     W.NextBtnClick();  // schema
@@ -299,6 +307,133 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     EXPECT_EQ(Text.count(QStringLiteral("Order lines")), 1) << "one layout after two Finish runs";
 }
 
+// Drives a wizard from the Database step on the example database to its last step, with two
+// chosen fields.
+void RunToLastStep(TForm1* Form, TAddWizardFrm& W)
+{
+    Q_UNUSED(Form);
+    W.Memo->SetText(QStringLiteral("select order_no, customer_name, quantity from order_line_details"));
+    W.NextBtn->setFocus();
+    W.NextBtnClick();
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+    W.FldList->SetItemIndex(0);
+    W.RightBtnClick();
+    W.RightBtnClick();
+    for (int I = 0; I < 4; ++I)
+        W.NextBtnClick();
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgProperties);
+}
+
+TEST_F(WizardRun, FinishAddsARowToAPostgreSQLRepositoryAndAsksAgainAfterARefusal)
+{
+    kmtest::ServerConnection Srv(kmtest::Server::PostgreSQL);
+    KM_REQUIRE(Srv.configured(), "PostgreSQL server not configured");
+    ASSERT_TRUE(Srv.isOpen()) << Srv.error().toStdString();
+    const kmtest::ServerInfo S = Srv.info();
+    const QString Table = kmtest::UniqueName(QStringLiteral("wizard_repo")).toLower();
+    ASSERT_EQ(Srv.exec(QStringLiteral("create table %1 (id integer primary key, name varchar(40), doc bytea)").arg(Table)),
+              QString());
+    ASSERT_EQ(Srv.exec(QStringLiteral("insert into %1 (id, name) values (1, 'first')").arg(Table)), QString());
+    struct TDrop {
+        kmtest::ServerConnection& C;
+        QString T;
+        ~TDrop() { C.exec(QStringLiteral("drop table if exists ") + T); }
+    } Drop{Srv, Table};
+
+    // The repository on the table, selected in the main window.
+    TConnectionAttrs A;
+    A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
+    const QString PgName = kmtest::UniqueName(QStringLiteral("wizard pg"));
+    A.SetParamValue(cprName, PgName);
+    A.SetParamValue(cprServer, S.host);
+    A.SetParamValue(cprPort, QString::number(S.port));
+    A.SetParamValue(cprDatabase, S.database);
+    A.SetParamValue(cprUserName, S.user);
+    A.SetParamValue(cprPassword, S.password);
+    Form->RegisteredDatabases()->Add(&A);
+    TkmReportRepository* Repo = Form->ReportRepositoryList->Add(QStringLiteral("Wizard PG repository"), PgName, rdstTable,
+                                                                Table, QStringLiteral("doc"));
+    Repo->SetKeyFieldNames(QStringLiteral("id"));
+    Form->ReportRepositoryList->SetItemIndex(Form->ReportRepositoryList->IndexOfName(Repo->Name()));
+    ASSERT_NO_THROW(Repo->GetReportList());
+
+    TAddWizardFrm W(Form);
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    ChooseExampleDb(W);
+    RunToLastStep(Form, W);
+    QList<QStringList> Asked;
+    Form->EditRepositoryFieldValues = [&Asked](QWidget*, qint32 Mode, QStringList& Values, const QString& FileName,
+                                               TkmReportRepository*) {
+        EXPECT_EQ(Mode, 2);
+        EXPECT_TRUE(FileName.isEmpty());
+        Asked << Values;
+        if (Asked.size() == 1)
+            Values = {QStringLiteral("id=1"), QStringLiteral("name=dup")};
+        else
+            Values = {QStringLiteral("id=2"), QStringLiteral("name=a;b")};
+        return true;
+    };
+    TPromptScript Prompts;
+    Prompts.Answer(1);
+    W.NextBtnClick();
+    Form->EditRepositoryFieldValues = nullptr;
+    ASSERT_EQ(Asked.size(), 2);
+    EXPECT_EQ(Asked[1], (QStringList{QStringLiteral("id=1"), QStringLiteral("name=dup")})) << "asked again with the values entered";
+    ASSERT_EQ(Prompts.Shown().size(), 1);
+    EXPECT_TRUE(Prompts.Shown().first().Message.contains(QStringLiteral("KMR-11003")))
+        << Prompts.Shown().first().Message.toStdString();
+    EXPECT_EQ(W.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(W.FileName.isEmpty());
+    EXPECT_EQ(W.RepositoryKeyFieldValues, QStringLiteral("id=2;\"name=a;b\""));
+
+    qputenv("PGPASSWORD", S.password.toUtf8());
+    const kmtest::ProcessResult R = kmtest::RunProcess(
+        QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-h"), S.host,
+                                 QStringLiteral("-p"), QString::number(S.port), QStringLiteral("-U"), S.user,
+                                 QStringLiteral("-d"), S.database, QStringLiteral("-c"),
+                                 QStringLiteral("select id, name, length(doc) > 0 from %1 order by id").arg(Table)});
+    ASSERT_EQ(R.exitCode, 0) << R.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(R.out).trimmed(), QStringLiteral("1|first|\n2|a;b|t"));
+    // The stored template loads in the engine.
+    const kmtest::ProcessResult Doc = kmtest::RunProcess(
+        QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-h"), S.host,
+                                 QStringLiteral("-p"), QString::number(S.port), QStringLiteral("-U"), S.user,
+                                 QStringLiteral("-d"), S.database, QStringLiteral("-c"),
+                                 QStringLiteral("select encode(doc, 'hex') from %1 where id = 2").arg(Table)});
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("row.dtt"));
+    {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QByteArray::fromHex(Doc.out.trimmed()));
+    }
+    TKMReport Loaded(nullptr);
+    ASSERT_NO_THROW(Loaded.LoadFromFile(File));
+    EXPECT_EQ(Loaded.DataOptions()->DatasetText(),
+              QStringLiteral("select order_no, customer_name, quantity from order_line_details"));
+}
+
+TEST_F(WizardRun, PrinterStepListsTheBinsAndPapersOfTheChosenQueue)
+{
+    const QString Queue = qEnvironmentVariable("KM_TEST_PRINTER_TRAYS");
+    KM_REQUIRE(!Queue.isEmpty(), "CUPS test queue not configured");
+    TAddWizardFrm W(Form);
+    const qint32 Index = W.PrnCombo->findText(Queue);
+    ASSERT_GE(Index, 0) << "the printer box lists the queue";
+    EXPECT_EQ(W.PrnCombo->itemText(W.PrnCombo->count() - 1), GetLangStr(40072)) << "the default printer entry comes last";
+    W.PrnCombo->setCurrentIndex(Index);
+    QStringList Bins;
+    for (qint32 I = 0; I < W.PaperSourceEdit->count(); ++I)
+        Bins << W.PaperSourceEdit->itemText(I);
+    EXPECT_GE(Bins.size(), 3) << Bins.join(QLatin1Char('|')).toStdString();
+    QStringList Papers;
+    for (qint32 I = 0; I < W.PaperSizeEdit->count(); ++I)
+        Papers << W.PaperSizeEdit->itemText(I);
+    EXPECT_TRUE(Papers.contains(QStringLiteral("A4  (210x297 mm)"))) << Papers.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(W.PaperSizeEdit->currentIndex(), -1) << "no paper is chosen for the user";
+}
+
 TEST_F(WizardRun, DecimalCommaMarginsAreReadBackAndABadOneStopsFinish)
 {
     TAddWizardFrm W(Form);
@@ -315,11 +450,13 @@ TEST_F(WizardRun, DecimalCommaMarginsAreReadBackAndABadOneStopsFinish)
     W.Steps->setCurrentIndex(TAddWizardFrm::pgProperties);
     const qint32 CharsetBefore = Settings.DefaultCharset;
     W.CharsetCombo->setCurrentIndex(CharsetBefore == 5 ? 6 : 5);
+    W.NextBtn->setFocus();
     TPromptScript Prompts;
     Prompts.Answer(1);
     W.NextBtnClick();
     ASSERT_EQ(Prompts.Shown().size(), 1);
     EXPECT_TRUE(Prompts.Shown().first().Message.contains(QStringLiteral("abc")));
+    EXPECT_TRUE(W.Edit3->hasFocus() || !W.isActiveWindow()) << "the bad edit has the focus";
     EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgPage);
     EXPECT_EQ(Settings.DefaultCharset, CharsetBefore) << "nothing is copied before the numbers are checked";
     EXPECT_TRUE(W.FileName.isEmpty());
