@@ -219,6 +219,7 @@ void TAddWizardFrm::FormCreate()
     // The tabs only show where the user is: Back and Next move between the steps.
     Steps->tabBar()->setAttribute(Qt::WA_TransparentForMouseEvents);
     Steps->tabBar()->setFocusPolicy(Qt::NoFocus);
+    Steps->setMinimumHeight(348);
     PnlGrid = Named(new QWidget(Splitter), "PnlGrid");
     auto* GridLay = new QVBoxLayout(PnlGrid);
     GridLay->setContentsMargins(0, 0, 0, 0);
@@ -321,7 +322,6 @@ void TAddWizardFrm::FormCreate()
     Kinds->addWidget(SaveTextBtn);
     Memo = Named(new TSQLEdit(DSPanel), "Memo");
     Memo->setToolTip(Lang(522, "Right-click for more commands"));
-    Memo->setUndoRedoEnabled(true);
     Memo->setTabWidth(2);
     Memo->setMarginLineNumbers(0, true);
     Memo->setMarginWidth(0, QStringLiteral("0000"));

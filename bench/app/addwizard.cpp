@@ -3,6 +3,7 @@
 // screen. Only the rows on screen are to be read, so the time does not grow with the row count;
 // the rows fetched by then are counted.
 #include "AddWizard.h"
+#include "KMButton.h"
 #include "Prompt.h"
 #include "TCustomListBox.h"
 #include "Unit1.h"

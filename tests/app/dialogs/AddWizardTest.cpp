@@ -14,6 +14,7 @@
 #include "KMReport_Params.h"
 #include "Prompt.h"
 #include "kmLang.h"
+#include "kmMenu.h"
 #include "RepParams.h"
 #include "TCustomListBox.h"
 #include "Unit1.h"
@@ -62,22 +63,22 @@ struct TFieldCase {
 };
 
 const QStringList Src = {QStringLiteral("a : Integer"), QStringLiteral("b : String(10)"), QStringLiteral("c : Float")};
-const QString A = Src[0], B = Src[1], C = Src[2];
-const QString X = QStringLiteral("kst_expr(a+b)");
+const QString FA = Src[0], FB = Src[1], FC = Src[2];
+const QString FX = QStringLiteral("kst_expr(a+b)");
 
 // WantDestSel -2 and WantEnabled null: not checked (the list picks the row after a removal).
 const TFieldCase FieldCases[] = {
-    {"MoveGoesToNextFree", Src, {}, 0, -1, "right", {A}, 1, -1, "RAC"},
-    {"MoveLastFreeClearsSelection", Src, {A, C}, 1, -1, "right", {A, C, B}, -1, -1, "AC"},
-    {"MoveFromBottomGoesUp", Src, {A}, 2, -1, "right", {A, C}, 1, -1, "RAC"},
-    {"ChosenFieldOnlyBeeps", Src, {A}, 0, -1, "right", {A}, 0, -1, "RAC"},
-    {"AllKeepsOrderAndAppends", Src, {C, X}, 0, -1, "all", {C, X, A, B}, -1, -1, "AC"},
-    {"ClearKeepsExpressions", Src, {A, X, B}, -1, -1, "clear", {X}, -1, -1, "A"},
-    {"UpKeepsSelection", Src, {A, B, C}, -1, 2, "up", {A, C, B}, -1, 1, "LACUD"},
-    {"DownKeepsSelection", Src, {A, B, C}, -1, 0, "down", {B, A, C}, -1, 1, "LACUD"},
-    {"LeftRemoves", Src, {A, B}, -1, 1, "left", {A}, -1, -2, nullptr},
-    {"ExpressionAddedAndSelected", Src, {A}, -1, -1, "addexpr", {A, QStringLiteral("kst_expr(quantity * unit_price)")}, -1, 1, "ACUEX"},
-    {"ExpressionDeleted", Src, {A, X}, -1, 1, "delexpr", {A}, -1, -2, nullptr},
+    {"MoveGoesToNextFree", Src, {}, 0, -1, "right", {FA}, 1, -1, "RAC"},
+    {"MoveLastFreeClearsSelection", Src, {FA, FC}, 1, -1, "right", {FA, FC, FB}, -1, -1, "AC"},
+    {"MoveFromBottomGoesUp", Src, {FA}, 2, -1, "right", {FA, FC}, 1, -1, "RAC"},
+    {"ChosenFieldOnlyBeeps", Src, {FA}, 0, -1, "right", {FA}, 0, -1, "RAC"},
+    {"AllKeepsOrderAndAppends", Src, {FC, FX}, 0, -1, "all", {FC, FX, FA, FB}, -1, -1, "AC"},
+    {"ClearKeepsExpressions", Src, {FA, FX, FB}, -1, -1, "clear", {FX}, -1, -1, "A"},
+    {"UpKeepsSelection", Src, {FA, FB, FC}, -1, 2, "up", {FA, FC, FB}, -1, 1, "LACUD"},
+    {"DownKeepsSelection", Src, {FA, FB, FC}, -1, 0, "down", {FB, FA, FC}, -1, 1, "LACUD"},
+    {"LeftRemoves", Src, {FA, FB}, -1, 1, "left", {FA}, -1, -2, nullptr},
+    {"ExpressionAddedAndSelected", Src, {FA}, -1, -1, "addexpr", {FA, QStringLiteral("kst_expr(quantity * unit_price)")}, -1, 1, "ACUEX"},
+    {"ExpressionDeleted", Src, {FA, FX}, -1, 1, "delexpr", {FA}, -1, -2, nullptr},
 };
 
 class WizardFields : public ::testing::TestWithParam<TFieldCase> {
@@ -510,6 +511,82 @@ TEST_F(WizardRun, RepositoryWizardChecksFolderAndName)
     QStringList Back;
     Repo.GetKeyFieldNamesList(Back);
     EXPECT_EQ(Back, Keys);
+}
+
+TEST_F(WizardRun, RepositoryWizardOnATableChecksTheReportAndKeyFields)
+{
+    TAddWizardFrm W(Form);
+    W.SetupRepositoryWizard();
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    W.BtnDatabase->setChecked(true);
+    ChooseExampleDb(W);
+    W.Memo->SetText(QStringLiteral("SELECT * FROM reports"));
+    W.NextBtn->setFocus();
+    W.NextBtnClick();
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+    EXPECT_TRUE(W.Steps->isTabVisible(TAddWizardFrm::pgFields));
+    EXPECT_FALSE(W.Steps->isTabVisible(TAddWizardFrm::pgSchema));
+    // Key fields alone do not let the step go on: the report field is needed.
+    W.FldList->SetItemIndex(W.FldList->IndexOf(Items(W.FldList).filter(QStringLiteral("ID : ")).value(0)));
+    W.RightBtnClick();
+    EXPECT_FALSE(W.NextBtn->isEnabled());
+    // A short text field cannot hold reports.
+    W.CmbReportField->setCurrentText(QStringLiteral("Name"));
+    EXPECT_TRUE(W.NextBtn->isEnabled());
+    {
+        TPromptScript Prompts;
+        Prompts.Answer(1);
+        W.NextBtnClick();
+        ASSERT_EQ(Prompts.Shown().size(), 1);
+        EXPECT_EQ(Prompts.Shown().first().Message, GetLangStr(80));
+        EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+    }
+    // The report field cannot be a key field.
+    W.CmbReportField->setCurrentText(QStringLiteral("ReportContent"));
+    W.FldList->SetItemIndex(W.FldList->IndexOf(Items(W.FldList).filter(QStringLiteral("ReportContent : ")).value(0)));
+    W.RightBtnClick();
+    {
+        TPromptScript Prompts;
+        Prompts.Answer(1);
+        W.NextBtn->setFocus();
+        W.NextBtnClick();
+        ASSERT_EQ(Prompts.Shown().size(), 1);
+        EXPECT_EQ(Prompts.Shown().first().Message, GetLangStr(92));
+        EXPECT_EQ(W.DestFldList->ItemIndex(), 1) << "the offending key field is selected";
+    }
+    W.LeftBtnClick();
+    W.NextBtn->setFocus();
+    W.NextBtnClick();
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgReposName);
+    EXPECT_EQ(W.EdtName->text(), DbName + QStringLiteral(" reports.ReportContent"));
+    W.BackBtnClick();
+    EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+}
+
+TEST_F(WizardRun, MainWindowCommandsOpenTheWizards)
+{
+    ASSERT_TRUE(Form->NNew->isEnabled());
+    ASSERT_TRUE(Form->NDir->isEnabled());
+    QString Caption;
+    bool Reachable = false;
+    apptest::WhenShown<TAddWizardFrm>([&](TAddWizardFrm* W) {
+        Caption = W->windowTitle();
+        Reachable = AddWizardFrm == W && W->WizardType == awtReport;
+        W->reject();
+    });
+    Form->NNew->trigger();
+    EXPECT_TRUE(Reachable);
+    EXPECT_EQ(Caption, GetLangStr(40951));
+    EXPECT_TRUE(AddWizardFrm.isNull());
+    apptest::WhenShown<TAddWizardFrm>([&](TAddWizardFrm* W) {
+        Caption = W->windowTitle();
+        Reachable = W->WizardType == awtRepository && W->Steps->isTabVisible(TAddWizardFrm::pgReposName);
+        W->reject();
+    });
+    Form->NDir->trigger();
+    EXPECT_TRUE(Reachable);
+    EXPECT_EQ(Caption, GetLangStr(20080));
 }
 
 TEST_F(WizardRun, RepositoryWizardRefusesAFileSystemConnection)
