@@ -57,6 +57,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -111,6 +112,16 @@ TkmSoftButton* MakeMoveButton(QWidget* Parent, const char* Name, const QString& 
     }
     B->setFixedSize(Caption.isEmpty() ? 26 : 34, 26);
     return B;
+}
+
+// Runs a handler; an error it raises is shown as an error box instead of leaving the event loop.
+void Guarded(const std::function<void()>& Handler)
+{
+    try {
+        Handler();
+    } catch (const std::exception& E) {
+        ShowPrompt(QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);
+    }
 }
 
 // The Windows character sets in the order of the character set box.
@@ -250,7 +261,8 @@ void TAddWizardFrm::FormCreate()
     Buttons->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
     Main->addLayout(Buttons);
     connect(BackBtn, &QPushButton::clicked, this, [this] { BackBtnClick(); });
-    connect(NextBtn, &QPushButton::clicked, this, [this] { NextBtnClick(); });
+    // Errors of opening a data set or storing the report are shown; the step stays.
+    connect(NextBtn, &QPushButton::clicked, this, [this] { Guarded([this] { NextBtnClick(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
 
@@ -329,8 +341,6 @@ void TAddWizardFrm::FormCreate()
     Memo->setCaretLineBackgroundColor(QColor(255, 255, 225));
     Memo->SetSQLCompletionText(QStringLiteral("SELECT"));
     Memo->setAcceptDrops(true);
-    Memo->installEventFilter(this);
-    Memo->viewport()->installEventFilter(this);
     Memo->SetSQLCompletion(Settings.SQLCompletion);
     Memo->SetFNamesCompletion(Settings.SQLCompletion && Settings.FieldNamesCompletion);
     Memo->SetTNamesCompletion(Settings.SQLCompletion && Settings.TableNamesCompletion);
@@ -352,11 +362,10 @@ void TAddWizardFrm::FormCreate()
     DsLay->addWidget(CmbTableName, 4, 1);
     DsLay->setRowStretch(3, 1);
     DbLay->addWidget(DSPanel, 1);
-    connect(DSCombo, &QComboBox::activated, this, [this] { DSComboChange(); });
-    connect(DSComboBtn, &QToolButton::clicked, this, [this] { DSComboBtnClick(); });
+    connect(DSCombo, &QComboBox::activated, this, [this] { Guarded([this] { DSComboChange(); }); });
+    connect(DSComboBtn, &QToolButton::clicked, this, [this] { Guarded([this] { DSComboBtnClick(); }); });
     connect(OpenTextBtn, &QToolButton::clicked, this, [this] { OpenTextBtnClick(); });
     connect(SaveTextBtn, &QToolButton::clicked, this, [this] { SaveTextBtnClick(); });
-    CmbTableName->installEventFilter(this);
     Steps->addTab(StepDatabase, Lang(563, "Database"));
 
     // --- Fields ----------------------------------------------------------------------------
@@ -379,7 +388,6 @@ void TAddWizardFrm::FormCreate()
         L->OnDrawItem = [this, L](QObject*, QPainter& Canvas, qint32 Index, const QRect& Rect, TOwnerDrawState State) {
             DrawListItem(L, Canvas, Index, Rect, State.testFlag(odSelected));
         };
-        L->installEventFilter(this);
     }
     FldList->OnClick = [this](QObject*) { FldListClick(); };
     DestFldList->OnClick = [this](QObject*) { DestFldListClick(); };
@@ -660,6 +668,9 @@ void TAddWizardFrm::FormCreate()
         DuplexCombo->setCurrentIndex(DuplexCombo->findText(Lang(40428, "(none)")));
     }
     R = new TKMReport(nullptr);
+    // The key handling of the editor, the table box and the lists, once every control exists.
+    for (QObject* O : std::initializer_list<QObject*>{Memo, Memo->viewport(), CmbTableName, FldList, DestFldList})
+        O->installEventFilter(this);
     UpdateMRUDBList();
     UpdateFieldButtons();
     if (WizardHost)
@@ -1293,7 +1304,7 @@ bool TAddWizardFrm::eventFilter(QObject* Watched, QEvent* Event)
         }
     }
     if (Watched == CmbTableName && Event->type() == QEvent::MouseButtonPress)
-        CmbTableNameDropDown();
+        Guarded([this] { CmbTableNameDropDown(); });
     if (Watched == FldList && Event->type() == QEvent::KeyPress) {
         auto* K = static_cast<QKeyEvent*>(Event);
         if (K->key() == Qt::Key_Return || K->key() == Qt::Key_Enter) {

@@ -152,7 +152,7 @@ TEST(AddWizard, EntryTextsPapersAndProposedNames)
     EXPECT_EQ(TAddWizardFrm::PaperEntry(QStringLiteral("A4"), 2100, 2970), QStringLiteral("A4  (210x297 mm)"));
     EXPECT_EQ(TAddWizardFrm::PaperEntryName(QStringLiteral("A4  (210x297 mm)")), QStringLiteral("A4"));
     EXPECT_EQ(TAddWizardFrm::ProposedDatabaseName(QStringLiteral("Sales"), QStringLiteral("SELECT * FROM Orders"),
-                                                  ddPGSQL, QStringLiteral("DOC")),
+                                                  ddMYSQL, QStringLiteral("DOC")),
               QStringLiteral("Sales Orders.DOC"));
     EXPECT_EQ(TAddWizardFrm::ProposedDatabaseName(QStringLiteral("Sales"), QStringLiteral("select 1"), ddPGSQL,
                                                   QStringLiteral("DOC")),
