@@ -1105,7 +1105,7 @@ bool TAddWizardFrm::DatabaseStepNext()
     const bool FileSystem = IsFileSystemDB();
     if (FileSystem && DSCombo->currentText().trimmed().isEmpty())
         DSCombo->setEditText(QStringLiteral("<TEMPLATE_DIR>"));
-    if (WizardType == awtRepository && FileSystem && !DSCombo->currentText().trimmed().isEmpty()) {
+    if (WizardType == awtRepository && FileSystem) {
         // A table repository needs a data set with a report field: a folder of files has none.
         ShowError(Lang(40962, "A database repository needs a database; choose the folder option for report files."),
                   DSCombo);

@@ -151,8 +151,8 @@ TEST(AddWizard, EntryTextsPapersAndProposedNames)
     EXPECT_EQ(TAddWizardFrm::EntryName(QStringLiteral("NAME : String(40)")), QStringLiteral("NAME"));
     EXPECT_EQ(TAddWizardFrm::PaperEntry(QStringLiteral("A4"), 2100, 2970), QStringLiteral("A4  (210x297 mm)"));
     EXPECT_EQ(TAddWizardFrm::PaperEntryName(QStringLiteral("A4  (210x297 mm)")), QStringLiteral("A4"));
-    EXPECT_EQ(TAddWizardFrm::ProposedDatabaseName(QStringLiteral("Sales"), QStringLiteral("SELECT * FROM Orders"),
-                                                  ddMYSQL, QStringLiteral("DOC")),
+    EXPECT_EQ(TAddWizardFrm::ProposedDatabaseName(QStringLiteral("Sales"), QStringLiteral("SELECT * FROM \"Orders\""),
+                                                  ddPGSQL, QStringLiteral("DOC")),
               QStringLiteral("Sales Orders.DOC"));
     EXPECT_EQ(TAddWizardFrm::ProposedDatabaseName(QStringLiteral("Sales"), QStringLiteral("select 1"), ddPGSQL,
                                                   QStringLiteral("DOC")),
@@ -162,6 +162,17 @@ TEST(AddWizard, EntryTextsPapersAndProposedNames)
 
 // ---------------------------------------------------------------------------------------------
 // With the main window: the example database.
+
+// The parameters editor with the string type and a date text for its one parameter.
+void ChooseStringType(TRepParamFrm* P)
+{
+    qint32 Type = -1;
+    for (qint32 I = 0; I < P->TypeCombo->count() && Type < 0; ++I)
+        if (P->TypeCombo->itemText(I).contains(QStringLiteral("String"), Qt::CaseInsensitive))
+            Type = I;
+    P->TypeCombo->setCurrentIndex(qMax(0, Type));
+    P->ValueCombo->setCurrentText(QStringLiteral("2023-01-01"));
+}
 
 class WizardRun : public ::testing::Test {
 protected:
@@ -225,6 +236,7 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     apptest::WhenShown<TRepParamFrm>([&](TRepParamFrm* P) {
         ParamsShown = true;
         EXPECT_EQ(P->ListBox1->Count(), 1);
+        ChooseStringType(P);
         P->OkBtnClick();
     });
     W.NextBtnClick();
@@ -253,6 +265,7 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     bool AskedAgain = false;
     apptest::WhenShown<TRepParamFrm>([&AskedAgain](TRepParamFrm* P) {
         AskedAgain = true;
+        ChooseStringType(P);
         P->OkBtnClick();
     });
     W.NextBtnClick();
@@ -600,6 +613,7 @@ TEST_F(WizardRun, RepositoryWizardRefusesAFileSystemConnection)
     A.Initialize(dbtFileSystem, ddUnknown, dntUnknown);
     A.SetParamValue(cprName, kmtest::UniqueName(QStringLiteral("wizard folder")));
     W.SelectDB(&A);
+    W.NextBtn->setFocus();
     TPromptScript Prompts;
     Prompts.Answer(1);
     W.NextBtnClick();
