@@ -117,6 +117,7 @@ void TForm1::FormCreate()
     PreviewHost = this;
     DesignerHost = this;
     ConnectionHost = this;
+    WizardHost = this;
     // The notice's "Visit Site" opens the page in the user's language.
     UpdateNoticeOpenUrl = [this](const QString& Url) { URLGo(Url); };
     FormatOk = false;
@@ -249,6 +250,8 @@ void TForm1::FormDestroy()
     if (DesignerHost == this)
         DesignerHost = nullptr;
     DesignerHostParts.OpenMainDataSet = nullptr;
+    if (WizardHost == this)
+        WizardHost = nullptr;
     if (ConnectionHost == this)
         ConnectionHost = nullptr;
     UpdateNoticeOpenUrl = nullptr;

@@ -29,6 +29,7 @@
 #include "kmReportRepository.h"
 #include "kmConnectionHost.h"
 #include "kmDesignerHost.h"
+#include "kmWizardHost.h"
 #include "kmPreviewHost.h"
 #include "kmProgramSettings.h"
 #include "kmRegisteredListsHost.h"
@@ -136,7 +137,8 @@ class TForm1 : public QMainWindow,
                public TPreviewHost,
                public TConnectionHost,
                public TDesignerHost,
-               public TRegisteredListsHost {
+               public TRegisteredListsHost,
+               public TWizardHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* Parent = nullptr);
@@ -659,7 +661,7 @@ public:
 
     // The report's data set. PrepareReportDataset builds it on the registered connection without
     // opening it (the previous one is freed first).
-    bool PrepareReportDataset(TkmReportDataOptions* DataOptions, std::unique_ptr<TDataSet>& DataSet);
+    bool PrepareReportDataset(TkmReportDataOptions* DataOptions, std::unique_ptr<TDataSet>& DataSet) override;
     // Opens the report's data source once to test it; on an SQL error shows it and gives its
     // position (ErrLine 0 when the message names none).
     bool ExecuteReportQuery(TkmReportDataOptions* DataOptions, qint32& ErrCol, qint32& ErrLine);
@@ -690,7 +692,7 @@ public:
     void DSComboBtnClick();
     qint32 CheckAddAndSelectMruDb(TConnectionAttrs* ConnectionAttrs);
     void UpdateDbInfoLabels(const TConnectionAttrs* ConnectionAttrs, QLabel* LabelInterface, QLabel* LabelDriver,
-                            QLabel* LabelUserName);
+                            QLabel* LabelUserName) override;
     void DBChanged();
     void GetTableListByDBIndex(qint32 DBIndex, QStringList& TableList, QString& ErrorMsg);
     void DSComboChange();
@@ -851,6 +853,21 @@ public:
     std::function<TSQLEdit*()> WizardSQLEditor;
     // The database combo of the wizard while it shows (with WizardSQLEditor).
     std::function<TKMCombobox*()> WizardDSCombo;
+    // What the report and repository wizard takes from the main window (Unit1_Wizard.cpp).
+    void WizardTableList(const QString& DBName, QStringList& Tables, QString& ErrorMsg) override;
+    void LoadEditorFile(TSQLEdit* Memo, const QString& FileName) override;
+    QString AskSQLFileToOpen() override;
+    void SaveEditorText(TSQLEdit* Memo) override;
+    void AttachWizardEditor(TSQLEdit* Memo, TKMCombobox* DSCombo) override;
+    void ShowStatusText(const QString& Text) override;
+    TkmReportRepositoryList* ReportRepositories() const override { return ReportRepositoryList; }
+    void PropertyValueList(qint32 Code, QStringList& List) override;
+    bool EditWizardExpression(QString& Expr, bool ForFields, TkmReportDataSourceType DataSourceType, TDataSet* DS,
+                              QWidget* Owner) override;
+    // "New...": the report wizard, then the new report shown; "Open Report Repository...": the
+    // repository wizard, then the new repository shown.
+    void AddBtnClick();
+    void DirBtnClick();
 
     // SQL completion: a request at the caret of Memo (Ctrl+Space, or a typed trigger character).
     void SynCompletionProposalExecute(TSQLEdit* Memo);

@@ -148,6 +148,10 @@ void TForm1::CreateMenu()
     On(NUpdate, &TForm1::NUpdateClick);
     On(NSoftwareUpdate, &TForm1::NSoftwareUpdateClick);
     On(NNewDBNovix, &TForm1::NNewDBNovixClick);
+    On(NNew, &TForm1::AddBtnClick);
+    On(NDir, &TForm1::DirBtnClick);
+    AddBtn->OnClick = [this](QObject*) { Guarded([this] { AddBtnClick(); }); };
+    DirBtn->OnClick = [this](QObject*) { Guarded([this] { DirBtnClick(); }); };
     On(NEditDBNovix, &TForm1::NEditDBNovixClick);
     On(NDisableEditing, &TForm1::NDisableEditingClick);
     On(NOptions, &TForm1::NOptionsClick);
@@ -161,10 +165,10 @@ void TForm1::CreateMenu()
 
     // Entries whose commands come with later parts of the program.
     // "Edit in DBNovix..." waits for a loaded report, "Software Update" for a check's result.
-    for (TkmMenuItem* I : {NNew, NEditDBNovix, NSave, NSaveAs, NDelete, NRename, NDuplicate, NEmail,
-                           NFindRep, NFindRepNext, NDir, NBack, NForward, NRefresh, NSoftwareUpdate})
+    for (TkmMenuItem* I : {NEditDBNovix, NSave, NSaveAs, NDelete, NRename, NDuplicate, NEmail,
+                           NFindRep, NFindRepNext, NBack, NForward, NRefresh, NSoftwareUpdate})
         I->setEnabled(false);
-    for (TkmSoftButton* B : {AddBtn, SaveRepBtn, DelBtn, FindRepBtn, DirBtn, RefreshBtn})
+    for (TkmSoftButton* B : {SaveRepBtn, DelBtn, FindRepBtn, RefreshBtn})
         B->setEnabled(false);
     BackBtn->setEnabled(false);
     ForwardBtn->setEnabled(false);

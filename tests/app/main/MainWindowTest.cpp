@@ -200,7 +200,7 @@ TEST_F(MainWindow, CommandsAndShortcutsOfTheMenu)
     for (TkmMenuItem* Item : {Form->NExit, Form->NExplore, Form->NHelpContents, Form->NTasks, Form->NFAQ,
                               Form->NAbout, Form->NDisableEditing, Form->NShowExt, Form->NFlatButtons,
                               Form->NPreview, Form->NInnerPreview, Form->NSave, Form->NSaveAs, Form->NRename,
-                              Form->NRefresh, Form->NUpdate, Form->NNewDBNovix})
+                              Form->NRefresh, Form->NUpdate, Form->NNewDBNovix, Form->NNew, Form->NDir})
         EXPECT_TRUE(Item->isEnabled()) << Item->objectName().toStdString();
     for (TkmMenuItem* Item : {Form->NDelete, Form->NSoftwareUpdate})
         EXPECT_FALSE(Item->isEnabled()) << Item->objectName().toStdString();

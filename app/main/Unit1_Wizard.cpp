@@ -1,0 +1,150 @@
+// The report and repository wizard from the main window: the services the wizard takes from it
+// (the table list of a database, the SQL editor's files, font, popup menu and completion, the
+// status text) and the two commands that run it.
+#include "AddWizard.h"
+#include "ExprFrm.h"
+#include "KMReport_Params.h"
+#include "Unit1.h"
+#include "kmCombobox.h"
+#include "kmDBConnection.h"
+#include "kmMenu.h"
+#include "kmReportRepository.h"
+#include "kmPropertyValues.h"
+#include "kmSQLSynEdit.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace {
+
+// Ctrl+Space in the wizard's editor asks for the completion list as in the main editor.
+class TWizardMemoKeys : public QObject {
+public:
+    TWizardMemoKeys(TForm1* Form, TSQLEdit* Memo) : QObject(Memo), FForm(Form), FMemo(Memo) {}
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == FMemo && Event->type() == QEvent::KeyPress) {
+            auto* K = static_cast<QKeyEvent*>(Event);
+            if ((K->modifiers() & Qt::ControlModifier) && K->key() == Qt::Key_Space) {
+                FForm->SynCompletionProposalExecute(FMemo);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    TForm1* FForm;
+    TSQLEdit* FMemo;
+};
+
+} // namespace
+
+void TForm1::WizardTableList(const QString& DBName, QStringList& Tables, QString& ErrorMsg)
+{
+    GetTableListByDBIndex(DBConnectionInfoList ? DBConnectionInfoList->IndexOfName(DBName) : -1, Tables, ErrorMsg);
+}
+
+void TForm1::LoadEditorFile(TSQLEdit* Memo, const QString& FileName)
+{
+    LoadMemoText(Memo, FileName, QString());
+}
+
+QString TForm1::AskSQLFileToOpen()
+{
+    return OpenTextFile(true);
+}
+
+void TForm1::SaveEditorText(TSQLEdit* Memo)
+{
+    SaveTextFile(Memo, true);
+}
+
+void TForm1::AttachWizardEditor(TSQLEdit* Memo, TKMCombobox* Combo)
+{
+    if (!Memo) {
+        WizardSQLEditor = nullptr;
+        WizardDSCombo = nullptr;
+        return;
+    }
+    QPointer<TSQLEdit> M(Memo);
+    QPointer<TKMCombobox> C(Combo);
+    WizardSQLEditor = [M] { return M.data(); };
+    WizardDSCombo = [C] { return C.data(); };
+    if (DSMemo) {
+        Memo->setFont(DSMemo->font());
+        Memo->setMarginsFont(DSMemo->font());
+        Memo->setColor(DSMemo->color());
+        Memo->setPaper(DSMemo->paper());
+    }
+    Memo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo, &QWidget::customContextMenuRequested, this, [this, Memo](const QPoint& P) {
+        Guarded([this] { MemoPopupPopup(); });
+        MemoPopup->Popup(Memo->mapToGlobal(P).x(), Memo->mapToGlobal(P).y());
+    });
+    Memo->installEventFilter(new TWizardMemoKeys(this, Memo));
+}
+
+void TForm1::ShowStatusText(const QString& Text)
+{
+    if (Text.isEmpty())
+        UpdateStatusTexts();
+    else
+        SetStatusText(Text);
+}
+
+void TForm1::AddBtnClick()
+{
+    if (!EditingAllowed()) {
+        ShowEditingDisabledMessage();
+        return;
+    }
+    ClosePreview();
+    QString FileName, KeyValues;
+    qint32 Reserved = 0;
+    const bool Ok = ShowNewReportWizard(this, FileName, Reserved, KeyValues);
+    MarkCompletionTableCacheStale();
+    if (!Ok)
+        return;
+    if (!FileName.isEmpty()) {
+        CloseDS();
+        SetDirectory(QFileInfo(FileName).absolutePath());
+        SearchFile(QFileInfo(FileName).fileName());
+    } else {
+        RefreshBtnClick();
+    }
+}
+
+void TForm1::DirBtnClick()
+{
+    ClosePreview();
+    QString Name, Dir, DBName, DatasetText, ReportField, KeyFields;
+    TDbEngine Engine = dbtFileSystem;
+    TkmParamList* Params = nullptr;
+    qint32 DatasetType = 0;
+    if (!ShowNewRepositoryWizard(this, Name, Engine, Dir, DBName, Params, DatasetType, DatasetText, ReportField,
+                                 KeyFields))
+        return;
+    if (Engine == dbtFileSystem) {
+        SetDirectory(Dir, Name);
+        return;
+    }
+    TkmReportRepository* R =
+        ReportRepositoryList->Add(Name, DBName, TkmDatasetType(DatasetType), DatasetText, ReportField);
+    R->SetKeyFieldNames(KeyFields);
+    SelectRepository(ReportRepositoryList->IndexOfName(Name));
+}
+
+void TForm1::PropertyValueList(qint32 Code, QStringList& List)
+{
+    GetPropertyValueList(Code, List, 0, rdstDB);
+}
+
+bool TForm1::EditWizardExpression(QString& Expr, bool ForFields, TkmReportDataSourceType DataSourceType, TDataSet* DS,
+                                  QWidget* Owner)
+{
+    return EditExpression(Expr, ForFields ? etyReportCreateFields : etyReport, QString(), false, DataSourceType, DS,
+                          false, Owner);
+}

@@ -1,0 +1,624 @@
+// The report and repository wizard: the Fields step's list commands as one table, the texts it
+// builds (computed-field entries, papers, proposed repository names), the whole report wizard on
+// the example database up to a saved template that the engine loads back, the number edits under
+// a decimal comma, and the repository wizard's checks.
+#include <gtest/gtest.h>
+
+#include "../main/AppTestSupport.h"
+#include "AddWizard.h"
+#include "DialogTestSupport.h"
+#include "KMButton.h"
+#include "KMReport.h"
+#include "KMReport_DataOptions.h"
+#include "KMReport_Options.h"
+#include "KMReport_Params.h"
+#include "Prompt.h"
+#include "kmLang.h"
+#include "kmMenu.h"
+#include "RepParams.h"
+#include "TCustomListBox.h"
+#include "Unit1.h"
+#include "kmCombobox.h"
+#include "kmDBConnection.h"
+#include "kmProgramSettings.h"
+#include "kmReportRepository.h"
+#include "kmSQLSynEdit.h"
+#include "kmTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+QStringList Items(const TCustomListBox* L) { return L->ItemTexts(); }
+
+// ---------------------------------------------------------------------------------------------
+// Fields step: one table of list commands.
+
+struct TFieldCase {
+    const char* Name;
+    QStringList Source;
+    QStringList Dest;
+    qint32 SourceSel;
+    qint32 DestSel;
+    const char* Command;  // right, left, all, clear, up, down, addexpr, delexpr
+    QStringList WantDest;
+    qint32 WantSourceSel;
+    qint32 WantDestSel;
+    const char* WantEnabled;  // the enabled buttons: Right Left All Clear Up Down Edit- and deleXpr
+};
+
+const QStringList Src = {QStringLiteral("a : Integer"), QStringLiteral("b : String(10)"), QStringLiteral("c : Float")};
+const QString FA = Src[0], FB = Src[1], FC = Src[2];
+const QString FX = QStringLiteral("kst_expr(a+b)");
+
+// WantDestSel -2 and WantEnabled null: not checked (the list picks the row after a removal).
+const TFieldCase FieldCases[] = {
+    {"MoveGoesToNextFree", Src, {}, 0, -1, "right", {FA}, 1, -1, "RAC"},
+    {"MoveLastFreeClearsSelection", Src, {FA, FC}, 1, -1, "right", {FA, FC, FB}, -1, -1, "AC"},
+    {"MoveFromBottomGoesUp", Src, {FA}, 2, -1, "right", {FA, FC}, 1, -1, "RAC"},
+    {"ChosenFieldOnlyBeeps", Src, {FA}, 0, -1, "right", {FA}, 0, -1, "RAC"},
+    {"AllKeepsOrderAndAppends", Src, {FC, FX}, 0, -1, "all", {FC, FX, FA, FB}, -1, -1, "AC"},
+    {"ClearKeepsExpressions", Src, {FA, FX, FB}, -1, -1, "clear", {FX}, -1, -1, "A"},
+    {"UpKeepsSelection", Src, {FA, FB, FC}, -1, 2, "up", {FA, FC, FB}, -1, 1, "LACUD"},
+    {"DownKeepsSelection", Src, {FA, FB, FC}, -1, 0, "down", {FB, FA, FC}, -1, 1, "LACUD"},
+    {"LeftRemoves", Src, {FA, FB}, -1, 1, "left", {FA}, -1, -2, nullptr},
+    {"ExpressionAddedAndSelected", Src, {FA}, -1, -1, "addexpr", {FA, QStringLiteral("kst_expr(quantity * unit_price)")}, -1, 1, "ACUEX"},
+    {"ExpressionDeleted", Src, {FA, FX}, -1, 1, "delexpr", {FA}, -1, -2, nullptr},
+};
+
+class WizardFields : public ::testing::TestWithParam<TFieldCase> {
+protected:
+    void SetUp() override { apptest::EnterBuildProgramInEnglish(); }
+    void TearDown() override { SetProgramFolder(QString()); }
+};
+
+TEST_P(WizardFields, ListCommandGivesListsSelectionAndButtons)
+{
+    const TFieldCase& T = GetParam();
+    TAddWizardFrm F;
+    F.OnEditExpression = [](QString& E, bool ForFields) {
+        EXPECT_TRUE(ForFields);
+        E = QStringLiteral("quantity * unit_price");
+        return true;
+    };
+    F.Steps->setCurrentIndex(TAddWizardFrm::pgFields);
+    for (const QString& S : T.Source)
+        F.FldList->AddItem(S);
+    for (const QString& S : T.Dest)
+        F.DestFldList->AddItem(S);
+    F.FldList->SetItemIndex(T.SourceSel);
+    F.DestFldList->SetItemIndex(T.DestSel);
+    const QString Cmd = QLatin1String(T.Command);
+    if (Cmd == QLatin1String("right"))
+        F.RightBtnClick();
+    else if (Cmd == QLatin1String("left"))
+        F.LeftBtnClick();
+    else if (Cmd == QLatin1String("all"))
+        F.AllBtnClick();
+    else if (Cmd == QLatin1String("clear"))
+        F.ClearBtnClick();
+    else if (Cmd == QLatin1String("up"))
+        F.UpBtnClick();
+    else if (Cmd == QLatin1String("down"))
+        F.DownBtnClick();
+    else if (Cmd == QLatin1String("addexpr"))
+        F.AddExprBtnClick(0);
+    else if (Cmd == QLatin1String("delexpr"))
+        F.AddExprBtnClick(2);
+    F.UpdateFieldButtons();
+    EXPECT_EQ(Items(F.DestFldList), T.WantDest);
+    EXPECT_EQ(F.FldList->ItemIndex(), T.WantSourceSel);
+    if (T.WantDestSel != -2)
+        EXPECT_EQ(F.DestFldList->ItemIndex(), T.WantDestSel);
+    if (T.WantEnabled) {
+        QString Enabled;
+        const std::pair<char, TkmSoftButton*> Buttons[] = {{'R', F.RightBtn}, {'L', F.LeftBtn},   {'A', F.AllBtn},
+                                                           {'C', F.ClearBtn}, {'U', F.UpBtn},     {'D', F.DownBtn},
+                                                           {'E', F.EditExprBtn}, {'X', F.DelExprBtn}};
+        for (const auto& [Letter, Btn] : Buttons)
+            if (Btn->isEnabled())
+                Enabled += QLatin1Char(Letter);
+        EXPECT_EQ(Enabled, QLatin1String(T.WantEnabled)) << T.Name;
+    }
+    EXPECT_EQ(F.NextBtn->isEnabled(), !T.WantDest.isEmpty()) << "Next needs a chosen field";
+}
+
+INSTANTIATE_TEST_SUITE_P(AddWizard, WizardFields, ::testing::ValuesIn(FieldCases),
+                         [](const ::testing::TestParamInfo<TFieldCase>& I) { return std::string(I.param.Name); });
+
+TEST(AddWizard, EntryTextsPapersAndProposedNames)
+{
+    EXPECT_EQ(TAddWizardFrm::ExpressionEntry(QStringLiteral(" a+b ")), QStringLiteral("kst_expr(a+b)"));
+    EXPECT_EQ(TAddWizardFrm::ExpressionEntry(QStringLiteral("kst_expr(x)")), QStringLiteral("kst_expr(x)"));
+    const QString TwoLines = TAddWizardFrm::ExpressionEntry(QStringLiteral("a +\nb"));
+    EXPECT_FALSE(TwoLines.contains(QLatin1Char('\n'))) << TwoLines.toStdString();
+    EXPECT_EQ(TAddWizardFrm::EntryExpression(TwoLines).simplified(), QStringLiteral("a + b"));
+    EXPECT_EQ(TAddWizardFrm::EntryName(QStringLiteral("NAME : String(40)")), QStringLiteral("NAME"));
+    EXPECT_EQ(TAddWizardFrm::PaperEntry(QStringLiteral("A4"), 2100, 2970), QStringLiteral("A4  (210x297 mm)"));
+    EXPECT_EQ(TAddWizardFrm::PaperEntryName(QStringLiteral("A4  (210x297 mm)")), QStringLiteral("A4"));
+    EXPECT_EQ(TAddWizardFrm::ProposedDatabaseName(QStringLiteral("Sales"), QStringLiteral("SELECT * FROM \"Orders\""),
+                                                  ddPGSQL, QStringLiteral("DOC")),
+              QStringLiteral("Sales Orders.DOC"));
+    EXPECT_EQ(TAddWizardFrm::ProposedDatabaseName(QStringLiteral("Sales"), QStringLiteral("select 1"), ddPGSQL,
+                                                  QStringLiteral("DOC")),
+              QStringLiteral("Sales DOC"));
+    EXPECT_EQ(TAddWizardFrm::ProposedFolderName(QStringLiteral("/srv/reports/Monthly/")), QStringLiteral("Monthly"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// With the main window: the example database.
+
+// The parameters editor with the string type and a date text for its one parameter.
+void ChooseStringType(TRepParamFrm* P)
+{
+    qint32 Type = -1;
+    for (qint32 I = 0; I < P->TypeCombo->count() && Type < 0; ++I)
+        if (P->TypeCombo->itemText(I).contains(QStringLiteral("String"), Qt::CaseInsensitive))
+            Type = I;
+    P->TypeCombo->setCurrentIndex(qMax(0, Type));
+    P->ValueCombo->setCurrentText(QStringLiteral("2023-01-01"));
+}
+
+class WizardRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::EnterBuildProgramInEnglish();
+        Form = new TForm1();
+        Form->resize(1000, 700);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != QStringLiteral("Kestrimund"); }, 10000));
+        QTest::qWait(200);
+    }
+    void TearDown() override
+    {
+        delete Form;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetProgramFolder(QString());
+    }
+    // The example database as a registered database of the wizard.
+    void ChooseExampleDb(TAddWizardFrm& W)
+    {
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
+        A.SetParamValue(cprName, DbName);
+        A.SetParamValue(cprDatabase, apptest::ExampleDb());
+        W.SelectDB(&A);
+    }
+    apptest::TConfigDir Config;
+    TForm1* Form = nullptr;
+    const QString DbName = kmtest::UniqueName(QStringLiteral("wizard examples"));
+};
+
+TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("new.dtt"));
+    TAddWizardFrm W(Form);
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    ChooseExampleDb(W);
+    W.Memo->SetText(QStringLiteral("select * from order_line_details where order_date >= :d1"));
+    // Next from the editor does nothing: accelerators typed there never move on.
+    W.Memo->setFocus();
+    QApplication::processEvents();
+    if (W.Memo->hasFocus()) {
+        W.NextBtnClick();
+        EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgDatabase);
+        QTest::keyClick(W.Memo, Qt::Key_Escape);
+        EXPECT_TRUE(W.isVisible()) << "Esc in the editor leaves the wizard open";
+    }
+    W.NextBtn->setFocus();
+    // The statement's parameter is asked when the data set opens.
+    Form->OnAskQueryParamValue = [](QWidget*, TDbEngine, TDBDrv, TkmSQLParam& P) {
+        P.Datatype = ftString;
+        P.IsNull = false;
+        P.Value = QStringLiteral("2023-01-01");
+        return true;
+    };
+    bool ParamsShown = false;
+    apptest::WhenShown<TRepParamFrm>([&](TRepParamFrm* P) {
+        ParamsShown = true;
+        EXPECT_EQ(P->ListBox1->Count(), 1);
+        ChooseStringType(P);
+        P->OkBtnClick();
+    });
+    W.NextBtnClick();
+    EXPECT_TRUE(ParamsShown) << "the parameters editor opens with the statement's parameter";
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+    ASSERT_NE(W.DataSet(), nullptr);
+    const QStringList Fields = Items(W.FldList);
+    EXPECT_TRUE(Fields.contains(QStringLiteral("order_no : String(0)")) || Fields.filter(QStringLiteral("order_no : ")).size() == 1)
+        << Fields.join(QLatin1Char('|')).toStdString();
+    // Chosen fields and a computed one.
+    for (const char* Name : {"order_no", "customer_name", "quantity"}) {
+        const QStringList Hit = Fields.filter(QRegularExpression(QStringLiteral("^%1 : ").arg(QLatin1String(Name))));
+        ASSERT_EQ(Hit.size(), 1) << Name;
+        W.FldList->SetItemIndex(W.FldList->IndexOf(Hit.first()));
+        W.RightBtnClick();
+    }
+    W.OnEditExpression = [](QString& E, bool) {
+        E = QStringLiteral("quantity * unit_price");
+        return true;
+    };
+    W.AddExprBtnClick(0);
+    ASSERT_EQ(W.DestFldList->Count(), 4);
+    EXPECT_EQ(W.DestFldList->ItemText(3), QStringLiteral("kst_expr(quantity * unit_price)"));
+    // Back and forward unchanged keeps the chosen fields.
+    W.BackBtnClick();
+    bool AskedAgain = false;
+    apptest::WhenShown<TRepParamFrm>([&AskedAgain](TRepParamFrm* P) {
+        AskedAgain = true;
+        ChooseStringType(P);
+        P->OkBtnClick();
+    });
+    W.NextBtnClick();
+    EXPECT_TRUE(AskedAgain) << "every Next from the Database step asks the parameters";
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+    EXPECT_EQ(W.DestFldList->Count(), 4) << "an unchanged data set keeps the target list";
+    W.NextBtnClick();  // schema
+    W.SchemeCombo->setCurrentIndex(2);
+    W.NextBtnClick();  // printer
+    W.NextBtnClick();  // page
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgPage);
+    W.LandscapeBtn->setChecked(true);
+    W.UpDown6Up->click();
+    W.Edit1->setText(QStringLiteral("14"));
+    W.UpDownUp[0]->click();
+    W.UpDownDown[2]->click();
+    EXPECT_EQ(W.Edit1->text(), QStringLiteral("14.10"));
+    W.NextBtnClick();  // properties
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgProperties);
+    EXPECT_TRUE(W.DescrMemo->toPlainText().startsWith(QStringLiteral("Query based report for")));
+    W.AuthorEdit->setText(QStringLiteral("Wizard Test"));
+    W.TitleMemo->setPlainText(QStringLiteral("Order lines"));
+    // A cancelled save keeps the wizard open; the second Finish stores one layout.
+    apptest::WhenShown<QFileDialog>([](QFileDialog* D) { static_cast<QDialog*>(D)->reject(); });
+    W.NextBtnClick();
+    EXPECT_TRUE(W.isVisible());
+    EXPECT_EQ(W.result(), 0);
+    apptest::WhenShown<QFileDialog>([&File](QFileDialog* D) {
+        D->selectFile(File);
+        static_cast<QDialog*>(D)->accept();
+    });
+    W.NextBtnClick();
+    EXPECT_EQ(W.result(), int(QDialog::Accepted));
+    EXPECT_EQ(W.FileName, File);
+    ASSERT_TRUE(QFileInfo(File).isFile());
+    EXPECT_EQ(Settings.LastAddWizardDBName, DbName);
+
+    TKMReport Loaded(nullptr);
+    Loaded.LoadFromFile(File);
+    EXPECT_TRUE(Loaded.PageOptions()->Landscape());
+    EXPECT_EQ(Loaded.PageOptions()->ColumnCount(), 2);
+    EXPECT_NEAR(Loaded.PageOptions()->LeftMarginMM(), 14.1, 0.001);
+    EXPECT_NEAR(Loaded.PageOptions()->TopMarginMM(), 13.9, 0.001);
+    EXPECT_EQ(Loaded.ReportOptions()->Author(), QStringLiteral("Wizard Test"));
+    EXPECT_EQ(Loaded.ReportOptions()->Format(), rfText);
+    EXPECT_EQ(Loaded.DataOptions()->DatasetText(),
+              QStringLiteral("select * from order_line_details where order_date >= :d1"));
+    ASSERT_NE(Loaded.DataOptions()->ParamList(), nullptr);
+    EXPECT_EQ(Loaded.DataOptions()->ParamList()->Count(), 1);
+    const QString Text = QString::fromUtf8(apptest::FileBytes(File));
+    EXPECT_TRUE(Text.contains(QStringLiteral("customer_name")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("quantity * unit_price")));
+    EXPECT_EQ(Text.count(QStringLiteral("Order lines")), 1) << "one layout after two Finish runs";
+}
+
+// Drives a wizard from the Database step on the example database to its last step, with two
+// chosen fields.
+void RunToLastStep(TForm1* Form, TAddWizardFrm& W)
+{
+    Q_UNUSED(Form);
+    W.Memo->SetText(QStringLiteral("select order_no, customer_name, quantity from order_line_details"));
+    W.NextBtn->setFocus();
+    W.NextBtnClick();
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+    W.FldList->SetItemIndex(0);
+    W.RightBtnClick();
+    W.RightBtnClick();
+    for (int I = 0; I < 4; ++I)
+        W.NextBtnClick();
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgProperties);
+}
+
+TEST_F(WizardRun, FinishAddsARowToAPostgreSQLRepositoryAndAsksAgainAfterARefusal)
+{
+    kmtest::ServerConnection Srv(kmtest::Server::PostgreSQL);
+    KM_REQUIRE(Srv.configured(), "PostgreSQL server not configured");
+    ASSERT_TRUE(Srv.isOpen()) << Srv.error().toStdString();
+    const kmtest::ServerInfo S = Srv.info();
+    const QString Table = kmtest::UniqueName(QStringLiteral("wizard_repo")).toLower();
+    ASSERT_EQ(Srv.exec(QStringLiteral("create table %1 (id integer primary key, name varchar(40), doc bytea)").arg(Table)),
+              QString());
+    ASSERT_EQ(Srv.exec(QStringLiteral("insert into %1 (id, name) values (1, 'first')").arg(Table)), QString());
+    struct TDrop {
+        kmtest::ServerConnection& C;
+        QString T;
+        ~TDrop() { C.exec(QStringLiteral("drop table if exists ") + T); }
+    } Drop{Srv, Table};
+
+    // The repository on the table, selected in the main window.
+    TConnectionAttrs A;
+    A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
+    const QString PgName = kmtest::UniqueName(QStringLiteral("wizard pg"));
+    A.SetParamValue(cprName, PgName);
+    A.SetParamValue(cprServer, S.host);
+    A.SetParamValue(cprPort, QString::number(S.port));
+    A.SetParamValue(cprDatabase, S.database);
+    A.SetParamValue(cprUserName, S.user);
+    A.SetParamValue(cprPassword, S.password);
+    Form->RegisteredDatabases()->Add(&A);
+    TkmReportRepository* Repo = Form->ReportRepositoryList->Add(QStringLiteral("Wizard PG repository"), PgName, rdstTable,
+                                                                Table, QStringLiteral("doc"));
+    Repo->SetKeyFieldNames(QStringLiteral("id"));
+    Form->ReportRepositoryList->SetItemIndex(Form->ReportRepositoryList->IndexOfName(Repo->Name()));
+    ASSERT_NO_THROW(Repo->GetReportList());
+
+    TAddWizardFrm W(Form);
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    ChooseExampleDb(W);
+    RunToLastStep(Form, W);
+    QList<QStringList> Asked;
+    Form->EditRepositoryFieldValues = [&Asked](QWidget*, qint32 Mode, QStringList& Values, const QString& FileName,
+                                               TkmReportRepository*) {
+        EXPECT_EQ(Mode, 2);
+        EXPECT_TRUE(FileName.isEmpty());
+        Asked << Values;
+        if (Asked.size() == 1)
+            Values = {QStringLiteral("id=1"), QStringLiteral("name=dup")};
+        else
+            Values = {QStringLiteral("id=2"), QStringLiteral("name=a;b")};
+        return true;
+    };
+    TPromptScript Prompts;
+    Prompts.Answer(1);
+    W.NextBtnClick();
+    Form->EditRepositoryFieldValues = nullptr;
+    ASSERT_EQ(Asked.size(), 2);
+    EXPECT_EQ(Asked[1], (QStringList{QStringLiteral("id=1"), QStringLiteral("name=dup")})) << "asked again with the values entered";
+    ASSERT_EQ(Prompts.Shown().size(), 1);
+    EXPECT_TRUE(Prompts.Shown().first().Message.contains(QStringLiteral("KMR-11003")))
+        << Prompts.Shown().first().Message.toStdString();
+    EXPECT_EQ(W.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(W.FileName.isEmpty());
+    EXPECT_EQ(W.RepositoryKeyFieldValues, QStringLiteral("id=2;\"name=a;b\""));
+
+    qputenv("PGPASSWORD", S.password.toUtf8());
+    const kmtest::ProcessResult R = kmtest::RunProcess(
+        QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-h"), S.host,
+                                 QStringLiteral("-p"), QString::number(S.port), QStringLiteral("-U"), S.user,
+                                 QStringLiteral("-d"), S.database, QStringLiteral("-c"),
+                                 QStringLiteral("select id, name, length(doc) > 0 from %1 order by id").arg(Table)});
+    ASSERT_EQ(R.exitCode, 0) << R.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(R.out).trimmed(), QStringLiteral("1|first|\n2|a;b|t"));
+    // The stored template loads in the engine.
+    const kmtest::ProcessResult Doc = kmtest::RunProcess(
+        QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-h"), S.host,
+                                 QStringLiteral("-p"), QString::number(S.port), QStringLiteral("-U"), S.user,
+                                 QStringLiteral("-d"), S.database, QStringLiteral("-c"),
+                                 QStringLiteral("select encode(doc, 'hex') from %1 where id = 2").arg(Table)});
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("row.dtt"));
+    {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QByteArray::fromHex(Doc.out.trimmed()));
+    }
+    TKMReport Loaded(nullptr);
+    ASSERT_NO_THROW(Loaded.LoadFromFile(File));
+    EXPECT_EQ(Loaded.DataOptions()->DatasetText(),
+              QStringLiteral("select order_no, customer_name, quantity from order_line_details"));
+}
+
+TEST_F(WizardRun, PrinterStepListsTheBinsAndPapersOfTheChosenQueue)
+{
+    const QString Queue = qEnvironmentVariable("KM_TEST_PRINTER_TRAYS");
+    KM_REQUIRE(!Queue.isEmpty(), "CUPS test queue not configured");
+    TAddWizardFrm W(Form);
+    const qint32 Index = W.PrnCombo->findText(Queue);
+    ASSERT_GE(Index, 0) << "the printer box lists the queue";
+    EXPECT_EQ(W.PrnCombo->itemText(W.PrnCombo->count() - 1), GetLangStr(40072)) << "the default printer entry comes last";
+    W.PrnCombo->setCurrentIndex(Index);
+    QStringList Bins;
+    for (qint32 I = 0; I < W.PaperSourceEdit->count(); ++I)
+        Bins << W.PaperSourceEdit->itemText(I);
+    EXPECT_GE(Bins.size(), 3) << Bins.join(QLatin1Char('|')).toStdString();
+    QStringList Papers;
+    for (qint32 I = 0; I < W.PaperSizeEdit->count(); ++I)
+        Papers << W.PaperSizeEdit->itemText(I);
+    EXPECT_TRUE(Papers.contains(QStringLiteral("A4  (210x297 mm)"))) << Papers.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(W.PaperSizeEdit->currentIndex(), -1) << "no paper is chosen for the user";
+}
+
+TEST_F(WizardRun, DecimalCommaMarginsAreReadBackAndABadOneStopsFinish)
+{
+    TAddWizardFrm W(Form);
+    W.FormatSettings.DecimalSeparator = QLatin1Char(',');
+    W.Edit1->setText(QStringLiteral("14"));
+    W.UpDownClick(0, true);
+    EXPECT_EQ(W.Edit1->text(), QStringLiteral("14,10"));
+    W.UpDownClick(0, true);
+    EXPECT_EQ(W.Edit1->text(), QStringLiteral("14,20"));
+    // A margin that is no number is named, focused and nothing is stored.
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    W.Edit3->setText(QStringLiteral("abc"));
+    W.Steps->setCurrentIndex(TAddWizardFrm::pgProperties);
+    const qint32 CharsetBefore = Settings.DefaultCharset;
+    W.CharsetCombo->setCurrentIndex(CharsetBefore == 5 ? 6 : 5);
+    W.NextBtn->setFocus();
+    TPromptScript Prompts;
+    Prompts.Answer(1);
+    W.NextBtnClick();
+    ASSERT_EQ(Prompts.Shown().size(), 1);
+    EXPECT_TRUE(Prompts.Shown().first().Message.contains(QStringLiteral("abc")));
+    EXPECT_TRUE(W.Edit3->hasFocus() || !W.isActiveWindow()) << "the bad edit has the focus";
+    EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgPage);
+    EXPECT_EQ(Settings.DefaultCharset, CharsetBefore) << "nothing is copied before the numbers are checked";
+    EXPECT_TRUE(W.FileName.isEmpty());
+}
+
+TEST_F(WizardRun, RepositoryWizardChecksFolderAndName)
+{
+    TAddWizardFrm W(Form);
+    W.SetupRepositoryWizard();
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    EXPECT_TRUE(W.BtnFolder->isChecked());
+    W.EdtFolder->setText(QStringLiteral("/no/such/folder/anywhere"));
+    {
+        TPromptScript Prompts;
+        Prompts.Answer(1);
+        W.NextBtnClick();
+        ASSERT_EQ(Prompts.Shown().size(), 1);
+        EXPECT_TRUE(Prompts.Shown().first().Message.contains(QStringLiteral("/no/such/folder/anywhere")));
+        EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgDatabase);
+    }
+    QTemporaryDir Dir;
+    const QString Folder = Dir.filePath(QStringLiteral("Monthly Reports"));
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    W.EdtFolder->setText(Folder);
+    W.NextBtnClick();
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgReposName);
+    EXPECT_EQ(W.EdtName->text(), QStringLiteral("Monthly Reports"));
+    // An existing name in other letter case, then an empty one, are refused.
+    ASSERT_TRUE(Form->ReportRepositoryList && Form->ReportRepositoryList->Count() > 0);
+    const QString Existing = Form->ReportRepositoryList->GetItem(0)->Name();
+    W.EdtName->setText(Existing.toUpper());
+    {
+        TPromptScript Prompts;
+        Prompts.Answer(1);
+        Prompts.Answer(1);
+        W.NextBtnClick();
+        W.EdtName->setText(QStringLiteral("  "));
+        W.NextBtnClick();
+        ASSERT_EQ(Prompts.Shown().size(), 2);
+        EXPECT_TRUE(Prompts.Shown()[0].Message.contains(Existing.toUpper()));
+        EXPECT_EQ(W.result(), 0);
+    }
+    W.EdtName->setText(QStringLiteral("Wizard Folder Repository"));
+    W.NextBtnClick();
+    EXPECT_EQ(W.result(), int(QDialog::Accepted));
+    // Key field names with ";" and quotes come back unchanged through the repository.
+    const QStringList Keys = {QStringLiteral("a;b"), QStringLiteral("q\"x"), QStringLiteral("plain")};
+    TkmReportRepository Repo;
+    Repo.SetKeyFieldNames(KeyValuesToText(Keys));
+    QStringList Back;
+    Repo.GetKeyFieldNamesList(Back);
+    EXPECT_EQ(Back, Keys);
+}
+
+TEST_F(WizardRun, RepositoryWizardOnATableChecksTheReportAndKeyFields)
+{
+    TAddWizardFrm W(Form);
+    W.SetupRepositoryWizard();
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    W.BtnDatabase->setChecked(true);
+    ChooseExampleDb(W);
+    W.Memo->SetText(QStringLiteral("SELECT * FROM reports"));
+    W.NextBtn->setFocus();
+    W.NextBtnClick();
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+    EXPECT_TRUE(W.Steps->isTabVisible(TAddWizardFrm::pgFields));
+    EXPECT_FALSE(W.Steps->isTabVisible(TAddWizardFrm::pgSchema));
+    // Key fields alone do not let the step go on: the report field is needed.
+    W.FldList->SetItemIndex(W.FldList->IndexOf(Items(W.FldList).filter(QStringLiteral("ID : ")).value(0)));
+    W.RightBtnClick();
+    EXPECT_FALSE(W.NextBtn->isEnabled());
+    // A short text field cannot hold reports.
+    W.CmbReportField->setCurrentText(QStringLiteral("Name"));
+    EXPECT_TRUE(W.NextBtn->isEnabled());
+    {
+        TPromptScript Prompts;
+        Prompts.Answer(1);
+        W.NextBtnClick();
+        ASSERT_EQ(Prompts.Shown().size(), 1);
+        EXPECT_EQ(Prompts.Shown().first().Message, GetLangStr(80));
+        EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+    }
+    // The report field cannot be a key field.
+    W.CmbReportField->setCurrentText(QStringLiteral("ReportContent"));
+    W.FldList->SetItemIndex(W.FldList->IndexOf(Items(W.FldList).filter(QStringLiteral("ReportContent : ")).value(0)));
+    W.RightBtnClick();
+    {
+        TPromptScript Prompts;
+        Prompts.Answer(1);
+        W.NextBtn->setFocus();
+        W.NextBtnClick();
+        ASSERT_EQ(Prompts.Shown().size(), 1);
+        EXPECT_EQ(Prompts.Shown().first().Message, GetLangStr(92));
+        EXPECT_EQ(W.DestFldList->ItemIndex(), 1) << "the offending key field is selected";
+    }
+    W.LeftBtnClick();
+    W.NextBtn->setFocus();
+    W.NextBtnClick();
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgReposName);
+    EXPECT_EQ(W.EdtName->text(), DbName + QStringLiteral(" reports.ReportContent"));
+    W.BackBtnClick();
+    EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+}
+
+TEST_F(WizardRun, MainWindowCommandsOpenTheWizards)
+{
+    ASSERT_TRUE(Form->NNew->isEnabled());
+    ASSERT_TRUE(Form->NDir->isEnabled());
+    QString Caption;
+    bool Reachable = false;
+    apptest::WhenShown<TAddWizardFrm>([&](TAddWizardFrm* W) {
+        Caption = W->windowTitle();
+        Reachable = AddWizardFrm == W && W->WizardType == awtReport;
+        W->reject();
+    });
+    Form->NNew->trigger();
+    EXPECT_TRUE(Reachable);
+    EXPECT_EQ(Caption, GetLangStr(40951));
+    EXPECT_TRUE(AddWizardFrm.isNull());
+    apptest::WhenShown<TAddWizardFrm>([&](TAddWizardFrm* W) {
+        Caption = W->windowTitle();
+        Reachable = W->WizardType == awtRepository && W->Steps->isTabVisible(TAddWizardFrm::pgReposName);
+        W->reject();
+    });
+    Form->NDir->trigger();
+    EXPECT_TRUE(Reachable);
+    EXPECT_EQ(Caption, GetLangStr(20080));
+}
+
+TEST_F(WizardRun, RepositoryWizardRefusesAFileSystemConnection)
+{
+    TAddWizardFrm W(Form);
+    W.SetupRepositoryWizard();
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    W.BtnDatabase->setChecked(true);
+    TConnectionAttrs A;
+    A.Initialize(dbtFileSystem, ddUnknown, dntUnknown);
+    A.SetParamValue(cprName, kmtest::UniqueName(QStringLiteral("wizard folder")));
+    W.SelectDB(&A);
+    W.NextBtn->setFocus();
+    TPromptScript Prompts;
+    Prompts.Answer(1);
+    W.NextBtnClick();
+    ASSERT_EQ(Prompts.Shown().size(), 1);
+    EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgDatabase);
+}
+
+} // namespace
