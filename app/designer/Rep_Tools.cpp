@@ -9,6 +9,8 @@
 #include "KMButton.h"
 #include "KMCtrl_Splitter.h"
 #include "KMReport.h"
+#include "KMReport_DataOptions.h"
+#include "KMReport_Options.h"
 #include "KMReport_Printable.h"
 #include "RepTree.h"
 #include "TStatusBar.h"
@@ -150,15 +152,7 @@ void TRepFrm::CreateToolForms()
     LeftDockPanel->addDockWidget(Qt::LeftDockWidgetArea, FTreeDock);
     LeftDockPanel->splitDockWidget(FTreeDock, FInspDock, Qt::Vertical);
 
-    ReportDesignerBox->OnSelectObject = [this](QObject*, TKMPrintable* Obj, bool, bool IsDataSource, bool IsPage,
-                                               bool, bool, bool, bool) {
-        SelectionChanged(Obj, IsDataSource, IsPage);
-    };
-    ReportDesignerBox->OnNeedUpdateTree = [this](QObject*) {
-        if (TTreeFrm* Tr = Tree())
-            Tr->UpdateTree();
-        UpdateSelection();
-    };
+    // The surface's events reach the window's handlers (ConnectCommands).
     T->UpdateTree();
 }
 
@@ -237,4 +231,30 @@ void TRepFrm::ShowDockPanel(QWidget* Window, bool MakeVisible)
     VSplitter->setVisible(Any);
     LeftDockPanel->setVisible(true);
     Realign();
+}
+
+QTreeWidgetItem* TRepFrm::GetNodeFromObject(TKMComponent* Component) const
+{
+    TTreeFrm* T = Tree();
+    if (!Component || !T || !MainReport)
+        return nullptr;
+    const QObject* C = Component;
+    if (C == MainReport->DataOptions())
+        return T->NodeAt(tnDataSource);
+    if (C == MainReport->PageOptions())
+        return T->NodeAt(tnPage);
+    if (C == MainReport || C == MainReport->ReportOptions())
+        return T->NodeAt(tnReport);
+    return T->GetNodeFromObject(qobject_cast<TKMPrintable*>(Component));
+}
+
+TKMComponent* TRepFrm::GetObjectFromNode(QTreeWidgetItem* Node) const
+{
+    TTreeFrm* T = Tree();
+    if (!Node || !T)
+        return nullptr;
+    const int Index = T->AbsoluteIndex(Node);
+    if (Index == tnReport || Index == tnDataSource || Node == T->PageNode())
+        return MainReport;
+    return T->GetObjectFromNode(Node);
 }
