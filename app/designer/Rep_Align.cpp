@@ -3,6 +3,7 @@
 // the tool bar menu.
 #include "Rep.h"
 
+#include "Insp.h"
 #include "InspRows.h"
 #include "KMButton.h"
 #include "KMReport.h"
@@ -11,7 +12,9 @@
 #include "Prompt.h"
 #include "kmLang.h"
 #include "kmMenu.h"
+#include "kmPreviewHost.h"
 #include "kmReportDesigner.h"
+#include "kmUndoRedo.h"
 #include "kmDock.h"
 
 #include <QList>
@@ -57,8 +60,8 @@ void TRepFrm::NTopsClick(QObject* Sender)
     if (Objects.isEmpty())
         return;
 
-    const qint32 PageW = MainReport->PageOptions()->PageW();
-    const qint32 PageH = MainReport->PageOptions()->PageH();
+    const qint32 PageWidth = MainReport->PageOptions()->PageW();
+    const qint32 PageHeight = MainReport->PageOptions()->PageH();
     auto Value = [Tag](const TKMPrintable* O) {
         switch (Tag) {
         case acTops: return O->TopPix();
@@ -80,7 +83,7 @@ void TRepFrm::NTopsClick(QObject* Sender)
             Ref = std::min(Ref, Value(O));
         Ref = std::max(0, Ref);
     } else {
-        const qint32 Bound = (Tag == acBottoms || Tag == acHeights) ? PageH : PageW;
+        const qint32 Bound = (Tag == acBottoms || Tag == acHeights) ? PageHeight : PageWidth;
         Ref = std::min(Bound, Value(Objects.first()));
         for (const TKMPrintable* O : Objects)
             if (const qint32 D = Value(O); Ref < D && D < Bound)

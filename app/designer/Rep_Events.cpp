@@ -14,6 +14,7 @@
 #include "RepTree.h"
 #include "DesignerTools.h"
 #include "kmMenu.h"
+#include "kmPreviewHost.h"
 #include "kmReportDesigner.h"
 #include "kmStringGrid.h"
 
@@ -194,8 +195,11 @@ void TRepFrm::ReportDesignerBoxDeleteSelection(QObject*)
         ~TReselect()
         {
             if (!Next.isEmpty())
-                if (QTreeWidgetItem* N = T->FindNodeByName(Next))
-                    T->Tree->setCurrentItem(N);
+                if (QTreeWidgetItem* N = T->FindNodeByName(Next)) {
+                    T->SelectNodeQuietly(N);
+                    if (T->Hooks.TreeChange)
+                        T->Hooks.TreeChange(N);
+                }
         }
     } Reselect{T, Next};
     if (QTreeWidgetItem* Node = T->Tree->currentItem()) {
@@ -270,7 +274,11 @@ void TRepFrm::EndInspectorEdit()
 
 QWidget* TRepFrm::WheelTarget() const
 {
+    // The control being worked with: the application's focus, else this window's own focus
+    // widget (while another window is active).
     const QWidget* Focus = QApplication::focusWidget();
+    if (!Focus)
+        Focus = focusWidget();
     TInspFrm* I = Insp();
     if (I && Within(I->Grid, Focus))
         return nullptr;

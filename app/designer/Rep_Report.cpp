@@ -20,6 +20,7 @@
 #include "kmHelp.h"
 #include "kmLang.h"
 #include "kmMenu.h"
+#include "kmPreviewHost.h"
 #include "kmPrinter.h"
 #include "kmProgramSettings.h"
 #include "kmReportDesigner.h"

@@ -16,6 +16,7 @@
 #include "TStatusBar.h"
 #include "kmDesignerHost.h"
 #include "kmMenu.h"
+#include "kmPreviewHost.h"
 #include "kmReportDesigner.h"
 #include "kmReportPrinter.h"
 #include "kmStringGrid.h"

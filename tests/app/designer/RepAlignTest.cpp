@@ -11,7 +11,9 @@
 #include "Prompt.h"
 #include "Rep.h"
 #include "kmDesignerHost.h"
+#include "kmPreviewHost.h"
 #include "kmLang.h"
+#include "KMButton.h"
 #include "kmMenu.h"
 #include "kmReportDesigner.h"
 #include "kmReportPrinter.h"
@@ -119,7 +121,7 @@ TEST_F(DesignerAlign, LeftsTakeTheLeftmostObjectAndTheToolButtonRunsTheSameComma
     const qint32 Left = std::min(A->LeftPix(), B->LeftPix());
     Select({std::max(A, B, [](auto* X, auto* Y) { return X->LeftPix() < Y->LeftPix(); }),
             std::min(A, B, [](auto* X, auto* Y) { return X->LeftPix() < Y->LeftPix(); })});
-    F->LBtn->click();
+    F->LBtn->Click();
     EXPECT_EQ(A->LeftPix(), Left);
     EXPECT_EQ(B->LeftPix(), Left);
 }
@@ -169,7 +171,7 @@ TEST_F(DesignerAlign, EqualWidthsLeavesASelectedBandAloneEqualHeightsTakesIt)
     // Equal heights: the band is the tallest and the labels grow to it.
     const qint32 Tall = std::max({BandH, A->HeightPix(), B->HeightPix()});
     Select({A, Band, B});
-    F->HBtn->click();
+    F->HBtn->Click();
     EXPECT_EQ(A->HeightPix(), Tall);
     EXPECT_EQ(B->HeightPix(), Tall);
     EXPECT_EQ(Band->HeightPix(), Tall);

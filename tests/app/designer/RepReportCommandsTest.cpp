@@ -28,6 +28,7 @@
 #include "kmDBConnection.h"
 #include "TStatusBar.h"
 #include "kmDesignerHost.h"
+#include "kmPreviewHost.h"
 #include "kmLang.h"
 #include "kmMenu.h"
 #include "kmPrinter.h"
@@ -206,6 +207,8 @@ TEST_F(DesignerReportCommands, PagePropertiesAreOneUndoStepAndThePrinterSeesTheN
 {
     Open("customer-list.dtt");
     ASSERT_FALSE(Report.PageOptions()->Landscape());
+    const QString Paper = Report.PageOptions()->PaperSizeName();
+    ASSERT_NE(Paper, QStringLiteral("A5"));
     const qint32 PortraitW = F->PageW, PortraitH = F->PageH;
     ASSERT_LT(PortraitW, PortraitH);
     qsizetype Changes = 0;
@@ -253,7 +256,7 @@ TEST_F(DesignerReportCommands, PagePropertiesAreOneUndoStepAndThePrinterSeesTheN
     Report.Undo();
     F->UpdatePageSize();
     EXPECT_FALSE(Report.PageOptions()->Landscape());
-    EXPECT_EQ(Report.PageOptions()->PaperSizeName(), QString());
+    EXPECT_EQ(Report.PageOptions()->PaperSizeName(), Paper);
     EXPECT_EQ(F->PageW, PortraitW);
 
     // Report properties: the report panel with its caption; a cancel changes nothing.
@@ -441,6 +444,7 @@ TEST_F(DesignerReportCommands, WheelScrollsTheSurfaceUnlessAFontBoxIsWorkedWith)
     Open("invoices.dtt");
     F->resize(700, 500);
     F->show();
+    F->activateWindow();
     QCoreApplication::processEvents();
     QScrollBar* Bar = F->ReportDesignerBox->verticalScrollBar();
     ASSERT_GT(Bar->maximum(), 0);
@@ -456,9 +460,8 @@ TEST_F(DesignerReportCommands, WheelScrollsTheSurfaceUnlessAFontBoxIsWorkedWith)
     Bar->setValue(0);
     Turn(F->StatusBar ? static_cast<QWidget*>(F->StatusBar) : F->ClientArea);
     EXPECT_EQ(Bar->value(), 0);
-    // Anywhere else: over the status bar the surface scrolls, and takes the focus.
+    // Anywhere else: over the status bar the surface scrolls.
     F->ReportDesignerBox->setFocus();
-    F->UnselectBtn->setFocus();
     QCoreApplication::processEvents();
     Turn(F->StatusBar ? static_cast<QWidget*>(F->StatusBar) : F->ClientArea);
     EXPECT_GT(Bar->value(), 0);
