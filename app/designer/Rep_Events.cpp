@@ -317,13 +317,18 @@ bool TRepFrm::eventFilter(QObject* Watched, QEvent* Event)
     if (!W || W->window() != this)
         return QMainWindow::eventFilter(Watched, Event);
     switch (Type) {
-    case QEvent::Wheel:
+    case QEvent::Wheel: {
         // The copy sent on arrives here again, at the target: it passes.
-        if (Within(WheelTarget(), W))
+        QWidget* Target = WheelTarget();
+        if (Within(Target, W))
             break;
         if (RouteWheel(static_cast<QWheelEvent*>(Event)))
             return true;
+        // While a font box or the inspector is worked with, the surface stays where it is.
+        if (!Target && Within(ReportDesignerBox, W))
+            return true;
         break;
+    }
     case QEvent::ToolTip:
         if (!ShowHint)
             return true;

@@ -7,6 +7,7 @@
 #include "Rep.h"
 #include "kmDesignerHost.h"
 #include "kmMenu.h"
+#include "kmPreviewHost.h"
 #include "kmReportDesigner.h"
 #include "kmReportPrinter.h"
 

@@ -448,7 +448,7 @@ TEST_F(DesignerReportCommands, WheelScrollsTheSurfaceUnlessAFontBoxIsWorkedWith)
     QCoreApplication::processEvents();
     QScrollBar* Bar = F->ReportDesignerBox->verticalScrollBar();
     ASSERT_GT(Bar->maximum(), 0);
-    auto Turn = [this](QWidget* Over) {
+    auto Turn = [](QWidget* Over) {
         const QPoint Local = Over->rect().center();
         QWheelEvent E(QPointF(Local), QPointF(Over->mapToGlobal(Local)), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -459,6 +459,8 @@ TEST_F(DesignerReportCommands, WheelScrollsTheSurfaceUnlessAFontBoxIsWorkedWith)
     QCoreApplication::processEvents();
     Bar->setValue(0);
     Turn(F->StatusBar ? static_cast<QWidget*>(F->StatusBar) : F->ClientArea);
+    EXPECT_EQ(Bar->value(), 0);
+    Turn(F->ReportDesignerBox->viewport());
     EXPECT_EQ(Bar->value(), 0);
     // Anywhere else: over the status bar the surface scrolls.
     F->ReportDesignerBox->setFocus();
