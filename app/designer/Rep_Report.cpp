@@ -25,6 +25,7 @@
 #include "kmProgramSettings.h"
 #include "kmReportDesigner.h"
 #include "kmReportPrinter.h"
+#include "kmUndoRedo.h"
 #include "kmRtlFormat.h"
 #include "kmStringGrid.h"
 
@@ -148,7 +149,14 @@ void TRepFrm::NModernClick(QObject* Sender)
             ~TEnd() { R->EndUpdate(); }
         } End{MainReport};
         ReportDesignerBox->DeSelectAll();
-        MainReport->Clear();
+        // The objects go, the report's options stay: a full Clear would reset the data options
+        // too, and the new layout would lose the very data source it is built from. The undo
+        // history goes with the objects it refers to.
+        MainReport->DestroyComponents();
+        for (int B = 0; B < ReportBandCount; ++B)
+            MainReport->Bands(B)->DestroyComponents();
+        MainReport->UndoRedoManager()->Clear();
+        MainReport->SetModified(true);
         MainReport->ReportOptions()->SetFontCharset(CharsetIndexToCharset(Settings.DefaultCharset));
         BuildDefaultReport(nullptr, QString(), Scheme, Title, false, true, GroupHeaders, GroupFooters, PageTotals,
                            true, MainReport);

@@ -350,6 +350,8 @@ TEST_F(DesignerReportCommands, SchemeOnAnEmptyReportLaysOutTheColumnsOfARealQuer
     EXPECT_EQ(Fields, (QStringList{QStringLiteral("customer_no"), QStringLiteral("city")}));
     EXPECT_EQ(Headers.size(), 2);
     EXPECT_FALSE(Report.IsEmpty());
+    // The report keeps its data source.
+    EXPECT_EQ(Report.DataOptions()->DatasetText(), QStringLiteral("select customer_no, city from ") + Table);
 
     // No on the question changes nothing; Clear All empties the report again.
     const QString Layout = Report.GetAsText();
