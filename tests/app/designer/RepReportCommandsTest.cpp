@@ -213,8 +213,10 @@ TEST_F(DesignerReportCommands, PagePropertiesAreOneUndoStepAndThePrinterSeesTheN
     ASSERT_LT(PortraitW, PortraitH);
     qsizetype Changes = 0;
     auto Old = Report.OnChange;
+    // The command's own change event: once, with no sender.
     Report.OnChange = [&Changes, Old](QObject* S) {
-        ++Changes;
+        if (!S)
+            ++Changes;
         if (Old)
             Old(S);
     };
