@@ -140,10 +140,12 @@ void TRepFrm::FormCreate()
         };
     }
     CreateToolForms();
+    ConnectCommands();
 }
 
 void TRepFrm::FormDestroy()
 {
+    qApp->removeEventFilter(this);
     if (MainReport) {
         MainReport->OnUndoRedo = nullptr;
         MainReport->OnChange = FOldOnChange;

@@ -37,6 +37,7 @@ class QDockWidget;
 class QTreeWidgetItem;
 class TInspFrm;
 class TInspRowModel;
+class TKMComponent;
 class TKMPrintable;
 class TTreeFrm;
 struct TDesignerToolHooks;
@@ -198,6 +199,64 @@ public:
     void UnselectBtnClick();
     void TemplatePopupPopup();
 
+    // Report commands, find and help (Rep_Report.cpp). Handlers tell like commands apart by the
+    // Tag of the sender (a menu item or button).
+    // The report (Tag 0) or page (Tag 1) properties dialog; OK writes its values as one undo
+    // step and then has the main window apply the report's printer and paper when they changed.
+    void NReportSettingsClick(QObject* Sender);
+    // Recreates the report in the scheme of the sender's Tag (0..5); an empty report gets a new
+    // default layout from its data set.
+    void NModernClick(QObject* Sender);
+    void RecreateBtnClick(QObject* Sender);
+    void NClearAllClick();
+    // Toggles the object hints (a null sender applies the stored setting).
+    void NHintsClick(QObject* Sender);
+    void NHelpTopicClick();
+    void HelpBtnClick();
+    // Opens the main window's find dialog; its Find Next reaches FindText.
+    void FindBtnClick();
+    void NFindNextClick();
+    // Selects the next text object (design order, no wrap-around) whose text matches; shows the
+    // not-found message and returns false when there is none.
+    bool FindText(const QString& Text, bool Down, bool MatchCase, bool WholeWord);
+
+    // Whether the window's controls show tool tips (the Object Hints option).
+    bool ShowHint = true;
+
+    // The tree mapping: the node of a component (the report and its report options node 0, the
+    // data options node 1, the page options node 2, a band its band row, an object its node) and
+    // the component of a node (the report for the report, data source and page nodes; null for
+    // the bands node).
+    QTreeWidgetItem* GetNodeFromObject(TKMComponent* Component) const;
+    TKMComponent* GetObjectFromNode(QTreeWidgetItem* Node) const;
+
+    // Align and size (Rep_Align.cpp): tops, bottoms, lefts, rights, heights, widths by the Tag of
+    // the sender (0..5) as one undo step.
+    void NTopsClick(QObject* Sender);
+    void NSelectAllClick();
+    // The check marks of the tool bar menu from the bars' visibility.
+    void NToolBarsClick();
+
+    // The surface's events and the window's own input routing (Rep_Events.cpp).
+    void ReportDesignerBoxBeforeChangeSelection(QObject* Sender);
+    void ReportDesignerBoxDefaultAction(QObject* Sender, TKMPrintable* Obj, const QString& ObjName);
+    void ReportDesignerBoxBeforeAddingObject(QObject* Sender);
+    void ReportDesignerBoxAfterAddingObject(QObject* Sender);
+    void ReportDesignerBoxNeedUpdateTree(QObject* Sender);
+    void ReportDesignerBoxDeleteSelection(QObject* Sender);
+    void ReportDesignerBoxMouseDown();
+    void ReportDesignerBoxMouseUp();
+    void ReportDesignerBoxMoveResizeActionEnd(QObject* Sender, bool NeedUpdateSelection);
+    void ReportDesignerBoxSelectObject(QObject* Sender, TKMPrintable* Obj, bool AddToSelection, bool IsDataSource,
+                                       bool IsPage, bool LeftMargin, bool RightMargin, bool TopMargin,
+                                       bool BottomMargin);
+    // An open inspector edit ends: the command states follow.
+    void EndInspectorEdit();
+    // The control that a wheel turn over the window scrolls: null while the inspector grid or
+    // its object list, or a font box, is being worked with; the tree while it has the focus;
+    // else the design surface.
+    QWidget* WheelTarget() const;
+
     // The placement of the window, its bars and its left dock panel.
     void LoadPlacement();
     void SavePlacement();
@@ -216,6 +275,7 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
     void changeEvent(QEvent* Event) override;
     bool event(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void FormCreate();
@@ -229,6 +289,10 @@ private:
     void CreateToolForms();
     TDesignerToolHooks ToolHooks();
     void SelectionChanged(TKMPrintable* Obj, bool IsDataSource, bool IsPage);
+    // Connects the surface's events and the report command items to their handlers.
+    void ConnectCommands();
+    // Routes a wheel turn to WheelTarget; true when it went there.
+    bool RouteWheel(class QWheelEvent* Event);
     QDockWidget* FTreeDock = nullptr;
     QDockWidget* FInspDock = nullptr;
     // The left dock panel opens (at most a quarter of the client width) or closes with the

@@ -454,7 +454,7 @@ bool TRepPropFrm::CheckValues()
     return true;
 }
 
-void TRepPropFrm::ApplyToReport()
+qint32 TRepPropFrm::ApplyToReport()
 {
     TkmReportPageOptions* PO = FReport->PageOptions();
     TkmReportReportOptions* RO = FReport->ReportOptions();
@@ -524,7 +524,7 @@ void TRepPropFrm::ApplyToReport()
         RO->SetDuplexMode(TDuplexMode(DuplexCombo->currentIndex()));
     if (RO->PrinterCopies() != Edit8->value())
         RO->SetPrinterCopies(Edit8->value());
-    Mgr->ExecCommandGroup();
+    return Mgr->ExecCommandGroup();
 }
 
 void TRepPropFrm::Expr1BtnClick(int Tag)

@@ -50,8 +50,9 @@ public:
     void OrientBoxClick();
     // Checks every number; on a bad one shows why, focuses the field and returns false.
     bool CheckValues();
-    // Writes every value that differs from the report's as one undo step (nothing when none).
-    void ApplyToReport();
+    // Writes every value that differs from the report's as one undo step (nothing when none);
+    // the number of commands that ran.
+    qint32 ApplyToReport();
 
     // The number format of margins and column space.
     TFormatSettings FS;

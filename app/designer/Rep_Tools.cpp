@@ -9,6 +9,8 @@
 #include "KMButton.h"
 #include "KMCtrl_Splitter.h"
 #include "KMReport.h"
+#include "KMReport_DataOptions.h"
+#include "KMReport_Options.h"
 #include "KMReport_Printable.h"
 #include "RepProp.h"
 #include "RepTree.h"
@@ -18,6 +20,7 @@
 #include "kmDesignerHost.h"
 #include "kmLang.h"
 #include "kmMenu.h"
+#include "kmPreviewHost.h"
 #include "kmReportDesigner.h"
 #include "kmReportPrinter.h"
 #include "kmStringGrid.h"
@@ -221,15 +224,7 @@ void TRepFrm::CreateToolForms()
         };
     }
 
-    ReportDesignerBox->OnSelectObject = [this](QObject*, TKMPrintable* Obj, bool, bool IsDataSource, bool IsPage,
-                                               bool, bool, bool, bool) {
-        SelectionChanged(Obj, IsDataSource, IsPage);
-    };
-    ReportDesignerBox->OnNeedUpdateTree = [this](QObject*) {
-        if (TTreeFrm* Tr = Tree())
-            Tr->UpdateTree();
-        UpdateSelection();
-    };
+    // The surface's events reach the window's handlers (ConnectCommands).
     T->UpdateTree();
 }
 
@@ -561,4 +556,30 @@ void TRepFrm::ReportSettingsDialog(bool ReportNode)
     if (InspModel->Hooks.PageOptionsChanged)
         InspModel->Hooks.PageOptionsChanged();
     UpdateSelection();
+}
+
+QTreeWidgetItem* TRepFrm::GetNodeFromObject(TKMComponent* Component) const
+{
+    TTreeFrm* T = Tree();
+    if (!Component || !T || !MainReport)
+        return nullptr;
+    const QObject* C = Component;
+    if (C == MainReport->DataOptions())
+        return T->NodeAt(tnDataSource);
+    if (C == MainReport->PageOptions())
+        return T->NodeAt(tnPage);
+    if (C == MainReport || C == MainReport->ReportOptions())
+        return T->NodeAt(tnReport);
+    return T->GetNodeFromObject(qobject_cast<TKMPrintable*>(Component));
+}
+
+TKMComponent* TRepFrm::GetObjectFromNode(QTreeWidgetItem* Node) const
+{
+    TTreeFrm* T = Tree();
+    if (!Node || !T)
+        return nullptr;
+    const int Index = T->AbsoluteIndex(Node);
+    if (Index == tnReport || Index == tnDataSource || Node == T->PageNode())
+        return MainReport;
+    return T->GetObjectFromNode(Node);
 }

@@ -327,6 +327,8 @@ public:
     void OnActivateApp() override {}
     void OnDeactivateApp() override {}
     void ShowLoadedTemplate(const QString& FileName) override;
+    void ShowFindDialog() override;
+    QString FindDialogText(bool& Down, bool& MatchCase, bool& WholeWord) const override;
     // The design tabs: leaving the report text takes it over (false keeps the tab).
     bool DesignTabChange(qint32 OldIndex, qint32 NewIndex);
     // Reloads the repository's list and the current report (asking before unsaved changes go).
@@ -900,8 +902,8 @@ public:
     void FindDlgFind(TFindDlg* Sender);
     void ReplaceBtnClick(QObject* Sender);
     void ReplaceDlgReplace(bool All);
-    // The report designer window while it shows: its own find next (null otherwise). The
-    // designer sets these when it opens and clears them when it closes.
+    // The report designer window while it shows: its own find next (null otherwise). They are
+    // set while the designer tab runs the designer window (OpenDesigner).
     std::function<bool()> DesignerShowing;
     std::function<void(const QString& Text, const TFindOptions& Options)> DesignerFindNext;
     // Searches FLastFindText from the caret of the current editor, or in the grid.

@@ -142,6 +142,22 @@ void TForm1::FindDlgFind(TFindDlg* Sender)
     SearchNext();
 }
 
+void TForm1::ShowFindDialog()
+{
+    ReplaceDlg->close();
+    FindDlg->DirectionGrp->setEnabled(true);
+    FindDlg->Execute();
+}
+
+QString TForm1::FindDialogText(bool& Down, bool& MatchCase, bool& WholeWord) const
+{
+    const TFindOptions O = FindDlg->Options();
+    Down = O.Down;
+    MatchCase = O.MatchCase;
+    WholeWord = O.WholeWord;
+    return FindDlg->FindText();
+}
+
 void TForm1::ShowNotFound(const QString& Text)
 {
     ShowPrompt(Format(GetLangStrDef(108, QStringLiteral("\"%s\" was not found.")), {Text}), MB_OK, MB_ICONINFORMATION);

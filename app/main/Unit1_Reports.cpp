@@ -410,6 +410,20 @@ void TForm1::OpenDesigner()
         ShowEditingDisabledMessage();
         return;
     }
+    // While the designer shows, the find dialog's Find Next searches its report.
+    DesignerShowing = [] { return RepFrm && RepFrm->isVisible(); };
+    DesignerFindNext = [](const QString& Text, const TFindOptions& O) {
+        if (RepFrm)
+            RepFrm->FindText(Text, O.Down, O.MatchCase, O.WholeWord);
+    };
+    struct TUnhook {
+        TForm1* F;
+        ~TUnhook()
+        {
+            F->DesignerShowing = nullptr;
+            F->DesignerFindNext = nullptr;
+        }
+    } Unhook{this};
     qint32 Result = 0;
     if (!RepFrm) {
         std::unique_ptr<TRepFrm> Frm(new TRepFrm());

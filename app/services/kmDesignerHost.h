@@ -43,6 +43,18 @@ public:
     virtual void ShowLoadedTemplate(const QString& FileName) = 0;
     // The frame of the main window (the monitor check of the designer's placement).
     virtual QRect HostFrame() const = 0;
+    // The main window's find dialog for the designer: its replace dialog closes and the find
+    // dialog shows with the direction free to choose; its Find Next then reaches the designer
+    // (TRepFrm::FindText) while the designer shows.
+    virtual void ShowFindDialog() {}
+    // The find dialog's text (empty when there is none) and its options.
+    virtual QString FindDialogText(bool& Down, bool& MatchCase, bool& WholeWord) const
+    {
+        (void)Down;
+        (void)MatchCase;
+        (void)WholeWord;
+        return {};
+    }
 };
 
 // The main window while it exists (null otherwise).
