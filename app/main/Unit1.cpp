@@ -249,6 +249,8 @@ void TForm1::FormDestroy()
     if (DesignerHost == this)
         DesignerHost = nullptr;
     DesignerHostParts.OpenMainDataSet = nullptr;
+    DesignerHostParts.CloseMainDataSet = nullptr;
+    DesignerHostParts.CheckReportToSave = nullptr;
     if (ConnectionHost == this)
         ConnectionHost = nullptr;
     UpdateNoticeOpenUrl = nullptr;
