@@ -2,6 +2,7 @@
 // pickers, undo commands and status bar, and templates dropped onto the window.
 #include "Rep.h"
 
+#include "Insp.h"
 #include "InspRows.h"
 #include "KMButton.h"
 #include "KMCtrl_Combos.h"
@@ -13,6 +14,7 @@
 #include "TStatusBar.h"
 #include "kmAppUtils.h"
 #include "kmDesignerHost.h"
+#include "kmPreviewHost.h"
 #include "kmGdiColor.h"
 #include "kmMenu.h"
 #include "kmPropertyValues.h"

@@ -5,6 +5,7 @@
 // rows, drawing and tool bars are refreshed as after an inspector edit.
 #include "Rep.h"
 
+#include "Insp.h"
 #include "InspRows.h"
 #include "KMButton.h"
 #include "KMReport.h"
@@ -14,6 +15,7 @@
 #include "KMReport_TextObjects.h"
 #include "PopupPanel.h"
 #include "kmDesignerHost.h"
+#include "kmPreviewHost.h"
 #include "kmGdiColor.h"
 #include "kmGraphicUtils.h"
 #include "kmLang.h"

@@ -11,6 +11,7 @@
 #include "TStatusBar.h"
 #include "kmDBDataSet.h"
 #include "kmDesignerHost.h"
+#include "kmPreviewHost.h"
 #include "kmLang.h"
 #include "kmReportDesigner.h"
 

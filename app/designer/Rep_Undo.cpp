@@ -5,6 +5,7 @@
 #include "Rep.h"
 
 #include "Insp.h"
+#include "KMCtrl_Combos.h"
 #include "InspRows.h"
 #include "KMButton.h"
 #include "KMReport.h"
@@ -12,6 +13,7 @@
 #include "KMReport_Routines.h"
 #include "RepTree.h"
 #include "kmDesignerHost.h"
+#include "kmPreviewHost.h"
 #include "kmReportCommands.h"
 #include "kmReportDesigner.h"
 #include "kmStringGrid.h"
@@ -24,7 +26,7 @@
 
 namespace {
 
-enum TRefreshFlag : quint8 { rfPageSetup = 1, rfPageSize = 2, rfSurface = 4, rfTree = 8, rfLayout = 16, rfText = 32 };
+enum TRefreshFlag : quint8 { rfPageSetup = 1, rfPageSize = 2, rfSurface = 4, rfTree = 8, rfLayout = 16, rfTextControls = 32 };
 
 struct TUndoProperty {
     QList<qint32> Rows;
@@ -32,7 +34,7 @@ struct TUndoProperty {
 };
 
 constexpr quint8 SzSf = rfPageSize | rfSurface;
-constexpr quint8 SzTcSf = rfPageSize | rfText | rfSurface;
+constexpr quint8 SzTcSf = rfPageSize | rfTextControls | rfSurface;
 constexpr quint8 SzLcSf = rfPageSize | rfLayout | rfSurface;
 
 // What a changed property makes the window refresh: the inspector rows to re-read, in order,
@@ -287,7 +289,7 @@ void TRepFrm::ReportUndoRedo(QObject*, const QString& AData)
         LastUndoRefresh.append(QStringLiteral("layout"));
         UpdateLayout();
     }
-    if (Flags & rfText) {
+    if (Flags & rfTextControls) {
         LastUndoRefresh.append(QStringLiteral("text"));
         UpdateTextControls();
     }

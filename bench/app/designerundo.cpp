@@ -7,6 +7,7 @@
 #include "Prompt.h"
 #include "Rep.h"
 #include "kmDesignerHost.h"
+#include "kmPreviewHost.h"
 #include "kmReportDesigner.h"
 
 #include <QApplication>

@@ -13,6 +13,7 @@
 #include "Rep.h"
 #include "RepTree.h"
 #include "kmDesignerHost.h"
+#include "kmPreviewHost.h"
 #include "kmReportDesigner.h"
 #include "kmReportPrinter.h"
 #include "kmStringGrid.h"

@@ -226,13 +226,16 @@ TEST_F(Format, PanelPlacementBelowAboveAndInsideTheWindow)
         EXPECT_EQ(PanelScreenRect().bottom() + 1, ButtonScreenRect().top());
     EXPECT_GE(Frm->PopupPanel->y(), 0);
     // A narrow window: moved left to end 2 pixels inside the window.
-    Frm->setGeometry(Screen.left() + 100, Screen.top() + 60, 560, 500);
-    QTest::qWait(100);
-    Frm->Panel3->move(Frm->Panel3->parentWidget()->width() - Frm->Panel3->width(), Frm->Panel3->y());
+    Frm->setMinimumSize(0, 0);
+    Frm->setGeometry(Screen.left() + 100, Screen.top() + 60, 330, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frm->width() == 330; }, 2000));
     QCoreApplication::processEvents();
     OpenPicker(*Frm, Frm->LStyleBtn);
+    const QPoint ButtonInWindow = Frm->mapFromGlobal(Frm->LStyleBtn->mapToGlobal(QPoint(0, 0)));
     const QRect P = Frm->PopupPanel->geometry();
     EXPECT_LE(P.right() + 1, Frm->width() - 2);
+    if (ButtonInWindow.x() + 96 > Frm->width() - 2)
+        EXPECT_EQ(P.left(), Frm->width() - 96 - 2);
     Frm->hide();
 }
 
