@@ -104,6 +104,11 @@ void TRepFrm::CreateFormatHandlers()
     RedoBtn->OnClick = [this](QObject*) { RedoBtnClick(); };
     connect(NUndo, &QAction::triggered, this, &TRepFrm::UndoBtnClick, Qt::UniqueConnection);
     connect(NRedo, &QAction::triggered, this, &TRepFrm::RedoBtnClick, Qt::UniqueConnection);
+    // The inspector rows refresh the format controls after every applied value.
+    if (InspModel) {
+        InspModel->Hooks.UpdateLayout = [this] { UpdateLayout(); };
+        InspModel->Hooks.UpdateTextControls = [this] { UpdateTextControls(); };
+    }
     if (MainReport)
         MainReport->OnUndoRedo = [this](QObject* Sender, const QString& AData) { ReportUndoRedo(Sender, AData); };
 

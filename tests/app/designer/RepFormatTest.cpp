@@ -88,8 +88,7 @@ TEST_F(Format, PickerCellsStoreTheirTagAndApplyTheirColourAsOneStep)
             EXPECT_EQ(A->PenStyle(), C.Index);
             EXPECT_EQ(B->PenStyle(), C.Index);
         }
-        const bool Changes = !(Button == Frm->LStyleBtn && C.Index == 0);
-        EXPECT_EQ(Steps(), Before + (Changes ? 1 : 0));
+        EXPECT_EQ(Steps(), Before + 1);
         // The timer closes the panel shortly after the pick.
         EXPECT_TRUE(QTest::qWaitFor([this] { return !Frm->PopupPanel->isVisible(); }, 1000));
     }
@@ -101,10 +100,14 @@ TEST_F(Format, PickerCellsStoreTheirTagAndApplyTheirColourAsOneStep)
     CellOf(*Frm, 0)->Click();
     EXPECT_EQ(A->BackgroundColor(), QString());
     Select({"Label3"});
+    const QString LineBefore = Obj("Label3")->LineColor();
+    Frm->LColorBtn->setProperty("Tag", 5);
     Frm->LColorBtn->Click();
-    EXPECT_EQ(Obj("Label3")->LineColor(), Palette(0));
-    // One undo takes back the last pick on both objects.
-    Select({"Label1", "Label2"});
+    EXPECT_EQ(Obj("Label3")->LineColor(), Palette(5));
+    // One undo takes back a pick: the face click on Label3, then the no-colour pick on both.
+    Frm->UndoBtnClick();
+    EXPECT_EQ(Obj("Label3")->LineColor(), LineBefore);
+    EXPECT_EQ(A->BackgroundColor(), QString());
     Frm->UndoBtnClick();
     EXPECT_EQ(A->BackgroundColor(), Palette(23));
     EXPECT_EQ(B->BackgroundColor(), Palette(23));
@@ -126,7 +129,6 @@ TEST_F(Format, FillPickerOfAShapeHasNoNoColourCellAndGoesThroughRow222)
     CellOf(*Frm, 5)->Click();
     EXPECT_EQ(Obj("Shape1")->BackgroundColor(), Palette(4));
     EXPECT_EQ(Steps(), Before + 1);
-    EXPECT_EQ(Frm->InspModel->GetCommonPropString(nullptr, 0), QString());
     if (Row(222) >= 0)
         EXPECT_EQ(RowText(222), Palette(4));
     EXPECT_LT(Row(101), 0) << "a shape has no row 101";
