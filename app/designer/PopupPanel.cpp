@@ -12,13 +12,24 @@ TPopupPanel::TPopupPanel(QWidget* Parent) : QWidget(Parent)
 void TPopupPanel::ClearCells()
 {
     const QList<QWidget*> Cells = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    // A cell may be the sender of the click that closes the panel: it goes once that click has
-    // returned.
+    // A cell may be the sender of the click that closes the panel (and a dialog it opens may
+    // run an event loop): closed cells are only hidden and retired, and go when the panel
+    // opens again or is destroyed.
     for (QWidget* W : Cells) {
+        if (W->property("Retired").toBool()) {
+            continue;
+        }
         W->hide();
-        W->setParent(nullptr);
-        W->deleteLater();
+        W->setObjectName(QString());
+        W->setProperty("Retired", true);
     }
+}
+
+void TPopupPanel::PurgeCells()
+{
+    const QList<QWidget*> Cells = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* W : Cells)
+        delete W;
 }
 
 void TPopupPanel::paintEvent(QPaintEvent*)

@@ -10,6 +10,8 @@ public:
     explicit TPopupPanel(QWidget* Parent = nullptr);
     // Destroys every cell.
     void ClearCells();
+    // Destroys the cells; never from inside a cell's click.
+    void PurgeCells();
 
 protected:
     void paintEvent(QPaintEvent* Event) override;

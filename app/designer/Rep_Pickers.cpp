@@ -89,7 +89,7 @@ void TRepFrm::HidePopupPanel()
 {
     if (FPopupTimer)
         FPopupTimer->stop();
-    if (!PopupPanel || !PopupPanel->isVisible())
+    if (!PopupPanel || !!PopupPanel->isHidden())
         return;
     PopupPanel->hide();
     static_cast<TPopupPanel*>(PopupPanel)->ClearCells();
@@ -99,7 +99,7 @@ void TRepFrm::ColorBtnPopup(TkmPopupButton* Sender, bool& Handled)
 {
     UnselectBtn->SetDown(true);
     ReportDesignerBox->SetAdding(false);
-    if (PopupPanel->isVisible()) {
+    if (!PopupPanel->isHidden()) {
         const bool Same = KindOf(Sender) == ReportDesignerBox->AddType();
         HidePopupPanel();
         // A second click on the drop-down part of the open picker only closes it.
@@ -137,7 +137,7 @@ void TRepFrm::ShowPopupPanel(TkmPopupButton* Sender)
     }
 
     auto* Panel = static_cast<TPopupPanel*>(PopupPanel);
-    Panel->ClearCells();
+    Panel->PurgeCells();
     auto Cell = [this, Panel](QRect R, qint32 CellTag, bool Flat, bool Down) {
         auto* B = new TkmSoftButton(Panel);
         B->setObjectName(QStringLiteral("PopupCell%1").arg(CellTag));

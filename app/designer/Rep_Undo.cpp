@@ -257,7 +257,7 @@ void TRepFrm::ReportUndoRedo(QObject*, const QString& AData)
             if (T)
                 T->UpdateTree();
             LastUndoRefresh.append(QStringLiteral("tree"));
-            if (Shown && ReportDesignerBox->IsObjectSelected(Obj)) {
+            if (Obj && ReportDesignerBox->IsObjectSelected(Obj)) {
                 ReportDesignerBox->RemoveObjectFromSelection(Obj);
                 ReportDesignerBox->SelectReportObject(Obj, !ReportDesignerBox->SelectedObjects().isEmpty());
             }

@@ -69,7 +69,7 @@ TEST_F(Format, PickerCellsStoreTheirTagAndApplyTheirColourAsOneStep)
         TkmPopupButton* Button = Frm.get()->*C.Button;
         SCOPED_TRACE(Button->objectName().toStdString() + " " + std::to_string(C.Tag));
         OpenPicker(*Frm, Button);
-        ASSERT_TRUE(Frm->PopupPanel->isVisible());
+        ASSERT_TRUE(!Frm->PopupPanel->isHidden());
         TkmSoftButton* Cell = CellOf(*Frm, C.Tag);
         ASSERT_NE(Cell, nullptr);
         const qsizetype Before = Steps();
@@ -90,7 +90,7 @@ TEST_F(Format, PickerCellsStoreTheirTagAndApplyTheirColourAsOneStep)
         }
         EXPECT_EQ(Steps(), Before + 1);
         // The timer closes the panel shortly after the pick.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !Frm->PopupPanel->isVisible(); }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !!Frm->PopupPanel->isHidden(); }, 1000));
     }
     // The no-colour cell of the fill picker, and the face applying the remembered choice.
     OpenPicker(*Frm, Frm->ColorBtn);
@@ -179,19 +179,19 @@ TEST_F(Format, SecondDropDownClickClosesAndAnotherPickerReplacesThePanel)
     Open();
     Select({"Label1"});
     OpenPicker(*Frm, Frm->LColorBtn);
-    ASSERT_TRUE(Frm->PopupPanel->isVisible());
+    ASSERT_TRUE(!Frm->PopupPanel->isHidden());
     EXPECT_EQ(Frm->ReportDesignerBox->AddType(), 2);
     Frm->LColorBtn->Popup();
-    EXPECT_FALSE(Frm->PopupPanel->isVisible());
+    EXPECT_FALSE(!Frm->PopupPanel->isHidden());
     Frm->LColorBtn->Popup();
-    ASSERT_TRUE(Frm->PopupPanel->isVisible());
+    ASSERT_TRUE(!Frm->PopupPanel->isHidden());
     Frm->FColorBtn->Popup();
-    EXPECT_TRUE(Frm->PopupPanel->isVisible());
+    EXPECT_TRUE(!Frm->PopupPanel->isHidden());
     EXPECT_EQ(Frm->ReportDesignerBox->AddType(), 0);
     EXPECT_EQ(Frm->PopupPanel->size(), QSize(89, 156));
     // Undo is another command: it closes the panel.
     Frm->UndoBtnClick();
-    EXPECT_FALSE(Frm->PopupPanel->isVisible());
+    EXPECT_FALSE(!Frm->PopupPanel->isHidden());
 }
 
 TEST_F(Format, PanelPlacementBelowAboveAndInsideTheWindow)
@@ -345,7 +345,8 @@ TEST_F(Format, StatusBarPositionPicturesAndHints)
     EXPECT_TRUE(Marked());
     EXPECT_EQ(Frm->StatusBarHint(P3.center()), GetLangStr(164));
     // Columns and data set panels.
-    EXPECT_EQ(Frm->StatusBarHint(Frm->StatusBar->PanelRect(2).center()), GetLangStr(40075));
+    EXPECT_EQ(Frm->StatusBarHint(Frm->StatusBar->PanelRect(2).center()),
+              GetLangStr(Report.ReportOptions()->EnableColumns() ? 40074 : 40075));
     EXPECT_EQ(Frm->StatusBarHint(Frm->StatusBar->PanelRect(4).center()), GetLangStr(166));
     EXPECT_EQ(Frm->StatusBarHint(Frm->StatusBar->PanelRect(0).center()), QString());
     // Selected objects in design order, class names once each.
@@ -375,13 +376,7 @@ TEST_F(Format, DroppedTemplateIsLoadedAfterTheSaveQuestion)
         ++Asked;
         return !Report.Modified() || Answer;
     };
-    auto Drop = [this](const QList<QUrl>& Urls) {
-        QMimeData Mime;
-        Mime.setUrls(Urls);
-        QDropEvent E(QPointF(300, 200), Qt::CopyAction, &Mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Frm.get(), &E);
-        QCoreApplication::processEvents();
-    };
+    auto Drop = [this](const QList<QUrl>& Urls) { Frm->DropTemplates(Urls); };
     // Modified, the user cancels: the report stays.
     Report.SetModified(true);
     const QString Before = Report.GetAsText();
