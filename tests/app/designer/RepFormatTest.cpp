@@ -202,9 +202,10 @@ TEST_F(Format, PanelPlacementBelowAboveAndInsideTheWindow)
     ASSERT_NE(S, nullptr);
     const QRect Screen = S->geometry();
     Open();
-    Select({"Label1"});
     Frm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Frm.get()));
+    // Showing selects the report.
+    Select({"Label1"});
     auto ButtonScreenRect = [this] {
         TkmPopupButton* B = Frm->ColorBtn;
         return QRect(B->mapToGlobal(QPoint(0, 0)), B->size());
@@ -224,9 +225,17 @@ TEST_F(Format, PanelPlacementBelowAboveAndInsideTheWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Frm->geometry().top() == Screen.bottom() - 200; }, 2000));
     QCoreApplication::processEvents();
     OpenPicker(*Frm, Frm->ColorBtn);
-    if (ButtonScreenRect().bottom() + 1 + 180 > Screen.bottom() + 1)
-        EXPECT_EQ(PanelScreenRect().bottom() + 1, ButtonScreenRect().top());
-    EXPECT_GE(Frm->PopupPanel->y(), 0);
+    // Near the bottom the panel goes above the button; with the bar this close to the window's
+    // top it would leave the window, so it stands at the window's top, left of the button.
+    ASSERT_GT(ButtonScreenRect().bottom() + 1 + 180, Screen.bottom() + 1);
+    const QRect Above = PanelScreenRect();
+    if (ButtonScreenRect().top() - 180 >= Frm->mapToGlobal(QPoint(0, 0)).y()) {
+        EXPECT_EQ(Above.bottom() + 1, ButtonScreenRect().top());
+    } else {
+        EXPECT_EQ(Frm->PopupPanel->y(), 0);
+        EXPECT_EQ(Frm->PopupPanel->x(), Frm->ColorBtn->x() - 89);
+    }
+    EXPECT_LT(Above.top(), ButtonScreenRect().bottom());
     // A narrow window: moved left to end 2 pixels inside the window.
     Frm->setMinimumSize(0, 0);
     Frm->setGeometry(Screen.left() + 100, Screen.top() + 60, 330, 500);
