@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the designer's small pictures (structure tree node pictures and the inspector's check
-glyphs) as PNG files into app/designer/pictures. Run it again after changing a picture here;
+glyphs, the status bar pictures) as PNG files into app/designer/pictures. Run it again after changing a picture here;
 the PNG files are kept in the tree and built into the program as Qt resources."""
 import os
 import struct
@@ -157,12 +157,55 @@ def glyph(ticked, hot):
     return c
 
 
+def status_pictures():
+    # The designer's status bar: 17 columns on, 18 columns off, 13 report modified,
+    # 6001 data set open, 6002 data set closed.
+    n = {}
+    for num, on in ((17, True), (18, False)):
+        c = canvas()
+        for x0 in (2, 9):
+            rect(c, x0, 2, x0 + 4, 13, DARK, PAPER)
+            for y in (4, 6, 8, 10):
+                line(c, x0 + 1, y, x0 + 3, y, BLUE if on else GREY)
+        if not on:
+            line(c, 1, 14, 14, 1, RED)
+        n[num] = c
+    c = canvas()
+    rect(c, 3, 1, 12, 14, DARK, PAPER)
+    for y in (4, 6, 8):
+        line(c, 5, y, 10, y, GREY)
+    line(c, 6, 12, 13, 5, RED)
+    line(c, 7, 12, 14, 5, RED)
+    c[12][5] = DARK
+    n[13] = c
+    for num, open_ in ((6001, True), (6002, False)):
+        c = canvas()
+        body = (120, 200, 120, 255) if open_ else (190, 190, 190, 255)
+        for y in range(4, 14):
+            line(c, 3, y, 12, y, body)
+        for y in (3, 14):
+            line(c, 4, y, 11, y, DARK)
+        line(c, 2, 4, 2, 13, DARK)
+        line(c, 13, 4, 13, 13, DARK)
+        line(c, 4, 6, 11, 6, DARK)
+        if open_:
+            line(c, 5, 10, 7, 12, GREEN)
+            line(c, 7, 12, 11, 8, GREEN)
+        else:
+            line(c, 5, 8, 10, 13, RED)
+            line(c, 10, 8, 5, 13, RED)
+        n[num] = c
+    return n
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for i, c in nodes().items():
         png(os.path.join(OUT, "node-%d.png" % i), 16, 16, c)
     for num, (ticked, hot) in {11: (True, False), 14: (False, False), 19: (True, True), 20: (False, True)}.items():
         png(os.path.join(OUT, "%d.png" % num), 13, 13, glyph(ticked, hot))
+    for num, c in status_pictures().items():
+        png(os.path.join(OUT, "%d.png" % num), 16, 16, c)
     return 0
 
 

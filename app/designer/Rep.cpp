@@ -22,6 +22,7 @@
 #include "kmReportPrinter.h"
 #include "Insp.h"
 #include "InspRows.h"
+#include "PopupPanel.h"
 #include "RepTree.h"
 
 #include <QApplication>
@@ -102,7 +103,7 @@ void TRepFrm::FormCreate()
     SkinFormControls(this);
 
     // The picker panel of the colour and line-style buttons, hidden until a picker opens.
-    PopupPanel = new QWidget(this);
+    PopupPanel = new TPopupPanel(this);
     PopupPanel->setObjectName(QStringLiteral("PopupPanel"));
     PopupPanel->hide();
 
@@ -141,6 +142,7 @@ void TRepFrm::FormCreate()
     }
     CreateToolForms();
     ConnectCommands();
+    CreateFormatHandlers();
 }
 
 void TRepFrm::FormDestroy()

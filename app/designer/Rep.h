@@ -18,6 +18,9 @@
 
 class QEventLoop;
 class QLabel;
+class QPainter;
+class QTimer;
+class QUrl;
 class QWidget;
 class TKMFontCombo;
 class TKMReport;
@@ -35,6 +38,8 @@ class TStatusBar;
 class QComboBox;
 class QDockWidget;
 class QTreeWidgetItem;
+class QDragEnterEvent;
+class QDropEvent;
 class TInspFrm;
 class TInspRowModel;
 class TKMComponent;
@@ -124,6 +129,44 @@ public:
     void ReportSettingsDialog(bool ReportNode);
     // The language texts of every caption and hint.
     void ApplyLanguageTexts();
+
+    // Format controls, status bar and dropped templates (Rep_Format.cpp, Rep_Status.cpp).
+    // The lines-and-filling controls and the text format controls from the selection.
+    void UpdateLayout();
+    void UpdateTextControls();
+    // The owner-drawn status panels 2 to 4 (columns, modified, data set); panel 1's position
+    // text is set on the way.
+    void StatusBarDrawPanel(TStatusBar* Bar, qint32 Panel, QPainter& Canvas, const QRect& Rect);
+    // A double click on the data set panel opens or closes the report's data set.
+    void StatusBarMouseDown(Qt::MouseButton Button, bool DoubleClick, const QPoint& Pos);
+    // The hint of the status bar at a point of the bar (empty: none) and the part of the bar it
+    // belongs to.
+    QString StatusBarHint(const QPoint& Pos, QRect* CursorRect = nullptr) const;
+    // The position of the object of the tree's selected node ("%7f:%7f" in millimetres), empty
+    // for the report, the data source, the page and bands.
+    QString PositionText() const;
+    // The selected objects in design order (bands 0 to 12 each with its objects, then the
+    // sheet's objects) and their distinct lower-case class names.
+    void GetSelInfo(QList<TKMPrintable*>* ObjectList, QStringList* ClassList) const;
+    // Loads the first template (".dtt", any case) among dropped files, after the main window's
+    // save question; true when one was loaded.
+    bool DropTemplates(const QList<QUrl>& Urls);
+
+    // The colour and line-style pickers (Rep_Pickers.cpp, PopupPanel.cpp).
+    void ColorBtnClick(TkmPopupButton* Sender);
+    void ColorBtnPopup(TkmPopupButton* Sender, bool& Handled);
+    void ShowPopupPanel(TkmPopupButton* Sender);
+    void PopupBtnClick(TkmSoftButton* Cell);
+    void HidePopupPanel();
+
+    // Undo and redo (Rep_Undo.cpp).
+    void UndoBtnClick();
+    void RedoBtnClick();
+    // The report took back or repeated a command group described by AData.
+    void ReportUndoRedo(QObject* Sender, const QString& AData);
+    // What the last undo-redo notification refreshed, in order: "row <code>" for every row
+    // re-read and the names of the refresh steps run (for checks and the bench).
+    QStringList LastUndoRefresh;
 
     // Docks, bars and panels.
     TkmDock* Dock = nullptr;
@@ -276,9 +319,15 @@ protected:
     void changeEvent(QEvent* Event) override;
     bool event(QEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     void FormCreate();
+    // Connects the pickers, the undo commands and the status bar (Rep_Format.cpp).
+    void CreateFormatHandlers();
+    void UndoRedo(bool Redo);
+    QTimer* FPopupTimer = nullptr;
     void FormShow();
     void FormClose();
     void FormDestroy();

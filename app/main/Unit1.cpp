@@ -252,6 +252,8 @@ void TForm1::FormDestroy()
     DesignerHostParts.OpenMainDataSet = nullptr;
     if (WizardHost == this)
         WizardHost = nullptr;
+    DesignerHostParts.CloseMainDataSet = nullptr;
+    DesignerHostParts.CheckReportToSave = nullptr;
     if (ConnectionHost == this)
         ConnectionHost = nullptr;
     UpdateNoticeOpenUrl = nullptr;

@@ -375,6 +375,8 @@ void TForm1::CreateControls()
     DesignerHostParts.SaveDlg = SaveDlg;
     DesignerHostParts.CodeEditor = ReportMemo;
     DesignerHostParts.OpenMainDataSet = [this] { OpenDS(); };
+    DesignerHostParts.CloseMainDataSet = [this] { CloseDS(); };
+    DesignerHostParts.CheckReportToSave = [this] { return CheckReportToSave(true); };
     SaveDlg->SetOverwritePrompt(true);
     DirDlg = new TKMDirDialog(this);
 

@@ -20,6 +20,11 @@ struct TDesignerHostParts {
     QPointer<TkmSynEdit> CodeEditor;
     // Opens the main report's data set as the main window does (its errors shown there).
     std::function<void()> OpenMainDataSet;
+    // Closes it again.
+    std::function<void()> CloseMainDataSet;
+    // Before the main report is replaced: asks whether to save it when it is modified; false
+    // when the user cancelled (the report stays).
+    std::function<bool()> CheckReportToSave;
 };
 extern TDesignerHostParts DesignerHostParts;
 
