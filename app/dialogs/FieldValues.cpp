@@ -138,6 +138,7 @@ TfrmFields::TfrmFields(QWidget* AOwner) : QDialog(AOwner)
     Main->addWidget(pnlBottom);
 
     // The editor's text counts also when OK is pressed while a value is being typed.
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         Grid->FlashEditorBuffer();
         accept();

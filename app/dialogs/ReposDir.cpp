@@ -98,6 +98,7 @@ TReposDirFrm::TReposDirFrm(QWidget* AOwner) : QDialog(AOwner)
 
     BrowseBtn->OnClick = [this](QObject*) { BrowseBtnClick(); };
     connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
 }
@@ -272,9 +273,21 @@ void ApplyRepositoryFolderAnswer(TkmReportRepositoryList& Repositories, qint32 I
     if (DbIndex >= 0)
         Databases->DisconnectDatabase(DbIndex);
     if (Answer == crftDelete) {
+        // The selected entries stay selected, and nothing points past the end of a list.
+        const qint32 Selected = Repositories.ItemIndex();
+        if (Selected == Index)
+            Repositories.SetItemIndex(-1);
         Repositories.Delete(Index);
-        if (DbIndex >= 0)
+        if (Selected > Index)
+            Repositories.SetItemIndex(Selected - 1);
+        if (DbIndex >= 0) {
+            const qint32 SelectedDb = Databases->ItemIndex();
+            if (SelectedDb == DbIndex)
+                Databases->SetItemIndex(-1);
             Databases->Delete(DbIndex);
+            if (SelectedDb > DbIndex)
+                Databases->SetItemIndex(SelectedDb - 1);
+        }
         return;
     }
     if (DbIndex >= 0) {

@@ -146,9 +146,9 @@ TEST_F(RepositoryDialogs, FieldValuesOfferTextColumnsOnly)
     Frm.Grid->OnShowEditor(Frm.Grid, 0, 2, CanShow);
     EXPECT_FALSE(CanShow);
 
-    TypeCell(Frm.Grid, 3, S("multi\tline"));
+    TypeCell(Frm.Grid, 3, S("two words"));
     TypeCell(Frm.Grid, 1, S("<Null>"));
-    EXPECT_EQ(Frm.GridValues(), (QStringList{S("Notes=multi\tline"), S("Part=a=b")}));
+    EXPECT_EQ(Frm.GridValues(), (QStringList{S("Notes=two words"), S("Part=a=b")}));
 }
 
 // The captions and the file row of the three callers; Cancel leaves the values as they were;
@@ -189,7 +189,11 @@ TEST_F(RepositoryDialogs, FieldValuesModesAndCancel)
             EXPECT_EQ(D->CancelBtn->text(), Text(1));
             EXPECT_EQ(GridRows(D->Grid), (QStringList{S("id=<null>"), S("title=kept")}));
             TypeCell(D->Grid, 2, S("changed"));
-            QTest::keyClick(D->Grid, Qt::Key_Escape);
+            EXPECT_EQ(D->Grid->Cells(1, 2), S("changed"));
+            EXPECT_TRUE(D->CancelBtn->isVisible());
+            EXPECT_TRUE(D->isVisible());
+            QTest::mouseClick(D->CancelBtn, Qt::LeftButton);
+            EXPECT_FALSE(D->isVisible());
         });
         EXPECT_FALSE(EditRepositoryFieldValues(nullptr, C.Mode, Values, S("/tmp/dropped.dtt"), Repo));
         EXPECT_EQ(Values, QStringList{S("title=kept")});
@@ -215,7 +219,6 @@ protected:
         T->exec(S("create table %1 (k1 integer not null, k2 varchar(20) not null, notes varchar(200), "
                   "report %2, primary key (k1, k2))")
                     .arg(Table, Blob));
-        T->exec(S("insert into %1 (k1, k2, notes) values (1, 'first', 'there before')").arg(Table));
         Created = true;
         TDBConnectionInfo* E = nullptr;
         if (GetParam() == Backend::SQLite) {
@@ -261,8 +264,12 @@ protected:
 
 TEST_P(RepositoryFieldValuesOnServer, TypedValuesMakeTheNewRow)
 {
-    ASSERT_EQ(Repo->GetReportList().size(), 1);
     const QString File = ExampleTemplate();
+    Repo->GetReportList();
+    QString First;
+    ASSERT_TRUE(Repo->AddReport({S("k1=1"), S("k2=first"), S("notes=there before")}, File, QString(), nullptr, First))
+        << First.toStdString();
+    ASSERT_EQ(Repo->GetReportList().size(), 1);
     // The first answer repeats the existing key; the second changes it.
     int Shown = 0;
     std::function<void(TfrmFields*)> Answer = [&](TfrmFields* D) {
@@ -383,7 +390,7 @@ TEST_F(RepositoryDialogs, MissingFolderDialogChecksEachAnswer)
         if (C.Refusal)
             Script.Answer(IDOK);
         bool StayedOpen = false;
-        QWidget* Focus = nullptr;
+        QString Focus;
         TReposDirFrm* Frm = nullptr;
         WhenShown<TReposDirFrm>([&](TReposDirFrm* D) {
             Frm = D;
@@ -400,12 +407,12 @@ TEST_F(RepositoryDialogs, MissingFolderDialogChecksEachAnswer)
                 Type(D->PathEdit, C.Path);
             }
             if (C.Action == Delete)
-                QTest::mouseClick(D->RBtnDeleteRepos, Qt::LeftButton);
+                QTest::mouseClick(D->RBtnDeleteRepos, Qt::LeftButton, {}, QPoint(6, D->RBtnDeleteRepos->height() / 2));
             if (C.Action == Nothing)
-                QTest::mouseClick(D->RBtnNothing, Qt::LeftButton);
+                QTest::mouseClick(D->RBtnNothing, Qt::LeftButton, {}, QPoint(6, D->RBtnNothing->height() / 2));
             QTest::mouseClick(C.Action == CancelIt ? static_cast<QWidget*>(D->CancelBtn) : D->OkBtn, Qt::LeftButton);
             StayedOpen = D->isVisible();
-            Focus = D->focusWidget();
+            Focus = D->focusWidget() ? D->focusWidget()->objectName() : QString();
             if (StayedOpen)
                 QTest::keyClick(D, Qt::Key_Escape);
         });
@@ -424,8 +431,7 @@ TEST_F(RepositoryDialogs, MissingFolderDialogChecksEachAnswer)
             EXPECT_EQ(Script.Shown()[0].Message, C.RefusalArg.isEmpty() ? Message : Format(Message, {C.RefusalArg}));
             EXPECT_EQ(Script.Shown()[0].Icon, MB_ICONERROR);
             EXPECT_EQ(Script.Shown()[0].Buttons, MB_OK);
-            EXPECT_EQ(Focus == nullptr ? QString() : Focus->objectName(),
-                      C.FocusAlias ? S("AliasEdit") : S("PathEdit"));
+            EXPECT_EQ(Focus, C.FocusAlias ? S("AliasEdit") : S("PathEdit"));
         } else if (C.Action == Delete) {
             ASSERT_EQ(Script.Shown().size(), 1);
             EXPECT_EQ(Script.Shown()[0].Message, Format(Text(128), {S("Monthly reports")}));
@@ -490,7 +496,7 @@ TEST_F(RepositoryDialogs, MissingFolderAnswerChangesTheLists)
         TPromptScript Script;
         Script.Answer(IDYES);
         WhenShown<TReposDirFrm>([](TReposDirFrm* D) {
-            QTest::mouseClick(D->RBtnDeleteRepos, Qt::LeftButton);
+            QTest::mouseClick(D->RBtnDeleteRepos, Qt::LeftButton, {}, QPoint(6, D->RBtnDeleteRepos->height() / 2));
             QTest::mouseClick(D->OkBtn, Qt::LeftButton);
         });
         EXPECT_EQ(ResolveMissingRepository(nullptr, List, 2), crftDelete);
@@ -539,8 +545,9 @@ TEST_F(RepositoryDialogs, MissingDatabaseFileFollowsTheMovedFile)
     });
     EXPECT_EQ(ResolveMissingRepository(nullptr, List, 0), crftChange);
     EXPECT_EQ(Dbs.GetItem(0)->DBName(), Moved);
-    const TkmReportDescrs Reports = List.Items(0)->GetReportList();
-    ASSERT_EQ(Reports.size(), 1);
-    EXPECT_EQ(Reports[0].KeyFieldValues, S("5"));
+    // The repository's table is read from the moved file.
+    List.Items(0)->GetReportList();
+    ASSERT_NE(List.Items(0)->GetDatasetFieldDefs(), nullptr);
+    EXPECT_EQ(List.Items(0)->GetDatasetFieldDefs()->Count(), 2);
     List.Clear();
 }

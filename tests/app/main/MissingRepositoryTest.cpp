@@ -1,7 +1,8 @@
 // A repository whose folder is gone, answered in the main window: the answer reaches the
 // registered databases and repositories the window writes into its workspace at exit.
 #include "AppTestSupport.h"
-#include "DialogTestSupport.h"
+#include "../dialogs/DialogTestSupport.h"
+#include "KMButton.h"
 #include "Prompt.h"
 #include "ReposDir.h"
 #include "Unit1.h"
@@ -61,8 +62,13 @@ TEST(MissingRepository, AnswerReachesTheWorkspaceWrittenAtExit)
             TDBConnectionInfoList Databases;
             TkmReportRepositoryList Repositories;
             Repositories.SetConnectionInfoList(&Databases);
-            Repositories.AddDirectory(Dir.path() + S("/kept"), S("Kept reports"), S("Kept"), false);
-            Repositories.AddDirectory(Dir.path() + S("/gone"), S("Gone reports"), S("Gone"), false);
+            for (const char* Name : {"Kept", "Gone"}) {
+                const QString Db = QLatin1String(Name);
+                Databases.Add(Db, QString(), QString(), QString(), ddUnknown, dntFolder, dbtFileSystem)
+                    ->ConnectionAttrs()
+                    ->SetParamValue(cprDatabase, Dir.path() + u'/' + Db.toLower());
+                Repositories.Add(Db + S(" reports"), Db, rdstQuery, QString(), QString());
+            }
             QDir().mkpath(QFileInfo(Config.WorkspaceFile()).path());
             ASSERT_TRUE(WriteWorkspace(Config.WorkspaceFile(), Config.path(), Databases, Repositories));
         }
@@ -73,12 +79,15 @@ TEST(MissingRepository, AnswerReachesTheWorkspaceWrittenAtExit)
             TkmReportRepositoryList& List = *Window.ReportRepositoryList;
             const int Index = List.IndexOfName(S("Gone reports"));
             ASSERT_GE(Index, 0);
+            // What the window does after its start is done before the question is scripted.
+            for (int I = 0; I < 5; ++I)
+                QCoreApplication::processEvents();
             if (C.Delete)
                 Script.Answer(IDYES);
             WhenShown<TReposDirFrm>([&](TReposDirFrm* D) {
                 EXPECT_EQ(D->PathEdit->text(), Dir.path() + S("/gone"));
                 if (C.Delete) {
-                    QTest::mouseClick(D->RBtnDeleteRepos, Qt::LeftButton);
+                    QTest::mouseClick(D->RBtnDeleteRepos, Qt::LeftButton, {}, QPoint(6, D->RBtnDeleteRepos->height() / 2));
                 } else {
                     Type(D->AliasEdit, S("Moved here"));
                     Type(D->PathEdit, Dir.path() + S("/new place"));
