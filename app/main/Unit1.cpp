@@ -2,6 +2,7 @@
 // and the orderly shutdown.
 #include "Unit1.h"
 #include "DialogControls.h"
+#include "FieldValues.h"
 
 #include "KMButton.h"
 #include "KMCtrl_Splitter.h"
@@ -147,6 +148,10 @@ void TForm1::FormCreate()
     LoadStartupWorkspace();
     MainReport = new TKMReport(nullptr);
     InstallReportHandlers(MainReport);
+    // Duplicate asks for the new row's field values in the field values dialog.
+    AskRepositoryFieldValues = [this](TkmReportRepository* Repository, QStringList& Values) {
+        return EditRepositoryFieldValues(this, fvmDuplicate, Values, QString(), Repository);
+    };
     InstallReportCommands();
     InstallDatasetCommands();
 

@@ -11,6 +11,8 @@
 #include "KMReport_Options.h"
 #include "KMReport_TextObjects.h"
 #include "Prompt.h"
+#include "FieldValues.h"
+#include "KMButton.h"
 #include "Unit1.h"
 #include "enter.h"
 #include "kmDBConnection.h"
@@ -554,4 +556,30 @@ TEST_F(ReportSave, DuplicateAddsARowAndAsksAgainOnAKeyThatExists)
     const QString Stored = kmtest::SqliteCli(Db, S("select Name, cast(ReportContent as text) from reports where ID = 900"));
     EXPECT_TRUE(Stored.startsWith(S("Copy of the first|")));
     EXPECT_TRUE(Stored.contains(S("Description = 'the copy'"))) << Stored.left(300).toStdString();
+}
+
+// The window's own Duplicate asks in the field values dialog: the values typed there make the
+// new row, as sqlite3 reads it.
+TEST_F(ReportSave, DuplicateAsksInTheFieldValuesDialog)
+{
+    KM_REQUIRE_PROGRAM("sqlite3");
+    const QString Db = OpenTableRepository();
+    ASSERT_GE(Form->ReportDescrs.size(), 1);
+    Form->Grid->SetRow(1);
+    Form->GridRowSelected(1);
+    ASSERT_TRUE(Form->NDuplicate->isEnabled());
+    bool Shown = false;
+    apptest::WhenShown<TfrmFields>([&](TfrmFields* D) {
+        Shown = true;
+        EXPECT_EQ(D->windowTitle(), GetLangStr(30002));
+        EXPECT_FALSE(D->edtFile->isVisible());
+        ASSERT_EQ(D->Grid->Cells(0, 1), S("ID"));
+        ASSERT_EQ(D->Grid->Cells(0, 2), S("Name"));
+        D->Grid->SetCells(1, 1, S("902"));
+        D->Grid->SetCells(1, 2, S("Duplicated in the dialog"));
+        QTest::mouseClick(D->OKBtn, Qt::LeftButton);
+    });
+    Form->NDuplicate->trigger();
+    EXPECT_TRUE(Shown);
+    EXPECT_EQ(kmtest::SqliteCli(Db, S("select Name from reports where ID = 902")), S("Duplicated in the dialog"));
 }
