@@ -1241,7 +1241,7 @@ bool TAddWizardFrm::ReposNameNext()
 {
     const QString Name = EdtName->text().trimmed();
     if (Name.isEmpty()) {
-        ShowError(Format(Lang(99, "Enter the repository name. %s"), {Name}), EdtName);
+        ShowError(Lang(99, "Enter a name."), EdtName);
         return false;
     }
     if (WizardHost && WizardHost->ReportRepositories() && WizardHost->ReportRepositories()->IndexOfName(Name) >= 0) {

@@ -179,7 +179,7 @@ void TReposDirFrm::OkBtnClick()
     if (RBtnChangePath->isChecked()) {
         const QString Alias = AliasEdit->text().trimmed();
         if (Alias.isEmpty()) {
-            Refuse(GetLangStrDef(99, QStringLiteral("Enter the alias.")), AliasEdit);
+            Refuse(GetLangStrDef(99, QStringLiteral("Enter a name.")), AliasEdit);
             return;
         }
         // A new alias may take no other registered database's name; the database's own name
