@@ -140,6 +140,8 @@ void TRepFrm::FormCreate()
         };
     }
     CreateToolForms();
+    ConnectCommands();
+    NHintsClick(nullptr);
 }
 
 void TRepFrm::FormDestroy()
@@ -445,21 +447,6 @@ void TRepFrm::LoadTemplate(const QString& FileName)
     ReportChanged();
     if (DesignerHost)
         DesignerHost->ShowLoadedTemplate(Info.absoluteFilePath());
-}
-
-void TRepFrm::UpdateControlState()
-{
-    const bool S = ReportDesignerBox->hasFocus() || ReportDesignerBox->PaintBox()->hasFocus();
-    const bool E = MainReport && S && !ReportDesignerBox->SelectedObjects().isEmpty() && !OnlyBandObjects;
-    for (QAction* A : {static_cast<QAction*>(NCut), static_cast<QAction*>(NCopy), static_cast<QAction*>(NDelete),
-                       static_cast<QAction*>(NMovetoTop), static_cast<QAction*>(NMoveToBottom),
-                       static_cast<QAction*>(NCut1), static_cast<QAction*>(NCopy1), static_cast<QAction*>(NDelete1)})
-        A->setEnabled(E);
-    for (TkmSoftButton* B : {CutBtn, CopyBtn, DelBtn, FrontBtn, BackBtn})
-        B->setEnabled(E);
-    const bool Paste = S && ReportDesignerBox->ClipboardHasObject();
-    NPaste1->setEnabled(Paste);
-    PasteBtn->setEnabled(Paste);
 }
 
 void TRepFrm::NExitClick()

@@ -184,6 +184,58 @@ public:
     void UnselectBtnClick();
     void TemplatePopupPopup();
 
+    // The window's commands (Rep_Commands.cpp). Handlers shared by several menu items and
+    // buttons tell them apart by the sender's "Tag" property.
+    void LoadBtnClick();
+    void SaveBtnClick();
+    void NSaveAsClick();
+    void ViewBtnClick();
+    void NCreatingClick();
+    void DelBtnClick(QObject* Sender);
+    void NPasteClick(QObject* Sender);
+    void FrontBtnClick(QObject* Sender);
+    void LeftBtnClick(TkmSoftButton* Sender);
+    void TopBtnClick(TkmSoftButton* Sender);
+    void BoldBtnClick(TkmSoftButton* Sender);
+    void FontComboChange();
+    void FSizeComboClick();
+    // A size typed into the size box (Enter, or the box losing the focus): applied when it lies in
+    // the font size range, else the box shows the selection's size again.
+    void FSizeComboApplyTyped();
+    void FrameBtnClick(TkmSoftButton* Sender);
+    // A null sender applies the stored setting without toggling it.
+    void NHintsClick(QObject* Sender);
+    void NPropertiesClick();
+    void NPropertyClick(TkmMenuItem* Sender);
+    void NEditClick();
+    // The window's keys, seen before the focused control; true when the key ran a command (it is
+    // then consumed, so that no control runs it again).
+    bool FormKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
+    // The help topic of F1 while adding an object of a kind (empty for no kind).
+    static QString AddingHelpTopic(qint32 AddType);
+    // The inspector's grid or the structure tree has the keyboard focus.
+    bool InspectorHasFocus() const;
+    bool TreeHasFocus() const;
+    // A typed inspector value that was not applied yet is applied; the command states follow.
+    void EndInspectorEdit();
+    // Closes the colour and line-style picker panel.
+    void HidePopupPanel();
+
+    // Commands of the report, find, help, alignment and undo that the menus and buttons run.
+    void NReportSettingsClick(TkmMenuItem* Sender);
+    void NModernClick(TkmMenuItem* Sender);
+    void RecreateBtnClick();
+    void NClearAllClick();
+    void NHelpTopicClick();
+    void HelpBtnClick();
+    void FindBtnClick();
+    void NFindNextClick();
+    void NTopsClick(QObject* Sender);
+    void NSelectAllClick();
+    void NToolBarsClick();
+    void UndoBtnClick();
+    void RedoBtnClick();
+
     // The placement of the window, its bars and its left dock panel.
     void LoadPlacement();
     void SavePlacement();
@@ -202,6 +254,7 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
     void changeEvent(QEvent* Event) override;
     bool event(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void FormCreate();
@@ -220,6 +273,10 @@ private:
     void SetLeftDockWidth(qint32 W);
     void Realign();
     void UpdateEditStates();
+    // Connects the menus, buttons and boxes to their commands (Rep_Commands.cpp).
+    void ConnectCommands();
+    // The object of a key sent to this window (not to a floating tool window).
+    bool OwnsKeyTarget(QObject* Watched) const;
     QEventLoop* FModalLoop = nullptr;
     std::function<void(QObject*)> FOldOnChange;
     // The inspector's data-offset option, kept for the inspector window.
