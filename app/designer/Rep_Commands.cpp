@@ -30,12 +30,14 @@
 #include "kmLang.h"
 #include "kmMenu.h"
 #include "kmProgramSettings.h"
+#include "kmPreviewHost.h"
 #include "kmPropertyValues.h"
 #include "kmReportDesigner.h"
 #include "kmReportDesigner_Transaction.h"
 #include "kmDialog.h"
 #include "kmStringGrid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -43,6 +45,9 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QTreeWidget>
+
+#include <iterator>
 
 namespace {
 
@@ -190,8 +195,9 @@ bool TRepFrm::OwnsKeyTarget(QObject* Watched) const
 
 bool TRepFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    // Object hints switched off: no tool tip of the window shows.
-    if (Event->type() == QEvent::ToolTip && OwnsKeyTarget(Watched) && !NHints->isChecked())
+    // Object hints switched off: the design surface shows no tool tips (the buttons keep theirs).
+    if (Event->type() == QEvent::ToolTip && !NHints->isChecked() &&
+        Within(ReportDesignerBox, qobject_cast<QWidget*>(Watched)))
         return true;
     if (Event->type() == QEvent::MouseButtonPress && OwnsKeyTarget(Watched)) {
         // A press on any tool bar closes the picker panel.

@@ -1,11 +1,13 @@
 // The designer window's Send to Back on 500 selected labels of one band of 1,000 (the order
 // change is one undo step that creates the band's objects anew), measured from the command to
 // its end (tree rebuilt, selection restored). The undo of the step is not measured.
+#include "KMButton.h"
 #include "KMReport.h"
 #include "KMReport_TextObjects.h"
 #include "Prompt.h"
 #include "Rep.h"
 #include "kmDesignerHost.h"
+#include "kmPreviewHost.h"
 #include "kmReportDesigner.h"
 
 #include <QApplication>

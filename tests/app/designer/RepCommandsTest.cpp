@@ -22,6 +22,7 @@
 #include "kmDesignerHost.h"
 #include "kmHelp.h"
 #include "kmLang.h"
+#include "kmPreviewHost.h"
 #include "kmMenu.h"
 #include "kmProgramSettings.h"
 #include "kmReportDesigner.h"
@@ -159,8 +160,8 @@ TEST_F(DesignerCommands, EveryCommandRunsOnceFromKeysMenusAndButtons)
         std::function<bool()> Done;
         qsizetype AddedSteps;
     };
-    auto Key = [this](QWidget* W, Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier) {
-        return [this, W, K, M] {
+    auto Key = [](QWidget* W, Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier) {
+        return [W, K, M] {
             QWidget* Target = W ? W : QApplication::focusWidget();
             ASSERT_NE(Target, nullptr);
             QTest::keyClick(Target, K, M);
@@ -208,7 +209,8 @@ TEST_F(DesignerCommands, EveryCommandRunsOnceFromKeysMenusAndButtons)
          [&] { return F->ReportDesignerBox->SelectedObjects().size() > 10; }, 0},
     };
     for (const TCase& C : Cases) {
-        Report.Undo(qint32(Steps()));
+        while (Report.CanUndo())
+            Report.Undo();
         Report.UndoRedoManager()->Clear();
         FocusSurface();
         Select({"Label2"});
@@ -419,9 +421,9 @@ TEST_F(DesignerCommands, FormatCommandsOnTwoLabelsAreOneStepEachAndAreSaved)
         EXPECT_EQ(Label("Label2")->FontSize(), 13);
     }
     // One undo takes all eight borders back; Redo puts them again.
-    Report.Undo(1);
+    Report.Undo();
     EXPECT_FALSE(Label("Label2")->LeftBorderVisible() && Label("Label3")->BottomBorderVisible());
-    Report.Redo(1);
+    Report.Redo();
 
     // Saving through the main window (Ctrl+S): the file holds the values.
     FocusSurface();
@@ -474,7 +476,7 @@ TEST_F(DesignerCommands, SendToBackKeepsTheOrderOfTheMovedObjectsInOneStep)
     EXPECT_EQ(Steps(), Steps0 + 1);
     // The tree's object is the one selected afterwards.
     EXPECT_EQ(F->ReportDesignerBox->SelectedObjects(), QList<TKMPrintable*>{Obj("Label8")});
-    Report.Undo(1);
+    Report.Undo();
     EXPECT_EQ(Order(Band), Before);
 
     // Bring to Front: the same objects go last, in their order.
