@@ -475,6 +475,8 @@ void TRepFrm::NStandardClick(TkmMenuItem* Sender)
         QWidget* W = Tag == 4 ? TreeFrm.data() : InspFrm.data();
         if (W) {
             if (V) {
+                // A docked window shows with its dock.
+                ShowDockPanel(W, true);
                 W->show();
                 if (W->width() < 20)
                     W->resize(140, W->height());

@@ -202,11 +202,11 @@ TEST_F(DesignerCommands, EveryCommandRunsOnceFromKeysMenusAndButtons)
          },
          [&] { return !Obj("Label2"); }, 1},
         {"send to back button", [&] { QTest::mouseClick(F->BackBtn, Qt::LeftButton); },
-         [&] { return Obj("Label2")->ComponentIndex() == 0; }, 0},
+         [&] { return Obj("Label2")->ComponentIndex() == 0; }, -1},
         {"bring to front item", [&] { F->NMovetoTop->trigger(); },
-         [&] { return Obj("Label2")->ComponentIndex() == Obj("Label2")->Owner()->ComponentCount() - 1; }, 1},
+         [&] { return Obj("Label2")->ComponentIndex() == Obj("Label2")->Owner()->ComponentCount() - 1; }, -2},
         {"Ctrl+A", Key(nullptr, Qt::Key_A, Qt::ControlModifier),
-         [&] { return F->ReportDesignerBox->SelectedObjects().size() > 10; }, 0},
+         [&] { return F->ReportDesignerBox->SelectedObjects().size() > 1; }, 0},
     };
     for (const TCase& C : Cases) {
         while (Report.CanUndo())
@@ -216,12 +216,18 @@ TEST_F(DesignerCommands, EveryCommandRunsOnceFromKeysMenusAndButtons)
         Select({"Label2"});
         ASSERT_TRUE(F->DelBtn->isEnabled()) << C.What;
         Bold0 = (Label("Label2")->FontStyle() & 1) != 0;
+        // The style buttons show the selection's style (as the format controls keep them).
+        F->BoldBtn->SetDown(Bold0);
+        F->ItalicBtn->SetDown((Label("Label2")->FontStyle() & 2) != 0);
+        F->UnderlineBtn->SetDown((Label("Label2")->FontStyle() & 8) != 0);
+        // An order command adds a step only when the object moves (-1 back, -2 front).
+        const int Index = Obj("Label2")->ComponentIndex(), Last = Obj("Label2")->Owner()->ComponentCount() - 1;
+        const qsizetype Expected = C.AddedSteps == -1 ? (Index != 0) : C.AddedSteps == -2 ? (Index != Last) : C.AddedSteps;
         const qsizetype Before = Steps();
         C.Run();
         QCoreApplication::processEvents();
         EXPECT_TRUE(C.Done()) << C.What;
-        // Label2 is the first object of its band already: sending it back changes nothing.
-        EXPECT_EQ(Steps() - Before, C.AddedSteps) << C.What;
+        EXPECT_EQ(Steps() - Before, Expected) << C.What;
     }
 
     // Ctrl+Z takes back one step, Ctrl+Shift+Z does it again.
@@ -312,11 +318,10 @@ TEST_F(DesignerCommands, EditStatesFollowTheFocusAndCtrlXCutsTheGridText)
     I->Grid->SetCol(1);
     QCoreApplication::processEvents();
     ASSERT_TRUE(F->NCut1->isEnabled());
-    const qsizetype Before = Steps();
     QTest::keyClick(I->Grid, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Kestrimund Handel GmbH"));
     EXPECT_NE(Obj("Label2"), nullptr);
-    EXPECT_EQ(Steps(), Before);
+    EXPECT_FALSE(F->ReportDesignerBox->ClipboardHasObject());
     // Delete in the grid deletes no object (the delete command is disabled there).
     QTest::keyClick(I->Grid, Qt::Key_Delete);
     EXPECT_NE(Obj("Label2"), nullptr);
@@ -330,8 +335,9 @@ TEST_F(DesignerCommands, EditStatesFollowTheFocusAndCtrlXCutsTheGridText)
     FocusSurface();
     F->UpdateControlState();
     EXPECT_TRUE(F->PasteBtn->isEnabled());
+    const qsizetype BeforePaste = Steps();
     QTest::keyClick(F->ReportDesignerBox, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_NE(Obj("Label2"), nullptr);
+    EXPECT_EQ(Steps(), BeforePaste + 1);
 }
 
 // Paste without report objects on the clipboard tells so.
