@@ -203,6 +203,11 @@ QString ListText(const QStringList& L) { return L.join(QLatin1Char('\n')); }
 
 } // namespace
 
+bool InspIntRange(qint32 Code, qint32& Min, qint32& Max)
+{
+    return IntRange(Code, Min, Max);
+}
+
 TInspRowModel::TInspRowModel(TkmReportDesignerBox* Box, TInspFrm* Insp) : FBox(Box), FInsp(Insp)
 {
     sNone = GetLangStr(40428);

@@ -25,6 +25,9 @@ class TKMReport;
 class TkmReportDesignerBox;
 class TkmStringGridEx;
 
+// The allowed range of a whole-number row code; false for a code that holds no whole number.
+bool InspIntRange(qint32 Code, qint32& Min, qint32& Max);
+
 // What an applied value makes the designer window refresh; unset hooks do nothing.
 struct TInspRowHooks {
     // The structure tree is built anew (an object was renamed).

@@ -143,6 +143,7 @@ void TRepFrm::FormCreate()
     CreateToolForms();
     ConnectCommands();
     CreateFormatHandlers();
+    ConnectSurfaceEvents();
 }
 
 void TRepFrm::FormDestroy()
@@ -451,21 +452,6 @@ void TRepFrm::LoadTemplate(const QString& FileName)
         DesignerHost->ShowLoadedTemplate(Info.absoluteFilePath());
 }
 
-void TRepFrm::UpdateControlState()
-{
-    const bool S = ReportDesignerBox->hasFocus() || ReportDesignerBox->PaintBox()->hasFocus();
-    const bool E = MainReport && S && !ReportDesignerBox->SelectedObjects().isEmpty() && !OnlyBandObjects;
-    for (QAction* A : {static_cast<QAction*>(NCut), static_cast<QAction*>(NCopy), static_cast<QAction*>(NDelete),
-                       static_cast<QAction*>(NMovetoTop), static_cast<QAction*>(NMoveToBottom),
-                       static_cast<QAction*>(NCut1), static_cast<QAction*>(NCopy1), static_cast<QAction*>(NDelete1)})
-        A->setEnabled(E);
-    for (TkmSoftButton* B : {CutBtn, CopyBtn, DelBtn, FrontBtn, BackBtn})
-        B->setEnabled(E);
-    const bool Paste = S && ReportDesignerBox->ClipboardHasObject();
-    NPaste1->setEnabled(Paste);
-    PasteBtn->setEnabled(Paste);
-}
-
 void TRepFrm::NExitClick()
 {
     close();
@@ -492,6 +478,8 @@ void TRepFrm::NStandardClick(TkmMenuItem* Sender)
         QWidget* W = Tag == 4 ? TreeFrm.data() : InspFrm.data();
         if (W) {
             if (V) {
+                // A docked window shows with its dock.
+                ShowDockPanel(W, true);
                 W->show();
                 if (W->width() < 20)
                     W->resize(140, W->height());

@@ -300,6 +300,38 @@ public:
     // else the design surface.
     QWidget* WheelTarget() const;
 
+    // The window's commands (Rep_Commands.cpp). Handlers shared by several menu items and
+    // buttons tell them apart by the sender's "Tag" property.
+    void LoadBtnClick();
+    void SaveBtnClick();
+    void NSaveAsClick();
+    void ViewBtnClick();
+    void NCreatingClick();
+    void DelBtnClick(QObject* Sender);
+    void NPasteClick(QObject* Sender);
+    void FrontBtnClick(QObject* Sender);
+    void LeftBtnClick(TkmSoftButton* Sender);
+    void TopBtnClick(TkmSoftButton* Sender);
+    void BoldBtnClick(TkmSoftButton* Sender);
+    void FontComboChange();
+    void FSizeComboClick();
+    // A size typed into the size box (Enter, or the box losing the focus): applied when it lies in
+    // the font size range, else the box shows the selection's size again.
+    void FSizeComboApplyTyped();
+    void FrameBtnClick(TkmSoftButton* Sender);
+    void NPropertiesClick();
+    void NPropertyClick(TkmMenuItem* Sender);
+    void NEditClick();
+    // The window's keys, seen before the focused control; true when the key ran a command (it is
+    // then consumed, so that no control runs it again).
+    bool FormKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
+    // The help topic of F1 while adding an object of a kind (empty for no kind).
+    static QString AddingHelpTopic(qint32 AddType);
+    // The inspector's grid or the structure tree has the keyboard focus.
+    bool InspectorHasFocus() const;
+    bool TreeHasFocus() const;
+
+
     // The placement of the window, its bars and its left dock panel.
     void LoadPlacement();
     void SavePlacement();
@@ -338,8 +370,11 @@ private:
     void CreateToolForms();
     TDesignerToolHooks ToolHooks();
     void SelectionChanged(TKMPrintable* Obj, bool IsDataSource, bool IsPage);
-    // Connects the surface's events and the report command items to their handlers.
-    void ConnectCommands();
+    // Connects the surface's events and the tool windows' settings buttons to their handlers.
+    void ConnectSurfaceEvents();
+    // The window's wheel turns, tool tips and presses on the surface (Rep_Events.cpp); true when
+    // the event was consumed.
+    bool FilterSurfaceEvent(QObject* Watched, QEvent* Event);
     // Routes a wheel turn to WheelTarget; true when it went there.
     bool RouteWheel(class QWheelEvent* Event);
     QDockWidget* FTreeDock = nullptr;
@@ -353,6 +388,10 @@ private:
     void SetLeftDockWidth(qint32 W);
     void Realign();
     void UpdateEditStates();
+    // Connects the menus, buttons and boxes to their commands (Rep_Commands.cpp).
+    void ConnectCommands();
+    // The object of a key sent to this window (not to a floating tool window).
+    bool OwnsKeyTarget(QObject* Watched) const;
     QEventLoop* FModalLoop = nullptr;
     std::function<void(QObject*)> FOldOnChange;
     // The inspector's data-offset option, kept for the inspector window.

@@ -54,29 +54,9 @@ bool Within(const QWidget* Outer, const QWidget* W)
 
 } // namespace
 
-void TRepFrm::ConnectCommands()
+void TRepFrm::ConnectSurfaceEvents()
 {
-    // Report commands.
-    for (TkmMenuItem* I : {NReportSettings, NPageSettings})
-        connect(I, &QAction::triggered, this, [this, I] { NReportSettingsClick(I); });
-    for (TkmMenuItem* I : {NModern, NClassic, NElegant, NShadowed, NRounded, NGrayed})
-        connect(I, &QAction::triggered, this, [this, I] { NModernClick(I); });
-    connect(RecreateBtn, &TkmSoftButton::clicked, this, [this] { RecreateBtnClick(RecreateBtn); });
-    connect(NClearAll, &QAction::triggered, this, [this] { NClearAllClick(); });
-    connect(NHints, &QAction::triggered, this, [this] { NHintsClick(NHints); });
-    connect(NHelpTopic, &QAction::triggered, this, [this] { NHelpTopicClick(); });
-    connect(NFind, &QAction::triggered, this, [this] { FindBtnClick(); });
-    connect(FindBtn, &TkmSoftButton::clicked, this, [this] { FindBtnClick(); });
-    connect(NFindNext, &QAction::triggered, this, [this] { NFindNextClick(); });
-    // Align and size.
-    for (TkmMenuItem* I : {NTops, NBottoms, NLefts, NRights, NHeights, NWidths})
-        connect(I, &QAction::triggered, this, [this, I] { NTopsClick(I); });
-    for (TkmSoftButton* B : {TBtn, BBtn, LBtn, RBtn, HBtn, WBtn})
-        connect(B, &TkmSoftButton::clicked, this, [this, B] { NTopsClick(B); });
-    connect(NSelectAll, &QAction::triggered, this, [this] { NSelectAllClick(); });
-    if (QMenu* M = NToolBars->menu())
-        connect(M, &QMenu::aboutToShow, this, [this] { NToolBarsClick(); });
-
+    // The menus and buttons are connected in ConnectCommands; here the surface's events.
     // The tool windows' settings button.
     const auto ReportSettings = [this](bool Report) { NReportSettingsClick(Report ? NReportSettings : NPageSettings); };
     if (TTreeFrm* T = Tree())
@@ -99,8 +79,8 @@ void TRepFrm::ConnectCommands()
                                bool T, bool Bm) {
         ReportDesignerBoxSelectObject(S, Obj, Add, IsDataSource, IsPage, L, R, T, Bm);
     };
-    // Presses, releases, wheel turns and tool tips of the window's controls pass here first.
-    qApp->installEventFilter(this);
+    // Presses, releases, wheel turns and tool tips of the window's controls pass the window's
+    // event filter first (installed in ConnectCommands).
     NHintsClick(nullptr);
 }
 
@@ -266,12 +246,6 @@ void TRepFrm::ReportDesignerBoxSelectObject(QObject*, TKMPrintable* Obj, bool, b
     }
 }
 
-void TRepFrm::EndInspectorEdit()
-{
-    if (TInspFrm* I = Insp(); I && I->Grid->EditorOpen())
-        UpdateControlState();
-}
-
 QWidget* TRepFrm::WheelTarget() const
 {
     // The control being worked with: the application's focus, else this window's own focus
@@ -307,15 +281,15 @@ bool TRepFrm::RouteWheel(QWheelEvent* Event)
     return true;
 }
 
-bool TRepFrm::eventFilter(QObject* Watched, QEvent* Event)
+bool TRepFrm::FilterSurfaceEvent(QObject* Watched, QEvent* Event)
 {
     const QEvent::Type Type = Event->type();
     if (Type != QEvent::Wheel && Type != QEvent::ToolTip && Type != QEvent::MouseButtonPress &&
         Type != QEvent::MouseButtonRelease)
-        return QMainWindow::eventFilter(Watched, Event);
+        return false;
     auto* W = qobject_cast<QWidget*>(Watched);
     if (!W || W->window() != this)
-        return QMainWindow::eventFilter(Watched, Event);
+        return false;
     switch (Type) {
     case QEvent::Wheel: {
         // The copy sent on arrives here again, at the target: it passes.
@@ -344,5 +318,5 @@ bool TRepFrm::eventFilter(QObject* Watched, QEvent* Event)
     default:
         break;
     }
-    return QMainWindow::eventFilter(Watched, Event);
+    return false;
 }

@@ -100,10 +100,6 @@ void TRepFrm::CreateFormatHandlers()
     FPopupTimer->setInterval(20);
     connect(FPopupTimer, &QTimer::timeout, this, [this] { HidePopupPanel(); });
 
-    UndoBtn->OnClick = [this](QObject*) { UndoBtnClick(); };
-    RedoBtn->OnClick = [this](QObject*) { RedoBtnClick(); };
-    connect(NUndo, &QAction::triggered, this, &TRepFrm::UndoBtnClick, Qt::UniqueConnection);
-    connect(NRedo, &QAction::triggered, this, &TRepFrm::RedoBtnClick, Qt::UniqueConnection);
     // The inspector rows refresh the format controls after every applied value.
     if (InspModel) {
         InspModel->Hooks.UpdateLayout = [this] { UpdateLayout(); };

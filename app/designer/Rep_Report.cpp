@@ -196,7 +196,9 @@ void TRepFrm::NClearAllClick()
 
 void TRepFrm::NHintsClick(QObject* Sender)
 {
-    if (Sender && Sender != NHints)
+    if (!Sender)
+        NHints->setChecked(Settings.ReportHints);
+    else if (Sender != NHints)
         NHints->setChecked(!NHints->isChecked());
     Settings.ReportHints = NHints->isChecked();
     // Without hints no control of the window shows a tool tip (the window's event filter

@@ -224,7 +224,7 @@ void TRepFrm::CreateToolForms()
         };
     }
 
-    // The surface's events reach the window's handlers (ConnectCommands).
+    // The surface's events reach the window's handlers (ConnectSurfaceEvents).
     T->UpdateTree();
 }
 

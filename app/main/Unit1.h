@@ -351,7 +351,11 @@ public:
     void NRenameClick();
     void NDuplicateClick();
     // Asks whether to save a modified report; false means: stay.
-    bool CheckReportToSave(bool CanCancel);
+    bool CheckReportToSave(bool CanCancel) override;
+    // The designer's save, save-as and preview commands.
+    void SaveReportFile() override { SaveRepBtnClick(); }
+    void SaveReportFileAs() override { NSaveAsClick(); }
+    void PreviewOverDesigner() override;
 
     // Set by a refresh: the current entry is read again even when it is loaded.
     bool ReloadingReport = false;

@@ -7,6 +7,7 @@
 #include "KMCtrl_Edit.h"
 #include "KMDBGrid.h"
 #include "KMReport.h"
+#include "KMReport_DataOptions.h"
 #include "KMReport_Routines.h"
 #include "Password.h"
 #include "kmCombobox.h"
@@ -494,4 +495,15 @@ void TForm1::FixBtnClick(TKMDBGrid* AGrid)
     G->SetRow(R);
     if (G->OnColEnter)
         G->OnColEnter(nullptr);
+}
+
+void TForm1::PreviewOverDesigner()
+{
+    if (!MainReport)
+        return;
+    // A database report previews only over an open data set; the engine opens its other
+    // sources itself.
+    if (MainReport->DataOptions()->DataSourceType() == rdstDB && !OpenDS())
+        return;
+    RunPreview(retNone, QString());
 }

@@ -60,6 +60,15 @@ public:
         (void)WholeWord;
         return {};
     }
+    // The main window's save and save-as commands on the main report (their dialogs and
+    // messages are the main window's).
+    virtual void SaveReportFile() = 0;
+    virtual void SaveReportFileAs() = 0;
+    // Asks whether a modified main report is to be saved first; false when the user cancelled.
+    virtual bool CheckReportToSave(bool CanCancel) = 0;
+    // The main window's preview of the main report over the designer: a database report's data
+    // set is opened first and the preview runs only when it is open.
+    virtual void PreviewOverDesigner() = 0;
 };
 
 // The main window while it exists (null otherwise).

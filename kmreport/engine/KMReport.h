@@ -333,6 +333,10 @@ public:
     void DeleteObject(TKMComponent* Obj, TKMComponent* Parent);
     // Moves Obj to NewIndex among its owner's objects; one undoable step in design mode.
     void SetObjectZOrder(TKMPrintable* Obj, qint32 NewIndex);
+    // Moves Objects behind (ToBack) or in front of the other objects of their owners, keeping
+    // their order among themselves; one undoable step in design mode. The objects are created
+    // anew in design mode: pointers to the owners' objects are stale afterwards.
+    void SetObjectsZOrder(const QList<TKMPrintable*>& Objects, bool ToBack);
 
     // A variable name made valid against Variables (old-format list).
     QString BeautifyVarName(const QString& VarName) const;
@@ -622,6 +626,8 @@ public:
     std::unique_ptr<TKMPrintable> NewPageRecordObject(qint32 Kind, bool Drawing);
 
 private:
+    // Puts each owner's objects into the given order (every object of the owner, once).
+    void ReorderComponents(const QList<QPair<TKMComponent*, QList<TKMComponent*>>>& Orders);
     // Maps the finished page file for reading (nothing when it cannot be mapped: reading then
     // goes to the file itself); DropPageView gives the mapping up.
     void MapPageFile();

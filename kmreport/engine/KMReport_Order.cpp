@@ -7,6 +7,9 @@
 #include "kmPascalParser.h"
 #include "kmReportCommands.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <vector>
 
 qint32 TKMReport::DesignPosition(const TKMComponent* Start) const
@@ -212,14 +215,58 @@ void TKMReport::SetObjectZOrder(TKMPrintable* Obj, qint32 NewIndex)
     NewIndex = std::clamp(NewIndex, 0, Owner->ComponentCount() - 1);
     if (NewIndex == Obj->ComponentIndex())
         return;
+    QList<TKMComponent*> Order;
+    for (int K = 0; K < Owner->ComponentCount(); ++K)
+        if (Owner->Components(K) != Obj)
+            Order << Owner->Components(K);
+    Order.insert(NewIndex, Obj);
+    ReorderComponents({{Owner, Order}});
+}
+
+void TKMReport::SetObjectsZOrder(const QList<TKMPrintable*>& Objects, bool ToBack)
+{
+    // The owners in the order their first object comes, each with its objects to move.
+    QList<TKMComponent*> Owners;
+    QHash<TKMComponent*, QSet<TKMComponent*>> Moved;
+    for (TKMPrintable* O : Objects) {
+        TKMComponent* Owner = O ? O->Owner() : nullptr;
+        if (!Owner)
+            continue;
+        if (!Moved.contains(Owner))
+            Owners << Owner;
+        Moved[Owner].insert(O);
+    }
+    QList<QPair<TKMComponent*, QList<TKMComponent*>>> Orders;
+    for (TKMComponent* Owner : Owners) {
+        // The moved objects keep their order among themselves, and so do the others.
+        QList<TKMComponent*> Kept, Taken;
+        for (int K = 0; K < Owner->ComponentCount(); ++K) {
+            TKMComponent* C = Owner->Components(K);
+            (Moved[Owner].contains(C) ? Taken : Kept) << C;
+        }
+        QList<TKMComponent*> Order = ToBack ? Taken + Kept : Kept + Taken;
+        bool Same = true;
+        for (int K = 0; K < Order.size() && Same; ++K)
+            Same = Order.at(K) == Owner->Components(K);
+        if (!Same)
+            Orders.append({Owner, Order});
+    }
+    ReorderComponents(Orders);
+}
+
+void TKMReport::ReorderComponents(const QList<QPair<TKMComponent*, QList<TKMComponent*>>>& Orders)
+{
+    if (Orders.isEmpty())
+        return;
     if (!FUseUndoRedo) {
-        Obj->SetComponentIndex(NewIndex);
+        for (const auto& [Owner, Order] : Orders)
+            for (int K = 0; K < Order.size(); ++K)
+                Order.at(K)->SetComponentIndex(K);
         SetModified(true);
         return;
     }
-    // One step: every object of the owner is deleted and created again from its text in the
+    // One step: every object of each owner is deleted and created again from its text in the
     // new order, so that undo restores the old order with the same names and properties.
-    TDfmObjects Order;
     auto Record = [](TKMComponent* C) {
         TDfmObject R;
         R.Text = ComponentToDfmText(C);
@@ -227,26 +274,26 @@ void TKMReport::SetObjectZOrder(TKMPrintable* Obj, qint32 NewIndex)
         R.ClassName = C->ClassName();
         return R;
     };
-    for (int K = 0; K < Owner->ComponentCount(); ++K) {
-        TKMComponent* C = Owner->Components(K);
-        if (C == Obj)
-            continue;
-        if (Order.size() == NewIndex)
-            Order << Record(Obj);
-        Order << Record(C);
+    QList<TDfmObjects> Texts;
+    for (const auto& [Owner, Order] : Orders) {
+        TDfmObjects T;
+        for (TKMComponent* C : Order)
+            T << Record(C);
+        Texts << T;
     }
-    if (Order.size() == NewIndex)
-        Order << Record(Obj);
 
     qint32 Count = 0;
     FUndoRedoManager->BeginTransaction();
     try {
-        for (int K = Owner->ComponentCount() - 1; K >= 0; --K)
-            FUndoRedoManager->AddCommand(std::make_shared<TCreateDeleteObjectCommand>(
-                this, Owner->Components(K), QString(), Owner, false, false, false, QString(), QString()));
-        for (const TDfmObject& R : Order)
-            FUndoRedoManager->AddCommand(std::make_shared<TCreateDeleteObjectCommand>(
-                this, nullptr, R.Text, Owner, false, false, false, R.ComponentName, R.ClassName));
+        for (qsizetype I = 0; I < Orders.size(); ++I) {
+            TKMComponent* Owner = Orders.at(I).first;
+            for (int K = Owner->ComponentCount() - 1; K >= 0; --K)
+                FUndoRedoManager->AddCommand(std::make_shared<TCreateDeleteObjectCommand>(
+                    this, Owner->Components(K), QString(), Owner, false, false, false, QString(), QString()));
+            for (const TDfmObject& R : Texts.at(I))
+                FUndoRedoManager->AddCommand(std::make_shared<TCreateDeleteObjectCommand>(
+                    this, nullptr, R.Text, Owner, false, false, false, R.ComponentName, R.ClassName));
+        }
         Count = FUndoRedoManager->ExecCommandGroup();
     } catch (...) {
         FUndoRedoManager->EndTransaction();
