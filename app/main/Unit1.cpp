@@ -147,6 +147,7 @@ void TForm1::FormCreate()
     MainReport = new TKMReport(nullptr);
     InstallReportHandlers(MainReport);
     InstallReportCommands();
+    InstallGridCommands();
     InstallDatasetCommands();
 
     // The grid lists the reports of the repository in use whenever it changes.
@@ -280,7 +281,7 @@ void TForm1::ApplyQtLanguage()
 
 void TForm1::RefreshRepositoryView()
 {
-    Guarded([this] { FillRepositoryGrid(); });
+    Guarded([this] { RefreshRepository(); });
 }
 
 void TForm1::FileWrittenToFolder(const QString& Folder)
