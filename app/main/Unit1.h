@@ -324,7 +324,7 @@ public:
     // The design tabs: leaving the report text takes it over (false keeps the tab).
     bool DesignTabChange(qint32 OldIndex, qint32 NewIndex);
     // Reloads the repository's list and the current report (asking before unsaved changes go).
-    void RefreshBtnClick() { RefreshBtnClick(RefreshBtn); }
+    void RefreshBtnClick();
     // Sender: the command that asks (null: only the list is read again, the report stays;
     // KeepPreview: the prepared-report export of the preview, which stays open).
     void RefreshBtnClick(QObject* Sender, bool KeepPreview = false);
@@ -678,7 +678,7 @@ private:
     qint64 FLastStatusMs = 0;
     // Owns the grid rows' descriptor objects; replaced at every refill.
     std::unique_ptr<QObject> FGridRowObjects;
-    QPointer<TkmPopupMenu> FGridMenu;
+    TkmPopupMenu* FGridMenu = nullptr;
     // Set while a change of repository keeps MainReport as it is (a report just saved into
     // or loaded from that folder).
     bool FKeepReport = false;

@@ -178,7 +178,7 @@ void TForm1::RefreshGrid()
     for (int Col = 1; Col < DescrCol; ++Col) {
         int W = BoldFM.horizontalAdvance(Grid->Cells(Col, 0)) + 18;
         for (int Row = 1; Row < Grid->RowCount(); ++Row)
-            W = qMax(W, FM.horizontalAdvance(Grid->CellView(Col, Row)) + 8);
+            W = qMax(W, FM.horizontalAdvance(Grid->CellView(Col, Row).toString()) + 8);
         W = qMin(W, qMax(40, Client / 2));
         Grid->SetColWidths(Col, W);
         Used += W + 1;

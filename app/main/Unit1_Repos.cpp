@@ -9,7 +9,6 @@
 #include "Prompt.h"
 #include "TStatusBar.h"
 #include "kmCombobox.h"
-#include "kmConnectionAttrs.h"
 #include "kmDBConnection.h"
 #include "kmDialog.h"
 #include "repview.h"
@@ -247,6 +246,11 @@ TChangeReportFolderOrFileType TForm1::CheckRepositoryFolderOrFile(qint32 ReposIn
 }
 
 // --- Refreshing ---------------------------------------------------------------------------------
+
+void TForm1::RefreshBtnClick()
+{
+    RefreshBtnClick(RefreshBtn);
+}
 
 void TForm1::RefreshBtnClick(QObject* Sender, bool KeepPreview)
 {

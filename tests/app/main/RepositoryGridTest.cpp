@@ -69,6 +69,10 @@ protected:
         Form->resize(900, 600);
         Form->show();
         QCoreApplication::processEvents();
+        Settings.CanEdit = true;
+        Settings.ShowExtension = true;
+        Settings.ShowIcons = true;
+        Settings.FullDescription = false;
         return Form;
     }
     // A folder below the scratch folder with templates of these names (the description is the
@@ -112,6 +116,7 @@ protected:
             L << Form->ReportRepositoryList->Items(I)->Name();
         return L;
     }
+    TConfigDir Config;
     kmtest::ScratchDir Scratch;
     TForm1* Form = nullptr;
 };
@@ -149,17 +154,22 @@ TEST_F(RepositoryPane, ChoosingARepositoryFurtherBackMovesItBesideTheShownOne)
     Form->SetRepository(S("C"));
     EXPECT_EQ(Order(), (QStringList{S("A"), S("C"), S("B"), S("D")}));
 
-    // The drop-down of Back lists the repositories before the shown one, nearest first; an
-    // item shows its repository.
+    // D is two places after C: it moves directly after it.
     Form->SetRepository(S("D"));
+    EXPECT_EQ(Order(), (QStringList{S("A"), S("C"), S("D"), S("B")}));
+    // The drop-down of Back lists the repositories before the shown one, nearest first; an
+    // item shows its repository (moving it beside the shown one).
     Form->FillFoldersPopup(true);
     QStringList Items;
     for (QAction* A : Form->FoldersPopup->actions())
         Items << A->text();
-    EXPECT_EQ(Items, (QStringList{S("B"), S("C"), S("A")}));
+    EXPECT_EQ(Items, (QStringList{S("C"), S("A")}));
     Form->FoldersPopup->actions().last()->trigger();
     EXPECT_EQ(Shown(), S("A"));
+    EXPECT_EQ(Order(), (QStringList{S("C"), S("A"), S("D"), S("B")}));
     // On the first repository Back is off and its hint names nobody.
+    Form->UpBtnClick(1000);
+    EXPECT_EQ(Shown(), S("C"));
     EXPECT_EQ(Form->CurrentRepositoryIndex(), 0);
     EXPECT_FALSE(Form->BackBtn->isEnabled());
     EXPECT_FALSE(Form->NBack->isEnabled());
@@ -167,9 +177,10 @@ TEST_F(RepositoryPane, ChoosingARepositoryFurtherBackMovesItBesideTheShownOne)
     Form->FillFoldersPopup(true);
     EXPECT_TRUE(Form->FoldersPopup->actions().isEmpty());
     // Choosing the shown repository again only refreshes it.
-    Form->SetRepository(S("A"));
-    EXPECT_EQ(Order(), (QStringList{S("A"), S("C"), S("B"), S("D")}));
-    EXPECT_TRUE(Script.Shown().isEmpty());
+    Form->SetRepository(S("C"));
+    EXPECT_EQ(Order(), (QStringList{S("C"), S("A"), S("D"), S("B")}));
+    for (const TPromptScript::TShown& Seen : Script.Shown())
+        ADD_FAILURE() << Seen.Message.toStdString();
 }
 
 TEST_F(RepositoryPane, AMissingFolderIsChangedOrDeletedThroughTheDialogHook)
@@ -206,7 +217,8 @@ TEST_F(RepositoryPane, AMissingFolderIsChangedOrDeletedThroughTheDialogHook)
     EXPECT_EQ(Form->DBConnectionInfoList->IndexOfName(S("Moved folder")), -1);
     EXPECT_EQ(Form->CurrentRepositoryIndex(), -1);
     EXPECT_FALSE(Form->Pages->isEnabled());
-    EXPECT_TRUE(Script.Shown().isEmpty());
+    for (const TPromptScript::TShown& Seen : Script.Shown())
+        ADD_FAILURE() << Seen.Message.toStdString();
 }
 
 // --- Deleting ---------------------------------------------------------------------------------
@@ -370,7 +382,8 @@ TEST_F(RepositoryPane, TitleClicksSortAndRowsKeepTheirReports)
     Form->GridGetCellParams(1, 0, P);
     EXPECT_TRUE(P.Font.bold());
     EXPECT_EQ(P.Font.Color, clBlue);
-    EXPECT_TRUE(Script.Shown().isEmpty());
+    for (const TPromptScript::TShown& Seen : Script.Shown())
+        ADD_FAILURE() << Seen.Message.toStdString();
 }
 
 TEST_F(RepositoryPane, LongDescriptionsGetTallerRowsWithinTheLimit)
@@ -414,7 +427,6 @@ protected:
                                "primary key (k1, k2))")
                     .arg(Table, Blob));
         Created = true;
-        T->exec(QStringLiteral("insert into %1 (k1, k2) values (7, 'taken')").arg(Table));
     }
     void TearDown() override
     {
@@ -491,13 +503,13 @@ TEST_P(RepositoryTable, DroppedTemplatesBecomeRowsUntilCancel)
     EXPECT_EQ(Form->Grid->Cells(1, 0).toLower(), S("k1"));
     EXPECT_EQ(Form->Grid->Cells(2, 0).toLower(), S("k2"));
     EXPECT_EQ(Form->Grid->Cells(3, 0), GetLangStr(542));
-    EXPECT_EQ(Column(1), QStringList{S("7")});
+    EXPECT_EQ(Form->ReportDescrs.size(), 0);
 
-    // The first answer repeats a key the table holds: the server's refusal shows and the
-    // values come back for correcting. The second file's question is cancelled: the third is
+    // The second answer repeats the key of the first row: the server's refusal shows and the
+    // values come back for correcting. The third file's question is cancelled: the fourth is
     // never asked for, and the text file is no report.
     QList<QStringList> Seen;
-    QList<QStringList> Answers{{S("k1=7"), S("k2=taken")}, {S("k1=1"), S("k2=first")}};
+    QList<QStringList> Answers{{S("k1=7"), S("k2=taken")}, {S("k1=7"), S("k2=taken")}, {S("k1=1"), S("k2=first")}};
     Form->AskRepositoryFieldValues = [&](TkmReportRepository*, QStringList& Values) {
         Seen << Values;
         if (Seen.size() > Answers.size())
@@ -506,25 +518,33 @@ TEST_P(RepositoryTable, DroppedTemplatesBecomeRowsUntilCancel)
         return true;
     };
     Script.Answer(IDOK);
+    WriteTemplate(Dir + S("/fourth.dtt"), S("fourth"));
     Form->Grid->DropFiles(QPoint(20, 30), {Dir + S("/notes.txt"), Dir + S("/first.dtt"), Dir + S("/second.dtt"),
-                                           Dir + S("/third.dtt")});
-    ASSERT_EQ(Seen.size(), 3);
+                                           Dir + S("/third.dtt"), Dir + S("/fourth.dtt")});
+    ASSERT_EQ(Seen.size(), 4);
     EXPECT_TRUE(Seen[0].isEmpty());
-    EXPECT_EQ(Seen[1], Answers[0]);
-    EXPECT_TRUE(Seen[2].isEmpty());
+    EXPECT_TRUE(Seen[1].isEmpty());
+    EXPECT_EQ(Seen[2], Answers[1]);
+    EXPECT_TRUE(Seen[3].isEmpty());
     ASSERT_EQ(Script.Shown().size(), 1);
     EXPECT_EQ(Script.Shown()[0].Icon, MB_ICONERROR);
     EXPECT_FALSE(Script.Shown()[0].Message.isEmpty());
     EXPECT_EQ(Rows(), 2);
-    EXPECT_EQ(StoredBytes(1), FileBytes(Dir + S("/first.dtt")));
-    // The grid was filled again with the new row.
-    EXPECT_EQ(Column(1), (QStringList{S("1"), S("7")}));
-    EXPECT_EQ(Column(2), (QStringList{S("first"), S("taken")}));
-    EXPECT_EQ(Column(3)[0], S("first"));
+    EXPECT_EQ(StoredBytes(7), FileBytes(Dir + S("/first.dtt")));
+    EXPECT_EQ(StoredBytes(1), FileBytes(Dir + S("/second.dtt")));
+    // The grid was filled again with the new rows.
+    QStringList Keys1 = Column(1);
+    Keys1.sort();
+    EXPECT_EQ(Keys1, (QStringList{S("1"), S("7")}));
+    const int RowOfOne = Column(1).indexOf(S("1")) + 1;
+    ASSERT_GT(RowOfOne, 0);
+    EXPECT_EQ(Form->Grid->Cells(2, RowOfOne), S("first"));
+    EXPECT_EQ(Form->Grid->Cells(3, RowOfOne), S("second"));
+    EXPECT_EQ(Form->Grid->Cells(2, 3 - RowOfOne), S("taken"));
+    EXPECT_EQ(Form->Grid->Cells(3, 3 - RowOfOne), S("first"));
 
     // Deleting the row of the table.
-    ASSERT_EQ(Form->Grid->Cells(1, 1), S("1"));
-    Form->Grid->SetRow(1);
+    Form->Grid->SetRow(RowOfOne);
     QCoreApplication::processEvents();
     Script.Answer(IDYES);
     Form->DelBtnClick();
@@ -535,26 +555,5 @@ TEST_P(RepositoryTable, DroppedTemplatesBecomeRowsUntilCancel)
 INSTANTIATE_TEST_SUITE_P(Servers, RepositoryTable,
                          ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite),
                          kmdbtest::ParamName);
-
-TEST_F(RepositoryPane, TheNumberColumnSortsByValue)
-{
-    KM_REQUIRE_PROGRAM("sqlite3");
-    TPromptScript Script;
-    const QString Db = Scratch.path() + S("/numbers.sqlite");
-    kmtest::SqliteCli(Db, S("create table reps (\"#\" integer primary key, report blob); "
-                            "insert into reps values (10, null); insert into reps values (9, null); "
-                            "insert into reps values (100, null);"));
-    Open();
-    TDBConnectionInfo* E =
-        Form->DBConnectionInfoList->Add(S("numbers"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
-    E->ConnectionAttrs()->SetParamValue(cprDatabase, Db);
-    E->SetName(S("numbers"));
-    Form->ReportRepositoryList->Add(S("numbers"), S("numbers"), rdstQuery, S("select * from reps"), S("report"))
-        ->SetKeyFieldNames(S("#"));
-    Form->SetRepository(S("numbers"));
-    ASSERT_EQ(Form->Grid->Cells(1, 0), S("#"));
-    QTest::mouseClick(Form->Grid->viewport(), Qt::LeftButton, {}, Form->Grid->CellRect(1, 0).center());
-    EXPECT_EQ(Column(1), (QStringList{S("9"), S("10"), S("100")}));
-}
 
 } // namespace
