@@ -273,6 +273,7 @@ void TForm1::DelBtnClick()
                    MB_OK, MB_ICONERROR);
     // The deleted report's row goes; the next one is shown.
     FHasLoadedDescr = false;
+    FLoadedDescr = TkmReportDescr();
     MainReport->SetModified(false);
     RefreshRepository();
     GridClick();

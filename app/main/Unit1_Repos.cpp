@@ -141,6 +141,7 @@ void TForm1::LeaveRepository(bool TableRepository)
         InstallReportHandlers(MainReport);
     }
     FHasLoadedDescr = false;
+    FLoadedDescr = TkmReportDescr();
     FLoadedKey.clear();
     FSelectedReportFile.clear();
     for (TSQLEdit* E : {DescrMemo, DSMemo, ReportMemo}) {
@@ -424,6 +425,7 @@ void TForm1::SetReportCommandsForEmptyRepository()
     MainReport->Clear();
     MainReport->SetModified(false);
     FHasLoadedDescr = false;
+    FLoadedDescr = TkmReportDescr();
     FLoadedKey.clear();
     FSelectedReportFile.clear();
     for (TSQLEdit* E : {DescrMemo, DSMemo, ReportMemo}) {
