@@ -289,8 +289,12 @@ void TForm1::FileWrittenToFolder(const QString& Folder)
     if (!ReportRepositoryList)
         return;
     const int Index = ReportRepositoryList->IndexOfDirectory(Folder);
+    // The new file joins the list; the report and its preview stay as they are.
     if (Index >= 0 && Index == CurrentRepositoryIndex())
-        RefreshRepositoryView();
+        Guarded([this] {
+            FillRepositoryGrid();
+            ShowRepositoryStatus();
+        });
 }
 
 void TForm1::ApplySettingsToWindow()

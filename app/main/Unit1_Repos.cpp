@@ -97,7 +97,8 @@ void TForm1::SetDirectory(const QString& Dir, const QString& RepositoryName, con
         return;
     const qint32 Shown = ReportRepositoryList->ItemIndex();
     if (Shown >= 0 && !Dir.isEmpty() && ReportRepositoryList->IndexOfDirectory(NormalFolder(Dir)) == Shown) {
-        RefreshBtnClick(RefreshBtn);
+        // The folder is listed again; the report in hand (perhaps changed) stays.
+        RefreshBtnClick(nullptr);
         return;
     }
     ChangeDir(Dir, RepositoryName, DbName);
@@ -457,6 +458,10 @@ bool TForm1::SearchFile(const QString& FileName)
             continue;
         SelectRowQuietly(Row);
         if (!SelectedRepository())
+            return false;
+        // The file is read again, so the report is the one on disk.
+        FSelectedReportFile = D.FileName;
+        if (!LoadSelectedReport())
             return false;
         UpdateReportData(Row, DesignTabs->currentIndex(), false);
         return true;
