@@ -153,6 +153,7 @@ void TForm1::FormCreate()
         return EditRepositoryFieldValues(this, fvmDuplicate, Values, QString(), Repository);
     };
     InstallReportCommands();
+    InstallGridCommands();
     InstallDatasetCommands();
 
     // The grid lists the reports of the repository in use whenever it changes.
@@ -290,7 +291,7 @@ void TForm1::ApplyQtLanguage()
 
 void TForm1::RefreshRepositoryView()
 {
-    Guarded([this] { FillRepositoryGrid(); });
+    Guarded([this] { RefreshRepository(); });
 }
 
 void TForm1::FileWrittenToFolder(const QString& Folder)
@@ -298,8 +299,12 @@ void TForm1::FileWrittenToFolder(const QString& Folder)
     if (!ReportRepositoryList)
         return;
     const int Index = ReportRepositoryList->IndexOfDirectory(Folder);
+    // The new file joins the list; the report and its preview stay as they are.
     if (Index >= 0 && Index == CurrentRepositoryIndex())
-        RefreshRepositoryView();
+        Guarded([this] {
+            FillRepositoryGrid();
+            ShowRepositoryStatus();
+        });
 }
 
 void TForm1::ApplySettingsToWindow()

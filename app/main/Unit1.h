@@ -34,6 +34,7 @@
 #include "kmProgramSettings.h"
 #include "kmRegisteredListsHost.h"
 
+class TCellParams;
 class TConnectionAttrs;
 class TDBConnectionInfoList;
 class TDataSource;
@@ -178,15 +179,17 @@ public:
     // Selects the start repository: the examples on a first start, else "LastRepository" or the
     // last one of the list.
     void InitRepositories();
-    // Selects a repository of the list: a folder repository reads its report files.
+    // Shows the repository at Index of the list (SetRepository with its name).
     void SelectRepository(qint32 Index);
 
     // Command line.
     void ProcessParams();
-    // The repository on a folder (empty repository and database names: a folder repository).
+    // The repository on a folder: refreshes it when it is the shown one, else shows it
+    // (registering a new folder repository when no repository uses the folder).
     void SetDirectory(const QString& Dir, const QString& RepositoryName = QString(),
                       const QString& DbName = QString());
-    // Selects the report of that file name in the current repository; false when it is absent.
+    // Selects the grid row of that file name (folder part ignored, letter case ignored) and
+    // loads its report; false when no row lists it.
     bool SearchFile(const QString& FileName);
     // Opens the report's data set; false when it cannot be opened (the reason was shown).
     bool OpenDS();
@@ -333,6 +336,9 @@ public:
     bool DesignTabChange(qint32 OldIndex, qint32 NewIndex);
     // Reloads the repository's list and the current report (asking before unsaved changes go).
     void RefreshBtnClick();
+    // Sender: the command that asks (null: only the list is read again, the report stays;
+    // KeepPreview: the prepared-report export of the preview, which stays open).
+    void RefreshBtnClick(QObject* Sender, bool KeepPreview = false);
     // The report commands of the menu and tool bars.
     void InstallReportCommands();
     // Points the parameter prompts at their dialogs and wires the commands of the database and
@@ -573,10 +579,69 @@ public:
     bool DataSetActive() const;
     // The title row of the repository grid.
     void SetGridTitles();
-    // Lists the reports of the current repository in the grid (kind, name, description) and
-    // shows their number in status panel 0.
+    // Lists the reports of the current repository in the grid and shows their number in status
+    // panel 0; the report in MainReport stays as it is (RefreshRepository also reloads).
     void FillRepositoryGrid();
-    void FitGridColumns();
+    void FitGridColumns() { RefreshGrid(); }
+
+    // =========================================================================================
+    // Repositories in the main window (Unit1_Repos.cpp) and the repository grid
+    // (Unit1_Grid.cpp).
+    // =========================================================================================
+    // Shows the repository of that name (letter case ignored): the shown one is refreshed; a
+    // repository two or more places away in the history moves next to the shown one first.
+    // Always true.
+    bool SetRepository(const QString& Value);
+    // Leaves the shown report and repository and shows the folder's repository (registering
+    // one when no repository uses the folder; all three empty: none).
+    void ChangeDir(const QString& DirName, const QString& RepositoryName, const QString& DbName);
+    // Leaves the shown report and repository and shows the repository of that name (none when
+    // there is no such repository). DbName is not used.
+    void ChangeRepository(const QString& RepositoryName, const QString& DbName);
+    // A repository whose folder, or whose registered database file, is gone: asks the user
+    // through AskMissingRepositoryFolder and carries out the answer (crftNone without asking
+    // when nothing is missing or nobody is there to ask).
+    TChangeReportFolderOrFileType CheckRepositoryFolderOrFile(qint32 ReposIndex);
+    // Lists the shown repository anew keeping the selected report and the top row, reloads the
+    // selected report while ReloadingReport is set, and sets the report commands' states.
+    // Always true.
+    bool RefreshRepository();
+    // The grid's column widths and the row heights of the descriptions.
+    void RefreshGrid();
+    // Status panel 0: the number of reports, and with a positive elapsed time that time.
+    void ShowRepositoryStatus(qint64 ElapsedMs = 0);
+    // The number of grid columns for a repository (null: none shown).
+    static qint32 GetGridColCount(const TkmReportRepository* Repository);
+    void GridGetCellParams(qint32 ACol, qint32 ARow, TCellParams& Params);
+    void GridClick();
+    void GridDblClick();
+    // The Delete key deletes the selected report; true when the key was used.
+    bool GridKeyDown(QKeyEvent* Event);
+    // A right click at a viewport point: the row under it is selected and the "Report" menu's
+    // items show as a context menu (Popup false: the menu is only filled, for tests).
+    void GridMouseUp(Qt::MouseButton Button, const QPoint& Pos, bool Popup = true);
+    // Files dropped on the grid: one folder opens its repository; files are copied into a
+    // folder repository or added as rows to a table repository.
+    void GridDropFiles(const QStringList& Files);
+    void DelBtnClick();
+    // The states and hints of Back and Forward.
+    void BackForwardStatus();
+    // Back (Tag 1000), Forward (Tag 2000) or a history item (Tag: the repository's index).
+    void UpBtnClick(qint32 Tag);
+    // Fills FoldersPopup with the repositories before (Back) or after the shown one.
+    void FillFoldersPopup(bool Back);
+    // The context menu of the grid while it shows (null otherwise).
+    TkmPopupMenu* GridContextMenu() const { return FGridMenu; }
+    // The missing-folder dialog: the repository's name, whether a database file is missing,
+    // and the registered database's name and the folder or file to edit. Empty: nobody asks.
+    std::function<TChangeReportFolderOrFileType(const QString& RepositoryName, bool IsFile,
+                                                QString& ConnectionName, QString& Path)>
+        AskMissingRepositoryFolder;
+    // Brings the application to the front (a drop on the grid); empty: the window raises and
+    // activates itself.
+    std::function<void()> BringToFront;
+    // The milliseconds of the last RefreshRepository.
+    qint64 LastRefreshMs() const { return FLastRefreshMs; }
     // The texts of status panels 0 and 4 in the current language.
     void UpdateStatusTexts();
     void ApplyLanguageTexts();
@@ -622,6 +687,30 @@ private:
     QObject* FPopupHook = nullptr;
     // The number of reports in the grid (-1 before a repository was listed).
     qint32 FReportCount = -1;
+    // The index shown before the last change of repository.
+    qint32 FPrevReportRepositoryItemIndex = -1;
+    qint64 FLastRefreshMs = 0;
+    qint64 FLastStatusMs = 0;
+    // Owns the grid rows' descriptor objects; replaced at every refill.
+    std::unique_ptr<QObject> FGridRowObjects;
+    TkmPopupMenu* FGridMenu = nullptr;
+    // Set while a change of repository keeps MainReport as it is (a report just saved into
+    // or loaded from that folder).
+    bool FKeepReport = false;
+public:
+    // Shows the folder's repository (listing it anew when it is the shown one) and keeps the
+    // report in MainReport: a report saved there or loaded from there.
+    void ShowFolderKeepingReport(const QString& Dir);
+private:
+    // Wires the grid's events, Delete, Back, Forward and Refresh.
+    void InstallGridCommands();
+    // ReportDescrs in the grid's row order after a sort.
+    void TakeRowOrderFromGrid();
+    // Selects a row without loading its report.
+    void SelectRowQuietly(qint32 ARow);
+    // Leaves the shown report before a change of repository.
+    void LeaveRepository(bool TableRepository);
+    void SetReportCommandsForEmptyRepository();
     qint32 FDesignTabIndex = 0;
 
     // =========================================================================================

@@ -72,60 +72,6 @@ void TForm1::UpdateMRUDBList()
     DSCombo->setCurrentIndex(Names.indexOf(Current));
 }
 
-void TForm1::SetGridTitles()
-{
-    // A folder repository (or none): kind, file name and description.
-    Grid->SetCells(0, 0, GetLangStrDef(540, QStringLiteral("Kind")));
-    Grid->SetCells(1, 0, GetLangStrDef(541, QStringLiteral("File name")));
-    Grid->SetCells(Grid->ColCount() - 1, 0, GetLangStrDef(542, QStringLiteral("Description")));
-}
-
-void TForm1::FillRepositoryGrid()
-{
-    TkmReportRepository* Repository = ReportRepositoryList && ReportRepositoryList->ItemIndex() >= 0
-                                          ? ReportRepositoryList->GetItem(ReportRepositoryList->ItemIndex())
-                                          : nullptr;
-    TkmReportDescrs Reports;
-    if (Repository)
-        Reports = Repository->GetReportList();
-    ReportDescrs = Reports;
-    // Listing moves the grid's row without the user choosing a report: nothing is loaded then.
-    auto SelectCell = std::exchange(Grid->OnSelectCell, nullptr);
-    const auto Restore = qScopeGuard([this, &SelectCell] { Grid->OnSelectCell = std::move(SelectCell); });
-    Grid->SetRowCount(qMax(2, int(Reports.size()) + 1));
-    SetGridTitles();
-    for (int Col = 0; Col < Grid->ColCount(); ++Col)
-        Grid->SetCells(Col, 1, QString());
-    for (int I = 0; I < Reports.size(); ++I) {
-        const TkmReportDescr& D = Reports[I];
-        const QFileInfo File(D.FileName);
-        Grid->SetCells(0, I + 1, D.IsStatic ? QStringLiteral("stt") : QStringLiteral("dtt"));
-        Grid->SetCells(1, I + 1,
-                       Settings.ShowExtension || File.fileName().isEmpty() ? File.fileName() : File.completeBaseName());
-        if (File.fileName().isEmpty())
-            Grid->SetCells(1, I + 1, D.KeyFieldValues);
-        Grid->SetCells(2, I + 1, D.Description);
-    }
-    FReportCount = qint32(Reports.size());
-    FitGridColumns();
-    UpdateStatusTexts();
-    UpdateCaption();
-}
-
-void TForm1::FitGridColumns()
-{
-    // The kind column is narrow, the name column takes its longest name, the description the rest.
-    const QFontMetrics FM(Grid->font());
-    int NameWidth = FM.horizontalAdvance(Grid->Cells(1, 0)) + 12;
-    for (int Row = 1; Row < Grid->RowCount(); ++Row)
-        NameWidth = qMax(NameWidth, FM.horizontalAdvance(Grid->Cells(1, Row)) + 12);
-    const int Client = Grid->viewport()->width();
-    NameWidth = qMin(NameWidth, qMax(60, Client / 2));
-    Grid->SetColWidths(0, 32);
-    Grid->SetColWidths(1, NameWidth);
-    Grid->SetColWidths(2, qMax(60, Client - 32 - NameWidth - 3));
-}
-
 bool TForm1::DataSetActive() const
 {
     return MainReport && MainReport->DataOptions() && MainReport->DataOptions()->IsDatasetActive();
@@ -141,9 +87,7 @@ void TForm1::UpdateStatus()
 
 void TForm1::UpdateStatusTexts()
 {
-    StatusBar->SetPanelText(0, FReportCount < 0 ? QString()
-                                                : Format(GetLangStrDef(46121, QStringLiteral("Reports: %d")),
-                                                         {FReportCount}));
+    ShowRepositoryStatus(FLastStatusMs);
     StatusBar->SetPanelText(4, OpenDSBtn->Down() ? GetLangStrDef(165, QStringLiteral("Data set open"))
                                                  : GetLangStrDef(166, QStringLiteral("Data set closed")));
     StatusBar->update();

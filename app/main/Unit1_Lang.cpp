@@ -114,6 +114,8 @@ void TForm1::NEnglishClick(QObject* Sender)
 void TForm1::ApplyLanguageTexts()
 {
     SetGridTitles();
+    // The repository status again, without the time of the last listing.
+    FLastStatusMs = 0;
 
     DatabaseLabel->setText(Text(4001, DatabaseLabel->text()));
     DatasetLabel->setText(Text(543, DatasetLabel->text()));
@@ -154,8 +156,7 @@ void TForm1::ApplyLanguageTexts()
     SetHint(FindRepBtn, Text(537, QStringLiteral("Find a report")));
     SetHint(OpenDSBtn, Text(506, QStringLiteral("Open or close the data set")));
     SetHint(OpenDSDBNBtn, Text(507, QStringLiteral("Open the data set in DBNovix")));
-    SetHint(BackBtn, Text(307, QStringLiteral("Back")));
-    SetHint(ForwardBtn, Text(308, QStringLiteral("Forward")));
+    BackForwardStatus();
     SetHint(DirBtn, Text(501, QStringLiteral("Open a report repository")));
     // The shortcut stays in the hint in every language.
     SetHint(RefreshBtn, Text(311, QStringLiteral("Refresh")) + QStringLiteral(" (F5)"));

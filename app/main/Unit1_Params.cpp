@@ -304,40 +304,6 @@ void TForm1::EndUnattendedRun()
 
 // --- Folder repositories ---------------------------------------------------------------------------
 
-void TForm1::SetDirectory(const QString& Dir, const QString& RepositoryName, const QString& DbName)
-{
-    if (!ReportRepositoryList)
-        return;
-    QString Folder = QDir::cleanPath(QDir(Dir).absolutePath());
-    qint32 Index = ReportRepositoryList->IndexOfDirectory(Folder);
-    if (Index < 0) {
-        QString Name = RepositoryName;
-        if (Name.isEmpty())
-            Name = QDir::toNativeSeparators(Folder);
-        Index = ReportRepositoryList->AddDirectory(Folder, Name, DbName, false);
-    }
-    ReportRepositoryList->SetItemIndex(Index);
-    FRepositoryFolder = Folder;
-    FRepositoryFiles.clear();
-    const QFileInfoList Files =
-        QDir(Folder).entryInfoList({QStringLiteral("*.dtt"), QStringLiteral("*.stt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& F : Files)
-        FRepositoryFiles << F.absoluteFilePath();
-    FSelectedReportFile.clear();
-    emit RepositoryFilesChanged();
-}
-
-bool TForm1::SearchFile(const QString& FileName)
-{
-    const QString Name = QFileInfo(FileName).fileName();
-    for (const QString& F : std::as_const(FRepositoryFiles))
-        if (QFileInfo(F).fileName().compare(Name, Qt::CaseInsensitive) == 0) {
-            FSelectedReportFile = F;
-            return LoadSelectedReport();
-        }
-    return false;
-}
-
 bool TForm1::LoadSelectedReport()
 {
     if (!MainReport || FSelectedReportFile.isEmpty())

@@ -446,8 +446,7 @@ void TForm1::OpenDesigner()
 void TForm1::ShowLoadedTemplate(const QString& FileName)
 {
     // The report is loaded already: the grid only moves to its row.
-    SetDirectory(QFileInfo(FileName).path());
-    FillRepositoryGrid();
+    ShowFolderKeepingReport(QFileInfo(FileName).path());
     for (qint32 Row = 1; Row <= ReportDescrs.size(); ++Row)
         if (QFileInfo(ReportDescrs[Row - 1].FileName) == QFileInfo(FileName)) {
             FQuietRowChange = true;
@@ -512,14 +511,6 @@ void TForm1::ShowTemplateError(qint32 ErrCol, qint32 ErrLine)
     }
 }
 
-void TForm1::RefreshBtnClick()
-{
-    const qint32 Row = Grid->Row();
-    ReloadingReport = true;
-    UpdateReportData(Row, DesignTabs->currentIndex(), false);
-    ReloadingReport = false;
-}
-
 void TForm1::InstallReportCommands()
 {
     QueryKeyboardModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
@@ -545,9 +536,6 @@ void TForm1::InstallReportCommands()
     On(NRename, &TForm1::NRenameClick);
     On(NDuplicate, &TForm1::NDuplicateClick);
     NDuplicate->setEnabled(bool(AskRepositoryFieldValues));
-    On(NRefresh, &TForm1::RefreshBtnClick);
     SaveRepBtn->setEnabled(true);
     SaveRepBtn->OnClick = [this](QObject*) { Guarded([this] { SaveRepBtnClick(); }); };
-    RefreshBtn->setEnabled(true);
-    RefreshBtn->OnClick = [this](QObject*) { Guarded([this] { RefreshBtnClick(); }); };
 }

@@ -280,8 +280,7 @@ void TForm1::NSaveAsClick()
     SaveDlgInitialDir = OpenDlgInitialDir = QFileInfo(File).path();
     if (!SaveReportEx(MainReport, File))
         return;
-    SetDirectory(QFileInfo(File).path());
-    FillRepositoryGrid();
+    ShowFolderKeepingReport(QFileInfo(File).path());
     for (qint32 Row = 1; Row <= ReportDescrs.size(); ++Row)
         if (QFileInfo(ReportDescrs[Row - 1].FileName) == QFileInfo(File)) {
             Grid->SetRow(Row);
@@ -351,8 +350,7 @@ void TForm1::NRenameClick()
     }
     if (MainReport->TemplateFileName() == OldPath || QFileInfo(MainReport->TemplateFileName()) == QFileInfo(OldPath))
         MainReport->SetTemplateFileName(NewPath);
-    SetDirectory(Dir);
-    FillRepositoryGrid();
+    ShowFolderKeepingReport(Dir);
     for (qint32 Row = 1; Row <= ReportDescrs.size(); ++Row)
         if (QFileInfo(ReportDescrs[Row - 1].FileName) == QFileInfo(NewPath)) {
             Grid->SetRow(Row);

@@ -432,25 +432,6 @@ void TForm1::CheckMDBExampleRepository()
     R->SetKeyFieldNames(QStringLiteral("ID"));
 }
 
-void TForm1::SelectRepository(qint32 Index)
-{
-    if (!ReportRepositoryList || Index < 0 || Index >= ReportRepositoryList->Count())
-        return;
-    TkmReportRepository* R = ReportRepositoryList->Items(Index);
-    const QString Folder = R->DirectoryName();
-    if (!Folder.isEmpty()) {
-        SetDirectory(Folder, R->Name(), R->DBConnectionInfoName());
-        return;
-    }
-    // A repository of reports stored in a database is selected; its reports are read by the
-    // repository grid.
-    ReportRepositoryList->SetItemIndex(Index);
-    FRepositoryFolder.clear();
-    FRepositoryFiles.clear();
-    FSelectedReportFile.clear();
-    emit RepositoryFilesChanged();
-}
-
 void TForm1::InitRepositories()
 {
     const QString Examples = ExamplesFolder();

@@ -39,6 +39,11 @@ class TkmReportDataOptions;
 class TkmReportReportOptions;
 class TkmReportRepositoryList;
 
+// The answer about a repository whose folder or database file is gone: give its registered
+// database a new name and path, delete the repository with its registered database, or leave
+// both as they are.
+enum TChangeReportFolderOrFileType : quint8 { crftChange, crftDelete, crftNone };
+
 // One report of a repository as the repository hands it out and takes it back.
 struct TkmReportDescr {
     // Folder repository: the full path of the report file; table repository: empty.

@@ -202,8 +202,7 @@ TEST_F(MainWindow, CommandsAndShortcutsOfTheMenu)
                               Form->NPreview, Form->NInnerPreview, Form->NSave, Form->NSaveAs, Form->NRename,
                               Form->NRefresh, Form->NUpdate, Form->NNewDBNovix, Form->NNew, Form->NDir})
         EXPECT_TRUE(Item->isEnabled()) << Item->objectName().toStdString();
-    for (TkmMenuItem* Item : {Form->NDelete, Form->NSoftwareUpdate})
-        EXPECT_FALSE(Item->isEnabled()) << Item->objectName().toStdString();
+    EXPECT_FALSE(Form->NSoftwareUpdate->isEnabled());
     EXPECT_FALSE(Form->NEmail->isVisible());
     EXPECT_FALSE(Form->NSoftwareUpdate->isVisible());
 }

@@ -186,6 +186,8 @@ TEST_F(ReportSave, AReportWithoutAnEntryIsNotSavedSilently)
 {
     TPromptScript Script;
     Open();
+    // Listing a folder loads its first report: with no repository shown no entry is loaded.
+    Form->ChangeDir(QString(), QString(), QString());
     const QByteArray Stored = FileBytes(File("customer-list.dtt"));
     MainReport->LoadFromFile(File("customer-list.dtt"));
     MainReport->ReportOptions()->SetDescription(S("changed"));
