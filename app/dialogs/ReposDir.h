@@ -6,6 +6,8 @@
 //
 // ChangeRepositoryFolderDialog only asks and checks; ApplyRepositoryFolderAnswer carries the
 // answer out on the lists; ResolveMissingRepository does both for one repository of a list.
+#include "kmReportRepository.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -18,15 +20,6 @@ class TDBConnectionInfoList;
 class TKMButton;
 class TkmReportRepositoryList;
 class TkmSoftButton;
-
-enum TChangeReportFolderOrFileType : qint32 {
-    // Give the registered database the new alias and folder or file path.
-    crftChange,
-    // Delete the repository and its registered database.
-    crftDelete,
-    // Change nothing.
-    crftNone
-};
 
 class TReposDirFrm : public QDialog {
     Q_OBJECT

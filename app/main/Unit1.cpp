@@ -3,6 +3,7 @@
 #include "Unit1.h"
 #include "DialogControls.h"
 #include "FieldValues.h"
+#include "ReposDir.h"
 
 #include "KMButton.h"
 #include "KMCtrl_Splitter.h"
@@ -148,9 +149,17 @@ void TForm1::FormCreate()
     LoadStartupWorkspace();
     MainReport = new TKMReport(nullptr);
     InstallReportHandlers(MainReport);
-    // Duplicate asks for the new row's field values in the field values dialog.
+    // Duplicate, and a template file dropped on the grid, ask for the new row's field values in
+    // the field values dialog (a dropped file is named there).
     AskRepositoryFieldValues = [this](TkmReportRepository* Repository, QStringList& Values) {
-        return EditRepositoryFieldValues(this, fvmDuplicate, Values, QString(), Repository);
+        return EditRepositoryFieldValues(this, FFieldValuesFile.isEmpty() ? fvmDuplicate : fvmImport, Values,
+                                         FFieldValuesFile, Repository);
+    };
+    // A repository whose folder or database file is gone: the user chooses a new place, deleting
+    // it, or nothing.
+    AskMissingRepositoryFolder = [this](const QString& RepositoryName, bool IsFile, QString& ConnectionName,
+                                        QString& Path) {
+        return ChangeRepositoryFolderDialog(this, RepositoryName, IsFile, ConnectionName, Path, DBConnectionInfoList);
     };
     InstallReportCommands();
     InstallGridCommands();

@@ -637,6 +637,9 @@ public:
     std::function<TChangeReportFolderOrFileType(const QString& RepositoryName, bool IsFile,
                                                 QString& ConnectionName, QString& Path)>
         AskMissingRepositoryFolder;
+    // The template file whose row values AskRepositoryFieldValues asks for (a file dropped on the
+    // grid; empty for Duplicate).
+    QString FFieldValuesFile;
     // Brings the application to the front (a drop on the grid); empty: the window raises and
     // activates itself.
     std::function<void()> BringToFront;

@@ -15,6 +15,7 @@
 #include "kmStringGrid.h"
 #include "repview.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -327,6 +328,8 @@ void TForm1::GridDropFiles(const QStringList& Files)
         // The values stay when the server refuses them, so that the user only corrects them.
         QStringList Values;
         bool Cancelled = false;
+        FFieldValuesFile = File;
+        const auto ForgetFile = qScopeGuard([this] { FFieldValuesFile.clear(); });
         for (;;) {
             if (!AskRepositoryFieldValues(R, Values)) {
                 Cancelled = true;
