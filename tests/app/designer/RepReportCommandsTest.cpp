@@ -75,6 +75,10 @@ public:
         WholeWord = false;
         return Find;
     }
+    void SaveReportFile() override {}
+    void SaveReportFileAs() override {}
+    bool CheckReportToSave(bool) override { return true; }
+    void PreviewOverDesigner() override {}
     int Applied = 0, Activated = 0, Deactivated = 0, FindShown = 0;
     QString PaperAtApply;
     bool LandscapeAtApply = false;

@@ -33,6 +33,10 @@ public:
     void OnDeactivateApp() override {}
     void ShowLoadedTemplate(const QString&) override {}
     QRect HostFrame() const override { return {}; }
+    void SaveReportFile() override {}
+    void SaveReportFileAs() override {}
+    bool CheckReportToSave(bool) override { return true; }
+    void PreviewOverDesigner() override {}
     QStringList Log;
 };
 
