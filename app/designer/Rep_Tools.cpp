@@ -25,6 +25,8 @@
 #include "kmReportPrinter.h"
 #include "kmStringGrid.h"
 
+#include <QScopeGuard>
+#include <QPointer>
 #include <QApplication>
 #include <QDockWidget>
 #include <QIcon>
@@ -237,6 +239,13 @@ void TRepFrm::SelectionChanged(TKMPrintable* Obj, bool IsDataSource, bool IsPage
 
 void TRepFrm::UpdateSelection()
 {
+    // Refilling the inspector's rows must not take the keyboard from the control the user
+    // selected with (the surface, the tree or the object list): a Delete typed next goes there.
+    const QPointer<QWidget> Focus = QApplication::focusWidget();
+    const auto KeepFocus = qScopeGuard([&Focus] {
+        if (Focus && Focus->isVisible() && QApplication::focusWidget() != Focus)
+            Focus->setFocus(Qt::OtherFocusReason);
+    });
     TTreeFrm* T = Tree();
     TInspFrm* I = Insp();
     if (!InspModel || !T || !I) {

@@ -34,6 +34,7 @@
 #include "kmPrinter.h"
 #include "kmPrinterUtils.h"
 #include "kmProgramSettings.h"
+#include "kmSettingsStore.h"
 #include "kmReportRepository.h"
 #include "kmRtlFloat.h"
 #include "kmRtlFormat.h"
@@ -41,6 +42,7 @@
 #include "kmTypes_Fields.h"
 #include "kmWizardHost.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -195,6 +197,13 @@ TAddWizardFrm::TAddWizardFrm(QWidget* AOwner) : QDialog(AOwner), FormatSettings(
 
 TAddWizardFrm::~TAddWizardFrm()
 {
+    // The size the user gave the window is kept for its next opening (it opens centred on its
+    // owner, so only the size is stored).
+    if (FSizeRestored && !isMaximized()) {
+        TkmSettingsStore Store;
+        Store.WriteInteger(QStringLiteral("Placement"), QStringLiteral("AddWizardWidth"), width());
+        Store.WriteInteger(QStringLiteral("Placement"), QStringLiteral("AddWizardHeight"), height());
+    }
     if (WizardHost)
         WizardHost->AttachWizardEditor(nullptr, nullptr);
     GridSource->SetDataSet(nullptr);
@@ -216,7 +225,12 @@ void TAddWizardFrm::FormCreate()
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     setMinimumSize(600, 530);
-    resize(640, 600);
+    {
+        TkmSettingsStore Store;
+        resize(std::max(600, Store.ReadInteger(QStringLiteral("Placement"), QStringLiteral("AddWizardWidth"), 640)),
+               std::max(530, Store.ReadInteger(QStringLiteral("Placement"), QStringLiteral("AddWizardHeight"), 600)));
+        FSizeRestored = true;
+    }
     ConnectionAttrs = new TConnectionAttrs();
     ConnectionAttrs->OnTranslateConnectionAttrName = [](TConnectionParameter P, QString& N) {
         if (ConnectionHost)

@@ -183,6 +183,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    bool FSizeRestored = false;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:

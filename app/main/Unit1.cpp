@@ -152,8 +152,13 @@ void TForm1::FormCreate()
     // Duplicate, and a template file dropped on the grid, ask for the new row's field values in
     // the field values dialog (a dropped file is named there).
     AskRepositoryFieldValues = [this](TkmReportRepository* Repository, QStringList& Values) {
-        return EditRepositoryFieldValues(this, FFieldValuesFile.isEmpty() ? fvmDuplicate : fvmImport, Values,
-                                         FFieldValuesFile, Repository);
+        return ::EditRepositoryFieldValues(this, FFieldValuesFile.isEmpty() ? fvmDuplicate : fvmImport, Values,
+                                           FFieldValuesFile, Repository);
+    };
+    // The wizard's new row of a table repository asks in the same dialog.
+    EditRepositoryFieldValues = [](QWidget* Owner, qint32 Mode, QStringList& Values, const QString& FileName,
+                                   TkmReportRepository* Repository) {
+        return ::EditRepositoryFieldValues(Owner, TFieldValuesMode(Mode), Values, FileName, Repository);
     };
     // A repository whose folder or database file is gone: the user chooses a new place, deleting
     // it, or nothing.

@@ -464,6 +464,10 @@ bool TForm1::SearchFile(const QString& FileName)
         if (!LoadSelectedReport())
             return false;
         UpdateReportData(Row, DesignTabs->currentIndex(), false);
+        // Just read from disk: showing it in the editors changes nothing to save.
+        if (MainReport)
+            MainReport->SetModified(false);
+        UpdateEditingState();
         return true;
     }
     return false;

@@ -86,9 +86,19 @@ void TCustomComboBox::SetItems(const QStringList& Value)
 qint32 TCustomComboBox::AddItem(const QString& Text, qint64 Object)
 {
     int At = count();
-    if (FSorted)
-        for (At = 0; At < count() && QString::localeAwareCompare(itemText(At), Text) <= 0; ++At) {
+    if (FSorted) {
+        // After the last item that sorts before or equal to the text: a binary search over the
+        // sorted list (a linear scan made filling a long list quadratic).
+        int Lo = 0, Hi = count();
+        while (Lo < Hi) {
+            const int Mid = Lo + (Hi - Lo) / 2;
+            if (QString::localeAwareCompare(itemText(Mid), Text) <= 0)
+                Lo = Mid + 1;
+            else
+                Hi = Mid;
         }
+        At = Lo;
+    }
     const QString Keep = isEditable() ? currentText() : QString();
     const bool NoneSelected = currentIndex() < 0;
     insertItem(At, Text, QVariant::fromValue(Object));

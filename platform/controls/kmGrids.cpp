@@ -28,9 +28,11 @@ TInplaceEdit::TInplaceEdit(TCustomGrid* Grid)
 
 void TInplaceEdit::UpdateContents()
 {
-    setText(FGrid->GetEditText(FGrid->Col(), FGrid->Row()));
+    // The cell's limit first: a line edit cuts a text to the limit in force when it is set, so
+    // the previous cell's short limit would have cut this cell's value.
     const qint32 Limit = FGrid->GetEditLimit();
     setMaxLength(Limit > 0 ? Limit : 32767);
+    setText(FGrid->GetEditText(FGrid->Col(), FGrid->Row()));
     setModified(false);
 }
 

@@ -149,6 +149,9 @@ TEST_F(ObsoleteFunctions, IgnoreLoadsUnchangedAndCancelAborts)
 TEST_F(ObsoleteFunctions, TheMainWindowAsksForItsReport)
 {
     auto* Form = new TForm1();
+    // The deferred start lists the start repository (which loads its first report) before the
+    // test changes the report.
+    QCoreApplication::processEvents();
     ASSERT_NE(MainReport, nullptr);
     EXPECT_EQ(DesignerOpenDialog(), Form->OpenDlg);
     EXPECT_EQ(DesignerSaveDialog(), Form->SaveDlg);

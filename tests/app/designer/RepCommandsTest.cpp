@@ -293,9 +293,20 @@ TEST_F(DesignerCommands, EditStatesFollowTheFocusAndCtrlXCutsTheGridText)
         {"tree", F->Tree()->Tree, true, true},
         {"inspector grid", I->Grid, false, true},
     };
+    // The grid's current row is one whose value the two labels share (a mixed value shows
+    // nothing to cut).
+    for (qint32 R = 0; R < I->Grid->RowCount(); ++R)
+        if (!I->Grid->Cells(1, R).isEmpty()) {
+            I->Grid->SetRow(R);
+            break;
+        }
     for (const auto& C : Cases) {
+        QApplication::setActiveWindow(C.Focus->window());
         C.Focus->setFocus();
         QCoreApplication::processEvents();
+        if (C.Focus == I->Grid && I->Grid->EditorOpen())
+            I->Grid->GridEdit()->selectAll();
+        F->UpdateControlState();
         for (TkmSoftButton* B : {F->CutBtn, F->CopyBtn, F->DelBtn, F->FrontBtn, F->BackBtn})
             EXPECT_EQ(B->isEnabled(), C.Objects) << C.Where << " " << B->objectName().toStdString();
         for (TkmMenuItem* M : {F->NCut, F->NCopy, F->NDelete, F->NDelete1, F->NMovetoTop, F->NMoveToBottom})
@@ -313,10 +324,14 @@ TEST_F(DesignerCommands, EditStatesFollowTheFocusAndCtrlXCutsTheGridText)
     Select({"Label2"});
     const qint32 TextRow = F->InspModel->GetRow(QStringLiteral("301"));
     ASSERT_GE(TextRow, 0);
+    QApplication::setActiveWindow(I->Grid->window());
     I->Grid->setFocus();
     I->Grid->SetRow(TextRow);
     I->Grid->SetCol(1);
     QCoreApplication::processEvents();
+    if (I->Grid->EditorOpen())
+        I->Grid->GridEdit()->selectAll();
+    F->UpdateControlState();
     ASSERT_TRUE(F->NCut1->isEnabled());
     QTest::keyClick(I->Grid, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Kestrimund Handel GmbH"));

@@ -33,6 +33,8 @@
 #include "kmReportPrinting.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
+#include "kmCupsJobs.h"
+#include "repview.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -43,6 +45,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <cmath>
@@ -471,6 +474,60 @@ TEST_F(DesignerFromMainWindow, PrinterThatIsNotInstalledClosesTheWindowWithoutOk
     EXPECT_TRUE(Asked.contains(QStringLiteral("No Such Printer 65"))) << Asked.toStdString();
     EXPECT_FALSE(MainReport->UseUndoRedo());
     EXPECT_EQ(Form->Pages->currentIndex(), 0);
+}
+
+// With the integrated preview, Preview closes the designer with OK and the main window previews
+// the report; printing that preview to the PDF queue gives the customers' names.
+TEST_F(DesignerFromMainWindow, IntegratedPreviewClosesTheDesignerAndTheMainWindowPreviewsAndPrints)
+{
+    const QString Queue = qEnvironmentVariable("KM_TEST_PRINTER");
+    KM_REQUIRE(!Queue.isEmpty() && !qEnvironmentVariable("CUPS_SERVER").isEmpty(),
+               "KM_TEST_PRINTER and CUPS_SERVER name the test CUPS queue");
+    qint32 Row = -1;
+    for (qint32 R = 1; R < Form->Grid->RowCount(); ++R)
+        if (Form->Grid->Cells(1, R).startsWith(QStringLiteral("customer-list")))
+            Row = R;
+    ASSERT_GT(Row, 0);
+    Form->Grid->SetRow(Row);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return MainReport && MainReport->TemplateFileName().endsWith(QStringLiteral("customer-list.dtt")); }, 10000));
+    const QString Title = kmtest::UniqueName(QStringLiteral("designer preview"));
+    MainReport->ReportOptions()->SetDocumentTitle(Title);
+    MainReport->ReportOptions()->SetPrinterName(Queue);
+    MainReport->ReportOptions()->SetSelectPrinter(true);
+    const bool Integrated = Settings.IntegratedPreview;
+    Settings.IntegratedPreview = true;
+    const auto Restore = qScopeGuard([Integrated] { Settings.IntegratedPreview = Integrated; });
+    bool Seen = false;
+    WhenDesignerShown([&](TRepFrm* F) {
+        Seen = true;
+        F->NPreview->trigger();
+    });
+    Form->DesignTabs->setCurrentIndex(3);
+    EXPECT_TRUE(Seen);
+    EXPECT_TRUE(RepFrm.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([] { return PreviewFrm && MainReport->InPreview() && MainReport->PageCount() > 0; }, 30000));
+    const int Before = kmtest::LastCupsJobId(Queue);
+    ASSERT_TRUE(PreviewFrm->PrintReport(1, 1, false));
+    int Job = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int J = kmtest::LastCupsJobId(Queue); J > Before && !Job; --J)
+                if (kmtest::CupsJobAttributes(Queue, J).value(QStringLiteral("job-name")) == Title)
+                    Job = J;
+            return Job != 0;
+        },
+        30000));
+    EXPECT_EQ(kmtest::WaitCupsJobEnd(Queue, Job), QStringLiteral("completed"));
+    const QString Text = kmtest::PdfPageText(kmtest::CupsJobFile(Job), 1).simplified();
+    const QString First = QString::fromUtf8(kmtest::RunProcess(QStringLiteral("sqlite3"),
+                                                               {apptest::ExampleDb(),
+                                                                QStringLiteral("select COALESCE(company, contact_name) "
+                                                                               "from customers order by customer_no limit 1")})
+                                                .out)
+                              .trimmed();
+    ASSERT_FALSE(First.isEmpty());
+    EXPECT_TRUE(Text.contains(First)) << Text.left(300).toStdString();
 }
 
 TEST_F(DesignerWindow, FirstShowingOpensItsHelpTopicAndEveryTwentyFifthStartExpandsTheGroups)

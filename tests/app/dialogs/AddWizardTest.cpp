@@ -20,6 +20,8 @@
 #include "Unit1.h"
 #include "kmCombobox.h"
 #include "kmDBConnection.h"
+#include "kmDBDataSet.h"
+#include "kmReportExportPDF.h"
 #include "kmProgramSettings.h"
 #include "kmReportRepository.h"
 #include "kmSQLSynEdit.h"
@@ -36,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -319,6 +322,40 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     EXPECT_TRUE(Text.contains(QStringLiteral("customer_name")));
     EXPECT_TRUE(Text.contains(QStringLiteral("quantity * unit_price")));
     EXPECT_EQ(Text.count(QStringLiteral("Order lines")), 1) << "one layout after two Finish runs";
+
+    // The new report runs: its PDF shows the chosen fields' titles and the values of the first
+    // row, as sqlite3 reads them.
+    TKMConnection Conn;
+    Conn.SetDBDrv(ddSQLite);
+    Conn.SetDbEngine(dbtFireDAC);
+    Conn.SetDatabase(apptest::ExampleDb());
+    Conn.Open();
+    TKMQuery Q;
+    Q.SetSQL(QStringLiteral("select * from order_line_details order by order_no"));
+    Q.SetConnection(&Conn);
+    Q.Open();
+    Loaded.DataOptions()->SetDataSourceType(rdstDB);
+    Loaded.DataOptions()->SetDataset(&Q);
+    const auto Detach = qScopeGuard([&Loaded] { Loaded.DataOptions()->SetDataset(nullptr); });
+    ASSERT_TRUE(Loaded.FormatPages(100, nullptr, nullptr, nullptr, nullptr));
+    const QString Pdf = Dir.filePath(QStringLiteral("new.pdf"));
+    {
+        TkmReportExportPdf E(&Loaded);
+        E.FileName = Pdf;
+        ASSERT_TRUE(E.Execute());
+    }
+    const QString PdfText = QString::fromUtf8(
+        kmtest::RunProcess(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("1"), Pdf, QStringLiteral("-")}).out)
+        .simplified();
+    const QString FirstCustomer = QString::fromUtf8(
+        kmtest::RunProcess(QStringLiteral("sqlite3"),
+                           {apptest::ExampleDb(),
+                            QStringLiteral("select customer_name from order_line_details order by order_no limit 1")})
+            .out)
+        .trimmed();
+    ASSERT_FALSE(FirstCustomer.isEmpty());
+    EXPECT_TRUE(PdfText.contains(QStringLiteral("Order lines"))) << PdfText.left(400).toStdString();
+    EXPECT_TRUE(PdfText.contains(FirstCustomer, Qt::CaseInsensitive)) << PdfText.left(400).toStdString();
 }
 
 // Drives a wizard from the Database step on the example database to its last step, with two
@@ -575,6 +612,18 @@ TEST_F(WizardRun, RepositoryWizardOnATableChecksTheReportAndKeyFields)
     EXPECT_EQ(W.EdtName->text(), DbName + QStringLiteral(" reports.ReportContent"));
     W.BackBtnClick();
     EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+}
+
+TEST_F(WizardRun, TheSizeIsKeptForTheNextOpening)
+{
+    {
+        TAddWizardFrm W(Form);
+        W.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+        W.resize(720, 640);
+    }
+    TAddWizardFrm W(Form);
+    EXPECT_EQ(W.size(), QSize(720, 640));
 }
 
 TEST_F(WizardRun, MainWindowCommandsOpenTheWizards)

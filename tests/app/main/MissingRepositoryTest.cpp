@@ -79,12 +79,13 @@ TEST(MissingRepository, AnswerReachesTheWorkspaceWrittenAtExit)
             TkmReportRepositoryList& List = *Window.ReportRepositoryList;
             const int Index = List.IndexOfName(S("Gone reports"));
             ASSERT_GE(Index, 0);
-            // What the window does after its start is done before the question is scripted.
-            for (int I = 0; I < 5; ++I)
-                QCoreApplication::processEvents();
+            // The start lists the start repository, whose folder is gone: the window asks at once
+            // (else the question is asked here).
             if (C.Delete)
                 Script.Answer(IDYES);
+            int Asked = 0;
             WhenShown<TReposDirFrm>([&](TReposDirFrm* D) {
+                ++Asked;
                 EXPECT_EQ(D->PathEdit->text(), Dir.path() + S("/gone"));
                 if (C.Delete) {
                     QTest::mouseClick(D->RBtnDeleteRepos, Qt::LeftButton, {}, QPoint(6, D->RBtnDeleteRepos->height() / 2));
@@ -94,7 +95,11 @@ TEST(MissingRepository, AnswerReachesTheWorkspaceWrittenAtExit)
                 }
                 QTest::mouseClick(D->OkBtn, Qt::LeftButton);
             });
-            EXPECT_EQ(ResolveMissingRepository(&Window, List, Index), C.Delete ? crftDelete : crftChange);
+            for (int I = 0; I < 5; ++I)
+                QCoreApplication::processEvents();
+            if (!Asked)
+                EXPECT_EQ(ResolveMissingRepository(&Window, List, Index), C.Delete ? crftDelete : crftChange);
+            EXPECT_EQ(Asked, 1);
         }
         Settings = TProgramSettings();
         TDBConnectionInfoList Read;

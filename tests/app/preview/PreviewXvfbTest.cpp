@@ -31,6 +31,7 @@ KM_CHILD_TEST(PreviewXChild, SeparateWindow)
     const QString File = QDir::cleanPath(QStringLiteral(KM_PROGRAM_DIR) + QStringLiteral("/../examples/reports/invoices.dtt"));
     Form->SetDirectory(QFileInfo(File).absolutePath());
     ASSERT_TRUE(Form->SearchFile(QFileInfo(File).fileName()));
+    EXPECT_FALSE(MainReport->Modified()) << "loaded";
     Settings.IntegratedPreview = false;
 
     bool Checked = false;
@@ -65,6 +66,7 @@ KM_CHILD_TEST(PreviewXChild, SeparateWindow)
     EXPECT_TRUE(Checked);
     EXPECT_TRUE(PreviewFrm.isNull());
     EXPECT_FALSE(MainReport->InPreview());
+    EXPECT_FALSE(MainReport->Modified()) << "previewed";
     TkmSettingsStore Store;
     EXPECT_TRUE(Store.ValueExists(QStringLiteral("Placement"), QStringLiteral("RPreviewLeft")));
     EXPECT_GE(Store.ReadInteger(QStringLiteral("Placement"), QStringLiteral("RPreviewRight"), 0) -
