@@ -671,3 +671,42 @@ TEST_F(WizardRun, RepositoryWizardRefusesAFileSystemConnection)
 }
 
 } // namespace
+
+// Pictures of the wizard for looking at it (not a test of its own): run this program with
+// KM_TEST_CHILD=AddWizardXChild.Shots under xvfb-run, with KM_SHOT_DIR naming the folder and
+// KM_SHOT_LANG the language index.
+KM_CHILD_TEST(AddWizardXChild, Shots)
+{
+    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+    InstallPromptServices();
+    qint32 Lang = qEnvironmentVariableIntValue("KM_SHOT_LANG");
+    LoadLanguagePack(false, Lang);
+    LanguageIndex = Lang;
+    const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
+    apptest::TConfigDir Config;
+    auto* Form = new TForm1();
+    QCoreApplication::processEvents();
+    {
+        TAddWizardFrm W(Form);
+        W.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
+        A.SetParamValue(cprName, QStringLiteral("Examples"));
+        A.SetParamValue(cprDatabase, apptest::ExampleDb());
+        W.SelectDB(&A);
+        W.Memo->SetText(QStringLiteral("select * from order_line_details"));
+        QTest::qWait(100);
+        W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-database-%1.png").arg(Lang)));
+        W.NextBtn->setFocus();
+        W.NextBtnClick();
+        QTest::qWait(100);
+        W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-fields-%1.png").arg(Lang)));
+        for (int Step = 0; Step < 4; ++Step) {
+            W.NextBtnClick();
+            QTest::qWait(100);
+            W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-step%1-%2.png").arg(Step + 3).arg(Lang)));
+        }
+    }
+    delete Form;
+}
