@@ -514,7 +514,11 @@ void TAddWizardFrm::FormCreate()
         auto* Row = new QHBoxLayout();
         Row->addWidget(*MarginEdits[I]);
         UpDownPair(MarginsBox, I, Row);
-        MLay->addWidget(new QLabel(Lang(MarginLabels[I], MarginDefaults[I]).trimmed(), MarginsBox), I, 0);
+        auto* Caption = new QLabel(Lang(MarginLabels[I], MarginDefaults[I]).trimmed(), MarginsBox);
+        // A glyph drawn from a fallback font can be wider than the label's own metrics say
+        // ("Верхнє"): room for one more character.
+        Caption->setMinimumWidth(Caption->sizeHint().width() + Caption->fontMetrics().averageCharWidth());
+        MLay->addWidget(Caption, I, 0);
         MLay->addLayout(Row, I, 1);
     }
     ClearMarginsCheck = Named(new QCheckBox(Lang(40031, "Clear Margins"), MarginsBox), "ClearMarginsCheck");

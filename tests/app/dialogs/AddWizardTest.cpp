@@ -686,6 +686,9 @@ KM_CHILD_TEST(AddWizardXChild, Shots)
     apptest::TConfigDir Config;
     auto* Form = new TForm1();
     QCoreApplication::processEvents();
+    // The main window applies its stored language (never Ukrainian there): the wizard's own.
+    LoadLanguagePack(false, Lang);
+    LanguageIndex = Lang;
     {
         TAddWizardFrm W(Form);
         W.show();
