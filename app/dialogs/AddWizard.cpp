@@ -268,6 +268,18 @@ void TAddWizardFrm::FormCreate()
     CancelBtn->setText(Lang(1, "Cancel"));
     HelpBtn->setText(Lang(2, "&Help"));
     NextBtn->setDefault(true);
+    {
+        // The default button is drawn bold and carries "Next" or "Finish": wide enough for both.
+        QFont Bold = NextBtn->font();
+        Bold.setBold(true);
+        const QFontMetrics M(Bold);
+        qint32 W = NextBtn->minimumWidth();
+        for (const QString& T : {Lang(3, "&Next >"), Lang(17, "&Finish")})
+            W = std::max(W, M.horizontalAdvance(QString(T).remove(QLatin1Char('&'))) + 2 * M.averageCharWidth() + 8);
+        NextBtn->setMinimumWidth(W);
+        if (NextBtn->maximumWidth() < W)
+            NextBtn->setMaximumWidth(W);
+    }
     Buttons->addStretch();
     for (TKMButton* B : {BackBtn, NextBtn, CancelBtn, HelpBtn})
         Buttons->addWidget(B);
