@@ -35,6 +35,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBrowser>
@@ -273,6 +274,10 @@ TEST_F(DesignerCommands, AddingModeKeysAndPalette)
     EXPECT_EQ(TRepFrm::AddingHelpTopic(16), QStringLiteral("report-object-file-icon"));
     EXPECT_TRUE(TRepFrm::AddingHelpTopic(17).isEmpty());
     EXPECT_TRUE(TRepFrm::AddingHelpTopic(-1).isEmpty());
+    // Every kind's topic has its page, also for kinds that only a template can hold.
+    for (qint32 Kind = 0; Kind <= 16; ++Kind)
+        EXPECT_TRUE(QFileInfo::exists(kmtest::SourceDir() + QStringLiteral("/help/") + TRepFrm::AddingHelpTopic(Kind) + QStringLiteral(".htm")))
+            << Kind;
 }
 
 // The edit commands' states while the surface, the tree or the inspector grid has the focus;
