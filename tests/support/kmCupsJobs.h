@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTemporaryDir>
+#include <QCoreApplication>
 #include <QThread>
 
 #include <cups/cups.h>
@@ -52,6 +53,22 @@ inline int LastCupsJobId(const QString& Queue)
     for (auto It = Id.globalMatch(QString::fromUtf8(P.out)); It.hasNext();)
         Last = std::max(Last, It.next().captured(1).toInt());
     return Last;
+}
+
+// The first job on Queue after Before that is named Title, waiting up to Seconds for it to
+// appear; 0 when none does. Other test programs print to the same queues at the same time, so
+// "the newest job" may be theirs: a test finds its own job by its name.
+inline int NewCupsJobNamed(const QString& Queue, int Before, const QString& Title, int Seconds = 30)
+{
+    for (int I = 0; I <= Seconds * 10; ++I) {
+        const int Last = LastCupsJobId(Queue);
+        for (int Job = Before + 1; Job <= Last; ++Job)
+            if (CupsJobAttributes(Queue, Job).value(QStringLiteral("job-name")) == Title)
+                return Job;
+        QCoreApplication::processEvents();
+        QThread::msleep(100);
+    }
+    return 0;
 }
 
 // Waits until the job has ended; its last state ("completed", "canceled", "aborted"), or the

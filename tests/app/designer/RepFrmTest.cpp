@@ -509,15 +509,8 @@ TEST_F(DesignerFromMainWindow, IntegratedPreviewClosesTheDesignerAndTheMainWindo
     ASSERT_TRUE(QTest::qWaitFor([] { return PreviewFrm && MainReport->InPreview() && MainReport->PageCount() > 0; }, 30000));
     const int Before = kmtest::LastCupsJobId(Queue);
     ASSERT_TRUE(PreviewFrm->PrintReport(1, 1, false));
-    int Job = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (int J = kmtest::LastCupsJobId(Queue); J > Before && !Job; --J)
-                if (kmtest::CupsJobAttributes(Queue, J).value(QStringLiteral("job-name")) == Title)
-                    Job = J;
-            return Job != 0;
-        },
-        30000));
+    const int Job = kmtest::NewCupsJobNamed(Queue, Before, Title);
+    ASSERT_GT(Job, 0);
     EXPECT_EQ(kmtest::WaitCupsJobEnd(Queue, Job), QStringLiteral("completed"));
     const QString Text = kmtest::PdfPageText(kmtest::CupsJobFile(Job), 1).simplified();
     const QString First = QString::fromUtf8(kmtest::RunProcess(QStringLiteral("sqlite3"),

@@ -289,7 +289,7 @@ TEST_F(Editors, PrintingTheSQLEditorOnTheQueue)
     ASSERT_TRUE(Form->PrintBtn->isEnabled());
     const int Before = kmtest::LastCupsJobId(Queue);
     Form->PrintBtn->Click();
-    const int Job = kmtest::LastCupsJobId(Queue);
+    const int Job = kmtest::NewCupsJobNamed(Queue, Before, ProductName());
     ASSERT_GT(Job, Before) << Shown().toStdString();
     EXPECT_EQ(kmtest::WaitCupsJobEnd(Queue, Job), QStringLiteral("completed"));
     EXPECT_EQ(kmtest::CupsJobAttributes(Queue, Job).value(QStringLiteral("job-name")), ProductName());

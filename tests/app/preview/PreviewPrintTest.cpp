@@ -88,13 +88,14 @@ protected:
         OpenWindow();
         Select(Name);
     }
-    // The job a print command made on Queue after Before, ended.
-    int NewJob(const QString& Queue, int Before)
+    // The job a print command made on Queue after Before, ended: the one named Title, by default
+    // the title of the printer's last document.
+    int NewJob(const QString& Queue, int Before, const QString& Title = QString())
     {
-        const int Job = kmtest::LastCupsJobId(Queue);
-        if (Job > Before)
+        const int Job = kmtest::NewCupsJobNamed(Queue, Before, Title.isEmpty() ? Printer().Title : Title);
+        if (Job > 0)
             kmtest::WaitCupsJobEnd(Queue, Job);
-        return Job > Before ? Job : 0;
+        return Job;
     }
 
     std::function<bool(QWidget*, QPrinter&, qint32, qint32)> FOldDialog;
@@ -427,7 +428,7 @@ TEST_F(PreviewPrint, RawFilePrinting)
     int Before = kmtest::LastCupsJobId(Queue);
     EXPECT_TRUE(PrintFileRaw(File, Printer().PrinterIndex()));
     EXPECT_EQ(Messages(), QString());
-    const int Job = NewJob(Queue, Before);
+    const int Job = NewJob(Queue, Before, QCoreApplication::applicationName() + QStringLiteral(": ") + File);
     ASSERT_GT(Job, 0);
     EXPECT_EQ(kmtest::ReadAll(kmtest::CupsJobFile(Job)), Data);
 
@@ -576,7 +577,7 @@ TEST_F(PreviewPrint, PrintAFileCommand)
     P->NPrintFromFile->trigger();
     EXPECT_EQ(Label, GetLangStr(40774));
     EXPECT_EQ(Messages(), QString());
-    const int Job = NewJob(Queue, Before);
+    const int Job = NewJob(Queue, Before, QCoreApplication::applicationName() + QStringLiteral(": ") + File);
     ASSERT_GT(Job, 0);
     EXPECT_EQ(kmtest::ReadAll(kmtest::CupsJobFile(Job)), Data);
 }
