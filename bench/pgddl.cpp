@@ -1,6 +1,7 @@
 // Scripts of a 200-table PostgreSQL schema (each table with a primary key, a foreign key, a check
 // constraint, an index, comments and a grant), side by side with pg_dump --schema-only of the
-// same schema. The server comes from KM_TEST_PG_URL (psql://user:password@host:port/database);
+// same schema, scripted table by table and in one call that reads the catalog of all the tables
+// up front. The server comes from KM_TEST_PG_URL (psql://user:password@host:port/database);
 // the schema "km_bench_ddl" is created on the first run and kept.
 //
 //   build/bench/bench_pgddl
@@ -110,7 +111,38 @@ void BM_PGGetObjectDDL(benchmark::State& State)
     State.counters["script_KB"] = double(Bytes) / 1024.0;
 }
 
-BENCHMARK(BM_PgDumpSchemaOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PGGetObjectDDL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// The same scripts in one call: the catalog of all the tables read set-based up front.
+void BM_PGGetTablesDDL(benchmark::State& State)
+{
+    const TServer S = ServerFromEnv();
+    if (!S.Valid) {
+        State.SkipWithError("KM_TEST_PG_URL is not set");
+        return;
+    }
+    auto C = Connect(S);
+    EnsureSchema(C.get());
+    TDDLOptions O;
+    O.CreateTable = O.GrantPrivileges = O.AddObjectComments = O.AddColumnComments = O.CreateIndexes =
+        O.CreatePrimaryKey = O.CreateForeignKeys = O.CreateCheckConstraints = true;
+    QStringList Names;
+    for (int I = 0; I < Tables; ++I)
+        Names << QStringLiteral("%1.t%2").arg(QString::fromLatin1(Schema)).arg(I, 3, 10, QLatin1Char('0'));
+    qint64 Bytes = 0;
+    for (auto _ : State) {
+        TKMQuery Q;
+        Q.SetConnection(C.get());
+        Bytes = 0;
+        for (const QString& Script : PGGetTablesDDL(Names, QStringLiteral(";"), &Q, &O, nullptr))
+            Bytes += Script.size();
+    }
+    State.counters["tables"] = Tables;
+    State.counters["script_KB"] = double(Bytes) / 1024.0;
+}
+
+// Interleaved: the server's dump, then each way of the generator, three rounds (the medians are
+// the figures to compare).
+BENCHMARK(BM_PgDumpSchemaOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PGGetObjectDDL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PGGetTablesDDL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 } // namespace

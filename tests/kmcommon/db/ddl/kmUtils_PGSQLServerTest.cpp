@@ -6,6 +6,7 @@
 #include "../kmDBTestHelpers.h"
 #include "kmUtils_PGSQL.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -524,4 +525,124 @@ TEST_F(PGFixture, MissingObjectsGiveNoStatement)
             EXPECT_FALSE(S.contains(QLatin1String("Cannot extract"))) << Type << "\n" << S.toStdString();
         }
     }
+}
+
+namespace {
+
+// Relations of the fixture of every kind a table script meets: serial and identity columns, a
+// shared sequence, inheritance from one and two parents, partitions, exclusion and check
+// constraints, expression and partial indexes, table and column grants, comments with quotes
+// and backslashes, a view and a materialized view asked for as tables, a name twice, and names
+// that find nothing.
+const char* const ScriptedRelations[] = {
+    "Typed",      "Measure", "Measure 2024", "Measure 2024 low", "measure_rest", "Parent Tbl", "Child Tbl",
+    "extra_parent", "Two Parents", "order", "All Types", "geo", "V Parent", "uses_a", "uses_b",
+    "parent_names", "order", "nosuch'; drop schema x; --", "back\\slash'"};
+
+std::vector<std::pair<const char*, TDDLOptions>> ComparedOptions()
+{
+    TDDLOptions Inline = FullOptions();
+    Inline.InlineConstraints = true;
+    TDDLOptions Columns;
+    Columns.CreateTable = Columns.AddColumnComments = true;
+    TDDLOptions NoTable = FullOptions();
+    NoTable.CreateTable = false;
+    return {{"full", FullOptions()}, {"inline", Inline}, {"columns", Columns}, {"no table", NoTable}};
+}
+
+// Scripts and attribute lines with the fixture's schema written S and its owner U.
+QString Normalized(QString Text, const QString& Schema, const QString& User)
+{
+    Text.replace(Q(Schema), QStringLiteral("S"));
+    Text.replace(QStringLiteral(" OWNER TO ") + PGQuoteUserName(User) + u';', QStringLiteral(" OWNER TO U;"));
+    Text.replace(QStringLiteral("\nOWNER=") + User + u'\n', QStringLiteral("\nOWNER=U\n"));
+    return Text;
+}
+
+} // namespace
+
+TEST_F(PGFixture, ScriptsOfManyTablesReadAheadEqualTheScriptsOfEachTable)
+{
+    QStringList Names;
+    for (const char* N : ScriptedRelations)
+        Names << Q(Source) + u'.' + Q(QString::fromUtf8(N));
+    QString All;
+    for (const auto& [Label, O] : ComparedOptions()) {
+        SCOPED_TRACE(Label);
+        QStringList Each;
+        QList<QStringList> EachAttrs;
+        for (const QString& N : Names) {
+            QStringList Attrs;
+            Each << PGGetObjectDDL({}, QStringLiteral("TABLE"), N, QStringLiteral(";"), &Query, &O, &Attrs, {});
+            EachAttrs << Attrs;
+        }
+        QList<QStringList> ManyAttrs;
+        const QStringList Many = PGGetTablesDDL(Names, QStringLiteral(";"), &Query, &O, &ManyAttrs);
+        ASSERT_EQ(Many.size(), Names.size());
+        for (int I = 0; I < Names.size(); ++I) {
+            EXPECT_EQ(Many[I], Each[I]) << Names[I].toStdString();
+            EXPECT_EQ(ManyAttrs.value(I), EachAttrs[I]) << Names[I].toStdString();
+            All += QStringLiteral("==== %1 %2\r\n").arg(QString::fromLatin1(Label), Names[I]) + Each[I] +
+                   QStringLiteral("---- attributes\n") + EachAttrs[I].join(u'\n') + u'\n';
+        }
+    }
+    // The scripts as the reading of each table gave them before the set-based reading came, for
+    // the server version they were recorded with.
+    const int Major = PGGetServerMajorVersion(&Query);
+    QFile Golden(kmtest::FixturePath(QStringLiteral("pgddl/table_scripts_pg%1.txt").arg(Major)));
+    if (!Golden.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no recorded scripts for server version " << Major;
+    const QString Expected = QString::fromUtf8(Golden.readAll());
+    const QString Got = Normalized(All, Source, T->info().user);
+    EXPECT_TRUE(Got == Expected) << Got.toStdString();
+}
+
+TEST_F(PGFixture, OneTableAndEmptyListsOfTables)
+{
+    const TDDLOptions O = FullOptions();
+    EXPECT_TRUE(PGGetTablesDDL({}, QStringLiteral(";"), &Query, &O, nullptr).isEmpty());
+    const QString Name = Q(Source) + QStringLiteral(".\"Parent Tbl\"");
+    QList<QStringList> Attrs;
+    const QStringList One = PGGetTablesDDL({Name}, QStringLiteral(";"), &Query, &O, &Attrs);
+    ASSERT_EQ(One.size(), 1);
+    QStringList EachAttrs;
+    EXPECT_EQ(One[0], PGGetObjectDDL({}, QStringLiteral("TABLE"), Name, QStringLiteral(";"), &Query, &O, &EachAttrs, {}));
+    EXPECT_EQ(Attrs, QList<QStringList>{EachAttrs});
+    // Names without a schema are found in the current one, as for one table.
+    T->exec(QStringLiteral("DROP TABLE IF EXISTS public.w44ddl_plain"));
+    T->exec(QStringLiteral("CREATE TABLE public.w44ddl_plain (id serial PRIMARY KEY, v text)"));
+    const QStringList Plain = PGGetTablesDDL({QStringLiteral("w44ddl_plain"), Name}, QStringLiteral(";"), &Query, &O, nullptr);
+    const QString Each = PGGetObjectDDL({}, QStringLiteral("TABLE"), QStringLiteral("w44ddl_plain"), QStringLiteral(";"),
+                                        &Query, &O, nullptr, {});
+    T->exec(QStringLiteral("DROP TABLE public.w44ddl_plain"));
+    ASSERT_EQ(Plain.size(), 2);
+    EXPECT_EQ(Plain[0], Each);
+    EXPECT_TRUE(Plain[0].contains(QLatin1String("CREATE TABLE public.w44ddl_plain ("))) << Plain[0].toStdString();
+}
+
+TEST_F(PGFixture, ManyTablesTakeAFixedNumberOfCatalogQueries)
+{
+    const TDDLOptions O = FullOptions();
+    int Opened = 0;
+    Query.BeforeOpen = [&](TDataSet*) { ++Opened; };
+    const auto QueriesFor = [&](std::initializer_list<const char*> Tables, bool Together) {
+        QStringList Names;
+        for (const char* N : Tables)
+            Names << Q(Source) + u'.' + Q(QString::fromUtf8(N));
+        Opened = 0;
+        if (Together)
+            PGGetTablesDDL(Names, QStringLiteral(";"), &Query, &O, nullptr);
+        else
+            for (const QString& N : Names)
+                PGGetObjectDDL({}, QStringLiteral("TABLE"), N, QStringLiteral(";"), &Query, &O, nullptr, {});
+        return Opened;
+    };
+    // Serial and identity columns in both lists, so that both read the same parts.
+    const int Two = QueriesFor({"Parent Tbl", "Typed"}, true);
+    const int Seven = QueriesFor({"Parent Tbl", "Typed", "order", "All Types", "geo", "uses_a", "uses_b"}, true);
+    EXPECT_EQ(Seven, Two);
+    EXPECT_LE(Seven, 9);
+    // Table by table the count grows with the tables.
+    EXPECT_GT(QueriesFor({"Parent Tbl", "Typed", "order", "All Types", "geo", "uses_a", "uses_b"}, false), 7 * 8);
+    Query.BeforeOpen = nullptr;
 }
