@@ -9,6 +9,7 @@
 #include "kmDBTypes.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace kmpg {
 
@@ -106,15 +107,17 @@ void Complete(QHash<QString, TCatRows>& Map, const QStringList& Oids)
             Map.insert(Oid, TCatRows());
 }
 
-// "(schema, name) IN (...)" over pairs as stored, as literals.
+// "(schema, name) IN (...)" over pairs as stored, as literals; a list of values, which the
+// server matches by hashing rather than comparing each catalog row with every pair.
 QString PairsIn(const QString& SchemaColumn, const QString& NameColumn, const QList<std::pair<QString, QString>>& Pairs)
 {
     QStringList Items;
     Items.reserve(Pairs.size());
     for (const auto& [Schema, Name] : Pairs)
         Items << u'(' + Literal(Schema) + QStringLiteral(", ") + Literal(Name) + u')';
-    return u'(' + SchemaColumn + QStringLiteral(", ") + NameColumn + QStringLiteral(") IN (") +
-           Items.join(QStringLiteral(", ")) + u')';
+    return u'(' + SchemaColumn + QStringLiteral(", ") + NameColumn +
+           QStringLiteral(") IN (SELECT w.sch::name, w.rel::name FROM (VALUES ") + Items.join(QStringLiteral(", ")) +
+           QStringLiteral(") w(sch, rel))");
 }
 
 } // namespace
@@ -182,20 +185,25 @@ void TPGCatalog::Read(TKMQuery* Query, const QList<std::pair<QString, QString>>&
         if (!Seqs.isEmpty() &&
             ReadPart(Query, SequenceSQL(PairsIn(QStringLiteral("n.nspname"), QStringLiteral("c.relname"), Seqs), true),
                      "km_key", Sequences)) {
-            // Each sequence's own row, all in one statement; without the right to read one of
-            // them every sequence is read on its own again, and only that one fails.
-            QStringList Parts;
-            for (int I = 0; I < Seqs.size(); ++I)
-                Parts << QStringLiteral("select %1 as km_idx, last_value, is_called from ").arg(I) +
-                             QuoteIdentifier(Seqs[I].first, qsDoubleQuotes) + u'.' +
-                             QuoteIdentifier(Seqs[I].second, qsDoubleQuotes);
-            QHash<QString, TCatRows> ByIndex;
-            if (ReadPart(Query, Parts.join(QStringLiteral(" union all ")), "km_idx", ByIndex))
-                for (auto It = ByIndex.begin(); It != ByIndex.end(); ++It) {
-                    const int I = It.key().toInt();
-                    if (I >= 0 && I < Seqs.size())
-                        SequenceValues.insert(Key(Seqs[I].first, Seqs[I].second), It.value());
-                }
+            // Each sequence's own row, a few dozen sequences in one statement (the server plans
+            // a longer union in more than linear time); without the right to read one of them
+            // the sequences of that statement are read on their own again, and only that one
+            // fails.
+            constexpr int Chunk = 25;
+            for (int From = 0; From < Seqs.size(); From += Chunk) {
+                QStringList Parts;
+                for (int I = From; I < std::min<int>(From + Chunk, Seqs.size()); ++I)
+                    Parts << QStringLiteral("select %1 as km_idx, last_value, is_called from ").arg(I) +
+                                 QuoteIdentifier(Seqs[I].first, qsDoubleQuotes) + u'.' +
+                                 QuoteIdentifier(Seqs[I].second, qsDoubleQuotes);
+                QHash<QString, TCatRows> ByIndex;
+                if (ReadPart(Query, Parts.join(QStringLiteral(" union all ")), "km_idx", ByIndex))
+                    for (auto It = ByIndex.begin(); It != ByIndex.end(); ++It) {
+                        const int I = It.key().toInt();
+                        if (I >= From && I < Seqs.size())
+                            SequenceValues.insert(Key(Seqs[I].first, Seqs[I].second), It.value());
+                    }
+            }
         }
     }
     if (AnyIdentity && ReadPart(Query, IdentitiesSQL(In, true), "km_rel", Identities))

@@ -646,3 +646,26 @@ TEST_F(PGFixture, ManyTablesTakeAFixedNumberOfCatalogQueries)
     EXPECT_GT(QueriesFor({"Parent Tbl", "Typed", "order", "All Types", "geo", "uses_a", "uses_b"}, false), 7 * 8);
     Query.BeforeOpen = nullptr;
 }
+
+TEST_F(PGFixture, ReadAheadThatFailsLeavesTheStepsToEachTable)
+{
+    // A table whose sequence its owner may not read: the set-based reading of the sequences
+    // fails, each table asks again, and only that table's script goes without its sequence, as
+    // it would alone.
+    T->exec({QStringLiteral("CREATE TABLE %1.w44ddl_locked (id serial PRIMARY KEY, v text)").arg(Q(Source)),
+             QStringLiteral("REVOKE ALL ON SEQUENCE %1.w44ddl_locked_id_seq FROM CURRENT_USER").arg(Q(Source))});
+    const TDDLOptions O = FullOptions();
+    QStringList Names;
+    for (const char* N : {"Parent Tbl", "w44ddl_locked", "uses_a", "order"})
+        Names << Q(Source) + u'.' + Q(QString::fromUtf8(N));
+    QStringList Each;
+    for (const QString& N : Names)
+        Each << PGGetObjectDDL({}, QStringLiteral("TABLE"), N, QStringLiteral(";"), &Query, &O, nullptr, {});
+    const QStringList Many = PGGetTablesDDL(Names, QStringLiteral(";"), &Query, &O, nullptr);
+    T->exec(QStringLiteral("DROP TABLE %1.w44ddl_locked").arg(Q(Source)));
+    EXPECT_EQ(Many, Each);
+    ASSERT_EQ(Each.size(), 4);
+    EXPECT_FALSE(Each[1].contains(QLatin1String("CREATE SEQUENCE "))) << Each[1].toStdString();
+    EXPECT_TRUE(Each[1].contains(QLatin1String("CREATE TABLE "))) << Each[1].toStdString();
+    EXPECT_TRUE(Each[0].contains(QLatin1String("CREATE SEQUENCE IF NOT EXISTS "))) << Each[0].toStdString();
+}
