@@ -169,10 +169,39 @@ void BM_PGGetTablesDDL(benchmark::State& State)
     State.counters["script_KB"] = double(Bytes) / 1024.0;
 }
 
+// One table fifty times: its own queries (PGGetObjectDDL) against the set-based ones for a list
+// of one (PGGetTablesDDL), which takes the set-based way for one table too.
+void BM_OneTable(benchmark::State& State)
+{
+    const TServer S = ServerFromEnv();
+    if (!S.Valid) {
+        State.SkipWithError("KM_TEST_PG_URL is not set");
+        return;
+    }
+    auto C = Connect(S);
+    EnsureSchema(C.get());
+    TDDLOptions O;
+    O.CreateTable = O.GrantPrivileges = O.AddObjectComments = O.AddColumnComments = O.CreateIndexes =
+        O.CreatePrimaryKey = O.CreateForeignKeys = O.CreateCheckConstraints = true;
+    const QString Name = SchemaName() + QStringLiteral(".t100");
+    const bool ReadAhead = State.range(0) != 0;
+    TKMQuery Q;
+    Q.SetConnection(C.get());
+    for (auto _ : State)
+        for (int I = 0; I < 50; ++I) {
+            if (ReadAhead)
+                PGGetTablesDDL({Name}, QStringLiteral(";"), &Q, &O, nullptr);
+            else
+                PGGetObjectDDL({}, QStringLiteral("TABLE"), Name, QStringLiteral(";"), &Q, &O, nullptr, {});
+        }
+    State.SetLabel(ReadAhead ? "set-based" : "own queries");
+}
+
 // One round: the server's dump, then each way of the generator with its time over the dump's
 // (x_pg_dump). Run the program three times for three interleaved rounds and take the medians.
 BENCHMARK(BM_PgDumpSchemaOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PGGetObjectDDL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PGGetTablesDDL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OneTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

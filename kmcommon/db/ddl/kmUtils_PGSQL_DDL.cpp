@@ -97,14 +97,14 @@ QString NormalizedName(const QString& Name, TKMQuery* Query)
 
 QString ObjectGrantsSQL(bool ForSequence, const QString& Where, bool WithOid)
 {
-    const QString Oid = WithOid ? QStringLiteral(", km_rel") : QString();
-    QString SQL = QStringLiteral("SELECT 1 AS grant_level, lower(privilege_type) AS priv, grantee, is_grantable") + Oid +
+    const QString OidColumn = WithOid ? QStringLiteral(", km_rel") : QString();
+    QString SQL = QStringLiteral("SELECT 1 AS grant_level, lower(privilege_type) AS priv, grantee, is_grantable") + OidColumn +
                   QStringLiteral(" FROM (") + TablePrivilegesSQL(Where, WithOid) + QStringLiteral(") t");
     if (!ForSequence)
         SQL += QStringLiteral(" UNION ALL SELECT 2, lower(privilege_type) || '(' || string_agg(column_name, ', ' order by attnum) "
-                              "|| ')', grantee, is_grantable") + Oid + QStringLiteral(" FROM (") +
+                              "|| ')', grantee, is_grantable") + OidColumn + QStringLiteral(" FROM (") +
                ColumnPrivilegesSQL(Where, WithOid) +
-               QStringLiteral(") cg GROUP BY grantee, privilege_type, is_grantable") + Oid;
+               QStringLiteral(") cg GROUP BY grantee, privilege_type, is_grantable") + OidColumn;
     SQL += WithOid ? QStringLiteral(" ORDER BY 5, 1, 3, 2") : QStringLiteral(" ORDER BY 1, 3, 2");
     return SQL;
 }
@@ -545,10 +545,10 @@ void TPGScript::TableScript(QString FieldDefs)
         }
     }
     RelationOid = TableOid;
-    const QString Oid = QString::number(TableOid);
+    const QString OidText = QString::number(TableOid);
     // The table's own answers read ahead (null: asked for here).
     const auto Ahead = [&](QHash<QString, TCatRows> TPGCatalog::*Map) {
-        return ReadAhead ? TPGCatalog::Find(ReadAhead->*Map, Oid) : nullptr;
+        return ReadAhead ? TPGCatalog::Find(ReadAhead->*Map, OidText) : nullptr;
     };
     const QString PartitionBy = PartitionKey.isEmpty() ? QString() : CRLF + QStringLiteral("PARTITION BY ") + PartitionKey;
 

@@ -102,9 +102,9 @@ bool ReadPart(TKMQuery* Query, const QString& SQL, const char* Key, QHash<QStrin
 // know that there is nothing to ask for.
 void Complete(QHash<QString, TCatRows>& Map, const QStringList& Oids)
 {
-    for (const QString& Oid : Oids)
-        if (!Map.contains(Oid))
-            Map.insert(Oid, TCatRows());
+    for (const QString& Rel : Oids)
+        if (!Map.contains(Rel))
+            Map.insert(Rel, TCatRows());
 }
 
 // "(schema, name) IN (...)" over pairs as stored, as literals; a list of values, which the
@@ -138,10 +138,10 @@ void TPGCatalog::Read(TKMQuery* Query, const QList<std::pair<QString, QString>>&
         for (R.First(); !R.Eof(); R.Next()) {
             const QString Kind = R.Str("table_type").toLower();
             bool Ok = false;
-            const QString Oid = R.Str("oid");
-            Oid.toLongLong(&Ok);
+            const QString RelOid = R.Str("oid");
+            RelOid.toLongLong(&Ok);
             if (Ok && Kind != u"v" && Kind != u"m")
-                Oids << Oid;
+                Oids << RelOid;
         }
         R.First();
     }
@@ -246,9 +246,12 @@ QStringList PGGetTablesDDL(const QStringList& TableNames, const QString& Termina
     if (Attributes)
         Attributes->clear();
     const int Version = TableNames.isEmpty() ? 0 : PGGetServerMajorVersion(Query);
-    // One table: its own queries ask for no more than it needs. Servers before version 10 lack
-    // parts of the catalog that the set-based queries read.
-    if (TableNames.size() < 2 || Version < 10) {
+    // Servers before version 10 lack parts of the catalog that the set-based queries read:
+    // there each table asks for its own answers. Elsewhere even one table is read ahead: the
+    // set-based queries name the tables, so they read no more than the table's own ones, and
+    // they are fewer (constraints and indexes of every kind in one query each, oids in place
+    // of name look-ups); measured by bench/pgddl.
+    if (Version < 10) {
         for (const QString& Name : TableNames) {
             QStringList Attrs;
             Scripts << PGGetObjectDDL({}, QStringLiteral("TABLE"), Name, Terminator, Query, Options,

@@ -608,7 +608,7 @@ TEST_F(PGFixture, OneTableAndEmptyListsOfTables)
     QStringList EachAttrs;
     EXPECT_EQ(One[0], PGGetObjectDDL({}, QStringLiteral("TABLE"), Name, QStringLiteral(";"), &Query, &O, &EachAttrs, {}));
     EXPECT_EQ(Attrs, QList<QStringList>{EachAttrs});
-    // Names without a schema are found in the current one, as for one table.
+    // Names without a schema are found in the current one, as table by table.
     T->exec(QStringLiteral("DROP TABLE IF EXISTS public.w44ddl_plain"));
     T->exec(QStringLiteral("CREATE TABLE public.w44ddl_plain (id serial PRIMARY KEY, v text)"));
     const QStringList Plain = PGGetTablesDDL({QStringLiteral("w44ddl_plain"), Name}, QStringLiteral(";"), &Query, &O, nullptr);
