@@ -22,8 +22,9 @@ struct TPGCatalog {
     static QString Key(const QString& Schema, const QString& Name) { return Schema + QChar(0x1f) + Name; }
     // The table script's first answer (kind, oid, owner, parents, comment, partitioning) by Key.
     QHash<QString, TCatRows> Relations;
-    // By relation oid: its columns, the sequences its columns own, its identity columns, its
-    // constraints of every kind, its indexes of every kind, its and its columns' grants.
+    // By relation oid: its columns (with km_inh, the number of parents each comes from), the
+    // sequences its columns own, its identity columns, its constraints of every kind, its
+    // indexes of every kind, its and its columns' grants.
     QHash<QString, TCatRows> Columns, OwnedSequences, Identities, Constraints, Indexes, Grants;
     // By Key of a sequence: its options, and its last value.
     QHash<QString, TCatRows> Sequences, SequenceValues;
@@ -124,7 +125,8 @@ private:
     // Known: the comment when it was read already (empty: none).
     void ObjectComment(const QString& Kind, const std::optional<QString>& Known = {});
     // The lines of the column text that are the table's own columns (not inherited).
-    QString LocalColumns(const QString& FieldDefs);
+    // Known: the table's column rows read ahead (null: asked for here).
+    QString LocalColumns(const QString& FieldDefs, TCatRows* Known);
     // ALTER TABLE ... RESTART statements that carry the identity columns' next values over.
     // Known: the rows read ahead (null: asked for here).
     QString IdentityRestarts(TCatRows* Known);

@@ -355,16 +355,22 @@ void TPGScript::ObjectComment(const QString& Kind, const std::optional<QString>&
     });
 }
 
-QString TPGScript::LocalColumns(const QString& FieldDefs)
+QString TPGScript::LocalColumns(const QString& FieldDefs, TCatRows* Known)
 {
     QStringList Own;
-    OpenCatalog(Query,
-                QStringLiteral("SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = ") + RelOidSQL +
-                    QStringLiteral(" AND attnum > 0 AND NOT attisdropped AND attinhcount = 0 ORDER BY attnum"),
-                {{"sch", CatSchema}, {"rel", CatName}});
-    for (; !Query->Eof(); Query->Next())
-        Own << QStringLiteral("  ") + PGQuoteName(Query->Fields()[0].AsString(), true) + u' ';
-    Query->Close();
+    if (Known) {
+        for (Known->First(); !Known->Eof(); Known->Next())
+            if (Known->Str("km_inh") == u"0")
+                Own << QStringLiteral("  ") + PGQuoteName(Known->Text("field_name"), true) + u' ';
+    } else {
+        OpenCatalog(Query,
+                    QStringLiteral("SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = ") + RelOidSQL +
+                        QStringLiteral(" AND attnum > 0 AND NOT attisdropped AND attinhcount = 0 ORDER BY attnum"),
+                    {{"sch", CatSchema}, {"rel", CatName}});
+        for (; !Query->Eof(); Query->Next())
+            Own << QStringLiteral("  ") + PGQuoteName(Query->Fields()[0].AsString(), true) + u' ';
+        Query->Close();
+    }
     QStringList Lines;
     for (QString Line : FieldDefs.split(CRLF, Qt::SkipEmptyParts)) {
         if (Line.endsWith(u','))
@@ -551,6 +557,19 @@ void TPGScript::TableScript(QString FieldDefs)
         return ReadAhead ? TPGCatalog::Find(ReadAhead->*Map, OidText) : nullptr;
     };
     const QString PartitionBy = PartitionKey.isEmpty() ? QString() : CRLF + QStringLiteral("PARTITION BY ") + PartitionKey;
+    // The column text of the table (filling Columns when given), from the rows read ahead when
+    // there are any.
+    const auto ColumnText = [&](TkmColDefs* Columns) {
+        TCatRows* Rows = Ahead(&TPGCatalog::Columns);
+        if (!Rows)
+            return PGGetFieldDefs(Query, CatalogQualified(), Columns);
+        Rows->First();
+        try {
+            return FieldDefsFrom(*Rows, true, Columns);
+        } catch (const std::exception&) {
+            return QString();
+        }
+    };
 
     // An inheriting table or a partition.
     if (!Parent.isEmpty()) {
@@ -576,7 +595,7 @@ void TPGScript::TableScript(QString FieldDefs)
             // The columns the parent gives are left out; the child's own columns are listed, or
             // they would be lost.
             const QString Local =
-                LocalColumns(FieldDefs.isEmpty() ? PGGetFieldDefs(Query, CatalogQualified(), nullptr) : FieldDefs);
+                LocalColumns(FieldDefs.isEmpty() ? ColumnText(nullptr) : FieldDefs, Ahead(&TPGCatalog::Columns));
             const QString InlineText = InlineConstraints();
             Result += Local;
             if (!Local.isEmpty() && !InlineText.isEmpty())
@@ -592,15 +611,7 @@ void TPGScript::TableScript(QString FieldDefs)
     bool HaveColumns = false;
     if (!HasParent && (!O || O->CreateTable)) {
         if (FieldDefs.isEmpty()) {
-            if (TCatRows* Rows = Ahead(&TPGCatalog::Columns)) {
-                Rows->First();
-                try {
-                    FieldDefs = FieldDefsFrom(*Rows, true, &Columns);
-                } catch (const std::exception&) {
-                    FieldDefs.clear();
-                }
-            } else
-                FieldDefs = PGGetFieldDefs(Query, CatalogQualified(), &Columns);
+            FieldDefs = ColumnText(&Columns);
             HaveColumns = !FieldDefs.isEmpty();
         }
         QString Owned;
@@ -677,6 +688,11 @@ void TPGScript::TableScript(QString FieldDefs)
             for (int I = 0; I < Columns.Count(); ++I)
                 if (!Columns.Items(I)->Comment().isEmpty())
                     Comment(Columns.Items(I)->Name(), Columns.Items(I)->Comment());
+        } else if (TCatRows* Rows = Ahead(&TPGCatalog::Columns)) {
+            // The comments of an inheriting table's columns, from its column rows.
+            for (Rows->First(); !Rows->Eof(); Rows->Next())
+                if (!Rows->IsNull("comment"))
+                    Comment(PGQuoteName(Rows->Text("field_name"), true), Rows->Text("comment"));
         } else {
             Protected([&] {
                 OpenCatalog(Query,

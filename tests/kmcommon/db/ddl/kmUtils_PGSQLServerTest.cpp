@@ -637,11 +637,14 @@ TEST_F(PGFixture, ManyTablesTakeAFixedNumberOfCatalogQueries)
                 PGGetObjectDDL({}, QStringLiteral("TABLE"), N, QStringLiteral(";"), &Query, &O, nullptr, {});
         return Opened;
     };
-    // Serial and identity columns in both lists, so that both read the same parts.
+    // Serial and identity columns in both lists, so that both read the same parts; inheriting
+    // tables and partitions ask for nothing more.
     const int Two = QueriesFor({"Parent Tbl", "Typed"}, true);
-    const int Seven = QueriesFor({"Parent Tbl", "Typed", "order", "All Types", "geo", "uses_a", "uses_b"}, true);
-    EXPECT_EQ(Seven, Two);
-    EXPECT_LE(Seven, 9);
+    const int Many = QueriesFor({"Parent Tbl", "Typed", "order", "All Types", "geo", "uses_a", "uses_b", "Child Tbl",
+                                 "Two Parents", "Measure", "Measure 2024", "measure_rest"},
+                                true);
+    EXPECT_EQ(Many, Two);
+    EXPECT_LE(Many, 9);
     // Table by table the count grows with the tables.
     EXPECT_GT(QueriesFor({"Parent Tbl", "Typed", "order", "All Types", "geo", "uses_a", "uses_b"}, false), 7 * 8);
     Query.BeforeOpen = nullptr;
