@@ -154,7 +154,8 @@ void TPGCatalog::Read(TKMQuery* Query, const QList<std::pair<QString, QString>>&
     // The columns give the column text and the column comments.
     if (!O || O->CreateTable || O->AddColumnComments) {
         QString SQL = FieldDefsQuery(true);
-        SQL.replace(QLatin1String("SELECT a.attnum as FIELD_POSITION"), QLatin1String("SELECT c.oid AS km_rel, a.attinhcount AS km_inh, a.attnum as FIELD_POSITION"));
+        SQL.replace(QLatin1String("SELECT a.attnum as FIELD_POSITION"),
+                    QLatin1String("SELECT c.oid AS km_rel, a.attinhcount AS km_inh, a.attnum as FIELD_POSITION"));
         SQL.replace(QLatin1String("WHERE c.relname = :TableName AND nsp.nspname = :SchemaName ORDER BY a.attnum"),
                     QStringLiteral("WHERE c.oid ") + In + QStringLiteral(" ORDER BY c.oid, a.attnum"));
         if (ReadPart(Query, SQL, "km_rel", Columns)) {
