@@ -26,6 +26,8 @@ struct TPGCatalog {
     // sequences its columns own, its identity columns, its constraints of every kind, its
     // indexes of every kind, its and its columns' grants.
     QHash<QString, TCatRows> Columns, OwnedSequences, Identities, Constraints, Indexes, Grants;
+    // By oid of a view or materialized view: its definition and kind.
+    QHash<QString, TCatRows> Views;
     // By Key of a sequence: its options, and its last value.
     QHash<QString, TCatRows> Sequences, SequenceValues;
 
@@ -69,6 +71,9 @@ QString TableHeadSQL(bool Partitions, bool WithKey);
 QString IdentitiesSQL(const QString& Relations, bool WithOid);
 QString OwnedSequencesSQL(const QString& Relations, bool WithOid);
 QString SequenceSQL(const QString& Condition, bool WithKey);
+// The definition and kind of views and materialized views; Condition selects them (WithOid adds
+// the oid as km_rel, last).
+QString ViewSQL(const QString& Condition, bool WithOid);
 // The name of an object as the generator takes it: its parts unquoted and quoted again where
 // needed, in the current schema when it names none.
 QString NormalizedName(const QString& Name, TKMQuery* Query);
@@ -156,6 +161,8 @@ private:
     bool NamesEqual = false;
     // The table's oid once the table script has read it.
     qint64 RelationOid = -1;
+    // A view asked for as a table whose first row was read ahead: that row.
+    TCatRows* ViewHead = nullptr;
     // The parts of the two names, without quotes.
     QString ScrName, ScrSchema, CatName, CatSchema;
 };

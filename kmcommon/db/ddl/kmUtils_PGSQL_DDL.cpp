@@ -161,6 +161,15 @@ QString OwnedSequencesSQL(const QString& Relations, bool WithOid)
            QStringLiteral("a.attnum");
 }
 
+QString ViewSQL(const QString& Condition, bool WithOid)
+{
+    return QStringLiteral("SELECT pg_catalog.pg_get_viewdef(c.oid) AS Object_Text, c.relkind AS kind") +
+           (WithOid ? QStringLiteral(", c.oid AS km_rel") : QString()) +
+           QStringLiteral(" FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON (n.oid = c.relnamespace) "
+                          "WHERE c.relkind IN ('v', 'm') AND ") +
+           Condition;
+}
+
 QString SequenceSQL(const QString& Condition, bool WithKey)
 {
     return QStringLiteral("select ") +
@@ -530,6 +539,9 @@ void TPGScript::TableScript(QString FieldDefs)
     }
     if (!Row->Eof() && (Row->Str("table_type").toLower() == u"v" || Row->Str("table_type").toLower() == u"m")) {
         ObjectType = QStringLiteral("VIEW");
+        // A view read ahead takes its oid, comment and owner from the row.
+        if (ReadAhead && Row != &Read)
+            ViewHead = Row;
         ViewScript();
         return;
     }
@@ -753,15 +765,28 @@ void TPGScript::ViewScript()
 {
     const std::initializer_list<std::pair<const char*, QString>> Rel = {{"sch", CatSchema}, {"rel", CatName}};
     bool Materialized = false;
+    // The view's own answers read ahead, when its first row was (null: asked for here).
+    QString HeadOid;
+    if (ViewHead) {
+        HeadOid = ViewHead->Str("oid");
+        RelationOid = HeadOid.toLongLong();
+    }
+    const auto Ahead = [&](QHash<QString, TCatRows> TPGCatalog::*Map) {
+        return ViewHead ? TPGCatalog::Find(ReadAhead->*Map, HeadOid) : nullptr;
+    };
     try {
-        OpenCatalog(Query,
-                    QStringLiteral("SELECT pg_catalog.pg_get_viewdef(c.oid) AS Object_Text, c.relkind AS kind "
-                                   "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON (n.oid = c.relnamespace) "
-                                   "WHERE c.relkind IN ('v', 'm') AND c.relname = :rel AND n.nspname = :sch"),
-                    Rel);
-        if (!Query->Eof()) {
-            Materialized = Str(Query, "kind") == u"m";
-            QString Body = Query->Fields()[0].AsString().trimmed();
+        TCatRows Read;
+        TCatRows* Rows = Ahead(&TPGCatalog::Views);
+        if (Rows)
+            Rows->First();
+        else {
+            OpenCatalog(Query, ViewSQL(QStringLiteral("c.relname = :rel AND n.nspname = :sch"), false), Rel);
+            Read = TCatRows::Read(Query);
+            Rows = &Read;
+        }
+        if (!Rows->Eof()) {
+            Materialized = Rows->Str("kind") == u"m";
+            QString Body = Rows->At(0).trimmed();
             if (Materialized) {
                 // Created empty, as the server's own dump does; its rows come with a refresh.
                 if (Body.endsWith(u';'))
@@ -777,7 +802,6 @@ void TPGScript::ViewScript()
                          CRLF;
             }
         }
-        Query->Close();
     } catch (const std::exception&) {
         Query->Close();
         Result.clear();
@@ -788,8 +812,8 @@ void TPGScript::ViewScript()
         if (!O || O->CreateIndexes) {
             Heading(QStringLiteral("Create indices"));
             Protected([&] {
-                Result += PGGetIndexesDDL(Query, CatalogName, ScriptName, {}, QStringLiteral(", "), Terminator, 2,
-                                          false, nullptr);
+                Result += IndexesDDL(Ahead(&TPGCatalog::Indexes), Query, CatalogName, ScriptName, {},
+                                     QStringLiteral(", "), Terminator, 2, false, nullptr);
             });
         }
         if (O && O->CopyData) {
@@ -797,10 +821,16 @@ void TPGScript::ViewScript()
             Result += QStringLiteral("REFRESH MATERIALIZED VIEW ") + ScriptQualified() + Terminator + CRLF;
         }
     }
-    if (O && O->AddObjectComments)
-        ObjectComment(Kind);
+    if (O && O->AddObjectComments) {
+        if (ViewHead)
+            ObjectComment(Kind, ViewHead->IsNull("comments") ? QString() : ViewHead->Text("comments"));
+        else
+            ObjectComment(Kind);
+    }
     QString Owner;
-    if ((O && O->GrantPrivileges) || Attributes) {
+    if (ViewHead && ((O && O->GrantPrivileges) || Attributes))
+        Owner = ViewHead->Str("tableowner");
+    else if ((O && O->GrantPrivileges) || Attributes) {
         Protected([&] {
             OpenCatalog(Query,
                         QStringLiteral("SELECT pg_catalog.pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c "

@@ -132,23 +132,44 @@ void TPGCatalog::Read(TKMQuery* Query, const QList<std::pair<QString, QString>>&
                       PairsIn(QStringLiteral("nsp.nspname"), QStringLiteral("c.relname"), Tables),
                   "km_key", Relations))
         return;
-    // The tables among them by oid (the server's numbers only: they go into the queries below).
-    QStringList Oids;
+    // The tables and the views among them by oid (the server's numbers only: they go into the
+    // queries below).
+    QStringList Oids, ViewOids;
     for (TCatRows& R : Relations) {
         for (R.First(); !R.Eof(); R.Next()) {
             const QString Kind = R.Str("table_type").toLower();
             bool Ok = false;
             const QString RelOid = R.Str("oid");
             RelOid.toLongLong(&Ok);
-            if (Ok && Kind != u"v" && Kind != u"m")
-                Oids << RelOid;
+            if (Ok)
+                (Kind == u"v" || Kind == u"m" ? ViewOids : Oids) << RelOid;
         }
         R.First();
     }
+    const TDDLOptions* O = Options;
+    const auto InList = [](const QStringList& List) { return QStringLiteral("IN (") + List.join(QStringLiteral(", ")) + u')'; };
+    const QStringList AllOids = Oids + ViewOids;
+    if (!ViewOids.isEmpty() &&
+        ReadPart(Query, ViewSQL(QStringLiteral("c.oid ") + InList(ViewOids), true), "km_rel", Views))
+        Complete(Views, ViewOids);
+    // Indexes (of materialized views too) and grants.
+    if (O && (O->CreatePrimaryKey || O->CreateIndexes)) {
+        if (ReadPart(Query,
+                     IndexesSelect().replace(QLatin1String("SELECT i.indexrelid"),
+                                             QLatin1String("SELECT i.indrelid as km_rel, i.indexrelid")) +
+                         QStringLiteral("WHERE i.indrelid ") + InList(AllOids) + u' ' + IndexesFilter() +
+                         QStringLiteral(" ORDER BY i.indrelid, ic.relname"),
+                     "km_rel", Indexes))
+            Complete(Indexes, AllOids);
+    }
+    if (O && O->GrantPrivileges) {
+        if (ReadPart(Query, ObjectGrantsSQL(false, QStringLiteral("AND c.oid ") + InList(AllOids), true), "km_rel",
+                     Grants))
+            Complete(Grants, AllOids);
+    }
     if (Oids.isEmpty())
         return;
-    const QString In = QStringLiteral("IN (") + Oids.join(QStringLiteral(", ")) + u')';
-    const TDDLOptions* O = Options;
+    const QString In = InList(Oids);
 
     bool AnySerial = false, AnyIdentity = false;
     // The columns give the column text and the column comments.
@@ -221,19 +242,6 @@ void TPGCatalog::Read(TKMQuery* Query, const QList<std::pair<QString, QString>>&
                          ConstraintsOrder(),
                      "km_rel", Constraints))
             Complete(Constraints, Oids);
-    }
-    if (O && (O->CreatePrimaryKey || O->CreateIndexes)) {
-        if (ReadPart(Query,
-                     IndexesSelect().replace(QLatin1String("SELECT i.indexrelid"),
-                                             QLatin1String("SELECT i.indrelid as km_rel, i.indexrelid")) +
-                         QStringLiteral("WHERE i.indrelid ") + In + u' ' + IndexesFilter() +
-                         QStringLiteral(" ORDER BY i.indrelid, ic.relname"),
-                     "km_rel", Indexes))
-            Complete(Indexes, Oids);
-    }
-    if (O && O->GrantPrivileges) {
-        if (ReadPart(Query, ObjectGrantsSQL(false, QStringLiteral("AND c.oid ") + In, true), "km_rel", Grants))
-            Complete(Grants, Oids);
     }
 }
 

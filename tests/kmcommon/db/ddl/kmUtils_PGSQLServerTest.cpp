@@ -637,14 +637,14 @@ TEST_F(PGFixture, ManyTablesTakeAFixedNumberOfCatalogQueries)
                 PGGetObjectDDL({}, QStringLiteral("TABLE"), N, QStringLiteral(";"), &Query, &O, nullptr, {});
         return Opened;
     };
-    // Serial and identity columns in both lists, so that both read the same parts; inheriting
-    // tables and partitions ask for nothing more.
-    const int Two = QueriesFor({"Parent Tbl", "Typed"}, true);
-    const int Many = QueriesFor({"Parent Tbl", "Typed", "order", "All Types", "geo", "uses_a", "uses_b", "Child Tbl",
-                                 "Two Parents", "Measure", "Measure 2024", "measure_rest"},
+    // Serial and identity columns and a view in both lists, so that both read the same parts;
+    // inheriting tables, partitions and a materialized view ask for nothing more.
+    const int Three = QueriesFor({"Parent Tbl", "Typed", "V Parent"}, true);
+    const int Many = QueriesFor({"Parent Tbl", "Typed", "V Parent", "order", "All Types", "geo", "uses_a", "uses_b",
+                                 "Child Tbl", "Two Parents", "Measure", "Measure 2024", "measure_rest", "parent_names"},
                                 true);
-    EXPECT_EQ(Many, Two);
-    EXPECT_LE(Many, 9);
+    EXPECT_EQ(Many, Three);
+    EXPECT_LE(Many, 10);
     // Table by table the count grows with the tables.
     EXPECT_GT(QueriesFor({"Parent Tbl", "Typed", "order", "All Types", "geo", "uses_a", "uses_b"}, false), 7 * 8);
     Query.BeforeOpen = nullptr;
