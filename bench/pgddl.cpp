@@ -1,7 +1,8 @@
 // Scripts of a 200-table PostgreSQL schema (each table with a primary key, a foreign key, a check
 // constraint, an index, comments and a grant), side by side with pg_dump --schema-only of the
-// same schema. The server comes from KM_TEST_PG_URL (psql://user:password@host:port/database);
-// the schema "km_bench_ddl" is created on the first run and kept.
+// same schema, scripted table by table and in one call that reads the catalog of all the tables
+// up front. The server comes from KM_TEST_PG_URL (psql://user:password@host:port/database);
+// the schema "km_bench_ddl" (or KM_BENCH_PGDDL_SCHEMA) is created on the first run and kept.
 //
 //   build/bench/bench_pgddl
 #include "KMTblUtils.h"
@@ -11,14 +12,29 @@
 
 #include "BenchServer.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int Tables = 200;
-const char* const Schema = "km_bench_ddl";
+// The schema: KM_BENCH_PGDDL_SCHEMA when it is a plain lower-case name (it goes into the
+// statements as it stands), else "km_bench_ddl".
+QString SchemaName()
+{
+    static const QString Name = [] {
+        const QString E = qEnvironmentVariable("KM_BENCH_PGDDL_SCHEMA");
+        static const QRegularExpression Plain(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+        return Plain.match(E).hasMatch() ? E : QStringLiteral("km_bench_ddl");
+    }();
+    return Name;
+}
+
+// The wall time of the last pg_dump run, which the generator's runs are compared with.
+double DumpSeconds = 0;
 
 using benchserver::Connect;
 using benchserver::ServerFromEnv;
@@ -30,13 +46,13 @@ void EnsureSchema(TKMConnection* C)
     Q.SetConnection(C);
     Q.SetSQL(QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                             "WHERE n.nspname = :s AND c.relkind = 'r'"));
-    Q.ParamByName(QStringLiteral("s")).SetAsString(QString::fromLatin1(Schema));
+    Q.ParamByName(QStringLiteral("s")).SetAsString(SchemaName());
     Q.Open();
     const int Have = Q.Fields()[0].AsInteger();
     Q.Close();
     if (Have == Tables)
         return;
-    const QString S = QString::fromLatin1(Schema);
+    const QString S = SchemaName();
     C->ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(S));
     C->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(S));
     for (int I = 0; I < Tables; ++I) {
@@ -64,13 +80,15 @@ void BM_PgDumpSchemaOnly(benchmark::State& State)
     EnsureSchema(Connect(S).get());
     qint64 Bytes = 0;
     for (auto _ : State) {
+        QElapsedTimer Clock;
+        Clock.start();
         QProcess P;
         QProcessEnvironment E = QProcessEnvironment::systemEnvironment();
         E.insert(QStringLiteral("PGPASSWORD"), S.Password);
         P.setProcessEnvironment(E);
         P.start(QStringLiteral("pg_dump"), {QStringLiteral("--schema-only"), QStringLiteral("-h"), S.Host,
                                             QStringLiteral("-p"), QString::number(S.Port), QStringLiteral("-U"), S.User,
-                                            QStringLiteral("-n"), QString::fromLatin1(Schema), S.Database});
+                                            QStringLiteral("-n"), SchemaName(), S.Database});
         Bytes = 0;
         while (P.waitForReadyRead(60000))
             Bytes += P.readAllStandardOutput().size();
@@ -79,6 +97,7 @@ void BM_PgDumpSchemaOnly(benchmark::State& State)
             State.SkipWithError(P.readAllStandardError().constData());
             return;
         }
+        DumpSeconds = double(Clock.nsecsElapsed()) / 1e9;
     }
     State.counters["tables"] = Tables;
     State.counters["script_KB"] = double(Bytes) / 1024.0;
@@ -97,20 +116,92 @@ void BM_PGGetObjectDDL(benchmark::State& State)
     O.CreateTable = O.GrantPrivileges = O.AddObjectComments = O.AddColumnComments = O.CreateIndexes =
         O.CreatePrimaryKey = O.CreateForeignKeys = O.CreateCheckConstraints = true;
     qint64 Bytes = 0;
+    double Seconds = 0;
     for (auto _ : State) {
+        QElapsedTimer Clock;
+        Clock.start();
         TKMQuery Q;
         Q.SetConnection(C.get());
         Bytes = 0;
         for (int I = 0; I < Tables; ++I) {
-            const QString Name = QStringLiteral("%1.t%2").arg(QString::fromLatin1(Schema)).arg(I, 3, 10, QLatin1Char('0'));
+            const QString Name = QStringLiteral("%1.t%2").arg(SchemaName()).arg(I, 3, 10, QLatin1Char('0'));
             Bytes += PGGetObjectDDL({}, QStringLiteral("TABLE"), Name, QStringLiteral(";"), &Q, &O, nullptr, {}).size();
         }
+        Seconds = double(Clock.nsecsElapsed()) / 1e9;
     }
+    if (DumpSeconds > 0)
+        State.counters["x_pg_dump"] = Seconds / DumpSeconds;
     State.counters["tables"] = Tables;
     State.counters["script_KB"] = double(Bytes) / 1024.0;
 }
 
-BENCHMARK(BM_PgDumpSchemaOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PGGetObjectDDL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// The same scripts in one call: the catalog of all the tables read set-based up front.
+void BM_PGGetTablesDDL(benchmark::State& State)
+{
+    const TServer S = ServerFromEnv();
+    if (!S.Valid) {
+        State.SkipWithError("KM_TEST_PG_URL is not set");
+        return;
+    }
+    auto C = Connect(S);
+    EnsureSchema(C.get());
+    TDDLOptions O;
+    O.CreateTable = O.GrantPrivileges = O.AddObjectComments = O.AddColumnComments = O.CreateIndexes =
+        O.CreatePrimaryKey = O.CreateForeignKeys = O.CreateCheckConstraints = true;
+    QStringList Names;
+    for (int I = 0; I < Tables; ++I)
+        Names << QStringLiteral("%1.t%2").arg(SchemaName()).arg(I, 3, 10, QLatin1Char('0'));
+    qint64 Bytes = 0;
+    double Seconds = 0;
+    for (auto _ : State) {
+        QElapsedTimer Clock;
+        Clock.start();
+        TKMQuery Q;
+        Q.SetConnection(C.get());
+        Bytes = 0;
+        for (const QString& Script : PGGetTablesDDL(Names, QStringLiteral(";"), &Q, &O, nullptr))
+            Bytes += Script.size();
+        Seconds = double(Clock.nsecsElapsed()) / 1e9;
+    }
+    if (DumpSeconds > 0)
+        State.counters["x_pg_dump"] = Seconds / DumpSeconds;
+    State.counters["tables"] = Tables;
+    State.counters["script_KB"] = double(Bytes) / 1024.0;
+}
+
+// One table fifty times: its own queries (PGGetObjectDDL) against the set-based ones for a list
+// of one (PGGetTablesDDL), which takes the set-based way for one table too.
+void BM_OneTable(benchmark::State& State)
+{
+    const TServer S = ServerFromEnv();
+    if (!S.Valid) {
+        State.SkipWithError("KM_TEST_PG_URL is not set");
+        return;
+    }
+    auto C = Connect(S);
+    EnsureSchema(C.get());
+    TDDLOptions O;
+    O.CreateTable = O.GrantPrivileges = O.AddObjectComments = O.AddColumnComments = O.CreateIndexes =
+        O.CreatePrimaryKey = O.CreateForeignKeys = O.CreateCheckConstraints = true;
+    const QString Name = SchemaName() + QStringLiteral(".t100");
+    const bool ReadAhead = State.range(0) != 0;
+    TKMQuery Q;
+    Q.SetConnection(C.get());
+    for (auto _ : State)
+        for (int I = 0; I < 50; ++I) {
+            if (ReadAhead)
+                PGGetTablesDDL({Name}, QStringLiteral(";"), &Q, &O, nullptr);
+            else
+                PGGetObjectDDL({}, QStringLiteral("TABLE"), Name, QStringLiteral(";"), &Q, &O, nullptr, {});
+        }
+    State.SetLabel(ReadAhead ? "set-based" : "own queries");
+}
+
+// One round: the server's dump, then each way of the generator with its time over the dump's
+// (x_pg_dump). Run the program three times for three interleaved rounds and take the medians.
+BENCHMARK(BM_PgDumpSchemaOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PGGetObjectDDL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PGGetTablesDDL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OneTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

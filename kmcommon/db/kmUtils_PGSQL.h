@@ -52,6 +52,12 @@ int PGGetServerMajorVersion(TKMQuery* Query);
 QString PGGetObjectDDL(const QString& ObjectID, const QString& ObjectType, const QString& ObjectName,
                        const QString& Terminator, TKMQuery* Query, const TDDLOptions* Options,
                        QStringList* Attributes, const QString& FieldDefs);
+// The scripts of several tables, one for each name in order, each the one PGGetObjectDDL gives
+// for "TABLE" and that name (a view among them is scripted as a view). The catalog of all of them is read up front in a few set-based queries and the scripts are
+// put together from those rows; a single table (or a server before version 10) is scripted as
+// PGGetObjectDDL does. Attributes, when given, receives one list of NAME=VALUE lines per name.
+QStringList PGGetTablesDDL(const QStringList& TableNames, const QString& Terminator, TKMQuery* Query,
+                           const TDDLOptions* Options, QList<QStringList>* Attributes);
 // The generator: ScriptName is the name written into the script, CatalogName the existing
 // object. MaskPasswords hides passwords of users and subscriptions.
 void PGBuildObjectDDL(QString& Result, const QString& ObjectID, const QString& ObjectType,

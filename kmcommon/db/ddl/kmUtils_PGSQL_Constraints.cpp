@@ -1,5 +1,6 @@
 // PostgreSQL constraints, indexes and privileges of a table, and the shared catalog helpers.
 #include "kmUtils_PGSQL.h"
+#include "kmUtils_PGSQL_DDLPrivate.h"
 #include "kmUtils_PGSQL_Private.h"
 
 #include "KMStrUtils.h"
@@ -107,10 +108,11 @@ const QString Visible = QStringLiteral(
 const QString Grantee = QStringLiteral("CASE WHEN x.grantee = 0 THEN 'PUBLIC' ELSE grantee.rolname END");
 } // namespace
 
-QString TablePrivilegesSQL(const QString& Where)
+QString TablePrivilegesSQL(const QString& Where, bool WithOid)
 {
-    return QStringLiteral(
-               "SELECT u_grantor.rolname AS grantor, %1 AS grantee, nc.nspname AS table_schema, "
+    return QStringLiteral("SELECT ") + (WithOid ? QStringLiteral("c.oid AS km_rel, ") : QString()) +
+           QStringLiteral(
+               "u_grantor.rolname AS grantor, %1 AS grantee, nc.nspname AS table_schema, "
                "c.relname AS table_name, x.privilege_type::text AS privilege_type, "
                "CASE WHEN x.is_grantable THEN 'YES' ELSE 'NO' END AS is_grantable "
                "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace nc ON nc.oid = c.relnamespace "
@@ -123,10 +125,11 @@ QString TablePrivilegesSQL(const QString& Where)
            Visible + Where;
 }
 
-QString ColumnPrivilegesSQL(const QString& Where)
+QString ColumnPrivilegesSQL(const QString& Where, bool WithOid)
 {
-    return QStringLiteral(
-               "SELECT %1 AS grantee, nc.nspname AS table_schema, c.relname AS table_name, a.attnum, "
+    return QStringLiteral("SELECT ") + (WithOid ? QStringLiteral("c.oid AS km_rel, ") : QString()) +
+           QStringLiteral(
+               "%1 AS grantee, nc.nspname AS table_schema, c.relname AS table_name, a.attnum, "
                "pg_catalog.quote_ident(a.attname) AS column_name, x.privilege_type::text AS privilege_type, "
                "CASE WHEN x.is_grantable THEN 'YES' ELSE 'NO' END AS is_grantable "
                "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace nc ON nc.oid = c.relnamespace "
@@ -172,21 +175,32 @@ QString Qualified(const QString& Schema, const QString& Name)
 
 } // namespace
 
-QString PGGetConstraintsDDL(TKMQuery* Query, const QString& CatalogName, const QString& ScriptName,
-                            const QString& Indent, const QString& Terminator, bool WithPrimaryKey,
-                            bool WithForeignKeys, bool WithUnique, bool WithCheck, bool WithExclusion, bool Inline,
-                            bool FillAttrs, TDBConstraintAttrs* ConstraintAttrs)
+namespace kmpg {
+
+QString ConstraintsSelect()
+{
+    return QStringLiteral(
+        "select a.conname, a.contype, pg_catalog.pg_get_constraintdef(a.oid) as expr, "
+        "(select string_agg(c.attname, ',' order by k.n) from unnest(a.conkey) with ordinality k(attnum, n) "
+        "join pg_catalog.pg_attribute c on c.attrelid = a.conrelid and c.attnum = k.attnum) as cols, "
+        "a.confdeltype, a.confupdtype, a.condeferrable, a.condeferred ");
+}
+
+QString ConstraintsOrder()
+{
+    return QStringLiteral("case contype when 'p' then '1' when 'f' then '2'||conname else '3' end, a.oid");
+}
+
+QString ConstraintsDDL(TCatRows* Known, TKMQuery* Query, const QString& CatalogName, const QString& ScriptName,
+                       const QString& Indent, const QString& Terminator, bool WithPrimaryKey, bool WithForeignKeys,
+                       bool WithUnique, bool WithCheck, bool WithExclusion, bool Inline, bool FillAttrs,
+                       TDBConstraintAttrs* ConstraintAttrs)
 {
     QString Result;
     QString CatName, CatSchema, ScrName, ScrSchema;
     SplitForScript(Query, CatalogName, CatName, CatSchema);
     SplitForScript(Query, ScriptName, ScrName, ScrSchema);
-    QString SQL = QStringLiteral(
-        "select a.conname, a.contype, pg_catalog.pg_get_constraintdef(a.oid) as expr, "
-        "(select string_agg(c.attname, ',' order by k.n) from unnest(a.conkey) with ordinality k(attnum, n) "
-        "join pg_catalog.pg_attribute c on c.attrelid = a.conrelid and c.attnum = k.attnum) as cols, "
-        "a.confdeltype, a.confupdtype, a.condeferrable, a.condeferred "
-        "from pg_catalog.pg_constraint a where a.conrelid = ") + RelOidSQL + u' ';
+    QString SQL = ConstraintsSelect() + QStringLiteral("from pg_catalog.pg_constraint a where a.conrelid = ") + RelOidSQL + u' ';
     if (!WithPrimaryKey)
         SQL += QStringLiteral(" AND contype <> 'p' ");
     if (!WithForeignKeys)
@@ -200,20 +214,34 @@ QString PGGetConstraintsDDL(TKMQuery* Query, const QString& CatalogName, const Q
     // NOT NULL entries of newer servers are part of the column text already.
     // Constraints a child inherits come with its parent.
     SQL += QStringLiteral(" AND contype in ('p', 'f', 'u', 'c', 'x') AND a.conislocal "
-                          "order by case contype when 'p' then '1' when 'f' then '2'||conname else '3' end, a.oid");
+                          "order by ") + ConstraintsOrder();
     if (FillAttrs && ConstraintAttrs)
         ConstraintAttrs->clear();
+    // The kinds asked for; rows read set-based hold every kind.
+    const auto Wanted = [&](const QString& Kind) {
+        return (Kind != u"p" || WithPrimaryKey) && (Kind != u"f" || WithForeignKeys) && (Kind != u"u" || WithUnique) &&
+               (Kind != u"c" || WithCheck) && (Kind != u"x" || WithExclusion);
+    };
     try {
-        OpenCatalog(Query, SQL, {{"sch", CatSchema}, {"rel", CatName}});
+        TCatRows Read;
+        if (Known)
+            Known->First();
+        else {
+            OpenCatalog(Query, SQL, {{"sch", CatSchema}, {"rel", CatName}});
+            Read = TCatRows::Read(Query);
+        }
+        TCatRows& Rows = Known ? *Known : Read;
         const bool Derive = CatalogName != ScriptName;
         const QString Table = Qualified(ScrSchema, ScrName);
-        while (!Query->Eof()) {
+        for (; !Rows.Eof(); Rows.Next()) {
+            const QString Kind = Rows.Str("contype").toLower();
+            if (!Wanted(Kind))
+                continue;
             if (Inline && !Result.isEmpty())
                 Result += u',' + CRLF;
-            const QString Kind = Str(Query, "contype").toLower();
-            QString Def = Str(Query, "expr");
-            const QString Cols = Str(Query, "cols").replace(u',', u'_');
-            QString Name = Str(Query, "conname");
+            QString Def = Rows.Str("expr");
+            const QString Cols = Rows.Str("cols").replace(u',', u'_');
+            QString Name = Rows.Str("conname");
             if (Derive) {
                 if (Kind == u"p")
                     Name = ScrName + QStringLiteral("_pkey");
@@ -237,14 +265,14 @@ QString PGGetConstraintsDDL(TKMQuery* Query, const QString& CatalogName, const Q
                 };
                 // The server writes only actions other than the default; the ones it wrote
                 // are not repeated.
-                const QString Del = Action(Str(Query, "confdeltype").toLower());
-                const QString Upd = Action(Str(Query, "confupdtype").toLower());
+                const QString Del = Action(Rows.Str("confdeltype").toLower());
+                const QString Upd = Action(Rows.Str("confupdtype").toLower());
                 if (!Del.isEmpty() && !Def.contains(QLatin1String(" ON DELETE ")))
                     Def += QStringLiteral(" ON DELETE ") + Del;
                 if (!Upd.isEmpty() && !Def.contains(QLatin1String(" ON UPDATE ")))
                     Def += QStringLiteral(" ON UPDATE ") + Upd;
                 if (!Def.contains(QLatin1String("DEFERRABLE")))
-                    Def += Bool(Query, "condeferrable") ? QStringLiteral(" DEFERRABLE") : QStringLiteral(" NOT DEFERRABLE");
+                    Def += Rows.Bool("condeferrable") ? QStringLiteral(" DEFERRABLE") : QStringLiteral(" NOT DEFERRABLE");
             }
             if (FillAttrs && ConstraintAttrs)
                 ConstraintAttrs->push_back({Name, Kind, Def});
@@ -254,9 +282,7 @@ QString PGGetConstraintsDDL(TKMQuery* Query, const QString& CatalogName, const Q
             else
                 Result += Indent + QStringLiteral("ALTER TABLE ") + Table + CRLF + QStringLiteral("  ADD ") + Clause +
                           CRLF + Indent + QStringLiteral("  ") + Def + Terminator + CRLF;
-            Query->Next();
         }
-        Query->Close();
     } catch (...) {
         Query->Close();
         throw;
@@ -266,18 +292,22 @@ QString PGGetConstraintsDDL(TKMQuery* Query, const QString& CatalogName, const Q
     return Result;
 }
 
-QString PGGetIndexesDDL(TKMQuery* Query, const QString& CatalogName, const QString& ScriptName,
-                        const QString& Indent, const QString& ColumnSeparator, const QString& Terminator, int Kind,
-                        bool FillAttrs, TDBIndexAttrs* IndexAttrs)
+} // namespace kmpg
+
+QString PGGetConstraintsDDL(TKMQuery* Query, const QString& CatalogName, const QString& ScriptName,
+                            const QString& Indent, const QString& Terminator, bool WithPrimaryKey,
+                            bool WithForeignKeys, bool WithUnique, bool WithCheck, bool WithExclusion, bool Inline,
+                            bool FillAttrs, TDBConstraintAttrs* ConstraintAttrs)
 {
-    QString Result;
-    QString CatName, CatSchema, ScrName, ScrSchema;
-    SplitForScript(Query, CatalogName, CatName, CatSchema);
-    SplitForScript(Query, ScriptName, ScrName, ScrSchema);
-    // The key columns as the server writes them (quoted where needed), and the rest of the
-    // server's definition after the access method, which keeps sort order, operator classes,
-    // INCLUDE columns, storage options and the predicate of a partial index.
-    QString SQL = QStringLiteral(
+    return ConstraintsDDL(nullptr, Query, CatalogName, ScriptName, Indent, Terminator, WithPrimaryKey, WithForeignKeys,
+                          WithUnique, WithCheck, WithExclusion, Inline, FillAttrs, ConstraintAttrs);
+}
+
+namespace kmpg {
+
+QString IndexesSelect()
+{
+    return QStringLiteral(
         "SELECT i.indexrelid, ic.relname, i.indisprimary, i.indisunique, am.amname, "
         "(SELECT string_agg(pg_catalog.pg_get_indexdef(i.indexrelid, k, true), ',' order by k) "
         " FROM generate_series(1, i.indnkeyatts) k) as colnames, "
@@ -288,12 +318,30 @@ QString PGGetIndexesDDL(TKMQuery* Query, const QString& CatalogName, const QStri
         "FROM pg_catalog.pg_index as i join pg_catalog.pg_class as ic on ic.oid = i.indexrelid "
         "join pg_catalog.pg_class as c on c.oid = i.indrelid "
         "join pg_catalog.pg_namespace as ns on ns.oid = c.relnamespace "
-        "join pg_catalog.pg_am am on am.oid = ic.relam "
-        "WHERE ns.nspname = :sch AND c.relname = :rel "
+        "join pg_catalog.pg_am am on am.oid = ic.relam ");
+}
+
+QString IndexesFilter()
+{
+    return QStringLiteral(
         "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint x WHERE x.conindid = i.indexrelid "
         "AND x.conrelid = i.indrelid AND x.contype = 'x') "
         // A partition's index that belongs to an index of its parent comes with the parent's.
         "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_inherits ih WHERE ih.inhrelid = i.indexrelid)");
+}
+
+QString IndexesDDL(TCatRows* Known, TKMQuery* Query, const QString& CatalogName, const QString& ScriptName,
+                   const QString& Indent, const QString& ColumnSeparator, const QString& Terminator, int Kind,
+                   bool FillAttrs, TDBIndexAttrs* IndexAttrs)
+{
+    QString Result;
+    QString CatName, CatSchema, ScrName, ScrSchema;
+    SplitForScript(Query, CatalogName, CatName, CatSchema);
+    SplitForScript(Query, ScriptName, ScrName, ScrSchema);
+    // The key columns as the server writes them (quoted where needed), and the rest of the
+    // server's definition after the access method, which keeps sort order, operator classes,
+    // INCLUDE columns, storage options and the predicate of a partial index.
+    QString SQL = IndexesSelect() + QStringLiteral("WHERE ns.nspname = :sch AND c.relname = :rel ") + IndexesFilter();
     if (Kind == 1)
         SQL += QStringLiteral(" AND i.indisprimary");
     else if (Kind == 2)
@@ -307,13 +355,23 @@ QString PGGetIndexesDDL(TKMQuery* Query, const QString& CatalogName, const QStri
     const bool Derive = CatalogName != ScriptName;
     const QString Table = Qualified(ScrSchema, ScrName);
     try {
-        OpenCatalog(Query, SQL, {{"sch", CatSchema}, {"rel", CatName}});
-        while (!Query->Eof()) {
-            const QStringList Cols = Str(Query, "collist").split(QChar(1));
-            QString Name = Str(Query, "relname");
-            const bool Primary = Bool(Query, "indisprimary");
-            const bool Unique = Bool(Query, "indisunique");
-            const bool ExprIndex = Cols.size() == 1 && Bool(Query, "indexprs");
+        TCatRows Read;
+        if (Known)
+            Known->First();
+        else {
+            OpenCatalog(Query, SQL, {{"sch", CatSchema}, {"rel", CatName}});
+            Read = TCatRows::Read(Query);
+        }
+        TCatRows& Rows = Known ? *Known : Read;
+        for (; !Rows.Eof(); Rows.Next()) {
+            const bool Primary = Rows.Bool("indisprimary");
+            const bool Unique = Rows.Bool("indisunique");
+            // The kind asked for; rows read set-based hold every index of the table.
+            if ((Kind == 1 && !Primary) || (Kind == 2 && Primary) || (Kind == 3 && Unique))
+                continue;
+            const QStringList Cols = Rows.Str("collist").split(QChar(1));
+            QString Name = Rows.Str("relname");
+            const bool ExprIndex = Cols.size() == 1 && Rows.Bool("indexprs");
             TDBIndexAttr Attr{Name, {}, {}, Primary, Unique, false, false};
             if (ExprIndex) {
                 ++ExprCount;
@@ -331,10 +389,10 @@ QString PGGetIndexesDDL(TKMQuery* Query, const QString& CatalogName, const QStri
             } else {
                 if (Derive)
                     Name = ExprIndex ? ScrName + QStringLiteral("_expr") + QString::number(ExprCount) + QStringLiteral("_idx")
-                                     : DerivedName(ScrName, Str(Query, "colnames").replace(u',', u'_'), 59,
+                                     : DerivedName(ScrName, Rows.Str("colnames").replace(u',', u'_'), 59,
                                                    QStringLiteral("_idx"));
-                const QString Def = Str(Query, "indexdef");
-                const QString Method = QStringLiteral(" USING ") + Str(Query, "amname") + QStringLiteral(" (");
+                const QString Def = Rows.Str("indexdef");
+                const QString Method = QStringLiteral(" USING ") + Rows.Str("amname") + QStringLiteral(" (");
                 const qsizetype At = Def.indexOf(Method);
                 const QString Tail = At >= 0 ? Def.mid(At) : QStringLiteral(" (") + Cols.join(QStringLiteral(", ")) + u')';
                 Result += Indent + QStringLiteral("CREATE ") + (Unique ? QStringLiteral("UNIQUE ") : QString()) +
@@ -342,12 +400,20 @@ QString PGGetIndexesDDL(TKMQuery* Query, const QString& CatalogName, const QStri
                           Table + Tail;
             }
             Result += Terminator + CRLF;
-            Query->Next();
         }
-        Query->Close();
     } catch (...) {
         Query->Close();
         throw;
     }
     return Result;
+}
+
+} // namespace kmpg
+
+QString PGGetIndexesDDL(TKMQuery* Query, const QString& CatalogName, const QString& ScriptName,
+                        const QString& Indent, const QString& ColumnSeparator, const QString& Terminator, int Kind,
+                        bool FillAttrs, TDBIndexAttrs* IndexAttrs)
+{
+    return IndexesDDL(nullptr, Query, CatalogName, ScriptName, Indent, ColumnSeparator, Terminator, Kind, FillAttrs,
+                      IndexAttrs);
 }

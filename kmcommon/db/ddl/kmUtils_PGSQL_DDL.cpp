@@ -74,19 +74,117 @@ QString PGGetObjectDDL(const QString& ObjectID, const QString& ObjectType, const
             Query->Close();
         }
     }
-    if (Type != u"USER" && Type != u"ROLE" && Type != u"PUBLICATION" && Type != u"SUBSCRIPTION") {
-        QString Obj, Schema, Db;
-        PGSplitObjectName(Qualified, Query, true, Obj, Schema, Db);
-        Obj = Unquoted(Obj);
-        // A view asked for as a table is told by the table script's first catalog query.
-        // Put together quoted, so that the generator splits it into the same parts again.
-        Name = PGQuoteName(Obj, true);
-        if (!Schema.isEmpty())
-            Name = PGQuoteName(Schema, true) + u'.' + Name;
-    }
+    // A view asked for as a table is told by the table script's first catalog query.
+    if (Type != u"USER" && Type != u"ROLE" && Type != u"PUBLICATION" && Type != u"SUBSCRIPTION")
+        Name = NormalizedName(Qualified, Query);
     PGBuildObjectDDL(Result, ID, Type, Name, Name, Terminator, Query, Options, Attributes, FieldDefs, true);
     return Result;
 }
+
+namespace kmpg {
+
+QString NormalizedName(const QString& Name, TKMQuery* Query)
+{
+    QString Obj, Schema, Db;
+    PGSplitObjectName(Name, Query, true, Obj, Schema, Db);
+    Obj = Unquoted(Obj);
+    // Put together quoted, so that the generator splits it into the same parts again.
+    QString Result = PGQuoteName(Obj, true);
+    if (!Schema.isEmpty())
+        Result = PGQuoteName(Schema, true) + u'.' + Result;
+    return Result;
+}
+
+QString ObjectGrantsSQL(bool ForSequence, const QString& Where, bool WithOid)
+{
+    const QString OidColumn = WithOid ? QStringLiteral(", km_rel") : QString();
+    QString SQL = QStringLiteral("SELECT 1 AS grant_level, lower(privilege_type) AS priv, grantee, is_grantable") + OidColumn +
+                  QStringLiteral(" FROM (") + TablePrivilegesSQL(Where, WithOid) + QStringLiteral(") t");
+    if (!ForSequence)
+        SQL += QStringLiteral(" UNION ALL SELECT 2, lower(privilege_type) || '(' || string_agg(column_name, ', ' order by attnum) "
+                              "|| ')', grantee, is_grantable") + OidColumn + QStringLiteral(" FROM (") +
+               ColumnPrivilegesSQL(Where, WithOid) +
+               QStringLiteral(") cg GROUP BY grantee, privilege_type, is_grantable") + OidColumn;
+    SQL += WithOid ? QStringLiteral(" ORDER BY 5, 1, 3, 2") : QStringLiteral(" ORDER BY 1, 3, 2");
+    return SQL;
+}
+
+QString TableHeadSQL(bool Partitions, bool WithKey)
+{
+    return QStringLiteral("SELECT\r\n") +
+           (WithKey ? QStringLiteral("nsp.nspname || chr(31) || c.relname as km_key,\r\n") : QString()) +
+           QStringLiteral("relkind as TABLE_TYPE,\r\nc.relhasindex as hasindexes,\r\nc.oid,\r\n"
+                          "pg_catalog.pg_get_userbyid(c.relowner) as tableowner,\r\n"
+                          "(SELECT string_agg((inhparent::regclass)::text, ', ' ORDER BY inhseqno) "
+                          "FROM pg_catalog.pg_inherits WHERE inhrelid = c.oid) as parent_name,\r\n"
+                          "(SELECT d.description FROM pg_catalog.pg_description d WHERE d.objoid = c.oid "
+                          "AND d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid = 0) as comments") +
+           (Partitions ? QStringLiteral(",\r\nc.relispartition,\r\nCASE WHEN c.relkind = 'p' THEN "
+                                        "pg_catalog.pg_get_partkeydef(c.oid) END as partkey,\r\n"
+                                        "pg_catalog.pg_get_expr(c.relpartbound, c.oid) as partbound")
+                       : QString()) +
+           QStringLiteral("\r\nFROM pg_catalog.pg_class c\r\n"
+                          "join pg_catalog.pg_namespace nsp on nsp.oid = c.relnamespace\r\n"
+                          "WHERE relkind in ('r', 'f', 'p', 'v', 'm')");
+}
+
+QString IdentitiesSQL(const QString& Relations, bool WithOid)
+{
+    return QStringLiteral("SELECT ") + (WithOid ? QStringLiteral("a.attrelid AS km_rel, ") : QString()) +
+           QStringLiteral("pg_catalog.quote_ident(a.attname) AS col, s.seqincrement, s.seqmin, s.seqmax, "
+                          "CASE WHEN pg_catalog.has_sequence_privilege(d.objid, 'SELECT,USAGE') THEN "
+                          "pg_catalog.pg_sequence_last_value(d.objid) END AS last_value "
+                          "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_depend d ON "
+                          "(d.classid = 'pg_catalog.pg_class'::regclass AND d.refclassid = 'pg_catalog.pg_class'::regclass "
+                          "AND d.refobjid = a.attrelid AND d.refobjsubid = a.attnum AND d.deptype = 'i') "
+                          "JOIN pg_catalog.pg_sequence s ON s.seqrelid = d.objid "
+                          "WHERE a.attidentity <> '' AND a.attrelid ") +
+           Relations + QStringLiteral(" ORDER BY ") + (WithOid ? QStringLiteral("a.attrelid, ") : QString()) +
+           QStringLiteral("a.attnum");
+}
+
+QString OwnedSequencesSQL(const QString& Relations, bool WithOid)
+{
+    return QStringLiteral("SELECT ") +
+           (WithOid ? QStringLiteral("d.refobjid AS km_rel, sn.nspname AS km_seq_schema, s.relname AS km_seq_name, ")
+                    : QString()) +
+           QStringLiteral("pg_catalog.quote_ident(sn.nspname) || '.' || pg_catalog.quote_ident(s.relname) "
+                          "AS seq, pg_catalog.quote_ident(a.attname) AS col, a.attname AS raw_col "
+                          "FROM pg_catalog.pg_depend d "
+                          "JOIN pg_catalog.pg_class s ON s.oid = d.objid AND s.relkind = 'S' "
+                          "JOIN pg_catalog.pg_namespace sn ON sn.oid = s.relnamespace "
+                          "JOIN pg_catalog.pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = d.refobjsubid "
+                          "WHERE d.classid = 'pg_catalog.pg_class'::regclass "
+                          "AND d.refclassid = 'pg_catalog.pg_class'::regclass AND d.deptype = 'a' "
+                          "AND d.refobjid ") +
+           Relations + QStringLiteral(" ORDER BY ") + (WithOid ? QStringLiteral("d.refobjid, ") : QString()) +
+           QStringLiteral("a.attnum");
+}
+
+QString ViewSQL(const QString& Condition, bool WithOid)
+{
+    return QStringLiteral("SELECT pg_catalog.pg_get_viewdef(c.oid) AS Object_Text, c.relkind AS kind") +
+           (WithOid ? QStringLiteral(", c.oid AS km_rel") : QString()) +
+           QStringLiteral(" FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON (n.oid = c.relnamespace) "
+                          "WHERE c.relkind IN ('v', 'm') AND ") +
+           Condition;
+}
+
+QString SequenceSQL(const QString& Condition, bool WithKey)
+{
+    return QStringLiteral("select ") +
+           (WithKey ? QStringLiteral("n.nspname || chr(31) || c.relname as km_key, ") : QString()) +
+           QStringLiteral("s.seqstart as start_val, s.seqmin as min_val, "
+                          "nullif(s.seqmax, 9223372036854775807) as max_val, s.seqincrement as increment, "
+                          "s.seqcache as cache_size, s.seqcycle as cycle_option, "
+                          "pg_catalog.format_type(s.seqtypid, null) as data_type "
+                          "from pg_catalog.pg_class c join pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                          "join pg_catalog.pg_sequence s on s.seqrelid = c.oid "
+                          "WHERE ") +
+           Condition + QStringLiteral(" AND relkind = 'S'");
+}
+
+} // namespace kmpg
 
 TPGScript::TPGScript(QString& AResult, const QString& AObjectID, const QString& AObjectType, const QString& AScriptName,
                      const QString& ACatalogName, const QString& ATerminator, TKMQuery* AQuery,
@@ -149,21 +247,20 @@ void TPGScript::CommentStatement(const QString& Kind, const QString& Target, con
     Attr(QStringLiteral("COMMENTS=") + Comment);
 }
 
-QString TPGScript::GrantRow(const QString& OnWhat)
+QString TPGScript::GrantRow(const TCatRows& Rows, const QString& OnWhat)
 {
-    const QString Grantable = Str(Query, "is_grantable");
-    return QStringLiteral("GRANT ") + Str(Query, "priv") + QStringLiteral(" ON ") + OnWhat + QStringLiteral(" TO ") +
-           PGQuoteUserName(Str(Query, "grantee")) +
-           (Grantable == u"YES" || Bool(Query, "is_grantable") ? QStringLiteral(" WITH GRANT OPTION") : QString()) +
+    const QString Grantable = Rows.Str("is_grantable");
+    return QStringLiteral("GRANT ") + Rows.Str("priv") + QStringLiteral(" ON ") + OnWhat + QStringLiteral(" TO ") +
+           PGQuoteUserName(Rows.Str("grantee")) +
+           (Grantable == u"YES" || Rows.Bool("is_grantable") ? QStringLiteral(" WITH GRANT OPTION") : QString()) +
            Terminator + CRLF;
 }
 
 QString TPGScript::GrantRows(const QString& OnWhat)
 {
     QString Text;
-    for (; !Query->Eof(); Query->Next())
-        Text += GrantRow(OnWhat);
-    Query->Close();
+    for (TCatRows Rows = TCatRows::Read(Query); !Rows.Eof(); Rows.Next())
+        Text += GrantRow(Rows, OnWhat);
     return Text;
 }
 
@@ -174,25 +271,25 @@ QString TPGScript::ObjectGrants(bool ForSequence)
     const QString Target = (ForSequence ? QStringLiteral("SEQUENCE ") : QString()) + ScriptQualified();
     // The object's grants (first) and, but for a sequence, its columns' grants (second) in
     // one query.
-    QString SQL = QStringLiteral("SELECT 1 AS grant_level, lower(privilege_type) AS priv, grantee, is_grantable FROM (") +
-                  TablePrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) + QStringLiteral(") t");
-    if (!ForSequence)
-        SQL += QStringLiteral(" UNION ALL SELECT 2, lower(privilege_type) || '(' || string_agg(column_name, ', ' order by attnum) "
-                              "|| ')', grantee, is_grantable FROM (") +
-               ColumnPrivilegesSQL(QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch")) +
-               QStringLiteral(") cg GROUP BY grantee, privilege_type, is_grantable");
-    SQL += QStringLiteral(" ORDER BY 1, 3, 2");
     try {
-        OpenCatalog(Query, SQL, {{"rel", CatName}, {"sch", CatSchema}});
+        TCatRows Read;
+        TCatRows* Rows = ReadAhead && !ForSequence ? TPGCatalog::Find(ReadAhead->Grants, QString::number(RelationOid)) : nullptr;
+        if (Rows)
+            Rows->First();
+        else {
+            OpenCatalog(Query, ObjectGrantsSQL(ForSequence, QStringLiteral("AND c.relname = :rel AND nc.nspname = :sch"), false),
+                        {{"rel", CatName}, {"sch", CatSchema}});
+            Read = TCatRows::Read(Query);
+            Rows = &Read;
+        }
         bool Columns = false;
-        for (; !Query->Eof(); Query->Next()) {
-            if (!Columns && Str(Query, "grant_level") == u"2") {
+        for (; !Rows->Eof(); Rows->Next()) {
+            if (!Columns && Rows->Str("grant_level") == u"2") {
                 Text += ColumnHeading;
                 Columns = true;
             }
-            Text += GrantRow(Target);
+            Text += GrantRow(*Rows, Target);
         }
-        Query->Close();
         if (!ForSequence && !Columns)
             Text += ColumnHeading;
     } catch (const std::exception&) {
@@ -213,30 +310,35 @@ void PGBuildObjectDDL(QString& Result, const QString& ObjectID, const QString& O
     TPGScript S(Result, ObjectID, ObjectType, ScriptName, CatalogName, Terminator, Query, Options, Attributes,
                 MaskPasswords);
     S.ServerVersion = PGGetServerMajorVersion(Query);
+    S.Build(FieldDefs);
+}
+
+void TPGScript::Build(const QString& FieldDefs)
+{
     if (ObjectType == u"TABLE")
-        S.TableScript(FieldDefs);
+        TableScript(FieldDefs);
     else if (ObjectType == u"VIEW")
-        S.ViewScript();
+        ViewScript();
     else if (ObjectType == u"TRIGGER")
-        S.TriggerScript();
+        TriggerScript();
     else if (ObjectType == u"SEQUENCE")
-        S.SequenceScript();
+        SequenceScript();
     else if (ObjectType == u"TYPE" || ObjectType == u"DOMAIN")
-        S.TypeScript();
+        TypeScript();
     else if (ObjectType == u"PROCEDURE" || ObjectType == u"FUNCTION" || ObjectType == u"AGGREGATE")
-        S.RoutineScript();
+        RoutineScript();
     else if (ObjectType == u"USER" || ObjectType == u"ROLE")
-        S.RoleScript();
+        RoleScript();
     else if (ObjectType == u"PUBLICATION")
-        S.PublicationScript();
+        PublicationScript();
     else if (ObjectType == u"SUBSCRIPTION")
-        S.SubscriptionScript();
+        SubscriptionScript();
     else if (ObjectType == u"DATABASE LINK")
-        S.ServerScript();
+        ServerScript();
     else if (ObjectType == u"EXTENSION")
-        S.ExtensionScript();
+        ExtensionScript();
     else if (ObjectType == u"JOB")
-        S.JobScript();
+        JobScript();
 }
 
 // --- Tables and views ----------------------------------------------------------------------
@@ -262,16 +364,22 @@ void TPGScript::ObjectComment(const QString& Kind, const std::optional<QString>&
     });
 }
 
-QString TPGScript::LocalColumns(const QString& FieldDefs)
+QString TPGScript::LocalColumns(const QString& FieldDefs, TCatRows* Known)
 {
     QStringList Own;
-    OpenCatalog(Query,
-                QStringLiteral("SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = ") + RelOidSQL +
-                    QStringLiteral(" AND attnum > 0 AND NOT attisdropped AND attinhcount = 0 ORDER BY attnum"),
-                {{"sch", CatSchema}, {"rel", CatName}});
-    for (; !Query->Eof(); Query->Next())
-        Own << QStringLiteral("  ") + PGQuoteName(Query->Fields()[0].AsString(), true) + u' ';
-    Query->Close();
+    if (Known) {
+        for (Known->First(); !Known->Eof(); Known->Next())
+            if (Known->Str("km_inh") == u"0")
+                Own << QStringLiteral("  ") + PGQuoteName(Known->Text("field_name"), true) + u' ';
+    } else {
+        OpenCatalog(Query,
+                    QStringLiteral("SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = ") + RelOidSQL +
+                        QStringLiteral(" AND attnum > 0 AND NOT attisdropped AND attinhcount = 0 ORDER BY attnum"),
+                    {{"sch", CatSchema}, {"rel", CatName}});
+        for (; !Query->Eof(); Query->Next())
+            Own << QStringLiteral("  ") + PGQuoteName(Query->Fields()[0].AsString(), true) + u' ';
+        Query->Close();
+    }
     QStringList Lines;
     for (QString Line : FieldDefs.split(CRLF, Qt::SkipEmptyParts)) {
         if (Line.endsWith(u','))
@@ -285,57 +393,49 @@ QString TPGScript::LocalColumns(const QString& FieldDefs)
     return Lines.isEmpty() ? QString() : Lines.join(u',' + CRLF) + CRLF;
 }
 
-QString TPGScript::IdentityRestarts()
+QString TPGScript::IdentityRestarts(TCatRows* Known)
 {
     QString Text;
     // The next value of each identity sequence that has given values, unless it is used up.
-    OpenCatalog(Query,
-                QStringLiteral("SELECT pg_catalog.quote_ident(a.attname) AS col, s.seqincrement, s.seqmin, s.seqmax, "
-                               "CASE WHEN pg_catalog.has_sequence_privilege(d.objid, 'SELECT,USAGE') THEN "
-                               "pg_catalog.pg_sequence_last_value(d.objid) END AS last_value "
-                               "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_depend d ON "
-                               "(d.classid = 'pg_catalog.pg_class'::regclass AND d.refclassid = 'pg_catalog.pg_class'::regclass "
-                               "AND d.refobjid = a.attrelid AND d.refobjsubid = a.attnum AND d.deptype = 'i') "
-                               "JOIN pg_catalog.pg_sequence s ON s.seqrelid = d.objid "
-                               "WHERE a.attidentity <> '' AND a.attrelid = ") + RelOidSQL + QStringLiteral(" ORDER BY a.attnum"),
-                {{"sch", CatSchema}, {"rel", CatName}});
-    for (; !Query->Eof(); Query->Next()) {
-        const QString Last = Str(Query, "last_value");
+    TCatRows Read;
+    if (Known)
+        Known->First();
+    else {
+        OpenCatalog(Query, IdentitiesSQL(QStringLiteral("= ") + RelOidSQL, false), {{"sch", CatSchema}, {"rel", CatName}});
+        Read = TCatRows::Read(Query);
+    }
+    TCatRows& Rows = Known ? *Known : Read;
+    for (; !Rows.Eof(); Rows.Next()) {
+        const QString Last = Rows.Str("last_value");
         if (Last.isEmpty())
             continue;
         bool Ok = false;
-        const qint64 Increment = Str(Query, "seqincrement").toLongLong();
+        const qint64 Increment = Rows.Str("seqincrement").toLongLong();
         qint64 Next = 0;
         if (__builtin_add_overflow(Last.toLongLong(&Ok), Increment, &Next) || !Ok ||
-            Next < Str(Query, "seqmin").toLongLong() || Next > Str(Query, "seqmax").toLongLong())
+            Next < Rows.Str("seqmin").toLongLong() || Next > Rows.Str("seqmax").toLongLong())
             continue;
-        Text += QStringLiteral("ALTER TABLE ") + ScriptQualified() + QStringLiteral(" ALTER COLUMN ") + Str(Query, "col") +
+        Text += QStringLiteral("ALTER TABLE ") + ScriptQualified() + QStringLiteral(" ALTER COLUMN ") + Rows.Str("col") +
                 QStringLiteral(" RESTART WITH ") + QString::number(Next) + Terminator + CRLF;
     }
-    Query->Close();
     return Text;
 }
 
-QString TPGScript::OwnedSequences(QString& FieldDefs, QString& After)
+QString TPGScript::OwnedSequences(QString& FieldDefs, QString& After, TCatRows* Known)
 {
     struct TSeq {
         QString Name, Column, RawColumn;
     };
     QList<TSeq> Seqs;
-    OpenCatalog(Query,
-                QStringLiteral("SELECT pg_catalog.quote_ident(sn.nspname) || '.' || pg_catalog.quote_ident(s.relname) "
-                               "AS seq, pg_catalog.quote_ident(a.attname) AS col, a.attname AS raw_col "
-                               "FROM pg_catalog.pg_depend d "
-                               "JOIN pg_catalog.pg_class s ON s.oid = d.objid AND s.relkind = 'S' "
-                               "JOIN pg_catalog.pg_namespace sn ON sn.oid = s.relnamespace "
-                               "JOIN pg_catalog.pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = d.refobjsubid "
-                               "WHERE d.classid = 'pg_catalog.pg_class'::regclass "
-                               "AND d.refclassid = 'pg_catalog.pg_class'::regclass AND d.deptype = 'a' "
-                               "AND d.refobjid = ") + RelOidSQL + QStringLiteral(" ORDER BY a.attnum"),
-                {{"sch", CatSchema}, {"rel", CatName}});
-    for (; !Query->Eof(); Query->Next())
-        Seqs.append({Str(Query, "seq"), Str(Query, "col"), Query->FieldByName(QStringLiteral("raw_col")).AsString()});
-    Query->Close();
+    TCatRows Read;
+    if (Known)
+        Known->First();
+    else {
+        OpenCatalog(Query, OwnedSequencesSQL(QStringLiteral("= ") + RelOidSQL, false), {{"sch", CatSchema}, {"rel", CatName}});
+        Read = TCatRows::Read(Query);
+    }
+    for (TCatRows& Rows = Known ? *Known : Read; !Rows.Eof(); Rows.Next())
+        Seqs.append({Rows.Str("seq"), Rows.Str("col"), Rows.Text("raw_col")});
     QString Before;
     for (const TSeq& Q : Seqs) {
         QString Seq;
@@ -343,6 +443,7 @@ QString TPGScript::OwnedSequences(QString& FieldDefs, QString& After)
         TPGScript Sub(Seq, QString(), QStringLiteral("SEQUENCE"), Q.Name, Q.Name, Terminator, Query, nullptr, &SeqAttrs,
                       MaskPasswords);
         Sub.ServerVersion = ServerVersion;
+        Sub.ReadAhead = ReadAhead;
         Sub.SequenceScript();
         if (!Seq.startsWith(QLatin1String("CREATE SEQUENCE ")))
             continue;
@@ -426,48 +527,61 @@ void TPGScript::TableScript(QString FieldDefs)
     // Kind, indexes, oid and owner; from version 10 on also whether the table is a partition,
     // its bounds, and the partition key of a partitioned table.
     const bool Partitions = ServerVersion == 0 || ServerVersion >= 10;
-    OpenCatalog(Query,
-                QStringLiteral("SELECT\r\nrelkind as TABLE_TYPE,\r\nc.relhasindex as hasindexes,\r\nc.oid,\r\n"
-                               "pg_catalog.pg_get_userbyid(c.relowner) as tableowner,\r\n"
-                               "(SELECT string_agg((inhparent::regclass)::text, ', ' ORDER BY inhseqno) "
-                               "FROM pg_catalog.pg_inherits WHERE inhrelid = c.oid) as parent_name,\r\n"
-                               "(SELECT d.description FROM pg_catalog.pg_description d WHERE d.objoid = c.oid "
-                               "AND d.classoid = 'pg_catalog.pg_class'::regclass AND d.objsubid = 0) as comments") +
-                    (Partitions ? QStringLiteral(",\r\nc.relispartition,\r\nCASE WHEN c.relkind = 'p' THEN "
-                                                 "pg_catalog.pg_get_partkeydef(c.oid) END as partkey,\r\n"
-                                                 "pg_catalog.pg_get_expr(c.relpartbound, c.oid) as partbound")
-                                : QString()) +
-                    QStringLiteral("\r\nFROM pg_catalog.pg_class c\r\n"
-                                   "join pg_catalog.pg_namespace nsp on nsp.oid = c.relnamespace\r\n"
-                                   "WHERE relkind in ('r', 'f', 'p', 'v', 'm')\r\nand nsp.nspname = :sch\r\nand c.relname = :rel"),
-                Rel);
-    if (!Query->Eof() && (Str(Query, "table_type").toLower() == u"v" || Str(Query, "table_type").toLower() == u"m")) {
-        Query->Close();
+    TCatRows Read;
+    TCatRows* Row = ReadAhead ? TPGCatalog::Find(ReadAhead->Relations, TPGCatalog::Key(CatSchema, CatName)) : nullptr;
+    if (Row)
+        Row->First();
+    else {
+        OpenCatalog(Query, TableHeadSQL(Partitions, false) + QStringLiteral("\r\nand nsp.nspname = :sch\r\nand c.relname = :rel"),
+                    Rel);
+        Read = TCatRows::Read(Query);
+        Row = &Read;
+    }
+    if (!Row->Eof() && (Row->Str("table_type").toLower() == u"v" || Row->Str("table_type").toLower() == u"m")) {
         ObjectType = QStringLiteral("VIEW");
+        // A view read ahead takes its oid, comment and owner from the row.
+        if (ReadAhead && Row != &Read)
+            ViewHead = Row;
         ViewScript();
         return;
     }
     bool IsPartition = false;
     QString PartitionKey, PartitionBound, Parent;
     std::optional<QString> TableComment;
-    if (!Query->Eof()) {
+    if (!Row->Eof()) {
         // Every parent of a table that inherits from several, in their order.
-        Parent = Str(Query, "parent_name");
-        TableComment = Query->FieldByName(QStringLiteral("comments")).IsNull()
-                      ? QString()
-                      : Query->FieldByName(QStringLiteral("comments")).AsString();
-        IsForeign = Str(Query, "table_type").toLower() == u"f";
-        HasIndexes = Bool(Query, "hasindexes");
-        TableOid = Str(Query, "oid").toLongLong();
-        Owner = Query->FieldByName(QStringLiteral("tableowner")).AsString();
+        Parent = Row->Str("parent_name");
+        TableComment = Row->IsNull("comments") ? QString() : Row->Text("comments");
+        IsForeign = Row->Str("table_type").toLower() == u"f";
+        HasIndexes = Row->Bool("hasindexes");
+        TableOid = Row->Str("oid").toLongLong();
+        Owner = Row->Text("tableowner");
         if (Partitions) {
-            IsPartition = Bool(Query, "relispartition");
-            PartitionKey = Str(Query, "partkey");
-            PartitionBound = Str(Query, "partbound");
+            IsPartition = Row->Bool("relispartition");
+            PartitionKey = Row->Str("partkey");
+            PartitionBound = Row->Str("partbound");
         }
     }
-    Query->Close();
+    RelationOid = TableOid;
+    const QString OidText = QString::number(TableOid);
+    // The table's own answers read ahead (null: asked for here).
+    const auto Ahead = [&](QHash<QString, TCatRows> TPGCatalog::*Map) {
+        return ReadAhead ? TPGCatalog::Find(ReadAhead->*Map, OidText) : nullptr;
+    };
     const QString PartitionBy = PartitionKey.isEmpty() ? QString() : CRLF + QStringLiteral("PARTITION BY ") + PartitionKey;
+    // The column text of the table (filling Columns when given), from the rows read ahead when
+    // there are any.
+    const auto ColumnText = [&](TkmColDefs* Columns) {
+        TCatRows* Rows = Ahead(&TPGCatalog::Columns);
+        if (!Rows)
+            return PGGetFieldDefs(Query, CatalogQualified(), Columns);
+        Rows->First();
+        try {
+            return FieldDefsFrom(*Rows, true, Columns);
+        } catch (const std::exception&) {
+            return QString();
+        }
+    };
 
     // An inheriting table or a partition.
     if (!Parent.isEmpty()) {
@@ -475,7 +589,7 @@ void TPGScript::TableScript(QString FieldDefs)
         Attr(QStringLiteral("PARENT=") + Parent);
         Result = QStringLiteral("-- Create table") + CRLF + QStringLiteral("CREATE TABLE ") + ScriptQualified();
         const auto InlineConstraints = [&] {
-            return Inline ? PGGetConstraintsDDL(Query, CatalogName, ScriptName, QStringLiteral("  "), Terminator,
+            return Inline ? ConstraintsDDL(Ahead(&TPGCatalog::Constraints), Query, CatalogName, ScriptName, QStringLiteral("  "), Terminator,
                                                 O->CreatePrimaryKey, O->CreateForeignKeys, O->CreateCheckConstraints,
                                                 O->CreateCheckConstraints, O->CreateCheckConstraints, true, false, nullptr)
                           : QString();
@@ -493,7 +607,7 @@ void TPGScript::TableScript(QString FieldDefs)
             // The columns the parent gives are left out; the child's own columns are listed, or
             // they would be lost.
             const QString Local =
-                LocalColumns(FieldDefs.isEmpty() ? PGGetFieldDefs(Query, CatalogQualified(), nullptr) : FieldDefs);
+                LocalColumns(FieldDefs.isEmpty() ? ColumnText(nullptr) : FieldDefs, Ahead(&TPGCatalog::Columns));
             const QString InlineText = InlineConstraints();
             Result += Local;
             if (!Local.isEmpty() && !InlineText.isEmpty())
@@ -509,13 +623,13 @@ void TPGScript::TableScript(QString FieldDefs)
     bool HaveColumns = false;
     if (!HasParent && (!O || O->CreateTable)) {
         if (FieldDefs.isEmpty()) {
-            FieldDefs = PGGetFieldDefs(Query, CatalogQualified(), &Columns);
+            FieldDefs = ColumnText(&Columns);
             HaveColumns = !FieldDefs.isEmpty();
         }
         QString Owned;
         if (!FieldDefs.isEmpty() && FieldDefs.contains(QLatin1String(" default nextval(")))
             Protected([&] {
-                const QString Seqs = OwnedSequences(FieldDefs, Owned);
+                const QString Seqs = OwnedSequences(FieldDefs, Owned, Ahead(&TPGCatalog::OwnedSequences));
                 if (!Seqs.isEmpty())
                     Result += QStringLiteral("-- Create sequences the table's columns own") + CRLF + Seqs;
             });
@@ -525,7 +639,7 @@ void TPGScript::TableScript(QString FieldDefs)
                      ScriptQualified() + QStringLiteral(" (") + CRLF;
             QString InlineText;
             if (Inline && !IsForeign)
-                InlineText = PGGetConstraintsDDL(Query, CatalogName, ScriptName, QStringLiteral("  "), Terminator,
+                InlineText = ConstraintsDDL(Ahead(&TPGCatalog::Constraints), Query, CatalogName, ScriptName, QStringLiteral("  "), Terminator,
                                                  O->CreatePrimaryKey, O->CreateForeignKeys, true, true, true, true,
                                                  false, nullptr);
             if (InlineText.isEmpty())
@@ -563,7 +677,7 @@ void TPGScript::TableScript(QString FieldDefs)
             Result += PartitionBy + Terminator + CRLF + Owned;
             // An identity column goes on from where the existing one stands.
             if (FieldDefs.contains(QLatin1String(" as identity")))
-                Protected([&] { Result += IdentityRestarts(); });
+                Protected([&] { Result += IdentityRestarts(Ahead(&TPGCatalog::Identities)); });
         }
     }
 
@@ -586,6 +700,11 @@ void TPGScript::TableScript(QString FieldDefs)
             for (int I = 0; I < Columns.Count(); ++I)
                 if (!Columns.Items(I)->Comment().isEmpty())
                     Comment(Columns.Items(I)->Name(), Columns.Items(I)->Comment());
+        } else if (TCatRows* Rows = Ahead(&TPGCatalog::Columns)) {
+            // The comments of an inheriting table's columns, from its column rows.
+            for (Rows->First(); !Rows->Eof(); Rows->Next())
+                if (!Rows->IsNull("comment"))
+                    Comment(PGQuoteName(Rows->Text("field_name"), true), Rows->Text("comment"));
         } else {
             Protected([&] {
                 OpenCatalog(Query,
@@ -603,28 +722,28 @@ void TPGScript::TableScript(QString FieldDefs)
     if (O && O->CreateCheckConstraints && !Inline) {
         Heading(QStringLiteral("Create check constraints"));
         Protected([&] {
-            Result += PGGetConstraintsDDL(Query, CatalogName, ScriptName, {}, Terminator, false, false, false, true,
+            Result += ConstraintsDDL(Ahead(&TPGCatalog::Constraints), Query, CatalogName, ScriptName, {}, Terminator, false, false, false, true,
                                           true, false, false, nullptr);
         });
     }
     if (O && O->CreatePrimaryKey && HasIndexes && !Inline) {
         Heading(QStringLiteral("Create primary key"));
         Protected([&] {
-            Result += PGGetIndexesDDL(Query, CatalogName, ScriptName, {}, QStringLiteral(", "), Terminator, 1, false,
+            Result += IndexesDDL(Ahead(&TPGCatalog::Indexes), Query, CatalogName, ScriptName, {}, QStringLiteral(", "), Terminator, 1, false,
                                       nullptr);
         });
     }
     if (O && O->CreateForeignKeys && !IsForeign && !Inline) {
         Heading(QStringLiteral("Create foreign keys"));
         Protected([&] {
-            Result += PGGetConstraintsDDL(Query, CatalogName, ScriptName, {}, Terminator, false, true, false, false,
+            Result += ConstraintsDDL(Ahead(&TPGCatalog::Constraints), Query, CatalogName, ScriptName, {}, Terminator, false, true, false, false,
                                           false, false, false, nullptr);
         });
     }
     if (O && O->CreateIndexes && !IsForeign) {
         Heading(QStringLiteral("Create indices"));
         Protected([&] {
-            Result += PGGetIndexesDDL(Query, CatalogName, ScriptName, {}, QStringLiteral(", "), Terminator,
+            Result += IndexesDDL(Ahead(&TPGCatalog::Indexes), Query, CatalogName, ScriptName, {}, QStringLiteral(", "), Terminator,
                                       HasParent || Inline ? 3 : 2, false, nullptr);
         });
     }
@@ -646,15 +765,28 @@ void TPGScript::ViewScript()
 {
     const std::initializer_list<std::pair<const char*, QString>> Rel = {{"sch", CatSchema}, {"rel", CatName}};
     bool Materialized = false;
+    // The view's own answers read ahead, when its first row was (null: asked for here).
+    QString HeadOid;
+    if (ViewHead) {
+        HeadOid = ViewHead->Str("oid");
+        RelationOid = HeadOid.toLongLong();
+    }
+    const auto Ahead = [&](QHash<QString, TCatRows> TPGCatalog::*Map) {
+        return ViewHead ? TPGCatalog::Find(ReadAhead->*Map, HeadOid) : nullptr;
+    };
     try {
-        OpenCatalog(Query,
-                    QStringLiteral("SELECT pg_catalog.pg_get_viewdef(c.oid) AS Object_Text, c.relkind AS kind "
-                                   "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON (n.oid = c.relnamespace) "
-                                   "WHERE c.relkind IN ('v', 'm') AND c.relname = :rel AND n.nspname = :sch"),
-                    Rel);
-        if (!Query->Eof()) {
-            Materialized = Str(Query, "kind") == u"m";
-            QString Body = Query->Fields()[0].AsString().trimmed();
+        TCatRows Read;
+        TCatRows* Rows = Ahead(&TPGCatalog::Views);
+        if (Rows)
+            Rows->First();
+        else {
+            OpenCatalog(Query, ViewSQL(QStringLiteral("c.relname = :rel AND n.nspname = :sch"), false), Rel);
+            Read = TCatRows::Read(Query);
+            Rows = &Read;
+        }
+        if (!Rows->Eof()) {
+            Materialized = Rows->Str("kind") == u"m";
+            QString Body = Rows->At(0).trimmed();
             if (Materialized) {
                 // Created empty, as the server's own dump does; its rows come with a refresh.
                 if (Body.endsWith(u';'))
@@ -670,7 +802,6 @@ void TPGScript::ViewScript()
                          CRLF;
             }
         }
-        Query->Close();
     } catch (const std::exception&) {
         Query->Close();
         Result.clear();
@@ -681,8 +812,8 @@ void TPGScript::ViewScript()
         if (!O || O->CreateIndexes) {
             Heading(QStringLiteral("Create indices"));
             Protected([&] {
-                Result += PGGetIndexesDDL(Query, CatalogName, ScriptName, {}, QStringLiteral(", "), Terminator, 2,
-                                          false, nullptr);
+                Result += IndexesDDL(Ahead(&TPGCatalog::Indexes), Query, CatalogName, ScriptName, {},
+                                     QStringLiteral(", "), Terminator, 2, false, nullptr);
             });
         }
         if (O && O->CopyData) {
@@ -690,10 +821,16 @@ void TPGScript::ViewScript()
             Result += QStringLiteral("REFRESH MATERIALIZED VIEW ") + ScriptQualified() + Terminator + CRLF;
         }
     }
-    if (O && O->AddObjectComments)
-        ObjectComment(Kind);
+    if (O && O->AddObjectComments) {
+        if (ViewHead)
+            ObjectComment(Kind, ViewHead->IsNull("comments") ? QString() : ViewHead->Text("comments"));
+        else
+            ObjectComment(Kind);
+    }
     QString Owner;
-    if ((O && O->GrantPrivileges) || Attributes) {
+    if (ViewHead && ((O && O->GrantPrivileges) || Attributes))
+        Owner = ViewHead->Str("tableowner");
+    else if ((O && O->GrantPrivileges) || Attributes) {
         Protected([&] {
             OpenCatalog(Query,
                         QStringLiteral("SELECT pg_catalog.pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c "
@@ -874,39 +1011,44 @@ void TPGScript::TriggerScript()
 
 void TPGScript::SequenceScript()
 {
+    const QString Key = TPGCatalog::Key(CatSchema, CatName);
     Protected([&] {
-        OpenCatalog(Query,
-                    QStringLiteral("select s.seqstart as start_val, s.seqmin as min_val, "
-                                   "nullif(s.seqmax, 9223372036854775807) as max_val, s.seqincrement as increment, "
-                                   "s.seqcache as cache_size, s.seqcycle as cycle_option, "
-                                   "pg_catalog.format_type(s.seqtypid, null) as data_type "
-                                   "from pg_catalog.pg_class c join pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                   "join pg_catalog.pg_sequence s on s.seqrelid = c.oid "
-                                   "WHERE n.nspname = :sch AND c.relname = :rel AND relkind = 'S'"),
-                    {{"sch", CatSchema}, {"rel", CatName}});
-        if (Query->Eof()) {
-            Query->Close();
-            return;
+        TCatRows Read;
+        TCatRows* Rows = ReadAhead ? TPGCatalog::Find(ReadAhead->Sequences, Key) : nullptr;
+        if (Rows)
+            Rows->First();
+        else {
+            OpenCatalog(Query, SequenceSQL(QStringLiteral("n.nspname = :sch AND c.relname = :rel"), false),
+                        {{"sch", CatSchema}, {"rel", CatName}});
+            Read = TCatRows::Read(Query);
+            Rows = &Read;
         }
-        const QString Start = IfEmptyStr(Str(Query, "start_val"), QStringLiteral("1"));
-        const QString Min = Str(Query, "min_val");
-        const QString Max = Str(Query, "max_val");
-        const QString Increment = Str(Query, "increment");
-        const QString Cache = Str(Query, "cache_size");
-        const bool Cycle = Bool(Query, "cycle_option");
-        const QString DataType = Str(Query, "data_type");
-        Query->Close();
+        if (Rows->Eof())
+            return;
+        const QString Start = IfEmptyStr(Rows->Str("start_val"), QStringLiteral("1"));
+        const QString Min = Rows->Str("min_val");
+        const QString Max = Rows->Str("max_val");
+        const QString Increment = Rows->Str("increment");
+        const QString Cache = Rows->Str("cache_size");
+        const bool Cycle = Rows->Bool("cycle_option");
+        const QString DataType = Rows->Str("data_type");
         // The next value the sequence gives: its last value plus its own increment once it has
         // been used, its start value before.
-        OpenCatalog(Query, QStringLiteral("select last_value, is_called from ") +
-                               QuoteIdentifier(CatSchema, qsDoubleQuotes) + u'.' +
-                               QuoteIdentifier(CatName, qsDoubleQuotes));
+        TCatRows* Value = ReadAhead ? TPGCatalog::Find(ReadAhead->SequenceValues, Key) : nullptr;
+        if (Value)
+            Value->First();
+        else {
+            OpenCatalog(Query, QStringLiteral("select last_value, is_called from ") +
+                                   QuoteIdentifier(CatSchema, qsDoubleQuotes) + u'.' +
+                                   QuoteIdentifier(CatName, qsDoubleQuotes));
+            Read = TCatRows::Read(Query);
+            Value = &Read;
+        }
         QString Next = Start;
-        if (!Query->Eof() && Bool(Query, "is_called"))
-            Next = QString::number(Str(Query, "last_value").toLongLong() + Increment.toLongLong());
-        else if (!Query->Eof())
-            Next = Str(Query, "last_value");
-        Query->Close();
+        if (!Value->Eof() && Value->Bool("is_called"))
+            Next = QString::number(Value->Str("last_value").toLongLong() + Increment.toLongLong());
+        else if (!Value->Eof())
+            Next = Value->Str("last_value");
         const QString Name = ScriptQualified();
         Result = QStringLiteral("CREATE SEQUENCE ") + Name + CRLF;
         if (!DataType.isEmpty() && DataType != u"bigint")

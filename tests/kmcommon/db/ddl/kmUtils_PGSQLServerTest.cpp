@@ -6,6 +6,7 @@
 #include "../kmDBTestHelpers.h"
 #include "kmUtils_PGSQL.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -524,4 +525,185 @@ TEST_F(PGFixture, MissingObjectsGiveNoStatement)
             EXPECT_FALSE(S.contains(QLatin1String("Cannot extract"))) << Type << "\n" << S.toStdString();
         }
     }
+}
+
+namespace {
+
+// Relations of the fixture of every kind a table script meets: serial and identity columns, a
+// shared sequence, inheritance from one and two parents, partitions, exclusion and check
+// constraints, expression and partial indexes, table and column grants, comments with quotes
+// and backslashes, a view and a materialized view asked for as tables, a name twice, and names
+// that find nothing.
+const char* const ScriptedRelations[] = {
+    "Typed",      "Measure", "Measure 2024", "Measure 2024 low", "measure_rest", "Parent Tbl", "Child Tbl",
+    "extra_parent", "Two Parents", "order", "All Types", "geo", "V Parent", "uses_a", "uses_b",
+    "parent_names", "order", "nosuch'; drop schema x; --", "back\\slash'"};
+
+std::vector<std::pair<const char*, TDDLOptions>> ComparedOptions()
+{
+    TDDLOptions Inline = FullOptions();
+    Inline.InlineConstraints = true;
+    TDDLOptions Columns;
+    Columns.CreateTable = Columns.AddColumnComments = true;
+    TDDLOptions NoTable = FullOptions();
+    NoTable.CreateTable = false;
+    return {{"full", FullOptions()}, {"inline", Inline}, {"columns", Columns}, {"no table", NoTable}};
+}
+
+// Scripts and attribute lines with the fixture's schema written S and its owner U.
+QString Normalized(QString Text, const QString& Schema, const QString& User)
+{
+    Text.replace(Q(Schema), QStringLiteral("S"));
+    Text.replace(QStringLiteral(" OWNER TO ") + PGQuoteUserName(User) + u';', QStringLiteral(" OWNER TO U;"));
+    Text.replace(QStringLiteral("\nOWNER=") + User + u'\n', QStringLiteral("\nOWNER=U\n"));
+    return Text;
+}
+
+} // namespace
+
+TEST_F(PGFixture, ScriptsOfManyTablesReadAheadEqualTheScriptsOfEachTable)
+{
+    QStringList Names;
+    for (const char* N : ScriptedRelations)
+        Names << Q(Source) + u'.' + Q(QString::fromUtf8(N));
+    QString All;
+    for (const auto& [Label, O] : ComparedOptions()) {
+        SCOPED_TRACE(Label);
+        QStringList Each;
+        QList<QStringList> EachAttrs;
+        for (const QString& N : Names) {
+            QStringList Attrs;
+            Each << PGGetObjectDDL({}, QStringLiteral("TABLE"), N, QStringLiteral(";"), &Query, &O, &Attrs, {});
+            EachAttrs << Attrs;
+        }
+        QList<QStringList> ManyAttrs;
+        const QStringList Many = PGGetTablesDDL(Names, QStringLiteral(";"), &Query, &O, &ManyAttrs);
+        ASSERT_EQ(Many.size(), Names.size());
+        for (int I = 0; I < Names.size(); ++I) {
+            EXPECT_EQ(Many[I], Each[I]) << Names[I].toStdString();
+            EXPECT_EQ(ManyAttrs.value(I), EachAttrs[I]) << Names[I].toStdString();
+            All += QStringLiteral("==== %1 %2\r\n").arg(QString::fromLatin1(Label), Names[I]) + Each[I] +
+                   QStringLiteral("---- attributes\n") + EachAttrs[I].join(u'\n') + u'\n';
+        }
+    }
+    // The scripts as the reading of each table gave them before the set-based reading came, for
+    // the server version they were recorded with.
+    const int Major = PGGetServerMajorVersion(&Query);
+    QFile Golden(kmtest::FixturePath(QStringLiteral("pgddl/table_scripts_pg%1.txt").arg(Major)));
+    if (!Golden.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no recorded scripts for server version " << Major;
+    const QString Expected = QString::fromUtf8(Golden.readAll());
+    const QString Got = Normalized(All, Source, T->info().user);
+    EXPECT_TRUE(Got == Expected) << Got.toStdString();
+}
+
+TEST_F(PGFixture, OneTableAndEmptyListsOfTables)
+{
+    const TDDLOptions O = FullOptions();
+    EXPECT_TRUE(PGGetTablesDDL({}, QStringLiteral(";"), &Query, &O, nullptr).isEmpty());
+    const QString Name = Q(Source) + QStringLiteral(".\"Parent Tbl\"");
+    QList<QStringList> Attrs;
+    const QStringList One = PGGetTablesDDL({Name}, QStringLiteral(";"), &Query, &O, &Attrs);
+    ASSERT_EQ(One.size(), 1);
+    QStringList EachAttrs;
+    EXPECT_EQ(One[0], PGGetObjectDDL({}, QStringLiteral("TABLE"), Name, QStringLiteral(";"), &Query, &O, &EachAttrs, {}));
+    EXPECT_EQ(Attrs, QList<QStringList>{EachAttrs});
+    // Names without a schema are found in the current one, as table by table.
+    T->exec(QStringLiteral("DROP TABLE IF EXISTS public.w44ddl_plain"));
+    T->exec(QStringLiteral("CREATE TABLE public.w44ddl_plain (id serial PRIMARY KEY, v text)"));
+    const QStringList Plain = PGGetTablesDDL({QStringLiteral("w44ddl_plain"), Name}, QStringLiteral(";"), &Query, &O, nullptr);
+    const QString Each = PGGetObjectDDL({}, QStringLiteral("TABLE"), QStringLiteral("w44ddl_plain"), QStringLiteral(";"),
+                                        &Query, &O, nullptr, {});
+    T->exec(QStringLiteral("DROP TABLE public.w44ddl_plain"));
+    ASSERT_EQ(Plain.size(), 2);
+    EXPECT_EQ(Plain[0], Each);
+    EXPECT_TRUE(Plain[0].contains(QLatin1String("CREATE TABLE public.w44ddl_plain ("))) << Plain[0].toStdString();
+}
+
+TEST_F(PGFixture, ManyTablesTakeAFixedNumberOfCatalogQueries)
+{
+    const TDDLOptions O = FullOptions();
+    int Opened = 0;
+    Query.BeforeOpen = [&](TDataSet*) { ++Opened; };
+    const auto QueriesFor = [&](std::initializer_list<const char*> Tables, bool Together) {
+        QStringList Names;
+        for (const char* N : Tables)
+            Names << Q(Source) + u'.' + Q(QString::fromUtf8(N));
+        Opened = 0;
+        if (Together)
+            PGGetTablesDDL(Names, QStringLiteral(";"), &Query, &O, nullptr);
+        else
+            for (const QString& N : Names)
+                PGGetObjectDDL({}, QStringLiteral("TABLE"), N, QStringLiteral(";"), &Query, &O, nullptr, {});
+        return Opened;
+    };
+    // Serial and identity columns and a view in both lists, so that both read the same parts;
+    // inheriting tables, partitions and a materialized view ask for nothing more.
+    const int Three = QueriesFor({"Parent Tbl", "Typed", "V Parent"}, true);
+    const int Many = QueriesFor({"Parent Tbl", "Typed", "V Parent", "order", "All Types", "geo", "uses_a", "uses_b",
+                                 "Child Tbl", "Two Parents", "Measure", "Measure 2024", "measure_rest", "parent_names"},
+                                true);
+    EXPECT_EQ(Many, Three);
+    EXPECT_LE(Many, 10);
+    // Table by table the count grows with the tables.
+    EXPECT_GT(QueriesFor({"Parent Tbl", "Typed", "order", "All Types", "geo", "uses_a", "uses_b"}, false), 7 * 8);
+    Query.BeforeOpen = nullptr;
+}
+
+TEST_F(PGFixture, ReadAheadThatFailsLeavesTheStepsToEachTable)
+{
+    // A table whose sequence its owner may not read: the set-based reading of the sequences
+    // fails, each table asks again, and only that table's script goes without its sequence, as
+    // it would alone.
+    T->exec({QStringLiteral("CREATE TABLE %1.w44ddl_locked (id serial PRIMARY KEY, v text)").arg(Q(Source)),
+             QStringLiteral("REVOKE ALL ON SEQUENCE %1.w44ddl_locked_id_seq FROM CURRENT_USER").arg(Q(Source))});
+    const TDDLOptions O = FullOptions();
+    QStringList Names;
+    for (const char* N : {"Parent Tbl", "w44ddl_locked", "uses_a", "order"})
+        Names << Q(Source) + u'.' + Q(QString::fromUtf8(N));
+    QStringList Each;
+    for (const QString& N : Names)
+        Each << PGGetObjectDDL({}, QStringLiteral("TABLE"), N, QStringLiteral(";"), &Query, &O, nullptr, {});
+    const QStringList Many = PGGetTablesDDL(Names, QStringLiteral(";"), &Query, &O, nullptr);
+    T->exec(QStringLiteral("DROP TABLE %1.w44ddl_locked").arg(Q(Source)));
+    EXPECT_EQ(Many, Each);
+    ASSERT_EQ(Each.size(), 4);
+    EXPECT_FALSE(Each[1].contains(QLatin1String("CREATE SEQUENCE "))) << Each[1].toStdString();
+    EXPECT_TRUE(Each[1].contains(QLatin1String("CREATE TABLE "))) << Each[1].toStdString();
+    EXPECT_TRUE(Each[0].contains(QLatin1String("CREATE SEQUENCE IF NOT EXISTS "))) << Each[0].toStdString();
+}
+
+TEST_F(PGFixture, FortyTablesReadAheadInChunksEqualTheScriptsOfEachTable)
+{
+    // More owned sequences than one statement reads, used, set back unused, and untouched; an
+    // identity column now and then; a chain of foreign keys.
+    const QString S = kmtest::UniqueName(QStringLiteral("w44ddl many"));
+    QStringList Setup{QStringLiteral("CREATE SCHEMA %1").arg(Q(S))};
+    QStringList Names;
+    for (int I = 0; I < 40; ++I) {
+        const QString T = Q(S) + QStringLiteral(".t%1").arg(I);
+        Names << T;
+        Setup << QStringLiteral("CREATE TABLE %1 (id serial PRIMARY KEY, n bigint GENERATED BY DEFAULT AS IDENTITY, "
+                                "label varchar(20) DEFAULT 'x' NOT NULL%2)")
+                     .arg(T, I > 0 ? QStringLiteral(", up integer REFERENCES %1.t%2 (id)").arg(Q(S)).arg(I - 1) : QString());
+        if (I % 3 == 0)
+            Setup << QStringLiteral("INSERT INTO %1 (label) VALUES ('a'), ('b')").arg(T);
+        else if (I % 3 == 1)
+            Setup << QStringLiteral("SELECT setval('%1.t%2_id_seq', 50, false)").arg(QString(Q(S)).replace(u'\'', QLatin1String("''"))).arg(I);
+        if (I % 7 == 0)
+            Setup << QStringLiteral("COMMENT ON COLUMN %1.label IS 'label %2'").arg(T).arg(I);
+    }
+    T->exec(Setup);
+    Dropped << S;
+    const TDDLOptions O = FullOptions();
+    QStringList Each;
+    for (const QString& N : Names)
+        Each << PGGetObjectDDL({}, QStringLiteral("TABLE"), N, QStringLiteral(";"), &Query, &O, nullptr, {});
+    const QStringList Many = PGGetTablesDDL(Names, QStringLiteral(";"), &Query, &O, nullptr);
+    ASSERT_EQ(Many.size(), Each.size());
+    for (int I = 0; I < Each.size(); ++I)
+        EXPECT_EQ(Many[I], Each[I]) << I;
+    EXPECT_TRUE(Each[0].contains(QLatin1String("  RESTART WITH 3;"))) << Each[0].toStdString();
+    EXPECT_TRUE(Each[1].contains(QLatin1String("  RESTART WITH 50;"))) << Each[1].toStdString();
+    EXPECT_TRUE(Each[2].contains(QLatin1String("  RESTART WITH 1;"))) << Each[2].toStdString();
 }
