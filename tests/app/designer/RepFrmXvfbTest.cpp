@@ -4,6 +4,7 @@
 // pictures of the window (KM_SHOT_DARK: under a dark palette).
 #include <gtest/gtest.h>
 
+#include "DesignerFixture.h"
 #include "KMReport.h"
 #include "Rep.h"
 #include "TStatusBar.h"
@@ -62,13 +63,7 @@ KM_CHILD_TEST(RepFrmXChild, ShowsOnInvoices)
     LoadLanguagePack(false, Loaded);
     LanguageIndex = Lang;
     Form->ApplyLanguageTexts();
-    qint32 Row = -1;
-    for (qint32 R = 1; R < Form->Grid->RowCount(); ++R)
-        if (Form->Grid->Cells(1, R).startsWith(QStringLiteral("invoices")))
-            Row = R;
-    ASSERT_GT(Row, 0);
-    Form->Grid->SetRow(Row);
-    ASSERT_TRUE(QTest::qWaitFor([] { return MainReport && MainReport->TemplateFileName().endsWith(QStringLiteral("invoices.dtt")); }, 10000));
+    ASSERT_TRUE(PickExampleTemplate(*Form, "invoices"));
 
     bool Seen = false;
     auto* Timer = new QTimer(qApp);
