@@ -403,11 +403,7 @@ TEST_F(DesignerTools, DataFieldRowOnPostgres)
     TConnectionAttrs A;
     A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
     A.SetParamValue(cprName, kmtest::UniqueName(QStringLiteral("insp67")));
-    A.SetParamValue(cprServer, Info.host);
-    A.SetParamValue(cprPort, QString::number(Info.port));
-    A.SetParamValue(cprDatabase, Info.database);
-    A.SetParamValue(cprUserName, Info.user);
-    A.SetParamValue(cprPassword, Info.password);
+    apptest::SetServerParams(A, Info);
     DO->SetDataSourceType(rdstDB);
     DO->SetConnectionAttrs(&A);
     DO->SetDatasetType(rdstQuery);
