@@ -2,12 +2,12 @@
 // templates and on a SQLite table of 10,000 rows, and its parts (reading the report list, and
 // the column widths with the row heights of the descriptions). The goal is under 1 s for the
 // folder.
-#include "BenchApp.h"
 #include "KMReport.h"
 #include "KMReport_Options.h"
 #include "Prompt.h"
 #include "Unit1.h"
 #include "kmDBConnection.h"
+#include "kmLang.h"
 #include "kmReportRepository.h"
 #include "kmStringGrid.h"
 
@@ -89,7 +89,13 @@ struct TTable {
 struct TWindow {
     TWindow()
     {
-        Form = benchapp::EnglishMainWindow();
+        SetProgramFolder(QFileInfo(QStringLiteral(KM_PROGRAM_FILE)).path());
+        qint32 English = 0;
+        LoadLanguagePack(false, English);
+        Form = std::make_unique<TForm1>();
+        Form->resize(1000, 700);
+        Form->show();
+        QApplication::processEvents();
         Before = Script.Shown().size();
     }
     ~TWindow()
@@ -137,20 +143,47 @@ void Check(benchmark::State& State, const TWindow& W)
     State.counters["reports"] = double(W.Form->ReportDescrs.size());
 }
 
-// Measures Op on the window listing the folder of templates.
-template <class TOp>
-void OnFolder(benchmark::State& State, TOp Op)
+void BM_RefreshFolderRepository(benchmark::State& State)
 {
     TWindow W;
     W.Form->SetDirectory(Folder().Dir.path());
     for (auto _ : State)
-        Op(W);
+        W.Form->RefreshRepository();
     Check(State, W);
 }
+BENCHMARK(BM_RefreshFolderRepository)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Measures Op on the window listing the SQLite table of templates.
-template <class TOp>
-void OnTable(benchmark::State& State, TOp Op)
+void BM_FolderReportList(benchmark::State& State)
+{
+    TWindow W;
+    W.Form->SetDirectory(Folder().Dir.path());
+    for (auto _ : State)
+        benchmark::DoNotOptimize(W.Form->SelectedRepository()->GetReportList());
+    Check(State, W);
+}
+BENCHMARK(BM_FolderReportList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FolderGridFill(benchmark::State& State)
+{
+    TWindow W;
+    W.Form->SetDirectory(Folder().Dir.path());
+    for (auto _ : State)
+        W.Form->FillRepositoryGrid();
+    Check(State, W);
+}
+BENCHMARK(BM_FolderGridFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FolderRowHeights(benchmark::State& State)
+{
+    TWindow W;
+    W.Form->SetDirectory(Folder().Dir.path());
+    for (auto _ : State)
+        W.Form->RefreshGrid();
+    Check(State, W);
+}
+BENCHMARK(BM_FolderRowHeights)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RefreshTableRepository(benchmark::State& State)
 {
     if (!Table().Ok) {
         State.SkipWithError("the sqlite3 client could not fill the table");
@@ -159,35 +192,23 @@ void OnTable(benchmark::State& State, TOp Op)
     TWindow W;
     W.ShowTable(Table().Db);
     for (auto _ : State)
-        Op(W);
+        W.Form->RefreshRepository();
     Check(State, W);
 }
-
-void RefreshRepository(TWindow& W) { W.Form->RefreshRepository(); }
-void ReadReportList(TWindow& W) { benchmark::DoNotOptimize(W.Form->SelectedRepository()->GetReportList()); }
-
-void BM_RefreshFolderRepository(benchmark::State& State) { OnFolder(State, RefreshRepository); }
-BENCHMARK(BM_RefreshFolderRepository)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_FolderReportList(benchmark::State& State) { OnFolder(State, ReadReportList); }
-BENCHMARK(BM_FolderReportList)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_FolderGridFill(benchmark::State& State)
-{
-    OnFolder(State, [](TWindow& W) { W.Form->FillRepositoryGrid(); });
-}
-BENCHMARK(BM_FolderGridFill)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_FolderRowHeights(benchmark::State& State)
-{
-    OnFolder(State, [](TWindow& W) { W.Form->RefreshGrid(); });
-}
-BENCHMARK(BM_FolderRowHeights)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_RefreshTableRepository(benchmark::State& State) { OnTable(State, RefreshRepository); }
 BENCHMARK(BM_RefreshTableRepository)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_TableReportList(benchmark::State& State) { OnTable(State, ReadReportList); }
+void BM_TableReportList(benchmark::State& State)
+{
+    if (!Table().Ok) {
+        State.SkipWithError("the sqlite3 client could not fill the table");
+        return;
+    }
+    TWindow W;
+    W.ShowTable(Table().Db);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(W.Form->SelectedRepository()->GetReportList());
+    Check(State, W);
+}
 BENCHMARK(BM_TableReportList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
