@@ -1,12 +1,14 @@
 #pragma once
-// Building the reports that the benchmarks format and export: every band hidden, bands shown
-// 5 mm high, texts placed in millimetres.
+// Building the reports that the benchmarks format, export and design: every band hidden, bands
+// shown 5 mm high, texts placed in millimetres; many labels spread over the bands.
 #include "KMReport.h"
 #include "KMReport_TextObjects.h"
 #include "kmDBConnection.h"
 #include "kmDBUniDirectional.h"
 #include "kmSqlConnection.h"
 
+#include <QList>
+#include <QString>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -37,6 +39,40 @@ T* AddText(TKMComponent* Owner, const QString& Text, float LeftMM, float TopMM =
     L->SetWidthMM(WidthMM);
     L->SetHeightMM(4);
     return L;
+}
+
+// How SpreadLabels names and places the labels.
+struct TSpread {
+    int FirstTop = 0;      // the top of each band's first row, in pixels
+    bool Names = true;     // "Label1", "Label2"...
+    bool Texts = true;     // "Text 0", "Text 1"...
+};
+
+// Count labels of 64 x 5 pixels dealt over the 13 bands, every band shown 80 pixels high:
+// each band's labels stand in rows of ten, 70 pixels apart, each row 5 pixels under the one
+// before. The labels in the order made.
+inline QList<TKMLabel*> SpreadLabels(TKMReport& R, int Count, const TSpread& How = {})
+{
+    for (int b = 0; b < ReportBandCount; ++b) {
+        R.Bands(b)->SetVisible(true);
+        R.Bands(b)->SetHeightPix(80);
+    }
+    QList<TKMLabel*> Labels;
+    Labels.reserve(Count);
+    for (int i = 0; i < Count; ++i) {
+        const int n = i / ReportBandCount;
+        auto* L = new TKMLabel(R.Bands(i % ReportBandCount));
+        if (How.Names)
+            L->SetName(QStringLiteral("Label%1").arg(i + 1));
+        if (How.Texts)
+            L->SetText(QStringLiteral("Text %1").arg(i));
+        L->SetLeftPix((n % 10) * 70);
+        L->SetTopPix(How.FirstTop + (n / 10) * 5);
+        L->SetWidthPix(64);
+        L->SetHeightPix(5);
+        Labels.append(L);
+    }
+    return Labels;
 }
 
 // The line of order K of the orders report.

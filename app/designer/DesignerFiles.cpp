@@ -37,6 +37,47 @@ void ShareDialogFolder(const QString& FileName)
     DesignerSaveDialog()->SetInitialDir(Folder);
 }
 
+namespace {
+QString TextFilesFilter()
+{
+    return GetLangStrDef(207, QStringLiteral("Text files|*.txt;*.csv")) + QLatin1Char('|') + GetLangStr(204);
+}
+} // namespace
+
+QString RunFileDialog(TKMOpenDialog* Dlg)
+{
+    if (!Dlg->Execute())
+        return QString();
+    const QString FileName = Dlg->FileName();
+    ShareDialogFolder(FileName);
+    return FileName;
+}
+
+QString ChooseFileToOpen(const QString& Title, const QString& Filter)
+{
+    TKMOpenDialog* Dlg = DesignerOpenDialog();
+    Dlg->SetFilter(Filter);
+    Dlg->SetTitle(Title);
+    Dlg->SetFileName(QString());
+    return RunFileDialog(Dlg);
+}
+
+QString ChooseTextFileToOpen()
+{
+    return ChooseFileToOpen(GetLangStrDef(213, QStringLiteral("Open text file")), TextFilesFilter());
+}
+
+QString ChooseTextFileToSave()
+{
+    TKMSaveDialog* Dlg = DesignerSaveDialog();
+    Dlg->SetTitle(GetLangStrDef(212, QStringLiteral("Save text file")));
+    Dlg->SetFilter(TextFilesFilter());
+    Dlg->SetFilterIndex(1);
+    Dlg->SetDefaultExt(QStringLiteral("txt"));
+    Dlg->SetFileName(QString());
+    return RunFileDialog(Dlg);
+}
+
 void ShowFileError(qint32 OperationId, const QString& Message)
 {
     ShowPrompt(GetLangStr(OperationId) + QStringLiteral("\r\n") + GetLangStr(22) + QStringLiteral("\r\n\r\n") + Message,

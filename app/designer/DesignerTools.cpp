@@ -1,14 +1,55 @@
 #include "DesignerTools.h"
 
+#include "kmFormUtils.h"
+
+#include <QCloseEvent>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QRect>
+#include <QShowEvent>
 
 bool TDesignerCommand::Execute() const
 {
     if (!Run || (Enabled && !Enabled()))
         return false;
     Run();
+    return true;
+}
+
+TDesignerToolWindow::TDesignerToolWindow(QWidget* Parent) : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint) {}
+
+void TDesignerToolWindow::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    // Standing alone the window stays on top; in its dock frame the frame is shown with it and
+    // the left dock panel opens when the frame is docked there.
+    if (isWindow())
+        SetWindowTopmost(this);
+    else if (Hooks.ShowDockPanel)
+        Hooks.ShowDockPanel(this, true);
+}
+
+void TDesignerToolWindow::closeEvent(QCloseEvent* Event)
+{
+    if (!isWindow() && Hooks.ShowDockPanel)
+        Hooks.ShowDockPanel(this, false);
+    Event->accept();
+}
+
+void TDesignerToolWindow::moveEvent(QMoveEvent* Event)
+{
+    QWidget::moveEvent(Event);
+    if (isWindow())
+        FUndocked = frameGeometry();
+}
+
+bool TDesignerToolWindow::DockClient(QWidget* Dropped, QPoint ClientPos)
+{
+    const auto* Other = qobject_cast<const TDesignerToolWindow*>(Dropped);
+    if (!Other || Other->metaObject() == metaObject() || !IsDockedToolWindow(this) || !Hooks.DockBeside)
+        return false;
+    Hooks.DockBeside(this, Dropped, DropZone(ClientPos, size()));
     return true;
 }
 

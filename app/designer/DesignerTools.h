@@ -1,15 +1,20 @@
 #pragma once
 // What the designer's two tool windows (the structure tree and the object inspector) need from
 // the designer window, as one small set of hooks that the designer window fills when it creates
-// them, and the pieces both windows share: the drop zone of a docking drop and the forwarding of
-// the designer's keyboard shortcuts. Unset hooks do nothing, so that either window can live on
+// them, and the pieces both windows share: their window base (topmost alone, the dock panel
+// following them when docked, their floating place), the drop zone of a docking drop and the
+// forwarding of the designer's keyboard shortcuts. Unset hooks do nothing, so that either window can live on
 // its own (over a design surface and a report) until the designer window docks it.
 #include <QPoint>
+#include <QRect>
 #include <QSize>
+#include <QWidget>
 #include <functional>
 
+class QCloseEvent;
 class QKeyEvent;
-class QWidget;
+class QMoveEvent;
+class QShowEvent;
 class TKMPrintable;
 class QTreeWidgetItem;
 
@@ -55,6 +60,36 @@ struct TDesignerToolHooks {
     std::function<void()> Activated;
     // The kind name of an object for the inspector's object list.
     std::function<QString(TKMPrintable* Obj)> ObjectKindName;
+};
+
+// The base of both tool windows: a tool window that stays on top while it stands alone; docked,
+// showing and closing it opens and closes the designer's left dock panel.
+class TDesignerToolWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDesignerToolWindow(QWidget* Parent = nullptr);
+
+    TDesignerToolHooks Hooks;
+    bool FloatOnCloseDock = false;
+    int UndockedLeft() const { return FUndocked.left(); }
+    int UndockedTop() const { return FUndocked.top(); }
+    // The window's floating place (screen pixels): where it was at the last press on its title
+    // while it floated, or where it was dropped to float; invalid before either.
+    QRect UndockedPlace() const { return FUndocked; }
+    void SetUndockedPlace(const QRect& R) { FUndocked = R; }
+    // A window dropped at a client point: only the other tool window (the inspector on the tree,
+    // the tree on the inspector) is taken, docked beside this window in its host panel on the
+    // side of the drop zone, and only while this window is docked. True when it was taken.
+    bool DockClient(QWidget* Dropped, QPoint ClientPos);
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    // Closing hides the window; it is kept for the next opening.
+    void closeEvent(QCloseEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
+
+private:
+    QRect FUndocked;
 };
 
 // The sides of a drop zone.

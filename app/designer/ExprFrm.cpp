@@ -468,16 +468,11 @@ void TExprFrm::OKBtnClick()
 
 void TExprFrm::OpenBtnClick()
 {
-    TKMOpenDialog* Dlg = DesignerOpenDialog();
-    Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files|*.txt;*.csv")) + QLatin1Char('|') +
-                   GetLangStr(204));
-    Dlg->SetTitle(GetLangStrDef(213, QStringLiteral("Open text file")));
-    Dlg->SetFileName(QString());
-    if (!Dlg->Execute())
+    const QString FileName = ChooseTextFileToOpen();
+    if (FileName.isEmpty())
         return;
-    ShareDialogFolder(Dlg->FileName());
     try {
-        const QString Text = ReadTextFromFile(Dlg->FileName());
+        const QString Text = ReadTextFromFile(FileName);
         Edit1->selectAll();
         Edit1->SetSelText(Text);
         Edit1Change();
@@ -488,22 +483,15 @@ void TExprFrm::OpenBtnClick()
 
 void TExprFrm::SaveBtnClick()
 {
-    TKMSaveDialog* Dlg = DesignerSaveDialog();
-    Dlg->SetTitle(GetLangStrDef(212, QStringLiteral("Save text file")));
-    Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files|*.txt;*.csv")) + QLatin1Char('|') +
-                   GetLangStr(204));
-    Dlg->SetDefaultExt(QStringLiteral("txt"));
-    Dlg->SetFilterIndex(1);
-    Dlg->SetFileName(QString());
-    if (!Dlg->Execute())
+    const QString FileName = ChooseTextFileToSave();
+    if (FileName.isEmpty())
         return;
-    ShareDialogFolder(Dlg->FileName());
     // Lines separated by CR LF, UTF-8 with its byte-order mark.
     QString Text = Edit1->Text();
     Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     Text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     try {
-        WriteTextToFile(Dlg->FileName(), TEncoding::UTF8(), Text);
+        WriteTextToFile(FileName, TEncoding::UTF8(), Text);
     } catch (const Exception& E) {
         ShowFileError(40671, E.Message());
     }

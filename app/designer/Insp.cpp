@@ -284,7 +284,7 @@ qint32 SingleClassType(const QString& C)
 
 } // namespace
 
-TInspFrm::TInspFrm(QWidget* Parent) : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+TInspFrm::TInspFrm(QWidget* Parent) : TDesignerToolWindow(Parent)
 {
     setObjectName(QStringLiteral("InspFrm"));
     auto* L = new QVBoxLayout(this);

@@ -44,7 +44,7 @@ QString InspRowCodeText(const QString& RowData);
 // Component types of SetGridRows beyond the designer's selection kinds.
 constexpr qint32 ctReport = 300, ctDataSource = 301, ctPage = 302, ctSeveral = 10000, ctOtherClass = 11111;
 
-class TInspFrm : public QWidget {
+class TInspFrm : public TDesignerToolWindow {
     Q_OBJECT
 public:
     explicit TInspFrm(QWidget* Parent = nullptr);
@@ -78,14 +78,6 @@ public:
 
     // The structure tree (the object list selects its nodes) and the designer's hooks.
     QPointer<TTreeFrm> TreeFrm;
-    TDesignerToolHooks Hooks;
-    bool FloatOnCloseDock = false;
-    int UndockedLeft() const { return FUndocked.left(); }
-    int UndockedTop() const { return FUndocked.top(); }
-    // The window's floating place (screen pixels): where it was at the last press on its title
-    // while it floated, or where it was dropped to float; invalid before either.
-    QRect UndockedPlace() const { return FUndocked; }
-    void SetUndockedPlace(const QRect& R) { FUndocked = R; }
 
     // The header's picture: the tree node picture of the selection (0 report .. 16 file icon).
     void SetHeaderPicture(int Picture);
@@ -102,9 +94,6 @@ public:
     // A press at a viewport point of the grid on the check glyph of a Yes/No value flips the
     // value and applies it; true when it did.
     bool GridMouseDown(QPoint P);
-    // A window dropped at a client point: only the structure tree is taken, docked beside this
-    // window in its host panel, and only while this window is docked.
-    bool DockClient(QWidget* Dropped, QPoint ClientPos);
 
     // The grid's drawing: cell parameters, a cell, an item of the drop-down list, the hot glyph.
     void GridGetCellParams(qint32 ACol, qint32 ARow, class TCellParams& Params);
@@ -123,10 +112,6 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
-    void showEvent(QShowEvent* Event) override;
-    void closeEvent(QCloseEvent* Event) override;
-    void moveEvent(QMoveEvent* Event) override;
-    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     class QVBoxLayout* FLayout = nullptr;
@@ -136,7 +121,6 @@ private:
     void FontDialog(class TKMLabel* L, bool Highlight, qint32 Row);
     qint32 RowCodeOf(qint32 Row) const;
     void ApplyRow(qint32 Row);
-    QRect FUndocked;
     TKeySeen FLastKey;
     QPoint FMouse{-1, -1};
     QList<TInspRowData*> FRowData;

@@ -268,14 +268,6 @@ bool TInspFrm::GridMouseDown(QPoint P)
     return true;
 }
 
-bool TInspFrm::DockClient(QWidget* Dropped, QPoint ClientPos)
-{
-    if (!qobject_cast<TTreeFrm*>(Dropped) || !IsDockedToolWindow(this) || !Hooks.DockBeside)
-        return false;
-    Hooks.DockBeside(this, Dropped, DropZone(ClientPos, size()));
-    return true;
-}
-
 bool TInspFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == Grid->viewport() && Event->type() == QEvent::MouseButtonPress) {
@@ -311,32 +303,4 @@ bool TInspFrm::eventFilter(QObject* Watched, QEvent* Event)
         }
     }
     return QWidget::eventFilter(Watched, Event);
-}
-
-void TInspFrm::showEvent(QShowEvent* Event)
-{
-    QWidget::showEvent(Event);
-    if (isWindow())
-        SetWindowTopmost(this);
-    else if (Hooks.ShowDockPanel)
-        Hooks.ShowDockPanel(this, true);
-}
-
-void TInspFrm::closeEvent(QCloseEvent* Event)
-{
-    if (!isWindow() && Hooks.ShowDockPanel)
-        Hooks.ShowDockPanel(this, false);
-    Event->accept();
-}
-
-void TInspFrm::moveEvent(QMoveEvent* Event)
-{
-    QWidget::moveEvent(Event);
-    if (isWindow())
-        FUndocked = frameGeometry();
-}
-
-void TInspFrm::resizeEvent(QResizeEvent* Event)
-{
-    QWidget::resizeEvent(Event);
 }

@@ -169,20 +169,12 @@ bool TPropEdFrm::eventFilter(QObject* Watched, QEvent* Event)
 
 void TPropEdFrm::LoadBtnClick()
 {
-    TKMOpenDialog* Dlg = DesignerOpenDialog();
-    if (FPictureMode) {
-        Dlg->SetFilter(GetLangStrDef(216, QStringLiteral("Pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif;*.ico")));
-        Dlg->SetTitle(GetLangStrDef(214, QStringLiteral("Open picture")));
-    } else {
-        Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files|*.txt;*.csv")) + QLatin1Char('|') +
-                       GetLangStr(204));
-        Dlg->SetTitle(GetLangStrDef(213, QStringLiteral("Open text file")));
-    }
-    Dlg->SetFileName(QString());
-    if (!Dlg->Execute())
+    const QString FileName =
+        FPictureMode ? ChooseFileToOpen(GetLangStrDef(214, QStringLiteral("Open picture")),
+                                        GetLangStrDef(216, QStringLiteral("Pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif;*.ico")))
+                     : ChooseTextFileToOpen();
+    if (FileName.isEmpty())
         return;
-    const QString FileName = Dlg->FileName();
-    ShareDialogFolder(FileName);
     try {
         if (FPictureMode) {
             // A file that holds no picture of its kind raises; the old picture stays.
@@ -207,28 +199,23 @@ void TPropEdFrm::LoadBtnClick()
 
 void TPropEdFrm::SaveBtnClick()
 {
-    TKMSaveDialog* Dlg = DesignerSaveDialog();
+    QString FileName;
     if (FPictureMode) {
         if (FPicture.Empty())
             return;
+        TKMSaveDialog* Dlg = DesignerSaveDialog();
         Dlg->SetTitle(GetLangStrDef(215, QStringLiteral("Save picture")));
         Dlg->SetFilter(GetLangStrDef(220, QStringLiteral("BMP pictures|*.bmp")) + QLatin1Char('|') +
                        GetLangStrDef(221, QStringLiteral("JPEG pictures|*.jpg;*.jpeg")) + QLatin1Char('|') +
                        GetLangStrDef(239, QStringLiteral("Enhanced metafiles|*.emf")));
         Dlg->SetDefaultExt(QStringLiteral("bmp"));
         Dlg->SetFileName(UniqueFileName(Dlg->InitialDir(), QStringLiteral("Picture"), QStringLiteral(".bmp"), false, false));
+        FileName = RunFileDialog(Dlg);
     } else {
-        Dlg->SetTitle(GetLangStrDef(212, QStringLiteral("Save text file")));
-        Dlg->SetFilter(GetLangStrDef(207, QStringLiteral("Text files|*.txt;*.csv")) + QLatin1Char('|') +
-                       GetLangStr(204));
-        Dlg->SetFilterIndex(1);
-        Dlg->SetDefaultExt(QStringLiteral("txt"));
-        Dlg->SetFileName(QString());
+        FileName = ChooseTextFileToSave();
     }
-    if (!Dlg->Execute())
+    if (FileName.isEmpty())
         return;
-    const QString FileName = Dlg->FileName();
-    ShareDialogFolder(FileName);
     try {
         if (FPictureMode) {
             const QString Ext = QLatin1Char('.') + QFileInfo(FileName).suffix().toLower();

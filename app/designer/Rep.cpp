@@ -407,15 +407,7 @@ void TRepFrm::LoadTemplate(const QString& FileName)
     QString Error;
     try {
         MainReport->LoadFromFile(FileName);
-        if (DesignerHost)
-            DesignerHost->ApplyPageOptions();
-        QString Device;
-        std::shared_ptr<TPrinterDeviceMode> Mode;
-        Printer().GetPrinter(Device, Mode);
-        if (Mode) {
-            Mode->dmCopies = qint16(std::clamp(MainReport->ReportOptions()->PrinterCopies(), 1, 999));
-            Mode->dmFields |= DM_COPIES;
-        }
+        ApplyReportPrinter();
     } catch (const std::exception& E) {
         Failed = true;
         Error = QString::fromUtf8(E.what());
@@ -450,6 +442,19 @@ void TRepFrm::LoadTemplate(const QString& FileName)
     ReportChanged();
     if (DesignerHost)
         DesignerHost->ShowLoadedTemplate(Info.absoluteFilePath());
+}
+
+void TRepFrm::ApplyReportPrinter()
+{
+    if (DesignerHost)
+        DesignerHost->ApplyPageOptions();
+    QString Device;
+    std::shared_ptr<TPrinterDeviceMode> Mode;
+    Printer().GetPrinter(Device, Mode);
+    if (Mode) {
+        Mode->dmCopies = qint16(std::clamp(MainReport->ReportOptions()->PrinterCopies(), 1, 999));
+        Mode->dmFields |= DM_COPIES;
+    }
 }
 
 void TRepFrm::NExitClick()

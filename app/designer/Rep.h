@@ -359,6 +359,9 @@ private:
     // Connects the pickers, the undo commands and the status bar (Rep_Format.cpp).
     void CreateFormatHandlers();
     void UndoRedo(bool Redo);
+    // The main window takes over the report's printer and paper, and the printer the report's
+    // number of copies.
+    void ApplyReportPrinter();
     QTimer* FPopupTimer = nullptr;
     void FormShow();
     void FormClose();

@@ -135,7 +135,7 @@ void TTreeView::mouseDoubleClickEvent(QMouseEvent* Event)
 
 // ---------------------------------------------------------------------------------------------
 
-TTreeFrm::TTreeFrm(QWidget* Parent) : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+TTreeFrm::TTreeFrm(QWidget* Parent) : TDesignerToolWindow(Parent)
 {
     setObjectName(QStringLiteral("TreeFrm"));
     setWindowTitle(QStringLiteral("Report Tree"));
@@ -422,16 +422,6 @@ void TTreeFrm::StateImageClick(QTreeWidgetItem* Node)
     }
 }
 
-bool TTreeFrm::DockClient(QWidget* Dropped, QPoint ClientPos)
-{
-    // Only the inspector is taken, and only into the host panel of a docked tree.
-    if (!qobject_cast<TInspFrm*>(Dropped) || !IsDockedToolWindow(this) || !Hooks.DockBeside)
-        return false;
-    const TDropSide Side = DropZone(ClientPos, size());
-    Hooks.DockBeside(this, Dropped, Side);
-    return true;
-}
-
 bool TTreeFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Event->type() == QEvent::KeyRelease)
@@ -466,30 +456,4 @@ bool TTreeFrm::eventFilter(QObject* Watched, QEvent* Event)
             Hooks.UpdateControlState();
     }
     return QWidget::eventFilter(Watched, Event);
-}
-
-void TTreeFrm::showEvent(QShowEvent* Event)
-{
-    QWidget::showEvent(Event);
-    // Standing alone the window stays on top; in its dock frame the frame is shown with it and
-    // the left dock panel opens when the frame is docked there.
-    if (isWindow())
-        SetWindowTopmost(this);
-    else if (Hooks.ShowDockPanel)
-        Hooks.ShowDockPanel(this, true);
-}
-
-void TTreeFrm::closeEvent(QCloseEvent* Event)
-{
-    if (!isWindow() && Hooks.ShowDockPanel)
-        Hooks.ShowDockPanel(this, false);
-    // Closing hides the window; it is kept for the next opening.
-    Event->accept();
-}
-
-void TTreeFrm::moveEvent(QMoveEvent* Event)
-{
-    QWidget::moveEvent(Event);
-    if (isWindow())
-        FUndocked = frameGeometry();
 }

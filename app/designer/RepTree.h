@@ -47,7 +47,7 @@ private:
     bool FSwallowRelease = false;
 };
 
-class TTreeFrm : public QWidget {
+class TTreeFrm : public TDesignerToolWindow {
     Q_OBJECT
 public:
     explicit TTreeFrm(QWidget* Parent = nullptr);
@@ -58,15 +58,6 @@ public:
     QPointer<TkmReportDesignerBox> Box;
     QPointer<TInspFrm> Insp;
     TInspRowModel* Designer = nullptr;
-    TDesignerToolHooks Hooks;
-
-    bool FloatOnCloseDock = false;
-    int UndockedLeft() const { return FUndocked.left(); }
-    int UndockedTop() const { return FUndocked.top(); }
-    // The window's floating place (screen pixels): where it was at the last press on its title
-    // while it floated, or where it was dropped to float; invalid before either.
-    QRect UndockedPlace() const { return FUndocked; }
-    void SetUndockedPlace(const QRect& R) { FUndocked = R; }
 
     // The texts of the fixed nodes and of the window from the language pack.
     void SetTexts();
@@ -90,9 +81,6 @@ public:
     // Selects a node without running the designer's TreeChange.
     void SelectNodeQuietly(QTreeWidgetItem* Node);
 
-    // A window dropped at a client point: only the inspector is taken, docked beside this window
-    // in its host panel on the side of the drop zone, and only while this window is docked.
-    bool DockClient(QWidget* Dropped, QPoint ClientPos);
 
     // The check box of a node was clicked: select the object alone when it was not selected and
     // flip its Visible through the inspector row.
@@ -100,9 +88,6 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
-    void showEvent(QShowEvent* Event) override;
-    void closeEvent(QCloseEvent* Event) override;
-    void moveEvent(QMoveEvent* Event) override;
 
 private:
     TKMReport* Report() const;
@@ -110,5 +95,4 @@ private:
     void TreeChanged();
     bool FUpdating = false;
     TKeySeen FLastKey;
-    QRect FUndocked;
 };

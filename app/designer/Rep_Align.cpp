@@ -14,7 +14,7 @@
 #include "kmMenu.h"
 #include "kmPreviewHost.h"
 #include "kmReportDesigner.h"
-#include "kmUndoRedo.h"
+#include "kmReportDesigner_Transaction.h"
 #include "kmDock.h"
 
 #include <QList>
@@ -90,10 +90,8 @@ void TRepFrm::NTopsClick(QObject* Sender)
                 Ref = D;
     }
 
-    TUndoRedoManager* Mgr = MainReport->UndoRedoManager();
-    qint32 Executed = 0;
-    Mgr->BeginTransaction();
-    try {
+    {
+        TDesignTransaction T(MainReport);
         for (TKMPrintable* O : Objects) {
             switch (Tag) {
             case acTops: O->SetTopPix(Ref); break;
@@ -104,14 +102,8 @@ void TRepFrm::NTopsClick(QObject* Sender)
             default: O->SetWidthPix(Ref); break;
             }
         }
-        Executed = Mgr->ExecCommandGroup();
-    } catch (...) {
-        Mgr->EndTransaction();
-        throw;
+        T.Run();
     }
-    Mgr->EndTransaction();
-    if (Executed > 0 && MainReport->OnChange)
-        MainReport->OnChange(nullptr);
 
     const qint32 Row = InspModel ? InspModel->GetRow(QString::number(AlignRowCode(Tag))) : -1;
     if (Row >= 0)

@@ -21,6 +21,7 @@
 #include "kmLang.h"
 #include "kmPropertyValues.h"
 #include "kmReportDesigner.h"
+#include "kmReportDesigner_Transaction.h"
 #include "kmStringGrid.h"
 
 #include <QColorDialog>
@@ -267,11 +268,9 @@ void TRepFrm::ColorBtnClick(TkmPopupButton* Sender)
     else if (!Style)
         Text = ColorToHtml(ColorIndexToColor(T));
 
-    TUndoRedoManager* Mgr = MainReport->UndoRedoManager();
     qint32 Code = 0;
-    qint32 Executed = 0;
-    Mgr->BeginTransaction();
-    try {
+    {
+        TDesignTransaction Step(MainReport);
         for (TKMPrintable* O : Sel) {
             const bool Shape = qobject_cast<TKMShape*>(O) != nullptr;
             if (Fill) {
@@ -288,14 +287,8 @@ void TRepFrm::ColorBtnClick(TkmPopupButton* Sender)
                 Code = 244;
             }
         }
-        Executed = Mgr->ExecCommandGroup();
-    } catch (...) {
-        Mgr->EndTransaction();
-        throw;
+        Step.Run();
     }
-    Mgr->EndTransaction();
-    if (Executed > 0 && MainReport->OnChange)
-        MainReport->OnChange(nullptr);
 
     // The inspector row of the property shows and applies the new value (its group opened for
     // the time of it when it is collapsed).

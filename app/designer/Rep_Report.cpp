@@ -103,15 +103,7 @@ void TRepFrm::NReportSettingsClick(QObject* Sender)
     // The printer follows the report's new printer, paper and copies, after the step ran (inside
     // it the report still held the old values).
     if (PrinterChanged) {
-        if (DesignerHost)
-            DesignerHost->ApplyPageOptions();
-        QString Device;
-        std::shared_ptr<TPrinterDeviceMode> Mode;
-        Printer().GetPrinter(Device, Mode);
-        if (Mode) {
-            Mode->dmCopies = qint16(std::clamp(RO->PrinterCopies(), 1, 999));
-            Mode->dmFields |= DM_COPIES;
-        }
+        ApplyReportPrinter();
         UpdateDeviceMetrics();
     }
     Dlg.reset();

@@ -84,19 +84,14 @@ QPixmap HeaderPicture(const QIcon& Icon, const QColor& Frame)
 // The floating place of a tool window.
 void SetUndocked(QWidget* W, const QRect& R)
 {
-    if (auto* T = qobject_cast<TTreeFrm*>(W))
+    if (auto* T = qobject_cast<TDesignerToolWindow*>(W))
         T->SetUndockedPlace(R);
-    else if (auto* I = qobject_cast<TInspFrm*>(W))
-        I->SetUndockedPlace(R);
 }
 
 QRect Undocked(const QWidget* W)
 {
-    if (const auto* T = qobject_cast<const TTreeFrm*>(W))
-        return T->UndockedPlace();
-    if (const auto* I = qobject_cast<const TInspFrm*>(W))
-        return I->UndockedPlace();
-    return QRect();
+    const auto* T = qobject_cast<const TDesignerToolWindow*>(W);
+    return T ? T->UndockedPlace() : QRect();
 }
 
 } // namespace
@@ -496,10 +491,8 @@ void TRepFrm::DropToolWindow(QDockWidget* Frame, const TToolDropTarget& Target)
         return;
     switch (Target.Kind) {
     case TToolDropTarget::tkBeside:
-        if (auto* T = qobject_cast<TTreeFrm*>(Target.Target))
+        if (auto* T = qobject_cast<TDesignerToolWindow*>(Target.Target))
             T->DockClient(Window, Target.ClientPos);
-        else if (auto* In = qobject_cast<TInspFrm*>(Target.Target))
-            In->DockClient(Window, Target.ClientPos);
         break;
     case TToolDropTarget::tkPanel:
         if (Frame->isFloating())

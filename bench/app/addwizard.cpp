@@ -3,6 +3,7 @@
 // screen. Only the rows on screen are to be read, so the time does not grow with the row count;
 // the rows fetched by then are counted.
 #include "AddWizard.h"
+#include "BenchApp.h"
 #include "KMButton.h"
 #include "Prompt.h"
 #include "TCustomListBox.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -21,39 +21,12 @@
 
 namespace {
 
-struct TBenchConfig {
-    QTemporaryDir Dir;
-    TBenchConfig()
-    {
-        qputenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
-    }
-};
-
-QString RowFile(const QTemporaryDir& Dir, int Rows)
-{
-    const QString File = Dir.filePath(QStringLiteral("rows.db"));
-    TKMConnection C;
-    C.SetDBDrv(ddSQLite);
-    C.SetDatabase(File);
-    C.Open();
-    C.ExecSQL(QStringLiteral("create table t (id integer primary key, name varchar(30), amount numeric, day date)"));
-    C.StartTransaction();
-    C.ExecSQL(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                             "insert into t select i, 'row ' || i, i * 0.25, date('2000-01-01', '+' || (i % 9000) || ' days') "
-                             "from n")
-                  .arg(Rows));
-    C.Commit();
-    C.Close();
-    return File;
-}
-
 void BM_WizardDatabaseStepNext(benchmark::State& State)
 {
-    TBenchConfig Config;
+    benchapp::TBenchConfig Config;
     QTemporaryDir Dir;
     const int Rows = int(State.range(0));
-    const QString File = RowFile(Dir, Rows);
+    const QString File = benchapp::SQLiteRowFile(Dir, Rows, "varchar(30)");
     TPromptScript Prompts;
     auto Form = std::make_unique<TForm1>();
     Form->resize(1000, 700);

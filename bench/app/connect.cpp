@@ -3,6 +3,7 @@
 //   screen; the rows fetched by then are counted (only the rows the grid shows are to be read);
 // - the drop-down of the table-name combo on a PostgreSQL schema of 5,000 tables (goal: under a
 //   second), read anew each time as after a change of database.
+#include "BenchApp.h"
 #include "BenchServer.h"
 #include "KMCtrl_Combos.h"
 #include "KMReport.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -22,35 +22,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// Everything the program keeps goes to a folder of its own.
-struct TBenchConfig {
-    QTemporaryDir Dir;
-    TBenchConfig()
-    {
-        qputenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
-    }
-};
-
-// A SQLite file with a table of Rows rows, made once.
-QString MillionRowFile(const QTemporaryDir& Dir, int Rows)
-{
-    const QString File = Dir.filePath(QStringLiteral("rows.db"));
-    TKMConnection C;
-    C.SetDBDrv(ddSQLite);
-    C.SetDatabase(File);
-    C.Open();
-    C.ExecSQL(QStringLiteral("create table t (id integer primary key, name text, amount numeric, day date)"));
-    C.StartTransaction();
-    C.ExecSQL(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                             "insert into t select i, 'row ' || i, i * 0.25, date('2000-01-01', '+' || (i % 9000) || ' days') "
-                             "from n")
-                  .arg(Rows));
-    C.Commit();
-    C.Close();
-    return File;
-}
 
 void Describe(TkmReportDataOptions* DO, TDbEngine DBE, TDBDrv Drv, const QString& Server, int Port,
               const QString& Database, const QString& User, const QString& Password, const QString& Sql)
@@ -73,10 +44,10 @@ void Describe(TkmReportDataOptions* DO, TDbEngine DBE, TDBDrv Drv, const QString
 
 void BM_OpenDSMillionRowsToFirstScreen(benchmark::State& State)
 {
-    TBenchConfig Config;
+    benchapp::TBenchConfig Config;
     QTemporaryDir Dir;
     const int Rows = 1000000;
-    const QString File = MillionRowFile(Dir, Rows);
+    const QString File = benchapp::SQLiteRowFile(Dir, Rows, "text");
     TPromptScript Prompts;
     auto Form = std::make_unique<TForm1>();
     Form->resize(1000, 700);
@@ -115,7 +86,7 @@ void BM_TableComboDropDown5000Tables(benchmark::State& State)
         }
         return;
     }
-    TBenchConfig Config;
+    benchapp::TBenchConfig Config;
     const QString Schema = QStringLiteral("km_bench_tables_%1").arg(QCoreApplication::applicationPid());
     auto Admin = benchserver::Connect(S);
     Admin->ExecSQL(QStringLiteral("create schema %1").arg(Schema));

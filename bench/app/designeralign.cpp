@@ -1,6 +1,8 @@
 // The designer window's Select All and Align Tops on a report of 2,000 labels spread over the
 // 13 bands: selecting everything, and aligning the tops of the selection as one undo step
 // (the undo step is taken back between iterations).
+#include "BenchApp.h"
+#include "BenchReport.h"
 #include "KMReport.h"
 #include "KMReport_TextObjects.h"
 #include "Prompt.h"
@@ -12,8 +14,6 @@
 #include "kmReportPrinter.h"
 
 #include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -21,44 +21,18 @@ namespace {
 
 constexpr int ObjectCount = 2000;
 
-struct TBenchConfig {
-    QTemporaryDir Dir;
-    TBenchConfig()
-    {
-        qputenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Dir.path());
-    }
-};
-
+// The labels stand 5 pixels below their band's top: aligning the tops moves them.
 void FillReport(TKMReport& R)
 {
-    for (int b = 0; b < ReportBandCount; ++b) {
-        R.Bands(b)->SetVisible(true);
-        R.Bands(b)->SetHeightPix(80);
-    }
-    for (int i = 0; i < ObjectCount; ++i) {
-        TKMBand* Band = R.Bands(i % ReportBandCount);
-        const int n = i / ReportBandCount;
-        auto* L = new TKMLabel(Band);
-        L->SetName(QStringLiteral("Label%1").arg(i + 1));
-        L->SetText(QStringLiteral("Text %1").arg(i));
-        L->SetLeftPix((n % 10) * 70);
-        L->SetTopPix(5 + (n / 10) * 5);
-        L->SetWidthPix(64);
-        L->SetHeightPix(5);
-    }
+    benchreport::TSpread How;
+    How.FirstTop = 5;
+    benchreport::SpreadLabels(R, ObjectCount, How);
 }
 
 void BM_DesignerSelectAllAndAlignTops(benchmark::State& State)
 {
-    TBenchConfig Config;
-    InstallPromptServices();
-    TPromptScript Script;
-    TKMReport Report;
-    MainReport = &Report;
-    DesignerHost = nullptr;
-    DesignerOpenCount = 1;
+    benchapp::TDesignerReport D;
+    TKMReport& Report = D.Report;
     FillReport(Report);
     {
         TRepFrm F;
@@ -75,19 +49,13 @@ void BM_DesignerSelectAllAndAlignTops(benchmark::State& State)
         Report.UnloadBuilder();
     }
     State.counters["objects"] = double(ObjectCount);
-    MainReport = nullptr;
 }
 BENCHMARK(BM_DesignerSelectAllAndAlignTops)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_DesignerSelectAll(benchmark::State& State)
 {
-    TBenchConfig Config;
-    InstallPromptServices();
-    TPromptScript Script;
-    TKMReport Report;
-    MainReport = &Report;
-    DesignerHost = nullptr;
-    DesignerOpenCount = 1;
+    benchapp::TDesignerReport D;
+    TKMReport& Report = D.Report;
     FillReport(Report);
     {
         TRepFrm F;
@@ -99,7 +67,6 @@ void BM_DesignerSelectAll(benchmark::State& State)
             State.ResumeTiming();
         }
     }
-    MainReport = nullptr;
 }
 BENCHMARK(BM_DesignerSelectAll)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -1,6 +1,7 @@
 // The designer window's Send to Back on 500 selected labels of one band of 1,000 (the order
 // change is one undo step that creates the band's objects anew), measured from the command to
 // its end (tree rebuilt, selection restored). The undo of the step is not measured.
+#include "BenchApp.h"
 #include "KMButton.h"
 #include "KMReport.h"
 #include "KMReport_TextObjects.h"
@@ -11,8 +12,6 @@
 #include "kmReportDesigner.h"
 
 #include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -20,16 +19,6 @@ namespace {
 
 constexpr int BandObjects = 1000;
 constexpr int Moved = 500;
-
-struct TBenchConfig {
-    QTemporaryDir Dir;
-    TBenchConfig()
-    {
-        qputenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Dir.path());
-    }
-};
 
 void FillBand(TKMReport& R)
 {
@@ -49,14 +38,9 @@ void FillBand(TKMReport& R)
 
 void BM_SendToBack500Objects(benchmark::State& State)
 {
-    TBenchConfig Config;
-    InstallPromptServices();
-    TPromptScript Script;
-    TKMReport Report;
+    benchapp::TDesignerReport D;
+    TKMReport& Report = D.Report;
     FillBand(Report);
-    MainReport = &Report;
-    DesignerHost = nullptr;
-    DesignerOpenCount = 1;
     TRepFrm F;
     F.show();
     QApplication::processEvents();
@@ -75,7 +59,6 @@ void BM_SendToBack500Objects(benchmark::State& State)
     }
     State.counters["objects"] = double(Moved);
     F.close();
-    MainReport = nullptr;
 }
 BENCHMARK(BM_SendToBack500Objects)->Unit(benchmark::kMillisecond)->Iterations(5);
 

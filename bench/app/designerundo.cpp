@@ -2,6 +2,8 @@
 // report's notification text names 1,000 commands, which the window parses and applies once),
 // and 1,000 single-object steps taken back and repeated one after the other. One of the labels
 // is selected, so its inspector row is re-read as in the program.
+#include "BenchApp.h"
+#include "BenchReport.h"
 #include "KMReport.h"
 #include "KMReport_TextObjects.h"
 #include "Prompt.h"
@@ -11,8 +13,6 @@
 #include "kmReportDesigner.h"
 
 #include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -20,42 +20,15 @@ namespace {
 
 constexpr int ObjectCount = 1000;
 
-struct TBenchConfig {
-    QTemporaryDir Dir;
-    TBenchConfig()
-    {
-        qputenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Dir.path());
-    }
-};
-
 // 1,000 labels spread over the 13 bands, the report in design mode under the window.
-struct TBenchDesigner {
-    TBenchConfig Config;
-    TPromptScript Script;
-    TKMReport Report;
+struct TBenchDesigner : benchapp::TDesignerReport {
     QList<TKMLabel*> Labels;
     std::unique_ptr<TRepFrm> Frm;
     TBenchDesigner()
     {
-        InstallPromptServices();
-        MainReport = &Report;
-        DesignerOpenCount = 1;
-        for (int b = 0; b < ReportBandCount; ++b) {
-            Report.Bands(b)->SetVisible(true);
-            Report.Bands(b)->SetHeightPix(80);
-        }
-        for (int i = 0; i < ObjectCount; ++i) {
-            const int n = i / ReportBandCount;
-            auto* L = new TKMLabel(Report.Bands(i % ReportBandCount));
-            L->SetName(QStringLiteral("Label%1").arg(i + 1));
-            L->SetLeftPix((n % 10) * 70);
-            L->SetTopPix((n / 10) * 5);
-            L->SetWidthPix(64);
-            L->SetHeightPix(5);
-            Labels.append(L);
-        }
+        benchreport::TSpread How;
+        How.Texts = false;
+        Labels = benchreport::SpreadLabels(Report, ObjectCount, How);
         Frm = std::make_unique<TRepFrm>();
         Frm->UpdatePageSize();
         Report.LoadBuilder();
@@ -64,7 +37,6 @@ struct TBenchDesigner {
     ~TBenchDesigner()
     {
         Frm.reset();
-        MainReport = nullptr;
     }
 };
 

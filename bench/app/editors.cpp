@@ -2,6 +2,7 @@
 // - SQL completion after FROM on a PostgreSQL schema of 5,000 tables: the first request reads
 //   the catalog, the second comes from the table cache (goal: under 50 ms);
 // - Replace All of 100,000 occurrences in a text of 5 MB in the SQL editor (goal: under 2 s).
+#include "BenchApp.h"
 #include "BenchServer.h"
 #include "FindReplace.h"
 #include "KMReport.h"
@@ -13,22 +14,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-struct TBenchConfig {
-    QTemporaryDir Dir;
-    TBenchConfig()
-    {
-        qputenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
-    }
-};
 
 void MakeTables(TKMConnection& Admin, const QString& Schema, const char* Statement)
 {
@@ -52,7 +43,7 @@ void BM_CompletionAfterFrom5000Tables(benchmark::State& State)
         return;
     }
     const bool FromCache = State.range(0) == 1;
-    TBenchConfig Config;
+    benchapp::TBenchConfig Config;
     const QString Schema = QStringLiteral("km_bench_compl_%1").arg(QCoreApplication::applicationPid());
     auto Admin = benchserver::Connect(S);
     Admin->ExecSQL(QStringLiteral("create schema %1").arg(Schema));

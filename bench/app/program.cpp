@@ -7,6 +7,7 @@
 // BM_CommandLinePrint/<pages>: the program run as "kestrimund /print /printername=<queue>
 //   /closewhendone <report>" on the CUPS queue KM_TEST_PRINTER, its peak memory (maximum resident
 //   set of the child) for 100 and 500 pages of the same report; the memory should stay flat.
+#include "BenchApp.h"
 #include "BenchReport.h"
 #include "app/BenchChild.h"
 #include "Prompt.h"
@@ -22,21 +23,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QSaveFile>
-#include <QSettings>
 #include <QTemporaryDir>
 
 
 namespace {
-
-// Everything the program keeps goes to a folder of its own.
-struct TBenchConfig {
-    QTemporaryDir Dir;
-    TBenchConfig()
-    {
-        qputenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
-    }
-};
 
 void FillLists(TDBConnectionInfoList& Databases, TkmReportRepositoryList& Repositories, const QString& Root)
 {
@@ -83,7 +73,7 @@ double ShowUntilPainted(const std::function<TWindow*()>& Make)
 
 void BM_StartToFirstPaint(benchmark::State& State)
 {
-    TBenchConfig Config;
+    benchapp::TBenchConfig Config;
     QTemporaryDir Folders;
     {
         TDBConnectionInfoList Databases;
@@ -179,7 +169,7 @@ void BM_CommandLinePrint(benchmark::State& State)
         State.SkipWithError("KM_TEST_PRINTER and CUPS_SERVER name no CUPS queue");
         return;
     }
-    TBenchConfig Config;
+    benchapp::TBenchConfig Config;
     QTemporaryDir Folder;
     const QString Template = PrintTemplate(Folder.path());
     const int Pages = int(State.range(0));

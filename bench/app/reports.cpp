@@ -2,17 +2,16 @@
 // report of its own and its option components taken over), and switching between two such
 // reports in the repository grid (each switch reads the other template and fills the tab).
 // The goal is under 300 ms for each.
+#include "BenchApp.h"
 #include "KMReport.h"
 #include "KMReport_TextObjects.h"
 #include "Prompt.h"
 #include "Unit1.h"
 #include "kmSQLSynEdit.h"
-#include "kmLang.h"
 #include "kmStringGrid.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QTabBar>
 #include <QTemporaryDir>
 
@@ -43,14 +42,7 @@ struct TReportsFolder {
 struct TWindow {
     TWindow()
     {
-        // The program folder of the build, for its language pack.
-        SetProgramFolder(QFileInfo(QStringLiteral(KM_PROGRAM_FILE)).path());
-        qint32 English = 0;
-        LoadLanguagePack(false, English);
-        Form = std::make_unique<TForm1>();
-        Form->resize(1000, 700);
-        Form->show();
-        QApplication::processEvents();
+        Form = benchapp::EnglishMainWindow();
         Form->SetDirectory(Folder.Dir.path());
         QApplication::processEvents();
         Form->Grid->SetRow(1);

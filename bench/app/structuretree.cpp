@@ -2,6 +2,8 @@
 // the 13 bands and shapes lying on the page): UpdateTree refilling the tree's nodes and the
 // inspector's object list, and the selection of one object on the surface through the designer
 // window (tree node, inspector rows, header and status caption).
+#include "BenchApp.h"
+#include "BenchReport.h"
 #include "Insp.h"
 #include "KMReport.h"
 #include "KMReport_Shapes.h"
@@ -16,8 +18,6 @@
 #include "kmStringGrid.h"
 
 #include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -27,33 +27,10 @@ namespace {
 constexpr int LabelCount = 1800;
 constexpr int ShapeCount = 200;
 
-struct TBenchConfig {
-    QTemporaryDir Dir;
-    TBenchConfig()
-    {
-        qputenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Dir.path());
-    }
-};
-
 void Fill(TKMReport& R)
 {
     R.Sizing(794, 1123);
-    for (int b = 0; b < ReportBandCount; ++b) {
-        R.Bands(b)->SetVisible(true);
-        R.Bands(b)->SetHeightPix(80);
-    }
-    for (int i = 0; i < LabelCount; ++i) {
-        auto* L = new TKMLabel(R.Bands(i % ReportBandCount));
-        const int n = i / ReportBandCount;
-        L->SetName(QStringLiteral("Label%1").arg(i + 1));
-        L->SetText(QStringLiteral("Text %1").arg(i));
-        L->SetLeftPix((n % 10) * 70);
-        L->SetTopPix((n / 10) * 5);
-        L->SetWidthPix(64);
-        L->SetHeightPix(5);
-    }
+    benchreport::SpreadLabels(R, LabelCount);
     for (int i = 0; i < ShapeCount; ++i) {
         auto* S = new TKMShape(&R);
         S->SetName(QStringLiteral("Shape%1").arg(i + 1));
@@ -64,16 +41,10 @@ void Fill(TKMReport& R)
     }
 }
 
-struct TDesigner {
-    TBenchConfig Config;
-    TPromptScript Script;
-    TKMReport Report;
+struct TDesigner : benchapp::TDesignerReport {
     std::unique_ptr<TRepFrm> F;
     TDesigner()
     {
-        InstallPromptServices();
-        MainReport = &Report;
-        DesignerOpenCount = 1;
         Fill(Report);
         F = std::make_unique<TRepFrm>();
         F->show();
@@ -83,7 +54,6 @@ struct TDesigner {
     {
         F->close();
         F.reset();
-        MainReport = nullptr;
     }
     bool Filled() const
     {

@@ -2,6 +2,7 @@
 // first paint of the whole view, the repaint of one drag-step strip (and how many objects it
 // drew), SelectAll, a mouse drag of 1,000 selected objects with its release (one undo step)
 // and the Undo of that step, and mouse drag steps with the repaint of what they invalidated.
+#include "BenchReport.h"
 #include "KMReport.h"
 #include "KMReport_TextObjects.h"
 #include "kmReportDesigner.h"
@@ -14,25 +15,14 @@ namespace {
 
 constexpr int ObjectCount = 2000;
 
-// 13 visible bands of 80 pixels; each band's labels fill rows of 10 labels, 6 pixels apart.
+// The labels spread over the 13 bands, without names, in design mode.
 void BuildLargeReport(TKMReport& R)
 {
     R.Sizing(794, 1123);
     R.ReportOptions()->SetEnableColumns(false);
-    for (int b = 0; b < ReportBandCount; ++b) {
-        R.Bands(b)->SetVisible(true);
-        R.Bands(b)->SetHeightPix(80);
-    }
-    for (int i = 0; i < ObjectCount; ++i) {
-        TKMBand* Band = R.Bands(i % ReportBandCount);
-        const int n = i / ReportBandCount;
-        auto* L = new TKMLabel(Band);
-        L->SetText(QStringLiteral("Text %1").arg(i));
-        L->SetLeftPix((n % 10) * 70);
-        L->SetTopPix((n / 10) * 5);
-        L->SetWidthPix(64);
-        L->SetHeightPix(5);
-    }
+    benchreport::TSpread How;
+    How.Names = false;
+    benchreport::SpreadLabels(R, ObjectCount, How);
     R.LoadBuilder();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../main/AppTestSupport.h"
+#include "DesignerFixture.h"
 #include "KMReport.h"
 #include "KMReport_Options.h"
 #include "KMReport_Printable.h"
@@ -26,14 +27,11 @@
 
 namespace {
 
-class DesignerAlign : public ::testing::Test {
+class DesignerAlign : public DesignerWindowFixture {
 protected:
     void SetUp() override
     {
-        apptest::EnterBuildProgramInEnglish();
-        MainReport = &Report;
-        DesignerHost = nullptr;
-        SetReportPrinter(nullptr);
+        DesignerWindowFixture::SetUp();
         UpdateDeviceMetrics();
         Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
         F = std::make_unique<TRepFrm>();
@@ -44,8 +42,7 @@ protected:
     void TearDown() override
     {
         F.reset();
-        MainReport = nullptr;
-        SetProgramFolder(QString());
+        DesignerWindowFixture::TearDown();
     }
     TKMPrintable* Object(const char* Name)
     {
@@ -74,8 +71,6 @@ protected:
         O->OwnReport()->EndUpdate();
     }
 
-    TKMReport Report;
-    TPromptScript Script;
     std::unique_ptr<TRepFrm> F;
 };
 

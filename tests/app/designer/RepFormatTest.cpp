@@ -5,11 +5,13 @@
 
 #include "KMButton.h"
 #include "KMCtrl_Combos.h"
+#include "KMReport_DataOptions.h"
 #include "KMReport_Options.h"
 #include "KMReport_Routines.h"
 #include "PopupPanel.h"
-#include "RepFormatFixture.h"
+#include "DesignerFixture.h"
 #include "TStatusBar.h"
+#include "kmDBDataSet.h"
 #include "kmGraphicUtils.h"
 #include "kmLang.h"
 #include "kmTestSupport.h"
@@ -405,69 +407,9 @@ TEST_F(Format, DroppedTemplateIsLoadedAfterTheSaveQuestion)
     EXPECT_NE(Report.GetAsText(), Before);
 }
 
-#include "AppIdentity.h"
-#include "KMReport_DataOptions.h"
-#include "Unit1.h"
-#include "kmDBDataSet.h"
-#include "kmHelp.h"
-
-#include <QTimer>
-
 namespace {
 
-// Acts on the designer window once it has finished showing (it runs modally).
-void WhenDesignerReady(std::function<void(TRepFrm*)> Act)
-{
-    auto* Timer = new QTimer(qApp);
-    Timer->setInterval(5);
-    QObject::connect(Timer, &QTimer::timeout, [Timer, Act, Ticks = 0]() mutable {
-        if (++Ticks > 4000) {
-            ADD_FAILURE() << "the designer never showed";
-            Timer->stop();
-            Timer->deleteLater();
-            return;
-        }
-        if (!RepFrm || !RepFrm->isVisible() || RepFrm->Loading)
-            return;
-        Timer->stop();
-        Timer->deleteLater();
-        Act(RepFrm);
-    });
-    Timer->start();
-}
-
-class FormatFromMainWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        apptest::EnterBuildProgramInEnglish();
-        DesignerOpenCount = 1;
-        TRepFrm::ResetPlacementCheck();
-        Form = new TForm1();
-        Form->resize(900, 600);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 20000));
-        qint32 Row = -1;
-        for (qint32 R = 1; R < Form->Grid->RowCount(); ++R)
-            if (Form->Grid->Cells(1, R).startsWith(QStringLiteral("invoices")))
-                Row = R;
-        ASSERT_GT(Row, 0);
-        Form->Grid->SetRow(Row);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return MainReport && MainReport->TemplateFileName().endsWith(QStringLiteral("invoices.dtt")); },
-            10000));
-    }
-    void TearDown() override
-    {
-        delete Form;
-        CloseAllHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetProgramFolder(QString());
-    }
-    apptest::TConfigDir FConfig;
-    TForm1* Form = nullptr;
-};
+using FormatFromMainWindow = DesignerFromMainWindow;
 
 bool DataSetOpen()
 {
@@ -480,7 +422,7 @@ bool DataSetOpen()
 TEST_F(FormatFromMainWindow, DataSetPanelOpensAndClosesTheDataSetAndADropAsksFirst)
 {
     bool Seen = false;
-    WhenDesignerReady([&](TRepFrm* F) {
+    WhenDesignerShown([&](TRepFrm* F) {
         Seen = true;
         TPromptScript Prompts;
         const QPoint P = F->StatusBar->PanelRect(4).center();

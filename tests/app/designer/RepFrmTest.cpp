@@ -6,6 +6,7 @@
 
 #include "../dialogs/DialogTestSupport.h"
 #include "../main/AppTestSupport.h"
+#include "DesignerFixture.h"
 #include "GetFile.h"
 #include "KMButton.h"
 #include "KMCtrl_Splitter.h"
@@ -52,37 +53,14 @@
 
 namespace {
 
-class DesignerWindow : public ::testing::Test {
+class DesignerWindow : public DesignerWindowFixture {
 protected:
-    void SetUp() override
-    {
-        apptest::EnterBuildProgramInEnglish();
-        MainReport = &Report;
-        DesignerHost = nullptr;
-        // Not the first opening: the first one opens a help page.
-        DesignerOpenCount = 1;
-        TRepFrm::ResetPlacementCheck();
-        SetReportPrinter(nullptr);
-    }
-    void TearDown() override
-    {
-        MainReport = nullptr;
-        SetReportPrinter(nullptr);
-        UpdateDeviceMetrics();
-        SetProgramFolder(QString());
-    }
     // Shows a window and lets it finish its show.
     static void Show(TRepFrm& F)
     {
         F.show();
         QCoreApplication::processEvents();
     }
-    QSettings Stored() const { return QSettings(FConfig.SettingsFile(), QSettings::IniFormat); }
-
-    apptest::TConfigDir FConfig;
-    kmtest::ScratchDir FDir;
-    TKMReport Report;
-    TPromptScript Script;
 };
 
 } // namespace
@@ -378,62 +356,6 @@ TEST_F(DesignerWindow, MinimumSizeStatusPanelsAndGridSettings)
     F.close();
 }
 
-namespace {
-
-// Acts on the designer window once it has finished showing (it runs modally).
-void WhenDesignerShown(std::function<void(TRepFrm*)> Act)
-{
-    auto* Timer = new QTimer(qApp);
-    Timer->setInterval(5);
-    QObject::connect(Timer, &QTimer::timeout, [Timer, Act, Ticks = 0]() mutable {
-        if (++Ticks > 4000) {
-            ADD_FAILURE() << "the designer never showed";
-            Timer->stop();
-            Timer->deleteLater();
-            return;
-        }
-        if (!RepFrm || !RepFrm->isVisible() || RepFrm->Loading)
-            return;
-        Timer->stop();
-        Timer->deleteLater();
-        Act(RepFrm);
-    });
-    Timer->start();
-}
-
-class DesignerFromMainWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        apptest::EnterBuildProgramInEnglish();
-        DesignerOpenCount = 1;
-        TRepFrm::ResetPlacementCheck();
-        Form = new TForm1();
-        Form->resize(900, 600);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 20000));
-        qint32 Row = -1;
-        for (qint32 R = 1; R < Form->Grid->RowCount(); ++R)
-            if (Form->Grid->Cells(1, R).startsWith(QStringLiteral("invoices")))
-                Row = R;
-        ASSERT_GT(Row, 0);
-        Form->Grid->SetRow(Row);
-        ASSERT_TRUE(QTest::qWaitFor([] { return MainReport && MainReport->TemplateFileName().endsWith(QStringLiteral("invoices.dtt")); }, 10000));
-    }
-    void TearDown() override
-    {
-        delete Form;
-        CloseAllHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetProgramFolder(QString());
-    }
-    apptest::TConfigDir FConfig;
-    TForm1* Form = nullptr;
-};
-
-} // namespace
-
 TEST_F(DesignerFromMainWindow, DesignTabOpensTheWindowModallyInDesignMode)
 {
     bool Seen = false;
@@ -483,14 +405,7 @@ TEST_F(DesignerFromMainWindow, IntegratedPreviewClosesTheDesignerAndTheMainWindo
     const QString Queue = qEnvironmentVariable("KM_TEST_PRINTER");
     KM_REQUIRE(!Queue.isEmpty() && !qEnvironmentVariable("CUPS_SERVER").isEmpty(),
                "KM_TEST_PRINTER and CUPS_SERVER name the test CUPS queue");
-    qint32 Row = -1;
-    for (qint32 R = 1; R < Form->Grid->RowCount(); ++R)
-        if (Form->Grid->Cells(1, R).startsWith(QStringLiteral("customer-list")))
-            Row = R;
-    ASSERT_GT(Row, 0);
-    Form->Grid->SetRow(Row);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] { return MainReport && MainReport->TemplateFileName().endsWith(QStringLiteral("customer-list.dtt")); }, 10000));
+    ASSERT_TRUE(PickExampleTemplate(*Form, "customer-list"));
     const QString Title = kmtest::UniqueName(QStringLiteral("designer preview"));
     MainReport->ReportOptions()->SetDocumentTitle(Title);
     MainReport->ReportOptions()->SetPrinterName(Queue);

@@ -4,6 +4,7 @@
 // pictures of the window (KM_SHOT_DARK: under a dark palette).
 #include <gtest/gtest.h>
 
+#include "DesignerFixture.h"
 #include "KMReport.h"
 #include "Rep.h"
 #include "TStatusBar.h"
@@ -18,38 +19,16 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPalette>
-#include <QStyleFactory>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
-
-namespace {
-
-void DarkPalette()
-{
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette P;
-    P.setColor(QPalette::Window, QColor(45, 45, 48));
-    P.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    P.setColor(QPalette::Base, QColor(30, 30, 30));
-    P.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
-    P.setColor(QPalette::Text, QColor(230, 230, 230));
-    P.setColor(QPalette::Button, QColor(55, 55, 58));
-    P.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    P.setColor(QPalette::Highlight, QColor(40, 90, 160));
-    P.setColor(QPalette::HighlightedText, Qt::white);
-    QApplication::setPalette(P);
-}
-
-} // namespace
 
 KM_CHILD_TEST(RepFrmXChild, ShowsOnInvoices)
 {
     SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
     LoadStartupValues(false);
     if (qEnvironmentVariableIsSet("KM_SHOT_DARK"))
-        DarkPalette();
+        apptest::UseDarkPalette();
     LanguageIndex = qEnvironmentVariableIntValue("KM_SHOT_LANG");
     DesignerOpenCount = 1;
     auto* Form = new TForm1();
@@ -62,13 +41,7 @@ KM_CHILD_TEST(RepFrmXChild, ShowsOnInvoices)
     LoadLanguagePack(false, Loaded);
     LanguageIndex = Lang;
     Form->ApplyLanguageTexts();
-    qint32 Row = -1;
-    for (qint32 R = 1; R < Form->Grid->RowCount(); ++R)
-        if (Form->Grid->Cells(1, R).startsWith(QStringLiteral("invoices")))
-            Row = R;
-    ASSERT_GT(Row, 0);
-    Form->Grid->SetRow(Row);
-    ASSERT_TRUE(QTest::qWaitFor([] { return MainReport && MainReport->TemplateFileName().endsWith(QStringLiteral("invoices.dtt")); }, 10000));
+    ASSERT_TRUE(PickExampleTemplate(*Form, "invoices"));
 
     bool Seen = false;
     auto* Timer = new QTimer(qApp);

@@ -324,11 +324,7 @@ TEST_F(DesignerReportCommands, SchemeOnAnEmptyReportLaysOutTheColumnsOfARealQuer
 
     TConnectionAttrs Attrs;
     Attrs.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
-    Attrs.SetParamValue(cprServer, S.host);
-    Attrs.SetParamValue(cprPort, QString::number(S.port));
-    Attrs.SetParamValue(cprDatabase, S.database);
-    Attrs.SetParamValue(cprUserName, S.user);
-    Attrs.SetParamValue(cprPassword, S.password);
+    apptest::SetServerParams(Attrs, S);
     Report.DataOptions()->SetConnectionAttrs(&Attrs);
     Report.DataOptions()->SetDatasetText(QStringLiteral("select customer_no, city from ") + Table);
     ASSERT_TRUE(Report.IsEmpty());

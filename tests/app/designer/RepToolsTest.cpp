@@ -18,6 +18,7 @@
 #include "KMReport_Printable.h"
 #include "KMReport_Shapes.h"
 #include "KMReport_TextObjects.h"
+#include "DesignerFixture.h"
 #include "InspEdit.h"
 #include "PropEdFrm.h"
 #include "Prompt.h"
@@ -51,33 +52,13 @@
 
 namespace {
 
-class DesignerTools : public ::testing::Test {
+class DesignerTools : public DesignerWindowFixture {
 protected:
-    void SetUp() override
-    {
-        apptest::EnterBuildProgramInEnglish();
-        MainReport = &Report;
-        DesignerHost = nullptr;
-        DesignerOpenCount = 1;
-        TRepFrm::ResetPlacementCheck();
-        SetReportPrinter(nullptr);
-    }
-    void TearDown() override
-    {
-        MainReport = nullptr;
-        SetReportPrinter(nullptr);
-        SetProgramFolder(QString());
-    }
     static void Show(TRepFrm& F)
     {
         F.resize(1200, 800);
         F.show();
         QCoreApplication::processEvents();
-    }
-    template <class T = TKMPrintable>
-    T* Obj(const char* Name)
-    {
-        return qobject_cast<T*>(Report.FindComponentByName(QLatin1String(Name)));
     }
     // The long part of the tree's hint: the caption of several objects.
     static QString SeveralText()
@@ -86,11 +67,6 @@ protected:
         const qsizetype Bar = T.indexOf(QLatin1Char('|'));
         return Bar < 0 ? T : T.mid(Bar + 1);
     }
-
-    apptest::TConfigDir FConfig;
-    kmtest::ScratchDir FDir;
-    TKMReport Report;
-    TPromptScript Script;
 };
 
 QRect ScreenRect(const QWidget* W) { return QRect(W->mapToGlobal(QPoint(0, 0)), W->size()); }
@@ -427,11 +403,7 @@ TEST_F(DesignerTools, DataFieldRowOnPostgres)
     TConnectionAttrs A;
     A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
     A.SetParamValue(cprName, kmtest::UniqueName(QStringLiteral("insp67")));
-    A.SetParamValue(cprServer, Info.host);
-    A.SetParamValue(cprPort, QString::number(Info.port));
-    A.SetParamValue(cprDatabase, Info.database);
-    A.SetParamValue(cprUserName, Info.user);
-    A.SetParamValue(cprPassword, Info.password);
+    apptest::SetServerParams(A, Info);
     DO->SetDataSourceType(rdstDB);
     DO->SetConnectionAttrs(&A);
     DO->SetDatasetType(rdstQuery);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KMReport_Options.h"
-#include "RepFormatFixture.h"
+#include "DesignerFixture.h"
 #include "kmPrinter.h"
 
 #include <QTreeWidgetItem>

@@ -244,11 +244,7 @@ TEST_F(FieldList, DatabaseFieldsAfterAsking)
     TConnectionAttrs A;
     A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
     A.SetParamValue(cprName, kmtest::UniqueName(QStringLiteral("Fields")));
-    A.SetParamValue(cprServer, S.host);
-    A.SetParamValue(cprPort, QString::number(S.port));
-    A.SetParamValue(cprDatabase, S.database);
-    A.SetParamValue(cprUserName, S.user);
-    A.SetParamValue(cprPassword, S.password);
+    apptest::SetServerParams(A, S);
     DO->SetDataSourceType(rdstDB);
     DO->SetConnectionAttrs(&A);
     DO->SetDatasetType(rdstQuery);

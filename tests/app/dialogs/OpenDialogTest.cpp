@@ -355,24 +355,7 @@ TEST_F(OpenDialog, NewSQLiteDatabaseReplacesSafely)
     SelectType(F, QStringLiteral("SQLite"));
     EXPECT_TRUE(F.CreateDbBtn->isEnabled());
     // A creation that cannot finish (a folder nobody may write into) leaves the old file.
-    struct TLock {
-        QString Folder;
-        bool Immutable = geteuid() == 0;
-        bool Lock()
-        {
-            if (!Immutable)
-                return chmod(Folder.toLocal8Bit().constData(), 0500) == 0;
-            return kmtest::RunProcess(QStringLiteral("chattr"), {QStringLiteral("+i"), Folder}).exitCode == 0;
-        }
-        void Unlock()
-        {
-            if (Immutable)
-                kmtest::RunProcess(QStringLiteral("chattr"), {QStringLiteral("-i"), Folder});
-            else
-                chmod(Folder.toLocal8Bit().constData(), 0700);
-        }
-        ~TLock() { Unlock(); }
-    } Lock{Folder};
+    apptest::TWriteLock Lock(Folder);
     const QByteArray Old = apptest::FileBytes(Db);
     if (Lock.Lock()) {
         EXPECT_FALSE(F.CreateDatabaseFile(Db, ddSQLite, QString()));

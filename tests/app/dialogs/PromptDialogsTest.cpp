@@ -3,6 +3,7 @@
 // new-version notice. Message boxes are answered by a script, so no test waits for a person.
 #include <gtest/gtest.h>
 
+#include "../main/AppTestSupport.h"
 #include "GetFile.h"
 #include "KMButton.h"
 #include "KMReport.h"
@@ -423,10 +424,7 @@ TEST_F(PromptDialogs, LoginAgainstTheServerUntilThePasswordIsRight)
     TConnectionAttrs A;
     A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
     A.SetParamValue(cprName, kmtest::UniqueName(QStringLiteral("Login")));
-    A.SetParamValue(cprServer, S.host);
-    A.SetParamValue(cprPort, QString::number(S.port));
-    A.SetParamValue(cprDatabase, S.database);
-    A.SetParamValue(cprUserName, S.user);
+    apptest::SetServerParams(A, S, false);
     A.SetModified(false);
 
     QStringList ErrorsShown;

@@ -2,17 +2,25 @@
 // What the program's tests share: the program run as a process with a settings folder of its own,
 // and the settings and workspace files of such a folder.
 #include "Prompt.h"
+#include "kmDBConnection.h"
 #include "kmLang.h"
 #include "kmTestSupport.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QColor>
 #include <QFile>
 #include <QProcess>
+#include <QPalette>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QStyleFactory>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace apptest {
 
@@ -61,6 +69,69 @@ inline void EnterBuildProgramInEnglish()
     LoadLanguagePack(false, English);
     LanguageIndex = 0;
 }
+
+// The pictures of the windows under a dark palette: the Fusion style with dark colours.
+inline void UseDarkPalette()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette P;
+    P.setColor(QPalette::Window, QColor(45, 45, 48));
+    P.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    P.setColor(QPalette::Base, QColor(30, 30, 30));
+    P.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
+    P.setColor(QPalette::Text, QColor(230, 230, 230));
+    P.setColor(QPalette::Button, QColor(55, 55, 58));
+    P.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    P.setColor(QPalette::Highlight, QColor(40, 90, 160));
+    P.setColor(QPalette::HighlightedText, Qt::white);
+    QApplication::setPalette(P);
+}
+
+// Points connection attributes, initialised for the server's engine and driver, at a test server:
+// its host and port (for the InterBase engine "host/port" in one value), database, user (when it
+// names one) and, WithPassword, password.
+inline void SetServerParams(TConnectionAttrs& A, const kmtest::ServerInfo& S, bool WithPassword = true)
+{
+    if (A.DBInterface() == dbtIB) {
+        A.SetParamValue(cprServer, S.host + QLatin1Char('/') + QString::number(S.port));
+    } else {
+        A.SetParamValue(cprServer, S.host);
+        A.SetParamValue(cprPort, QString::number(S.port));
+    }
+    A.SetParamValue(cprDatabase, S.database);
+    if (!S.user.isEmpty())
+        A.SetParamValue(cprUserName, S.user);
+    if (WithPassword)
+        A.SetParamValue(cprPassword, S.password);
+}
+
+// A folder nobody may write into while Lock holds (until Unlock or the end of the object):
+// without write permission, or for root (who writes anyway) with the immutable attribute.
+class TWriteLock {
+public:
+    explicit TWriteLock(const QString& Folder) : FFolder(Folder) {}
+    ~TWriteLock() { Unlock(); }
+    TWriteLock(const TWriteLock&) = delete;
+    TWriteLock& operator=(const TWriteLock&) = delete;
+    // False when the folder could not be locked here.
+    bool Lock()
+    {
+        if (!FImmutable)
+            return chmod(FFolder.toLocal8Bit().constData(), 0500) == 0;
+        return kmtest::RunProcess(QStringLiteral("chattr"), {QStringLiteral("+i"), FFolder}).exitCode == 0;
+    }
+    void Unlock()
+    {
+        if (FImmutable)
+            kmtest::RunProcess(QStringLiteral("chattr"), {QStringLiteral("-i"), FFolder});
+        else
+            chmod(FFolder.toLocal8Bit().constData(), 0700);
+    }
+
+private:
+    QString FFolder;
+    bool FImmutable = geteuid() == 0;
+};
 
 struct TRun {
     int ExitCode = -1;

@@ -93,15 +93,7 @@ protected:
         if (B.Drv == ddSQLite) {
             A.SetParamValue(cprDatabase, SQLiteFile);
         } else {
-            if (B.Engine == dbtIB) {
-                A.SetParamValue(cprServer, S.host + QLatin1Char('/') + QString::number(S.port));
-            } else {
-                A.SetParamValue(cprServer, S.host);
-                A.SetParamValue(cprPort, QString::number(S.port));
-            }
-            A.SetParamValue(cprDatabase, S.database);
-            A.SetParamValue(cprUserName, S.user);
-            A.SetParamValue(cprPassword, S.password);
+            apptest::SetServerParams(A, S);
         }
         QString ConnStr;
         qint32 Index = -1;

@@ -186,17 +186,7 @@ protected:
         if (B.Drv == ddSQLite) {
             A.SetParamValue(cprDatabase, apptest::ExampleDb());
         } else {
-            if (B.Engine == dbtIB) {
-                A.SetParamValue(cprServer, S.host + QLatin1Char('/') + QString::number(S.port));
-            } else {
-                A.SetParamValue(cprServer, S.host);
-                A.SetParamValue(cprPort, QString::number(S.port));
-            }
-            A.SetParamValue(cprDatabase, S.database);
-            if (!S.user.isEmpty())
-                A.SetParamValue(cprUserName, S.user);
-            if (!NoPassword)
-                A.SetParamValue(cprPassword, S.password);
+            apptest::SetServerParams(A, S, !NoPassword);
         }
         DO->SetDataSourceType(rdstDB);
         DO->SetConnectionAttrs(&A);

@@ -1,6 +1,7 @@
 // The main window on a real X server: started on the examples, as a user first sees it.
 #include <gtest/gtest.h>
 
+#include "AppTestSupport.h"
 #include "About.h"
 #include "Options.h"
 #include "listf.h"
@@ -21,8 +22,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPalette>
-#include <QStyleFactory>
 #include <QTest>
 
 namespace {
@@ -87,20 +86,8 @@ TEST(MainWindowX, StartsOnTheExamplesUnderXvfb)
 KM_CHILD_TEST(MainWindowXChild, Shots)
 {
     SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
-    if (qEnvironmentVariableIsSet("KM_SHOT_DARK")) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QPalette P;
-        P.setColor(QPalette::Window, QColor(45, 45, 48));
-        P.setColor(QPalette::WindowText, QColor(230, 230, 230));
-        P.setColor(QPalette::Base, QColor(30, 30, 30));
-        P.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
-        P.setColor(QPalette::Text, QColor(230, 230, 230));
-        P.setColor(QPalette::Button, QColor(55, 55, 58));
-        P.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-        P.setColor(QPalette::Highlight, QColor(40, 90, 160));
-        P.setColor(QPalette::HighlightedText, Qt::white);
-        QApplication::setPalette(P);
-    }
+    if (qEnvironmentVariableIsSet("KM_SHOT_DARK"))
+        apptest::UseDarkPalette();
     LanguageIndex = qEnvironmentVariableIntValue("KM_SHOT_LANG");
     {
         TSplashFrm Splash;

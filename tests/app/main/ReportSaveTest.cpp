@@ -377,11 +377,7 @@ TEST_F(ReportSave, ChangedConnectionOffersTheQueryTest)
     const kmtest::ServerInfo& Info = T.info();
     TConnectionAttrs* A = MainReport->DataOptions()->ConnectionAttrs();
     A->Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
-    A->SetParamValue(cprServer, Info.host);
-    A->SetParamValue(cprPort, QString::number(Info.port));
-    A->SetParamValue(cprDatabase, Info.database);
-    A->SetParamValue(cprUserName, Info.user);
-    A->SetParamValue(cprPassword, Info.password);
+    apptest::SetServerParams(*A, Info);
     MainReport->DataOptions()->SetDatasetText(S("select 1 as a\nfrom pg_class\nwhere no_such_column = 1"));
     MainReport->SetModified(true);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../dialogs/DialogTestSupport.h"
+#include "../preview/PreviewTestSupport.h"
 #include "AppTestSupport.h"
 #include "GetFile.h"
 #include "KMButton.h"
@@ -44,48 +45,29 @@ namespace {
 
 using namespace apptest;
 
-class RunReports : public ::testing::Test {
+// The printer list is read anew before and after each test.
+class RunReports : public TPreviewFixture {
 protected:
     void SetUp() override
     {
-        EnterBuildProgramInEnglish();
-        TPreviewFrm::PlacementChecked = false;
-        Settings.ShowReportWarnings = false;
-        Settings.IntegratedPreview = true;
-        Prompts = std::make_unique<TPromptScript>();
+        TPreviewFixture::SetUp();
         Printer().Refresh();
     }
     void TearDown() override
     {
         CmdPrint = false;
         CmdLineRun = false;
-        if (Form)
-            Form->ClosePreview();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete Form;
-        Form1 = nullptr;
-        CloseAllHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetProgramFolder(QString());
+        TPreviewFixture::TearDown();
         Printer().Refresh();
     }
     // The main window with a report file of a folder selected.
     void Open(const QString& File)
     {
-        if (!Form) {
-            Form = new TForm1();
-            Form1 = Form;
-            Form->resize(1000, 760);
-            Form->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
-        }
+        if (!Form)
+            OpenWindow();
         Form->SetDirectory(QFileInfo(File).absolutePath());
         EXPECT_TRUE(Form->SearchFile(QFileInfo(File).fileName())) << File.toStdString();
     }
-
-    TForm1* Form = nullptr;
-    TConfigDir FConfig;
-    std::unique_ptr<TPromptScript> Prompts;
 };
 
 // Counts the password dialogs that show and cancels each: a question where none is expected

@@ -639,25 +639,8 @@ TEST_F(ExportFromPreview, AFailedExportShowsTheCombinedMessageOnly)
         ASSERT_TRUE(F.open(QIODevice::WriteOnly));
         F.write("old contents");
     }
-    // A folder nobody may write into: without write permission, or for root (who writes
-    // anyway) with the immutable attribute, taken back at the end of the test.
-    struct TLock {
-        QString Folder;
-        bool Immutable = geteuid() == 0;
-        bool Lock()
-        {
-            if (!Immutable)
-                return chmod(Folder.toLocal8Bit().constData(), 0500) == 0;
-            return kmtest::RunProcess(QStringLiteral("chattr"), {QStringLiteral("+i"), Folder}).exitCode == 0;
-        }
-        ~TLock()
-        {
-            if (Immutable)
-                kmtest::RunProcess(QStringLiteral("chattr"), {QStringLiteral("-i"), Folder});
-            else
-                chmod(Folder.toLocal8Bit().constData(), 0700);
-        }
-    } Lock{Folder};
+    // A folder nobody may write into, taken back at the end of the test.
+    apptest::TWriteLock Lock(Folder);
     if (!Lock.Lock())
         GTEST_SKIP() << "the folder cannot be made read-only here";
     Export(P->NPDF, [&](TExpOptionsFrm& D) {

@@ -699,11 +699,7 @@ protected:
         Select("customer-list.dtt");
         TConnectionAttrs Attrs;
         Attrs.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
-        Attrs.SetParamValue(cprServer, S.host);
-        Attrs.SetParamValue(cprPort, QString::number(S.port));
-        Attrs.SetParamValue(cprDatabase, S.database);
-        Attrs.SetParamValue(cprUserName, S.user);
-        Attrs.SetParamValue(cprPassword, S.password);
+        apptest::SetServerParams(Attrs, S);
         TkmReportDataOptions* D = MainReport->DataOptions();
         D->SetConnectionAttrs(&Attrs);
         D->SetDatasetText(QStringLiteral(
