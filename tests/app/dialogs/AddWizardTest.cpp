@@ -219,6 +219,7 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     W.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
     ChooseExampleDb(W);
+    EXPECT_EQ(W.Memo->MaxUndo(), 64);
     W.Memo->SetText(QStringLiteral("select * from order_line_details where order_date >= :d1"));
     // Next from the editor does nothing: accelerators typed there never move on.
     W.Memo->setFocus();
@@ -670,8 +671,10 @@ TEST_F(WizardRun, RepositoryWizardOnAMariaDBTableChecksTheReportAndKeyFields)
     A.SetParamValue(cprPassword, S.password);
     W->SelectDB(&A);
     EXPECT_EQ(W->DSCombo->currentText(), MyName);
+    // The proposed name writes an unquoted table name in the case the program normally gives
+    // MySQL names (upper).
     CheckReportAndKeyFields(*W, QStringLiteral("SELECT * FROM ") + Table,
-                            MyName + QLatin1Char(' ') + Table + QStringLiteral(".ReportContent"));
+                            MyName + QLatin1Char(' ') + Table.toUpper() + QStringLiteral(".ReportContent"));
     // The closed wizard leaves no transaction open on the server: another session can drop the
     // table it read.
     W.reset();
