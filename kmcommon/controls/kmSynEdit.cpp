@@ -41,8 +41,9 @@ TkmSynEdit::~TkmSynEdit() = default;
 
 bool TkmSynEdit::event(QEvent* Event)
 {
-    if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride)
-        ApplyUndoLimit();  // a key may undo: the steps past the limit go first
+    if ((Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride) &&
+        IsUndoKey(*static_cast<QKeyEvent*>(Event)))
+        ApplyUndoLimit();  // the steps past the limit go before an undo
     if (Event->type() == QEvent::KeyPress) {
         const TTabKey Tab = TabKeyOf(*static_cast<QKeyEvent*>(Event));
         if (Tab == TTabKey::LeaveNext || Tab == TTabKey::LeavePrevious) {

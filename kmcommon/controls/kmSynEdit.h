@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+class QKeyEvent;
+
 // A place in the text: column Char and line Line, both from 1.
 struct TBufferCoord {
     qint32 Char = 0;
@@ -82,8 +84,10 @@ public:
     // are the editor's own (typing runs stay one step). Setting another limit clears the history.
     int MaxUndo() const { return FMaxUndo; }
     void SetMaxUndo(int Value);
-    // Drops the steps past the limit now (it otherwise happens as soon as control returns to
-    // the event loop, and before every key and undo).
+    // Drops the steps past the limit now. It happens before every undo (the Undo slot and
+    // keys), and once the history holds a quarter more steps than the limit (at least 16) as
+    // soon as control returns to the event loop, so that typing on does not rebuild the
+    // history at every new step.
     void ApplyUndoLimit();
 
     // Replacing the whole text clears the undo history, as in QScintilla.
@@ -113,6 +117,8 @@ private:
     void UndoSavePointReached();
     void ResetUndoRecord();
     void QueueUndoLimit();
+    // Whether the key runs the editor's Undo command.
+    bool IsUndoKey(const QKeyEvent& Key) const;
     // Whether the step's changes join each other the way the editor joins typed characters
     // (it may then go on growing with the next key).
     static bool IsTypingRun(const TUndoStep& Step);

@@ -1,12 +1,16 @@
 // The undo limit of the code editor. Scintilla keeps every step until memory runs out and has
 // no way to drop only the oldest ones, so the editor records the changes of its newest steps as
-// Scintilla reports them; once a new step goes past the limit it takes the text back to the
-// oldest state that is to stay reachable (with undo collection off), empties the history and
-// makes the kept steps again, each as one step. The text itself is the same afterwards.
+// Scintilla reports them. Before an undo that could reach past the limit (and now and then when
+// the history has grown well past it) the editor takes the text back to the oldest state that
+// is to stay reachable (with undo collection off), empties the history and makes the kept steps
+// again, each as one step. The text itself is the same afterwards.
 #include "kmSynEdit.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTimer>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <limits>
 
 namespace {
@@ -43,6 +47,16 @@ void TkmSynEdit::undo()
 {
     ApplyUndoLimit();
     QsciScintilla::undo();
+}
+
+bool TkmSynEdit::IsUndoKey(const QKeyEvent& Key) const
+{
+    if (FMaxUndo <= 0)
+        return false;
+    const int Modifiers =
+        int(Key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const QsciCommand* Command = standardCommands()->boundTo(Key.key() | Modifiers);
+    return Command && Command->command() == QsciCommand::Undo;
 }
 
 void TkmSynEdit::QueueUndoLimit()
@@ -95,7 +109,7 @@ void TkmSynEdit::UndoModified(int Position, int Type, const char* Text, int Leng
         ++FUndoDone;
     }
     FUndoSteps[size_t(FUndoDone - 1)].push_back({(Type & SC_MOD_INSERTTEXT) != 0, Position, QByteArray(Text, Length)});
-    if (qint64(FUndoSteps.size()) > FMaxUndo)
+    if (qint64(FUndoSteps.size()) > FMaxUndo + qMax(16, FMaxUndo / 4))
         QueueUndoLimit();
 }
 
@@ -137,28 +151,6 @@ void TkmSynEdit::ApplyUndoLimit()
     const auto* Chars = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
     const QByteArray Current(Chars ? Chars : "", Chars ? Len : 0);
 
-    // The text as it was before the kept steps, checked change by change against the record.
-    QByteArray Base = Current;
-    for (qint64 S = FUndoDone - 1; S >= Drop; --S) {
-        const TUndoStep& Step = FUndoSteps[size_t(S)];
-        for (auto Op = Step.rbegin(); Op != Step.rend(); ++Op) {
-            const bool Fits = Op->Pos >= 0 && Op->Pos <= Base.size() &&
-                              (!Op->Insert || Base.mid(Op->Pos, Op->Text.size()) == Op->Text);
-            if (!Fits) {
-                // The record does not match the text: keep the history as it is and start
-                // the record anew rather than risk the text.
-                FUndoSteps.clear();
-                FUndoDone = 0;
-                FUndoSave = NoSavedStep;
-                return;
-            }
-            if (Op->Insert)
-                Base.remove(Op->Pos, Op->Text.size());
-            else
-                Base.insert(Op->Pos, Op->Text);
-        }
-    }
-
     FUndoRebuilding = true;
     const bool WasReadOnly = SendScintilla(SCI_GETREADONLY) != 0;
     const qint64 Anchor = SendScintilla(SCI_GETANCHOR);
@@ -174,12 +166,44 @@ void TkmSynEdit::ApplyUndoLimit()
             SendScintilla(SCI_DELETERANGE, (unsigned long)Op.Pos, long(Op.Text.size()));
         }
     };
+    const auto Restore = [&] {
+        SendScintilla(SCI_SETSEL, (unsigned long)Anchor, long(Caret));
+        SendScintilla(SCI_SETFIRSTVISIBLELINE, (unsigned long)FirstLine);
+        SendScintilla(SCI_SETXOFFSET, (unsigned long)XOffset);
+        SendScintilla(SCI_SETREADONLY, (unsigned long)WasReadOnly);
+        FUndoRebuilding = false;
+    };
 
+    // The text back to the state before the kept steps, checked change by change against the
+    // record (outside the history).
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    std::vector<const TUndoOp*> Reverted;
     for (qint64 S = FUndoDone - 1; S >= Drop; --S) {
         const TUndoStep& Step = FUndoSteps[size_t(S)];
-        for (auto Op = Step.rbegin(); Op != Step.rend(); ++Op)
+        for (auto Op = Step.rbegin(); Op != Step.rend(); ++Op) {
+            const qint64 Size = SendScintilla(SCI_GETLENGTH);
+            bool Fits = Op->Pos >= 0 && Op->Pos <= Size;
+            if (Fits && Op->Insert) {
+                QByteArray Here(Op->Text.size() + 1, 0);
+                Fits = Op->Pos + Op->Text.size() <= Size &&
+                       SendScintilla(SCI_GETTEXTRANGE, long(Op->Pos), long(Op->Pos + Op->Text.size()), Here.data()) &&
+                       Here.left(Op->Text.size()) == Op->Text;
+            }
+            if (!Fits) {
+                // The record does not match the text: the text goes back to where it was, the
+                // history stays as it is and the record starts anew.
+                for (auto R = Reverted.rbegin(); R != Reverted.rend(); ++R)
+                    Apply(**R, true);
+                SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+                Restore();
+                FUndoSteps.clear();
+                FUndoDone = 0;
+                FUndoSave = NoSavedStep;
+                return;
+            }
             Apply(*Op, false);
+            Reverted.push_back(&*Op);
+        }
     }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_EMPTYUNDOBUFFER);  // this makes the oldest kept state the saved one
@@ -222,11 +246,7 @@ void TkmSynEdit::ApplyUndoLimit()
         SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
         SendScintilla(SCI_EMPTYUNDOBUFFER);
     }
-    SendScintilla(SCI_SETSEL, (unsigned long)Anchor, long(Caret));
-    SendScintilla(SCI_SETFIRSTVISIBLELINE, (unsigned long)FirstLine);
-    SendScintilla(SCI_SETXOFFSET, (unsigned long)XOffset);
-    SendScintilla(SCI_SETREADONLY, (unsigned long)WasReadOnly);
-    FUndoRebuilding = false;
+    Restore();
 
     if (!Same) {
         FUndoSteps.clear();

@@ -392,7 +392,12 @@ void RunEdit(TSQLEdit& Ed, const TEdit& E)
         Ed.BlockShift(true);
         break;
     case TEdit::Saved: Ed.setModified(false); break;
-    case TEdit::Idle: QCoreApplication::processEvents(); break;
+    case TEdit::Idle:
+        // Back in the event loop, and the steps past the limit dropped now (the editor waits
+        // for an undo or a longer history).
+        QCoreApplication::processEvents();
+        Ed.ApplyUndoLimit();
+        break;
     case TEdit::RawUndo: Ed.SendScintilla(Sci::SCI_UNDO); break;
     case TEdit::ReadOnly: Ed.setReadOnly(true); break;
     case TEdit::Writable: Ed.setReadOnly(false); break;
