@@ -577,4 +577,20 @@ TEST(SQLEditUndoLimit, SettingTheLimitAndReplacingTheText)
     for (int I = 0; I < 4; ++I)
         RunEdit(Ed, {TEdit::Type, I % 2 ? 0 : -2 + int(Ed.text().size()), QStringLiteral("%1").arg(I)});
     EXPECT_EQ(UndoTrail(Ed, 100).size(), 2U);
+
+    // A history changed behind the editor's back (emptied, a change made outside it): dropping
+    // steps never changes the text.
+    Ed.SetText(QStringLiteral("select 1 from t"));
+    RunEdit(Ed, {TEdit::Type, 0, "a"});
+    RunEdit(Ed, {TEdit::Type, 9, "b"});
+    Ed.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    Ed.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
+    Ed.SendScintilla(Sci::SCI_INSERTTEXT, 0UL, "zzz ");
+    Ed.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
+    RunEdit(Ed, {TEdit::Type, 14, "c"});
+    const QString Before = Ed.text();
+    Ed.ApplyUndoLimit();
+    EXPECT_EQ(Ed.text(), Before);
+    QTest::keyClick(&Ed, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Ed.text(), QStringLiteral("zzz aselect 1b from t"));
 }
