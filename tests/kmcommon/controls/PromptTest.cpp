@@ -1,7 +1,7 @@
 // The message box: caption and message from the text, the answers of every button and of Esc
 // and the close button, the layout rules (widths, gaps, wrapping, the text moved below the copy
 // button), the box fitting long, multi-line and Ukrainian texts (grabbed and probed), and the
-// copy button.
+// copy button; and Guarded, which shows a command's error in the box.
 #include "Prompt.h"
 
 #include "KMButton.h"

@@ -1,6 +1,7 @@
 // The SQL editor: its highlighting against the program's SQL tokenizer for every database kind
 // (also after edits and when styled piece by piece), the bracket pair on aqua, comment toggling,
-// the pre-filled statement start, the word before the caret, inserting and the first SQL word.
+// the pre-filled statement start, the word before the caret, inserting and the first SQL word;
+// the undo limit against an editor without one.
 #include "kmSQLSynEdit.h"
 
 #include "KMSQLParser.h"
