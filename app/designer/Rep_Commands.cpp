@@ -57,18 +57,6 @@ QString Text(qint32 Id) { return GetLangStr(Id); }
 
 qint32 TagOf(const QObject* O) { return O ? O->property("Tag").toInt() : 0; }
 
-// Runs a command started by the user; an error is shown in the program's message box.
-template <class F> void Guarded(F&& Command)
-{
-    try {
-        Command();
-    } catch (const Exception& E) {
-        ShowPrompt(E.Message(), MB_OK, MB_ICONERROR);
-    } catch (const std::exception& E) {
-        ShowPrompt(QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);
-    }
-}
-
 // The main window's activation handler around a dialog or a preview, run also on errors.
 struct TAppActive {
     TAppActive()

@@ -116,16 +116,6 @@ TkmSoftButton* MakeMoveButton(QWidget* Parent, const char* Name, const QString& 
     return B;
 }
 
-// Runs a handler; an error it raises is shown as an error box instead of leaving the event loop.
-void Guarded(const std::function<void()>& Handler)
-{
-    try {
-        Handler();
-    } catch (const std::exception& E) {
-        ShowPrompt(QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);
-    }
-}
-
 // The Windows character sets in the order of the character set box.
 constexpr qint32 CharsetCodes[19] = {0, 1, 2, 77, 128, 129, 130, 134, 136, 161, 162, 163, 177, 178, 186, 204, 222, 238, 255};
 
@@ -209,7 +199,10 @@ TAddWizardFrm::~TAddWizardFrm()
     GridSource->SetDataSet(nullptr);
     if (R)
         R->DataOptions()->SetDataset(nullptr);
-    if (DS) {
+    if (DS && WizardHost) {
+        // Through the main window, which ends the transaction the data set reads in.
+        WizardHost->FreeReportDataset(DS);
+    } else if (DS) {
         try {
             DS->Close();
         } catch (...) {
@@ -361,6 +354,7 @@ void TAddWizardFrm::FormCreate()
     Memo = Named(new TSQLEdit(DSPanel), "Memo");
     Memo->setToolTip(Lang(522, "Right-click for more commands"));
     Memo->setTabWidth(2);
+    Memo->SetMaxUndo(64);
     Memo->setMarginLineNumbers(0, true);
     Memo->setMarginWidth(0, QStringLiteral("0000"));
     Memo->setCaretLineVisible(true);

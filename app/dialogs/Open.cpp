@@ -53,17 +53,6 @@ namespace {
 constexpr int DesignWidth = 458, DesignHeight = 463, Margin = 8;
 const QString CrLf = QStringLiteral("\n");
 
-// Runs a handler; an error it raises is shown in an error box instead of leaving the dialog.
-template <class F>
-void Guarded(F&& Fn)
-{
-    try {
-        Fn();
-    } catch (const std::exception& E) {
-        ShowPrompt(QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);
-    }
-}
-
 // The twelve database types of the type list, in their order.
 const TDBDrv DbTypes[] = {ddAdvantageDB, ddDB2, ddFB, ddINFORMIX, ddIB, ddACCESS,
                           ddMYSQL, ddORA, ddPGSQL, ddSQLAnywhere, ddMSSQL, ddSQLite};

@@ -47,17 +47,6 @@ constexpr int ToolButtonSize = 38;
 constexpr int MaxNameLength = 128;
 const QString CrLf = QStringLiteral("\r\n");
 
-// Runs a command; an error it raises is shown in an error box instead of leaving the window.
-template <class F>
-void Guarded(F&& Fn)
-{
-    try {
-        Fn();
-    } catch (const std::exception& E) {
-        ShowPrompt(QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);
-    }
-}
-
 QString Text(int Id, const char* Default) { return GetLangStrDef(Id, QString::fromUtf8(Default)); }
 
 // The columns of the two lists.

@@ -760,6 +760,7 @@ public:
     // The report's data set. PrepareReportDataset builds it on the registered connection without
     // opening it (the previous one is freed first).
     bool PrepareReportDataset(TkmReportDataOptions* DataOptions, std::unique_ptr<TDataSet>& DataSet) override;
+    void FreeReportDataset(std::unique_ptr<TDataSet>& DataSet) override { FreeDataSet(DataSet); }
     // Opens the report's data source once to test it; on an SQL error shows it and gives its
     // position (ErrLine 0 when the message names none).
     bool ExecuteReportQuery(TkmReportDataOptions* DataOptions, qint32& ErrCol, qint32& ErrLine);

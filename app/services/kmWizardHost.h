@@ -27,6 +27,9 @@ public:
     // Builds (without opening) the data set of DataOptions on its registered connection, with
     // its macros replaced and its parameters filled; false when it could not be built.
     virtual bool PrepareReportDataset(TkmReportDataOptions* DataOptions, std::unique_ptr<TDataSet>& DataSet) = 0;
+    // Closes and frees such a data set, ending the transaction it reads in (a transaction left
+    // open would keep its locks on the server, blocking other sessions' changes to the tables).
+    virtual void FreeReportDataset(std::unique_ptr<TDataSet>& DataSet) = 0;
     // The tables of the registered database of that name; ErrorMsg tells why there are none.
     virtual void WizardTableList(const QString& DBName, QStringList& Tables, QString& ErrorMsg) = 0;
     // The interface, driver and user labels of a database description.

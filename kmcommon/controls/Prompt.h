@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+#include <QString>
+#include <exception>
 #include <functional>
 #include <variant>
 
@@ -71,6 +73,18 @@ extern QPointer<TPromptFrm> PromptFrm;
 // shows the help button.
 qint32 ShowPrompt(const QString& Text, qint32 Buttons = MB_OK, qint32 Icon = 0, qint32 CheckID = 0,
                   const QString& HelpTopic = QString());
+
+// Runs a command of a window; an error it raises is shown in an error box instead of leaving
+// the event loop.
+template <class F>
+void Guarded(F&& Command)
+{
+    try {
+        Command();
+    } catch (const std::exception& E) {
+        ShowPrompt(QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);
+    }
+}
 
 // The main window's application-wide event filter while its tool panel is open; ShowPrompt
 // removes it from the application.

@@ -30,12 +30,20 @@ TkmSynEdit::TkmSynEdit(QWidget* AOwner) : QsciScintilla(AOwner)
     setIndentationWidth(2);
     setFont(QFont(QStringLiteral("Courier New"), 10));
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { UpdateBracketHighlight(); });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int Position, int Type, const char* Text, int Length, int, int, int, int, int, int) {
+                UndoModified(Position, Type, Text, Length);
+            });
+    connect(this, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] { UndoSavePointReached(); });
 }
 
 TkmSynEdit::~TkmSynEdit() = default;
 
 bool TkmSynEdit::event(QEvent* Event)
 {
+    if ((Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride) &&
+        IsUndoKey(*static_cast<QKeyEvent*>(Event)))
+        ApplyUndoLimit();  // the steps past the limit go before an undo
     if (Event->type() == QEvent::KeyPress) {
         const TTabKey Tab = TabKeyOf(*static_cast<QKeyEvent*>(Event));
         if (Tab == TTabKey::LeaveNext || Tab == TTabKey::LeavePrevious) {

@@ -4,8 +4,12 @@
 // indenting a block; with the caret, selection and line helpers the program's windows use
 // (positions counted in characters, lines and columns from 1).
 #include <Qsci/qsciscintilla.h>
+#include <QByteArray>
 #include <QString>
 #include <functional>
+#include <vector>
+
+class QKeyEvent;
 
 // A place in the text: column Char and line Line, both from 1.
 struct TBufferCoord {
@@ -26,6 +30,7 @@ constexpr int ecBlockUnindent = 611;
 
 class TkmSynEdit : public QsciScintilla {
     Q_OBJECT
+    Q_PROPERTY(int MaxUndo READ MaxUndo WRITE SetMaxUndo)
 public:
     explicit TkmSynEdit(QWidget* AOwner = nullptr);
     ~TkmSynEdit() override;
@@ -74,6 +79,21 @@ public:
     qint64 BracketHighlightPos() const { return FBracePos; }
     qint64 BracketMatchPos() const { return FBraceMatch; }
 
+    // The most undo steps the editor keeps, 0 for no limit. Once a new step goes past the limit
+    // the oldest ones are dropped, so undo goes back exactly MaxUndo steps and no further; steps
+    // are the editor's own (typing runs stay one step). Setting another limit clears the history.
+    int MaxUndo() const { return FMaxUndo; }
+    void SetMaxUndo(int Value);
+    // Drops the steps past the limit now. It happens before every undo (the Undo slot and
+    // keys), and once the history holds a quarter more steps than the limit (at least 16) as
+    // soon as control returns to the event loop, so that typing on does not rebuild the
+    // history at every new step.
+    void ApplyUndoLimit();
+
+    // Replacing the whole text clears the undo history, as in QScintilla.
+    void setText(const QString& Text) override;
+    void undo() override;
+
     std::function<void(QObject* Sender, TSynStatusChanges Changes)> OnStatusChange;
 
 protected:
@@ -86,6 +106,34 @@ protected:
     qint32 CharsBefore(qint64 Pos) const;
 
 private:
+    // One change of the text as the undo history holds it: bytes inserted or removed at Pos.
+    struct TUndoOp {
+        bool Insert = false;
+        qint64 Pos = 0;
+        QByteArray Text;
+    };
+    using TUndoStep = std::vector<TUndoOp>;
+    void UndoModified(int Position, int Type, const char* Text, int Length);
+    void UndoSavePointReached();
+    void ResetUndoRecord();
+    void QueueUndoLimit();
+    // Whether the key runs the editor's Undo command.
+    bool IsUndoKey(const QKeyEvent& Key) const;
+    // Whether the step's changes join each other the way the editor joins typed characters
+    // (it may then go on growing with the next key).
+    static bool IsTypingRun(const TUndoStep& Step);
+
     qint64 FBracePos = -1;
     qint64 FBraceMatch = -1;
+    int FMaxUndo = 0;
+    // The newest undo steps the editor's history holds, oldest first (only while a limit is
+    // set): the first FUndoDone are done, the rest can be redone. FUndoDone is negative when the
+    // history was undone below the recorded steps (into steps made before the limit was set or
+    // the record was restarted). FUndoSave is the step count at the saved state, or
+    // NoSavedStep when that state cannot be reached.
+    std::vector<TUndoStep> FUndoSteps;
+    qint64 FUndoDone = 0;
+    qint64 FUndoSave = 0;
+    bool FUndoRebuilding = false;
+    bool FUndoLimitQueued = false;
 };

@@ -45,6 +45,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
+
 namespace {
 
 QStringList Items(const TCustomListBox* L) { return L->ItemTexts(); }
@@ -217,6 +219,7 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     W.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
     ChooseExampleDb(W);
+    EXPECT_EQ(W.Memo->MaxUndo(), 64);
     W.Memo->SetText(QStringLiteral("select * from order_line_details where order_date >= :d1"));
     // Next from the editor does nothing: accelerators typed there never move on.
     W.Memo->setFocus();
@@ -563,15 +566,12 @@ TEST_F(WizardRun, RepositoryWizardChecksFolderAndName)
     EXPECT_EQ(Back, Keys);
 }
 
-TEST_F(WizardRun, RepositoryWizardOnATableChecksTheReportAndKeyFields)
+// The Fields step of the repository wizard on a table with the integer key ID, the short text
+// Name and the report field ReportContent: key fields alone, a short text as the report field
+// (text 80) and the report field as a key field (text 92) are refused; then the name is proposed.
+void CheckReportAndKeyFields(TAddWizardFrm& W, const QString& Sql, const QString& ProposedName)
 {
-    TAddWizardFrm W(Form);
-    W.SetupRepositoryWizard();
-    W.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
-    W.BtnDatabase->setChecked(true);
-    ChooseExampleDb(W);
-    W.Memo->SetText(QStringLiteral("SELECT * FROM reports"));
+    W.Memo->SetText(Sql);
     W.NextBtn->setFocus();
     W.NextBtnClick();
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
@@ -609,9 +609,82 @@ TEST_F(WizardRun, RepositoryWizardOnATableChecksTheReportAndKeyFields)
     W.NextBtn->setFocus();
     W.NextBtnClick();
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgReposName);
-    EXPECT_EQ(W.EdtName->text(), DbName + QStringLiteral(" reports.ReportContent"));
+    EXPECT_EQ(W.EdtName->text(), ProposedName);
     W.BackBtnClick();
     EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+}
+
+TEST_F(WizardRun, RepositoryWizardOnATableChecksTheReportAndKeyFields)
+{
+    TAddWizardFrm W(Form);
+    W.SetupRepositoryWizard();
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    W.BtnDatabase->setChecked(true);
+    ChooseExampleDb(W);
+    CheckReportAndKeyFields(W, QStringLiteral("SELECT * FROM reports"), DbName + QStringLiteral(" reports.ReportContent"));
+}
+
+TEST_F(WizardRun, RepositoryWizardOnAMariaDBTableChecksTheReportAndKeyFields)
+{
+    kmtest::ServerConnection Srv(kmtest::Server::MariaDB);
+    KM_REQUIRE(Srv.configured(), "MariaDB server not configured");
+    ASSERT_TRUE(Srv.isOpen()) << Srv.error().toStdString();
+    const kmtest::ServerInfo S = Srv.info();
+    const QString Table = kmtest::UniqueName(QStringLiteral("w58_wizard_repo")).toLower();
+    // A lock the program keeps must fail this test, not hang it.
+    ASSERT_EQ(Srv.exec(QStringLiteral("set session lock_wait_timeout = 10")), QString());
+    ASSERT_EQ(Srv.exec(QStringLiteral("create table %1 (ID integer primary key, Name varchar(20), ReportContent longblob)")
+                           .arg(Table)),
+              QString());
+    struct TDrop {
+        kmtest::ServerConnection& C;
+        QString T;
+        ~TDrop() { C.exec(QStringLiteral("drop table if exists ") + T); }
+    } Drop{Srv, Table};
+    // The table as the server's own client sees it.
+    qputenv("MYSQL_PWD", S.password.toUtf8());
+    const kmtest::ProcessResult Cols = kmtest::RunProcess(
+        QStringLiteral("mariadb"),
+        {QStringLiteral("-h"), S.host, QStringLiteral("-P"), QString::number(S.port), QStringLiteral("-u"), S.user,
+         QStringLiteral("-N"), QStringLiteral("-B"), S.database, QStringLiteral("-e"),
+         QStringLiteral("select column_name, column_type from information_schema.columns where table_schema = database() "
+                        "and table_name = '%1' order by ordinal_position")
+             .arg(Table)});
+    ASSERT_EQ(Cols.exitCode, 0) << Cols.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(Cols.out).trimmed(),
+              QStringLiteral("ID\tint(11)\nName\tvarchar(20)\nReportContent\tlongblob"));
+
+    auto W = std::make_unique<TAddWizardFrm>(Form);
+    W->SetupRepositoryWizard();
+    W->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(W.get()));
+    W->BtnDatabase->setChecked(true);
+    TConnectionAttrs A;
+    A.Initialize(dbtFireDAC, ddMYSQL, dntUnknown);
+    const QString MyName = kmtest::UniqueName(QStringLiteral("w58 wizard mariadb"));
+    A.SetParamValue(cprName, MyName);
+    A.SetParamValue(cprServer, S.host);
+    A.SetParamValue(cprPort, QString::number(S.port));
+    A.SetParamValue(cprDatabase, S.database);
+    A.SetParamValue(cprUserName, S.user);
+    A.SetParamValue(cprPassword, S.password);
+    W->SelectDB(&A);
+    EXPECT_EQ(W->DSCombo->currentText(), MyName);
+    // The proposed name writes an unquoted table name in the case the program normally gives
+    // MySQL names (upper).
+    CheckReportAndKeyFields(*W, QStringLiteral("SELECT * FROM ") + Table,
+                            MyName + QLatin1Char(' ') + Table.toUpper() + QStringLiteral(".ReportContent"));
+    // The closed wizard leaves no transaction open on the server: another session can drop the
+    // table it read.
+    W.reset();
+    EXPECT_EQ(Srv.exec(QStringLiteral("drop table ") + Table), QString());
+    const kmtest::ProcessResult Left = kmtest::RunProcess(
+        QStringLiteral("mariadb"), {QStringLiteral("-h"), S.host, QStringLiteral("-P"), QString::number(S.port),
+                                    QStringLiteral("-u"), S.user, QStringLiteral("-N"), QStringLiteral("-B"), S.database,
+                                    QStringLiteral("-e"), QStringLiteral("show tables like '%1'").arg(Table)});
+    ASSERT_EQ(Left.exitCode, 0) << Left.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(Left.out).trimmed(), QString());
 }
 
 TEST_F(WizardRun, TheSizeIsKeptForTheNextOpening)

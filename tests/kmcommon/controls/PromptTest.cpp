@@ -1,17 +1,20 @@
 // The message box: caption and message from the text, the answers of every button and of Esc
 // and the close button, the layout rules (widths, gaps, wrapping, the text moved below the copy
 // button), the box fitting long, multi-line and Ukrainian texts (grabbed and probed), and the
-// copy button.
+// copy button; and Guarded, which shows a command's error in the box.
 #include "Prompt.h"
 
 #include "KMButton.h"
 #include "kmGdiText.h"
 #include "kmLabel.h"
+#include "kmException.h"
 #include "kmTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+
+#include <stdexcept>
 
 namespace {
 
@@ -236,4 +239,23 @@ TEST(PromptBox, UnansweredScriptedPromptCancels)
     EXPECT_EQ(ShowPrompt(QStringLiteral("Nobody answers"), MB_YESNO), IDCANCEL);
     EXPECT_EQ(Script.Shown().size(), 1);
     EXPECT_EQ(PromptFrm, nullptr);
+}
+
+// A command's error becomes an error box with its message (the program's errors and the
+// standard ones alike) instead of leaving the event loop; a command that succeeds shows none.
+TEST(PromptBox, GuardedShowsACommandsErrorInABox)
+{
+    TPromptScript Prompts;
+    Prompts.Answer(IDOK);
+    Prompts.Answer(IDOK);
+    bool Ran = false;
+    Guarded([] { throw Exception(QStringLiteral("KMR-10001: Straße missing")); });
+    Guarded([] { throw std::runtime_error("plain failure"); });
+    Guarded([&Ran] { Ran = true; });
+    EXPECT_TRUE(Ran);
+    ASSERT_EQ(Prompts.Shown().size(), 2);
+    EXPECT_EQ(Prompts.Shown()[0].Message, QStringLiteral("KMR-10001: Straße missing"));
+    EXPECT_EQ(Prompts.Shown()[0].Icon, MB_ICONERROR);
+    EXPECT_EQ(Prompts.Shown()[0].Buttons, MB_OK);
+    EXPECT_EQ(Prompts.Shown()[1].Message, QStringLiteral("plain failure"));
 }

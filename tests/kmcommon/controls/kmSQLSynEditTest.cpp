@@ -1,6 +1,7 @@
 // The SQL editor: its highlighting against the program's SQL tokenizer for every database kind
 // (also after edits and when styled piece by piece), the bracket pair on aqua, comment toggling,
-// the pre-filled statement start, the word before the caret, inserting and the first SQL word.
+// the pre-filled statement start, the word before the caret, inserting and the first SQL word;
+// the undo limit against an editor without one.
 #include "kmSQLSynEdit.h"
 
 #include "KMSQLParser.h"
@@ -10,6 +11,10 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <vector>
 
 namespace {
 
@@ -330,4 +335,263 @@ TEST(SQLEditCommands, WordsInsertingAndFirstWord)
     EXPECT_EQ(Ed.text(), QStringLiteral("  a\n  b\nc"));
     Ed.BlockShift(false);
     EXPECT_EQ(Ed.text(), QStringLiteral("a\nb\nc"));
+}
+
+namespace {
+
+// One edit of an undo script, done the way a person (or the program) does it.
+struct TEdit {
+    enum TKind { Type, Paste, Backspace, Indent, Saved, Idle, RawUndo, ReadOnly, Writable } Kind;
+    int At;        // caret (characters) before typing, Backspace and Paste (-1 leaves it), first line for Indent
+    QString Text;  // typed or pasted text
+    int Count;     // Backspace presses, selected characters replaced by Paste
+    TEdit(TKind AKind, int AAt = 0, const QString& AText = {}, int ACount = 0)
+        : Kind(AKind), At(AAt), Text(AText), Count(ACount)
+    {
+    }
+};
+
+// Keys typed one by one, each with its character as the key's text (QTest's own typing passes
+// only Latin-1 characters).
+void TypeText(TSQLEdit& Ed, const QString& Text)
+{
+    for (const QChar C : Text) {
+        if (C == QLatin1Char('\n')) {
+            QTest::keyClick(&Ed, Qt::Key_Return);
+            continue;
+        }
+        QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier, QString(C));
+        QApplication::sendEvent(&Ed, &Press);
+        QKeyEvent Release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(C));
+        QApplication::sendEvent(&Ed, &Release);
+    }
+}
+
+void RunEdit(TSQLEdit& Ed, const TEdit& E)
+{
+    switch (E.Kind) {
+    case TEdit::Type:
+        if (E.At >= 0)
+            Ed.SetSelStart(E.At);
+        TypeText(Ed, E.Text);
+        break;
+    case TEdit::Paste:
+        Ed.SetSelStart(E.At);
+        Ed.SetSelEnd(E.At + E.Count);
+        Ed.SetSelText(E.Text);
+        break;
+    case TEdit::Backspace:
+        if (E.At >= 0)
+            Ed.SetSelStart(E.At);
+        for (int I = 0; I < E.Count; ++I)
+            QTest::keyClick(&Ed, Qt::Key_Backspace);
+        break;
+    case TEdit::Indent:
+        Ed.SetCaretXY({1, E.At});
+        Ed.SendScintilla(Sci::SCI_LINEDOWNEXTEND);
+        Ed.SendScintilla(Sci::SCI_LINEDOWNEXTEND);
+        Ed.BlockShift(true);
+        break;
+    case TEdit::Saved: Ed.setModified(false); break;
+    case TEdit::Idle:
+        // Back in the event loop, and the steps past the limit dropped now (the editor waits
+        // for an undo or a longer history).
+        QCoreApplication::processEvents();
+        Ed.ApplyUndoLimit();
+        break;
+    case TEdit::RawUndo: Ed.SendScintilla(Sci::SCI_UNDO); break;
+    case TEdit::ReadOnly: Ed.setReadOnly(true); break;
+    case TEdit::Writable: Ed.setReadOnly(false); break;
+    }
+}
+
+struct TUndoState {
+    QString Text;
+    bool Modified;
+    bool operator==(const TUndoState&) const = default;
+};
+
+// The texts (and modified flags) Ctrl+Z steps through, newest first, at most Max steps.
+std::vector<TUndoState> UndoTrail(TSQLEdit& Ed, int Max)
+{
+    std::vector<TUndoState> Out;
+    for (int I = 0; I < Max && Ed.isUndoAvailable(); ++I) {
+        QTest::keyClick(&Ed, Qt::Key_Z, Qt::ControlModifier);
+        Out.push_back({Ed.text(), Ed.isModified()});
+    }
+    return Out;
+}
+
+std::vector<TUndoState> RedoTrail(TSQLEdit& Ed)
+{
+    std::vector<TUndoState> Out;
+    while (Ed.isRedoAvailable()) {
+        Ed.redo();
+        Out.push_back({Ed.text(), Ed.isModified()});
+    }
+    return Out;
+}
+
+// A script of Count edits of every kind, each one step of the editor: typing somewhere else,
+// replacing a selection, Backspace, indenting lines, text with characters of two to four UTF-8
+// bytes.
+std::vector<TEdit> DistinctEdits(int Count)
+{
+    std::vector<TEdit> Out;
+    for (int I = 0; I < Count; ++I) {
+        const int At = (I * 7) % 20;
+        switch (I % 5) {
+        case 0: Out.push_back({TEdit::Type, At, QStringLiteral("w%1 ").arg(I)}); break;
+        case 1: Out.push_back({TEdit::Paste, At, QStringLiteral("Grüße 𝄞%1").arg(I), 2}); break;
+        case 2: Out.push_back({TEdit::Backspace, At + 3, {}, 1}); break;
+        case 3: Out.push_back({TEdit::Indent, 1 + I % 3}); break;
+        default: Out.push_back({TEdit::Type, At, QStringLiteral("\nä€")}); break;
+        }
+        if (I % 3 == 0)
+            Out.push_back({TEdit::Idle});
+    }
+    return Out;
+}
+
+} // namespace
+
+// With a limit the editor keeps exactly the newest steps: the undo texts are those of an editor
+// without a limit, step for step (typing grouped as the editor groups it), the undo after them
+// does nothing, redo goes all the way back, and the text is never changed by dropping steps.
+TEST(SQLEditUndoLimit, KeepsTheNewestStepsExactly)
+{
+    const QString Start = QStringLiteral("select a, b\nfrom t\nwhere a = 1\norder by b\n");
+    // The state after each of 70 edits, each one step of its own, as an editor without a limit
+    // undoes them.
+    TSQLEdit Free;
+    Free.SetText(Start);
+    std::vector<QString> After{Start};
+    for (const TEdit& E : DistinctEdits(70)) {
+        RunEdit(Free, E);
+        if (E.Kind != TEdit::Idle)
+            After.push_back(Free.text());
+    }
+    ASSERT_EQ(After.size(), 71U);
+    const std::vector<TUndoState> All = UndoTrail(Free, 1000);
+    ASSERT_EQ(All.size(), 70U);
+    for (size_t I = 0; I < All.size(); ++I)
+        ASSERT_EQ(All[I].Text, After[69 - I]) << "undo " << I + 1;
+
+    TSQLEdit Ed;
+    Ed.SetMaxUndo(64);
+    Ed.SetText(Start);
+    for (const TEdit& E : DistinctEdits(70))
+        RunEdit(Ed, E);
+    ASSERT_EQ(Ed.text(), After[70]);
+    for (int K = 1; K <= 64; ++K) {
+        ASSERT_TRUE(Ed.isUndoAvailable()) << K;
+        QTest::keyClick(&Ed, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(Ed.text().toStdString(), After[size_t(70 - K)].toStdString()) << "undo " << K;
+    }
+    EXPECT_EQ(Ed.text(), After[6]);
+    EXPECT_FALSE(Ed.isUndoAvailable());
+    Ed.undo();
+    QTest::keyClick(&Ed, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Ed.text(), After[6]);
+    for (int K = 7; K <= 70; ++K) {
+        ASSERT_TRUE(Ed.isRedoAvailable()) << K;
+        Ed.redo();
+        ASSERT_EQ(Ed.text(), After[size_t(K)]) << "redo to " << K;
+    }
+    EXPECT_FALSE(Ed.isRedoAvailable());
+}
+
+// Scripts run on a limited editor and on one without a limit: the limited one's undo and redo
+// trails are the first steps of the other's, with the same modified flags.
+TEST(SQLEditUndoLimit, StepsMatchAnEditorWithoutALimit)
+{
+    struct TCase {
+        const char* Name;
+        int Limit;
+        std::vector<TEdit> Script;
+        int Undos = 0;  // the steps the limited editor can undo, when not Limit
+    };
+    const TCase Cases[] = {
+        {"typing goes on in the newest step after dropping", 3,
+         {{TEdit::Type, 0, "a"}, {TEdit::Type, 5, "b"}, {TEdit::Type, 9, "c"}, {TEdit::Type, 2, "de"},
+          {TEdit::Idle}, {TEdit::Type, -1, "fg"}, {TEdit::Idle}, {TEdit::Type, -1, "h"}}},
+        {"a pasted text stays a step of its own", 2,
+         {{TEdit::Type, 0, "a"}, {TEdit::Type, 6, "b"}, {TEdit::Paste, 3, "xyz", 0}, {TEdit::Idle},
+          {TEdit::Type, -1, "q"}, {TEdit::Idle}, {TEdit::Type, -1, "r"}}},
+        {"Backspace runs stay one step", 2,
+         {{TEdit::Type, 0, "a"}, {TEdit::Type, 8, "b"}, {TEdit::Backspace, 6, {}, 2}, {TEdit::Idle},
+          {TEdit::Backspace, 4, {}, 1}, {TEdit::Idle}, {TEdit::Backspace, -1, {}, 1}}},
+        {"the saved state inside the kept steps", 3,
+         {{TEdit::Type, 0, "a"}, {TEdit::Type, 5, "b"}, {TEdit::Saved}, {TEdit::Type, 9, "c"},
+          {TEdit::Type, 2, "d"}, {TEdit::Type, 7, "e"}, {TEdit::Idle}}},
+        {"undone by Scintilla before the steps were dropped", 3,
+         {{TEdit::Type, 0, "a"}, {TEdit::Type, 5, "b"}, {TEdit::Type, 9, "c"}, {TEdit::Type, 2, "d"},
+          {TEdit::RawUndo}, {TEdit::Idle}},
+         2},
+        {"undone, then new steps past the limit", 3,
+         {{TEdit::Type, 0, "a"}, {TEdit::Type, 5, "b"}, {TEdit::RawUndo}, {TEdit::RawUndo}, {TEdit::RawUndo},
+          {TEdit::Type, 9, "c"}, {TEdit::Type, 2, "d"}, {TEdit::Type, 7, "e"}, {TEdit::Type, 3, "f"}, {TEdit::Idle}}},
+        {"dropped while read-only", 2,
+         {{TEdit::Type, 0, "a"}, {TEdit::Type, 5, "b"}, {TEdit::Indent, 1}, {TEdit::ReadOnly}, {TEdit::Idle},
+          {TEdit::Writable}}},
+        {"one step", 1,
+         {{TEdit::Type, 0, "ab"}, {TEdit::Type, 5, "c"}, {TEdit::Idle}, {TEdit::Type, -1, "d"}}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TSQLEdit Ed, Free;
+        Ed.SetMaxUndo(C.Limit);
+        for (TSQLEdit* E : {&Ed, &Free}) {
+            E->SetText(QStringLiteral("select 1\nfrom t\nwhere x"));
+            for (const TEdit& Step : C.Script)
+                RunEdit(*E, Step);
+        }
+        ASSERT_EQ(Ed.text(), Free.text());
+        const QString Now = Ed.text();
+        const std::vector<TUndoState> Want = UndoTrail(Free, C.Undos ? C.Undos : C.Limit);
+        const std::vector<TUndoState> Got = UndoTrail(Ed, 1000);
+        ASSERT_EQ(Got.size(), Want.size());
+        for (size_t I = 0; I < Got.size(); ++I) {
+            EXPECT_EQ(Got[I].Text, Want[I].Text) << "undo " << I + 1;
+            EXPECT_EQ(Got[I].Modified, Want[I].Modified) << "undo " << I + 1;
+        }
+        const std::vector<TUndoState> Redone = RedoTrail(Ed);
+        ASSERT_GE(Redone.size(), Got.size());
+        ASSERT_FALSE(Got.empty());
+        EXPECT_EQ(Redone[Got.size() - 1].Text, Now);
+    }
+}
+
+// No limit by default; a new limit starts the history afresh; replacing the text clears it.
+TEST(SQLEditUndoLimit, SettingTheLimitAndReplacingTheText)
+{
+    TSQLEdit Ed;
+    EXPECT_EQ(Ed.MaxUndo(), 0);
+    Ed.SetText(QStringLiteral("x"));
+    for (int I = 0; I < 5; ++I)
+        RunEdit(Ed, {TEdit::Type, 0, QStringLiteral("%1").arg(I)});
+    Ed.SetMaxUndo(2);
+    EXPECT_FALSE(Ed.isUndoAvailable());
+    RunEdit(Ed, {TEdit::Type, 0, "a"});
+    Ed.SetText(QStringLiteral("fresh"));
+    EXPECT_FALSE(Ed.isUndoAvailable());
+    for (int I = 0; I < 4; ++I)
+        RunEdit(Ed, {TEdit::Type, I % 2 ? 0 : -2 + int(Ed.text().size()), QStringLiteral("%1").arg(I)});
+    EXPECT_EQ(UndoTrail(Ed, 100).size(), 2U);
+
+    // A history changed behind the editor's back (emptied, a change made outside it): dropping
+    // steps never changes the text.
+    Ed.SetText(QStringLiteral("select 1 from t"));
+    RunEdit(Ed, {TEdit::Type, 0, "a"});
+    RunEdit(Ed, {TEdit::Type, 9, "b"});
+    Ed.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    Ed.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
+    Ed.SendScintilla(Sci::SCI_INSERTTEXT, 0UL, "zzz ");
+    Ed.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
+    RunEdit(Ed, {TEdit::Type, 14, "c"});
+    const QString Before = Ed.text();
+    Ed.ApplyUndoLimit();
+    EXPECT_EQ(Ed.text(), Before);
+    QTest::keyClick(&Ed, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Ed.text(), QStringLiteral("zzz aselect 1b from t"));
 }
