@@ -13,6 +13,7 @@
 #include "kmGraphicUtils.h"
 #include "kmLang.h"
 #include "kmTestSupport.h"
+#include "MainWindowDesignerFixture.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -194,10 +195,11 @@ TEST_F(Format, SecondDropDownClickClosesAndAnotherPickerReplacesThePanel)
     EXPECT_FALSE(!Frm->PopupPanel->isHidden());
 }
 
-TEST_F(Format, PanelPlacementBelowAboveAndInsideTheWindow)
+// The panel's place needs a real screen: run under Xvfb at 1280 x 1024 by
+// FormatX.PanelPlacementUnderXvfb.
+KM_CHILD_TEST_F(Format, PanelPlacementBelowAboveAndInsideTheWindow)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs a real screen (Xvfb)";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QScreen* S = QGuiApplication::primaryScreen();
     ASSERT_NE(S, nullptr);
     const QRect Screen = S->geometry();
@@ -248,6 +250,16 @@ TEST_F(Format, PanelPlacementBelowAboveAndInsideTheWindow)
     if (ButtonInWindow.x() + 96 > Frm->width() - 2)
         EXPECT_EQ(P.left(), Frm->width() - 96 - 2);
     Frm->hide();
+}
+
+TEST(FormatX, PanelPlacementUnderXvfb)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    const kmtest::ProcessResult R =
+        kmtest::RunSelfUnderXvfb("Format", "PanelPlacementBelowAboveAndInsideTheWindow", "1280x1024x24");
+    ASSERT_TRUE(R.started);
+    EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+    EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
 }
 
 TEST_F(Format, FormatControlsFollowTheSelection)
@@ -415,59 +427,7 @@ TEST_F(Format, DroppedTemplateIsLoadedAfterTheSaveQuestion)
 
 namespace {
 
-// Acts on the designer window once it has finished showing (it runs modally).
-void WhenDesignerReady(std::function<void(TRepFrm*)> Act)
-{
-    auto* Timer = new QTimer(qApp);
-    Timer->setInterval(5);
-    QObject::connect(Timer, &QTimer::timeout, [Timer, Act, Ticks = 0]() mutable {
-        if (++Ticks > 4000) {
-            ADD_FAILURE() << "the designer never showed";
-            Timer->stop();
-            Timer->deleteLater();
-            return;
-        }
-        if (!RepFrm || !RepFrm->isVisible() || RepFrm->Loading)
-            return;
-        Timer->stop();
-        Timer->deleteLater();
-        Act(RepFrm);
-    });
-    Timer->start();
-}
-
-class FormatFromMainWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        apptest::EnterBuildProgramInEnglish();
-        DesignerOpenCount = 1;
-        TRepFrm::ResetPlacementCheck();
-        Form = new TForm1();
-        Form->resize(900, 600);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 20000));
-        qint32 Row = -1;
-        for (qint32 R = 1; R < Form->Grid->RowCount(); ++R)
-            if (Form->Grid->Cells(1, R).startsWith(QStringLiteral("invoices")))
-                Row = R;
-        ASSERT_GT(Row, 0);
-        Form->Grid->SetRow(Row);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return MainReport && MainReport->TemplateFileName().endsWith(QStringLiteral("invoices.dtt")); },
-            10000));
-    }
-    void TearDown() override
-    {
-        delete Form;
-        CloseAllHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetProgramFolder(QString());
-    }
-    apptest::TConfigDir FConfig;
-    TForm1* Form = nullptr;
-};
+using FormatFromMainWindow = DesignerFromMainWindow;
 
 bool DataSetOpen()
 {
@@ -480,7 +440,7 @@ bool DataSetOpen()
 TEST_F(FormatFromMainWindow, DataSetPanelOpensAndClosesTheDataSetAndADropAsksFirst)
 {
     bool Seen = false;
-    WhenDesignerReady([&](TRepFrm* F) {
+    WhenDesignerShown([&](TRepFrm* F) {
         Seen = true;
         TPromptScript Prompts;
         const QPoint P = F->StatusBar->PanelRect(4).center();
