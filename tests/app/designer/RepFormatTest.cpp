@@ -294,10 +294,12 @@ TEST_F(Format, FormatControlsFollowTheSelection)
     C->SetAlign(0);
     Frm->UpdateTextControls();
     EXPECT_TRUE(Frm->LeftBtn->Down());
-    // A label and a shape: nothing changes.
-    Frm->BoldBtn->SetDown(true);
-    Frm->FontCombo->setEnabled(false);
+    // A label and a shape: the selection disables the text format controls, and
+    // UpdateTextControls itself changes none of them.
     Select({"Label2", "Shape1"});
+    EXPECT_FALSE(Frm->FontCombo->isEnabled());
+    EXPECT_FALSE(Frm->BoldBtn->isEnabled());
+    Frm->BoldBtn->SetDown(true);
     Frm->UpdateTextControls();
     EXPECT_TRUE(Frm->BoldBtn->Down());
     EXPECT_FALSE(Frm->FontCombo->isEnabled());

@@ -457,9 +457,11 @@ TEST_F(DesignerTools, DataFieldRowOnPostgres)
     T->SetHeightPix(16);
     const auto SavedOpen = DesignerHostParts.OpenMainDataSet;
     int Opened = 0;
+    // The report's own way of opening its data set from the connection attributes.
     DesignerHostParts.OpenMainDataSet = [DO, &Opened] {
         ++Opened;
-        DO->ActivateDataset();
+        QString Error;
+        EXPECT_TRUE(DO->OpenDataset(Error)) << Error.toStdString();
     };
 
     // The columns as psql names them.
