@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
@@ -251,6 +252,7 @@ KM_CHILD_TEST_F(DesignerRealInput, KeysAndMenus)
         xdo::Key(QStringLiteral("ctrl+f"));
         TFindDlg* Find = Form->FindDlg;
         ASSERT_TRUE(QTest::qWaitFor([&] { return Find->isVisible() && Find->FindEdit->hasFocus(); }, 3000));
+        EXPECT_EQ(Find->parentWidget(), F);
         xdo::Type(QStringLiteral("Total"));
         EXPECT_EQ(Find->FindEdit->text(), QStringLiteral("Total"));
         xdo::Key(QStringLiteral("Return"));
@@ -279,12 +281,44 @@ KM_CHILD_TEST_F(DesignerRealInput, KeysAndMenus)
     });
     Form->DesignTabs->setCurrentIndex(3);
     EXPECT_TRUE(Seen);
+    EXPECT_EQ(Form->FindDlg->parentWidget(), Form);
+}
+
+// The main window's find dialog opened from the designer (which runs modally, so that a window
+// outside it takes no input) belongs to the designer while it shows, and comes back to the main
+// window, kept, when the designer closes.
+TEST_F(DesignerRealInput, FindDialogBelongsToTheModalDesignerWhileItShows)
+{
+    QPointer<TFindDlg> Find = Form->FindDlg;
+    bool Seen = false;
+    WhenDesignerShown([&](TRepFrm* F) {
+        Seen = true;
+        TCloseAtEnd Close{F};
+        EXPECT_EQ(QApplication::activeModalWidget(), F);
+        F->NFind->trigger();
+        EXPECT_TRUE(Find->isVisible());
+        EXPECT_EQ(Find->parentWidget(), F);
+        EXPECT_TRUE(Find->isWindow());
+        // Opened again: the same dialog, still the designer's.
+        F->NFind->trigger();
+        EXPECT_EQ(Find->parentWidget(), F);
+    });
+    Form->DesignTabs->setCurrentIndex(3);
+    EXPECT_TRUE(Seen);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(Find.isNull());
+    EXPECT_EQ(Find->parentWidget(), Form);
+    EXPECT_FALSE(Find->isVisible());
+    // From the main window it opens as its own again.
+    Form->ShowFindDialog();
+    EXPECT_EQ(Find->parentWidget(), Form);
+    Find->close();
 }
 
 // A file manager stand-in: a window that starts a drag of the files named in KM_DRAG_FILES (one
 // a line) when the mouse is pressed and moved on it, then ends. It says "ready" on its output when
 // it shows and "dragged" with the drop action when the drag has ended.
-KM_CHILD_TEST(DesignerRealInput, FileManagerStandIn)
+KM_CHILD_TEST(DesignerDragSource, FileManagerStandIn)
 {
     class TDragSource : public QWidget {
     public:
@@ -326,7 +360,7 @@ public:
     TFileManager(const QStringList& Files, QPoint Where)
     {
         QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        const auto [ChildName, ChildValue] = kmtest::ChildEnv("DesignerRealInput", "FileManagerStandIn");
+        const auto [ChildName, ChildValue] = kmtest::ChildEnv("DesignerDragSource", "FileManagerStandIn");
         Env.insert(ChildName, ChildValue);
         Env.insert(QStringLiteral("KM_DRAG_FILES"), Files.join(u'\n'));
         Env.insert(QStringLiteral("KM_DRAG_X"), QString::number(Where.x()));
