@@ -33,6 +33,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QWidget>
 #include <cstdio>
@@ -244,6 +245,35 @@ KM_CHILD_TEST_F(DesignerRealInput, KeysAndMenus)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !EditMenu->isVisible(); }, 3000));
         EXPECT_EQ(Label("Label4")->TopPix(), 30);
         EXPECT_EQ(Steps(), Before);
+
+        // Delete in the docked tree: the clicked node's object is deleted once (one step; the
+        // tree and the window both see the key); Ctrl+Shift+Z after Ctrl+Z deletes it again.
+        {
+            QTreeWidget* TreeView = F->Tree()->Tree;
+            QTreeWidgetItem* Node = F->Tree()->GetNodeFromObject(Obj("Label8"));
+            ASSERT_NE(Node, nullptr);
+            TreeView->scrollToItem(Node);
+            QTest::qWait(100);
+            const QRect NodeRect = TreeView->visualItemRect(Node);
+            ASSERT_FALSE(NodeRect.isEmpty());
+            xdo::Click(TreeView->viewport()->mapToGlobal(NodeRect.center()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return TreeView->hasFocus(); }, 3000));
+            ASSERT_EQ(SelectedText(F), "Label8");
+            const qsizetype BeforeDelete = Steps();
+            xdo::Key(QStringLiteral("Delete"));
+            EXPECT_EQ(Obj("Label8"), nullptr);
+            EXPECT_NE(Obj("Label9"), nullptr);
+            EXPECT_EQ(Steps(), BeforeDelete + 1);
+            ASSERT_TRUE(FocusSurface(F));
+            xdo::Key(QStringLiteral("ctrl+z"));
+            EXPECT_NE(Obj("Label8"), nullptr);
+            EXPECT_EQ(Steps(), BeforeDelete);
+            xdo::Key(QStringLiteral("ctrl+shift+z"));
+            EXPECT_EQ(Obj("Label8"), nullptr);
+            EXPECT_EQ(Steps(), BeforeDelete + 1);
+            xdo::Key(QStringLiteral("ctrl+z"));
+            ASSERT_NE(Obj("Label8"), nullptr);
+        }
 
         // Ctrl+F: the main window's find dialog takes typed text; Enter finds the labels holding
         // it in design order from the first object, then says it found no more (selection kept).
