@@ -13,7 +13,7 @@
 #include "MainWindowDesignerFixture.h"
 #include "Prompt.h"
 #include "RepTree.h"
-#include "XdoInput.h"
+#include "kmXdo.h"
 #include "kmLang.h"
 #include "kmMenu.h"
 #include "kmReportDesigner.h"

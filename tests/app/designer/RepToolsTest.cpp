@@ -38,7 +38,7 @@
 #include "kmReportPrinter.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
-#include "XdoInput.h"
+#include "kmXdo.h"
 
 #include <QApplication>
 #include <QDockWidget>

@@ -1,5 +1,5 @@
 #pragma once
-// Real input on an X server for the designer's tests: xdotool moves the pointer, presses the
+// Real input on an X server for the tests of windows: xdotool moves the pointer, presses the
 // buttons and types keys through the server (XTEST), so the program receives them as it would
 // from a user, focus rules, grabs and modality included.
 #include "kmTestSupport.h"
