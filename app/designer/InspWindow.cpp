@@ -270,13 +270,20 @@ bool TInspFrm::GridMouseDown(QPoint P)
 
 bool TInspFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == Grid->viewport() && Event->type() == QEvent::MouseButtonPress) {
+    // The in-place editor lies over the current row's value cell, glyph included: a press or a
+    // move on it counts where it is on the grid (a real click on the current row's glyph reaches
+    // the editor, not the grid).
+    QWidget* OverEditor = Grid->InplaceEditor();
+    const bool OverGrid = Watched == Grid->viewport() || (OverEditor && Watched == OverEditor);
+    if (OverGrid && (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseMove)) {
         auto* M = static_cast<QMouseEvent*>(Event);
-        if (M->button() == Qt::LeftButton && GridMouseDown(M->position().toPoint()))
+        const QPoint P = Watched == Grid->viewport() ? M->position().toPoint()
+                                                     : OverEditor->mapTo(Grid->viewport(), M->position().toPoint());
+        if (Event->type() == QEvent::MouseMove)
+            GridMouseMove(P);
+        else if (M->button() == Qt::LeftButton && GridMouseDown(P))
             return true;
     }
-    if (Watched == Grid->viewport() && Event->type() == QEvent::MouseMove)
-        GridMouseMove(static_cast<QMouseEvent*>(Event)->position().toPoint());
     if (Event->type() == QEvent::KeyRelease)
         FLastKey.Set(nullptr);
     if (Event->type() == QEvent::KeyPress) {

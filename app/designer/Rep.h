@@ -134,6 +134,9 @@ public:
     // The lines-and-filling controls and the text format controls from the selection.
     void UpdateLayout();
     void UpdateTextControls();
+    // The lines-and-filling controls, then the text format controls for a selection of text
+    // objects only (else the font boxes are cleared and the text format controls disabled).
+    void UpdateFormatControls();
     // The owner-drawn status panels 2 to 4 (columns, modified, data set); panel 1's position
     // text is set on the way.
     void StatusBarDrawPanel(TStatusBar* Bar, qint32 Panel, QPainter& Canvas, const QRect& Rect);

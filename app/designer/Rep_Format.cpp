@@ -178,6 +178,20 @@ void TRepFrm::UpdateLayout()
         B->SetDown(IsYesText(InspModel->GetCommonPropString(&Sel, Code)));
 }
 
+void TRepFrm::UpdateFormatControls()
+{
+    UpdateLayout();
+    if (OnlyTextObjects) {
+        UpdateTextControls();
+        return;
+    }
+    FontCombo->setCurrentIndex(-1);
+    FSizeCombo->setCurrentIndex(-1);
+    for (QWidget* W : std::initializer_list<QWidget*>{FontCombo, FSizeCombo, FColorBtn, BoldBtn, ItalicBtn, UnderlineBtn,
+                                                      RightBtn, CenterBtn, LeftBtn, BottomBtn, VCenterBtn, TopBtn})
+        W->setEnabled(false);
+}
+
 void TRepFrm::UpdateTextControls()
 {
     if (!InspModel)

@@ -314,6 +314,9 @@ void TRepFrm::UpdateSelection()
     OnlyTextObjects = InspModel->OnlyTextObjects;
     OnlyBandObjects = InspModel->OnlyBandObjects;
     OnlyShapeObjects = InspModel->OnlyShapeObjects;
+    // The format tool bars show the new selection's values (a style button then toggles from
+    // what the selection has).
+    UpdateFormatControls();
 
     // The selection caption: the bands node's name for all bands, else the tree's hint text.
     QString Caption;

@@ -183,17 +183,7 @@ void TRepFrm::UndoRedo(bool Redo)
     const int Position = Parent ? Parent->indexOfChild(Node) : T->Tree->indexOfTopLevelItem(Node);
     if (Position <= 0)
         return;
-    UpdateLayout();
-    if (OnlyTextObjects) {
-        UpdateTextControls();
-    } else {
-        FontCombo->setCurrentIndex(-1);
-        FSizeCombo->setCurrentIndex(-1);
-        for (QWidget* W : std::initializer_list<QWidget*>{FontCombo, FSizeCombo, FColorBtn, BoldBtn, ItalicBtn,
-                                                          UnderlineBtn, RightBtn, CenterBtn, LeftBtn, BottomBtn,
-                                                          VCenterBtn, TopBtn})
-            W->setEnabled(false);
-    }
+    UpdateFormatControls();
     UpdateControlState();
     if (InspModel && I)
         for (qint32 R = 0; R < I->Grid->RowCount(); ++R)

@@ -14,7 +14,10 @@
 #include "kmStringGrid.h"
 #include "repview.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGroupBox>
+#include <QPointer>
 #include <QTabBar>
 
 namespace {
@@ -71,6 +74,47 @@ bool FindInEditor(TkmSynEdit* M, const QString& Find, const TFindOptions& O)
     if (HadSelection)
         M->setSelection(L1, I1, L2, I2);
     return false;
+}
+
+// Gives a dialog back to its home window when the window it was lent to hides (closes, or is
+// deleted, which hides it first), so that it is never deleted with that window.
+class TReturnOnHide : public QObject {
+public:
+    TReturnOnHide(QWidget* Borrower, QWidget* Dialog, QWidget* Home)
+        : QObject(Borrower), FDialog(Dialog), FHome(Home)
+    {
+        Borrower->installEventFilter(this);
+    }
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == parent() && Event->type() == QEvent::Hide) {
+            if (FDialog && FHome && FDialog->parentWidget() == Watched) {
+                FDialog->hide();
+                FDialog->setParent(FHome, FDialog->windowFlags());
+            }
+            Watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> FDialog;
+    QPointer<QWidget> FHome;
+};
+
+// A window outside the modal window that shows (the designer runs modally) receives no input:
+// while one shows, the dialog belongs to it, and it comes back to Home when that window hides.
+void LendToModalWindow(QWidget* Dialog, QWidget* Home)
+{
+    QWidget* Modal = QApplication::activeModalWidget();
+    QWidget* Owner = Modal && Modal != Dialog && Modal != Home ? Modal : Home;
+    if (Dialog->parentWidget() == Owner)
+        return;
+    Dialog->hide();
+    Dialog->setParent(Owner, Dialog->windowFlags());
+    if (Owner != Home)
+        new TReturnOnHide(Owner, Dialog, Home);
 }
 
 } // namespace
@@ -145,6 +189,7 @@ void TForm1::FindDlgFind(TFindDlg* Sender)
 void TForm1::ShowFindDialog()
 {
     ReplaceDlg->close();
+    LendToModalWindow(FindDlg, this);
     FindDlg->DirectionGrp->setEnabled(true);
     FindDlg->Execute();
 }

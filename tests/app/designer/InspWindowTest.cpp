@@ -224,6 +224,22 @@ TEST_F(InspectorWindow, CheckGlyphFlipsOnceAndFollowsTheBandRules)
     Report.Undo();
     EXPECT_TRUE(Obj("Label1")->Visible());
 
+    // The current row's in-place editor lies over its glyph: a real click there reaches the
+    // editor, and flips the value once as well.
+    Select(Obj("Label1"));
+    Insp->Grid->SetRow(Row(141));
+    Insp->Grid->ShowEditor();
+    QWidget* E = Insp->Grid->InplaceEditor();
+    ASSERT_TRUE(E && E->isVisible());
+    const QPoint OnEditor = E->mapFrom(V, GlyphCentre(141));
+    ASSERT_TRUE(E->rect().contains(OnEditor));
+    const qsizetype BeforeEditor = Steps();
+    QTest::mouseClick(E, Qt::LeftButton, {}, OnEditor);
+    EXPECT_FALSE(Obj("Label1")->Visible());
+    EXPECT_EQ(Steps(), BeforeEditor + 1);
+    Report.Undo();
+    EXPECT_TRUE(Obj("Label1")->Visible());
+
     // Row 52 of the data band is read-only there and does not flip; of the page header it does.
     SelectBand(biData);
     const bool DataFirst = Report.Bands(biData)->OnFirstPage();

@@ -196,10 +196,11 @@ TEST_F(Format, SecondDropDownClickClosesAndAnotherPickerReplacesThePanel)
     EXPECT_FALSE(!Frm->PopupPanel->isHidden());
 }
 
-TEST_F(Format, PanelPlacementBelowAboveAndInsideTheWindow)
+// The panel's place needs a real screen: run under Xvfb at 1280 x 1024 by
+// FormatX.PanelPlacementUnderXvfb.
+KM_CHILD_TEST_F(Format, PanelPlacementBelowAboveAndInsideTheWindow)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs a real screen (Xvfb)";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QScreen* S = QGuiApplication::primaryScreen();
     ASSERT_NE(S, nullptr);
     const QRect Screen = S->geometry();
@@ -252,6 +253,16 @@ TEST_F(Format, PanelPlacementBelowAboveAndInsideTheWindow)
     Frm->hide();
 }
 
+TEST(FormatX, PanelPlacementUnderXvfb)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    const kmtest::ProcessResult R =
+        kmtest::RunSelfUnderXvfb("Format", "PanelPlacementBelowAboveAndInsideTheWindow", "1280x1024x24");
+    ASSERT_TRUE(R.started);
+    EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+    EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
+}
+
 TEST_F(Format, FormatControlsFollowTheSelection)
 {
     Open();
@@ -284,10 +295,12 @@ TEST_F(Format, FormatControlsFollowTheSelection)
     C->SetAlign(0);
     Frm->UpdateTextControls();
     EXPECT_TRUE(Frm->LeftBtn->Down());
-    // A label and a shape: nothing changes.
-    Frm->BoldBtn->SetDown(true);
-    Frm->FontCombo->setEnabled(false);
+    // A label and a shape: the selection disables the text format controls, and
+    // UpdateTextControls itself changes none of them.
     Select({"Label2", "Shape1"});
+    EXPECT_FALSE(Frm->FontCombo->isEnabled());
+    EXPECT_FALSE(Frm->BoldBtn->isEnabled());
+    Frm->BoldBtn->SetDown(true);
     Frm->UpdateTextControls();
     EXPECT_TRUE(Frm->BoldBtn->Down());
     EXPECT_FALSE(Frm->FontCombo->isEnabled());

@@ -458,7 +458,11 @@ TEST_F(DesignerReportCommands, WheelScrollsTheSurfaceUnlessAFontBoxIsWorkedWith)
                       Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(Over, &E);
     };
-    // The font name box has the focus: the wheel changes nothing on the surface.
+    // The font name box has the focus (a label selected enables it): the wheel changes nothing
+    // on the surface.
+    F->ReportDesignerBox->SelectReportObject(qobject_cast<TKMPrintable*>(Report.FindComponentByName(QStringLiteral("Label2"))), false);
+    F->UpdateSelection();
+    ASSERT_TRUE(F->FontCombo->isEnabled());
     F->FontCombo->setFocus();
     QCoreApplication::processEvents();
     Bar->setValue(0);

@@ -39,12 +39,14 @@
 #include "kmReportPrinter.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
+#include "kmXdo.h"
 
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -69,7 +71,7 @@ protected:
     }
 };
 
-QRect ScreenRect(const QWidget* W) { return QRect(W->mapToGlobal(QPoint(0, 0)), W->size()); }
+using xdo::ScreenRect;
 
 } // namespace
 
@@ -392,22 +394,32 @@ TEST_F(DesignerTools, PictureRowOpensThePictureEditor)
     F.close();
 }
 
-// The data field row of a data text on a report over the PostgreSQL server: a drop-down whose
-// list asks before the data set opens and then names the query's columns (as the server's own
-// client names them, upper-cased); the picked name reaches the object and the saved template.
+// The data field row of a data text on a report over a table of the PostgreSQL server: a
+// drop-down whose list asks before the data set opens; No leaves the list empty, Yes opens the data
+// set and lists the table's columns (as the server's own client names them, upper-cased); the
+// picked name reaches the object and the saved template.
 TEST_F(DesignerTools, DataFieldRowOnPostgres)
 {
     KM_OPEN_SERVER(Srv, kmtest::Server::PostgreSQL);
     const kmtest::ServerInfo Info = Srv.info();
+    const QString Table = kmtest::UniqueName(QStringLiteral("wx_fields"));
+    ASSERT_EQ(Srv.exec(QStringLiteral("create table %1 (order_no integer, Customer_Name varchar(40), due date)").arg(Table)),
+              QString());
+    struct TDrop {
+        kmtest::ServerConnection& S;
+        QString T;
+        ~TDrop() { S.exec(QStringLiteral("drop table if exists ") + T); }
+    } Drop{Srv, Table};
+    ASSERT_EQ(Srv.exec(QStringLiteral("insert into %1 values (7, 'Ada', '2026-12-01')").arg(Table)), QString());
     TkmReportDataOptions* DO = Report.DataOptions();
     TConnectionAttrs A;
     A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
-    A.SetParamValue(cprName, kmtest::UniqueName(QStringLiteral("insp67")));
+    A.SetParamValue(cprName, kmtest::UniqueName(QStringLiteral("wx_conn")));
     apptest::SetServerParams(A, Info);
     DO->SetDataSourceType(rdstDB);
     DO->SetConnectionAttrs(&A);
     DO->SetDatasetType(rdstQuery);
-    const QString Sql = QStringLiteral("select 7 as insp67_no, 'x' as Customer_Name");
+    const QString Sql = QStringLiteral("select * from ") + Table;
     DO->SetDatasetText(Sql);
     auto* T = new TKMDBText(Report.Bands(biData));
     T->SetName(QStringLiteral("Field1"));
@@ -416,18 +428,29 @@ TEST_F(DesignerTools, DataFieldRowOnPostgres)
     T->SetWidthPix(60);
     T->SetHeightPix(16);
     const auto SavedOpen = DesignerHostParts.OpenMainDataSet;
-    DesignerHostParts.OpenMainDataSet = [DO] { DO->ActivateDataset(); };
+    int Opened = 0;
+    // The report's own way of opening its data set from the connection attributes.
+    DesignerHostParts.OpenMainDataSet = [DO, &Opened] {
+        ++Opened;
+        QString Error;
+        EXPECT_TRUE(DO->OpenDataset(Error)) << Error.toStdString();
+    };
 
-    qputenv("PGPASSWORD", Info.password.toUtf8());
-    const kmtest::ProcessResult Psql = kmtest::RunProcess(
-        QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-F"), QStringLiteral(","),
-                                 QStringLiteral("-h"), Info.host, QStringLiteral("-p"), QString::number(Info.port),
-                                 QStringLiteral("-U"), Info.user, QStringLiteral("-d"), Info.database,
-                                 QStringLiteral("-c"), Sql});
-    ASSERT_EQ(Psql.exitCode, 0) << Psql.err.toStdString();
+    // The columns as psql names them.
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("PGPASSWORD"), Info.password);
+    QProcess Psql;
+    Psql.setProcessEnvironment(Env);
+    Psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-F"), QStringLiteral(","),
+                                        QStringLiteral("-h"), Info.host, QStringLiteral("-p"), QString::number(Info.port),
+                                        QStringLiteral("-U"), Info.user, QStringLiteral("-d"), Info.database,
+                                        QStringLiteral("-c"), Sql + QStringLiteral(" limit 0")});
+    ASSERT_TRUE(Psql.waitForFinished(30000));
+    ASSERT_EQ(Psql.exitCode(), 0) << Psql.readAllStandardError().toStdString();
     QStringList Columns;
-    for (const QString& C : QString::fromUtf8(Psql.out).split(u'\n').first().split(u','))
+    for (const QString& C : QString::fromUtf8(Psql.readAllStandardOutput()).split(u'\n').first().split(u','))
         Columns << C.toUpper();
+    ASSERT_EQ(Columns, (QStringList{QStringLiteral("ORDER_NO"), QStringLiteral("CUSTOMER_NAME"), QStringLiteral("DUE")}));
 
     {
         TRepFrm F;
@@ -439,18 +462,30 @@ TEST_F(DesignerTools, DataFieldRowOnPostgres)
         TInplaceButtonStyle Style = ibNone;
         I->Grid->OnGetEditButtonStyle(I->Grid, 1, Row, Style);
         EXPECT_EQ(Style, ibAuto);
-        // Asked before the data set opens; No leaves the list empty.
+        // Asked before the data set opens; No leaves the list empty and the data set closed.
         QStringList List;
         Script.Answer(IDNO);
         I->Grid->OnGetPicklist(I->Grid, 1, Row, List);
         ASSERT_EQ(Script.Shown().size(), 1);
         EXPECT_EQ(Script.Shown().first().Message, GetLangStr(175));
         EXPECT_TRUE(List.isEmpty());
-        ASSERT_EQ(Columns.size(), 2);
-        List = Columns;
+        EXPECT_EQ(Opened, 0);
+        // Yes: the data set opens and the list holds the table's columns.
+        Script.Answer(IDYES);
+        I->Grid->OnGetPicklist(I->Grid, 1, Row, List);
+        ASSERT_EQ(Script.Shown().size(), 2);
+        EXPECT_EQ(Opened, 1);
+        ASSERT_TRUE(DO->Dataset() && DO->Dataset()->Active());
+        EXPECT_EQ(List, Columns);
+        // Open now: asked no more.
+        QStringList Again;
+        I->Grid->OnGetPicklist(I->Grid, 1, Row, Again);
+        EXPECT_EQ(Script.Shown().size(), 2);
+        EXPECT_EQ(Again, Columns);
+        ASSERT_EQ(List.size(), 3);
         I->Grid->SetRow(Row);
-        I->Grid->SetCells(1, Row, List.last());
-        I->Grid->OnSetEditText(I->Grid, 1, Row, List.last());
+        I->Grid->SetCells(1, Row, List[1]);
+        I->Grid->OnSetEditText(I->Grid, 1, Row, List[1]);
         EXPECT_EQ(T->Text(), QStringLiteral("CUSTOMER_NAME"));
         EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), 1);
         F.close();
@@ -466,35 +501,6 @@ TEST_F(DesignerTools, DataFieldRowOnPostgres)
     EXPECT_EQ(B->Text(), QStringLiteral("CUSTOMER_NAME"));
 }
 
-namespace {
-
-// Runs xdotool and lets the program handle what it sent.
-void XDo(const QStringList& Args)
-{
-    const kmtest::ProcessResult R = kmtest::RunProcess(QStringLiteral("xdotool"), Args);
-    EXPECT_EQ(R.exitCode, 0) << Args.join(QLatin1Char(' ')).toStdString() << R.err.toStdString();
-    QTest::qWait(150);
-}
-
-void XMove(QPoint P) { XDo({QStringLiteral("mousemove"), QString::number(P.x()), QString::number(P.y())}); }
-
-void XClick(QPoint P)
-{
-    XMove(P);
-    XDo({QStringLiteral("click"), QStringLiteral("1")});
-}
-
-// A drag with the real pointer, in a few steps.
-void XDrag(QPoint From, QPoint To)
-{
-    XMove(From);
-    XDo({QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int Step = 1; Step <= 4; ++Step)
-        XMove(From + (To - From) * Step / 4);
-    XDo({QStringLiteral("mouseup"), QStringLiteral("1")});
-}
-
-} // namespace
 
 // Real mouse input on an X server with a window manager. The inspector's title dragged onto the right fifth of
 // the docked tree docks it beside the tree; the panel stays within a quarter of the window; dragged
@@ -502,10 +508,8 @@ void XDrag(QPoint From, QPoint To)
 KM_CHILD_TEST_F(DesignerTools, XDocking)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QProcess Wm;
-    Wm.start(QStringLiteral("openbox"), {});
-    ASSERT_TRUE(Wm.waitForStarted(10000));
-    QTest::qWait(1000);
+    xdo::TWindowManager Wm;
+    ASSERT_TRUE(Wm.started());
     {
         Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
         TRepFrm F;
@@ -520,7 +524,7 @@ KM_CHILD_TEST_F(DesignerTools, XDocking)
         QDockWidget* ID = F.ToolDock(I);
         QDockWidget* TD = F.ToolDock(T);
         const QRect TreeRect = ScreenRect(T);
-        XDrag(ScreenRect(ID->titleBarWidget()).center(),
+        xdo::Drag(ScreenRect(ID->titleBarWidget()).center(),
               TreeRect.topLeft() + QPoint(TreeRect.width() - 4, TreeRect.height() / 2));
         EXPECT_TRUE(QTest::qWaitFor([&] { return I->mapTo(F.LeftDockPanel, QPoint()).x() > T->mapTo(F.LeftDockPanel, QPoint()).x(); }, 5000));
         EXPECT_FALSE(ID->isFloating());
@@ -531,7 +535,7 @@ KM_CHILD_TEST_F(DesignerTools, XDocking)
         const QPoint Out = ScreenRect(F.ReportDesignerBox).center();
         const QPoint From = ScreenRect(ID->titleBarWidget()).center();
         const QPoint Grab = From - ID->mapToGlobal(QPoint(0, 0));
-        XDrag(From, Out);
+        xdo::Drag(From, Out);
         EXPECT_TRUE(QTest::qWaitFor([&] { return ID->isFloating() && ID->isVisible(); }, 5000));
         QTest::qWait(300);
         EXPECT_LE((ID->frameGeometry().topLeft() - (Out - Grab)).manhattanLength(), 4);
@@ -539,7 +543,7 @@ KM_CHILD_TEST_F(DesignerTools, XDocking)
 
         // The tree's close box: the last docked window gone, the panel and its splitter close.
         auto* TreeTitle = static_cast<TToolDockTitle*>(TD->titleBarWidget());
-        XClick(TreeTitle->mapToGlobal(TreeTitle->CloseBoxRect().center()));
+        xdo::Click(TreeTitle->mapToGlobal(TreeTitle->CloseBoxRect().center()));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !T->isVisible(); }, 5000));
         EXPECT_EQ(F.LeftDockPanel->width(), 0);
         EXPECT_FALSE(F.VSplitter->isVisible());
@@ -547,8 +551,6 @@ KM_CHILD_TEST_F(DesignerTools, XDocking)
         EXPECT_TRUE(I->isVisible());
         F.close();
     }
-    Wm.terminate();
-    Wm.waitForFinished(5000);
 }
 
 TEST(DesignerToolsX, DockingUnderWindowManager)
@@ -557,6 +559,88 @@ TEST(DesignerToolsX, DockingUnderWindowManager)
     KM_REQUIRE_PROGRAM("openbox");
     KM_REQUIRE_PROGRAM("xdotool");
     const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("DesignerTools", "XDocking", "1600x1000x24");
+    ASSERT_TRUE(R.started);
+    EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+    EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
+}
+
+// Real mouse input under a window manager while another window holds the keyboard focus: a click
+// two pixels left of a check glyph in the inspector changes nothing; a click on the glyph flips
+// the Visible row once, as one undo step; the other window receives no key from it.
+KM_CHILD_TEST_F(DesignerTools, XGlyphWhileAnotherWindowHasTheFocus)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    xdo::TWindowManager Wm;
+    ASSERT_TRUE(Wm.started());
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    TRepFrm F;
+    F.setGeometry(40, 40, 1200, 850);
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    QTest::qWait(500);
+    TInspFrm* I = F.Insp();
+    ASSERT_NE(I, nullptr);
+    auto* L = Obj("Label3");
+    ASSERT_NE(L, nullptr);
+    F.ReportDesignerBox->SelectReportObject(L, false);
+    F.UpdateSelection();
+    const qint32 Row = F.InspModel->GetRow(QStringLiteral("141"));
+    ASSERT_GE(Row, 0);
+    ASSERT_EQ(I->Grid->Cells(1, Row), YesNoText(true));
+    // The cursor on another row, the Visible row in view.
+    I->Grid->SetRow(Row == 0 ? 1 : 0);
+    I->Grid->SetTopRow(qMax(0, Row - 2));
+    QTest::qWait(200);
+
+    // Another window, away from the designer, takes the keyboard focus.
+    QWidget Other;
+    Other.setWindowTitle(QStringLiteral("Other"));
+    auto* Edit = new QLineEdit(&Other);
+    int Returns = 0;
+    QObject::connect(Edit, &QLineEdit::returnPressed, [&Returns] { ++Returns; });
+    Other.setGeometry(F.geometry().right() - 300, F.geometry().bottom() - 200, 250, 80);
+    auto FocusOther = [&] {
+        Other.show();
+        Other.raise();
+        Other.activateWindow();
+        Edit->setFocus();
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == &Other && Edit->hasFocus(); }, 5000);
+    };
+    ASSERT_TRUE(FocusOther());
+
+    const auto GlyphOnScreen = [&] {
+        return CheckGlyphRect(I->Grid->CellRect(1, F.InspModel->GetRow(QStringLiteral("141"))))
+            .translated(I->Grid->viewport()->mapToGlobal(QPoint(0, 0)));
+    };
+    const qsizetype Before = Report.UndoRedoManager()->UndoList().size();
+    QRect G = GlyphOnScreen();
+    ASSERT_FALSE(G.isEmpty());
+    xdo::Click(QPoint(G.left() - 2, G.center().y()));
+    QTest::qWait(300);
+    EXPECT_TRUE(L->Visible());
+    EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), Before);
+
+    ASSERT_TRUE(FocusOther());
+    G = GlyphOnScreen();
+    xdo::Click(G.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !L->Visible(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_FALSE(L->Visible());
+    EXPECT_EQ(I->Grid->Cells(1, F.InspModel->GetRow(QStringLiteral("141"))), YesNoText(false));
+    EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), Before + 1);
+    EXPECT_EQ(Edit->text(), QString());
+    EXPECT_EQ(Returns, 0);
+    Other.hide();
+    F.close();
+}
+
+TEST(DesignerToolsX, CheckGlyphClickedWhileAnotherWindowHasTheFocus)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("openbox");
+    KM_REQUIRE_PROGRAM("xdotool");
+    const kmtest::ProcessResult R =
+        kmtest::RunSelfUnderXvfb("DesignerTools", "XGlyphWhileAnotherWindowHasTheFocus", "1600x1000x24");
     ASSERT_TRUE(R.started);
     EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
     EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();

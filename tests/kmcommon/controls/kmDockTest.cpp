@@ -7,6 +7,7 @@
 #include "kmSettingsStore.h"
 
 #include "kmTestSupport.h"
+#include "kmXdo.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -764,19 +765,6 @@ TEST(kmDock, FormPlacement)
     }
 }
 
-namespace {
-
-// Runs xdotool and lets the program handle what it sent.
-void XDo(const QStringList& Args)
-{
-    const kmtest::ProcessResult R = kmtest::RunProcess(QStringLiteral("xdotool"), Args);
-    EXPECT_EQ(R.exitCode, 0) << Args.join(QLatin1Char(' ')).toStdString() << R.err.toStdString();
-    QTest::qWait(150);
-}
-
-void XMove(QPoint P) { XDo({QStringLiteral("mousemove"), QString::number(P.x()), QString::number(P.y())}); }
-
-} // namespace
 
 // Real mouse input on an X server with a window manager: the grip dragged 22 pixels left tears
 // the bar off, the window is shown where the button is released, its outline is shown during the
@@ -785,25 +773,23 @@ void XMove(QPoint P) { XDo({QStringLiteral("mousemove"), QString::number(P.x()),
 KM_CHILD_TEST(XvfbDock, DragTearDock)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QProcess Wm;
-    Wm.start(QStringLiteral("openbox"), {});
-    ASSERT_TRUE(Wm.waitForStarted(10000));
-    QTest::qWait(1000);
+    xdo::TWindowManager Wm;
+    ASSERT_TRUE(Wm.started());
     {
         TDesigner F;
         F.Form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&F.Form));
         QTest::qWait(300);
         const QPoint Grip = F.Panel2->DragBox()->mapToGlobal(QPoint(3, 12));
-        XMove(Grip);
-        XDo({QStringLiteral("mousedown"), QStringLiteral("1")});
-        XMove(Grip - QPoint(22, 0));
+        xdo::Move(Grip);
+        xdo::Do({QStringLiteral("mousedown"), QStringLiteral("1")});
+        xdo::Move(Grip - QPoint(22, 0));
         ASSERT_TRUE(QTest::qWaitFor([&] { return F.Panel2->IsFloat(); }, 5000));
         TkmFloatWindow* W = F.Panel2->FloatWindow();
         ASSERT_NE(W, nullptr);
         EXPECT_TRUE(W->TransparentForm()->isVisible());
         EXPECT_EQ(F.Dock->height(), 63);
-        XDo({QStringLiteral("mouseup"), QStringLiteral("1")});
+        xdo::Do({QStringLiteral("mouseup"), QStringLiteral("1")});
         EXPECT_TRUE(QTest::qWaitFor([&] { return W->isVisible(); }, 5000));
         EXPECT_FALSE(W->TransparentForm()->isVisible());
         EXPECT_EQ(W->ClientArea()->size(), QSize(537 - 7, 31));
@@ -816,21 +802,21 @@ KM_CHILD_TEST(XvfbDock, DragTearDock)
             // The window's top-left plus (3, 0) is the point that looks for a dock.
             return Title + F.Form.mapToGlobal(TopLeftInForm) - (W->pos() + QPoint(3, 0));
         };
-        XMove(Title);
-        XDo({QStringLiteral("mousedown"), QStringLiteral("1")});
-        XMove(Title + QPoint(5, 5));
+        xdo::Move(Title);
+        xdo::Do({QStringLiteral("mousedown"), QStringLiteral("1")});
+        xdo::Move(Title + QPoint(5, 5));
         EXPECT_TRUE(W->TransparentForm()->isVisible());
-        XMove(CursorFor(F.DockRight->geometry().topLeft() + QPoint(10, 120)));
+        xdo::Move(CursorFor(F.DockRight->geometry().topLeft() + QPoint(10, 120)));
         const QPoint OverRight = F.Form.mapToGlobal(F.DockRight->geometry().topLeft() + QPoint(10 - 3, 120));
         EXPECT_TRUE(QTest::qWaitFor([&] { return W->TransparentForm()->geometry().topLeft() == OverRight; }, 5000));
         EXPECT_TRUE(F.Panel2->IsFloat());
         EXPECT_TRUE(W->TransparentForm()->isVisible());
-        XMove(CursorFor(F.Dock->geometry().topLeft() + QPoint(40, 10)));
+        xdo::Move(CursorFor(F.Dock->geometry().topLeft() + QPoint(40, 10)));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !F.Panel2->IsFloat(); }, 5000));
         EXPECT_EQ(F.Panel2->parentWidget(), F.Dock);
         EXPECT_EQ(F.Panel2->pos(), QPoint(40, 62));
         EXPECT_EQ(F.Dock->height(), 94);
-        XDo({QStringLiteral("mouseup"), QStringLiteral("1")});
+        xdo::Do({QStringLiteral("mouseup"), QStringLiteral("1")});
         EXPECT_TRUE(QTest::qWaitFor([] { return QWidget::mouseGrabber() == nullptr; }, 5000));
         QTest::qWait(200);
         EXPECT_FALSE(F.Panel2->FloatWindow());
@@ -852,15 +838,13 @@ KM_CHILD_TEST(XvfbDock, DragTearDock)
         const QImage Shot = F.Form.screen()->grabWindow(0, O.x(), O.y(), O.width(), O.height()).toImage();
         EXPECT_EQ(Shot.pixelColor(1, O.height() / 2), ToQColor(clHighlight));
         EXPECT_NE(Shot.pixelColor(O.width() / 2, O.height() / 2), ToQColor(clHighlight));
-        XMove(Btn->mapToGlobal(QPoint(60, 20)));
-        XDo({QStringLiteral("click"), QStringLiteral("1")});
+        xdo::Move(Btn->mapToGlobal(QPoint(60, 20)));
+        xdo::Do({QStringLiteral("click"), QStringLiteral("1")});
         EXPECT_TRUE(QTest::qWaitFor([&] { return Clicks == 1; }, 5000));
         EXPECT_EQ(Clicks, 1);
         Drag.EraseDragDockImage();
         EXPECT_FALSE(TTransparentDragDockObject::Outline()->isVisible());
     }
-    Wm.terminate();
-    Wm.waitForFinished(5000);
 }
 
 TEST(XvfbDock, DragTearDockUnderWindowManager)
