@@ -423,9 +423,12 @@ void TGridFrm::showEvent(QShowEvent* Event)
         Grid->AutoadjustColWidths(0);
         Grid->AutoadjustColWidths(-1);
     }
-    // Column 0 of a list holds the numbers; the current cell starts in column 1.
+    // Column 0 of a list holds the numbers; the current cell starts in column 1. The numbers
+    // stay in view when both columns fit (moving the current cell may have scrolled them away).
     if (Grid->ColCount() > 1 && Grid->Col() == 0)
         Grid->SetCol(1);
+    if (Grid->ColCount() > 1 && Grid->ColWidths(0) + Grid->ColWidths(1) + 2 < Grid->viewport()->width())
+        Grid->SetLeftCol(0);
     Grid->setFocus();
 }
 
