@@ -216,6 +216,26 @@ void BM_FolderReportList(benchmark::State& State)
 }
 BENCHMARK(BM_FolderReportList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The first listing of a folder the window has not listed before: every template is read (a
+// refresh reads only the files that changed since).
+void BM_FolderFirstListing(benchmark::State& State)
+{
+    TWindow W;
+    for (auto _ : State) {
+        State.PauseTiming();
+        TFolder Fresh;
+        State.ResumeTiming();
+        W.Form->SetDirectory(Fresh.Dir.path());
+        State.PauseTiming();
+        Check(State, W);
+        // The folder goes: the window must not start on it next time.
+        W.Form->ChangeDir(QString(), QString(), QString());
+        W.Form->ReportRepositoryList->Clear();
+        State.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FolderFirstListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_FolderGridFill(benchmark::State& State)
 {
     TWindow W;
