@@ -29,7 +29,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -89,6 +92,27 @@ QImage RenameGlyph()
     P.drawLine(13, 2, 13, 13);
     P.drawLine(12, 2, 14, 2);
     P.drawLine(12, 13, 14, 13);
+    return I;
+}
+
+// Edit (a pencil over a sheet's lines).
+QImage EditGlyph()
+{
+    QImage I(16, 16, QImage::Format_ARGB32_Premultiplied);
+    I.fill(Qt::transparent);
+    QPainter P(&I);
+    P.setPen(QColor(90, 90, 90));
+    P.setBrush(Qt::white);
+    P.drawRect(1, 1, 9, 13);
+    P.setPen(QColor(0, 0, 128));
+    for (int Y = 4; Y <= 10; Y += 3)
+        P.drawLine(3, Y, 7, Y);
+    P.setRenderHint(QPainter::Antialiasing);
+    P.setPen(QPen(QColor(60, 60, 60), 1));
+    P.setBrush(QColor(230, 170, 40));
+    P.drawPolygon(QPolygonF({QPointF(13.5, 2.5), QPointF(15.5, 4.5), QPointF(8.5, 11.5), QPointF(6.5, 9.5)}));
+    P.setBrush(QColor(60, 60, 60));
+    P.drawPolygon(QPolygonF({QPointF(6.5, 9.5), QPointF(8.5, 11.5), QPointF(5.5, 12.5)}));
     return I;
 }
 
@@ -152,12 +176,13 @@ TGridFrm::TGridFrm(QWidget* AOwner, TRegisteredListsHost* Host) : QDialog(AOwner
     HelpBtn = ToolButton(Panel1, "HelpBtn");
     using namespace DialogControls;
     const std::pair<TkmSoftButton*, int> Pictures[] = {
-        {CopyBtn, 1}, {DelBtn, 3}, {CloneBtn, 40}, {InfoBtn, 15}, {EditBtn, 36}, {HelpBtn, 14}};
+        {CopyBtn, 1}, {DelBtn, 3}, {CloneBtn, 40}, {InfoBtn, 15}, {HelpBtn, 14}};
     for (const auto& [Button, Index] : Pictures) {
         Button->SetImages(ControlImages);
         Button->SetImageIndex(Index);
     }
     RenameBtn->SetGlyph(RenameGlyph());
+    EditBtn->SetGlyph(EditGlyph());
     CloneBtn->setProperty("Tag", 1);
     EditBtn->setProperty("Tag", 1);
     RenameBtn->setEnabled(false);
@@ -387,9 +412,12 @@ void TGridFrm::showEvent(QShowEvent* Event)
         Grid->AutoadjustColWidths(0);
         Grid->AutoadjustColWidths(-1);
     }
-    // Column 0 of a list holds the numbers; the current cell starts in column 1.
+    // Column 0 of a list holds the numbers; the current cell starts in column 1. The numbers
+    // stay in view when both columns fit (moving the current cell may have scrolled them away).
     if (Grid->ColCount() > 1 && Grid->Col() == 0)
         Grid->SetCol(1);
+    if (Grid->ColCount() > 1 && Grid->ColWidths(0) + Grid->ColWidths(1) + 2 < Grid->viewport()->width())
+        Grid->SetLeftCol(0);
     Grid->setFocus();
 }
 
@@ -813,8 +841,9 @@ bool TGridFrm::ShowEntryAttrs(TDBConnectionInfo* Entry, bool Editable)
 
 void TGridFrm::ApplyGridToAttrs()
 {
-    if (InfoType != gfitDatabaseEdit)
+    if (InfoType != gfitDatabaseEdit || FApplyingGrid)
         return;
+    const QScopedValueRollback Applying(FApplyingGrid, true);
     Grid->FlashEditorBuffer();
     const QString DatabaseName = ConnectionParameterToStr(cprDatabase);
     const QString TypeName = ConnectionParameterToStr(cprDbType);

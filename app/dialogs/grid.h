@@ -112,6 +112,9 @@ private:
     TRegisteredListsHost* FHost;
     bool FDbActiveConnect = false;
     bool FFilePanelShown = false;
+    // Set while ApplyGridToAttrs runs: taking the editor's text into its cell reports the change
+    // back to it, which must not start it again.
+    bool FApplyingGrid = false;
 };
 
 // The lists, shown modally. The result is the "#" cell of the current row when the window

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -188,11 +189,23 @@ void TForm1::RefreshGrid()
     // Each description shows whole, word-wrapped, within the height limit.
     const int TextWidth = qMax(8, Grid->ColWidths(DescrCol) - 4);
     const int MaxHeight = Settings.FullDescription ? 240 : 54;
+    // Laying a text out is the costly part: a description that several reports share (an
+    // empty one above all) is measured once.
+    QHash<QStringView, int> Heights;
     for (int Row = 1; Row < Grid->RowCount(); ++Row) {
         const QStringView Text = Grid->CellView(DescrCol, Row);
         int H = 18;
-        if (!Text.isEmpty() && (FM.horizontalAdvance(Text.toString()) > TextWidth || Text.contains(u'\n')))
-            H = FM.boundingRect(QRect(0, 0, TextWidth, 100000), Qt::TextWordWrap, Text.toString()).height() + 4;
+        if (!Text.isEmpty()) {
+            const auto Known = Heights.constFind(Text);
+            if (Known != Heights.cend()) {
+                H = *Known;
+            } else {
+                const QString Whole = Text.toString();
+                if (Text.contains(u'\n') || FM.horizontalAdvance(Whole) > TextWidth)
+                    H = FM.boundingRect(QRect(0, 0, TextWidth, 100000), Qt::TextWordWrap, Whole).height() + 4;
+                Heights.insert(Text, H);
+            }
+        }
         Grid->SetRowHeights(Row, qBound(18, H, MaxHeight));
     }
     Grid->OnColumnSizeChanged = std::move(SizeChanged);

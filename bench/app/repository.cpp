@@ -2,6 +2,11 @@
 // templates and on a SQLite table of 10,000 rows, and its parts (reading the report list, and
 // the column widths with the row heights of the descriptions). The goal is under 1 s for the
 // folder.
+//
+// The program's settings go to a folder of the benchmark's own: with the user's settings the
+// window would start on the repositories that an earlier run left behind, whose temporary
+// folders are gone, and ask for them in a modal dialog that nobody answers. A window that opens
+// modally all the same is closed and the benchmark fails with its title.
 #include "KMReport.h"
 #include "KMReport_Options.h"
 #include "Prompt.h"
@@ -16,13 +21,54 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int ReportCount = 10000;
+
+// Everything the window stores goes to a folder of its own, for the whole run.
+struct TBenchConfig {
+    QTemporaryDir Dir;
+    TBenchConfig()
+    {
+        qputenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Dir.path());
+    }
+};
+
+void UseOwnSettings()
+{
+    static TBenchConfig Config;
+}
+
+// Closes a modal window that nobody answers, noting its title.
+class TModalGuard {
+public:
+    TModalGuard()
+    {
+        FTimer.setInterval(200);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            if (QWidget* W = QApplication::activeModalWidget()) {
+                FClosed << (W->windowTitle().isEmpty() ? QString::fromLatin1(W->metaObject()->className())
+                                                       : W->windowTitle());
+                W->close();
+            }
+        });
+        FTimer.start();
+    }
+    QStringList Closed() const { return FClosed; }
+
+private:
+    QTimer FTimer;
+    QStringList FClosed;
+};
 
 // One template written by the engine, its bytes copied 10,000 times with descriptions of
 // different lengths.
@@ -89,6 +135,7 @@ struct TTable {
 struct TWindow {
     TWindow()
     {
+        UseOwnSettings();
         SetProgramFolder(QFileInfo(QStringLiteral(KM_PROGRAM_FILE)).path());
         qint32 English = 0;
         LoadLanguagePack(false, English);
@@ -103,7 +150,12 @@ struct TWindow {
         if (MainReport)
             MainReport->SetModified(false);
     }
-    QString Shown() const { return Script.Shown().size() > Before ? Script.Shown().last().Message : QString(); }
+    QString Shown() const
+    {
+        if (!Guard.Closed().isEmpty())
+            return QStringLiteral("a modal window was left open: ") + Guard.Closed().join(QStringLiteral(", "));
+        return Script.Shown().size() > Before ? Script.Shown().last().Message : QString();
+    }
     void ShowTable(const QString& Db)
     {
         TDBConnectionInfo* E =
@@ -118,6 +170,7 @@ struct TWindow {
         Form->SetRepository(QStringLiteral("bench table"));
     }
     qsizetype Before = 0;
+    TModalGuard Guard;
     TPromptScript Script;
     std::unique_ptr<TForm1> Form;
 };
@@ -162,6 +215,26 @@ void BM_FolderReportList(benchmark::State& State)
     Check(State, W);
 }
 BENCHMARK(BM_FolderReportList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first listing of a folder the window has not listed before: every template is read (a
+// refresh reads only the files that changed since).
+void BM_FolderFirstListing(benchmark::State& State)
+{
+    TWindow W;
+    for (auto _ : State) {
+        State.PauseTiming();
+        TFolder Fresh;
+        State.ResumeTiming();
+        W.Form->SetDirectory(Fresh.Dir.path());
+        State.PauseTiming();
+        Check(State, W);
+        // The folder goes: the window must not start on it next time.
+        W.Form->ChangeDir(QString(), QString(), QString());
+        W.Form->ReportRepositoryList->Clear();
+        State.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FolderFirstListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_FolderGridFill(benchmark::State& State)
 {

@@ -2,11 +2,13 @@
 // of editing, dropped files.
 #include "kmStringGrid.h"
 
+#include "kmGdiColor.h"
 #include "kmGdiLines.h"
 #include "kmGdiText.h"
 #include "kmHint.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDropEvent>
 #include <QHelpEvent>
 #include <QMimeData>
@@ -290,6 +292,20 @@ void TkmStringGrid::DrawSortMarker(QPainter& P, int X, int Y, TSortDirection Dir
     P.restore();
 }
 
+// The text colour of a cell on its background. Colours chosen for light faces (blue titles,
+// maroon names, a light row stripe) can meet a dark palette's text or background: a text that
+// barely stands out from its background is made readable; one with a fair contrast (grey or
+// red on white) keeps its own colour.
+namespace {
+QColor CellTextColor(const QColor& Text, const QColor& Background)
+{
+    constexpr double Unreadable = 3.0;
+    if (!Background.isValid() || kmGdiColor::ContrastRatio(Text, Background) >= Unreadable)
+        return Text;
+    return kmGdiColor::ReadableTextColor(Text, Background);
+}
+} // namespace
+
 void TkmStringGrid::DrawCellBitmap(QPainter& P, const QImage& Bitmap, const QRect& Target, bool Pressed)
 {
     const int w = Bitmap.width(), h = Bitmap.height();
@@ -335,11 +351,15 @@ void TkmStringGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawSta
     }
     const bool DataAsHeader = (AState & gdFixed) && IsData;
     // Background.
+    QColor Back;
     if (isEnabled() && (AState & gdSelected) &&
-        (!(AState & gdFocused) || (Options() & (goDrawFocusSelected | goRowSelect))))
+        (!(AState & gdFocused) || (Options() & (goDrawFocusSelected | goRowSelect)))) {
         DrawCellHighlight(P, ARect, AState);
-    else
-        DrawCellBackground(P, ARect, (AState & gdFixed) ? FixedColor() : Q(FCellParams.BackColor), AState);
+        Back = palette().color(QPalette::Active, QPalette::Highlight);
+    } else {
+        Back = (AState & gdFixed) ? FixedColor() : Q(FCellParams.BackColor);
+        DrawCellBackground(P, ARect, Back, AState);
+    }
     // Edges.
     const QPen OldPen = P.pen();
     if ((AState & gdFixed) && !FFlat) {
@@ -437,7 +457,7 @@ void TkmStringGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawSta
             }
             P.save();
             P.setBrush(Qt::NoBrush);
-            P.setPen(Q(FCellParams.Font.Color));
+            P.setPen(CellTextColor(Q(FCellParams.Font.Color), Back));
             DrawText(P, Text, TR, Format);
             P.restore();
         }

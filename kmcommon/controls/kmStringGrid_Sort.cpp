@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -398,7 +399,9 @@ void TkmStringGrid::AutoadjustColWidths(qint32 ACol)
         QRect Rect;
         GetCellParams(C, R, State, Rect);
         FCellParams.Bitmap.reset();  // a picture set while measuring is not drawn
-        return QFontMetrics(FCellParams.Font).horizontalAdvance(FCellParams.Text);
+        // A text placed after a picture needs the picture's room as well.
+        return QFontMetrics(FCellParams.Font).horizontalAdvance(FCellParams.Text) +
+               std::max(0, FCellParams.TextOffset - 2);
     };
     for (qint32 C = std::max(From, 0); C <= To && C < ColCount(); ++C) {
         int W = 0;

@@ -19,12 +19,17 @@
 
 #include <QBuffer>
 #include <QCollator>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -70,6 +75,64 @@ void FillTexts(TkmReportDescr& D, const TkmReportReportOptions* RO)
 void MarkUnreadable(TkmReportDescr& D)
 {
     D.Description = D.Author = D.Modifier = Unreadable;
+}
+
+// The texts of the report files listed before, by file name, with the file's size and times
+// when they were read: listing a folder again (a refresh) reads only the files that changed.
+class TListedTextsCache {
+public:
+    struct TStamp {
+        qint64 Size = -1;
+        qint64 Modified = 0;
+        qint64 Changed = 0;
+        bool operator==(const TStamp&) const = default;
+    };
+    static TStamp StampOf(const QFileInfo& Info)
+    {
+        return {Info.size(), Info.lastModified().toMSecsSinceEpoch(), Info.metadataChangeTime().toMSecsSinceEpoch()};
+    }
+    // The texts of D.FileName when the file is as it was when they were stored.
+    bool Find(const TStamp& Stamp, TkmReportDescr& D)
+    {
+        const QMutexLocker Lock(&FMutex);
+        const auto I = FEntries.constFind(D.FileName);
+        if (I == FEntries.cend() || !(I->Stamp == Stamp))
+            return false;
+        D.Description = I->Description;
+        D.Author = I->Author;
+        D.Modifier = I->Modifier;
+        return true;
+    }
+    // Keeps the texts of a folder's listing; the entries of that folder's files that are gone
+    // go with the old listing.
+    void Store(const QString& Folder, const TkmReportDescrs& Listed, const QList<TStamp>& Stamps)
+    {
+        const QMutexLocker Lock(&FMutex);
+        QString Prefix = Folder;
+        if (!Prefix.endsWith(u'/') && !Prefix.endsWith(u'\\'))
+            Prefix += u'/';
+        for (auto I = FEntries.begin(); I != FEntries.end();)
+            I = I.key().startsWith(Prefix) ? FEntries.erase(I) : std::next(I);
+        for (qsizetype K = 0; K < Listed.size(); ++K) {
+            const TkmReportDescr& D = Listed[K];
+            if (Stamps[K].Size >= 0)
+                FEntries.insert(D.FileName, {Stamps[K], D.Description, D.Author, D.Modifier});
+        }
+    }
+
+private:
+    struct TEntry {
+        TStamp Stamp;
+        QString Description, Author, Modifier;
+    };
+    QMutex FMutex;
+    QHash<QString, TEntry> FEntries;
+};
+
+TListedTextsCache& ListedTexts()
+{
+    static TListedTextsCache Cache;
+    return Cache;
 }
 
 // Raises InvalidReportStructureMsg unless Data is a whole prepared report: a header, the pages,
@@ -327,18 +390,39 @@ TkmReportDescrs TkmReportRepository::GetReportList()
                          [&](const QString& A, const QString& B) { return Collator.compare(A, B) < 0; });
         TkmReportReportOptions RO;
         TkmReportDataOptions DO;
+        // One scratch report reads the options of every template in turn: building a report
+        // for each file cost more than reading its options. Its report options start from the
+        // defaults for each file, as a new report's would.
+        TKMReport Scratch;
+        Scratch.SetNonVisualOnly(true);
+        Result.reserve(Names.size());
+        QList<TListedTextsCache::TStamp> Stamps;
+        Stamps.reserve(Names.size());
         for (const QString& Name : Names) {
             TkmReportDescr D;
             D.FileName = InFolder(Dir, Name);
+            D.IsStatic = IsPreparedFileName(Name);
+            const QFileInfo Info(D.FileName);
+            Stamps << (Info.isFile() ? TListedTextsCache::StampOf(Info) : TListedTextsCache::TStamp());
+            if (Stamps.last().Size >= 0 && ListedTexts().Find(Stamps.last(), D)) {
+                Result << D;
+                continue;
+            }
             try {
-                ReadReportOptions(nullptr, D.FileName, nullptr, &RO, &DO);
-                FillTexts(D, &RO);
+                if (D.IsStatic) {
+                    ReadReportOptions(nullptr, D.FileName, nullptr, &RO, &DO);
+                    FillTexts(D, &RO);
+                } else {
+                    Scratch.ReportOptions()->SetToDefaults();
+                    Scratch.LoadFromFile(D.FileName);
+                    FillTexts(D, Scratch.ReportOptions());
+                }
             } catch (const std::exception&) {
                 MarkUnreadable(D);
             }
-            D.IsStatic = IsPreparedFileName(Name);
             Result << D;
         }
+        ListedTexts().Store(Dir, Result, Stamps);
         FReportCount = qint32(Result.size());
         return Result;
     }

@@ -26,14 +26,19 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+
+#include <algorithm>
 
 namespace {
 
 using kmtest::Server;
 
 const QString Secret = QStringLiteral("gridfrm-Secret-42");
+
+QString S(const char* T) { return QString::fromUtf8(T); }
 
 class GridFrm : public ::testing::Test {
 protected:
@@ -203,15 +208,65 @@ TEST_F(GridFrm, ListsNewestFirstWithTheirColumns)
     EXPECT_EQ(F.Grid->Cells(7, 1), PasswordMask());
     EXPECT_EQ(F.Grid->Cells(7, 2), QString());
     EXPECT_TRUE(F.Edit1->text().endsWith(QStringLiteral("kstmund.workspace")));
-    // The "#" column sorts by number: 10 after 9.
+    // A click on the "#" title sorts by number (10 after 9), a second one the other way; each
+    // row keeps its entry.
     for (int I = 3; I <= 10; ++I)
         AddDatabase(QStringLiteral("gridfrm %1").arg(I));
     F.UpdateDBInfo();
-    F.Grid->SortBy(QStringLiteral("0"));
-    QStringList Numbers;
-    for (int R = 1; R < F.Grid->RowCount(); ++R)
-        Numbers << F.Grid->Cells(0, R);
-    EXPECT_EQ(Numbers.join(u','), QStringLiteral("1,2,3,4,5,6,7,8,9,10"));
+    auto Column = [&F](qint32 Col) {
+        QStringList L;
+        for (int R = 1; R < F.Grid->RowCount(); ++R)
+            L << F.Grid->Cells(Col, R);
+        return L.join(u',');
+    };
+    auto ClickNumberTitle = [&F] {
+        F.Grid->SetLeftCol(0);
+        const QRect Title = F.Grid->CellRect(0, 0);
+        ASSERT_FALSE(Title.isEmpty());
+        QTest::mouseClick(F.Grid->viewport(), Qt::LeftButton, {}, Title.center());
+    };
+    ClickNumberTitle();
+    const QString Ascending = Column(0);
+    ClickNumberTitle();
+    const QString Descending = Column(0);
+    const QString Up = QStringLiteral("1,2,3,4,5,6,7,8,9,10");
+    const QString Down = QStringLiteral("10,9,8,7,6,5,4,3,2,1");
+    // The list starts newest first, so the first click may give either direction.
+    EXPECT_TRUE((Ascending == Up && Descending == Down) || (Ascending == Down && Descending == Up))
+        << Ascending.toStdString() << " / " << Descending.toStdString();
+    for (int R = 1; R < F.Grid->RowCount(); ++R) {
+        const int Index = F.Grid->Cells(0, R).toInt() - 1;
+        EXPECT_EQ(F.Grid->Cells(2, R), Form->DBConnectionInfoList->GetItem(Index)->Name());
+    }
+    // Numbers of different lengths, as the cells hold them: never in the order of their text.
+    struct TSortCase {
+        QStringList Cells;
+        QString Up;
+    } SortCases[] = {
+        {{S("2"), S("10"), S("1")}, S("1,2,10")},
+        {{S("9"), S("100"), S("11"), S("10"), S("1")}, S("1,9,10,11,100")},
+        {{S("21"), S("3"), S("200"), S("1000"), S("4")}, S("3,4,21,200,1000")},
+    };
+    for (const TSortCase& C : SortCases) {
+        SCOPED_TRACE(C.Cells.join(u',').toStdString());
+        F.Grid->SetRowCount(qint32(C.Cells.size()) + 1);
+        for (int R = 1; R <= C.Cells.size(); ++R) {
+            F.Grid->SetCells(0, R, C.Cells[R - 1]);
+            F.Grid->SetCells(2, R, QStringLiteral("entry ") + C.Cells[R - 1]);
+        }
+        QStringList Reversed = C.Up.split(u',');
+        std::reverse(Reversed.begin(), Reversed.end());
+        ClickNumberTitle();
+        const QString First = Column(0);
+        EXPECT_TRUE(First == C.Up || First == Reversed.join(u',')) << First.toStdString();
+        ClickNumberTitle();
+        const QString Second = Column(0);
+        EXPECT_NE(First, Second);
+        EXPECT_TRUE(Second == C.Up || Second == Reversed.join(u',')) << Second.toStdString();
+        for (int R = 1; R <= C.Cells.size(); ++R)
+            EXPECT_EQ(F.Grid->Cells(2, R), QStringLiteral("entry ") + F.Grid->Cells(0, R));
+    }
+    F.UpdateDBInfo();
     // An empty list: one empty row, no entry command.
     Frm.reset();
     while (Form->DBConnectionInfoList->Count() > 0)
@@ -512,11 +567,36 @@ TEST_F(GridFrm, AFailingExportNamesTheFileAndAHalfReadImportChangesNothing)
 TEST_F(GridFrm, EditingADatabaseKeepsItsPassword)
 {
     TDBConnectionInfo* Pg = AddDatabase(QStringLiteral("gridfrm Pg"), Secret);
+    // An InterBase-engine database file: the extension ".fdb", in any letter case, makes it a
+    // Firebird database, every other one an InterBase database.
+    QTemporaryDir Files;
+    auto File = [&Files](const char* Name) {
+        const QString F = Files.filePath(QString::fromLatin1(Name));
+        QFile(F).open(QIODevice::WriteOnly);
+        return F;
+    };
+    TConnectionAttrs IbAttrs;
+    IbAttrs.Initialize(dbtIB, ddIB, dntFile);
+    IbAttrs.SetParamValue(cprName, QStringLiteral("gridfrm Ib"));
+    IbAttrs.SetParamValue(cprDatabase, File("first.gdb"));
+    IbAttrs.SetParamValue(cprServer, QStringLiteral("localhost"));
+    IbAttrs.SetParamValue(cprUserName, QStringLiteral("SYSDBA"));
+    TDBConnectionInfo* Ib = Form->DBConnectionInfoList->Add(&IbAttrs);
+    Ib->SetName(QStringLiteral("gridfrm Ib"));
     struct TCase {
         TDBConnectionInfo* Entry;
         QString Database;
-        QString Type; // the database type afterwards (empty: not looked at)
-    } Cases[] = {{Pg, QStringLiteral("archive"), QString()}};
+        TDBDrv Type; // the database type afterwards (ddUnknown: not looked at)
+    } Cases[] = {
+        {Pg, QStringLiteral("archive"), ddUnknown},
+        {Ib, File("sales.fdb"), ddFB},
+        {Ib, File("old.gdb"), ddIB},
+        {Ib, File("SALES.FDB"), ddFB},
+        {Ib, File("sales.ib"), ddIB},
+        {Ib, File("mixed.Fdb"), ddFB},
+        {Ib, File("sales.fdb.bak"), ddIB},
+        {Ib, File("sales"), ddIB},
+    };
     TGridFrm& F = List(gfitDatabases);
     F.hide();
     for (const TCase& C : Cases) {
@@ -524,26 +604,39 @@ TEST_F(GridFrm, EditingADatabaseKeepsItsPassword)
         SelectName(C.Entry->Name());
         ASSERT_TRUE(F.EditBtn->isEnabled());
         QString Shown;
+        int DatabaseRow = -1;
         apptest::WhenShown<TGridFrm>([&](TGridFrm* D) {
             EXPECT_EQ(D->InfoType, gfitDatabaseEdit);
             EXPECT_FALSE(D->OKBtn->isEnabled());
             for (int R = 0; R < D->Grid->RowCount(); ++R) {
                 Shown += D->Grid->Cells(0, R) + u'=' + D->Grid->Cells(1, R) + u';';
-                if (D->Grid->Cells(0, R) == ConnectionParameterToStr(cprDatabase)) {
-                    D->Grid->SetCol(1);
-                    D->Grid->SetRow(R);
-                    D->Grid->SetCells(1, R, C.Database);
-                    D->ApplyGridToAttrs();
-                }
+                if (D->Grid->Cells(0, R) == ConnectionParameterToStr(cprDatabase))
+                    DatabaseRow = R;
             }
+            // Typed as the keyboard does: F2, the text over the old one, Return.
+            ASSERT_GT(DatabaseRow, -1);
+            D->Grid->setFocus();
+            D->Grid->SetCol(1);
+            D->Grid->SetRow(DatabaseRow);
+            QTest::keyClick(D->Grid, Qt::Key_F2);
+            TkmGridEdit* Edit = D->Grid->GridEdit();
+            ASSERT_NE(Edit, nullptr);
+            Edit->selectAll();
+            QTest::keyClicks(Edit, C.Database);
+            QTest::keyClick(Edit, Qt::Key_Return);
             EXPECT_TRUE(D->OKBtn->isEnabled());
             D->OKBtn->click();
+            if (D->isVisible())
+                D->reject();
         });
         F.InfoBtnClick(true);
         EXPECT_FALSE(Shown.contains(Secret));
         EXPECT_EQ(C.Entry->DBName(), C.Database);
-        if (!C.Type.isEmpty())
-            EXPECT_EQ(C.Entry->ConnectionAttrs()->GetParamValue(cprDbType), C.Type);
+        if (C.Type != ddUnknown) {
+            EXPECT_EQ(C.Entry->DBDriver(), C.Type);
+            EXPECT_EQ(StrToDBDrv(C.Entry->ConnectionAttrs()->GetParamValue(cprDbType)), C.Type);
+            EXPECT_EQ(C.Entry->DBInterface(), dbtIB);
+        }
     }
     EXPECT_EQ(Pg->Password(), Secret);
     EXPECT_EQ(Pg->Name(), QStringLiteral("gridfrm Pg"));

@@ -191,6 +191,77 @@ TEST_F(ReportRepositoryFolder, ListsTemplatesAndPreparedReportsInNameOrder)
     EXPECT_EQ(Repo->GetReportStream(Gone), nullptr);
 }
 
+// Each listed template shows its own texts, whatever the file before it held: texts, none, a
+// binary template, a broken file; each as the file read alone gives them.
+TEST_F(ReportRepositoryFolder, EachTemplateListsItsOwnTexts)
+{
+    for (int K = 0; K < examplereports::ExampleCount; ++K)
+        QFile::remove(Folder + u'/' + QLatin1String(examplereports::ExampleFiles[K]));
+    struct TFile {
+        const char* Name;
+        const char* Description;
+        const char* Author;
+        const char* ChangedBy;
+        TkmReportFormat Format;
+    } Files[] = {
+        {"a.dtt", "  Sales by region ", "Ann", "Bob", rfText},
+        {"b.dtt", "", "", "", rfText},
+        {"c.dtt", "Binary one", "Cid", "", rfBinary},
+        {"d.dtt", "", "", "", rfBinary},
+        {"f.dtt", "After the broken one", "", "Dee", rfText},
+        {"g.dtt", "", "", "", rfText},
+    };
+    for (const TFile& F : Files) {
+        TKMReport R;
+        R.ReportOptions()->SetFormat(F.Format);
+        R.ReportOptions()->SetDescription(QString::fromUtf8(F.Description));
+        R.ReportOptions()->SetAuthor(QString::fromUtf8(F.Author));
+        R.ReportOptions()->SetChangedBy(QString::fromUtf8(F.ChangedBy));
+        R.SaveToFile(Folder + u'/' + QLatin1String(F.Name));
+    }
+    WriteBytes(Folder + QStringLiteral("/e.dtt"), "object TKMReport\r\n  object Nonsense");
+    const TkmReportDescrs Reports = Repo->GetReportList();
+    ASSERT_EQ(Reports.size(), 7);
+    for (const TkmReportDescr& D : Reports) {
+        SCOPED_TRACE(D.FileName.toStdString());
+        EXPECT_FALSE(D.IsStatic);
+        if (D.FileName.endsWith(QStringLiteral("/e.dtt"))) {
+            EXPECT_EQ(D.Description, QStringLiteral("???"));
+            continue;
+        }
+        TKMReport Alone;
+        Alone.LoadFromFile(D.FileName);
+        EXPECT_EQ(D.Description, Alone.ReportOptions()->Description().trimmed());
+        EXPECT_EQ(D.Author, Alone.ReportOptions()->Author().trimmed());
+        EXPECT_EQ(D.Modifier, Alone.ReportOptions()->ChangedBy().trimmed());
+    }
+    EXPECT_EQ(Reports[0].Description, QStringLiteral("Sales by region"));
+    EXPECT_EQ(Reports[0].Modifier, QStringLiteral("Bob"));
+    EXPECT_EQ(Reports[1].Author, QString());
+    EXPECT_EQ(Reports[2].Description, QStringLiteral("Binary one"));
+    EXPECT_EQ(Reports[3].Description, QString());
+    EXPECT_EQ(Reports[5].Description, QStringLiteral("After the broken one"));
+    EXPECT_EQ(Reports[6].Modifier, QString());
+
+    // Listed again after a file changed (to a text of the same length) and another went: the
+    // changed file shows its new text.
+    {
+        TKMReport R;
+        R.LoadFromFile(Folder + QStringLiteral("/a.dtt"));
+        R.ReportOptions()->SetDescription(QStringLiteral("  Sales by REGION "));
+        R.SaveToFile(Folder + QStringLiteral("/a.dtt"));
+    }
+    QFile::remove(Folder + QStringLiteral("/g.dtt"));
+    const TkmReportDescrs Again = Repo->GetReportList();
+    ASSERT_EQ(Again.size(), 6);
+    EXPECT_EQ(Again[0].Description, QStringLiteral("Sales by REGION"));
+    EXPECT_EQ(Again[0].Author, QStringLiteral("Ann"));
+    for (int K = 1; K < 6; ++K) {
+        EXPECT_EQ(Again[K].FileName, Reports[K].FileName);
+        EXPECT_EQ(Again[K].Description, Reports[K].Description);
+    }
+}
+
 TEST_F(ReportRepositoryFolder, AddsCopiesIntoTheFolderAndDeletesIntoTheTrash)
 {
     ScopedEnv DataHome("XDG_DATA_HOME", Scratch.file(QStringLiteral("data")));
