@@ -7,6 +7,7 @@
 // window would start on the repositories that an earlier run left behind, whose temporary
 // folders are gone, and ask for them in a modal dialog that nobody answers. A window that opens
 // modally all the same is closed and the benchmark fails with its title.
+#include "BenchApp.h"
 #include "KMReport.h"
 #include "KMReport_Options.h"
 #include "Prompt.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -32,20 +32,10 @@ namespace {
 
 constexpr int ReportCount = 10000;
 
-// Everything the window stores goes to a folder of its own, for the whole run.
-struct TBenchConfig {
-    QTemporaryDir Dir;
-    TBenchConfig()
-    {
-        qputenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Dir.path());
-    }
-};
-
 void UseOwnSettings()
 {
-    static TBenchConfig Config;
+    // Everything the window stores goes to a folder of its own, for the whole run.
+    static benchapp::TBenchConfig Config;
 }
 
 // Closes a modal window that nobody answers, noting its title.
