@@ -639,14 +639,27 @@ TEST_P(TableNames, CatalogIsReadOncePerDatabase)
     Form->RBtnTable->click();
     Form->CmbTableNameDropDown(Form->CmbTableName);
     EXPECT_EQ(Form->TableListReads(), 1);
-    const QList<QStringList> Count = ClientRows(GetParam(), S, apptest::ExampleDb(), CatalogSql);
-    ASSERT_EQ(Count.size(), 1);
-    EXPECT_EQ(Form->CmbTableName->count(), Count[0][0].toInt()) << Form->CmbTableName->itemText(0).toStdString();
     Form->CmbTableNameDropDown(Form->CmbTableName);
     EXPECT_EQ(Form->TableListReads(), 1) << "a second drop-down reads nothing";
     Form->DBChanged();
     Form->CmbTableNameDropDown(Form->CmbTableName);
     EXPECT_EQ(Form->TableListReads(), 2);
+    // The list holds every table the server's own client counts. Other test programs create and
+    // drop tables on the shared servers meanwhile: the comparison counts only when the client
+    // counted the same before and after the list was read again.
+    auto CatalogCount = [&] {
+        const QList<QStringList> Count = ClientRows(GetParam(), S, apptest::ExampleDb(), CatalogSql);
+        return Count.size() == 1 && !Count[0].isEmpty() ? Count[0][0].toInt() : -1;
+    };
+    int Before = -1, After = -2;
+    for (int Try = 0; Try < 10 && Before != After; ++Try) {
+        Before = CatalogCount();
+        Form->DBChanged();
+        Form->CmbTableNameDropDown(Form->CmbTableName);
+        After = CatalogCount();
+    }
+    ASSERT_EQ(Before, After) << "the catalog kept changing";
+    EXPECT_EQ(Form->CmbTableName->count(), After) << Form->CmbTableName->itemText(0).toStdString();
     EXPECT_TRUE(Prompts.Shown().isEmpty());
 }
 
