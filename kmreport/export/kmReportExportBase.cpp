@@ -3,6 +3,7 @@
 
 #include "KMReport.h"
 #include "KMReport_PageStream.h"
+#include "KMReport_StreamRoutines.h"
 #include "kmMiscUtils.h"
 #include "KMReport_Routines.h"
 #include "kmException.h"
@@ -307,7 +308,7 @@ std::unique_ptr<TKMPrintable> TkmReportExport::ReadObjectAt(quint32 StreamPos, q
     QIODevice& S = *FReport->PageStream();
     if (!S.seek(StreamPos))
         throw Exception(InvalidReportStructureMsg);
-    Kind = ReadStreamInt32(S);
+    Kind = TkmRecordReader(S, FReport->PageFileView(&S)).Int32();
     std::unique_ptr<TKMPrintable> Obj = FReport->NewPageRecordObject(Kind, BandAsBand);
     Obj->SetObjectState(osReading);
     R = QRect();

@@ -894,15 +894,15 @@ TEST_F(ReportExport, PagewisePositionsWriteTheSameDocumentAsTheWholeList)
 
 TEST_F(ReportExport, APageFileCutShortWhileItIsReadGivesAReadError)
 {
-    UseLines(Numbers(1200));
+    UseLines(Numbers(3000));
     AddText<TKMExpression>(ShowBand(biData, 10), QStringLiteral("line <<<dataset_field_val(1, 'ListItem')>>>"));
     AddText<TKMExpression>(ShowBand(biPageFooter, 6), QStringLiteral("Page <<<page_number>>>"));
     R->PageOptions()->SetRecordsPerPage(4);
     ASSERT_TRUE(Format());
-    ASSERT_EQ(R->PageCount(), 300);
+    ASSERT_EQ(R->PageCount(), 750);
     // Cut well past what one read of the file holds, so that the pages behind the cut are read
     // from the file and not from memory.
-    const qint64 Cut = R->PageIndex().Page(200).Start;
+    const qint64 Cut = R->PageIndex().Page(400).Start;
     ASSERT_GT(Cut, 256 * 1024);
     const QByteArray FileName = QFile::encodeName(R->PageFileName());
     const QString CutShort = QStringLiteral("The page file was cut short while it was read");
@@ -918,11 +918,11 @@ TEST_F(ReportExport, APageFileCutShortWhileItIsReadGivesAReadError)
     };
     EXPECT_EQ(RaisedMessage([&] { E.Execute(); }), CutShort);
     // Pages before the cut were read; nothing is left at the target.
-    EXPECT_GE(E.Visited.filter(QRegularExpression(QStringLiteral("^page "))).size(), 199);
+    EXPECT_GE(E.Visited.filter(QRegularExpression(QStringLiteral("^page "))).size(), 399);
     EXPECT_FALSE(QFile::exists(Target));
 
     // Reading a page's records for the preview fails the same way, and a page before the cut
     // still reads.
     EXPECT_EQ(reporttest::PagePositions(*R, 2)->Count(), PageTwo);
-    EXPECT_EQ(RaisedMessage([&] { reporttest::PagePositions(*R, 250); }), CutShort);
+    EXPECT_EQ(RaisedMessage([&] { reporttest::PagePositions(*R, 600); }), CutShort);
 }
