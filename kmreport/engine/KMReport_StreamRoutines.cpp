@@ -177,10 +177,7 @@ QString TkmRecordReader::CountedString(qint32 MajorVersion)
 
 // --- Record writer ----------------------------------------------------------------------------
 
-TkmRecordWriter::TkmRecordWriter(QIODevice& Stream) : FStream(Stream), FExceptions(std::uncaught_exceptions())
-{
-    FBuffer.reserve(256);
-}
+TkmRecordWriter::TkmRecordWriter(QIODevice& Stream) : FStream(Stream), FExceptions(std::uncaught_exceptions()) {}
 
 TkmRecordWriter::~TkmRecordWriter() noexcept(false)
 {
@@ -190,7 +187,9 @@ TkmRecordWriter::~TkmRecordWriter() noexcept(false)
 
 void TkmRecordWriter::Int32(qint32 Value)
 {
-    TkmBinaryWriter(FBuffer).Int32(Value);
+    char Data[4];
+    qToLittleEndian<qint32>(Value, Data);
+    FBuffer.append(Data, 4);
 }
 
 void TkmRecordWriter::Byte(quint8 Value)
@@ -200,9 +199,10 @@ void TkmRecordWriter::Byte(quint8 Value)
 
 void TkmRecordWriter::String(const QString& S)
 {
-    TkmBinaryWriter W(FBuffer);
-    W.Int32(qint32(S.size()));
-    W.Utf16(S);
+    Int32(qint32(S.size()));
+    const qsizetype Start = FBuffer.size();
+    FBuffer.resize(Start + S.size() * 2);
+    qToLittleEndian<char16_t>(S.utf16(), S.size(), FBuffer.data() + Start);
 }
 
 void TkmRecordWriter::Flush()

@@ -1,8 +1,8 @@
 #pragma once
 // Numbers and strings in report streams (page records of a prepared report): 32-bit
 // little-endian integers, single bytes and counted UTF-16 strings, read and written on a device.
-#include <QByteArray>
 #include <QString>
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 class QIODevice;
@@ -83,7 +83,8 @@ public:
 
 private:
     QIODevice& FStream;
-    QByteArray FBuffer;
+    // A record's fields fit in place; a longer text goes to the heap.
+    QVarLengthArray<char, 512> FBuffer;
     int FExceptions;
 };
 
