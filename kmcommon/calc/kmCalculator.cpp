@@ -1002,8 +1002,11 @@ void TKmCalculator::SetCacheExpressions(bool Value)
 
 void TKmCalculator::NamesChanged()
 {
+    // Unique among all calculators of the process, so that an expression prepared by one
+    // calculator is never taken as current by a later one with other names.
+    static std::atomic<quint64> Generations{1};
     FAllFunctions = FExternalFunctions + kmCalcFunctionsWithParams + kmCalcFunctionsWithoutParams;
-    ++FNamesGeneration;
+    FNamesGeneration = ++Generations;
     FCache.clear();
 }
 

@@ -151,6 +151,9 @@ QString CalcInlineExpression(const QString& Text);
 struct TCalcProgram;  // an expression converted to postfix form
 // An expression prepared once by TKmCalculator::Compile for many evaluations.
 using TKmCompiledExpression = std::shared_ptr<const TCalcProgram>;
+struct TKmPreparedText;  // a text as Parse takes it apart: its embedded expressions converted
+// A text prepared once by TKmCalculator::Prepare for many evaluations.
+using TKmPrepared = std::shared_ptr<const TKmPreparedText>;
 
 // The limit of the text length that calculator functions build: the setting
 // "MaxCalcResultLength" (section "Settings") when it is a positive number, else 16,777,216
@@ -204,6 +207,14 @@ public:
     TKmCompiledExpression Compile(const QString& Expression);
     // Evaluates a compiled expression as Parse does a whole text.
     QString Evaluate(const TKmCompiledExpression& Expression, bool& CancelCalcExpression, QChar& ResultType);
+    // sText taken apart once for Parse with that PartialParse: the embedded expressions found
+    // and each converted, or the whole text converted. EvaluatePrepared then gives what Parse
+    // gives for the text, without searching or converting it again; a text prepared under other
+    // function names or another CalcType is prepared again on the way.
+    TKmPrepared Prepare(const QString& sText, bool PartialParse);
+    QString EvaluatePrepared(const TKmPrepared& Text, bool& CancelCalcExpression, QChar& ResultType);
+    // Whether Text was prepared under the calculator's current names and CalcType.
+    bool PreparedIsCurrent(const TKmPrepared& Text) const;
 
     // Parameter count and definitions of a function: external names through
     // OnGetFunctionParamCount, built-ins from their table, 1 for any other name.
@@ -236,6 +247,7 @@ private:
     QString EvaluateExpression(const QString& Text, bool& Cancel, QChar& ResultType);
     QString EvaluateProgram(const TCalcProgram& Program, bool& Cancel, QChar& ResultType);
     QString PartialParse(const QString& sText, bool& Cancel, QChar& ResultType);
+    QString EvaluatePieces(const TKmPreparedText& Text, bool& Cancel, QChar& ResultType);
     TKmCompiledExpression CompiledFor(const QString& Expression);
     void NamesChanged();
     // The parameter count of a name known to be external.

@@ -64,6 +64,26 @@ struct TCalcProgram {
     std::vector<TCalcInstr> Code;
 };
 
+// A text taken apart for Parse (TKmCalculator::Prepare).
+struct TKmPreparedText {
+    QString Source;
+    bool Partial = false;
+    TCalcType CalcType = ctKmReport;
+    QString GlobalFunctionName;
+    quint64 Generation = 0;
+    // The whole text converted (not Partial).
+    TKmCompiledExpression Whole;
+    // The embedded expressions in order (Partial): where each marked text lies, its program, and
+    // the index of an earlier piece of the same marked text (-1 for none), whose value it takes.
+    struct TPiece {
+        qsizetype Start = 0;
+        qsizetype Length = 0;
+        TKmCompiledExpression Program;
+        qsizetype SameAs = -1;
+    };
+    std::vector<TPiece> Pieces;
+};
+
 // Blanks as the tokenizer and the run-time library's trimming see them: characters up to 32.
 bool IsBlankText(const QString& S);
 qsizetype LeadingBlanks(const QString& S);

@@ -136,24 +136,84 @@ bool TKmCalculator::FindEmbeddedExpression(const QString& Text, qint32& InnerSta
 
 QString TKmCalculator::PartialParse(const QString& sText, bool& Cancel, QChar& ResultType)
 {
+    const TKmPrepared p = Prepare(sText, true);
+    return EvaluatePieces(*p, Cancel, ResultType);
+}
+
+TKmPrepared TKmCalculator::Prepare(const QString& sText, bool PartialParse)
+{
+    auto p = std::make_shared<TKmPreparedText>();
+    p->Source = sText;
+    p->Partial = PartialParse;
+    p->CalcType = FCalcType;
+    p->GlobalFunctionName = FGlobalFunctionName;
+    p->Generation = FNamesGeneration;
+    if (FCalcType == ctSimple)
+        return p;
+    if (!PartialParse) {
+        p->Whole = CompiledFor(sText);
+        return p;
+    }
     // The expressions are found once in the text as given and replaced in order, so values
     // (which may hold data such as field contents) are never read as expressions themselves.
     const std::vector<TEmbeddedMatch> matches = EmbeddedExpressions(sText, false);
-    if (matches.empty())
+    p->Pieces.reserve(matches.size());
+    for (const TEmbeddedMatch& m : matches) {
+        TKmPreparedText::TPiece piece;
+        piece.Start = m.Start;
+        piece.Length = m.Length;
+        const QStringView whole = QStringView(sText).mid(m.Start, m.Length);
+        for (size_t k = 0; k < p->Pieces.size() && piece.SameAs < 0; ++k) {
+            const TKmPreparedText::TPiece& q = p->Pieces[k];
+            if (q.SameAs < 0 && QStringView(sText).mid(q.Start, q.Length) == whole)
+                piece.SameAs = qsizetype(k);
+        }
+        if (piece.SameAs < 0)
+            piece.Program = CompiledFor(m.InnerText);
+        p->Pieces.push_back(std::move(piece));
+    }
+    return p;
+}
+
+bool TKmCalculator::PreparedIsCurrent(const TKmPrepared& Text) const
+{
+    return Text && Text->Generation == FNamesGeneration && Text->CalcType == FCalcType &&
+           Text->GlobalFunctionName == FGlobalFunctionName;
+}
+
+QString TKmCalculator::EvaluatePrepared(const TKmPrepared& Text, bool& CancelCalcExpression, QChar& ResultType)
+{
+    CancelCalcExpression = false;
+    ResultType = QChar(0);
+    if (!Text)
+        return QString();
+    if (!PreparedIsCurrent(Text))
+        return EvaluatePrepared(Prepare(Text->Source, Text->Partial), CancelCalcExpression, ResultType);
+    if (FCalcType == ctSimple)
+        return Text->Source;
+    if (Text->Partial)
+        return EvaluatePieces(*Text, CancelCalcExpression, ResultType);
+    const QString r = EvaluateProgram(*Text->Whole, CancelCalcExpression, ResultType);
+    return ResultType.unicode() == TCalcValueKind::Number ? WithUserDecimalSeparator(r) : r;
+}
+
+QString TKmCalculator::EvaluatePieces(const TKmPreparedText& Text, bool& Cancel, QChar& ResultType)
+{
+    const QString& sText = Text.Source;
+    if (Text.Pieces.empty())
         return sText;
     QString s;
     s.reserve(sText.size());
     qsizetype pos = 0;
     // Equal expressions of one text are evaluated once.
-    QHash<QString, QString> done;
-    for (const TEmbeddedMatch& m : matches) {
-        const QString whole = sText.mid(m.Start, m.Length);
-        QString value;
-        const auto it = done.constFind(whole);
-        if (it != done.constEnd()) {
-            value = it.value();
+    std::vector<QString> values(Text.Pieces.size());
+    for (size_t k = 0; k < Text.Pieces.size(); ++k) {
+        const TKmPreparedText::TPiece& m = Text.Pieces[k];
+        QString& value = values[k];
+        if (m.SameAs >= 0) {
+            value = values[size_t(m.SameAs)];
         } else {
-            value = EvaluateExpression(m.InnerText, Cancel, ResultType);
+            value = EvaluateProgram(*m.Program, Cancel, ResultType);
             if (value.contains(QLatin1String("CalcErr-")) || value.contains(QLatin1String("Calculation error")))
                 return value;
             if (ResultType.unicode() == TCalcValueKind::Number)
@@ -163,7 +223,6 @@ QString TKmCalculator::PartialParse(const QString& sText, bool& Cancel, QChar& R
                 value = FCalcType == ctKmReport ? QLatin1String("<<<") + value + QLatin1String(">>>")
                                                 : FGlobalFunctionName + QLatin1Char('(') + value + QLatin1Char(')');
             }
-            done.insert(whole, value);
         }
         s += QStringView(sText).mid(pos, m.Start - pos);
         s += value;

@@ -16,6 +16,7 @@
 // the whole report, letter case ignored, the option components' and bands' names included.
 #include "KMReport_DataOptions.h"
 #include "KMReport_Options.h"
+#include "KMReport_PageFileView.h"
 #include "KMReport_PageStream.h"
 #include "KMReport_Params.h"
 #include "KMReport_Printable.h"
@@ -221,6 +222,9 @@ public:
     // "<<<" and ">>>" has its embedded expressions replaced. A "CalcErr-" error raises through
     // RaiseError with the component's name in front.
     QString ExpressionValue(const QString& sExpression, TKMComponent* Component);
+    // The prepared form of an expression text for ExpressionValue, kept on the object that
+    // evaluates it (on the report for texts of no object) while the text stays the same.
+    TKmPrepared PreparedExpression(const QString& sExpression, TKMComponent* Component);
     // Makes sure the calculator exists; true when this call created it.
     bool CheckCreateCalculator();
     TKmCalculator* Calculator() const { return FCalculator.get(); }
@@ -520,10 +524,12 @@ public:
     // The stream the pages are read from: a prepared report's ExternalStream, else the page
     // file (Stream), else ExternalStream; nullptr when there is none.
     QIODevice* PageStream() const;
-    // Gives the memory of the mapped page file's pages read so far back to the system (they are
-    // read from the file again when next needed), so that a reader that walks every page does
-    // not end up holding the whole file; nothing when the page file is not mapped.
-    void ReleaseReadPages();
+    // The finished page file's view when Stream is the stream the pages and records are read
+    // from (page records are then read by pointer from it); nullptr otherwise.
+    TkmPageFileView* PageFileView(const QIODevice* Stream) const
+    {
+        return FPageView && Stream == FPageView.get() ? FPageView.get() : nullptr;
+    }
     // The checked index of the finished page stream, read when first asked for; raises
     // "KMR-00004: Invalid report structure." for a damaged stream or when there is none.
     const TkmPageStreamIndex& PageIndex();
@@ -628,9 +634,9 @@ public:
 private:
     // Puts each owner's objects into the given order (every object of the owner, once).
     void ReorderComponents(const QList<QPair<TKMComponent*, QList<TKMComponent*>>>& Orders);
-    // Maps the finished page file for reading (nothing when it cannot be mapped: reading then
-    // goes to the file itself); DropPageView gives the mapping up.
-    void MapPageFile();
+    // Opens the read-only view of the finished page file (nothing when the file has no
+    // descriptor: reading then goes to the file itself); DropPageView closes it.
+    void OpenPageView();
     void DropPageView();
     // Asks OnBeforeLoad with the template's version; a veto records why (CheckLoadVersion).
     bool LoadVetoed(const QString& VersionText, qint32 Major, qint32 Minor, qint32 Release, qint32 Build);
@@ -692,14 +698,17 @@ private:
     std::unique_ptr<TkmParamList> FParameters;
     std::unique_ptr<TUndoRedoManager> FUndoRedoManager;
     std::unique_ptr<TKmCalculator> FCalculator;
+    // Prepared texts of no object (grouping expressions, filters), and the use counter that
+    // tells the entries of every cache used longest ago.
+    TkmExpressionCache FExpressionCache;
+    quint64 FExpressionClock = 0;
     std::unique_ptr<TKMDBStats> FDBStats;
     std::unique_ptr<QIODevice> FStream;
-    // The finished page file mapped into memory and read through a read-only buffer: drawing,
+    // The finished page file read through a read-only view with a window in memory: drawing,
     // search and the exporters seek and read field by field, which on the file itself costs
     // system calls for each field. Made when formatting finishes, dropped before the page
     // file is written again or released.
-    QByteArray FPageViewData;
-    std::unique_ptr<QBuffer> FPageView;
+    std::unique_ptr<TkmPageFileView> FPageView;
     QPointer<QIODevice> FExternalStream;
     std::unique_ptr<TkmPageStreamWriter> FPageWriter;
     std::optional<TkmPageStreamIndex> FPageIndex;

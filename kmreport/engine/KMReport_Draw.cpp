@@ -81,6 +81,12 @@ QIODevice& RecordStream(TKMReport* Report, bool Writing)
     return *S;
 }
 
+TkmRecordReader RecordReader(TKMReport* Report)
+{
+    QIODevice& S = RecordStream(Report, false);
+    return TkmRecordReader(S, Report->PageFileView(&S));
+}
+
 qint32 StreamToScreenX(const TKMReport* Report, qint32 Value)
 {
     return ToScreen(Value, Report ? Report->PageOptions()->LoadedScreenPixelsPerInchX() : 0, DeviceMetrics().ScreenPixelsPerInchX);
@@ -100,7 +106,7 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
     QString HyperLink, Background, Line;
 
     if (State == osReading || State == osDrawing) {
-        QIODevice& S = RecordStream(Report, false);
+        TkmRecordReader S = RecordReader(Report);
         const qint32 Major = PageStreamMajorVersion(Report);
         const qint32 L = StreamToScreenX(Report, ReadStreamInt32(S));
         const qint32 R = StreamToScreenX(Report, ReadStreamInt32(S));
@@ -148,7 +154,7 @@ void DrawFrameAndBackground(QPainter* Canvas, QRect& Rect, TKMPrintable* Printab
     }
 
     if (State == osWriting) {
-        QIODevice& S = RecordStream(Report, true);
+        TkmRecordWriter S(RecordStream(Report, true));
         WriteStreamInt32(S, Rect.x());
         WriteStreamInt32(S, RectRight(Rect));
         WriteStreamInt32(S, Rect.y());
@@ -256,5 +262,5 @@ void ExchangeVisibilityByte(TKMPrintable* Printable, bool& AVisible)
     if (State == osWriting)
         WriteStreamByte(RecordStream(Printable->OwnReport(), true), AVisible ? 1 : 0);
     else if ((State == osReading || State == osDrawing) && PageStreamHasVisibilityBytes(Printable->OwnReport()))
-        AVisible = ReadStreamByte(RecordStream(Printable->OwnReport(), false)) != 0;
+        AVisible = RecordReader(Printable->OwnReport()).Byte() != 0;
 }

@@ -6,6 +6,8 @@
 //
 // Rectangles follow kmGdiRect.h: a QRect(x, y, w, h) stands for left x, top y, right x + w and
 // bottom y + h, the right and bottom edges outside.
+#include "KMReport_StreamRoutines.h"
+
 #include <QRect>
 #include <QString>
 
@@ -30,6 +32,9 @@ bool PageStreamHasVisibilityBytes(const TKMReport* Report);
 // The report's page stream for a record to be written or read; a report without one raises
 // EWriteError or EReadError.
 QIODevice& RecordStream(TKMReport* Report, bool Writing);
+// A reader of the record that the report's page stream stands at (by pointer when the stream
+// is the finished page file's view); raises EReadError when the report has no stream.
+TkmRecordReader RecordReader(TKMReport* Report);
 // A stored coordinate converted to the current screen: v / q rounded, q being the pixels per
 // inch of the stream over those of the current screen (single precision).
 qint32 StreamToScreenX(const TKMReport* Report, qint32 Value);

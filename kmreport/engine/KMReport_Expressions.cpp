@@ -8,6 +8,7 @@
 // separator whatever the user's locale (the calculator reads them back that way), dates and
 // times as their day numbers.
 #include "KMReport.h"
+#include "KMReport_TextObjects.h"
 
 #include "KMSQLParser.h"
 #include "KMTblUtils.h"
@@ -168,12 +169,40 @@ double TextToDayNumber(const QString& Text, TFieldKind Kind, const TFormatSettin
 
 // --- Entry point -------------------------------------------------------------------------------
 
-QString TKMReport::ExpressionValue(const QString& sExpression, TKMComponent* Component)
+TKmPrepared TKMReport::PreparedExpression(const QString& sExpression, TKMComponent* Component)
 {
+    CheckCreateCalculator();
+    auto* Printable = qobject_cast<TKMPrintable*>(Component);
+    TkmExpressionCache& Cache = Printable ? Printable->FExpressionCache : FExpressionCache;
+    ++FExpressionClock;
+    TkmExpressionCache::TEntry* Slot = nullptr;
+    for (TkmExpressionCache::TEntry& E : Cache.Entries) {
+        if (!E.Prepared || E.Text != sExpression)
+            continue;
+        Slot = &E;
+        if ((!E.UsesVariables || E.VariableNames == FReportOptions->GetVariableNames(false, u'.')) &&
+            FCalculator->PreparedIsCurrent(E.Prepared)) {
+            E.LastUse = FExpressionClock;
+            return E.Prepared;
+        }
+        break;
+    }
+    if (!Slot) {
+        // The entry used longest ago (an empty one first) takes the new text.
+        Slot = &Cache.Entries[0];
+        for (TkmExpressionCache::TEntry& E : Cache.Entries)
+            if (E.LastUse < Slot->LastUse)
+                Slot = &E;
+    }
+
     QString Text = sExpression;
+    bool UsesVariables = false;
+    QString VariableNames;
     // A reference VARIABLES.<name> to a declared variable becomes the call VARIABLES_<name>.
     if (Text.toUpper().contains(QLatin1String("VARIABLES"))) {
-        const QStringList Names = FReportOptions->GetVariableNames(false, u'.').split(u',', Qt::SkipEmptyParts);
+        UsesVariables = true;
+        VariableNames = FReportOptions->GetVariableNames(false, u'.');
+        const QStringList Names = VariableNames.split(u',', Qt::SkipEmptyParts);
         TPascalTokens Tokens = TokenizePascal(Text, true, false, false);
         bool Rewritten = false;
         for (qsizetype K = 0; K + 2 < Tokens.size(); ++K) {
@@ -192,22 +221,32 @@ QString TKMReport::ExpressionValue(const QString& sExpression, TKMComponent* Com
                 Text += T.BlanksBeforeToken + T.TokenString;
         }
     }
+    const bool Partial = Text.contains(QLatin1String("<<<")) && Text.contains(QLatin1String(">>>"));
+    Slot->Text = sExpression;
+    Slot->UsesVariables = UsesVariables;
+    Slot->VariableNames = VariableNames;
+    Slot->Prepared = FCalculator->Prepare(Text, Partial);
+    Slot->LastUse = FExpressionClock;
+    return Slot->Prepared;
+}
 
+QString TKMReport::ExpressionValue(const QString& sExpression, TKMComponent* Component)
+{
     CheckCreateCalculator();
+    const TKmPrepared Prepared = PreparedExpression(sExpression, Component);
     FCalculator->VirtualFunctionParams.clear();
-    if (Component && Component->inherits("TKMExpression")) {
+    if (const auto* E = qobject_cast<const TKMExpression*>(Component)) {
         // An expression object's aggregation level as the group level of its aggregates.
         TFunctionParam P;
         P.ParamName = QStringLiteral("@GroupLevel");
         P.ParamType = fptNumeric;
-        P.ParamValue = QString::number(CalcTypeToGroupLevel(Component->property("CalcType").toInt()));
+        P.ParamValue = QString::number(CalcTypeToGroupLevel(E->CalcType()));
         FCalculator->VirtualFunctionParams << P;
     }
 
-    const bool Partial = Text.contains(QLatin1String("<<<")) && Text.contains(QLatin1String(">>>"));
     bool Cancel = false;
     QChar ResultType;
-    const QString Result = FCalculator->Parse(Text, Partial, Cancel, ResultType);
+    const QString Result = FCalculator->EvaluatePrepared(Prepared, Cancel, ResultType);
     if (Result.contains(QLatin1String("CalcErr-")))
         RaiseError(AddObjectNameToMessage(Result, Component, this));
     return Result;

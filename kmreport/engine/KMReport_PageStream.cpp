@@ -2,6 +2,7 @@
 
 #include "KMReport.h"
 #include "KMReport_Routines.h"
+#include "KMReport_PageFileView.h"
 #include "KMReport_Types.h"
 #include "kmCrypt.h"
 #include "kmException.h"
@@ -496,7 +497,7 @@ TkmPageLocation WalkToPage(QIODevice& Stream, qint32 PageNum)
 // --- Records of a page -----------------------------------------------------------------------
 
 TkmPageRecordReader::TkmPageRecordReader(QIODevice& Stream, const TkmPageLocation& Page)
-    : FStream(Stream), FPage(Page)
+    : FStream(Stream), FView(dynamic_cast<TkmPageFileView*>(&Stream)), FPage(Page)
 {
     if (Page.RecordsStart > Page.RecordsEnd || !FStream.seek(Page.RecordsStart))
         Invalid();
@@ -509,8 +510,16 @@ bool TkmPageRecordReader::Next(qint32& Kind)
         Invalid();
     if (Position == FPage.RecordsEnd)
         return false;
-    TBoundedReader R(FStream, Position, FPage.RecordsEnd);
-    Kind = R.Int32();
+    if (FView) {
+        // The finished page file: the kind by pointer (a file cut short raises its read error).
+        if (FPage.RecordsEnd - Position < 4)
+            Invalid();
+        Kind = qFromLittleEndian<qint32>(FView->Span(Position, 4));
+        FStream.seek(Position + 4);
+    } else {
+        TBoundedReader R(FStream, Position, FPage.RecordsEnd);
+        Kind = R.Int32();
+    }
     FKindPosition = Position;
     return true;
 }

@@ -32,6 +32,7 @@
 #include <functional>
 
 class QIODevice;
+class TkmPageFileView;
 
 // The message of a malformed or damaged page stream.
 extern const QString InvalidReportStructureMsg;
@@ -197,6 +198,7 @@ public:
 
 private:
     QIODevice& FStream;
+    TkmPageFileView* FView;  // the stream as the finished page file's view, or nullptr
     TkmPageLocation FPage;
     qint64 FKindPosition = -1;
 };

@@ -217,14 +217,14 @@ void TKMImage::DrawForeGround(QPainter* Canvas, QRect& OutRect)
     const TKMObjectState State = ObjectState();
     bool IsTransparent, IsCentered, IsStretched, IsAutoSized;
     if (State == osReading || State == osDrawing) {
-        QIODevice& Stream = RecordStream(FOwnReport, false);
+        TkmRecordReader Stream = RecordReader(FOwnReport);
         IsTransparent = ReadStreamByte(Stream) != 0;
         IsCentered = ReadStreamByte(Stream) != 0;
         IsStretched = ReadStreamByte(Stream) != 0;
         IsAutoSized = PageStreamMajorVersion(FOwnReport) >= 3 ? ReadStreamByte(Stream) != 0 : false;
         if (ReadStreamInt32(Stream) > 0) {
             if (ReadStreamInt32(Stream) == 0)
-                FBitmap->LoadFromStream(Stream);
+                FBitmap->LoadFromStream(Stream.Device());
             else
                 FBitmap->Clear();
         } else {
@@ -243,7 +243,7 @@ void TKMImage::DrawForeGround(QPainter* Canvas, QRect& OutRect)
         IsAutoSized = FAutoSize;
         LoadPicture();
         if (State == osWriting) {
-            QIODevice& Stream = RecordStream(FOwnReport, true);
+            TkmRecordWriter Stream(RecordStream(FOwnReport, true));
             WriteStreamByte(Stream, IsTransparent ? 1 : 0);
             WriteStreamByte(Stream, IsCentered ? 1 : 0);
             WriteStreamByte(Stream, IsStretched ? 1 : 0);
@@ -253,7 +253,7 @@ void TKMImage::DrawForeGround(QPainter* Canvas, QRect& OutRect)
             } else {
                 WriteStreamInt32(Stream, 1);
                 WriteStreamInt32(Stream, 0);
-                FBitmap->SaveToStream(Stream);
+                FBitmap->SaveToStream(Stream.Device());
             }
         }
     }

@@ -13,10 +13,12 @@
 // band; the order of its owner's components is its z-order. Bands have no owner: the report
 // keeps its 13 bands and frees them.
 #include "KMReport_Types.h"
+#include "kmCalculator.h"
 #include "kmClasses.h"
 
 #include <QRect>
 #include <QString>
+#include <array>
 #include <functional>
 
 class QImage;
@@ -48,6 +50,22 @@ private:
 bool IsReportObjectClass(TPersistentClass Class);
 // The loading error for a class that is registered but is no report object class.
 QString NotAReportObjectMessage(const QString& ClassName);
+
+// Texts that one object (or the report) had evaluated, each with its prepared form, so that
+// formatting takes an object's expressions apart once rather than for every record. An entry
+// holds while its text is the text asked for (and, for a text naming report variables, while
+// the variables' names are the same); TKMReport::ExpressionValue fills and checks it.
+struct TkmExpressionCache {
+    struct TEntry {
+        QString Text;
+        bool UsesVariables = false;
+        QString VariableNames;
+        TKmPrepared Prepared;
+        quint64 LastUse = 0;
+    };
+    static constexpr size_t Size = 4;
+    std::array<TEntry, Size> Entries;
+};
 
 class TKMPrintable : public TKMComponent {
     Q_OBJECT
@@ -278,6 +296,7 @@ private:
                         bool Horizontal);
     void SetBorderFlag(bool& Field, bool Value, quint16 Bit, const char* PropertyName);
 
+    TkmExpressionCache FExpressionCache;
     TKMObjectState FObjectState = osInactive;
     bool FIsHighlighted = false;
     bool FVisible = true;

@@ -244,7 +244,7 @@ void TKMCheckbox::DrawForeGround(QPainter* Canvas, QRect& OutRect)
     bool IsChecked = false;
     QString ColorText;
     if (ReadsRecord(State)) {
-        QIODevice& Stream = PageStream(this, false);
+        TkmRecordReader Stream = RecordReader(FOwnReport);
         IsTransparent = ReadStreamByte(Stream) != 0;
         IsChecked = ReadStreamByte(Stream) != 0;
         const qint32 Color = ReadStreamInt32(Stream);
@@ -272,7 +272,7 @@ void TKMCheckbox::DrawForeGround(QPainter* Canvas, QRect& OutRect)
         if (State != osDesign && IsHighlighted())
             ColorText = Highlight;
         if (State == osWriting) {
-            QIODevice& Stream = PageStream(this, true);
+            TkmRecordWriter Stream(PageStream(this, true));
             WriteStreamByte(Stream, IsTransparent ? 1 : 0);
             WriteStreamByte(Stream, IsChecked ? 1 : 0);
             WriteStreamInt32(Stream, StoredColor(ColorText, this, clWhite));
@@ -449,7 +449,7 @@ void TKMShape::DrawForeGround(QPainter* Canvas, QRect& OutRect)
     const TKMObjectState State = ObjectState();
     TShapeValues V;
     if (ReadsRecord(State)) {
-        QIODevice& Stream = PageStream(this, false);
+        TkmRecordReader Stream = RecordReader(FOwnReport);
         const qint32 Major = PageStreamMajorVersion(FOwnReport);
         const qint64 L = StreamToScreenX(FOwnReport, ReadStreamInt32(Stream));
         const qint64 R = StreamToScreenX(FOwnReport, ReadStreamInt32(Stream));
@@ -498,7 +498,7 @@ void TKMShape::DrawForeGround(QPainter* Canvas, QRect& OutRect)
                 V.LineColor = ColorToHtml(ColorIndexToColor(PenColor()));
         }
         if (State == osWriting) {
-            QIODevice& Stream = PageStream(this, true);
+            TkmRecordWriter Stream(PageStream(this, true));
             WriteStreamInt32(Stream, OutRect.left());
             WriteStreamInt32(Stream, OutRect.left() + OutRect.width());
             WriteStreamInt32(Stream, OutRect.top());

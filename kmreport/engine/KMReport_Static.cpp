@@ -16,7 +16,6 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
-#include <sys/mman.h>
 
 namespace {
 
@@ -293,49 +292,23 @@ void TKMReport::FinishPageStream(const std::function<void(QIODevice&)>& WriteCel
     if (auto* File = qobject_cast<QFileDevice*>(FStream.get()); File && !File->flush())
         throw EWriteError(QStringLiteral("Stream write error"));
     if (PageStream() == FStream.get())
-        MapPageFile();
+        OpenPageView();
 }
 
-void TKMReport::MapPageFile()
+void TKMReport::OpenPageView()
 {
     DropPageView();
     auto* File = qobject_cast<QFileDevice*>(FStream.get());
-    if (!File)
+    if (!File || File->size() <= 0 || File->size() > PageStreamMaxSize)
         return;
-    const qint64 Size = File->size();
-    if (Size <= 0 || Size > PageStreamMaxSize)
-        return;
-    uchar* Data = File->map(0, Size);
-    if (!Data)
-        return;
-    FPageViewData = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), qsizetype(Size));
-    auto View = std::make_unique<QBuffer>(&FPageViewData);
-    if (!View->open(QIODevice::ReadOnly)) {
-        FPageViewData.clear();
-        File->unmap(Data);
-        return;
-    }
-    FPageView = std::move(View);
+    auto View = std::make_unique<TkmPageFileView>(*File);
+    if (View->isOpen())
+        FPageView = std::move(View);
 }
 
 void TKMReport::DropPageView()
 {
-    if (!FPageView)
-        return;
-    const char* Data = FPageViewData.constData();
     FPageView.reset();
-    FPageViewData.clear();
-    if (auto* File = qobject_cast<QFileDevice*>(FStream.get()))
-        File->unmap(reinterpret_cast<uchar*>(const_cast<char*>(Data)));
-}
-
-void TKMReport::ReleaseReadPages()
-{
-    if (!FPageView || FPageViewData.isEmpty())
-        return;
-    // The mapping starts on a page boundary; only this process's view of the file is dropped,
-    // the file and the system's cache of it stay as they are.
-    madvise(const_cast<char*>(FPageViewData.constData()), size_t(FPageViewData.size()), MADV_DONTNEED);
 }
 
 QIODevice* TKMReport::Stream() const

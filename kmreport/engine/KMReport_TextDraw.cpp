@@ -276,7 +276,7 @@ void TKMLabel::DrawForeGround(QPainter* Canvas, QRect& OutRect)
     TTextOutput O;
 
     if (State == osReading || State == osDrawing) {
-        QIODevice& S = RecordStream(Report, false);
+        TkmRecordReader S = RecordReader(Report);
         const qint32 Major = PageStreamMajorVersion(Report);
         O.Text = ReadStreamCountedString(S, Major);
         if (!O.Text.isEmpty()) {
@@ -343,12 +343,13 @@ void TKMLabel::DrawForeGround(QPainter* Canvas, QRect& OutRect)
         O.WordWrap = FWordWrap;
 
         if (State == osWriting) {
-            QIODevice& S = RecordStream(Report, true);
+            QIODevice& Stream = RecordStream(Report, true);
             QString Written = O.Text;
             if (Report->DoublePass() && !Report->FinalPass() && Report->IsDoublePassComponent(this)) {
-                Report->AddDoublePassAnchor(S.pos(), this);
+                Report->AddDoublePassAnchor(Stream.pos(), this);
                 Written = DoublePassPrefix + O.Text;
             }
+            TkmRecordWriter S(Stream);
             WriteStreamString(S, Written);
             if (Written.isEmpty())
                 return;

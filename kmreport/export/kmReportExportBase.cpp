@@ -3,6 +3,7 @@
 
 #include "KMReport.h"
 #include "KMReport_PageStream.h"
+#include "KMReport_StreamRoutines.h"
 #include "kmMiscUtils.h"
 #include "KMReport_Routines.h"
 #include "kmException.h"
@@ -16,11 +17,6 @@
 #include <cmath>
 
 namespace {
-
-// Every so many pages read, the memory of the page file's pages read so far is given back.
-constexpr qint64 ReleaseEveryPages = 64;
-// The same every so many cell-position records read in one go (about 2 MiB of the block).
-constexpr qint64 ReleaseEveryRecords = 65536;
 
 // Engines from this version on store the cell positions with the pages.
 const QString CellPositionsEngineVersion = QStringLiteral("3.0.3.0");
@@ -187,16 +183,7 @@ qint64 TkmReportExport::ReadStoredBlock(const std::function<void(qint64, const T
     FStoredWithBandIndex = Versioned.RecordsHaveBandIndex();
     QIODevice& S = *FReport->PageStream();
     S.seek(FReport->PageIndex().CellPositionsEnd());
-    // The block is read through the mapped page file, whose pages stay in memory once read:
-    // without letting go of them as the scan goes on, a large report would hold its whole
-    // block (31 bytes an object) until the first page is written.
-    const qint64 Records = kmCellGrid::ReadBlock(S, FStoredWithBandIndex, [&](qint64 K, const TkmCellPos& P) {
-        Visit(K, P);
-        if ((K + 1) % ReleaseEveryRecords == 0)
-            FReport->ReleaseReadPages();
-    });
-    FReport->ReleaseReadPages();
-    return Records;
+    return kmCellGrid::ReadBlock(S, FStoredWithBandIndex, Visit);
 }
 
 void TkmReportExport::PagePositions(qint32 PageNum, TkmCellPosList& Out)
@@ -243,7 +230,6 @@ void TkmReportExport::ForEachPosition(const std::function<void(const TkmCellPos&
     // run's positions are taken before they are visited.
     kmCellGrid::TKindFilter Kinds(FAllowedClasses);
     TkmCellPosList Positions;
-    qint64 Visited = 0;
     for (const TRecordRun& Run : FRuns) {
         if (!kmCellGrid::InPageRange(Run.Page, PageStart, PageEnd))
             continue;
@@ -251,10 +237,7 @@ void TkmReportExport::ForEachPosition(const std::function<void(const TkmCellPos&
         ReadRun(Run, Kinds, Positions);
         for (const TkmCellPos& P : Positions)
             Visit(P);
-        if (++Visited % ReleaseEveryPages == 0)
-            FReport->ReleaseReadPages();
     }
-    FReport->ReleaseReadPages();
 }
 
 void TkmReportExport::ScanPageObjects()
@@ -325,7 +308,7 @@ std::unique_ptr<TKMPrintable> TkmReportExport::ReadObjectAt(quint32 StreamPos, q
     QIODevice& S = *FReport->PageStream();
     if (!S.seek(StreamPos))
         throw Exception(InvalidReportStructureMsg);
-    Kind = ReadStreamInt32(S);
+    Kind = TkmRecordReader(S, FReport->PageFileView(&S)).Int32();
     std::unique_ptr<TKMPrintable> Obj = FReport->NewPageRecordObject(Kind, BandAsBand);
     Obj->SetObjectState(osReading);
     R = QRect();
@@ -365,8 +348,6 @@ void TkmReportExport::ExportPage(qint32 PageNum)
 
 void TkmReportExport::NotifyPageWritten(qint32 PageNum)
 {
-    if ((PageNum - FFirstPage + 1) % ReleaseEveryPages == 0)
-        FReport->ReleaseReadPages();
     if (ReportExportAfterWritePage)
         ReportExportAfterWritePage(this, PageNum - FFirstPage + 1, FLastPage - FFirstPage + 1);
 }

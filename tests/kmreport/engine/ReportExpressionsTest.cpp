@@ -477,3 +477,48 @@ TEST(ReportExpressionsLocale, NumbersDoNotDependOnTheUsersDecimalSeparator)
 }
 
 } // namespace
+
+TEST_F(ReportExpressionsTest, TextsKeptPreparedFollowTheirTextAndTheVariables)
+{
+    TKMTestObject* Memo = AddObject(Report.Bands(biData), QStringLiteral("m"));
+    Report.ReportOptions()->SetVariables({QStringLiteral("TOTAL=5")});
+    Report.ReportOptions()->StartVariableValues();
+    // More texts than an object keeps prepared, each asked for again in turn, on the object and
+    // on no object: every answer is that text's own.
+    const std::pair<const char*, const char*> Cases[] = {
+        {"1 + 1", "2"},          {"2 * 3", "6"},        {"'a' + 'b'", "ab"}, {"<<<1 + 2>>> and <<<1 + 2>>>", "3 and 3"},
+        {"x <<<4 - 1>>>", "x 3"}, {"VARIABLES.TOTAL * 2", "10"},
+    };
+    for (int Round = 0; Round < 3; ++Round)
+        for (const auto& [Text, Expected] : Cases) {
+            SCOPED_TRACE(Text);
+            EXPECT_EQ(Value(QLatin1String(Text), Memo), QLatin1String(Expected));
+            EXPECT_EQ(Value(QLatin1String(Text)), QLatin1String(Expected));
+        }
+    // A variable's working value is read at each evaluation.
+    Report.ReportOptions()->SetVariableValue(QStringLiteral("total"), QStringLiteral("1.5"));
+    EXPECT_EQ(Value(QStringLiteral("VARIABLES.TOTAL * 2"), Memo), QStringLiteral("3"));
+
+    // Other variables and a new calculator (as the next run has): the kept texts read as they
+    // do in a report that never saw them.
+    const QString Texts[] = {QStringLiteral("VARIABLES.COUNT + 1"), QStringLiteral("VARIABLES.TOTAL * 2"),
+                             QStringLiteral("<<<VARIABLES.COUNT>>> left")};
+    for (const QString& T : Texts)
+        RaisedMessage([&] { Value(T, Memo); });
+    Report.ReportOptions()->SetVariables({QStringLiteral("COUNT=4")});
+    Report.ReportOptions()->StartVariableValues();
+    Report.FreeTempResources();
+    TKMReport Fresh;
+    Fresh.ReportOptions()->SetVariables({QStringLiteral("COUNT=4")});
+    Fresh.ReportOptions()->StartVariableValues();
+    for (const QString& T : Texts) {
+        SCOPED_TRACE(T.toStdString());
+        const auto Answer = [&T](TKMReport& R, TKMComponent* C) {
+            QString V;
+            const QString E = RaisedMessage([&] { V = R.ExpressionValue(T, C); });
+            return E.isEmpty() ? V : E;
+        };
+        EXPECT_EQ(Answer(Report, Memo), Answer(Fresh, nullptr));
+    }
+    EXPECT_EQ(Value(QStringLiteral("VARIABLES.COUNT + 1"), Memo), QStringLiteral("5"));
+}

@@ -891,3 +891,38 @@ TEST_F(ReportExport, PagewisePositionsWriteTheSameDocumentAsTheWholeList)
         EXPECT_TRUE(Bytes[0] == Bytes[1]);
     }
 }
+
+TEST_F(ReportExport, APageFileCutShortWhileItIsReadGivesAReadError)
+{
+    UseLines(Numbers(3000));
+    AddText<TKMExpression>(ShowBand(biData, 10), QStringLiteral("line <<<dataset_field_val(1, 'ListItem')>>>"));
+    AddText<TKMExpression>(ShowBand(biPageFooter, 6), QStringLiteral("Page <<<page_number>>>"));
+    R->PageOptions()->SetRecordsPerPage(4);
+    ASSERT_TRUE(Format());
+    ASSERT_EQ(R->PageCount(), 750);
+    // Cut well past what one read of the file holds, so that the pages behind the cut are read
+    // from the file and not from memory.
+    const qint64 Cut = R->PageIndex().Page(400).Start;
+    ASSERT_GT(Cut, 256 * 1024);
+    const QByteArray FileName = QFile::encodeName(R->PageFileName());
+    const QString CutShort = QStringLiteral("The page file was cut short while it was read");
+    const auto PageTwo = reporttest::PagePositions(*R, 2)->Count();
+    ASSERT_GT(PageTwo, 0);
+
+    const QString Target = Scratch.file(QStringLiteral("cut.txt"));
+    TRecordingExport E(R.get());
+    E.FileName = Target;
+    E.ReportExportAfterWritePage = [&](QObject*, qint32 Done, qint32) {
+        if (Done == 1)
+            ASSERT_EQ(::truncate(FileName.constData(), off_t(Cut)), 0);
+    };
+    EXPECT_EQ(RaisedMessage([&] { E.Execute(); }), CutShort);
+    // Pages before the cut were read; nothing is left at the target.
+    EXPECT_GE(E.Visited.filter(QRegularExpression(QStringLiteral("^page "))).size(), 399);
+    EXPECT_FALSE(QFile::exists(Target));
+
+    // Reading a page's records for the preview fails the same way, and a page before the cut
+    // still reads.
+    EXPECT_EQ(reporttest::PagePositions(*R, 2)->Count(), PageTwo);
+    EXPECT_EQ(RaisedMessage([&] { reporttest::PagePositions(*R, 600); }), CutShort);
+}
