@@ -23,8 +23,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
-#include <QPalette>
-#include <QStyleFactory>
 #include <QTest>
 
 namespace {
@@ -39,22 +37,6 @@ void SaveShot(QWidget* W, const QString& Name)
         QStringLiteral("%1-%2.png").arg(Name).arg(qEnvironmentVariableIntValue("KM_SHOT_LANG"))));
 }
 
-void UseDarkPalette()
-{
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette P;
-    P.setColor(QPalette::Window, QColor(45, 45, 48));
-    P.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    P.setColor(QPalette::Base, QColor(30, 30, 30));
-    P.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
-    P.setColor(QPalette::Text, QColor(230, 230, 230));
-    P.setColor(QPalette::Button, QColor(55, 55, 58));
-    P.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    P.setColor(QPalette::Highlight, QColor(40, 90, 160));
-    P.setColor(QPalette::HighlightedText, Qt::white);
-    QApplication::setPalette(P);
-}
-
 } // namespace
 
 KM_CHILD_TEST(RepositoryDialogsXChild, Shots)
@@ -62,7 +44,7 @@ KM_CHILD_TEST(RepositoryDialogsXChild, Shots)
     SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
     InstallPromptServices();
     if (qEnvironmentVariableIsSet("KM_SHOT_DARK"))
-        UseDarkPalette();
+        apptest::UseDarkPalette();
     qint32 Lang = qEnvironmentVariableIntValue("KM_SHOT_LANG");
     apptest::TConfigDir Config;
     TPromptScript Prompts;
