@@ -122,6 +122,12 @@ bool IsHiddenName(const QString& Name) { return Name.startsWith(u'.'); }
 void AddEntry(TSearch& S, const QFileInfo& Info, const QString& Name)
 {
     const bool isFolder = Info.isDir();
+    if (S.List && !S.SortKeys) {
+        // A plain list of names: the times are not read (each goes through the local time
+        // zone, which is slow for a folder of many files).
+        S.List->append(Name);
+        return;
+    }
     const qint64 size = Info.isFile() ? Info.size() : 0;
     const QDateTime written = Info.fileTime(QFileDevice::FileModificationTime);
     QDateTime created = Info.fileTime(QFileDevice::FileBirthTime);

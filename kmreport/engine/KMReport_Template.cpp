@@ -43,15 +43,26 @@ const QString OnLine = QStringLiteral(" on line ");
 // splits by tokens.
 TDfmObjects SplitReportBlocksByLines(const QString& Text)
 {
-    const QStringList Lines = Text.split(u'\n');
-    auto Indent = [](const QString& L) {
+    // The lines as views into the text: a template is split once per load, and a copy of each
+    // line cost more than reading the few blocks a listing needs.
+    QList<QStringView> Lines;
+    for (qsizetype P = 0;;) {
+        const qsizetype E = Text.indexOf(u'\n', P);
+        if (E < 0) {
+            Lines.append(QStringView(Text).mid(P));
+            break;
+        }
+        Lines.append(QStringView(Text).mid(P, E - P));
+        P = E + 1;
+    }
+    auto Indent = [](QStringView L) {
         qsizetype N = 0;
         while (N < L.size() && (L[N] == u' ' || L[N] == u'\t'))
             ++N;
         return N;
     };
-    auto Blank = [](const QString& L) { return L.trimmed().isEmpty(); };
-    auto IsEnd = [](const QString& L) { return L.trimmed().compare(QLatin1String("end"), Qt::CaseInsensitive) == 0; };
+    auto Blank = [](QStringView L) { return L.trimmed().isEmpty(); };
+    auto IsEnd = [](QStringView L) { return L.trimmed().compare(QLatin1String("end"), Qt::CaseInsensitive) == 0; };
 
     // The report's head line, then the first block's head line and its indentation.
     qsizetype First = 0;
@@ -79,9 +90,11 @@ TDfmObjects SplitReportBlocksByLines(const QString& Text)
             return;
         TDfmObject B;
         B.LineNumber = qint32(Start + 1);
-        QStringList Part = Lines.mid(Start, Last - Start + 1);
-        B.Text = Part.join(u'\n').trimmed();
-        if (const QRegularExpressionMatch M = Head.match(Lines[Start]); M.hasMatch()) {
+        // The lines from Start to Last stand one after the other in the text, "\n" between them.
+        const QChar* From = Lines[Start].data();
+        const QChar* To = Lines[Last].data() + Lines[Last].size();
+        B.Text = QStringView(From, To).trimmed().toString();
+        if (const QRegularExpressionMatch M = Head.match(Lines[Start].toString()); M.hasMatch()) {
             B.ComponentName = M.captured(1);
             B.ClassName = M.captured(2);
         }
@@ -89,7 +102,7 @@ TDfmObjects SplitReportBlocksByLines(const QString& Text)
         Start = -1;
     };
     for (; K < Lines.size(); ++K) {
-        const QString& L = Lines[K];
+        const QStringView L = Lines[K];
         if (Blank(L))
             continue;
         const qsizetype I = Indent(L);
@@ -211,12 +224,12 @@ QString TKMReport::GetAsText()
 
 QString TKMReport::ExtractTextValue(const QString& Text, const QString& Name)
 {
-    const QString Lower = Text.toLower();
-    const QString Key = Name.toLower();
-    const qsizetype At = Key.isEmpty() ? -1 : Lower.indexOf(Key);
+    // Found without regard to case in the text itself (a lower-cased copy of a whole template
+    // cost more than the rest of reading its options, and its positions need not match the text's).
+    const qsizetype At = Name.isEmpty() ? -1 : Text.indexOf(Name, 0, Qt::CaseInsensitive);
     if (At < 0)
         return QString();
-    QString Rest = Text.mid(At + Key.size()).trimmed();
+    QStringView Rest = QStringView(Text).mid(At + Name.size()).trimmed();
     if (!Rest.startsWith(QLatin1Char('=')))
         return QString();
     Rest = Rest.mid(1);
@@ -226,7 +239,7 @@ QString TKMReport::ExtractTextValue(const QString& Text, const QString& Name)
     const qsizetype LineEnd = Rest.indexOf(QLatin1Char('\n'), Start);
     if (LineEnd < 0)
         return QString();
-    return StripSingleQuotes(Rest.mid(Start, LineEnd - Start).trimmed());
+    return StripSingleQuotes(Rest.mid(Start, LineEnd - Start).trimmed().toString());
 }
 
 void TKMReport::SetAsText(const QString& Value)

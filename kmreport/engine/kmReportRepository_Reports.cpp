@@ -28,6 +28,8 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 #include <algorithm>
 #include <iterator>
 
@@ -87,9 +89,16 @@ public:
         qint64 Changed = 0;
         bool operator==(const TStamp&) const = default;
     };
-    static TStamp StampOf(const QFileInfo& Info)
+    // The stamp of a regular file (Size -1 for anything else or a missing file). The times come
+    // straight from the file system in nanoseconds: QFileInfo's times go through the local time
+    // zone, which read the zone file again for every file of a large folder.
+    static TStamp StampOf(const QString& FileName)
     {
-        return {Info.size(), Info.lastModified().toMSecsSinceEpoch(), Info.metadataChangeTime().toMSecsSinceEpoch()};
+        struct stat St {};
+        if (::stat(QFile::encodeName(FileName).constData(), &St) != 0 || !S_ISREG(St.st_mode))
+            return {};
+        return {qint64(St.st_size), qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec,
+                qint64(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec};
     }
     // The texts of D.FileName when the file is as it was when they were stored.
     bool Find(const TStamp& Stamp, TkmReportDescr& D)
@@ -402,8 +411,7 @@ TkmReportDescrs TkmReportRepository::GetReportList()
             TkmReportDescr D;
             D.FileName = InFolder(Dir, Name);
             D.IsStatic = IsPreparedFileName(Name);
-            const QFileInfo Info(D.FileName);
-            Stamps << (Info.isFile() ? TListedTextsCache::StampOf(Info) : TListedTextsCache::TStamp());
+            Stamps << TListedTextsCache::StampOf(D.FileName);
             if (Stamps.last().Size >= 0 && ListedTexts().Find(Stamps.last(), D)) {
                 Result << D;
                 continue;
