@@ -52,6 +52,10 @@ struct TWindow {
     }
     // A message shown while measuring.
     QString Shown() const { return Script.Shown().size() > Before ? Script.Shown().last().Message : QString(); }
+    // Settings of this window's own (made first, gone last): a window of an earlier benchmark
+    // would otherwise leave its folder, gone by now, as the repository to start on, and the next
+    // window would ask for it in a dialog nobody answers.
+    benchapp::TBenchConfig Config;
     qsizetype Before = 0;
     ~TWindow()
     {
