@@ -10,8 +10,10 @@ using TTestApplication = QApplication;
 #include <QGuiApplication>
 using TTestApplication = QGuiApplication;
 #endif
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <memory>
 // The start-up services of the program for the programs whose libraries have them: the faces
 // that forms and templates name, the user's format settings, Qt's translations. Layout and
 // pixel expectations are measured on the faces the program itself lays text out in.
@@ -45,6 +47,14 @@ void KeepOdbcLibrariesLoaded()
 int main(int argc, char** argv)
 {
     KeepOdbcLibrariesLoaded();
+    // The program's settings go to a folder of this run's own unless the caller chose one: a test
+    // that sets up no settings folder must not write the user's real settings.
+    std::unique_ptr<QTemporaryDir> ConfigHome;
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
+        ConfigHome = std::make_unique<QTemporaryDir>();
+        if (ConfigHome->isValid())
+            qputenv("XDG_CONFIG_HOME", ConfigHome->path().toLocal8Bit());
+    }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
