@@ -103,6 +103,15 @@ void BM_PgDumpSchemaOnly(benchmark::State& State)
     State.counters["script_KB"] = double(Bytes) / 1024.0;
 }
 
+// Every part of a table script: the table, its grants, comments, indexes and constraints.
+TDDLOptions FullOptions()
+{
+    TDDLOptions O;
+    O.CreateTable = O.GrantPrivileges = O.AddObjectComments = O.AddColumnComments = O.CreateIndexes =
+        O.CreatePrimaryKey = O.CreateForeignKeys = O.CreateCheckConstraints = true;
+    return O;
+}
+
 void BM_PGGetObjectDDL(benchmark::State& State)
 {
     const TServer S = ServerFromEnv();
@@ -112,9 +121,7 @@ void BM_PGGetObjectDDL(benchmark::State& State)
     }
     auto C = Connect(S);
     EnsureSchema(C.get());
-    TDDLOptions O;
-    O.CreateTable = O.GrantPrivileges = O.AddObjectComments = O.AddColumnComments = O.CreateIndexes =
-        O.CreatePrimaryKey = O.CreateForeignKeys = O.CreateCheckConstraints = true;
+    const TDDLOptions O = FullOptions();
     qint64 Bytes = 0;
     double Seconds = 0;
     for (auto _ : State) {
@@ -145,9 +152,7 @@ void BM_PGGetTablesDDL(benchmark::State& State)
     }
     auto C = Connect(S);
     EnsureSchema(C.get());
-    TDDLOptions O;
-    O.CreateTable = O.GrantPrivileges = O.AddObjectComments = O.AddColumnComments = O.CreateIndexes =
-        O.CreatePrimaryKey = O.CreateForeignKeys = O.CreateCheckConstraints = true;
+    const TDDLOptions O = FullOptions();
     QStringList Names;
     for (int I = 0; I < Tables; ++I)
         Names << QStringLiteral("%1.t%2").arg(SchemaName()).arg(I, 3, 10, QLatin1Char('0'));
@@ -180,9 +185,7 @@ void BM_OneTable(benchmark::State& State)
     }
     auto C = Connect(S);
     EnsureSchema(C.get());
-    TDDLOptions O;
-    O.CreateTable = O.GrantPrivileges = O.AddObjectComments = O.AddColumnComments = O.CreateIndexes =
-        O.CreatePrimaryKey = O.CreateForeignKeys = O.CreateCheckConstraints = true;
+    const TDDLOptions O = FullOptions();
     const QString Name = SchemaName() + QStringLiteral(".t100");
     const bool ReadAhead = State.range(0) != 0;
     TKMQuery Q;
