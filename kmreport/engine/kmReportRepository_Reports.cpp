@@ -19,7 +19,6 @@
 
 #include <QBuffer>
 #include <QCollator>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
