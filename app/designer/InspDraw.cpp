@@ -320,7 +320,11 @@ void TInspFrm::ObjectComboDrawItem(QPainter& P, qint32 Index, const QRect& Rect,
         QRect B = Box(R.left() + PW - FM.horizontalAdvance(Arrow), R.top(), R.right() + 1, R.bottom() + 1);
         DrawText(P, Arrow, B, dtSingleLine | dtVCenter | dtNoPrefix);
     }
-    P.setPen(Selected ? ToQColor(clHighlightText) : Code <= 2 ? ToQColor(clMaroon) : ToQColor(clWindowText));
+    // The report's and the page's names are maroon; on a dark window face that shade is made
+    // light enough to read.
+    P.setPen(Selected      ? ToQColor(clHighlightText)
+             : Code <= 2   ? kmGdiColor::ReadableTextColor(ToQColor(clMaroon), ToQColor(clWindow))
+                           : ToQColor(clWindowText));
     F.setBold(Code < 10 || (Code >= 100 && Code <= 999));
     P.setFont(F);
     const QString Name = ObjectCombo->itemText(Index);

@@ -153,6 +153,11 @@ void TInspFrm::ConnectEditors()
     Grid->SetColWidths(0, 111);
     Grid->SetColWidths(1, 113);
     Grid->SetDefaultRowHeight(18);
+    // The two columns share the window's width between them, each at least 48 pixels wide.
+    Grid->SetMinColWidth(48);
+    Grid->SetAutoFit(true);
+    Grid->SetFlat(true);
+    Grid->SetCellHints(true);
     Grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goEditing |
                      goAlwaysShowEditor);
     Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

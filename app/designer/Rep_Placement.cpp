@@ -12,6 +12,7 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QtEndian>
 
 namespace {
@@ -143,6 +144,18 @@ void TRepFrm::LoadPlacement()
     if (!Restored) {
         const qint32 W = (screen() ? screen()->geometry().width() : 1024) / 4;
         SetLeftDockWidth(Docked && (InspFlag || TreeFlag) ? qMax(W, VSplitter->MinSize()) + 4 : 0);
+        // The tree and the inspector are each a third of the screen high, so they share the
+        // panel's height evenly.
+        // The share is set once the window is laid out: the panel sizes its docks from their
+        // size hints when it first shows.
+        if (FTreeDock && FInspDock && TreeFlag && InspFlag && !FTreeDock->isFloating() && !FInspDock->isFloating()) {
+            QTimer::singleShot(0, this, [this] {
+                if (!FTreeDock || !FInspDock || FTreeDock->isFloating() || FInspDock->isFloating())
+                    return;
+                const int H = qMax(1, (FTreeDock->height() + FInspDock->height()) / 2);
+                LeftDockPanel->resizeDocks({FTreeDock, FInspDock}, {H, H}, Qt::Vertical);
+            });
+        }
     }
     // A stored layout that could not be read (or one from before the tool windows docked here)
     // still leaves the shown tool windows room.

@@ -208,6 +208,14 @@ TEST_F(DesignerWindow, FirstOpeningLayoutThenTheStoredPlacement)
         EXPECT_EQ(F.LeftDockPanel->width(), Screen.width() / 4 + 4);
         EXPECT_TRUE(F.VSplitter->isVisible());
         EXPECT_TRUE(Report.UseUndoRedo());
+        // They share the panel's height evenly, and the inspector's two columns fill its grid.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(F.Tree() && F.Insp());
+        const int TreeH = F.Tree()->parentWidget()->height(), InspH = F.Insp()->parentWidget()->height();
+        EXPECT_LE(std::abs(TreeH - InspH), 8) << TreeH << " " << InspH;
+        TkmStringGridEx* G = F.Insp()->Grid;
+        EXPECT_GE(G->ColWidths(0), 48);
+        EXPECT_NEAR(G->ColWidths(0) + G->ColWidths(1), G->viewport()->width(), 4);
         // The user moves and resizes the window and tears the format bar off.
         F.setGeometry(120, 90, 700, 500);
         Moved = F.geometry();
