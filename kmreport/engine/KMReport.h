@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 
+class QFile;
 class QImage;
 class QPainter;
 class TEncoding;
@@ -637,6 +638,8 @@ private:
     // Opens the read-only view of the finished page file (nothing when the file has no
     // descriptor: reading then goes to the file itself); DropPageView closes it.
     void OpenPageView();
+    // A prepared report's open file as the device its pages are read from.
+    static std::unique_ptr<QIODevice> OwningPageView(std::unique_ptr<QFile> File);
     void DropPageView();
     // Asks OnBeforeLoad with the template's version; a veto records why (CheckLoadVersion).
     bool LoadVetoed(const QString& VersionText, qint32 Major, qint32 Minor, qint32 Release, qint32 Build);

@@ -26,6 +26,11 @@ TkmPageFileView::TkmPageFileView(QFileDevice& File) : FHandle(File.handle()), FS
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
+TkmPageFileView::TkmPageFileView(std::unique_ptr<QFileDevice> File) : TkmPageFileView(*File)
+{
+    FOwnedFile = std::move(File);
+}
+
 TkmPageFileView::~TkmPageFileView() = default;
 
 qint64 TkmPageFileView::ReadAt(char* Data, qint64 Position, qint64 Length)

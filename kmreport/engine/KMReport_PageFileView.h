@@ -14,6 +14,8 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <memory>
+
 class QFileDevice;
 
 class TkmPageFileView : public QIODevice {
@@ -21,6 +23,9 @@ public:
     // A view of File (open, flushed); open for reading afterwards unless the file has no
     // descriptor.
     explicit TkmPageFileView(QFileDevice& File);
+    // A view that owns its file (a prepared report opened for reading) and closes it with
+    // itself.
+    explicit TkmPageFileView(std::unique_ptr<QFileDevice> File);
     ~TkmPageFileView() override;
     TkmPageFileView(const TkmPageFileView&) = delete;
     TkmPageFileView& operator=(const TkmPageFileView&) = delete;
@@ -45,6 +50,7 @@ private:
     // text set) when reading failed.
     qint64 ReadAt(char* Data, qint64 Position, qint64 Length);
 
+    std::unique_ptr<QFileDevice> FOwnedFile;
     int FHandle = -1;
     qint64 FSize = 0;
     QByteArray FWindow;

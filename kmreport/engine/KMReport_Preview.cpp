@@ -32,7 +32,7 @@ void TKMReport::LoadPreview(float ScreenPixInMMx, float ScreenPixInMMy, const QS
             auto File = std::make_unique<QFile>(FTemplateFileName);
             if (!File->open(QIODevice::ReadOnly))
                 throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FTemplateFileName, File->errorString()));
-            FStream = std::move(File);
+            FStream = OwningPageView(std::move(File));
         }
     } else {
         TkmReportDataOptions* DO = FDataOptions.get();

@@ -233,7 +233,7 @@ void TKMReport::OpenStaticReport(const QString& FileName)
     // Everything is read and checked: the report changes from here on.
     FreePageFile();
     ApplyStaticHeader(H);
-    FExternalStream = File.release();
+    FExternalStream = OwningPageView(std::move(File)).release();
     FDestroyExternalStream = true;
     FPageIndex = std::move(Index);
     FFormatState.PageCount = FPageIndex->PageCount();
@@ -293,6 +293,19 @@ void TKMReport::FinishPageStream(const std::function<void(QIODevice&)>& WriteCel
         throw EWriteError(QStringLiteral("Stream write error"));
     if (PageStream() == FStream.get())
         OpenPageView();
+}
+
+std::unique_ptr<QIODevice> TKMReport::OwningPageView(std::unique_ptr<QFile> File)
+{
+    // Drawing and the exporters then take a prepared report's fields by pointer, as they do
+    // from a page file that was just formatted.
+    // (A view opens whenever its file has a descriptor.)
+    if (File->handle() < 0 || File->size() <= 0 || File->size() > PageStreamMaxSize)
+        return File;
+    const qint64 At = File->pos();
+    auto View = std::make_unique<TkmPageFileView>(std::unique_ptr<QFileDevice>(std::move(File)));
+    View->seek(At);
+    return View;
 }
 
 void TKMReport::OpenPageView()

@@ -926,3 +926,30 @@ TEST_F(ReportExport, APageFileCutShortWhileItIsReadGivesAReadError)
     EXPECT_EQ(reporttest::PagePositions(*R, 2)->Count(), PageTwo);
     EXPECT_EQ(RaisedMessage([&] { reporttest::PagePositions(*R, 600); }), CutShort);
 }
+
+// A prepared report is read the same way: cut short by someone else after it was opened, the
+// pages behind the cut fail with the same message and the pages before it still read.
+TEST_F(ReportExport, APreparedReportCutShortWhileItIsReadGivesAReadError)
+{
+    UseLines(Numbers(3000));
+    AddText<TKMExpression>(ShowBand(biData, 10), QStringLiteral("line <<<dataset_field_val(1, 'ListItem')>>>"));
+    R->PageOptions()->SetRecordsPerPage(4);
+    ASSERT_TRUE(Format());
+    ASSERT_EQ(R->PageCount(), 750);
+    const QString Stt = Scratch.file(QStringLiteral("prepared.stt"));
+    R->SaveStaticReport(Stt);
+
+    TKMReport O;
+    O.OpenStaticReport(Stt);
+    ASSERT_EQ(O.PageCount(), 750);
+    O.LoadPreview(1.f, 1.f, QString(), nullptr);
+    const auto PageTwo = reporttest::PagePositions(O, 2)->Count();
+    ASSERT_GT(PageTwo, 0);
+    const qint64 Cut = O.PageIndex().Page(400).Start;
+    ASSERT_GT(Cut, 256 * 1024);
+    ASSERT_EQ(::truncate(QFile::encodeName(Stt).constData(), off_t(Cut)), 0);
+    EXPECT_EQ(RaisedMessage([&] { reporttest::PagePositions(O, 600); }),
+              QStringLiteral("The page file was cut short while it was read"));
+    EXPECT_EQ(reporttest::PagePositions(O, 2)->Count(), PageTwo);
+    O.UnloadPreview();
+}
