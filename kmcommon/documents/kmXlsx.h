@@ -279,6 +279,10 @@ public:
     // a hyperlink of the cell when it is an http, https, mailto or file address.
     qint32 AddColData(const QString& DataVal, TxlsxDataType DataType, qint32 StyleIndex,
                       qint32 RowHeight, const QString& URL);
+    // The next cell of the current row holding a number, written in the shortest form that
+    // reads back as the same double ("0.1", "1e+300"); a value that is not finite leaves the
+    // cell empty (with its style).
+    qint32 AddColNumber(double Value, qint32 StyleIndex, qint32 RowHeight);
 
     // --- Pictures -------------------------------------------------------------------------
     // A picture anchored at the 0-based cell (Row, Col), ImageWidth x ImageHeight pixels large

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -532,6 +533,38 @@ qint32 TkmXlsxDocument::AddColData(const QString& DataVal, TxlsxDataType DataTyp
         D += "</c>";
         if (!URL.isEmpty() && TkmPDFDocument::IsAllowedLinkAddress(URL))
             FHyperlinks.append(TXlsxHyperlink{QString::fromLatin1(D.mid(RefStart, RefEnd - RefStart)), URL});
+    }
+    if (RowHeight > FCurrentRow.MaxHeight)
+        FCurrentRow.MaxHeight = RowHeight;
+    if (FMinColIndex == -1)
+        FMinColIndex = 0;
+    if (FCol > FMaxColIndex)
+        FMaxColIndex = FCol;
+    return FCol;
+}
+
+qint32 TkmXlsxDocument::AddColNumber(double Value, qint32 StyleIndex, qint32 RowHeight)
+{
+    if (!std::isfinite(Value))
+        return AddColData(QString(), xdtNone, StyleIndex, RowHeight, QString());
+    if (FRow == -1)
+        AddRow(0, false);
+    ++FCol;
+    if (FCol <= MaxXlsxColIndex && FRow <= MaxXlsxRowIndex) {
+        QByteArray& D = FCurrentRow.Data;
+        D += "<c r=\"";
+        AppendCellRef(D, FRow, FCol);
+        D += '"';
+        if (StyleIndex > 0) {
+            D += " s=\"";
+            AppendNumber(D, quint32(StyleIndex));
+            D += '"';
+        }
+        char Digits[32];
+        const std::to_chars_result R = std::to_chars(Digits, Digits + sizeof Digits, Value);
+        D += "><v>";   // "n" is the default type
+        D.append(Digits, R.ptr - Digits);
+        D += "</v></c>";
     }
     if (RowHeight > FCurrentRow.MaxHeight)
         FCurrentRow.MaxHeight = RowHeight;

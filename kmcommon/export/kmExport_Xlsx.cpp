@@ -267,6 +267,9 @@ void TKMExport2Xlsx::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
         TxlsxDataType Kind = xdtText;
         QString Mask;
         QImage Picture;
+        // A number read from the field goes to the sheet as a double, without a text between.
+        bool HaveNumber = false;
+        double Number = 0;
         switch (Type) {
         case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftLongWord: case ftShortint: {
             Kind = xdtInt;
@@ -291,9 +294,11 @@ void TKMExport2Xlsx::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
             break;
         case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftExtended: case ftSingle:
             Kind = xdtFloat;
-            if (Field && !Field->IsNull())
-                Value = std::isfinite(Field->AsFloat()) ? WorkbookNumber(Field->AsFloat()) : QString();
-            else if (!Value.isEmpty())
+            if (Field && !Field->IsNull()) {
+                Number = Field->AsFloat();
+                HaveNumber = std::isfinite(Number);
+                Value.clear();
+            } else if (!Value.isEmpty())
                 Value = NumberFromText(Value);
             break;
         case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: case ftOraTimeStamp: {
@@ -306,7 +311,9 @@ void TKMExport2Xlsx::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
                 const TDateTime D = Field ? Field->AsDateTime() : StrToDateTime(Value);
                 double Serial = 0;
                 if (SpreadsheetSerial(D, Type == ftTime, Serial)) {
-                    Value = WorkbookNumber(Serial);
+                    Number = Serial;
+                    HaveNumber = true;
+                    Value.clear();
                 } else {
                     Kind = xdtText;
                     Value = DateAsText(D, Type == ftDate);
@@ -330,17 +337,21 @@ void TKMExport2Xlsx::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
         if (Field && Field->IsNull()) {
             Value.clear();
             Kind = xdtNone;
+            HaveNumber = false;
         }
         TXlsxFillStyle Fill;
         Fill.Color = PlainColor(P.BackColor);
-        TxlsxNumberStyle Number;
-        Number.Mask = Mask;
+        TxlsxNumberStyle NumberStyle;
+        NumberStyle.Mask = Mask;
         TXlsxCellAlignment Align;
         Align.Horz = HorzOf(P.Alignment);
         Align.Vert = xvaCenter;
         const qint32 Style = FDoc->AddStyle(true, UsesFill(P.BackColor), false, !Mask.isEmpty(), FontStyleOf(P.Font),
-                                            Fill, TkmXlsxDocument::DefaultBorderStyle(), Number, Align);
-        FDoc->AddColData(Value, Kind, Style, 0, QString());
+                                            Fill, TkmXlsxDocument::DefaultBorderStyle(), NumberStyle, Align);
+        if (HaveNumber)
+            FDoc->AddColNumber(Number, Style, 0);
+        else
+            FDoc->AddColData(Value, Kind, Style, 0, QString());
         if (!Picture.isNull()) {
             // Flattened on white, as a bitmap of the same content.
             QImage Flat(Picture.size(), QImage::Format_RGB32);
