@@ -462,7 +462,38 @@ TEST(XlsxPackage, TemporaryFolderIsPrivateAndRemoved)
         Doc.WriteFooter();
     }
     EXPECT_TRUE(QFileInfo::exists(Mine + QStringLiteral("/_rels/.rels")));
-    EXPECT_FALSE(QFileInfo::exists(Mine + QStringLiteral("/xl/worksheets/_sheet1.xml")));
+    EXPECT_FALSE(QFileInfo::exists(Mine + QStringLiteral("/xl/worksheets/_sheet1.rows")));
+}
+
+// The rows are compressed on a worker thread: a write error there (a full disk) raises in the
+// writer, and no target is left.
+TEST(XlsxPackage, FullDiskWhileRowsAreCompressedRaises)
+{
+    KM_REQUIRE(QFileInfo::exists(QStringLiteral("/dev/full")), "/dev/full is missing");
+    QTemporaryDir Dir;
+    const QString Parts = Dir.filePath(QStringLiteral("parts"));
+    ASSERT_TRUE(QDir().mkpath(Parts + QStringLiteral("/xl/worksheets")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), Parts + QStringLiteral("/xl/worksheets/_sheet1.rows")));
+    const QString Target = Dir.filePath(QStringLiteral("full.xlsx"));
+    bool Raised = false;
+    try {
+        TkmXlsxDocument Doc;
+        Doc.FileName = Target;
+        Doc.TempFolder = Parts;
+        Doc.WriteHeader();
+        Doc.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1);
+        for (int R = 0; R < 50000; ++R) {
+            Doc.AddRow(0, false);
+            for (int C = 0; C < 5; ++C)
+                Doc.AddColData(QStringLiteral("value %1").arg(R * 5 + C), xdtInlineText, 0, 0, QString());
+        }
+        Doc.WriteFooter();
+    } catch (const Exception& E) {
+        Raised = true;
+        EXPECT_TRUE(E.Message().contains(QStringLiteral("_sheet1.rows"))) << E.Message().toStdString();
+    }
+    EXPECT_TRUE(Raised);
+    EXPECT_FALSE(QFileInfo::exists(Target));
 }
 
 TEST(XlsxPackage, PackingErrorsRaiseAndLeaveTheTargetAlone)
