@@ -232,7 +232,7 @@ void TXlsxDeflateStream::Run()
         if (Ok && Last)
             Ok = Compress(QByteArray(), Z_SYNC_FLUSH);
         const QString Error = Ok ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-        FWork.clear();
+        FWork.resize(0);   // keeps its room: no fresh pages to fault in for the next block
         L.lock();
         if (!Ok && !FFailed) {
             FFailed = true;
@@ -255,7 +255,7 @@ void TXlsxDeflateStream::HandOver(bool Last)
             FFailed = true;
             FError = QString::fromLocal8Bit(std::strerror(errno));
         }
-        FFill.clear();
+        FFill.resize(0);
         if (FFailed)
             RaiseError();
         return;
@@ -269,7 +269,7 @@ void TXlsxDeflateStream::HandOver(bool Last)
     FPendingLast = Last;
     L.unlock();
     FChanged.notify_all();
-    FFill.clear();
+    FFill.resize(0);
     if (!Last && FFill.capacity() < BlockSize)
         FFill.reserve(BlockSize + 64 * 1024);
 }
