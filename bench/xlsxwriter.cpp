@@ -1,7 +1,8 @@
-// The XLSX writer on a data export load: 100,000 rows of 10 columns (five numbers and five
-// short texts drawn from 1,000 distinct values, shared strings), one million cells, written
-// and packed into a file. bench_xlsxwriter_ref writes the same sheet with libxlsxwriter;
-// scripts/bench-xlsx.sh runs both side by side with their peak memory and file sizes.
+// The XLSX writer on a data export load: 100,000 rows of 10 columns (five numbers, handed over
+// as doubles like the data export's number fields, and five short texts drawn from 1,000
+// distinct values, shared strings), one million cells, written and packed into a file.
+// bench_xlsxwriter_ref writes the same sheet with libxlsxwriter; scripts/bench-xlsx.sh runs both
+// side by side with their peak memory and file sizes.
 // Counters: cells per second and bytes of the file.
 #include "kmXlsx.h"
 
@@ -23,7 +24,7 @@ void WriteSheet(const QString& File, qint64 Rows)
         Doc.AddRow(0, false);
         for (int C = 0; C < 10; ++C) {
             if (C % 2 == 0)
-                Doc.AddColData(QString::number(double(R * 10 + C) / 4.0, 'g', 15), xdtFloat, 0, 0, QString());
+                Doc.AddColNumber(double(R * 10 + C) / 4.0, 0, 0);
             else
                 Doc.AddColData(QStringLiteral("text %1").arg((R * 7 + C) % 1000), xdtText, 0, 0, QString());
         }

@@ -1,10 +1,11 @@
 #pragma once
 // The program's own XLSX writer. TkmXlsxDocument writes an Office Open XML spreadsheet in one
-// pass: every part is first a file in a private temporary folder (rows of the open sheet stream
-// into a row file through a small memory buffer, each sheet part is assembled when the sheet
-// closes), styles, shared strings, workbook, drawings, relationships, content types and
-// document properties are written at the footer, and the parts are then packed with libzip
-// into the target file.
+// pass: every part is first a file in a private temporary folder. The rows of the open sheet
+// are deflated while they are written (in blocks, on a worker thread) into a row file; the
+// markup around them is deflated when the sheet closes and the archive stores the three
+// pieces as the sheet part without compressing it again. Styles, shared strings, workbook,
+// drawings, relationships, content types and document properties are written at the footer,
+// and the parts are then packed with libzip into the target file.
 //
 //     TkmXlsxDocument Doc;
 //     Doc.FileName = "out.xlsx"; Doc.UseSharedStrings = true;
@@ -30,8 +31,11 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QTemporaryDir;
+class TXlsxDeflateStream;
+struct TXlsxDeflatedPart;
 
 enum TXlsxHorzAlignment : quint8 { xhaLeft, xhaRight, xhaCenter };
 enum TXlsxVertAlignment : quint8 { xvaBottom, xvaTop, xvaCenter };
@@ -217,10 +221,6 @@ public:
     QString Company;
     // Text cells refer to the shared-strings part; otherwise they are inline strings.
     bool UseSharedStrings = false;
-    // Rows are buffered in memory up to MemoryStreamFlushSize bytes before they reach the row
-    // file.
-    bool UseMemoryStream = true;
-    qint32 MemoryStreamFlushSize = 8000;
 
     const QString& AppVersion() const { return FAppVersion; }
     // Trimmed; points after the first dropped, ".0" added without a point, at most four
@@ -279,6 +279,10 @@ public:
     // a hyperlink of the cell when it is an http, https, mailto or file address.
     qint32 AddColData(const QString& DataVal, TxlsxDataType DataType, qint32 StyleIndex,
                       qint32 RowHeight, const QString& URL);
+    // The next cell of the current row holding a number, written in the shortest form that
+    // reads back as the same double ("0.1", "1e+300"); a value that is not finite leaves the
+    // cell empty (with its style).
+    qint32 AddColNumber(double Value, qint32 StyleIndex, qint32 RowHeight);
 
     // --- Pictures -------------------------------------------------------------------------
     // A picture anchored at the 0-based cell (Row, Col), ImageWidth x ImageHeight pixels large
@@ -294,8 +298,6 @@ private:
     void WritePart(const QByteArray& Text);
     void WritePart(const char* Text) { WritePart(QByteArray::fromRawData(Text, qsizetype(strlen(Text)))); }
     void ClosePartFile();
-    void WriteRowText(const QByteArray& Text);
-    void FlushMemoryStream();
     void MakeFolder(const QString& RelPath);
     QString PartPath(const QString& RelPath) const;
     void OpenSheet(const QString& SheetName, qint32 PaperSize, bool IsLandscape, float LeftMargin,
@@ -327,9 +329,12 @@ private:
     void PackFiles();
 
     std::unique_ptr<QFile> FStream;
-    std::unique_ptr<QFile> FCurrentSheetStream;
-    QByteArray FMemoryStream;
-    bool FHaveMemoryStream = false;
+    // While set, WritePart collects the text here instead of writing the part file.
+    QByteArray* FPartText = nullptr;
+    std::unique_ptr<TXlsxDeflateStream> FRows;
+    std::vector<std::unique_ptr<TXlsxDeflatedPart>> FDeflatedParts;
+    QByteArray FEscaped;   // the escaped text of the current cell
+    QByteArray FRowHead;
     std::unique_ptr<QTemporaryDir> FOwnTempDir;
     QString FAppVersion = QStringLiteral("1.0");
     QDateTime FCreated;
@@ -402,3 +407,5 @@ QString XlsxFloatText(double Value);
 // cannot hold become "_xHHHH_" (and a literal "_xHHHH_" keeps its form through "_x005F_");
 // otherwise they are dropped.
 QByteArray XlsxEscape(const QString& Text, bool Spreadsheet = false);
+// XlsxEscape appending to Out.
+void AppendXlsxEscaped(QByteArray& Out, const QString& Text, bool Spreadsheet = false);

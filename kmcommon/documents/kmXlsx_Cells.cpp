@@ -3,10 +3,12 @@
 #include "kmXlsx.h"
 
 #include "kmPDF.h"
+#include "kmXlsxDeflate.h"
 
 #include <QFile>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -58,32 +60,46 @@ bool IsXlsxNumber(const QString& Text)
 // Latin-1 text (numbers, already checked) appended as it stands.
 void AppendAscii(QByteArray& Out, const QString& Text)
 {
+    const qsizetype Start = Out.size();
+    Out.resize(Start + Text.size());
+    char* W = Out.data() + Start;
     for (QChar C : Text)
-        Out += char(C.unicode());
+        *W++ = char(C.unicode());
+}
+
+// A number's decimal digits appended without a temporary.
+void AppendNumber(QByteArray& Out, quint32 V)
+{
+    char Digits[12];
+    int D = 0;
+    do {
+        Digits[D++] = char('0' + V % 10);
+        V /= 10;
+    } while (V);
+    const qsizetype Start = Out.size();
+    Out.resize(Start + D);
+    char* W = Out.data() + Start;
+    while (D > 0)
+        *W++ = Digits[--D];
 }
 
 // The column letters of a 0-based column and the 1-based row, written into Out.
 void AppendCellRef(QByteArray& Out, qint32 Row, qint32 Col)
 {
-    char Letters[4];
+    char Ref[16];
     int N = 0;
+    char Letters[4];
+    int L = 0;
     qint32 M = Col;
-    Letters[N++] = char('A' + M % 26);
+    Letters[L++] = char('A' + M % 26);
     while (M > 25) {
         M = M / 26 - 1;
-        Letters[N++] = char('A' + M % 26);
+        Letters[L++] = char('A' + M % 26);
     }
-    while (N > 0)
-        Out += Letters[--N];
-    char Digits[16];
-    int D = 0;
-    quint32 R = quint32(Row) + 1;
-    do {
-        Digits[D++] = char('0' + R % 10);
-        R /= 10;
-    } while (R);
-    while (D > 0)
-        Out += Digits[--D];
+    while (L > 0)
+        Ref[N++] = Letters[--L];
+    Out.append(Ref, N);
+    AppendNumber(Out, quint32(Row) + 1);
 }
 
 } // namespace
@@ -373,7 +389,7 @@ void TkmXlsxDocument::StartRow(qint32 Height, bool CustomHeight)
     FCurrentRow.Height = Height > 0 ? Height : 0;
     FCurrentRow.MaxHeight = FCurrentRow.Height;
     FCurrentRow.CustomHeight = CustomHeight;
-    FCurrentRow.Data.clear();
+    FCurrentRow.Data.resize(0);   // keeps its room for the next row
 }
 
 void TkmXlsxDocument::FlushRow()
@@ -383,24 +399,24 @@ void TkmXlsxDocument::FlushRow()
         R.Height = R.MaxHeight;
         R.CustomHeight = true;
     }
-    QByteArray Head;
-    Head.reserve(48);
+    QByteArray& Head = FRowHead;
+    Head.resize(0);
     Head += "<row r=\"";
-    Head += Num(qint64(R.r) + 1);
+    AppendNumber(Head, quint32(R.r) + 1);
     Head += '"';
     if (R.CustomHeight)
         Head += " customHeight=\"1\"";
     if (R.Height > 0) {
         // Row heights stop at 409 points.
         Head += " ht=\"";
-        Head += Num(qMin(R.Height, 409));
+        AppendNumber(Head, quint32(qMin(R.Height, 409)));
         Head += '"';
     }
     Head += '>';
     R.Data += "</row>";
-    WriteRowText(Head);
-    WriteRowText(R.Data);
-    R.Data.clear();
+    FRows->Write(Head);
+    FRows->Write(R.Data);
+    R.Data.resize(0);
 }
 
 qint32 TkmXlsxDocument::AddRow(qint32 Height, bool CustomHeight)
@@ -419,7 +435,9 @@ qint32 TkmXlsxDocument::AddRow(qint32 Height, bool CustomHeight)
 
 qint32 TkmXlsxDocument::SharedStringIndex(const QByteArray& EscapedText)
 {
-    const auto It = FSharedStringIndex.constFind(EscapedText);
+    // Looked up through a view of the text; a copy is made only for a new entry.
+    const QByteArray Key = QByteArray::fromRawData(EscapedText.constData(), EscapedText.size());
+    const auto It = FSharedStringIndex.constFind(Key);
     if (It != FSharedStringIndex.constEnd()) {
         ++FSharedStringCount;
         return It.value();
@@ -428,8 +446,9 @@ qint32 TkmXlsxDocument::SharedStringIndex(const QByteArray& EscapedText)
         return -1;
     ++FSharedStringCount;
     const qint32 Index = qint32(FSharedStrings.size());
-    FSharedStrings.append(EscapedText);
-    FSharedStringIndex.insert(EscapedText, Index);
+    const QByteArray Copy(EscapedText.constData(), EscapedText.size());
+    FSharedStrings.append(Copy);
+    FSharedStringIndex.insert(Copy, Index);
     return Index;
 }
 
@@ -449,7 +468,7 @@ qint32 TkmXlsxDocument::AddColData(const QString& DataVal, TxlsxDataType DataTyp
         D += '"';
         if (StyleIndex > 0) {
             D += " s=\"";
-            D += Num(StyleIndex);
+            AppendNumber(D, quint32(StyleIndex));
             D += '"';
         }
         TxlsxDataType T = DataType;
@@ -470,13 +489,15 @@ qint32 TkmXlsxDocument::AddColData(const QString& DataVal, TxlsxDataType DataTyp
         default:
             break;
         }
-        QByteArray Escaped;
+        bool HaveEscaped = false;
         if (T == xdtText) {
-            Escaped = XlsxEscape(DataVal, true);
-            const qint32 Index = SharedStringIndex(Escaped);
+            FEscaped.resize(0);
+            AppendXlsxEscaped(FEscaped, DataVal, true);
+            HaveEscaped = true;
+            const qint32 Index = SharedStringIndex(FEscaped);
             if (Index >= 0) {
                 D += " t=\"s\"><v>";
-                D += Num(Index);
+                AppendNumber(D, quint32(Index));
                 D += "</v>";
             } else {
                 T = xdtInlineText;
@@ -485,7 +506,11 @@ qint32 TkmXlsxDocument::AddColData(const QString& DataVal, TxlsxDataType DataTyp
         switch (T) {
         case xdtText: break;
         case xdtInlineText: {
-            const QByteArray E = Escaped.isNull() ? XlsxEscape(DataVal, true) : Escaped;
+            if (!HaveEscaped) {
+                FEscaped.resize(0);
+                AppendXlsxEscaped(FEscaped, DataVal, true);
+            }
+            const QByteArray& E = FEscaped;
             const bool Keep = !E.isEmpty() && (std::isspace(uchar(E.front())) || std::isspace(uchar(E.back())));
             D += Keep ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>";
             D += E;
@@ -508,6 +533,38 @@ qint32 TkmXlsxDocument::AddColData(const QString& DataVal, TxlsxDataType DataTyp
         D += "</c>";
         if (!URL.isEmpty() && TkmPDFDocument::IsAllowedLinkAddress(URL))
             FHyperlinks.append(TXlsxHyperlink{QString::fromLatin1(D.mid(RefStart, RefEnd - RefStart)), URL});
+    }
+    if (RowHeight > FCurrentRow.MaxHeight)
+        FCurrentRow.MaxHeight = RowHeight;
+    if (FMinColIndex == -1)
+        FMinColIndex = 0;
+    if (FCol > FMaxColIndex)
+        FMaxColIndex = FCol;
+    return FCol;
+}
+
+qint32 TkmXlsxDocument::AddColNumber(double Value, qint32 StyleIndex, qint32 RowHeight)
+{
+    if (!std::isfinite(Value))
+        return AddColData(QString(), xdtNone, StyleIndex, RowHeight, QString());
+    if (FRow == -1)
+        AddRow(0, false);
+    ++FCol;
+    if (FCol <= MaxXlsxColIndex && FRow <= MaxXlsxRowIndex) {
+        QByteArray& D = FCurrentRow.Data;
+        D += "<c r=\"";
+        AppendCellRef(D, FRow, FCol);
+        D += '"';
+        if (StyleIndex > 0) {
+            D += " s=\"";
+            AppendNumber(D, quint32(StyleIndex));
+            D += '"';
+        }
+        char Digits[32];
+        const std::to_chars_result R = std::to_chars(Digits, Digits + sizeof Digits, Value);
+        D += "><v>";   // "n" is the default type
+        D.append(Digits, R.ptr - Digits);
+        D += "</v></c>";
     }
     if (RowHeight > FCurrentRow.MaxHeight)
         FCurrentRow.MaxHeight = RowHeight;

@@ -142,7 +142,6 @@ void TKMExport2Xlsx::EnsureDocument()
     FDoc = std::make_unique<TkmXlsxDocument>();
     FDoc->FileName = ExportFileName();
     FDoc->UseSharedStrings = true;
-    FDoc->MemoryStreamFlushSize = MemoryStreamFlushSize();
     FDoc->WriteHeader();
     FRowCount = 0;
     NewSheet();
@@ -263,11 +262,16 @@ void TKMExport2Xlsx::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
     if (!M->TrgFieldName().isEmpty()) {
         const TDBGridCellParams& P = CellParams();
         const TField* Field = ExportCellField(*this, Column, MappingIndex, IsTotals);
-        const TFieldType Type = ExportCellType(*this, Column, MappingIndex, IsTotals);
+        // The field's type where the cell has a field (as ExportCellType, without a second
+        // look-up of the field by its name for every cell).
+        const TFieldType Type = Field ? Field->DataType() : P.DataType;
         QString Value = P.Text;
         TxlsxDataType Kind = xdtText;
         QString Mask;
         QImage Picture;
+        // A number read from the field goes to the sheet as a double, without a text between.
+        bool HaveNumber = false;
+        double Number = 0;
         switch (Type) {
         case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftLongWord: case ftShortint: {
             Kind = xdtInt;
@@ -292,9 +296,11 @@ void TKMExport2Xlsx::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
             break;
         case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftExtended: case ftSingle:
             Kind = xdtFloat;
-            if (Field && !Field->IsNull())
-                Value = std::isfinite(Field->AsFloat()) ? WorkbookNumber(Field->AsFloat()) : QString();
-            else if (!Value.isEmpty())
+            if (Field && !Field->IsNull()) {
+                Number = Field->AsFloat();
+                HaveNumber = std::isfinite(Number);
+                Value.clear();
+            } else if (!Value.isEmpty())
                 Value = NumberFromText(Value);
             break;
         case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: case ftOraTimeStamp: {
@@ -307,7 +313,9 @@ void TKMExport2Xlsx::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
                 const TDateTime D = Field ? Field->AsDateTime() : StrToDateTime(Value);
                 double Serial = 0;
                 if (SpreadsheetSerial(D, Type == ftTime, Serial)) {
-                    Value = WorkbookNumber(Serial);
+                    Number = Serial;
+                    HaveNumber = true;
+                    Value.clear();
                 } else {
                     Kind = xdtText;
                     Value = DateAsText(D, Type == ftDate);
@@ -331,17 +339,21 @@ void TKMExport2Xlsx::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
         if (Field && Field->IsNull()) {
             Value.clear();
             Kind = xdtNone;
+            HaveNumber = false;
         }
         TXlsxFillStyle Fill;
         Fill.Color = PlainColor(P.BackColor);
-        TxlsxNumberStyle Number;
-        Number.Mask = Mask;
+        TxlsxNumberStyle NumberStyle;
+        NumberStyle.Mask = Mask;
         TXlsxCellAlignment Align;
         Align.Horz = HorzOf(P.Alignment);
         Align.Vert = xvaCenter;
         const qint32 Style = FDoc->AddStyle(true, UsesFill(P.BackColor), false, !Mask.isEmpty(), FontStyleOf(P.Font),
-                                            Fill, TkmXlsxDocument::DefaultBorderStyle(), Number, Align);
-        FDoc->AddColData(Value, Kind, Style, 0, QString());
+                                            Fill, TkmXlsxDocument::DefaultBorderStyle(), NumberStyle, Align);
+        if (HaveNumber)
+            FDoc->AddColNumber(Number, Style, 0);
+        else
+            FDoc->AddColData(Value, Kind, Style, 0, QString());
         if (!Picture.isNull()) {
             // Flattened on white, as a bitmap of the same content.
             QImage Flat(Picture.size(), QImage::Format_RGB32);

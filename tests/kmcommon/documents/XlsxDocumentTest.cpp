@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -273,6 +275,100 @@ print("|".join(str(ws[c].value) for c in ("A1", "A65536", "A65537", "A65539", "A
     EXPECT_EQ(QString::fromUtf8(R.out), QStringLiteral("t0|t65535|t65536|t65538|t0"));
 }
 
+// Sheets far larger than one compression block, several of them: every member passes Python's
+// own CRC check, the sheets are deflated, and their text is exactly the rows written, in order.
+TEST(XlsxPackage, LargeSheetsAreValidDeflateWithExactRows)
+{
+    QTemporaryDir Dir;
+    constexpr int Rows = 40000;
+    const QString File = WriteDoc(Dir, QStringLiteral("large.xlsx"), [](TkmXlsxDocument& D) {
+        for (int S = 0; S < 2; ++S) {
+            D.AddSheet(QStringLiteral("S%1").arg(S), 9, false, 1, 1, 1, 1);
+            D.AddColSetting(MakeXlsxColSetting(1, 1, 10, 10, true));
+            for (int R = 0; R < Rows + S; ++R) {
+                D.AddRow(0, false);
+                D.AddColData(QString::number(R), xdtInt, 0, 0, QString());
+                D.AddColData(QStringLiteral("text %1 <&>").arg(R % 977), xdtText, 0, 0, QString());
+                D.AddColData(QString::number(R * 0.25, 'g', 15), xdtFloat, 0, 0, QString());
+                D.AddColData(QStringLiteral("inline %1").arg(R), xdtInlineText, 0, 0, QString());
+            }
+        }
+        // An empty sheet: rows that are only a flush.
+        D.AddSheet(QStringLiteral("Empty"), 9, false, 1, 1, 1, 1);
+    });
+    const kmtest::ProcessResult R = kmtest::RunPython(QStringLiteral(R"PY(
+import re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+bad = z.testzip()
+out = [str(bad)]
+for n in ("xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "xl/worksheets/sheet3.xml"):
+    info = z.getinfo(n)
+    text = z.read(n).decode("utf-8")
+    rows = re.findall(r'<row r="(\d+)">(.*?)</row>', text)
+    ok = all(int(r) == i + 1 for i, (r, _) in enumerate(rows))
+    last = rows[-1][1] if rows else ""
+    out.append("%d:%d:%s:%s:%s" % (info.compress_type, len(rows), ok, text.endswith("</worksheet>"), last))
+print("|".join(out), end="")
+)PY"), {File});
+    ASSERT_EQ(R.exitCode, 0) << R.err.toStdString();
+    const QStringList Parts = QString::fromUtf8(R.out).split(QLatin1Char('|'));
+    ASSERT_EQ(Parts.size(), 4) << R.out.toStdString();
+    EXPECT_EQ(Parts[0], QStringLiteral("None"));   // no member with a wrong CRC
+    const QString Last1 = QStringLiteral("<c r=\"A40000\"><v>39999</v></c><c r=\"B40000\" t=\"s\"><v>")
+        + QString::number(39999 % 977) + QStringLiteral("</v></c><c r=\"C40000\"><v>9999.75</v></c>"
+                                                      "<c r=\"D40000\" t=\"inlineStr\"><is><t>inline 39999</t></is></c>");
+    EXPECT_EQ(Parts[1], QStringLiteral("8:40000:True:True:") + Last1);
+    EXPECT_TRUE(Parts[2].startsWith(QStringLiteral("8:40001:True:True:<c r=\"A40001\"><v>40000</v></c>"))) << Parts[2].toStdString();
+    EXPECT_EQ(Parts[3], QStringLiteral("8:0:True:True:"));
+    EXPECT_TRUE(Sheet(File, 1).contains(QStringLiteral("<dimension ref=\"A1:D40000\"/>")));
+    EXPECT_TRUE(Sheet(File, 1).contains(QStringLiteral("<cols><col min=\"1\" max=\"1\"")));
+}
+
+// Numbers handed over as doubles are written in their shortest exact form and read back as the
+// same double; a value that is not finite leaves an empty cell that keeps its style.
+TEST(XlsxCells, NumbersFromDoublesReadBackExactly)
+{
+    QTemporaryDir Dir;
+    const QList<double> Values = {0.0, -17.0, 0.1, 1.0 / 3.0, -2.5e-7, 1e300, 123456789012345678.0,
+                                  0.1 + 0.2, 4.9406564584124654e-324, 1.7976931348623157e308};
+    const QString File = WriteDoc(Dir, QStringLiteral("numbers.xlsx"), [&](TkmXlsxDocument& D) {
+        const qint32 Style = D.AddStyle(false, false, false, false, {}, {}, {}, {},
+                                        MakeXlsxCellAlignment(xhaCenter, xvaBottom, 0, false));
+        D.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1);
+        for (const double V : Values) {
+            D.AddRow(0, false);
+            EXPECT_EQ(D.AddColNumber(V, 0, 0), 0);
+        }
+        D.AddRow(0, false);
+        D.AddColNumber(std::numeric_limits<double>::quiet_NaN(), Style, 0);
+        D.AddColNumber(std::numeric_limits<double>::infinity(), 0, 0);
+        EXPECT_EQ(D.AddColNumber(2.5, Style, 0), 2);
+    });
+    const QString S = Sheet(File);
+    EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"A3\"><v>0.1</v></c>"))) << S.toStdString();
+    EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"A11\" s=\"1\"></c><c r=\"C11\" s=\"1\"><v>2.5</v></c></row>")))
+        << S.toStdString();
+    KM_REQUIRE(HaveOpenpyxl(), "openpyxl (python3-openpyxl) is not installed");
+    QStringList Hex;
+    for (const double V : Values) {
+        char Buf[64];
+        std::snprintf(Buf, sizeof Buf, "%a", V);
+        Hex << QString::fromLatin1(Buf);
+    }
+    // Each value compared with the double given in hexadecimal, exactly.
+    const kmtest::ProcessResult R = kmtest::RunPython(QStringLiteral(R"PY(
+import sys, warnings
+warnings.simplefilter("error")
+import openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+got = [ws.cell(row=i + 1, column=1).value for i in range(len(sys.argv) - 2)]
+print(" ".join("ok" if isinstance(g, (int, float)) and float(g) == float.fromhex(h) else "bad:%r" % (g,)
+               for g, h in zip(got, sys.argv[2:])), ws["A11"].value, ws["B11"].value, ws["C11"].value, end="")
+)PY"), QStringList{File} + Hex);
+    ASSERT_EQ(R.exitCode, 0) << R.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(R.out), QStringLiteral("ok ").repeated(Values.size()) + QStringLiteral("None None 2.5"));
+}
+
 TEST(XlsxCells, MergedRangesAndDimensions)
 {
     QTemporaryDir Dir;
@@ -366,7 +462,38 @@ TEST(XlsxPackage, TemporaryFolderIsPrivateAndRemoved)
         Doc.WriteFooter();
     }
     EXPECT_TRUE(QFileInfo::exists(Mine + QStringLiteral("/_rels/.rels")));
-    EXPECT_FALSE(QFileInfo::exists(Mine + QStringLiteral("/xl/worksheets/_sheet1.xml")));
+    EXPECT_FALSE(QFileInfo::exists(Mine + QStringLiteral("/xl/worksheets/_sheet1.rows")));
+}
+
+// The rows are compressed on a worker thread: a write error there (a full disk) raises in the
+// writer, and no target is left.
+TEST(XlsxPackage, FullDiskWhileRowsAreCompressedRaises)
+{
+    KM_REQUIRE(QFileInfo::exists(QStringLiteral("/dev/full")), "/dev/full is missing");
+    QTemporaryDir Dir;
+    const QString Parts = Dir.filePath(QStringLiteral("parts"));
+    ASSERT_TRUE(QDir().mkpath(Parts + QStringLiteral("/xl/worksheets")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), Parts + QStringLiteral("/xl/worksheets/_sheet1.rows")));
+    const QString Target = Dir.filePath(QStringLiteral("full.xlsx"));
+    bool Raised = false;
+    try {
+        TkmXlsxDocument Doc;
+        Doc.FileName = Target;
+        Doc.TempFolder = Parts;
+        Doc.WriteHeader();
+        Doc.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1);
+        for (int R = 0; R < 50000; ++R) {
+            Doc.AddRow(0, false);
+            for (int C = 0; C < 5; ++C)
+                Doc.AddColData(QStringLiteral("value %1").arg(R * 5 + C), xdtInlineText, 0, 0, QString());
+        }
+        Doc.WriteFooter();
+    } catch (const Exception& E) {
+        Raised = true;
+        EXPECT_TRUE(E.Message().contains(QStringLiteral("_sheet1.rows"))) << E.Message().toStdString();
+    }
+    EXPECT_TRUE(Raised);
+    EXPECT_FALSE(QFileInfo::exists(Target));
 }
 
 TEST(XlsxPackage, PackingErrorsRaiseAndLeaveTheTargetAlone)
