@@ -564,6 +564,8 @@ void TkmXlsxDocument::CloseSheet()
     if (FRow >= 0)
         FlushRow();
     FCurrentRow.Data = QByteArray();
+    FlushMemoryStream();
+    FMemoryStream = QByteArray();
     FRows->Finish();
     const qint32 D = WriteSheetRels(N);
     const TXlsxSheet& Sheet = FSheets[N - 1];

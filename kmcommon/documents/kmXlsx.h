@@ -221,6 +221,10 @@ public:
     QString Company;
     // Text cells refer to the shared-strings part; otherwise they are inline strings.
     bool UseSharedStrings = false;
+    // Rows are gathered in memory up to MemoryStreamFlushSize bytes before they go on to be
+    // compressed; without it each row goes on by itself.
+    bool UseMemoryStream = true;
+    qint32 MemoryStreamFlushSize = 8000;
 
     const QString& AppVersion() const { return FAppVersion; }
     // Trimmed; points after the first dropped, ".0" added without a point, at most four
@@ -306,6 +310,7 @@ private:
     qint32 WriteSheetRels(qint32 SheetNum);
     void StartRow(qint32 Height, bool CustomHeight);
     void FlushRow();
+    void FlushMemoryStream();
     qint32 FindFontStyle(const TXlsxFontStyle& Style);
     qint32 FindFillStyle(const TXlsxFillStyle& Style);
     qint32 FindBorderStyle(const TXlsxBorderStyle& Style);
@@ -335,6 +340,7 @@ private:
     std::vector<std::unique_ptr<TXlsxDeflatedPart>> FDeflatedParts;
     QByteArray FEscaped;   // the escaped text of the current cell
     QByteArray FRowHead;
+    QByteArray FMemoryStream;   // the gathered rows (UseMemoryStream)
     std::unique_ptr<QTemporaryDir> FOwnTempDir;
     QString FAppVersion = QStringLiteral("1.0");
     QDateTime FCreated;

@@ -414,9 +414,24 @@ void TkmXlsxDocument::FlushRow()
     }
     Head += '>';
     R.Data += "</row>";
-    FRows->Write(Head);
-    FRows->Write(R.Data);
+    if (UseMemoryStream) {
+        FMemoryStream += Head;
+        FMemoryStream += R.Data;
+        if (FMemoryStream.size() >= MemoryStreamFlushSize)
+            FlushMemoryStream();
+    } else {
+        FRows->Write(Head);
+        FRows->Write(R.Data);
+    }
     R.Data.resize(0);
+}
+
+void TkmXlsxDocument::FlushMemoryStream()
+{
+    if (FMemoryStream.isEmpty())
+        return;
+    FRows->Write(FMemoryStream);
+    FMemoryStream.resize(0);   // keeps its room for the next rows
 }
 
 qint32 TkmXlsxDocument::AddRow(qint32 Height, bool CustomHeight)

@@ -142,6 +142,7 @@ void TKMExport2Xlsx::EnsureDocument()
     FDoc = std::make_unique<TkmXlsxDocument>();
     FDoc->FileName = ExportFileName();
     FDoc->UseSharedStrings = true;
+    FDoc->MemoryStreamFlushSize = MemoryStreamFlushSize();
     FDoc->WriteHeader();
     FRowCount = 0;
     NewSheet();

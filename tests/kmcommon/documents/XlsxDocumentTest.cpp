@@ -281,7 +281,15 @@ TEST(XlsxPackage, LargeSheetsAreValidDeflateWithExactRows)
 {
     QTemporaryDir Dir;
     constexpr int Rows = 40000;
-    const QString File = WriteDoc(Dir, QStringLiteral("large.xlsx"), [](TkmXlsxDocument& D) {
+    // Rows gathered in memory by the default 8,000 bytes, by a single byte (every row goes on
+    // at once) and not gathered at all give the same sheets.
+    for (const auto& Case : {std::pair{true, 8000}, std::pair{true, 1}, std::pair{false, 8000}}) {
+    const bool Gather = Case.first;
+    const qint32 FlushSize = Case.second;
+    SCOPED_TRACE(testing::Message() << Gather << " " << FlushSize);
+    const QString File = WriteDoc(Dir, QStringLiteral("large.xlsx"), [Gather, FlushSize](TkmXlsxDocument& D) {
+        D.UseMemoryStream = Gather;
+        D.MemoryStreamFlushSize = FlushSize;
         for (int S = 0; S < 2; ++S) {
             D.AddSheet(QStringLiteral("S%1").arg(S), 9, false, 1, 1, 1, 1);
             D.AddColSetting(MakeXlsxColSetting(1, 1, 10, 10, true));
@@ -322,6 +330,7 @@ print("|".join(out), end="")
     EXPECT_EQ(Parts[3], QStringLiteral("8:0:True:True:"));
     EXPECT_TRUE(Sheet(File, 1).contains(QStringLiteral("<dimension ref=\"A1:D40000\"/>")));
     EXPECT_TRUE(Sheet(File, 1).contains(QStringLiteral("<cols><col min=\"1\" max=\"1\"")));
+    }
 }
 
 // Numbers handed over as doubles are written in their shortest exact form and read back as the
