@@ -11,7 +11,8 @@
 //
 // Needs the PostgreSQL test server and its ODBC data source (scripts/db/servers.sh start; then
 // source the servers.env it writes). KM_BENCH_DB_ROWS: one row count instead of the two;
-// KM_BENCH_DB_TABLE: the prefix of the tables made (default km_bench).
+// KM_BENCH_DB_COMMIT: the export's commit interval (default 10,000; 0: one transaction, as
+// \copy runs); KM_BENCH_DB_TABLE: the prefix of the tables made (default km_bench).
 //   cmake --preset release -B build-rel && cmake --build build-rel --target bench_dbexport
 //   source /path/to/servers.env && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_dbexport
 #include "kmDBDataSet.h"
@@ -196,7 +197,7 @@ void BM_ExportChild(benchmark::State& State)
         E.SetSrcDataset(&Query);
         E.SetTargetTableName(qEnvironmentVariable("KM_BENCH_DBEXPORT_TABLE"));
         E.SetExportMode(emCreateInsert);
-        E.SetCommitInterval(10000);
+        E.SetCommitInterval(qEnvironmentVariableIsSet("KM_BENCH_DB_COMMIT") ? qEnvironmentVariableIntValue("KM_BENCH_DB_COMMIT") : 10000);
         if (E.Connect() && E.CreateTarget()) {
             E.ExportToDB();
             E.CloseTarget();
