@@ -441,7 +441,7 @@ void TKMPgCopyRows::Fill(qint32 Slot)
     FSlotEnd.push_back(FBuf.size());
     // On the own connection the rows of a group stream to the server while the next ones are
     // read (whole rows only; the server writes none of them unless the whole COPY succeeds).
-    constexpr qsizetype StreamPiece = 64 * 1024;
+    constexpr qsizetype StreamPiece = 16 * 1024;
     if (FOwn && FStreamError.isEmpty() && FBuf.size() - FSent >= StreamPiece && (FStreaming || StartCopy(0)))
         SendUpTo(FBuf.size());
 }
