@@ -1328,6 +1328,11 @@ void TFetcher::ReadSqlite(TRowBuilder& B, int Col)
             B.SetFixed<qint64>(Col, Stored);
             return;
         }
+        // A plain "yyyy-MM-dd" day, as the date-time reading of its text gives it.
+        if (K == TStoreKind::Date && Len == 10 && PlainIsoDateTime(P, Len, Stored)) {
+            B.SetFixed<qint32>(Col, qint32(Stored / MSecsPerDay));
+            return;
+        }
         V = QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(St, Col)),
                              sqlite3_column_bytes16(St, Col) / int(sizeof(QChar))));
         break;

@@ -158,10 +158,11 @@ public:
 
     // The value the record had before the current edit (the stored value in dsBrowse).
     QVariant OldValue() const;
+    // The value as the row store holds it (writers of many values read each cell once).
+    kmdb::TCell Cell() const;
 
 private:
     friend class TDataSet;
-    kmdb::TCell Cell() const;
     [[noreturn]] void ConversionError(const char* Target) const;
     void Store(const QVariant& V);
 

@@ -16,6 +16,7 @@
 #include "kmException.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
@@ -321,6 +322,7 @@ void TKMExport2DB::ExportToDB(TDataSet* Dataset)
                 UnprepareStatement();
                 FPendingRows.clear();
                 FMultiRows = 1;
+                FReplayKeptRows = false;
             };
             try {
                 if (Mappings()->HasExpressions()) {
@@ -345,14 +347,21 @@ void TKMExport2DB::ExportToDB(TDataSet* Dataset)
                     try {
                         if (FSQLCommandExport)
                             PrepareStatements();
+                        // A failing group is written again from the rows the target kept,
+                        // unless the record logs must see each row's values again.
+                        FReplayKeptRows = FMultiRows > 1 && KeepsGroupRows()
+                                          && (RecordLogFileName().isEmpty() || RecordLogExpression().isEmpty())
+                                          && (BadRecordLogFileName().isEmpty() || BadRecordLogExpression().isEmpty());
                         StartTransaction();
                         try {
                             // Rows are read once, in order, when each is written by the
-                            // prepared statement as it comes (a failed multi-row statement
-                            // visits its rows again; generated statements read the source
-                            // through an export of their own).
+                            // prepared statement as it comes, or when a failing group is
+                            // written again from the kept rows (otherwise a failed multi-row
+                            // statement visits its rows again; generated statements read the
+                            // source through an export of their own).
                             RunReadingSourceForwardOnly([this] { RunRows(); },
-                                                        FMultiRows <= 1 && FSQLCommandExport && FUseParameterizedQueries);
+                                                        (FMultiRows <= 1 && FSQLCommandExport && FUseParameterizedQueries)
+                                                            || (FReplayKeptRows && SourceMayStreamBeside()));
                             FlushPendingRows();
                             if (FUseBatchMode && FBatchIndex != -1) {
                                 FFinalizingLastBatch = true;
@@ -531,7 +540,7 @@ void TKMExport2DB::BufferCurrentRow()
         return;
     }
     FParamSlot = -1;
-    FPendingRows.push_back({FCurrentSrcRowNum, SrcDataset()->GetBookmark()});
+    FPendingRows.push_back({FCurrentSrcRowNum, FReplayKeptRows ? TBookmark() : SrcDataset()->GetBookmark()});
     // Counted now (the row loop stops by the count); a row that fails when the rows are
     // executed is taken off again.
     SetRowsExported(RowsExported() + 1);
@@ -572,6 +581,28 @@ void TKMExport2DB::FlushPendingRows()
     const bool RecordLog = !RecordLogFileName().isEmpty() && !RecordLogExpression().isEmpty();
     if (Ok && !RecordLog) {
         FRowsAffected += quint32(qMax(0, Affected));
+        return;
+    }
+    if (FReplayKeptRows) {
+        // Each row of the group is written again alone from the kept rows, in its slot.
+        SetRowsExported(RowsExported() - N);
+        const qint32 RowNum = FCurrentSrcRowNum;
+        const bool Failed = FRowFailed, Skipped = FRowSkipped;
+        const auto Restore = qScopeGuard([&] {
+            FReplaySlot = -1;
+            FCurrentSrcRowNum = RowNum;
+            FRowFailed = Failed;
+            FRowSkipped = Skipped;
+        });
+        for (qint32 I = 0; I < N; ++I) {
+            if (!InProgress())
+                break;
+            FReplaySlot = I;
+            FCurrentSrcRowNum = Rows[size_t(I)].RowNum;
+            FRowFailed = false;
+            FRowSkipped = false;
+            WriteCurrentRow(false);
+        }
         return;
     }
     // Each row is visited again (the record log and the error handling see its values).
@@ -1133,6 +1164,13 @@ void TKMExportDBConnTarget::UnprepareStatement()
     FPgCopy.reset();
 }
 
+bool TKMExportDBConnTarget::SourceMayStreamBeside() const
+{
+    // The rows' COPY holds the connection: a source on the same connection is read whole first.
+    const TDataSet* DS = SrcDataset();
+    return !DS || !FDB || OwnCopyConnection() || DS->Connection() != FDB;
+}
+
 bool TKMExportDBConnTarget::OwnCopyConnection() const
 {
     return FPgCopy && FPgCopy->OwnConnection();
@@ -1275,7 +1313,7 @@ void TKMExportDBConnTarget::ExecSQL(const QString& SQLText, qint32& ARowsAffecte
 {
     Q_UNUSED(ArrayDMLIndex);
     qint64 Rows = 0;
-    if (SQLText.isEmpty() && OwnCopyConnection()) {
+    if (SQLText.isEmpty() && FPgCopy && (OwnCopyConnection() || FReplaySlot >= 0)) {
         // A row written alone goes the way of its group.
         Rows = FPgCopy->Execute(1);
     } else if (SQLText.isEmpty()) {
@@ -1515,6 +1553,10 @@ void TKMExportADO::PrepareParameterizedQuery(const QString& SQLText)
 void TKMExportADO::FillQueryParams(qint32 ArrayDMLIndex)
 {
     Q_UNUSED(ArrayDMLIndex);
+    if (FPgCopy && FReplaySlot >= 0) {
+        FPgCopy->UseKeptRow(FReplaySlot);
+        return;
+    }
     if (FPgCopy && (FParamSlot >= 0 || FPgCopy->OwnConnection())) {
         FPgCopy->Fill(FParamSlot);
         return;

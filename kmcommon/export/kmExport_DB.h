@@ -201,6 +201,14 @@ protected:
     }
     virtual void ExecMultiRow(qint32 Rows, qint32& ARowsAffected) { Q_UNUSED(Rows); ARowsAffected = 0; }
     virtual bool NeedBatchSavepoint() const { return false; }
+    // The target keeps the rows of the group being written (as it sends them), so that a
+    // failing group is written again row by row from them: then FReplaySlot names the kept
+    // row that the next FillQueryParams / ExecSQL("") writes alone.
+    virtual bool KeepsGroupRows() const { return false; }
+    // The source may be read forward only while the rows are written (not while it shares the
+    // target's connection).
+    virtual bool SourceMayStreamBeside() const { return true; }
+    qint32 FReplaySlot = -1;
 
     TDataSet* FTargetDataset = nullptr;
     bool FTargetCreated = false;
@@ -232,6 +240,9 @@ private:
     // again one by one, so that the failing row is found and handled as in single-row writing.
     void FlushPendingRows();
     std::vector<TPendingRow> FPendingRows;
+    // The rows of a failing group are written again from the target's kept rows, not read
+    // again from the source (which may then be read forward only).
+    bool FReplayKeptRows = false;
     void RunRows();
     void SwitchIdentityInsert(bool On);
     void WriteRowThroughDataset();
@@ -332,6 +343,8 @@ protected:
     // of its own it also writes single rows, and the row transaction runs on that connection.
     std::unique_ptr<TKMPgCopyRows> FPgCopy;
     bool OwnCopyConnection() const;
+    bool KeepsGroupRows() const override { return FPgCopy != nullptr; }
+    bool SourceMayStreamBeside() const override;
     bool FOwnsDB = false;
     // The open transaction was started by this target (not by the caller).
     bool FOwnTransaction = false;

@@ -1,6 +1,7 @@
 #include "kmExport_DB_PgCopy.h"
 
 #include "kmDBFields.h"
+#include "kmDBWallClock.h"
 #include "kmException.h"
 #include "kmODBCUtils.h"
 #include "kmSqlConnection.h"
@@ -69,6 +70,51 @@ void AppendEscaped(const char* S, qsizetype N, QByteArray& Out)
         From = I + 1;
     }
     Out.append(S + From, N - From);
+}
+
+// The bytes as hexadecimal digits.
+void AppendHex(QByteArrayView V, QByteArray& Out)
+{
+    static const char Digits[] = "0123456789abcdef";
+    const qsizetype At = Out.size();
+    Out.resize(At + 2 * V.size());
+    char* P = Out.data() + At;
+    for (const char Ch : V) {
+        const auto U = static_cast<unsigned char>(Ch);
+        *P++ = Digits[U >> 4];
+        *P++ = Digits[U & 15];
+    }
+}
+
+// "yyyy-MM-dd" of a Julian day of the years 1 to 9999 (proleptic Gregorian, as QDate counts);
+// false for other days.
+bool DayText(qint64 JulianDay, char* Out)
+{
+    // Days since 1 March of the year 0, taken apart by eras of 400 years.
+    const qint64 Z = JulianDay - 1721120;
+    if (Z < 306 || Z > 3652424 + 306)
+        return false;
+    const qint64 Era = Z / 146097;
+    const qint64 Doe = Z - Era * 146097;
+    const qint64 Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
+    const qint64 Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
+    const qint64 Mp = (5 * Doy + 2) / 153;
+    const int D = int(Doy - (153 * Mp + 2) / 5 + 1);
+    const int M = int(Mp < 10 ? Mp + 3 : Mp - 9);
+    const int Y = int(Yoe + Era * 400 + (M <= 2 ? 1 : 0));
+    if (Y < 1 || Y > 9999)
+        return false;
+    Out[0] = char('0' + Y / 1000);
+    Out[1] = char('0' + Y / 100 % 10);
+    Out[2] = char('0' + Y / 10 % 10);
+    Out[3] = char('0' + Y % 10);
+    Out[4] = '-';
+    Out[5] = char('0' + M / 10);
+    Out[6] = char('0' + M % 10);
+    Out[7] = '-';
+    Out[8] = char('0' + D / 10);
+    Out[9] = char('0' + D % 10);
+    return true;
 }
 
 // A day in the server's ISO form; years before 1 with the era ("0044-03-15 BC").
@@ -296,25 +342,29 @@ void TKMPgCopyRows::Fill(qint32 Slot)
         Slot = qint32(FSlotEnd.size());
     FSlotEnd.resize(size_t(Slot));
     FBuf.truncate(Slot == 0 ? 0 : FSlotEnd.back());
-    QByteArray Text;
     bool First = true;
     for (const int K : FOrder) {
         if (!First)
             FBuf += '\t';
         First = false;
         const TField* F = FColumns[size_t(K)].Src;
-        if (F->IsNull()) {
+        // Each cell is read once; the values the row store holds in their plain form are
+        // written straight from it, any other by the field's own conversions.
+        const kmdb::TCell C = F->Cell();
+        if (C.Null) {
             FBuf += "\\N";
             continue;
         }
         switch (FFamilies[size_t(K)]) {
         case fyInt: {
+            const bool Plain = C.Kind == kmdb::TStoreKind::Int64 || C.Kind == kmdb::TStoreKind::Int32
+                               || C.Kind == kmdb::TStoreKind::Bool;
             char B[24];
-            FBuf.append(B, std::to_chars(B, B + sizeof B, F->AsLargeInt()).ptr - B);
+            FBuf.append(B, std::to_chars(B, B + sizeof B, Plain ? C.I : F->AsLargeInt()).ptr - B);
             break;
         }
         case fyFloat: {
-            const double D = F->AsFloat();
+            const double D = C.Kind == kmdb::TStoreKind::Double ? C.D : F->AsFloat();
             if (std::isnan(D)) {
                 FBuf += "NaN";
             } else if (std::isinf(D)) {
@@ -333,12 +383,26 @@ void TKMPgCopyRows::Fill(qint32 Slot)
         case fyDateTime: {
             // The wall-clock text as the field keeps it (milliseconds when there are any), for
             // the years 1 to 9999; other years by the calendar date, with the era.
-            Text.clear();
-            F->AppendUtf8Text(Text);
-            if (Text.size() >= 10 && Text[4] == '-' && Text[0] >= '0' && Text[0] <= '9') {
-                FBuf += Text;
-                break;
+            if (C.Kind == kmdb::TStoreKind::Date || C.Kind == kmdb::TStoreKind::DateTime) {
+                qint64 Day = C.I, Ms = 0;
+                if (C.Kind == kmdb::TStoreKind::DateTime)
+                    kmdb::SplitStoredDateTime(C.I, Day, Ms);
+                char B[10];
+                if (DayText(Day, B)) {
+                    FBuf.append(B, 10);
+                    if (Ms != 0) {
+                        FBuf += ' ';
+                        kmdb::AppendTimeMsText(Ms, FBuf);
+                    }
+                    break;
+                }
             }
+            const qsizetype At = FBuf.size();
+            F->AppendUtf8Text(FBuf);
+            const char* Text = FBuf.constData() + At;
+            if (FBuf.size() - At >= 10 && Text[4] == '-' && Text[0] >= '0' && Text[0] <= '9')
+                break;
+            FBuf.truncate(At);
             bool BC = false;
             AppendDay(F->AsDate(), FBuf, BC);
             if (FFamilies[size_t(K)] == fyDateTime) {
@@ -352,15 +416,24 @@ void TKMPgCopyRows::Fill(qint32 Slot)
             break;
         }
         case fyBytes: {
-            const QByteArray B = F->AsBytes();
             FBuf += "\\\\x";
-            FBuf += B.toHex();
+            if (!C.Q && (C.Kind == kmdb::TStoreKind::Bytes || C.Kind == kmdb::TStoreKind::Text)) {
+                AppendHex(C.V, FBuf);
+            } else {
+                const QByteArray B = F->AsBytes();
+                AppendHex(B, FBuf);
+            }
             break;
         }
         default:  // decimal digits and texts, as they are
-            Text.clear();
-            F->AppendUtf8Text(Text);
-            AppendEscaped(Text.constData(), Text.size(), FBuf);
+            if (!C.Q && (C.Kind == kmdb::TStoreKind::Text || C.Kind == kmdb::TStoreKind::Decimal)
+                && C.V.isValidUtf8()) {
+                AppendEscaped(C.V.data(), C.V.size(), FBuf);
+            } else {
+                FText.clear();
+                F->AppendUtf8Text(FText);
+                AppendEscaped(FText.constData(), FText.size(), FBuf);
+            }
             break;
         }
     }
@@ -368,12 +441,12 @@ void TKMPgCopyRows::Fill(qint32 Slot)
     FSlotEnd.push_back(FBuf.size());
     // On the own connection the rows of a group stream to the server while the next ones are
     // read (whole rows only; the server writes none of them unless the whole COPY succeeds).
-    constexpr qsizetype StreamPiece = 256 * 1024;
-    if (FOwn && FStreamError.isEmpty() && FBuf.size() - FSent >= StreamPiece && (FStreaming || StartCopy()))
+    constexpr qsizetype StreamPiece = 16 * 1024;
+    if (FOwn && FStreamError.isEmpty() && FBuf.size() - FSent >= StreamPiece && (FStreaming || StartCopy(0)))
         SendUpTo(FBuf.size());
 }
 
-bool TKMPgCopyRows::StartCopy()
+bool TKMPgCopyRows::StartCopy(qsizetype From)
 {
     // On the own connection a group that fails is undone alone, so that the transaction goes
     // on and its rows can be written again one by one.
@@ -391,15 +464,16 @@ bool TKMPgCopyRows::StartCopy()
     }
     PQclear(R);
     FStreaming = true;
-    FSent = 0;
+    FSent = From;
     return true;
 }
 
 void TKMPgCopyRows::SendUpTo(qsizetype Size)
 {
-    // In pieces of at most 1 MiB (the library buffers each piece before sending it).
+    // In pieces of at most 64 KiB (the library copies each piece into its own buffer before
+    // sending it).
     while (FSent < Size && FStreamError.isEmpty()) {
-        const int N = int(qMin<qsizetype>(Size - FSent, 1 << 20));
+        const int N = int(qMin<qsizetype>(Size - FSent, 64 * 1024));
         if (PQputCopyData(FConn, FBuf.constData() + FSent, N) != 1)
             FStreamError = QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
         FSent += N;
@@ -427,13 +501,29 @@ void TKMPgCopyRows::AbandonCopy()
     FSent = 0;
 }
 
+void TKMPgCopyRows::UseKeptRow(qint32 Slot)
+{
+    FKeptRow = Slot >= 0 && size_t(Slot) < FSlotEnd.size() ? Slot : -1;
+}
+
 qint64 TKMPgCopyRows::Execute(qint32 Rows)
 {
-    if (Rows < 0 || size_t(Rows) > FSlotEnd.size())
-        throw Exception(QStringLiteral("ExpErr-00009: No prepared statement."));
-    const qsizetype Size = Rows == 0 ? 0 : FSlotEnd[size_t(Rows) - 1];
+    qsizetype From = 0, Size = 0;
+    if (FKeptRow >= 0 && Rows == 1) {
+        // A kept row of the group alone (the group's own COPY is over by then).
+        if (FStreaming)
+            AbandonCopy();
+        From = FKeptRow == 0 ? 0 : FSlotEnd[size_t(FKeptRow) - 1];
+        Size = FSlotEnd[size_t(FKeptRow)];
+        FKeptRow = -1;
+    } else {
+        FKeptRow = -1;
+        if (Rows < 0 || size_t(Rows) > FSlotEnd.size())
+            throw Exception(QStringLiteral("ExpErr-00009: No prepared statement."));
+        Size = Rows == 0 ? 0 : FSlotEnd[size_t(Rows) - 1];
+    }
     if (!FStreaming && FStreamError.isEmpty())
-        StartCopy();
+        StartCopy(From);
     bool Ok = FStreaming;
     QString Err = FStreamError;
     qint64 Written = 0;

@@ -47,6 +47,11 @@ public:
     // Sends the first Rows rows of the group as one COPY; the rows written. Raises Exception
     // with the server's message when the COPY fails (then none of them is written).
     qint64 Execute(qint32 Rows);
+    // The next Execute(1) sends the row at Slot of the group filled last (kept until the next
+    // group starts), so that a failing group is written again row by row without reading its
+    // rows from the source again.
+    void UseKeptRow(qint32 Slot);
+    qint32 KeptRows() const { return qint32(FSlotEnd.size()); }
     // Runs a statement without result rows on the connection; raises Exception on failure.
     void Exec(const char* SQL);
     bool InTransaction() const;
@@ -56,7 +61,7 @@ private:
     bool Probe();
     // The COPY of a group: started (after a savepoint of its own when the own connection is in
     // a transaction), its rows sent up to a size, or given up (its rows unwritten).
-    bool StartCopy();
+    bool StartCopy(qsizetype From);
     void SendUpTo(qsizetype Size);
     void AbandonCopy();
     pg_conn* FConn = nullptr;
@@ -66,9 +71,11 @@ private:
     std::vector<int> FOrder;        // the column of each value of a row
     std::vector<int> FFamilies;     // by column
     QByteArray FBuf;                // the group's rows in the COPY text format
+    QByteArray FText;               // a value's text before it is escaped
     std::vector<qsizetype> FSlotEnd;
     bool FStreaming = false;
     bool FGuarded = false;
-    qsizetype FSent = 0;
+    qsizetype FSent = 0;            // the end of the group's text sent so far
+    qint32 FKeptRow = -1;
     QString FStreamError;
 };
