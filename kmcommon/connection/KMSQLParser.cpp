@@ -141,7 +141,17 @@ QByteArray SQLTextToBytes(const QString& SQL)
     QByteArray Bytes;
     Bytes.reserve(SQL.size() * 3 / 2 + 3);
     Bytes.append("\xEF\xBB\xBF", 3);
-    Bytes.append(SQL.toUtf8());
+    // Converted a piece at a time, so that a long script is not held twice in UTF-8; a piece
+    // never ends between the halves of a surrogate pair, so the bytes equal those of the
+    // whole text converted at once.
+    constexpr qsizetype Piece = 1 << 20;
+    for (qsizetype From = 0; From < SQL.size();) {
+        qsizetype To = qMin(SQL.size(), From + Piece);
+        if (To < SQL.size() && SQL[To - 1].isHighSurrogate())
+            --To;
+        Bytes.append(QStringView(SQL).mid(From, To - From).toUtf8());
+        From = To;
+    }
     return Bytes;
 }
 

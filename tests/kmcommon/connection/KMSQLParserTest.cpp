@@ -542,6 +542,19 @@ TEST(SQLTokenArrays, CompactTokensContainAPhrase)
     }
 }
 
+// A long text is converted a piece at a time: a surrogate pair across the place where two
+// pieces meet, and lone surrogates, come out as the whole text converted at once gives them.
+TEST(SQLTokenizer, LongTextBytesEqualTheWholeTextInUtf8)
+{
+    const QString Emoji = Q("\xF0\x9F\x98\x80");
+    for (const qsizetype Pad : {(1 << 20) - 1, (1 << 20) - 2, 1 << 20, 3 << 20})
+        for (const QString& Tail : {Emoji + Q("x"), QString(QChar(0xD800)) + Q("x"), QString(QChar(0xDC00))}) {
+            const QString S = QString(Pad, QLatin1Char('a')) + Tail + Q("ü") + Emoji;
+            EXPECT_TRUE(SQLTextToBytes(S) == QByteArray("\xEF\xBB\xBF") + S.toUtf8()) << Pad;
+        }
+    EXPECT_EQ(SQLTextToBytes(QString(3 << 20, QLatin1Char('b'))), QByteArray(3 << 20, 'b'));
+}
+
 // ---- walking the tokens ----
 
 // The texts the walks are checked over: every case of the token tables and a long mixed text.
