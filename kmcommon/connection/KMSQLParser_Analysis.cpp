@@ -695,11 +695,14 @@ QString RemoveSQLComments(const QString& SQL, TDBDrv Drv)
     QString R;
     R.reserve(SQL.size());
     WalkSQLTokens(SQL, Drv, [&R](TSQLToken& T) {
-        if (T.TokenType != SQLTok::EndOfText)
-            R += T.BlanksBeforeToken + T.TokenString;
+        if (T.TokenType != SQLTok::EndOfText) {
+            R += T.BlanksBeforeToken;
+            R += T.TokenString;
+        }
         return true;
     }, 0, false, false, true);
-    return R + Trailing;
+    R += Trailing;  // in place: a long result is not copied once more
+    return R;
 }
 
 QString UncommentSQL(const QString& SQL, TDBDrv Drv)
@@ -726,10 +729,12 @@ QString UncommentSQL(const QString& SQL, TDBDrv Drv)
             if (C.size() > 1 && C.indexOf(QLatin1String("*/")) == C.size() - 2)
                 C.chop(2);
         }
-        R += C + T.TokenString.mid(RightTrimmedLength(T.TokenString));
+        R += C;
+        R += QStringView(T.TokenString).mid(RightTrimmedLength(T.TokenString));
         return true;
     }, 0, false, true, true);
-    return R + Trailing;
+    R += Trailing;
+    return R;
 }
 
 QString GetFirstSQLWord(const QString& SQL, TDBDrv Drv)
