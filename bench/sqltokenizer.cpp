@@ -15,10 +15,12 @@ namespace {
 
 // A dump of about Bytes bytes: table definitions, comments, inserts with strings, numbers,
 // quoted names and some non-ASCII text, the way database dump tools write them.
-QString GeneratedDump(qsizetype Bytes)
+// Head: the text it starts with.
+QString GeneratedDumpAfter(const QString& Head, qsizetype Bytes)
 {
     QString S;
     S.reserve(Bytes + 4096);
+    S += Head;
     S += QStringLiteral("-- Generated dump\n-- Server version 15\n\nSET client_encoding = 'UTF8';\n\n");
     int Table = 0;
     while (S.size() < Bytes) {
@@ -36,6 +38,14 @@ QString GeneratedDump(qsizetype Bytes)
         S += QStringLiteral("\nALTER TABLE ONLY public.\"T%1\" ADD CONSTRAINT t%1_pkey PRIMARY KEY (id);\n\n").arg(Table);
     }
     return S;
+}
+
+QString GeneratedDump(qsizetype Bytes) { return GeneratedDumpAfter(QString(), Bytes); }
+
+// The dump inside one long query, which the statement kind reads to its end.
+QString GeneratedQuery(qsizetype Bytes)
+{
+    return GeneratedDumpAfter(QStringLiteral("select * from t where x in (\n"), Bytes);
 }
 
 // A script of about Bytes bytes of statements separated by ";" and "^" lines.
@@ -63,6 +73,7 @@ const QString& Cached(QString (*Generate)(qsizetype), qsizetype MB)
 
 const QString& Dump(qsizetype MB) { return Cached(GeneratedDump, MB); }
 const QString& Script(qsizetype MB) { return Cached(GeneratedScript, MB); }
+const QString& LongQuery(qsizetype MB) { return Cached(GeneratedQuery, MB); }
 
 double PeakRssMB()
 {
@@ -106,6 +117,68 @@ void BM_TokenizeSQLCompact(benchmark::State& State)
     State.SetBytesProcessed(State.iterations() * Text.size());
 }
 BENCHMARK(BM_TokenizeSQLCompact)->Args({10, 0})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);
+
+// The product's scans over a whole text, each in one walk without an array of all tokens:
+//   0  the parameter scan of a data set text (report parameters, filling a data set's
+//      parameters, the expression editor's list): TokenizeSQL(..., Parameter, unique)
+//   1  the macro scan before a data set opens: TokenizeSQL(..., Macro, unique)
+//   2  the kind of a statement (reads a query to its end): SQLReturnsRows/GetSQLStatementKind
+//   3  the editor's "remove comments" on the whole script: RemoveSQLComments
+//   4  the editor's "uncomment" on the whole script: UncommentSQL
+//   5  the phrase checks of a long routine body: TokenizeSQLCompact + SQLTokensContain
+// Peak memory is meaningful when one of them runs alone, e.g.
+//   bench_sqltokenizer --benchmark_filter='BM_SQLTextScan/100/3$'
+void BM_SQLTextScan(benchmark::State& State)
+{
+    const int Which = int(State.range(1));
+    // The kind of a statement reads to the end of a query only: the dump as one long SELECT.
+    const QString& Text = Which == 2 ? LongQuery(State.range(0)) : Dump(State.range(0));
+    qint64 Size = 0;
+    for (auto _ : State) {
+        switch (Which) {
+        case 0:
+            Size = TokenizeSQL(Text, ddPGSQL, SQLTok::Parameter, true, false, false, 0).size();
+            break;
+        case 1:
+            Size = TokenizeSQL(Text, ddBdeStd, SQLTok::Macro, true, false, false).size();
+            break;
+        case 2:
+            Size = GetSQLStatementKind(Text, ddPGSQL);
+            break;
+        case 3:
+            Size = RemoveSQLComments(Text, ddPGSQL).size();
+            break;
+        case 4:
+            Size = UncommentSQL(Text, ddPGSQL).size();
+            break;
+        default: {
+            const TSQLTokenList Tokens = TokenizeSQLCompact(Text, ddPGSQL);
+            Size = SQLTokensContain(QStringLiteral("LANGUAGE plpgsql"), Tokens, ddPGSQL) +
+                   SQLTokensContain(QStringLiteral("RETURNS NULL ON NULL INPUT"), Tokens, ddPGSQL) +
+                   SQLTokensContain(QStringLiteral("SECURITY DEFINER"), Tokens, ddPGSQL);
+            break;
+        }
+        }
+        benchmark::DoNotOptimize(Size);
+    }
+    State.counters["result"] = double(Size);
+    State.counters["peak_rss_MB"] = PeakRssMB();
+    State.counters["text_MB"] = double(Text.size()) / (1024.0 * 1024.0);
+    State.SetBytesProcessed(State.iterations() * Text.size());
+}
+BENCHMARK(BM_SQLTextScan)
+    ->ArgsProduct({{10, 100}, {0, 1, 2, 3, 4, 5}})
+    ->Unit(benchmark::kMillisecond);
+
+// Peak memory of the text alone (generated, no scan), the base the scans add to.
+void BM_SQLTextOnly(benchmark::State& State)
+{
+    const QString& Text = Dump(State.range(0));
+    for (auto _ : State)
+        benchmark::DoNotOptimize(Text.constData());
+    State.counters["peak_rss_MB"] = PeakRssMB();
+}
+BENCHMARK(BM_SQLTextOnly)->Arg(100)->Iterations(1);
 
 // The tokenizer alone, reading a stream without collecting tokens.
 void BM_SQLParserNextToken(benchmark::State& State)

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <array>
+#include <functional>
 
 TKMSQLParser::TKMSQLParser(QIODevice* Stream, qint32 BufferSize)
     : TKMTextTokenizer(Stream, BufferSize)
@@ -140,91 +141,21 @@ QByteArray SQLTextToBytes(const QString& SQL)
     QByteArray Bytes;
     Bytes.reserve(SQL.size() * 3 / 2 + 3);
     Bytes.append("\xEF\xBB\xBF", 3);
-    Bytes.append(SQL.toUtf8());
+    // Converted a piece at a time, so that a long script is not held twice in UTF-8; a piece
+    // never ends between the halves of a surrogate pair, so the bytes equal those of the
+    // whole text converted at once.
+    constexpr qsizetype Piece = 1 << 20;
+    for (qsizetype From = 0; From < SQL.size();) {
+        qsizetype To = qMin(SQL.size(), From + Piece);
+        if (To < SQL.size() && SQL[To - 1].isHighSurrogate())
+            --To;
+        Bytes.append(QStringView(SQL).mid(From, To - From).toUtf8());
+        From = To;
+    }
     return Bytes;
 }
 
 namespace {
-
-// Collects the tokens of one text by the rules of TokenizeSQL.
-class TSQLTokenCollector {
-public:
-    TSQLTokenCollector(TDBDrv Drv, char16_t Filter, bool UniqueOnly, bool IncludeComments,
-                       bool KeepBlanks)
-        : FDrv(Drv), FFilter(Filter), FUniqueOnly(UniqueOnly),
-          FIncludeComments(IncludeComments), FKeepBlanks(KeepBlanks)
-    {
-    }
-
-    void Add(char16_t T, const QString& X, const QString& B)
-    {
-        // A comment "ParamType = <type>" behind a parameter names the parameter's type.
-        if (FFilter == SQLTok::Parameter && T == SQLTok::Comment &&
-            FPrevType == SQLTok::Parameter && !Result.isEmpty()) {
-            const TSQLTokens Parts = TokenizeSQL(UncommentSQL(X, FDrv), FDrv);
-            if (Parts.size() >= 3 &&
-                Parts[0].TokenString.compare(QLatin1String("ParamType"), Qt::CaseInsensitive) == 0 &&
-                Parts[1].TokenString == QLatin1String("="))
-                Result.last().AddData = Parts[2].TokenString;
-            return;
-        }
-        if (FFirstWord.isEmpty() && T != SQLTok::Comment && T != SQLTok::Macro)
-            FFirstWord = AsciiLowerCase(X);
-        bool Passes = FFilter == 0 || T == FFilter;
-        // In an Oracle block a name between double angle brackets is a label, not a macro.
-        if (Passes && FFilter == SQLTok::Macro && FDrv == ddORA &&
-            (FFirstWord == QLatin1String("declare") || FFirstWord == QLatin1String("begin") ||
-             FFirstWord == QLatin1String("create")))
-            Passes = false;
-        if (Passes) {
-            if (T != SQLTok::Comment || FIncludeComments) {
-                bool Keep = true;
-                if (FUniqueOnly) {
-                    // Names differ in case without regard to the user's locale (Turkish "i").
-                    const QString Key = X.toUpper();
-                    Keep = !FSeen.contains(Key);
-                    if (Keep)
-                        FSeen.insert(Key);
-                }
-                if (Keep) {
-                    TSQLToken Tok;
-                    Tok.TokenString = X;
-                    Tok.TokenType = T;
-                    if (FKeepBlanks) {
-                        if (!FIncludeComments && FPrevType == SQLTok::Comment)
-                            Tok.BlanksBeforeToken = FPending + B;
-                        else if (B.isEmpty() && !FPending.isEmpty())
-                            Tok.BlanksBeforeToken = FPending;
-                        else
-                            Tok.BlanksBeforeToken = B;
-                    }
-                    Result.append(std::move(Tok));
-                }
-                FPending.clear();
-            } else {
-                // A dropped comment leaves its blanks and its line feeds, or one blank, so
-                // that the tokens it separated stay apart and the line count stays the same.
-                QString Left = FPrevType == SQLTok::Comment ? FPending + B : B;
-                Left += QString(X.count(QLatin1Char('\n')), QLatin1Char('\n'));
-                FPending = Left.isEmpty() ? QStringLiteral(" ") : Left;
-            }
-        }
-        FPrevType = T;
-    }
-
-    TSQLTokens Result;
-
-private:
-    TDBDrv FDrv;
-    char16_t FFilter;
-    bool FUniqueOnly;
-    bool FIncludeComments;
-    bool FKeepBlanks;
-    char16_t FPrevType = 0;
-    QString FPending;
-    QString FFirstWord;
-    QSet<QString> FSeen;
-};
 
 // The texts of recent short ASCII tokens: keywords and names repeat throughout a script, and a
 // text found here is shared instead of allocated again.
@@ -251,33 +182,168 @@ private:
     std::array<QString, 1024> FSlots;
 };
 
-} // namespace
+// Picks the tokens of one text by the rules of TokenizeSQL and hands them on one at a time.
+// Texts are made only for the tokens handed on (and the few the rules look at), so a walk that
+// keeps one kind of token costs little more than the tokenizer. A parameter is held back until
+// the next token, which may be the comment that names its type.
+class TSQLTokenCollector {
+public:
+    TSQLTokenCollector(TDBDrv Drv, char16_t Filter, bool UniqueOnly, bool IncludeComments,
+                       bool KeepBlanks, const std::function<bool(TSQLToken&)>& Visit)
+        : FDrv(Drv), FFilter(Filter), FUniqueOnly(UniqueOnly),
+          FIncludeComments(IncludeComments), FKeepBlanks(KeepBlanks), FVisit(Visit)
+    {
+    }
 
-TSQLTokens TokenizeSQL(const QString& SQL, TDBDrv Drv, char16_t TokenTypeFilter, bool UniqueOnly,
-                       bool IncludeComments, bool KeepBlanks, qint32 MaxCount, qint32 BufferSize)
+    // Takes the parser's current token of type T; false when the visitor asked to stop.
+    bool Add(char16_t T, const TKMTextTokenizer& Parser)
+    {
+        // A comment "ParamType = <type>" behind a parameter names the parameter's type.
+        if (FFilter == SQLTok::Parameter && T == SQLTok::Comment &&
+            FPrevType == SQLTok::Parameter && FHeld) {
+            const TSQLTokens Parts = TokenizeSQL(UncommentSQL(Parser.TokenString(), FDrv), FDrv);
+            if (Parts.size() >= 3 &&
+                Parts[0].TokenString.compare(QLatin1String("ParamType"), Qt::CaseInsensitive) == 0 &&
+                Parts[1].TokenString == QLatin1String("="))
+                FHeldToken.AddData = Parts[2].TokenString;
+            return true;
+        }
+        if (!FFirstWordSet && T != SQLTok::Comment && T != SQLTok::Macro) {
+            FFirstWord = AsciiLowerCase(Parser.TokenString());
+            FFirstWordSet = !FFirstWord.isEmpty();
+        }
+        bool Passes = FFilter == 0 || T == FFilter;
+        // In an Oracle block a name between double angle brackets is a label, not a macro.
+        if (Passes && FFilter == SQLTok::Macro && FDrv == ddORA &&
+            (FFirstWord == QLatin1String("declare") || FFirstWord == QLatin1String("begin") ||
+             FFirstWord == QLatin1String("create")))
+            Passes = false;
+        bool Go = true;
+        if (Passes) {
+            if (T != SQLTok::Comment || FIncludeComments) {
+                const QString X = FTexts.Text(Parser);
+                bool Keep = true;
+                if (FUniqueOnly) {
+                    // Names differ in case without regard to the user's locale (Turkish "i").
+                    const QString Key = X.toUpper();
+                    Keep = !FSeen.contains(Key);
+                    if (Keep)
+                        FSeen.insert(Key);
+                }
+                if (Keep) {
+                    TSQLToken Tok;
+                    Tok.TokenString = X;
+                    Tok.TokenType = T;
+                    if (FKeepBlanks) {
+                        const QString B = Parser.TokenBlanks();
+                        if (!FIncludeComments && FPrevType == SQLTok::Comment)
+                            Tok.BlanksBeforeToken = FPending + B;
+                        else if (B.isEmpty() && !FPending.isEmpty())
+                            Tok.BlanksBeforeToken = FPending;
+                        else
+                            Tok.BlanksBeforeToken = B;
+                    }
+                    ++Kept;
+                    Go = Flush();
+                    if (FFilter == SQLTok::Parameter) {
+                        FHeldToken = std::move(Tok);
+                        FHeld = true;
+                    } else if (Go) {
+                        Go = FVisit(Tok);
+                    }
+                }
+                FPending.clear();
+            } else if (FKeepBlanks) {
+                // A dropped comment leaves its blanks and its line feeds, or one blank, so
+                // that the tokens it separated stay apart and the line count stays the same.
+                const QString B = Parser.TokenBlanks();
+                QString Left = FPrevType == SQLTok::Comment ? FPending + B : B;
+                Left += QString(Parser.TokenBytes().count('\n'), QLatin1Char('\n'));
+                FPending = Left.isEmpty() ? QStringLiteral(" ") : Left;
+            }
+        }
+        FPrevType = T;
+        return Go;
+    }
+
+    // Hands on a token held back; false when the visitor asked to stop.
+    bool Flush()
+    {
+        if (!FHeld)
+            return true;
+        FHeld = false;
+        return FVisit(FHeldToken);
+    }
+
+    qsizetype Kept = 0;  // tokens handed on or held back so far
+
+private:
+    TDBDrv FDrv;
+    char16_t FFilter;
+    bool FUniqueOnly;
+    bool FIncludeComments;
+    bool FKeepBlanks;
+    const std::function<bool(TSQLToken&)>& FVisit;
+    char16_t FPrevType = 0;
+    QString FPending;
+    QString FFirstWord;
+    bool FFirstWordSet = false;
+    QSet<QString> FSeen;
+    TTokenTextCache FTexts;
+    TSQLToken FHeldToken;
+    bool FHeld = false;
+};
+
+// Runs the tokenizer over SQL and the collector over its tokens: the first token is always
+// taken (the end of an empty text too), MaxCount above 0 stops once that many are kept.
+void CollectSQLTokens(const QString& SQL, TDBDrv Drv, TSQLTokenCollector& Collector,
+                      qint32 MaxCount, qint32 BufferSize)
 {
     QByteArray Bytes = SQLTextToBytes(SQL);
     QBuffer Stream(&Bytes);
     Stream.open(QIODevice::ReadOnly);
     TKMSQLParser Parser(&Stream, BufferSize);
     Parser.SetDBDrv(Drv);
-    TSQLTokenCollector Collector(Drv, TokenTypeFilter, UniqueOnly, IncludeComments, KeepBlanks);
-    // Scripts average five or six characters a token; beyond the first million tokens the
-    // array grows by reallocation, which moves its pages without copying them.
-    if (TokenTypeFilter == 0)
-        Collector.Result.reserve(qMin<qsizetype>(SQL.size() / 6 + 1, 1 << 20));
-    TTokenTextCache Texts;
     char16_t T = Parser.NextToken();
-    Collector.Add(T, Texts.Text(Parser), Parser.TokenBlanks());
+    if (!Collector.Add(T, Parser))
+        return;
     while (T != SQLTok::EndOfText) {
         T = Parser.NextToken();
         if (T == SQLTok::EndOfText)
             break;
-        Collector.Add(T, Texts.Text(Parser), Parser.TokenBlanks());
-        if (MaxCount > 0 && Collector.Result.size() >= MaxCount)
+        if (!Collector.Add(T, Parser))
+            return;
+        if (MaxCount > 0 && Collector.Kept >= MaxCount)
             break;
     }
-    return Collector.Result;
+    Collector.Flush();
+}
+
+} // namespace
+
+TSQLTokens TokenizeSQL(const QString& SQL, TDBDrv Drv, char16_t TokenTypeFilter, bool UniqueOnly,
+                       bool IncludeComments, bool KeepBlanks, qint32 MaxCount, qint32 BufferSize)
+{
+    TSQLTokens Result;
+    // Scripts average five or six characters a token; beyond the first million tokens the
+    // array grows by reallocation, which moves its pages without copying them.
+    if (TokenTypeFilter == 0)
+        Result.reserve(qMin<qsizetype>(SQL.size() / 6 + 1, 1 << 20));
+    const std::function<bool(TSQLToken&)> Append = [&Result](TSQLToken& T) {
+        Result.append(std::move(T));
+        return true;
+    };
+    TSQLTokenCollector Collector(Drv, TokenTypeFilter, UniqueOnly, IncludeComments, KeepBlanks, Append);
+    CollectSQLTokens(SQL, Drv, Collector, MaxCount, BufferSize);
+    return Result;
+}
+
+void WalkSQLTokens(const QString& SQL, TDBDrv Drv, const std::function<bool(TSQLToken&)>& Visit,
+                   char16_t TokenTypeFilter, bool UniqueOnly, bool IncludeComments,
+                   bool KeepBlanks, qint32 BufferSize)
+{
+    TSQLTokenCollector Collector(Drv, TokenTypeFilter, UniqueOnly, IncludeComments, KeepBlanks, Visit);
+    CollectSQLTokens(SQL, Drv, Collector, 0, BufferSize);
 }
 
 qint64 TSQLTokenList::Position(qsizetype I) const
@@ -377,6 +443,58 @@ bool SQLTokensContain(const QString& Phrase, const TSQLTokens& Tokens, TDBDrv Dr
         if (Index == 0 && Matches(T, 0))
             Index = 1;
         if (Index == P.size())
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool SameBytesIgnoringAsciiCase(QByteArrayView A, QByteArrayView B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (qsizetype I = 0; I < A.size(); ++I) {
+        uchar X = uchar(A[I]);
+        uchar Y = uchar(B[I]);
+        if (X >= 'A' && X <= 'Z')
+            X = uchar(X + 32);
+        if (Y >= 'A' && Y <= 'Z')
+            Y = uchar(Y + 32);
+        if (X != Y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SQLTokensContain(const QString& Phrase, const TSQLTokenList& Tokens, TDBDrv Drv)
+{
+    if (Tokens.isEmpty())
+        return false;
+    // Both sides are compared as the tokenizer's bytes: a text with characters outside ASCII is
+    // UTF-8 on either side, and an ASCII token never equals one that has such characters.
+    const TSQLTokenList P = TokenizeSQLCompact(Phrase, Drv);
+    QList<qsizetype> Want;  // the phrase's tokens without its comments
+    for (qsizetype I = 0; I < P.size(); ++I)
+        if (P.Type(I) != SQLTok::Comment)
+            Want.append(I);
+    if (Want.isEmpty())
+        return false;
+    const auto Matches = [&](qsizetype T, qsizetype I) {
+        return Tokens.Type(T) == P.Type(Want[I]) &&
+               SameBytesIgnoringAsciiCase(Tokens.TokenBytes(T), P.TokenBytes(Want[I]));
+    };
+    qsizetype Index = 0;
+    for (qsizetype T = 0; T < Tokens.size(); ++T) {
+        if (Tokens.Type(T) == SQLTok::Comment)
+            continue;
+        if (Index > 0)
+            Index = Matches(T, Index) ? Index + 1 : 0;
+        if (Index == 0 && Matches(T, 0))
+            Index = 1;
+        if (Index == Want.size())
             return true;
     }
     return false;

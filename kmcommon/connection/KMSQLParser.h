@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Type codes of SQL tokens; any other code is a single character whose code is the type.
 namespace SQLTok {
 constexpr char16_t EndOfText = 0;
@@ -64,6 +66,13 @@ TSQLTokens TokenizeSQL(const QString& SQL, TDBDrv Drv, char16_t TokenTypeFilter 
                        bool UniqueOnly = false, bool IncludeComments = false,
                        bool KeepBlanks = false, qint32 MaxCount = 0,
                        qint32 BufferSize = DefaultTokenizerBufferSize);
+// The tokens that TokenizeSQL gives with the same arguments, handed to Visit one at a time in
+// text order and not kept: a walk over a long script holds one token at a time. Visit may move
+// from the token; it returns false to stop the walk. Tokenizer errors pass on.
+void WalkSQLTokens(const QString& SQL, TDBDrv Drv, const std::function<bool(TSQLToken&)>& Visit,
+                   char16_t TokenTypeFilter = 0, bool UniqueOnly = false,
+                   bool IncludeComments = false, bool KeepBlanks = false,
+                   qint32 BufferSize = DefaultTokenizerBufferSize);
 // Every token of a text, comments included, in compact form: the bytes the tokenizer read
 // (see SQLTextToBytes) and, for each token, its kind and where it ends in them (it starts at
 // the first byte behind the blanks that follow the previous one). A token's text and blanks
@@ -108,6 +117,9 @@ void DeleteSQLToken(TSQLTokens& Tokens, qint32 Index);
 // lower case, types equal).
 bool SQLTokensContain(const QString& Phrase, const TSQLTokens& Tokens, TDBDrv Drv,
                       bool IncludeComments, bool KeepBlanks);
+// The same over the compact tokens of a text, its comments passed over (as in the tokens of
+// TokenizeSQL(SQL, Drv)).
+bool SQLTokensContain(const QString& Phrase, const TSQLTokenList& Tokens, TDBDrv Drv);
 // Whether Word is a reserved word of the SQL dialect of Drv (InterBase, PostgreSQL, Ingres,
 // Oracle, SQL Server, MySQL/MariaDB, Sybase; standard SQL for every other kind).
 bool IsSQLKeyword(const QString& Word, TDBDrv Drv);

@@ -218,9 +218,6 @@ TSQLStatementKind GetSQLStatementKindByWords(const QString& W1, const QString& W
 
 TSQLStatementKind GetSQLStatementKind(const QString& SQL, TDBDrv Drv)
 {
-    const TSQLTokens Tokens = TokenizeSQL(SQL, Drv);
-    if (Tokens.isEmpty())
-        return stkUndetermined;
     // Kinds whose data changes can hand back rows with RETURNING.
     const bool ReturningKind = Drv == ddFB || Drv == ddPGSQL || Drv == ddMYSQL || Drv == ddSQLite;
     QString W[3];
@@ -230,10 +227,14 @@ TSQLStatementKind GetSQLStatementKind(const QString& SQL, TDBDrv Drv)
     bool WithMainFound = false;  // the statement behind a WITH clause has begun
     bool Returning = false;
     bool SelectInto = false;
-    for (const TSQLToken& T : Tokens) {
+    bool AnyToken = false;
+    // One walk over the tokens without keeping them: most statements are decided by their
+    // first words, a query or a data change is read to its end.
+    WalkSQLTokens(SQL, Drv, [&](TSQLToken& T) {
+        AnyToken = true;
         if (T.TokenType == SQLTok::String || T.TokenType == SQLTok::Comment ||
             T.TokenType == SQLTok::Macro)
-            continue;
+            return true;
         const QString& X = T.TokenString;
         if (X == QLatin1String("(")) {
             ++Depth;
@@ -259,16 +260,17 @@ TSQLStatementKind GetSQLStatementKind(const QString& SQL, TDBDrv Drv)
         const bool DataChange = IsAnyWord(W[0], {"INSERT", "UPDATE", "DELETE"}) || !WithVerb.isEmpty();
         if (ReturningKind && Words > 3 && SameWord(C, "RETURNING") && DataChange) {
             Returning = true;
-            break;
+            return false;
         }
         // SELECT ... INTO writes its rows into a new table or into variables.
         const bool MainSelect = SameWord(W[0], "SELECT") || (IsWith && WithMainFound && WithVerb.isEmpty());
         if (MainSelect && Depth == 0 && SameWord(C, "INTO"))
             SelectInto = true;
-        if (Words >= 3 && !(IsWith && !WithMainFound) && !MainSelect &&
-            !(ReturningKind && DataChange))
-            break;
-    }
+        return !(Words >= 3 && !(IsWith && !WithMainFound) && !MainSelect &&
+                 !(ReturningKind && DataChange));
+    });
+    if (!AnyToken)
+        return stkUndetermined;
     TSQLStatementKind Kind;
     if (WithVerb == QLatin1String("update"))
         Kind = stkUpdate;
@@ -280,9 +282,10 @@ TSQLStatementKind GetSQLStatementKind(const QString& SQL, TDBDrv Drv)
         Kind = stkInsert;
     else {
         // Keywords are ASCII: folding them with the user's locale would turn "INSERT" into
-        // "ınsert" under Turkish.
-        Kind = GetSQLStatementKindByWords(AsciiLowerCase(W[0]), AsciiLowerCase(W[1]), Drv,
-                                          AsciiLowerCase(SQL));
+        // "ınsert" under Turkish. The whole text in lower case is looked at after a WITH only.
+        const QString W1 = AsciiLowerCase(W[0]);
+        Kind = GetSQLStatementKindByWords(W1, AsciiLowerCase(W[1]), Drv,
+                                          W1 == QLatin1String("with") ? AsciiLowerCase(SQL) : QString());
     }
     if (SelectInto && Kind == stkSelect)
         Kind = stkInsert;
@@ -302,36 +305,9 @@ bool IsReadOnlyQuery(const QString& SQL, TDBDrv Drv)
 {
     if (GetSQLStatementKind(SQL, Drv) != stkSelect)
         return false;
-    const TSQLTokens Tokens = TokenizeSQL(SQL, Drv);
-    QStringList Words;
-    bool Ended = false;
-    for (const TSQLToken& T : Tokens) {
-        if (T.TokenType == SQLTok::Comment)
-            continue;
-        const QString X = AsciiLower(TrimBlanks(T.TokenString));
-        if (X.isEmpty())
-            continue;
-        // A second statement after a ";" would run as well on drivers that take several.
-        if (Ended)
-            return false;
-        if (X == QLatin1String(";")) {
-            Ended = true;
-            continue;
-        }
-        if (T.TokenType != SQLTok::String)
-            Words << X;
-    }
-    if (Words.isEmpty())
-        return false;
     static const QStringList Reading = {QStringLiteral("select"), QStringLiteral("with"),  QStringLiteral("values"),
                                         QStringLiteral("table"),  QStringLiteral("show"),  QStringLiteral("describe"),
                                         QStringLiteral("desc"),   QStringLiteral("explain")};
-    if (!Reading.contains(Words.first()))
-        return false;
-    // EXPLAIN ANALYZE runs the statement it explains.
-    if (Words.first() == QLatin1String("explain")
-        && (Words.contains(QLatin1String("analyze")) || Words.contains(QLatin1String("analyse"))))
-        return false;
     // A data change anywhere, in a common table expression too, writes whatever the outer
     // statement is; only the row locks of FOR [NO KEY] UPDATE are not one, and "replace"
     // followed by "(" is the text function, not a REPLACE INTO.
@@ -343,17 +319,54 @@ bool IsReadOnlyQuery(const QString& SQL, TDBDrv Drv)
                                          QStringLiteral("revoke"), QStringLiteral("replace"),
                                          QStringLiteral("attach"), QStringLiteral("detach"),
                                          QStringLiteral("pragma")};
-    for (qsizetype I = 0; I < Words.size(); ++I) {
-        if (!Changing.contains(Words[I]))
-            continue;
-        if (Words[I] == QLatin1String("replace") && I + 1 < Words.size() && Words[I + 1] == QLatin1String("("))
-            continue;
-        const bool RowLock = Words[I] == QLatin1String("update") && I > 0
-            && (Words[I - 1] == QLatin1String("for") || Words[I - 1] == QLatin1String("key"));
-        if (!RowLock)
-            return false;
-    }
-    return true;
+    // The words (strings and comments passed over) are read once, each judged with the word
+    // before it; a "replace" waits for the word behind it.
+    bool ReadOnly = true;
+    bool Ended = false;
+    bool Explain = false;
+    bool ReplacePending = false;
+    qsizetype Count = 0;
+    QString Prev;
+    WalkSQLTokens(SQL, Drv, [&](TSQLToken& T) {
+        if (T.TokenType == SQLTok::Comment)
+            return true;
+        const QString X = AsciiLower(TrimBlanks(T.TokenString));
+        if (X.isEmpty())
+            return true;
+        // A second statement after a ";" would run as well on drivers that take several.
+        if (Ended)
+            return ReadOnly = false;
+        if (X == QLatin1String(";")) {
+            Ended = true;
+            return true;
+        }
+        if (T.TokenType == SQLTok::String)
+            return true;
+        if (Count++ == 0) {
+            if (!Reading.contains(X))
+                return ReadOnly = false;
+            Explain = X == QLatin1String("explain");
+        }
+        if (ReplacePending) {
+            if (X != QLatin1String("("))
+                return ReadOnly = false;
+            ReplacePending = false;
+        }
+        // EXPLAIN ANALYZE runs the statement it explains.
+        if (Explain && (X == QLatin1String("analyze") || X == QLatin1String("analyse")))
+            return ReadOnly = false;
+        if (Changing.contains(X)) {
+            const bool RowLock = X == QLatin1String("update") && Count > 1
+                && (Prev == QLatin1String("for") || Prev == QLatin1String("key"));
+            if (X == QLatin1String("replace"))
+                ReplacePending = true;
+            else if (!RowLock)
+                return ReadOnly = false;
+        }
+        Prev = X;
+        return true;
+    });
+    return ReadOnly && Count > 0 && !ReplacePending;
 }
 
 // ---- the statement at a position ----
@@ -606,11 +619,12 @@ void GetSQLTableNames(const QString& SQL, const QString& ScriptSeparator, TDBDrv
 
 QString GetSQLTableName(const QString& SQL, const QString& ScriptSeparator, TDBDrv Drv)
 {
-    const TSQLTokens Tokens = TokenizeSQL(SQL, Drv);
     int Froms = 0;
-    for (const TSQLToken& T : Tokens)
+    WalkSQLTokens(SQL, Drv, [&Froms](TSQLToken& T) {
         if (SameWord(T.TokenString, "FROM"))
             ++Froms;
+        return Froms < 2;  // a second FROM decides
+    });
     if (Froms != 1)
         return QString();
     QStringList List;
@@ -677,22 +691,32 @@ QString RemoveSQLOrderBy(const QString& SQL, TDBDrv Drv, QString& LimitClause)
 QString RemoveSQLComments(const QString& SQL, TDBDrv Drv)
 {
     const QString Trailing = SQL.mid(RightTrimmedLength(SQL));
-    const TSQLTokens Tokens = TokenizeSQL(SQL, Drv, 0, false, false, true);
-    return JoinTokens(Tokens, 0, Tokens.size()) + Trailing;
+    // The text is rebuilt in one walk, without an array of its tokens.
+    QString R;
+    R.reserve(SQL.size());
+    WalkSQLTokens(SQL, Drv, [&R](TSQLToken& T) {
+        if (T.TokenType != SQLTok::EndOfText) {
+            R += T.BlanksBeforeToken;
+            R += T.TokenString;
+        }
+        return true;
+    }, 0, false, false, true);
+    R += Trailing;  // in place: a long result is not copied once more
+    return R;
 }
 
 QString UncommentSQL(const QString& SQL, TDBDrv Drv)
 {
     const QString Trailing = SQL.mid(RightTrimmedLength(SQL));
-    const TSQLTokens Tokens = TokenizeSQL(SQL, Drv, 0, false, true, true);
     QString R;
-    for (const TSQLToken& T : Tokens) {
+    R.reserve(SQL.size());
+    WalkSQLTokens(SQL, Drv, [&R, Drv](TSQLToken& T) {
         if (T.TokenType == SQLTok::EndOfText)
-            continue;
+            return true;
         R += T.BlanksBeforeToken;
         if (T.TokenType != SQLTok::Comment) {
             R += T.TokenString;
-            continue;
+            return true;
         }
         QString C = TrimBlanks(T.TokenString);
         if (C.startsWith(QLatin1String("--"))) {
@@ -705,9 +729,12 @@ QString UncommentSQL(const QString& SQL, TDBDrv Drv)
             if (C.size() > 1 && C.indexOf(QLatin1String("*/")) == C.size() - 2)
                 C.chop(2);
         }
-        R += C + T.TokenString.mid(RightTrimmedLength(T.TokenString));
-    }
-    return R + Trailing;
+        R += C;
+        R += QStringView(T.TokenString).mid(RightTrimmedLength(T.TokenString));
+        return true;
+    }, 0, false, true, true);
+    R += Trailing;
+    return R;
 }
 
 QString GetFirstSQLWord(const QString& SQL, TDBDrv Drv)

@@ -25,6 +25,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
                 T.BlanksBeforeToken != Full[I].BlanksBeforeToken)
                 abort();
         }
+        // A filtered scan, which makes texts for the tokens it keeps only, keeps those of the
+        // token array; the walk hands on the same tokens.
+        const char16_t Filter = (Data[0] & 0x40) ? SQLTok::Parameter : SQLTok::Macro;
+        QStringList Kept;
+        for (const TSQLToken& T : Tokens)
+            if (T.TokenType == Filter)
+                Kept << T.TokenString;
+        QStringList Scanned;
+        WalkSQLTokens(SQL, Drv, [&Scanned](TSQLToken& T) {
+            Scanned << T.TokenString;
+            return true;
+        }, Filter);
+        if (Scanned != Kept && !(Filter == SQLTok::Macro && Drv == ddORA))
+            abort();
+        if (TokenizeSQL(SQL, Drv, Filter).size() != Scanned.size())
+            abort();
+        // A phrase taken from the text is found the same way in both token forms.
+        const QString Phrase = SQL.mid(SQL.size() / 3, SQL.size() / 3);
+        if (SQLTokensContain(Phrase, Compact, Drv) != SQLTokensContain(Phrase, Tokens, Drv, false, false))
+            abort();
+        (void)IsReadOnlyQuery(SQL, Drv);
         (void)GetSQLStatementKind(SQL, Drv);
         QStringList Tables;
         GetSQLTableNames(SQL, QStringLiteral(";"), Drv, qint32(SQL.size() / 2), Data[0] & 0x80, Tables);

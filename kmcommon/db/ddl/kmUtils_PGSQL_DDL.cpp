@@ -1201,8 +1201,9 @@ void TPGScript::RoutineScript()
         }
         Result += HeadingText + Body;
         if (!Aggregate) {
-            const TSQLTokens Tokens = TokenizeSQL(Body, ddPGSQL);
-            const auto Has = [&](const QString& Phrase) { return SQLTokensContain(Phrase, Tokens, ddPGSQL, false, false); };
+            // A body can be long: its tokens are kept as offsets into its text.
+            const TSQLTokenList Tokens = TokenizeSQLCompact(Body, ddPGSQL);
+            const auto Has = [&](const QString& Phrase) { return SQLTokensContain(Phrase, Tokens, ddPGSQL); };
             const bool Procedure = ObjectType == u"PROCEDURE" || Kind == u"p";
             if (!Has(QStringLiteral("LANGUAGE")))
                 Result += QStringLiteral("LANGUAGE ") + PGQuoteName(Language, true) + CRLF;

@@ -71,6 +71,17 @@ TEST(SQLStatementKind, ReadOnlyQueries)
         {ddSQLite, "detach database x", false},
         {ddPGSQL, "", false},
         {ddPGSQL, "/* only a comment */", false},
+        // Words are judged with their neighbours, comments and strings between them passed over.
+        {ddSQLite, "select replace /* c */ (a, 'x', 'y') from t", true},
+        {ddSQLite, "select a from t where b = replace", false},
+        {ddSQLite, "select replace 'x' (a) from t", true},
+        {ddSQLite, "select a from t where b = replace; ", false},
+        {ddPGSQL, "select a from t for /* c */ update", true},
+        {ddPGSQL, "select a from t; 'x'", false},
+        {ddPGSQL, "select a from t; -- done\n", true},
+        {ddPGSQL, "explain select analyze from t", false},
+        {ddPGSQL, "select analyze from t", true},
+        {ddPGSQL, "select update from t", false},
     };
     for (const TCase& C : Cases)
         EXPECT_EQ(IsReadOnlyQuery(Q(C.SQL), C.Drv), C.Reads) << C.SQL << " " << DrvName(C.Drv);
@@ -91,6 +102,7 @@ TEST(SQLStatementKind, KindsOfStatements)
         {ddPGSQL, "with x as (select 1) delete from t where a in (select * from x)", stkDelete},
         {ddPGSQL, "with x as (select 1) insert into t select * from x returning *", stkInsertReturning},
         {ddPGSQL, "with x as (select 1) select * from x", stkSelect},
+        {ddPGSQL, "WITH X AS (SELECT 1) SELECT * FROM X", stkSelect},
         {ddIB, "with x as (select 1) select * from x", stkUndetermined},
         {ddMYSQL, "explain select 1", stkSelect},
         {ddORA, "explain plan for select 1", stkInsert},

@@ -4,6 +4,7 @@
 #include "KMSQLParser.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -504,6 +505,153 @@ TEST(SQLTokenArrays, ContainIndexAndDelete)
     DeleteSQLToken(T, -1);
     DeleteSQLToken(T, 100);
     EXPECT_EQ(T.size(), 8);
+}
+
+// Over the compact tokens the comments of the text and of the phrase are passed over, the same
+// as over the tokens of TokenizeSQL without comments.
+TEST(SQLTokenArrays, CompactTokensContainAPhrase)
+{
+    const struct {
+        const char* Body;
+        const char* Phrase;
+        bool Expected;
+    } Cases[] = {
+        {"select a a b from t order  BY x", "ORDER BY", true},
+        {"select a a b from t order  BY x", "order\n by", true},
+        {"select a a b from t order  BY x", "by order", false},
+        {"select a a b from t order  BY x", "a b", true},
+        {"select a a b from t order  BY x", "'a'", false},
+        {"x returns null /* c */ on -- d\n null input", "RETURNS NULL ON NULL INPUT", true},
+        {"x returns null on null", "RETURNS NULL ON NULL INPUT", false},
+        {"/* LANGUAGE plpgsql */ begin end", "LANGUAGE", false},
+        {"-- STRICT\n$$ select 1 $$ strict", "/* a */ STRICT", true},
+        {"select 'Grüße' from größe", "FROM GRÖßE", false},  // only ASCII letters fold
+        {"select 'Grüße' from größe", "from größe", true},
+        {"select 'Grüße' from größe", "'grüße'", true},
+        {"a b", "", false},
+        {"", "", true},  // both are the end of the text alone
+        {"/* only */", "x", false},
+        {"a b", "/* only */", false},
+    };
+    for (const auto& C : Cases) {
+        const TSQLTokenList Compact = TokenizeSQLCompact(Q(C.Body), ddPGSQL);
+        EXPECT_EQ(SQLTokensContain(Q(C.Phrase), Compact, ddPGSQL), C.Expected) << C.Body << " / " << C.Phrase;
+        // The token array without comments answers the same.
+        EXPECT_EQ(SQLTokensContain(Q(C.Phrase), TokenizeSQL(Q(C.Body), ddPGSQL), ddPGSQL, false, false), C.Expected)
+            << C.Body << " / " << C.Phrase;
+    }
+}
+
+// A long text is converted a piece at a time: a surrogate pair across the place where two
+// pieces meet, and lone surrogates, come out as the whole text converted at once gives them.
+TEST(SQLTokenizer, LongTextBytesEqualTheWholeTextInUtf8)
+{
+    const QString Emoji = Q("\xF0\x9F\x98\x80");
+    for (const qsizetype Pad : {(1 << 20) - 1, (1 << 20) - 2, 1 << 20, 3 << 20})
+        for (const QString& Tail : {Emoji + Q("x"), QString(QChar(0xD800)) + Q("x"), QString(QChar(0xDC00))}) {
+            const QString S = QString(Pad, QLatin1Char('a')) + Tail + Q("ü") + Emoji;
+            EXPECT_TRUE(SQLTextToBytes(S) == QByteArray("\xEF\xBB\xBF") + S.toUtf8()) << Pad;
+        }
+    EXPECT_EQ(SQLTextToBytes(QString(3 << 20, QLatin1Char('b'))), QByteArray(3 << 20, 'b'));
+}
+
+// ---- walking the tokens ----
+
+// The texts the walks are checked over: every case of the token tables and a long mixed text.
+QList<QPair<QString, TDBDrv>> WalkTexts()
+{
+    QList<QPair<QString, TDBDrv>> R;
+    for (const TTokenCase& C : TokenCases)
+        R.append({Q(C.SQL), C.Drv});
+    for (const TCompactCase& C : CompactCases)
+        R.append({C.SQL, C.Drv});
+    for (const TDBDrv Drv : {ddPGSQL, ddMYSQL})
+        R.append({RichSample(), Drv});
+    R.append({Q("begin <<lbl>> :a := <<m>>; end; /* ParamType = ftDate */ :b <<m>> :A"), ddORA});
+    return R;
+}
+
+// A walk hands on the tokens of TokenizeSQL with the same options, parameter types included;
+// a filtered walk (which makes texts for the tokens it keeps only) keeps those tokens of the
+// full token list that have its type, once each with UniqueOnly.
+TEST(SQLTokenWalk, GivesTheTokensOfTheTokenArray)
+{
+    const char16_t Filters[] = {0, SQLTok::Symbol, SQLTok::String, SQLTok::Comment,
+                                SQLTok::Parameter, SQLTok::Macro};
+    for (const auto& [SQL, Drv] : WalkTexts()) {
+        SCOPED_TRACE(SQL.left(60).toStdString());
+        for (const char16_t Filter : Filters)
+            for (const int Options : {0, 1, 2, 3, 4, 5, 6, 7}) {
+                const bool Unique = Options & 1, Comments = Options & 2, Blanks = Options & 4;
+                SCOPED_TRACE(QStringLiteral("filter %1 options %2").arg(int(Filter)).arg(Options).toStdString());
+                const TSQLTokens Array = TokenizeSQL(SQL, Drv, Filter, Unique, Comments, Blanks);
+                TSQLTokens Walked;
+                WalkSQLTokens(SQL, Drv, [&Walked](TSQLToken& T) {
+                    Walked.append(T);
+                    return true;
+                }, Filter, Unique, Comments, Blanks);
+                ASSERT_EQ(Walked.size(), Array.size());
+                for (qsizetype I = 0; I < Array.size(); ++I) {
+                    EXPECT_EQ(Walked[I].TokenString, Array[I].TokenString);
+                    EXPECT_EQ(Walked[I].BlanksBeforeToken, Array[I].BlanksBeforeToken);
+                    EXPECT_EQ(int(Walked[I].TokenType), int(Array[I].TokenType));
+                    EXPECT_EQ(Walked[I].AddData, Array[I].AddData);
+                }
+                if (Filter == 0 || Blanks || (Filter == SQLTok::Macro && Drv == ddORA))
+                    continue;
+                QStringList Expected;
+                QSet<QString> Seen;
+                for (const TSQLToken& T : TokenizeSQL(SQL, Drv, 0, false, Comments, false))
+                    if (T.TokenType == Filter && (!Unique || !Seen.contains(T.TokenString.toUpper()))) {
+                        Seen.insert(T.TokenString.toUpper());
+                        Expected << T.TokenString;
+                    }
+                QStringList Got;
+                for (const TSQLToken& T : Array)
+                    Got << T.TokenString;
+                EXPECT_EQ(Got, Expected);
+            }
+    }
+}
+
+TEST(SQLTokenWalk, StopsWhenTheVisitorSaysSo)
+{
+    const QString SQL = Q("select :a, :b from t where c = :c -- :d\n and e = ':e' and f = :f /* ParamType = ftDate */");
+    QStringList Seen;
+    WalkSQLTokens(SQL, ddBdeStd, [&Seen](TSQLToken& T) {
+        Seen << T.TokenString;
+        return Seen.size() < 3;
+    });
+    EXPECT_EQ(Seen, QStringList({Q("select"), Q(":a"), Q(",")}));
+    // A parameter is handed on together with the type a comment behind it names.
+    QStringList Params;
+    WalkSQLTokens(SQL, ddBdeStd, [&Params](TSQLToken& T) {
+        Params << T.TokenString + QLatin1Char('=') + T.AddData;
+        return true;
+    }, SQLTok::Parameter, true);
+    EXPECT_EQ(Params, QStringList({Q(":a="), Q(":b="), Q(":c="), Q(":f=ftDate")}));
+}
+
+// The parameter and macro scans of a data set text: what a comment or a string holds is no
+// parameter or macro, the first of the names that differ in case only is kept.
+TEST(SQLTokenWalk, ParameterAndMacroScans)
+{
+    const struct {
+        TDBDrv Drv;
+        char16_t Type;
+        const char* SQL;
+        const char* Expected;
+    } Cases[] = {
+        {ddPGSQL, SQLTok::Parameter, "select :a, ':b', \"x:c\" from t -- :d\nwhere e = :e /* :f */", "6::a|6::e"},
+        {ddPGSQL, SQLTok::Parameter, "select a::int, :Id, :ID, :id from t where x = :'Full Name'", "6::Id|6::'Full Name'"},
+        {ddMYSQL, SQLTok::Parameter, "select 'it\\'s :x', `:y`, :z # :w\n", "6::z"},
+        {ddBdeStd, SQLTok::Parameter, "select a from t where b = :b /* ParamType = ftDate */ and c = :c", "6::b|6::c"},
+        {ddBdeStd, SQLTok::Macro, "select <<Cols>> from t where <<cond>> /* <<x>> */ and a = '<<y>>' or <<COND>>",
+         "7:<<Cols>>|7:<<cond>>"},
+        {ddBdeStd, SQLTok::Macro, "select a<<2, << x >> from t", ""},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(Describe(TokenizeSQL(Q(C.SQL), C.Drv, C.Type, true, false, false)), Q(C.Expected)) << C.SQL;
 }
 
 // ---- reserved words ----
