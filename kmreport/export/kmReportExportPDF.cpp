@@ -176,18 +176,18 @@ void TkmReportExportPdf::BeginExport()
         qint32 Kind = 0;
         QRect R;
         bool Visible = true;
-        std::unique_ptr<TKMPrintable> Obj = ReadObjectAt(P.StreamPos(), Kind, R, Visible, true);
+        TKMPrintable* Obj = ReadObjectAt(P.StreamPos(), Kind, R, Visible, true);
         if (!Visible)
             return;
         QString FontName;
         qint32 XObjectIndex = -1;
         // Empty texts write nothing and need no font.
-        if (auto* L = qobject_cast<TKMLabel*>(Obj.get()); L && IsTextKind(P.ObjectType()) && !L->Text().isEmpty()) {
+        if (auto* L = qobject_cast<TKMLabel*>(Obj); L && IsTextKind(P.ObjectType()) && !L->Text().isEmpty()) {
             FontName = FDoc->CheckAddFont(L->FontName(), (L->FontStyle() & 1) != 0, (L->FontStyle() & 2) != 0);
             if (!PdfFitsStandardFonts(L->Text()))
                 UseUnicode = true;
         } else if (IsImageKind(P.ObjectType())) {
-            XObjectIndex = SpoolObjectImage(Obj.get());
+            XObjectIndex = SpoolObjectImage(Obj);
             if (XObjectIndex >= 0)
                 XObjectIndex = Images++;
         }
@@ -195,7 +195,7 @@ void TkmReportExportPdf::BeginExport()
             Links.append({Obj->HyperLink(),
                           PixelRectToPdfRect(FPDFPageHeight, R.left(), R.width(), R.top(), R.height()),
                           P.PageNum()});
-        SpoolObject(Obj.get(), P, FontName, XObjectIndex);
+        SpoolObject(Obj, P, FontName, XObjectIndex);
     });
     if (!FSpoolBuffer.isEmpty())
         WriteSpool(*FSpool, FSpoolBuffer);
