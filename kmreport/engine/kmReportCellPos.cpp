@@ -543,8 +543,18 @@ void TkmCellPositionSpool::Add(qint32 aLeft, qint32 aTop, qint32 aZOrder, qint32
         throw EWriteError(QStringLiteral("Cannot create a temporary file: %1").arg(FFile.errorString()));
     EncodeRecord(FRecord, aLeft, aTop, aZOrder, aWidth, aHeight, aObjectType, aPageNum, aBandIndex, aStreamPos,
                  FWithBandIndex);
-    WriteRecord(FFile, FRecord);
+    FPending.append(FRecord);
     ++FCount;
+    if (FPending.size() >= 64 * 1024)
+        Flush();
+}
+
+void TkmCellPositionSpool::Flush()
+{
+    if (FPending.isEmpty())
+        return;
+    WriteRecord(FFile, FPending);
+    FPending.resize(0);
 }
 
 void TkmCellPositionSpool::SaveToStream(QIODevice& Stream)
@@ -553,6 +563,7 @@ void TkmCellPositionSpool::SaveToStream(QIODevice& Stream)
     if (Length > std::numeric_limits<qint32>::max())
         throw EWriteError(QStringLiteral("Too many cell positions to store: %1").arg(FCount));
     if (FFile.isOpen()) {
+        Flush();
         if (!FFile.flush() || !FFile.seek(0))
             throw EWriteError(QStringLiteral("Stream write error"));
         QByteArray Chunk;
