@@ -101,10 +101,9 @@ QString TkmPDFDocument::PDFFontName(const QFont& Font)
 
 float TkmPDFDocument::PDFTextLenCoef(const QString& FontName, bool Bold, bool Italic)
 {
-    const QString N = FontName.toLower();
-    if (N.startsWith(QLatin1String("courier")))
+    if (FontName.startsWith(QLatin1String("courier"), Qt::CaseInsensitive))
         return 1.5f;
-    if (N.startsWith(QLatin1String("times"))) {
+    if (FontName.startsWith(QLatin1String("times"), Qt::CaseInsensitive)) {
         if (Bold && Italic)
             return float(double(2.32f) / 1.04);
         if (Bold)
