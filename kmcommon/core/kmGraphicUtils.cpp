@@ -19,6 +19,8 @@
 #include <QtEndian>
 #include <gif_lib.h>
 
+#include <algorithm>
+
 namespace {
 
 // The image kind of Data's signature at Offset.
@@ -162,6 +164,25 @@ QString ColorToHtml(TColor Color)
 
 TColor HtmlToColor(const QString& Text)
 {
+    // The common forms, "" and "#RRGGBB" as ColorToHtml writes them, read without copies: the
+    // exports read back colours for every object of every page.
+    if (Text.isEmpty())
+        return clNone;
+    if (Text.size() == 7 && !Text[0].isSpace()) {
+        uint Value = 0;
+        bool Hex = true;
+        for (qsizetype K = 1; K < 7 && Hex; ++K) {
+            const char16_t C = Text[K].unicode();
+            const int D = C >= u'0' && C <= u'9' ? C - u'0'
+                          : C >= u'a' && C <= u'f' ? C - u'a' + 10
+                          : C >= u'A' && C <= u'F' ? C - u'A' + 10
+                                                   : -1;
+            Hex = D >= 0;
+            Value = Value * 16 + uint(std::max(D, 0));
+        }
+        if (Hex)
+            return TColor(((Value >> 16) & 0xFF) | (Value & 0xFF00) | ((Value & 0xFF) << 16));
+    }
     QString T = Text.trimmed();
     T.remove(QLatin1Char(' '));
     if (T.size() != 4 && T.size() != 7)
