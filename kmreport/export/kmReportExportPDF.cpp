@@ -356,6 +356,8 @@ void TkmReportExportPdf::ExportPage(qint32 PageNum)
     const auto Segments = FPageSegments.constFind(PageNum);
     if (Segments != FPageSegments.constEnd()) {
         QByteArray Block;
+        // The text and font name of each entry, their strings reused from entry to entry.
+        QString Text, FontName;
         for (const TSpoolSegment& S : *Segments) {
             Block.resize(S.Length);
             ReadSpool(*FSpool, S.Start, Block.data(), S.Length);
@@ -365,16 +367,20 @@ void TkmReportExportPdf::ExportPage(qint32 PageNum)
                 TSpooledObject O;
                 std::memcpy(&O, P, sizeof O);
                 P += sizeof O;
-                QString Text;
                 if (O.HasText == 2) {
-                    Text = QString::fromLatin1(P, O.TextLength);
+                    Text.resize(O.TextLength);
+                    QChar* Out = Text.data();
+                    for (qint32 K = 0; K < O.TextLength; ++K)
+                        Out[K] = QChar(uchar(P[K]));
                     P += O.TextLength;
                 } else {
                     Text = QString(reinterpret_cast<const QChar*>(P), O.TextLength);
                     P += O.TextLength * qsizetype(sizeof(char16_t));
                 }
-                const QString FontName(reinterpret_cast<const QChar*>(P), O.FontNameLength);
-                P += O.FontNameLength * qsizetype(sizeof(char16_t));
+                const qsizetype NameBytes = O.FontNameLength * qsizetype(sizeof(char16_t));
+                if (FontName.size() != O.FontNameLength || std::memcmp(FontName.constData(), P, size_t(NameBytes)) != 0)
+                    FontName = QString(reinterpret_cast<const QChar*>(P), O.FontNameLength);
+                P += NameBytes;
                 DrawSpooledObject(O, Text, FontName);
             }
         }
