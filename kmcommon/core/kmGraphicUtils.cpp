@@ -150,7 +150,14 @@ QString ColorToHtml(TColor Color)
 {
     if (Color == clNone)
         return QString();
-    // Read back for every object of every page: built by hand, without formatting calls.
+    // Read back for every object of every page: built by hand, without formatting calls, and
+    // the last text handed out again (shared, not copied) while a plain RGB colour repeats
+    // (system colours follow the palette).
+    thread_local TColor LastColor = clNone;
+    thread_local QString LastText;
+    const bool Plain = (quint32(Color) & 0xFF000000u) == 0;
+    if (Plain && Color == LastColor && !LastText.isEmpty())
+        return LastText;
     const QColor C = ToQColor(Color);
     static constexpr char Digits[] = "0123456789ABCDEF";
     const int Parts[3] = {C.red(), C.green(), C.blue()};
@@ -159,7 +166,11 @@ QString ColorToHtml(TColor Color)
         Text[1 + 2 * K] = Digits[(Parts[K] >> 4) & 0xF];
         Text[2 + 2 * K] = Digits[Parts[K] & 0xF];
     }
-    return QString::fromLatin1(Text, 7);
+    if (!Plain)
+        return QString::fromLatin1(Text, 7);
+    LastText = QString::fromLatin1(Text, 7);
+    LastColor = Color;
+    return LastText;
 }
 
 TColor HtmlToColor(const QString& Text)
