@@ -9,6 +9,14 @@
 // 4 MiB a thousand pages), as BM_ExportPdf does.
 //   BM_QPdfWriterPeer/N        the same N pages drawn by QPdfWriter and QPainter (same texts,
 //                              places and font), the peer of the line above
+//   BM_ReportLabPeer/N         the same N pages written by ReportLab's canvas
+//                              (bench/pdf_reportlab_peer.py, run as a child process); its time
+//                              is the script's own writing time, its peak the child's
+//   BM_PdfVsReportLab/N        three interleaved rounds of BM_FormatAndExportPdf/N and of the
+//                              ReportLab script; prints the median times, their ratio, and both
+//                              peaks (run it alone in its process for a meaningful peak)
+// The ReportLab peers are skipped with a message where no python3 on the path (or the one
+// named by KM_BENCH_PYTHON) imports reportlab.
 // Peak memory is only meaningful with one benchmark a process: scripts/bench-pdf.sh runs the
 // last three in processes of their own, interleaved, and prints times, ratios and peaks.
 //
@@ -20,6 +28,7 @@
 #include "BenchReport.h"
 #include "kmReportExportPDF.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -29,9 +38,22 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -183,5 +205,187 @@ void BM_QPdfWriterPeer(benchmark::State& State)
     State.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 BENCHMARK(BM_QPdfWriterPeer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// --- ReportLab, as a child process --------------------------------------------------------
+
+// One finished child: its exit status, what it printed, its peak memory.
+struct TChildRun {
+    int Status = -1;
+    std::string Output;
+    double PeakMiB = 0;
+    double WallSeconds = 0;
+};
+
+// Runs Args (Args[0] searched on the path) with standard output caught and standard error
+// passed on; its resources through wait4, so that the peak is this child's alone.
+std::optional<TChildRun> RunChild(const std::vector<std::string>& Args, bool Quiet)
+{
+    int Pipe[2];
+    if (pipe(Pipe) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+    posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
+    if (Quiet)
+        posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> Argv;
+    for (const std::string& A : Args)
+        Argv.push_back(const_cast<char*>(A.c_str()));
+    Argv.push_back(nullptr);
+    const auto Start = std::chrono::steady_clock::now();
+    pid_t Pid = 0;
+    const int Err = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
+    posix_spawn_file_actions_destroy(&Actions);
+    close(Pipe[1]);
+    TChildRun Run;
+    if (Err == 0) {
+        char Buffer[4096];
+        for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) != 0;) {
+            if (N < 0 && errno == EINTR)
+                continue;
+            if (N < 0)
+                break;
+            Run.Output.append(Buffer, size_t(N));
+        }
+    }
+    close(Pipe[0]);
+    if (Err != 0)
+        return std::nullopt;
+    rusage U{};
+    int Status = 0;
+    while (wait4(Pid, &Status, 0, &U) < 0)
+        if (errno != EINTR)
+            return std::nullopt;
+    Run.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    Run.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    Run.PeakMiB = double(U.ru_maxrss) / 1024.0;
+    return Run;
+}
+
+// The python that imports reportlab: KM_BENCH_PYTHON, else python3 on the path, else the
+// system's own (a python of a version manager on the path may not see the system's packages).
+// Empty where none does.
+const std::string& ReportLabPython()
+{
+    static const std::string Found = [] {
+        std::vector<std::string> Candidates;
+        if (const QByteArray Own = qgetenv("KM_BENCH_PYTHON"); !Own.isEmpty())
+            Candidates.push_back(Own.toStdString());
+        else
+            Candidates = {"python3", "/usr/bin/python3"};
+        for (const std::string& P : Candidates) {
+            const auto Run = RunChild({P, "-c", "import reportlab.pdfgen.canvas"}, true);
+            if (Run && Run->Status == 0)
+                return P;
+        }
+        return std::string();
+    }();
+    return Found;
+}
+
+// Writes Pages pages of the orders report with ReportLab into File, in the report's page size,
+// margins and font size. The script's own writing time in Seconds.
+std::optional<TChildRun> RunReportLab(int Pages, const QString& File, double& Seconds)
+{
+    TKMReport Template;
+    benchreport::BuildOrdersReport(Template, 1, 1);
+    const TkmReportPageOptions* PO = Template.PageOptions();
+    TKMLabel Probe(nullptr);
+    auto Run = RunChild({ReportLabPython(), KM_BENCH_SOURCE_DIR "/pdf_reportlab_peer.py", std::to_string(Pages),
+                         File.toStdString(), std::to_string(PO->PageW()), std::to_string(PO->PageH()),
+                         std::to_string(PO->LeftMarginPix()), std::to_string(PO->TopMarginPix()),
+                         std::to_string(PO->BottomMarginPix()), std::to_string(Probe.FontSize())},
+                        false);
+    if (!Run || Run->Status != 0)
+        return std::nullopt;
+    Seconds = std::stod(Run->Output);
+    return Run;
+}
+
+bool SkipWithoutReportLab(benchmark::State& State)
+{
+    if (!ReportLabPython().empty())
+        return false;
+    State.SkipWithError("reportlab is not installed (no python3 imports it; KM_BENCH_PYTHON names another)");
+    return true;
+}
+
+void BM_ReportLabPeer(benchmark::State& State)
+{
+    if (SkipWithoutReportLab(State))
+        return;
+    const int Pages = int(State.range(0));
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("reportlab.pdf"));
+    double Peak = 0, Process = 0;
+    for (auto _ : State) {
+        double Seconds = 0;
+        const auto Run = RunReportLab(Pages, File, Seconds);
+        if (!Run) {
+            State.SkipWithError("the ReportLab script failed");
+            return;
+        }
+        State.SetIterationTime(Seconds);
+        Peak = std::max(Peak, Run->PeakMiB);
+        Process = Run->WallSeconds;
+    }
+    State.counters["pages/s"] = benchmark::Counter(double(Pages) * State.iterations(), benchmark::Counter::kIsRate);
+    State.counters["bytes/page"] = double(QFileInfo(File).size()) / Pages;
+    State.counters["peak_rss_MiB"] = Peak;
+    State.counters["process_s"] = Process;
+}
+BENCHMARK(BM_ReportLabPeer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+double Median(std::vector<double> V)
+{
+    std::sort(V.begin(), V.end());
+    return V.empty() ? 0 : V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
+}
+
+void BM_PdfVsReportLab(benchmark::State& State)
+{
+    if (SkipWithoutReportLab(State))
+        return;
+    const int Pages = int(State.range(0));
+    constexpr int Rounds = 3;
+    QTemporaryDir Dir;
+    const QString Ours = Dir.filePath(QStringLiteral("report.pdf"));
+    const QString Theirs = Dir.filePath(QStringLiteral("reportlab.pdf"));
+    std::vector<double> Own, Peer, Ratios;
+    double PeerPeak = 0;
+    for (auto _ : State) {
+        for (int Round = 0; Round < Rounds; ++Round) {
+            qint32 Written = 0;
+            const auto Start = std::chrono::steady_clock::now();
+            if (!FormatOrders(Pages, false, Ours, Written)) {
+                State.SkipWithError("formatting stopped");
+                return;
+            }
+            Own.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+            double Seconds = 0;
+            const auto Run = RunReportLab(Pages, Theirs, Seconds);
+            if (!Run) {
+                State.SkipWithError("the ReportLab script failed");
+                return;
+            }
+            Peer.push_back(Seconds);
+            PeerPeak = std::max(PeerPeak, Run->PeakMiB);
+            Ratios.push_back(Own.back() / Seconds);
+        }
+        State.SetIterationTime(Median(Own));
+    }
+    State.counters["own_s"] = Median(Own);
+    State.counters["reportlab_s"] = Median(Peer);
+    State.counters["ratio"] = Median(Ratios);
+    State.counters["peak_rss_MiB"] = PeakRssMiB();
+    State.counters["reportlab_peak_MiB"] = PeerPeak;
+    std::fprintf(stderr, "%d pages: format+export %.2f s, ReportLab %.2f s (medians of %d interleaved rounds): %.2fx "
+                "(rounds %.2f..%.2f); peak %.0f MiB, ReportLab %.0f MiB\n",
+                Pages, Median(Own), Median(Peer), Rounds, Median(Ratios), *std::min_element(Ratios.begin(), Ratios.end()),
+                *std::max_element(Ratios.begin(), Ratios.end()), PeakRssMiB(), PeerPeak);
+}
+BENCHMARK(BM_PdfVsReportLab)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace

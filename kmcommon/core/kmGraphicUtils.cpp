@@ -19,6 +19,8 @@
 #include <QtEndian>
 #include <gif_lib.h>
 
+#include <algorithm>
+
 namespace {
 
 // The image kind of Data's signature at Offset.
@@ -148,7 +150,14 @@ QString ColorToHtml(TColor Color)
 {
     if (Color == clNone)
         return QString();
-    // Read back for every object of every page: built by hand, without formatting calls.
+    // Read back for every object of every page: built by hand, without formatting calls, and
+    // the last text handed out again (shared, not copied) while a plain RGB colour repeats
+    // (system colours follow the palette).
+    thread_local TColor LastColor = clNone;
+    thread_local QString LastText;
+    const bool Plain = (quint32(Color) & 0xFF000000u) == 0;
+    if (Plain && Color == LastColor && !LastText.isEmpty())
+        return LastText;
     const QColor C = ToQColor(Color);
     static constexpr char Digits[] = "0123456789ABCDEF";
     const int Parts[3] = {C.red(), C.green(), C.blue()};
@@ -157,11 +166,34 @@ QString ColorToHtml(TColor Color)
         Text[1 + 2 * K] = Digits[(Parts[K] >> 4) & 0xF];
         Text[2 + 2 * K] = Digits[Parts[K] & 0xF];
     }
-    return QString::fromLatin1(Text, 7);
+    if (!Plain)
+        return QString::fromLatin1(Text, 7);
+    LastText = QString::fromLatin1(Text, 7);
+    LastColor = Color;
+    return LastText;
 }
 
 TColor HtmlToColor(const QString& Text)
 {
+    // The common forms, "" and "#RRGGBB" as ColorToHtml writes them, read without copies: the
+    // exports read back colours for every object of every page.
+    if (Text.isEmpty())
+        return clNone;
+    if (Text.size() == 7 && !Text[0].isSpace()) {
+        uint Value = 0;
+        bool Hex = true;
+        for (qsizetype K = 1; K < 7 && Hex; ++K) {
+            const char16_t C = Text[K].unicode();
+            const int D = C >= u'0' && C <= u'9' ? C - u'0'
+                          : C >= u'a' && C <= u'f' ? C - u'a' + 10
+                          : C >= u'A' && C <= u'F' ? C - u'A' + 10
+                                                   : -1;
+            Hex = D >= 0;
+            Value = Value * 16 + uint(std::max(D, 0));
+        }
+        if (Hex)
+            return TColor(((Value >> 16) & 0xFF) | (Value & 0xFF00) | ((Value & 0xFF) << 16));
+    }
     QString T = Text.trimmed();
     T.remove(QLatin1Char(' '));
     if (T.size() != 4 && T.size() != 7)

@@ -80,11 +80,10 @@ void TkmPdfWriter::Save()
 namespace {
 
 // Hundredths N as "[-]digits.dd", or with Trim "[-]digits[.d[d]]" without trailing zeros,
-// built in place: content streams hold several of these for every object.
-QByteArray HundredthsText(qint64 N, bool Trim)
+// built in place at the end of Buf (32 bytes); returns where the text starts.
+char* HundredthsChars(qint64 N, bool Trim, char* Buf)
 {
-    char Buf[32];
-    char* End = Buf + sizeof(Buf);
+    char* End = Buf + 32;
     char* P = End;
     const bool Negative = N < 0;
     if (Negative)
@@ -103,17 +102,37 @@ QByteArray HundredthsText(qint64 N, bool Trim)
     } while (Whole > 0);
     if (Negative)
         *--P = '-';
-    return QByteArray(P, qsizetype(End - P));
+    return P;
+}
+
+// Content streams hold several of these for every object.
+QByteArray HundredthsText(qint64 N, bool Trim)
+{
+    char Buf[32];
+    const char* P = HundredthsChars(N, Trim, Buf);
+    return QByteArray(P, qsizetype(Buf + sizeof Buf - P));
+}
+
+qint64 Fixed2Hundredths(double X)
+{
+    if (!std::isfinite(X))
+        X = 0;
+    X = std::clamp(X, -1e13, 1e13);
+    return qint64(std::round(X * 100));
 }
 
 } // namespace
 
 QByteArray TkmPDFDocument::PdfFixed2(double X)
 {
-    if (!std::isfinite(X))
-        X = 0;
-    X = std::clamp(X, -1e13, 1e13);
-    return HundredthsText(qint64(std::round(X * 100)), false);
+    return HundredthsText(Fixed2Hundredths(X), false);
+}
+
+void TkmPdfWriter::WriteFixed2(double X)
+{
+    char Buf[32];
+    const char* P = HundredthsChars(Fixed2Hundredths(X), false, Buf);
+    Write(P, qint64(Buf + sizeof Buf - P));
 }
 
 QByteArray TkmPDFDocument::PdfNumberText(double X)
@@ -137,10 +156,8 @@ QByteArray TkmPDFDocument::ColorToPdfRGB(TColor Value)
     return LastText;
 }
 
-QByteArray TkmPDFDocument::EscapeText(const QByteArray& S)
+void TkmPDFDocument::AppendEscapedText(QByteArray& Out, const QByteArray& S)
 {
-    QByteArray Out;
-    Out.reserve(S.size() + 8);
     for (char C : S) {
         switch (C) {
         case '\\': Out.append("\\\\"); break;
@@ -152,6 +169,13 @@ QByteArray TkmPDFDocument::EscapeText(const QByteArray& S)
         default: Out.append(C);
         }
     }
+}
+
+QByteArray TkmPDFDocument::EscapeText(const QByteArray& S)
+{
+    QByteArray Out;
+    Out.reserve(S.size() + 8);
+    AppendEscapedText(Out, S);
     return Out;
 }
 
@@ -521,34 +545,63 @@ void TkmPDFDocument::Stream_WriteLine(const QByteArray& Text)
     FPDFWriter->WriteLine(Text);
 }
 
+void TkmPDFDocument::Stream_WriteLine(const char* Text)
+{
+    CheckPageOpen();
+    FPDFWriter->Write(Text, qint64(std::strlen(Text)));
+    FPDFWriter->Write("\r\n", 2);
+}
+
 void TkmPDFDocument::Stream_SetFillColor(TColor Value)
 {
-    Stream_WriteLine(ColorToPdfRGB(Value) + " rg");
+    CheckPageOpen();
+    FPDFWriter->Write(ColorToPdfRGB(Value));
+    FPDFWriter->Write(" rg\r\n", 5);
 }
 
 void TkmPDFDocument::Stream_SetStrokeColor(TColor Value)
 {
-    Stream_WriteLine(ColorToPdfRGB(Value) + " RG");
+    CheckPageOpen();
+    FPDFWriter->Write(ColorToPdfRGB(Value));
+    FPDFWriter->Write(" RG\r\n", 5);
 }
 
 void TkmPDFDocument::Stream_SetLineWidth(double Value)
 {
-    Stream_WriteLine(PdfFixed2(Value) + " w");
+    CheckPageOpen();
+    FPDFWriter->WriteFixed2(Value);
+    FPDFWriter->Write(" w\r\n", 4);
 }
 
 void TkmPDFDocument::Stream_MoveTo(double X, double Y)
 {
-    Stream_WriteLine(PdfFixed2(X) + ' ' + PdfFixed2(Y) + " m");
+    CheckPageOpen();
+    FPDFWriter->WriteFixed2(X);
+    FPDFWriter->Write(' ');
+    FPDFWriter->WriteFixed2(Y);
+    FPDFWriter->Write(" m\r\n", 4);
 }
 
 void TkmPDFDocument::Stream_LineTo(double X, double Y)
 {
-    Stream_WriteLine(PdfFixed2(X) + ' ' + PdfFixed2(Y) + " l");
+    CheckPageOpen();
+    FPDFWriter->WriteFixed2(X);
+    FPDFWriter->Write(' ');
+    FPDFWriter->WriteFixed2(Y);
+    FPDFWriter->Write(" l\r\n", 4);
 }
 
 void TkmPDFDocument::Stream_Rectangle(double X, double Y, double W, double H)
 {
-    Stream_WriteLine(PdfFixed2(X) + ' ' + PdfFixed2(Y) + ' ' + PdfFixed2(W) + ' ' + PdfFixed2(H) + " re");
+    CheckPageOpen();
+    FPDFWriter->WriteFixed2(X);
+    FPDFWriter->Write(' ');
+    FPDFWriter->WriteFixed2(Y);
+    FPDFWriter->Write(' ');
+    FPDFWriter->WriteFixed2(W);
+    FPDFWriter->Write(' ');
+    FPDFWriter->WriteFixed2(H);
+    FPDFWriter->Write(" re\r\n", 5);
 }
 
 void TkmPDFDocument::Stream_SetTextMatrix(double Angle, double X, double Y)

@@ -58,6 +58,14 @@ public:
     void WriteLine(const QByteArray& Text);
     void Write(const char* Data, qint64 Len);
     void Write(const QByteArray& Data) { Write(Data.constData(), Data.size()); }
+    void Write(char C)
+    {
+        if (B >= BufferSize - 1)
+            Save();
+        MemoryBuffer[B++] = C;
+    }
+    // X rounded to hundredths, written as "[-]digits.dd" (as TkmPDFDocument::PdfFixed2).
+    void WriteFixed2(double X);
     // Count pixels from P, PInc bytes apart, each written as its three bytes in reverse order
     // (blue-green-red in memory becomes red-green-blue).
     void WriteRGB(const uchar* P, int PInc, int Count);
@@ -110,6 +118,9 @@ struct TPDFFont {
     QHash<char32_t, qint32> CIDs;
     std::shared_ptr<const TkmPdfFontFile> FontFile;   // Unicode documents: the embedded face
     bool FontFileLooked = false;
+    // InternalName as a PDF name, and the name it was made from: every text box writes it.
+    QByteArray PdfInternalName;
+    QString PdfInternalNameOf;
 };
 
 struct TPDFXObject {
@@ -150,6 +161,8 @@ public:
     static float PDFTextLenCoef(const QString& FontName, bool Bold, bool Italic);
     // Backslash, parentheses, tab, CR and LF escaped for a literal string.
     static QByteArray EscapeText(const QByteArray& S);
+    // EscapeText(S) appended to Out.
+    static void AppendEscapedText(QByteArray& Out, const QByteArray& S);
     // The internal name of the font registered with this name and standard name, registering
     // it when new ("F0", "F1", ...).
     QString CheckAddFont(const QString& AName, bool ABold, bool AItalic);
@@ -187,6 +200,7 @@ public:
 
     // --- Page content ----------------------------------------------------------------------
     void Stream_WriteLine(const QByteArray& Text);
+    void Stream_WriteLine(const char* Text);
     void Stream_SetFillColor(TColor Value);
     void Stream_SetStrokeColor(TColor Value);
     void Stream_SetLineWidth(double Value);

@@ -12,6 +12,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -100,10 +101,9 @@ QString TkmPDFDocument::PDFFontName(const QFont& Font)
 
 float TkmPDFDocument::PDFTextLenCoef(const QString& FontName, bool Bold, bool Italic)
 {
-    const QString N = FontName.toLower();
-    if (N.startsWith(QLatin1String("courier")))
+    if (FontName.startsWith(QLatin1String("courier"), Qt::CaseInsensitive))
         return 1.5f;
-    if (N.startsWith(QLatin1String("times"))) {
+    if (FontName.startsWith(QLatin1String("times"), Qt::CaseInsensitive)) {
         if (Bold && Italic)
             return float(double(2.32f) / 1.04);
         if (Bold)
@@ -215,7 +215,13 @@ QByteArray TkmPDFDocument::EncodeLine(const QString& Line, TPDFFont& F)
 {
     if (FUnicode)
         return '<' + ToUnicode(Line, F) + '>';
-    return '(' + EscapeText(ToWinAnsi(Line)) + ')';
+    const QByteArray Ansi = ToWinAnsi(Line);
+    QByteArray Out;
+    Out.reserve(Ansi.size() + 8);
+    Out.append('(');
+    AppendEscapedText(Out, Ansi);
+    Out.append(')');
+    return Out;
 }
 
 double TkmPDFDocument::MeasureText(TPDFFont& F, const QString& Line, qint32 FontSize)
@@ -249,6 +255,15 @@ bool PdfFitsStandardFonts(const QString& S)
 // --- Text boxes --------------------------------------------------------------------------------
 
 namespace {
+
+// N in decimal, as QByteArray::number writes it.
+void WriteInteger(TkmPdfWriter& W, qint32 N)
+{
+    char Buf[16];
+    const auto [End, Err] = std::to_chars(Buf, Buf + sizeof Buf, N);
+    Q_UNUSED(Err);
+    W.Write(Buf, qint64(End - Buf));
+}
 
 // Whether upper-casing leaves the text as it is; plain ASCII is answered without a copy.
 bool IsUpperCaseText(const QString& Text)
@@ -320,7 +335,16 @@ void TkmPDFDocument::WriteTextBox(const QString& Text, bool CalcOnly,
     Stream_WriteLine("q");
     Stream_SetFillColor(FontColor);
     Stream_WriteLine("BT");
-    Stream_WriteLine('/' + PdfName(F.InternalName) + ' ' + QByteArray::number(FontSize) + " Tf");
+    if (F.PdfInternalName.isEmpty() || F.PdfInternalNameOf != F.InternalName) {
+        F.PdfInternalName = PdfName(F.InternalName);
+        F.PdfInternalNameOf = F.InternalName;
+    }
+    CheckPageOpen();
+    FPDFWriter->Write('/');
+    FPDFWriter->Write(F.PdfInternalName);
+    FPDFWriter->Write(' ');
+    WriteInteger(*FPDFWriter, FontSize);
+    FPDFWriter->Write(" Tf\r\n", 5);
 
     TStringArray Rest;
     double PrevX = 0;
@@ -336,12 +360,20 @@ void TkmPDFDocument::WriteTextBox(const QString& Text, bool CalcOnly,
             const double Width = MeasureText(F, Lines[I], FontSize);
             X = AAlignment == taCenter ? (R.Left + R.Right) / 2 - Width / 2 : R.Right - Width;
         }
-        if (I == 0)
-            Stream_WriteLine(PdfFixed2(X) + ' ' + PdfFixed2(R.Top + 1) + " Td");
-        else
-            Stream_WriteLine(PdfFixed2(X - PrevX) + " -" + QByteArray::number(FontSize + 1) + " TD");
+        if (I == 0) {
+            FPDFWriter->WriteFixed2(X);
+            FPDFWriter->Write(' ');
+            FPDFWriter->WriteFixed2(R.Top + 1);
+            FPDFWriter->Write(" Td\r\n", 5);
+        } else {
+            FPDFWriter->WriteFixed2(X - PrevX);
+            FPDFWriter->Write(" -", 2);
+            WriteInteger(*FPDFWriter, FontSize + 1);
+            FPDFWriter->Write(" TD\r\n", 5);
+        }
         PrevX = X;
-        Stream_WriteLine(Encoded + " Tj");
+        FPDFWriter->Write(Encoded);
+        FPDFWriter->Write(" Tj\r\n", 5);
     }
     Stream_WriteLine("ET");
     Stream_WriteLine("Q");

@@ -28,6 +28,7 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QHash>
 #include <QIODevice>
 #include <QImage>
 #include <QPointer>
@@ -714,6 +715,13 @@ private:
     std::unique_ptr<TkmPageFileView> FPageView;
     QPointer<QIODevice> FExternalStream;
     std::unique_ptr<TkmPageStreamWriter> FPageWriter;
+    // GetFunctionParamCount's answers by function name.
+    struct TFunctionParamCountAnswer {
+        int Kind = 0;   // 0 no report function, 1 a count, 2 a count and the parameters
+        qint32 Count = 0;
+        TFunctionParamDefs Defs;
+    };
+    QHash<QString, TFunctionParamCountAnswer> FFunctionParamCounts;
     std::optional<TkmPageStreamIndex> FPageIndex;
     QStringList FLastLoadingErrros;
 

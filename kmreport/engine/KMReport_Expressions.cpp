@@ -302,22 +302,24 @@ void TKMReport::SetGroupNumber(qint32 Level, qint32 Value)
 
 // --- Parameter counts --------------------------------------------------------------------------
 
-void TKMReport::GetFunctionParamCount(TKmCalculator* Sender, const QString& FunctionName, qint32& FunctionParamCount,
-                                      TFunctionParamDefs& FunctionParamDefs)
+namespace {
+
+// What the report's function FunctionName takes: 0 (not a report function: nothing set), 1
+// (FunctionParamCount set), 2 (FunctionParamCount and FunctionParamDefs set).
+int FunctionParamCountOf(const QString& FunctionName, qint32& FunctionParamCount, TFunctionParamDefs& FunctionParamDefs)
 {
-    Q_UNUSED(Sender);
     auto Def = [](TFunctionParamType Type, const char* Default = "") {
         return TFunctionParamDef{QString(), Type, QString::fromLatin1(Default)};
     };
     if (FunctionName.compare(QLatin1String("page_count"), Qt::CaseInsensitive) == 0) {
         FunctionParamCount = 0;
-        return;
+        return 1;
     }
     // Old names are external only while their calls are listed (case-sensitive): those with
     // arguments need their brackets, the others are listed without.
     if (ObsoleteFunctionSet(true).Contains(FunctionName)) {
         FunctionParamCount = ObsoleteFunctionWithParamsSet().Contains(FunctionName) ? 1 : 0;
-        return;
+        return 1;
     }
     const QString Name = FunctionName.toLower();
     auto Is = [&](const char* List) { return IsInNameList(Name, QLatin1String(List), true); };
@@ -346,7 +348,29 @@ void TKMReport::GetFunctionParamCount(TKmCalculator* Sender, const QString& Func
     } else if (Is("dataset_min_ex,dataset_max_ex,dataset_sum_ex,dataset_avg_ex,dataset_count_ex,")) {
         FunctionParamCount = 4;
         FunctionParamDefs = {Def(fptNumeric, "1"), Def(fptNumeric, "0"), Def(fptString), Def(fptString)};
+    } else {
+        return 0;
     }
+    return 2;
+}
+
+} // namespace
+
+void TKMReport::GetFunctionParamCount(TKmCalculator* Sender, const QString& FunctionName, qint32& FunctionParamCount,
+                                      TFunctionParamDefs& FunctionParamDefs)
+{
+    Q_UNUSED(Sender);
+    // Asked for each function call of each evaluation; the answer depends on the name alone.
+    auto It = FFunctionParamCounts.constFind(FunctionName);
+    if (It == FFunctionParamCounts.constEnd()) {
+        TFunctionParamCountAnswer A;
+        A.Kind = FunctionParamCountOf(FunctionName, A.Count, A.Defs);
+        It = FFunctionParamCounts.insert(FunctionName, A);
+    }
+    if (It->Kind >= 1)
+        FunctionParamCount = It->Count;
+    if (It->Kind == 2)
+        FunctionParamDefs = It->Defs;
 }
 
 // --- Function values ---------------------------------------------------------------------------

@@ -560,7 +560,15 @@ void TKMExpression::SetMask(const QString& Value)
 
 TFieldType TKMExpression::DataType() const
 {
-    return GetExpressionDataType(Text(), FOwnReport);
+    const QString Current = Text();
+    QString Variables = FOwnReport ? FOwnReport->ReportOptions()->GetVariableNames(true, u'_') : QString();
+    if (!FTypeKnown || Current != FTypeText || Variables != FTypeVariables) {
+        FType = GetExpressionDataType(Current, FOwnReport);
+        FTypeText = Current;
+        FTypeVariables = std::move(Variables);
+        FTypeKnown = true;
+    }
+    return FType;
 }
 
 QString TKMExpression::GetValue()

@@ -266,4 +266,9 @@ public:
 private:
     qint32 FCalcType = 0;
     QString FMask;
+    // The type last worked out, for the text and the report's variable names it was worked out
+    // from: formatting asks for it once for every value printed.
+    mutable QString FTypeText, FTypeVariables;
+    mutable TFieldType FType = ftUnknown;
+    mutable bool FTypeKnown = false;
 };

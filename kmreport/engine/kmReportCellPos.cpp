@@ -543,8 +543,18 @@ void TkmCellPositionSpool::Add(qint32 aLeft, qint32 aTop, qint32 aZOrder, qint32
         throw EWriteError(QStringLiteral("Cannot create a temporary file: %1").arg(FFile.errorString()));
     EncodeRecord(FRecord, aLeft, aTop, aZOrder, aWidth, aHeight, aObjectType, aPageNum, aBandIndex, aStreamPos,
                  FWithBandIndex);
-    WriteRecord(FFile, FRecord);
+    FPending.append(FRecord);
     ++FCount;
+    if (FPending.size() >= 64 * 1024)
+        Flush();
+}
+
+void TkmCellPositionSpool::Flush()
+{
+    if (FPending.isEmpty())
+        return;
+    WriteRecord(FFile, FPending);
+    FPending.resize(0);
 }
 
 void TkmCellPositionSpool::SaveToStream(QIODevice& Stream)
@@ -552,17 +562,23 @@ void TkmCellPositionSpool::SaveToStream(QIODevice& Stream)
     const qint64 Length = FCount * (FWithBandIndex ? 31 : 30);
     if (Length > std::numeric_limits<qint32>::max())
         throw EWriteError(QStringLiteral("Too many cell positions to store: %1").arg(FCount));
-    if (FFile.isOpen()) {
+    if (FFile.isOpen() && FFile.size() == 0) {
+        // Every record is still in memory.
+        if (Stream.write(FPending) != FPending.size())
+            throw EWriteError(QStringLiteral("Stream write error"));
+    } else if (FFile.isOpen()) {
+        Flush();
         if (!FFile.flush() || !FFile.seek(0))
             throw EWriteError(QStringLiteral("Stream write error"));
-        QByteArray Chunk;
+        // One buffer for the whole copy.
+        std::vector<char> Chunk(size_t(std::min<qint64>(Length, 256 * 1024)));
         for (qint64 Left = Length; Left > 0;) {
-            Chunk = FFile.read(std::min<qint64>(Left, 1 << 20));
-            if (Chunk.isEmpty())
+            const qint64 Read = FFile.read(Chunk.data(), std::min<qint64>(Left, qint64(Chunk.size())));
+            if (Read <= 0)
                 throw EReadError(QStringLiteral("Stream read error"));
-            if (Stream.write(Chunk) != Chunk.size())
+            if (Stream.write(Chunk.data(), Read) != Read)
                 throw EWriteError(QStringLiteral("Stream write error"));
-            Left -= Chunk.size();
+            Left -= Read;
         }
         FFile.seek(FFile.size());
     }

@@ -241,7 +241,8 @@ public:
     // Records with or without the band index as aEngineVersion says.
     explicit TkmCellPositionSpool(const QString& aEngineVersion);
 
-    // Appends one position; raises EWriteError when the temporary file cannot be written.
+    // Appends one position; raises EWriteError when the temporary file cannot be written (here
+    // or, for the last positions added, in SaveToStream).
     void Add(qint32 aLeft, qint32 aTop, qint32 aZOrder, qint32 aWidth, qint32 aHeight, quint16 aObjectType,
              qint32 aPageNum, qint8 aBandIndex, quint32 aStreamPos);
     qint64 Count() const { return FCount; }
@@ -250,8 +251,12 @@ public:
     void SaveToStream(QIODevice& Stream);
 
 private:
+    // Writes the records gathered in FPending to the file.
+    void Flush();
+
     QTemporaryFile FFile;
-    QByteArray FRecord;  // the record being written, kept for its capacity
+    QByteArray FRecord;   // the record being written, kept for its capacity
+    QByteArray FPending;  // records not yet in the file: written in blocks, not one by one
     bool FWithBandIndex = false;
     qint64 FCount = 0;
 };

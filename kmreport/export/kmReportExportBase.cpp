@@ -302,19 +302,36 @@ TStringArray TkmReportExport::GetAllowedClasses()
             QStringLiteral("TkmShape"), QStringLiteral("TkmCheckbox")};
 }
 
-std::unique_ptr<TKMPrintable> TkmReportExport::ReadObjectAt(quint32 StreamPos, qint32& Kind, QRect& R,
-                                                            bool& Visible, bool BandAsBand)
+TKMPrintable* TkmReportExport::ReadObjectAt(quint32 StreamPos, qint32& Kind, QRect& R, bool& Visible,
+                                            bool BandAsBand)
 {
     QIODevice& S = *FReport->PageStream();
     if (!S.seek(StreamPos))
         throw Exception(InvalidReportStructureMsg);
     Kind = TkmRecordReader(S, FReport->PageFileView(&S)).Int32();
-    std::unique_ptr<TKMPrintable> Obj = FReport->NewPageRecordObject(Kind, BandAsBand);
-    Obj->SetObjectState(osReading);
-    R = QRect();
-    Visible = true;
-    Obj->Draw(nullptr, R, Visible);
-    return Obj;
+    // Texts and bands are the bulk of the records; making an object through the class registry
+    // for each of them cost more than reading the record.
+    const bool IsText = Kind == 101 || Kind == 201;
+    const bool IsBand = BandAsBand && Kind < 100;
+    std::unique_ptr<TKMPrintable>& Slot = IsText ? FReadText : IsBand ? FReadBand : FReadOther;
+    if (!Slot || (!IsText && !IsBand))
+        Slot = FReport->NewPageRecordObject(Kind, BandAsBand);
+    const auto Read = [&] {
+        Slot->SetObjectState(osReading);
+        R = QRect();
+        Visible = true;
+        Slot->Draw(nullptr, R, Visible);
+    };
+    Read();
+    if (!Visible && (IsText || IsBand)) {
+        // A hidden record sets none of the values: its object is a new one, as it always was,
+        // not the last record's.
+        Slot = FReport->NewPageRecordObject(Kind, BandAsBand);
+        if (!S.seek(qint64(StreamPos) + 4))
+            throw Exception(InvalidReportStructureMsg);
+        Read();
+    }
+    return Slot.get();
 }
 
 void TkmReportExport::ExportPage(qint32 PageNum)
@@ -332,12 +349,12 @@ void TkmReportExport::ExportPage(qint32 PageNum)
         qint32 Kind = 0;
         QRect R;
         bool Visible = true;
-        std::unique_ptr<TKMPrintable> Obj = ReadObjectAt(P.StreamPos(), Kind, R, Visible, true);
+        TKMPrintable* Obj = ReadObjectAt(P.StreamPos(), Kind, R, Visible, true);
         FInBand = Kind < 200;
         const bool IsBand = Kind < 100;
         if (IsBand)
             FBandIndex = Kind;
-        WriteObject(Obj.get(), Kind > 200, R, P);
+        WriteObject(Obj, Kind > 200, R, P);
         if (IsBand)
             FPreviousBandIndex = FBandIndex;
         FPreviousTop = R.top();

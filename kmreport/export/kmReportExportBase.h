@@ -117,9 +117,10 @@ protected:
     void ClearCellCoords();
 
     // The object of a page record whose kind field lies at StreamPos, read in its reading
-    // state; Visible receives its visibility and R its rectangle in page pixels.
-    std::unique_ptr<TKMPrintable> ReadObjectAt(quint32 StreamPos, qint32& Kind, QRect& R, bool& Visible,
-                                               bool BandAsBand);
+    // state; Visible receives its visibility and R its rectangle in page pixels. The object
+    // belongs to the export and stays valid until the next call: texts and bands are read into
+    // one object of their class each, as every record of theirs sets every value they hold.
+    TKMPrintable* ReadObjectAt(quint32 StreamPos, qint32& Kind, QRect& R, bool& Visible, bool BandAsBand);
 
     std::unique_ptr<QIODevice> FStream;
     // The chosen text encoding; System stands for the system's 8-bit code page.
@@ -143,6 +144,9 @@ protected:
     qint32 FLastPage = 0;
 
 private:
+    // The objects that ReadObjectAt reads records into: a text and a band kept from one record
+    // to the next, any other object made for its record.
+    std::unique_ptr<TKMPrintable> FReadText, FReadBand, FReadOther;
     // A stretch of the stored block's records that lie on one page: the index of the first and
     // how many follow.
     struct TRecordRun {

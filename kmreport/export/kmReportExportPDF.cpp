@@ -88,7 +88,6 @@ TkmReportExportPdf::~TkmReportExportPdf()
 // What a page draws of one visible object, as it lies in the spool; the object's text and its
 // font's resource name follow it as UTF-16 code units.
 struct TkmReportExportPdf::TSpooledObject {
-    qint32 Kind;
     qint32 Left;
     qint32 Top;
     qint32 Width;
@@ -96,18 +95,20 @@ struct TkmReportExportPdf::TSpooledObject {
     qint32 PenWidth;
     TColor Background;
     TColor Line;
-    qint32 Frame;
     qint32 XObjectIndex;
-    // Texts: HasText is 0 for an empty text or an object that is no text.
-    qint32 HasText;
-    qint32 WordWrap;
     qint32 TextIndent;
     qint32 FontSize;
     TColor Foreground;
     qint32 Align;
     qint32 VertAlign;
-    qint32 TextLength;
-    qint32 FontNameLength;
+    qint32 TextLength;       // characters
+    qint32 FontNameLength;   // characters
+    quint16 Kind;
+    quint16 Frame;
+    // Texts: HasText is 0 for an empty text or an object that is no text, 1 for a text
+    // spooled in UTF-16, 2 for one spooled in Latin-1 (a byte a character), which most are.
+    quint8 HasText;
+    quint8 WordWrap;
 };
 
 namespace {
@@ -176,18 +177,18 @@ void TkmReportExportPdf::BeginExport()
         qint32 Kind = 0;
         QRect R;
         bool Visible = true;
-        std::unique_ptr<TKMPrintable> Obj = ReadObjectAt(P.StreamPos(), Kind, R, Visible, true);
+        TKMPrintable* Obj = ReadObjectAt(P.StreamPos(), Kind, R, Visible, true);
         if (!Visible)
             return;
         QString FontName;
         qint32 XObjectIndex = -1;
         // Empty texts write nothing and need no font.
-        if (auto* L = qobject_cast<TKMLabel*>(Obj.get()); L && IsTextKind(P.ObjectType()) && !L->Text().isEmpty()) {
+        if (auto* L = qobject_cast<TKMLabel*>(Obj); L && IsTextKind(P.ObjectType()) && !L->Text().isEmpty()) {
             FontName = FDoc->CheckAddFont(L->FontName(), (L->FontStyle() & 1) != 0, (L->FontStyle() & 2) != 0);
             if (!PdfFitsStandardFonts(L->Text()))
                 UseUnicode = true;
         } else if (IsImageKind(P.ObjectType())) {
-            XObjectIndex = SpoolObjectImage(Obj.get());
+            XObjectIndex = SpoolObjectImage(Obj);
             if (XObjectIndex >= 0)
                 XObjectIndex = Images++;
         }
@@ -195,7 +196,7 @@ void TkmReportExportPdf::BeginExport()
             Links.append({Obj->HyperLink(),
                           PixelRectToPdfRect(FPDFPageHeight, R.left(), R.width(), R.top(), R.height()),
                           P.PageNum()});
-        SpoolObject(Obj.get(), P, FontName, XObjectIndex);
+        SpoolObject(Obj, P, FontName, XObjectIndex);
     });
     if (!FSpoolBuffer.isEmpty())
         WriteSpool(*FSpool, FSpoolBuffer);
@@ -234,7 +235,7 @@ void TkmReportExportPdf::SpoolObject(TKMPrintable* Obj, const TkmCellPos& Positi
     QString Text;
     if (auto* L = qobject_cast<TKMLabel*>(Obj); L && IsTextKind(O.Kind) && !L->Text().isEmpty()) {
         Text = L->Text();
-        O.HasText = 1;
+        O.HasText = std::all_of(Text.cbegin(), Text.cend(), [](QChar C) { return C.unicode() <= 0xFF; }) ? 2 : 1;
         O.WordWrap = L->WordWrap() ? 1 : 0;
         O.TextIndent = L->TextIndent();
         O.FontSize = L->FontSize();
@@ -244,7 +245,8 @@ void TkmReportExportPdf::SpoolObject(TKMPrintable* Obj, const TkmCellPos& Positi
         O.TextLength = qint32(Text.size());
         O.FontNameLength = qint32(FontName.size());
     }
-    const qsizetype Size = qsizetype(sizeof O) + (O.TextLength + O.FontNameLength) * qsizetype(sizeof(char16_t));
+    const qsizetype TextBytes = O.HasText == 2 ? O.TextLength : O.TextLength * qsizetype(sizeof(char16_t));
+    const qsizetype Size = qsizetype(sizeof O) + TextBytes + O.FontNameLength * qsizetype(sizeof(char16_t));
     // The entry continues the page's last stretch when it follows it directly.
     std::vector<TSpoolSegment>& Segments = FPageSegments[Position.PageNum()];
     if (!Segments.empty() && Segments.back().Start + Segments.back().Length == FSpoolSize)
@@ -252,15 +254,23 @@ void TkmReportExportPdf::SpoolObject(TKMPrintable* Obj, const TkmCellPos& Positi
     else
         Segments.push_back({FSpoolSize, Size});
     FSpoolBuffer.append(reinterpret_cast<const char*>(&O), sizeof O);
-    if (O.HasText) {
+    if (O.HasText == 2) {
+        const qsizetype At = FSpoolBuffer.size();
+        FSpoolBuffer.resize(At + Text.size());
+        char* Out = FSpoolBuffer.data() + At;
+        for (const QChar C : Text)
+            *Out++ = char(C.unicode());
+    } else if (O.HasText) {
         FSpoolBuffer.append(reinterpret_cast<const char*>(Text.constData()), Text.size() * qsizetype(sizeof(char16_t)));
+    }
+    if (O.HasText) {
         FSpoolBuffer.append(reinterpret_cast<const char*>(FontName.constData()),
                             FontName.size() * qsizetype(sizeof(char16_t)));
     }
     FSpoolSize += Size;
     if (FSpoolBuffer.size() >= SpoolBlock) {
         WriteSpool(*FSpool, FSpoolBuffer);
-        FSpoolBuffer.clear();
+        FSpoolBuffer.resize(0);
     }
 }
 
@@ -346,6 +356,8 @@ void TkmReportExportPdf::ExportPage(qint32 PageNum)
     const auto Segments = FPageSegments.constFind(PageNum);
     if (Segments != FPageSegments.constEnd()) {
         QByteArray Block;
+        // The text and font name of each entry, their strings reused from entry to entry.
+        QString Text, FontName;
         for (const TSpoolSegment& S : *Segments) {
             Block.resize(S.Length);
             ReadSpool(*FSpool, S.Start, Block.data(), S.Length);
@@ -355,10 +367,20 @@ void TkmReportExportPdf::ExportPage(qint32 PageNum)
                 TSpooledObject O;
                 std::memcpy(&O, P, sizeof O);
                 P += sizeof O;
-                const QString Text(reinterpret_cast<const QChar*>(P), O.TextLength);
-                P += O.TextLength * qsizetype(sizeof(char16_t));
-                const QString FontName(reinterpret_cast<const QChar*>(P), O.FontNameLength);
-                P += O.FontNameLength * qsizetype(sizeof(char16_t));
+                if (O.HasText == 2) {
+                    Text.resize(O.TextLength);
+                    QChar* Out = Text.data();
+                    for (qint32 K = 0; K < O.TextLength; ++K)
+                        Out[K] = QChar(uchar(P[K]));
+                    P += O.TextLength;
+                } else {
+                    Text = QString(reinterpret_cast<const QChar*>(P), O.TextLength);
+                    P += O.TextLength * qsizetype(sizeof(char16_t));
+                }
+                const qsizetype NameBytes = O.FontNameLength * qsizetype(sizeof(char16_t));
+                if (FontName.size() != O.FontNameLength || std::memcmp(FontName.constData(), P, size_t(NameBytes)) != 0)
+                    FontName = QString(reinterpret_cast<const QChar*>(P), O.FontNameLength);
+                P += NameBytes;
                 DrawSpooledObject(O, Text, FontName);
             }
         }

@@ -447,6 +447,9 @@ TEST(ReportCellPosTest, SpoolStoresTheSameBlockAsTheList)
             const quint32 Pos = std::numeric_limits<quint32>::max() - quint32(K);
             List.Add(Left, -K, K, K * 3, std::numeric_limits<qint32>::max() - K, Kind, K / 50, Band, Pos);
             Spool.Add(Left, -K, K, K * 3, std::numeric_limits<qint32>::max() - K, Kind, K / 50, Band, Pos);
+            // A few positions, all still in memory, stored part way and added to afterwards.
+            if (K == 99)
+                EXPECT_EQ(SpoolBytes(), Saved(List));
         }
         EXPECT_EQ(Spool.Count(), List.Count());
         const QByteArray Expected = Saved(List);

@@ -4,6 +4,7 @@
 #include "ReportTestSupport.h"
 
 #include "kmRtlDateTime.h"
+#include "kmRtlErrors.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -100,6 +101,10 @@ TEST(ReportRoutines, ColorTexts)
         EXPECT_EQ(NormalizeColorText(QLatin1String(In)), QLatin1String(Out)) << In;
 
     EXPECT_EQ(HtmlToColor(QStringLiteral("#FF8000")), 0x0080FF);
+    EXPECT_EQ(HtmlToColor(QStringLiteral("#ff80a0")), 0xA080FF);
+    EXPECT_EQ(HtmlToColor(QStringLiteral("x0A0B0C")), 0x0C0B0A) << "the first character is not looked at";
+    EXPECT_EQ(HtmlToColor(QStringLiteral(" #0A0B0")), clNone) << "six characters once trimmed";
+    EXPECT_THROW(HtmlToColor(QStringLiteral("#12345G")), EConvertError);
     EXPECT_EQ(HtmlToColor(QStringLiteral(" # f 80 ")), 0x0088FF);
     EXPECT_EQ(HtmlToColor(QString()), clNone);
     EXPECT_EQ(ColorToHtml(0x0080FF), QStringLiteral("#FF8000"));

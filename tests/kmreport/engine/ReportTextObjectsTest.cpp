@@ -222,6 +222,34 @@ TEST_F(ReportTextObjectsTest, LabelAndExpressionValues)
     EXPECT_TRUE(RaisedMessage([&] { E->Value(); }).startsWith(QStringLiteral("Expression1:\r\nCalcErr-")));
 }
 
+// The type an expression's value is taken to have follows its text and the report's variables
+// however often it is asked for: a change of either is seen at the next call.
+TEST_F(ReportTextObjectsTest, ExpressionTypeFollowsTextAndVariables)
+{
+    auto* E = new TKMExpression(Report.Bands(biData));
+    struct TCase {
+        const char* Text;
+        const char* Variable;   // a report variable, or none
+        TFieldType Type;
+    };
+    const TCase Cases[] = {
+        {"dataset_row_number(1, 0)", nullptr, ftFloat},
+        {"'abc'", nullptr, ftString},
+        {"date(VARIABLES_A)", nullptr, ftDateTime},   // date of one known function
+        {"date(VARIABLES_A)", "A=1", ftString},       // the variable is a second known name
+        {"date(VARIABLES_A)", nullptr, ftDateTime},
+        {"page_number", nullptr, ftInteger},
+        {"", nullptr, ftString},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        Report.ReportOptions()->SetVariables(C.Variable ? QStringList{QLatin1String(C.Variable)} : QStringList());
+        E->SetText(QLatin1String(C.Text));
+        EXPECT_EQ(E->DataType(), C.Type);
+        EXPECT_EQ(E->DataType(), C.Type) << "asked again";
+    }
+}
+
 TEST_F(ReportTextObjectsTest, FileTextsReadTheirFiles)
 {
     kmtest::ScratchDir Dir;
