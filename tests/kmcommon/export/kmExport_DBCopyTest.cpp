@@ -242,4 +242,40 @@ TEST_F(DBCopyExport, RowBreakingTheKeyInTheMiddleOfAGroup)
     }
 }
 
+// A bad row in the last group (found when the source is done), and one in the single group of a
+// run without commit points, are found all the same: every other row arrives once.
+TEST_F(DBCopyExport, RowBreakingTheKeyInTheGroupSentLast)
+{
+    KM_REQUIRE(FullRows() >= 30000, "the source has fewer than 30,000 rows");
+    struct TCase {
+        int CommitInterval;
+        int Rows;
+        int BadRow;  // takes the id of the row ten before it
+    };
+    const TCase Cases[] = {{10000, 30000, 29995}, {0, 12000, 11995}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE("commit interval " + std::to_string(C.CommitInterval));
+        auto Src = Source(QStringLiteral("SELECT CASE WHEN id = %1 THEN %2 ELSE id END AS id, txt, dec, dec2, d, ts, "
+                                         "bin, dbl, big FROM SRC WHERE id <= %3 ORDER BY SRC.id")
+                              .arg(C.BadRow)
+                              .arg(C.BadRow - 10)
+                              .arg(C.Rows));
+        const QString T = NewTable();
+        auto E = MakeExport(true, T, Src.get());
+        E->SetCommitInterval(C.CommitInterval);
+        E->SetErrorHandlingType(ehtIgnore);
+        ASSERT_TRUE(E->Connect()) << E->ExportResult().ErrorMessage.toStdString();
+        ASSERT_TRUE(E->CreateTarget());
+        E->ExportToDB();
+        E->CloseTarget();
+        EXPECT_TRUE(FLog.contains(QStringLiteral("Rows copied"))) << FLog.toStdString();
+        EXPECT_EQ(E->RowsExported(), C.Rows - 1);
+        E.reset();
+        EXPECT_EQ(FDest->cli(QStringLiteral("SELECT count(*), count(DISTINCT id) FROM \"%1\"").arg(T)).trimmed().toStdString(),
+                  QStringLiteral("%1|%1").arg(C.Rows - 1).toStdString());
+        EXPECT_EQ(TargetMd5(T).toStdString(),
+                  SourceMd5(QStringLiteral("WHERE id <= %1 AND id <> %2").arg(C.Rows).arg(C.BadRow)).toStdString());
+    }
+}
+
 } // namespace
