@@ -311,6 +311,9 @@ private:
     void StartRow(qint32 Height, bool CustomHeight);
     void FlushRow();
     void FlushMemoryStream();
+    // Notes the cell just added to the current row (its height, the used columns); gives its
+    // column.
+    qint32 CellAdded(qint32 RowHeight);
     qint32 FindFontStyle(const TXlsxFontStyle& Style);
     qint32 FindFillStyle(const TXlsxFillStyle& Style);
     qint32 FindBorderStyle(const TXlsxBorderStyle& Style);

@@ -549,6 +549,11 @@ qint32 TkmXlsxDocument::AddColData(const QString& DataVal, TxlsxDataType DataTyp
         if (!URL.isEmpty() && TkmPDFDocument::IsAllowedLinkAddress(URL))
             FHyperlinks.append(TXlsxHyperlink{QString::fromLatin1(D.mid(RefStart, RefEnd - RefStart)), URL});
     }
+    return CellAdded(RowHeight);
+}
+
+qint32 TkmXlsxDocument::CellAdded(qint32 RowHeight)
+{
     if (RowHeight > FCurrentRow.MaxHeight)
         FCurrentRow.MaxHeight = RowHeight;
     if (FMinColIndex == -1)
@@ -581,13 +586,7 @@ qint32 TkmXlsxDocument::AddColNumber(double Value, qint32 StyleIndex, qint32 Row
         D.append(Digits, R.ptr - Digits);
         D += "</v></c>";
     }
-    if (RowHeight > FCurrentRow.MaxHeight)
-        FCurrentRow.MaxHeight = RowHeight;
-    if (FMinColIndex == -1)
-        FMinColIndex = 0;
-    if (FCol > FMaxColIndex)
-        FMaxColIndex = FCol;
-    return FCol;
+    return CellAdded(RowHeight);
 }
 
 void TkmXlsxDocument::AddColSetting(const TXlsxColSetting& ColSetting)
