@@ -25,7 +25,7 @@ PKGS=(
   unixodbc unixodbc-dev libpq-dev libmariadb-dev libsqlite3-dev odbc-postgresql libsqliteodbc odbc-mariadb tdsodbc firebird-dev
   fonts-liberation2 fonts-dejavu-core fonts-wine qt6-translations-l10n xvfb openbox xdotool poppler-utils qpdf sqlite3 locales
   cups printer-driver-cups-pdf
-  python3 python3-nacl python3-pil python3-fonttools python3-openpyxl python3-dbfread libxlsxwriter-dev
+  python3 python3-nacl python3-pil python3-fonttools python3-openpyxl python3-dbfread libxlsxwriter-dev python3-reportlab
   libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-base-drivers libreoffice-draw-nogui fp-compiler fp-units-rtl postgresql mariadb-server firebird3.0-server
   libpq5 libmariadb3 libfbclient2 libsqlite3-0
   libxml2-utils tidy python3-xlrd xclip
