@@ -216,6 +216,10 @@ bool HasElementPath(const THTMLTokens& Tokens, const QString& Path)
 
 THTMLTokensMatrix XmlRows(const QString& Text, const char* Path, const char* Message)
 {
+    // XML cannot hold a NUL, and a name could not carry it through the written form: such a
+    // text is no mappings file (as a NUL in a line of the line form is an error).
+    if (Text.contains(QChar(0)))
+        throw Exception(QString::fromLatin1(Message));
     THTMLTokens Tokens;
     GetHTMLTokens(Tokens, Text, false, false, false, false, QStringConverter::Utf8);
     if (Tokens.isEmpty() || (Tokens.size() == 1 && Tokens.first().TokenType == 0))

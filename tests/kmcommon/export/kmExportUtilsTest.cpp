@@ -332,6 +332,10 @@ TEST(MappingFiles, DamagedTextsChangeNothing)
         {QStringLiteral("<FieldMappings><Items><FieldMapping><Source><FieldName>A</FieldName>"
                         "<FieldSize>x</FieldSize></Source></FieldMapping></Items></FieldMappings>"),
          QString()},
+        // XML holds no NUL: a name with one would not read back as it was written.
+        {QStringLiteral("<FieldMappings><Items><FieldMapping><Source><FieldName>A") + QChar(0)
+             + QStringLiteral("B</FieldName></Source></FieldMapping></Items></FieldMappings>"),
+         QStringLiteral("MapErr-00004: Invalid field mappings structure.")},
     };
     for (const Case& C : FieldCases) {
         SCOPED_TRACE(C.Text.toStdString());
@@ -351,6 +355,21 @@ TEST(MappingFiles, DamagedTextsChangeNothing)
             }
         }
         EXPECT_TRUE(M.IsEqualTo(&Before));
+    }
+
+    {
+        TTableMappings T;
+        QByteArray Nul = QByteArrayLiteral("<TableMappings><Items><TableMapping><Source><TableName>\xc2\xa0");
+        Nul += QByteArray(1, '\0') + QByteArrayLiteral("\xc2\xa0X</TableName></Source></TableMapping></Items></TableMappings>");
+        QBuffer NulStream(&Nul);
+        NulStream.open(QIODevice::ReadOnly);
+        try {
+            T.LoadFromStream(NulStream);
+            FAIL() << "no error";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), u"MapErr-00005: Invalid table mappings structure.");
+        }
+        EXPECT_EQ(T.Count(), 0);
     }
 
     // Two table mappings naming the same sheet of one file.
