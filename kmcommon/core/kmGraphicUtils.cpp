@@ -173,6 +173,16 @@ QString ColorToHtml(TColor Color)
     return LastText;
 }
 
+namespace {
+
+// The colour of a 0xRRGGBB value, as "#RRGGBB" writes it.
+TColor ColorFromRgbValue(uint Value)
+{
+    return TColor(((Value >> 16) & 0xFF) | (Value & 0xFF00) | ((Value & 0xFF) << 16));
+}
+
+} // namespace
+
 TColor HtmlToColor(const QString& Text)
 {
     // The common forms, "" and "#RRGGBB" as ColorToHtml writes them, read without copies: the
@@ -192,7 +202,7 @@ TColor HtmlToColor(const QString& Text)
             Value = Value * 16 + uint(std::max(D, 0));
         }
         if (Hex)
-            return TColor(((Value >> 16) & 0xFF) | (Value & 0xFF00) | ((Value & 0xFF) << 16));
+            return ColorFromRgbValue(Value);
     }
     QString T = Text.trimmed();
     T.remove(QLatin1Char(' '));
@@ -205,7 +215,7 @@ TColor HtmlToColor(const QString& Text)
     const uint Value = Digits.toUInt(&Ok, 16);
     if (!Ok)
         throw EConvertError(QString::fromLatin1(kmRtlMessages::InvalidInteger).arg(QLatin1Char('$') + Digits));
-    return TColor(((Value >> 16) & 0xFF) | (Value & 0xFF00) | ((Value & 0xFF) << 16));
+    return ColorFromRgbValue(Value);
 }
 
 TColor DarkenColor(TColor Color, quint8 Amount)
