@@ -33,6 +33,12 @@ QString SchemaName()
     return Name;
 }
 
+// The I-th table of the schema, "schema.t007".
+QString TableName(int I)
+{
+    return QStringLiteral("%1.t%2").arg(SchemaName()).arg(I, 3, 10, QLatin1Char('0'));
+}
+
 // The wall time of the last pg_dump run, which the generator's runs are compared with.
 double DumpSeconds = 0;
 
@@ -56,11 +62,11 @@ void EnsureSchema(TKMConnection* C)
     C->ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(S));
     C->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(S));
     for (int I = 0; I < Tables; ++I) {
-        const QString T = QStringLiteral("%1.t%2").arg(S).arg(I, 3, 10, QLatin1Char('0'));
+        const QString T = TableName(I);
         QString Sql = QStringLiteral("CREATE TABLE %1 (id serial PRIMARY KEY, name varchar(40) NOT NULL DEFAULT 'x', "
                                      "amount numeric(12,2) CHECK (amount >= 0), created timestamp DEFAULT now(), "
                                      "flag boolean, note text, parent_id integer%2)")
-                          .arg(T, I > 0 ? QStringLiteral(" REFERENCES %1.t%2 (id)").arg(S).arg(I - 1, 3, 10, QLatin1Char('0'))
+                          .arg(T, I > 0 ? QStringLiteral(" REFERENCES %1 (id)").arg(TableName(I - 1))
                                         : QString());
         C->ExecSQL(Sql);
         C->ExecSQL(QStringLiteral("CREATE INDEX ON %1 (name, created)").arg(T));
@@ -131,7 +137,7 @@ void BM_PGGetObjectDDL(benchmark::State& State)
         Q.SetConnection(C.get());
         Bytes = 0;
         for (int I = 0; I < Tables; ++I) {
-            const QString Name = QStringLiteral("%1.t%2").arg(SchemaName()).arg(I, 3, 10, QLatin1Char('0'));
+            const QString Name = TableName(I);
             Bytes += PGGetObjectDDL({}, QStringLiteral("TABLE"), Name, QStringLiteral(";"), &Q, &O, nullptr, {}).size();
         }
         Seconds = double(Clock.nsecsElapsed()) / 1e9;
@@ -155,7 +161,7 @@ void BM_PGGetTablesDDL(benchmark::State& State)
     const TDDLOptions O = FullOptions();
     QStringList Names;
     for (int I = 0; I < Tables; ++I)
-        Names << QStringLiteral("%1.t%2").arg(SchemaName()).arg(I, 3, 10, QLatin1Char('0'));
+        Names << TableName(I);
     qint64 Bytes = 0;
     double Seconds = 0;
     for (auto _ : State) {
