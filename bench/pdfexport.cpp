@@ -373,6 +373,8 @@ void BM_PdfVsReportLab(benchmark::State& State)
             Peer.push_back(Seconds);
             PeerPeak = std::max(PeerPeak, Run->PeakMiB);
             Ratios.push_back(Own.back() / Seconds);
+            std::fprintf(stderr, "%d pages, round %d: format+export %.2f s, ReportLab %.2f s\n", Pages, Round + 1,
+                         Own.back(), Seconds);
         }
         State.SetIterationTime(Median(Own));
     }

@@ -2,6 +2,7 @@
 // with their content streams and drawing operators, link annotations, page tree,
 // cross-reference table and trailer.
 #include "kmPDF.h"
+#include "kmSerialWorker.h"
 
 #include "kmException.h"
 #include "kmMiscUtils.h"
@@ -14,6 +15,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <thread>
 #include <cmath>
 #include <cstring>
 
@@ -224,36 +226,53 @@ struct TkmPDFDocument::TDeflater {
         if (Ready)
             deflateEnd(&Z);
     }
+
+    // Data in the zlib format at the default level. The compressor's state is made once and
+    // reset for each stream, which saves allocating its window for every page.
+    QByteArray Deflate(const QByteArray& Data)
+    {
+        if (!Ready) {
+            if (deflateInit(&Z, Z_DEFAULT_COMPRESSION) != Z_OK)
+                throw Exception(QStringLiteral("Error compressing the PDF document's data"));
+            Ready = true;
+        } else {
+            deflateReset(&Z);
+        }
+        QByteArray Out(qsizetype(deflateBound(&Z, uLong(Data.size()))), Qt::Uninitialized);
+        Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.constData()));
+        Z.avail_in = uInt(Data.size());
+        Z.next_out = reinterpret_cast<Bytef*>(Out.data());
+        Z.avail_out = uInt(Out.size());
+        if (deflate(&Z, Z_FINISH) != Z_STREAM_END)
+            throw Exception(QStringLiteral("Error compressing the PDF document's data"));
+        Out.truncate(qsizetype(Z.total_out));
+        return Out;
+    }
+};
+
+// A page whose contents a worker deflates. Deferred holds what the document wrote after the
+// page's "<<"; the objects begun there (from ObjectsFrom to the next pending page's) hold
+// their offsets in it until it is written out.
+struct TkmPDFDocument::TPageSlot {
+    TDeflater Deflater;
+    QByteArray In;
+    QByteArray Out;
+    QByteArray Deferred;
+    qsizetype ObjectsFrom = 0;
+    TkmSerialWorker Worker;   // last: ends before the buffers go
 };
 
 TkmPDFDocument::~TkmPDFDocument() = default;
 
-// Data in the zlib format at the default level. The compressor's state is made once and reset
-// for each stream, which saves allocating its window for every page.
-QByteArray TkmPDFDocument::Deflate(const QByteArray& Data)
+void TkmPDFDocument::WriteDocBytes(const QByteArray& Data)
 {
-    if (!FDeflater)
-        FDeflater = std::make_unique<TDeflater>();
-    z_stream& Z = FDeflater->Z;
-    if (!FDeflater->Ready) {
-        if (deflateInit(&Z, Z_DEFAULT_COMPRESSION) != Z_OK)
-            throw Exception(QStringLiteral("Error compressing the PDF document's data"));
-        FDeflater->Ready = true;
-    } else {
-        deflateReset(&Z);
-    }
-    QByteArray Out(qsizetype(deflateBound(&Z, uLong(Data.size()))), Qt::Uninitialized);
-    Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.constData()));
-    Z.avail_in = uInt(Data.size());
-    Z.next_out = reinterpret_cast<Bytef*>(Out.data());
-    Z.avail_out = uInt(Out.size());
-    if (deflate(&Z, Z_FINISH) != Z_STREAM_END)
-        throw Exception(QStringLiteral("Error compressing the PDF document's data"));
-    Out.truncate(qsizetype(Z.total_out));
-    return Out;
+    if (!FPending.isEmpty())
+        FPending.last()->Deferred += Data;
+    else
+        WriteOut(Data);
 }
 
-void TkmPDFDocument::WriteDocBytes(const QByteArray& Data)
+void TkmPDFDocument::WriteOut(const QByteArray& Data)
 {
     WriteOrFail(FStream, Data.constData(), Data.size());
     FStreamPos += Data.size();
@@ -272,7 +291,7 @@ qint32 TkmPDFDocument::NextObjectNo()
 
 void TkmPDFDocument::BeginObject(qint32 ObjectNo)
 {
-    FObjects.append({ObjectNo, FStreamPos});
+    FObjects.append({ObjectNo, FPending.isEmpty() ? FStreamPos : qint64(FPending.last()->Deferred.size())});
     WriteDocLine(QByteArray::number(ObjectNo) + " 0 obj");
 }
 
@@ -299,19 +318,25 @@ void TkmPDFDocument::CheckNotNumbered(const char* What) const
 void TkmPDFDocument::WriteStreamBody(const QByteArray& Data, bool IsJpeg, bool WithLength1)
 {
     const bool Deflated = FCompress && !IsJpeg;
-    const QByteArray Body = Deflated ? Deflate(Data) : Data;
-    QByteArray Dict = "/Length " + QByteArray::number(Body.size());
-    if (WithLength1)
-        Dict += " /Length1 " + QByteArray::number(Data.size());
-    WriteDocLine(Dict);
-    if (Deflated)
-        WriteDocLine("/Filter /FlateDecode");
-    WriteDocLine(">>");
-    WriteDocLine("stream");
+    if (!FDeflater)
+        FDeflater = std::make_unique<TDeflater>();
+    const QByteArray Body = Deflated ? FDeflater->Deflate(Data) : Data;
+    WriteDocBytes(StreamDictTail(Body.size(), Data.size(), Deflated, WithLength1));
     WriteDocBytes(Body);
     // An end of line separates the data from "endstream"; it is not part of the length.
-    WriteDocLine(QByteArray());
-    WriteDocLine("endstream");
+    WriteDocBytes(FLineTerminator + "endstream" + FLineTerminator);
+}
+
+// What follows a stream object's "<<" up to its data: the dictionary's entries and "stream".
+QByteArray TkmPDFDocument::StreamDictTail(qsizetype BodySize, qsizetype DataSize, bool Deflated, bool WithLength1) const
+{
+    QByteArray Dict = "/Length " + QByteArray::number(BodySize);
+    if (WithLength1)
+        Dict += " /Length1 " + QByteArray::number(DataSize);
+    Dict += FLineTerminator;
+    if (Deflated)
+        Dict += "/Filter /FlateDecode" + FLineTerminator;
+    return Dict + ">>" + FLineTerminator + "stream" + FLineTerminator;
 }
 
 // --- Links -------------------------------------------------------------------------------
@@ -427,7 +452,11 @@ void TkmPDFDocument::WritePageFooter()
 
     BeginObject(Page.Contents);
     WriteDocLine("<<");
-    WriteStreamBody(FPageContent, false, false);
+    if (FCompress) {
+        DeflatePageContent();
+    } else {
+        WriteStreamBody(FPageContent, false, false);
+    }
     EndObject();
     FPageContent.clear();
 
@@ -495,8 +524,54 @@ void TkmPDFDocument::WriteLinkAnnotations()
     }
 }
 
+// Hands the closed page's contents to a worker. With every worker busy, the oldest pending
+// page is written out first.
+void TkmPDFDocument::DeflatePageContent()
+{
+    if (FSlots.empty()) {
+        const int Cores = int(std::thread::hardware_concurrency());
+        const int Count = std::clamp(Cores - 1, 1, 3);
+        for (int I = 0; I < Count; ++I)
+            FSlots.push_back(std::make_unique<TPageSlot>());
+    }
+    if (FPending.size() >= qsizetype(FSlots.size()))
+        FlushOldestPage();
+    TPageSlot* Slot = FSlots[size_t(FNextSlot)].get();
+    FNextSlot = (FNextSlot + 1) % qsizetype(FSlots.size());
+    Slot->In.swap(FPageContent);
+    Slot->Deferred.clear();
+    Slot->ObjectsFrom = FObjects.size();
+    Slot->Worker.Post([Slot] { Slot->Out = Slot->Deflater.Deflate(Slot->In); });
+    FPending.append(Slot);
+}
+
+// Writes the oldest pending page's deflated contents, then what waited behind them.
+void TkmPDFDocument::FlushOldestPage()
+{
+    TPageSlot* Slot = FPending.takeFirst();
+    Slot->Worker.Wait();
+    WriteOut(StreamDictTail(Slot->Out.size(), Slot->In.size(), true, false));
+    WriteOut(Slot->Out);
+    WriteOut(FLineTerminator + "endstream" + FLineTerminator);
+    const qint64 Base = FStreamPos;
+    const qsizetype ObjectsTo = FPending.isEmpty() ? FObjects.size() : FPending.first()->ObjectsFrom;
+    for (qsizetype I = Slot->ObjectsFrom; I < ObjectsTo; ++I)
+        FObjects[I].StartPos += Base;
+    WriteOut(Slot->Deferred);
+    Slot->Deferred.clear();
+    Slot->In.clear();
+    Slot->Out.clear();
+}
+
+void TkmPDFDocument::FlushPages()
+{
+    while (!FPending.isEmpty())
+        FlushOldestPage();
+}
+
 void TkmPDFDocument::WriteXRef()
 {
+    FlushPages();
     std::stable_sort(FObjects.begin(), FObjects.end(),
                      [](const TPDFObject& A, const TPDFObject& B) { return A.ObjectNo < B.ObjectNo; });
     const qint64 XrefPos = FStreamPos;

@@ -30,6 +30,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QBuffer;
 class QFont;
@@ -242,7 +243,11 @@ private:
     void BeginObject(qint32 ObjectNo);
     void EndObject();
     void WriteStreamBody(const QByteArray& Data, bool IsJpeg, bool WithLength1);
-    QByteArray Deflate(const QByteArray& Data);
+    QByteArray StreamDictTail(qsizetype BodySize, qsizetype DataSize, bool Deflated, bool WithLength1) const;
+    void WriteOut(const QByteArray& Data);
+    void DeflatePageContent();
+    void FlushOldestPage();
+    void FlushPages();
     void CheckPageOpen() const;
     void CheckNotNumbered(const char* What) const;
     qint32 CharToCID(char32_t C, TPDFFont& F);
@@ -286,7 +291,14 @@ private:
     bool FUnicode = false;
     bool FIncludeInfo = true;
     TDateTime FCreationDate = 0;
-    // One compressor for every stream of the document.
+    // One compressor for the streams written at once (fonts, images, maps).
     struct TDeflater;
     std::unique_ptr<TDeflater> FDeflater;
+    // Closed pages' contents are deflated on workers (a few pages at a time, one a worker)
+    // while the next pages are made. What the document writes meanwhile waits behind the
+    // newest pending page, and goes out when the pages before it are written.
+    struct TPageSlot;
+    std::vector<std::unique_ptr<TPageSlot>> FSlots;
+    QList<TPageSlot*> FPending;   // oldest first
+    qsizetype FNextSlot = 0;
 };

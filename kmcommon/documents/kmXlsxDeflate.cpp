@@ -172,23 +172,13 @@ TXlsxDeflateStream::TXlsxDeflateStream(const QString& FileName, int Level)
     FZOpen = true;
     FFill.reserve(BlockSize + 64 * 1024);
     FOut.resize(OutChunk);
-    try {
-        FWorker = std::thread([this] { Run(); });
-        FThreaded = true;
-    } catch (const std::system_error&) {
-        FThreaded = false;   // no thread to spare: the blocks are compressed as they fill
-    }
 }
 
 TXlsxDeflateStream::~TXlsxDeflateStream()
 {
-    if (FThreaded) {
-        {
-            std::lock_guard<std::mutex> L(FLock);
-            FStop = true;
-        }
-        FChanged.notify_all();
-        FWorker.join();
+    try {
+        FWorker.Wait();
+    } catch (...) {
     }
     if (FZOpen)
         deflateEnd(&FZ);
@@ -218,31 +208,6 @@ bool TXlsxDeflateStream::Compress(const QByteArray& Data, int Flush)
     return true;
 }
 
-void TXlsxDeflateStream::Run()
-{
-    std::unique_lock<std::mutex> L(FLock);
-    for (;;) {
-        FChanged.wait(L, [this] { return FHavePending || FStop; });
-        if (!FHavePending)
-            return;
-        FWork.swap(FPending);
-        const bool Last = FPendingLast;
-        L.unlock();
-        bool Ok = FFailed ? true : Compress(FWork, Z_NO_FLUSH);
-        if (Ok && Last)
-            Ok = Compress(QByteArray(), Z_SYNC_FLUSH);
-        const QString Error = Ok ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-        FWork.resize(0);   // keeps its room: no fresh pages to fault in for the next block
-        L.lock();
-        if (!Ok && !FFailed) {
-            FFailed = true;
-            FError = Error;
-        }
-        FHavePending = false;
-        FChanged.notify_all();
-    }
-}
-
 void TXlsxDeflateStream::RaiseError()
 {
     throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FFileName, FError));
@@ -250,25 +215,22 @@ void TXlsxDeflateStream::RaiseError()
 
 void TXlsxDeflateStream::HandOver(bool Last)
 {
-    if (!FThreaded) {
-        if (!FFailed && !Compress(FFill, Last ? Z_SYNC_FLUSH : Z_NO_FLUSH)) {
-            FFailed = true;
-            FError = QString::fromLocal8Bit(std::strerror(errno));
-        }
-        FFill.resize(0);
-        if (FFailed)
-            RaiseError();
-        return;
-    }
-    std::unique_lock<std::mutex> L(FLock);
-    FChanged.wait(L, [this] { return !FHavePending; });
+    FWorker.Wait();
     if (FFailed)
         RaiseError();
     FPending.swap(FFill);
-    FHavePending = true;
-    FPendingLast = Last;
-    L.unlock();
-    FChanged.notify_all();
+    FWorker.Post([this, Last] {
+        if (FFailed)
+            return;
+        bool Ok = Compress(FPending, Z_NO_FLUSH);
+        if (Ok && Last)
+            Ok = Compress(QByteArray(), Z_SYNC_FLUSH);
+        if (!Ok) {
+            FFailed = true;
+            FError = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        FPending.resize(0);   // keeps its room: no fresh pages to fault in for the next block
+    });
     FFill.resize(0);
     if (!Last && FFill.capacity() < BlockSize)
         FFill.reserve(BlockSize + 64 * 1024);
@@ -277,10 +239,7 @@ void TXlsxDeflateStream::HandOver(bool Last)
 void TXlsxDeflateStream::Finish()
 {
     HandOver(true);
-    if (FThreaded) {
-        std::unique_lock<std::mutex> L(FLock);
-        FChanged.wait(L, [this] { return !FHavePending; });
-    }
+    FWorker.Wait();
     if (FFailed)
         RaiseError();
     deflateEnd(&FZ);
@@ -293,6 +252,5 @@ void TXlsxDeflateStream::Finish()
     }
     FFill = QByteArray();
     FPending = QByteArray();
-    FWork = QByteArray();
     FOut = QByteArray();
 }

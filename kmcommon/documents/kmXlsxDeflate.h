@@ -5,12 +5,11 @@
 // their own. The segments are byte-aligned (each ends with a flush) so that head, rows and tail
 // laid end to end form one deflate stream, and their checksums combine into the part's CRC.
 // The archive takes the part as it is, without compressing it again.
+#include "kmSerialWorker.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include <zlib.h>
 
@@ -82,18 +81,11 @@ private:
     bool FZOpen = false;
     QByteArray FFill;      // filled by the writer
     QByteArray FPending;   // handed to the worker
-    QByteArray FWork;      // being compressed
     QByteArray FOut;
     quint32 FCrc = 0;
     quint64 FSize = 0;
     qint64 FCompressed = 0;
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    bool FHavePending = false;
-    bool FStop = false;
-    bool FFailed = false;
+    bool FFailed = false;  // read by the writer only after the worker's job has ended
     QString FError;
-    std::thread FWorker;
-    bool FThreaded = false;
-    bool FPendingLast = false;
+    TkmSerialWorker FWorker;   // last: ends before the buffers go
 };

@@ -161,6 +161,86 @@ TEST(PdfDocument, CompressedPageContentIsDeflatedWithItsLength)
     EXPECT_EQ(Plain, QByteArray("1 0 0 rg\r\n0.50 w\r\n10.00 20.13 30.50 -4.00 re\r\n"));
 }
 
+// Pages are deflated a few at a time on workers while the next ones are made, and whatever the
+// document writes meanwhile (an image between pages, the page tree, embedded fonts) waits
+// behind them. The compressed file must be the plain one with each stream deflated: the same
+// objects in the same order, every table entry at its object, each page's contents inflating
+// to the plain page's.
+TEST(PdfDocument, PagesDeflatedBehindTheDocumentKeepTheirOrderAndOffsets)
+{
+    constexpr int PageCount = 9;
+    auto Write = [](bool Compress) {
+        return WriteDoc(
+            Compress, true,
+            [](TkmPDFDocument& D) {
+                D.CheckAddFont(QStringLiteral("Arial"), false, false);
+                D.CheckAddHyperlink(QStringLiteral("https://example.com/"), {10, 10, 50, 20}, 6);
+            },
+            [](TkmPDFDocument& D) {
+                for (int Page = 1; Page <= PageCount; ++Page) {
+                    if (Page == 5) {
+                        QImage Dot(4, 3, QImage::Format_RGB32);
+                        Dot.fill(0x336699);
+                        D.AddXObject(1, 0, 0, Dot);
+                    }
+                    D.WritePageHeader();
+                    TStringArray Rest;
+                    TRectF R{72, 780, 520, 680};
+                    // Pages of different lengths, so that their streams end at different offsets.
+                    D.WriteTextBox(QStringLiteral("Page %1 ").arg(Page).repeated(Page * 7) + QStringLiteral("Grüße €"), false,
+                                   QStringLiteral("F0"), 10, 0, taLeftJustify, tlTop, true, false, {}, R, Rest);
+                    D.WritePageFooter();
+                }
+            });
+    };
+    const QByteArray Plain = Write(false);
+    const QByteArray Packed = Write(true);
+
+    QList<int> PlainOrder, PackedOrder;
+    for (const auto& [No, Pos] : ObjectOrder(Plain))
+        PlainOrder.append(No);
+    const auto PackedObjects = ObjectOrder(Packed);
+    for (const auto& [No, Pos] : PackedObjects)
+        PackedOrder.append(No);
+    EXPECT_EQ(PackedOrder, PlainOrder);
+
+    // Every entry of the table points at its own object.
+    const qsizetype X = Packed.lastIndexOf("\r\nxref\r\n") + 2;
+    ASSERT_GT(X, 2);
+    const int Size = Packed.mid(X + 8, 12).split(' ').last().split('\r').first().toInt();
+    ASSERT_EQ(Size, PackedObjects.size() + 1);
+    const qsizetype First = Packed.indexOf("0000000000 65535 f\r\n", X) + 20;
+    for (int No = 1; No < Size; ++No) {
+        const qsizetype Offset = Packed.mid(First + (No - 1) * 20, 10).toLongLong();
+        EXPECT_TRUE(Packed.mid(Offset).startsWith(QByteArray::number(No) + " 0 obj\r\n")) << No;
+    }
+    EXPECT_TRUE(Packed.endsWith("startxref\r\n" + QByteArray::number(X) + "\r\n%%EOF\r\n"));
+
+    // Each page's contents, by the page's own /Contents reference and stream length.
+    for (int Page = 1; Page <= PageCount; ++Page) {
+        qsizetype From = 0;
+        for (int P = 0; P < Page; ++P)
+            From = Packed.indexOf("/Contents ", From) + 10;
+        const int No = Packed.mid(From, 12).split(' ').first().toInt();
+        const qsizetype Obj = Packed.indexOf("\r\n" + QByteArray::number(No) + " 0 obj\r\n<<\r\n/Length ") + 2;
+        ASSERT_GT(Obj, 2) << Page;
+        const qsizetype LenAt = Packed.indexOf("/Length ", Obj) + 8;
+        const int Len = Packed.mid(LenAt, 12).split('\r').first().toInt();
+        const qsizetype Data = Packed.indexOf(">>\r\nstream\r\n", Obj) + 12;
+        EXPECT_TRUE(Packed.mid(Data + Len).startsWith("\r\nendstream\r\nendobj\r\n")) << Page;
+        QByteArray Inflated(1 << 16, '\0');
+        uLongf InflatedLen = uLongf(Inflated.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(Inflated.data()), &InflatedLen,
+                             reinterpret_cast<const Bytef*>(Packed.constData() + Data), uLong(Len)),
+                  Z_OK)
+            << Page;
+        Inflated.truncate(qsizetype(InflatedLen));
+        // The plain stream's data ends with the line end that comes before "endstream".
+        EXPECT_TRUE(Inflated.contains("Tj")) << Page;
+        EXPECT_EQ(Inflated + "\r\n", PageContent(Plain, Page)) << Page;
+    }
+}
+
 TEST(PdfDocument, NumbersNamesAndStrings)
 {
     const std::pair<double, const char*> Short[] = {
