@@ -547,12 +547,14 @@ qint32 TkmPageStreamWriter::BeginPage()
         throw EWriteError(QStringLiteral("Stream write error"));
     EndPage();
     const qint64 Start = EndPosition();
-    if (!FStream.seek(Start))
+    // Each seek of a file flushes it and asks the system; EndPage has left it at the end.
+    if (FStream.pos() != Start && !FStream.seek(Start))
         throw EWriteError(QStringLiteral("Stream write error"));
     const qint32 PageNum = qint32(FPageStarts.size()) + 1;
     FPageStarts.append(qint32(Start));
     WriteInt32(FStream, qint32(Start));
     WriteInt32(FStream, PageNum);
+    FLengthSetFor = -1;
     FPageOpen = true;
     return PageNum;
 }
@@ -563,11 +565,16 @@ void TkmPageStreamWriter::EndPage()
         return;
     const qint64 End = EndPosition();
     const qint64 Start = FPageStarts.last();
+    // A page ended again with nothing written since (a page break, then the next page begun)
+    // keeps the length it has.
+    if (End == FLengthSetFor && FStream.pos() == End)
+        return;
     if (!FStream.seek(Start))
         throw EWriteError(QStringLiteral("Stream write error"));
     WriteInt32(FStream, qint32(End - Start - 4));
     if (!FStream.seek(End))
         throw EWriteError(QStringLiteral("Stream write error"));
+    FLengthSetFor = End;
 }
 
 qint64 TkmPageStreamWriter::BeginRecord(qint32 Kind)

@@ -253,6 +253,7 @@ private:
 
     QIODevice& FStream;
     QList<qint32> FPageStarts;
+    qint64 FLengthSetFor = -1;   // the stream's end when the open page's length was last set
     bool FPageOpen = false;
     bool FFinished = false;
 };
