@@ -645,14 +645,15 @@ TEST_P(TableNames, CatalogIsReadOncePerDatabase)
     Form->CmbTableNameDropDown(Form->CmbTableName);
     EXPECT_EQ(Form->TableListReads(), 2);
     // The list holds every table the server's own client counts. Other test programs create and
-    // drop tables on the shared servers meanwhile: the comparison counts only when the client
-    // counted the same before and after the list was read again.
+    // drop tables on the shared servers meanwhile, even between two counts that agree: the list
+    // is read again until it matches a count that stayed the same around it, and a list that is
+    // wrong every time fails.
     auto CatalogCount = [&] {
         const QList<QStringList> Count = ClientRows(GetParam(), S, apptest::ExampleDb(), CatalogSql);
         return Count.size() == 1 && !Count[0].isEmpty() ? Count[0][0].toInt() : -1;
     };
     int Before = -1, After = -2;
-    for (int Try = 0; Try < 10 && Before != After; ++Try) {
+    for (int Try = 0; Try < 10 && (Before != After || Form->CmbTableName->count() != After); ++Try) {
         Before = CatalogCount();
         Form->DBChanged();
         Form->CmbTableNameDropDown(Form->CmbTableName);
