@@ -425,6 +425,29 @@ void DeleteSQLToken(TSQLTokens& Tokens, qint32 Index)
         Tokens.removeAt(Index);
 }
 
+namespace {
+
+// Whether Count tokens hold a run that matches a phrase of Want tokens: Matches(T, I) compares
+// token T with the phrase's token I; the tokens Skip(T) passes over do not break a run.
+template <class TMatch, class TSkip>
+bool HasPhraseRun(qsizetype Count, qsizetype Want, const TMatch& Matches, const TSkip& Skip)
+{
+    qsizetype Index = 0;
+    for (qsizetype T = 0; T < Count; ++T) {
+        if (Skip(T))
+            continue;
+        if (Index > 0)
+            Index = Matches(T, Index) ? Index + 1 : 0;
+        if (Index == 0 && Matches(T, 0))
+            Index = 1;
+        if (Index == Want)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool SQLTokensContain(const QString& Phrase, const TSQLTokens& Tokens, TDBDrv Drv,
                       bool IncludeComments, bool KeepBlanks)
 {
@@ -433,19 +456,10 @@ bool SQLTokensContain(const QString& Phrase, const TSQLTokens& Tokens, TDBDrv Dr
     const TSQLTokens P = TokenizeSQL(Phrase, Drv, 0, false, IncludeComments, KeepBlanks, 0);
     if (P.isEmpty())
         return false;
-    const auto Matches = [&P](const TSQLToken& T, qsizetype I) {
-        return T.TokenType == P[I].TokenType && SameTextIgnoringAsciiCase(T.TokenString, P[I].TokenString);
+    const auto Matches = [&](qsizetype T, qsizetype I) {
+        return Tokens[T].TokenType == P[I].TokenType && SameTextIgnoringAsciiCase(Tokens[T].TokenString, P[I].TokenString);
     };
-    qsizetype Index = 0;
-    for (const TSQLToken& T : Tokens) {
-        if (Index > 0)
-            Index = Matches(T, Index) ? Index + 1 : 0;
-        if (Index == 0 && Matches(T, 0))
-            Index = 1;
-        if (Index == P.size())
-            return true;
-    }
-    return false;
+    return HasPhraseRun(Tokens.size(), P.size(), Matches, [](qsizetype) { return false; });
 }
 
 namespace {
@@ -486,16 +500,6 @@ bool SQLTokensContain(const QString& Phrase, const TSQLTokenList& Tokens, TDBDrv
         return Tokens.Type(T) == P.Type(Want[I]) &&
                SameBytesIgnoringAsciiCase(Tokens.TokenBytes(T), P.TokenBytes(Want[I]));
     };
-    qsizetype Index = 0;
-    for (qsizetype T = 0; T < Tokens.size(); ++T) {
-        if (Tokens.Type(T) == SQLTok::Comment)
-            continue;
-        if (Index > 0)
-            Index = Matches(T, Index) ? Index + 1 : 0;
-        if (Index == 0 && Matches(T, 0))
-            Index = 1;
-        if (Index == Want.size())
-            return true;
-    }
-    return false;
+    return HasPhraseRun(Tokens.size(), Want.size(), Matches,
+                        [&](qsizetype T) { return Tokens.Type(T) == SQLTok::Comment; });
 }

@@ -2,12 +2,12 @@
 // with their content streams and drawing operators, link annotations, page tree,
 // cross-reference table and trailer.
 #include "kmPDF.h"
-#include "kmSerialWorker.h"
 
 #include "kmException.h"
 #include "kmMiscUtils.h"
 #include "kmRtlDateFormat.h"
 #include "kmRtlSettings.h"
+#include "kmSerialWorker.h"
 
 #include <QBuffer>
 #include <QUrl>
@@ -15,9 +15,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <thread>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -318,25 +318,27 @@ void TkmPDFDocument::CheckNotNumbered(const char* What) const
 void TkmPDFDocument::WriteStreamBody(const QByteArray& Data, bool IsJpeg, bool WithLength1)
 {
     const bool Deflated = FCompress && !IsJpeg;
-    if (!FDeflater)
+    if (Deflated && !FDeflater)
         FDeflater = std::make_unique<TDeflater>();
-    const QByteArray Body = Deflated ? FDeflater->Deflate(Data) : Data;
-    WriteDocBytes(StreamDictTail(Body.size(), Data.size(), Deflated, WithLength1));
-    WriteDocBytes(Body);
-    // An end of line separates the data from "endstream"; it is not part of the length.
-    WriteDocBytes(FLineTerminator + "endstream" + FLineTerminator);
+    WriteStreamRest(Deflated ? FDeflater->Deflate(Data) : Data, Data.size(), Deflated, WithLength1,
+                    &TkmPDFDocument::WriteDocBytes);
 }
 
-// What follows a stream object's "<<" up to its data: the dictionary's entries and "stream".
-QByteArray TkmPDFDocument::StreamDictTail(qsizetype BodySize, qsizetype DataSize, bool Deflated, bool WithLength1) const
+// What follows a stream object's "<<": the dictionary's entries, "stream", the data and
+// "endstream", handed to Write.
+void TkmPDFDocument::WriteStreamRest(const QByteArray& Body, qsizetype DataSize, bool Deflated, bool WithLength1,
+                                     void (TkmPDFDocument::*Write)(const QByteArray&))
 {
-    QByteArray Dict = "/Length " + QByteArray::number(BodySize);
+    QByteArray Dict = "/Length " + QByteArray::number(Body.size());
     if (WithLength1)
         Dict += " /Length1 " + QByteArray::number(DataSize);
     Dict += FLineTerminator;
     if (Deflated)
         Dict += "/Filter /FlateDecode" + FLineTerminator;
-    return Dict + ">>" + FLineTerminator + "stream" + FLineTerminator;
+    (this->*Write)(Dict + ">>" + FLineTerminator + "stream" + FLineTerminator);
+    (this->*Write)(Body);
+    // An end of line separates the data from "endstream"; it is not part of the length.
+    (this->*Write)(FLineTerminator + "endstream" + FLineTerminator);
 }
 
 // --- Links -------------------------------------------------------------------------------
@@ -539,7 +541,6 @@ void TkmPDFDocument::DeflatePageContent()
     TPageSlot* Slot = FSlots[size_t(FNextSlot)].get();
     FNextSlot = (FNextSlot + 1) % qsizetype(FSlots.size());
     Slot->In.swap(FPageContent);
-    Slot->Deferred.clear();
     Slot->ObjectsFrom = FObjects.size();
     Slot->Worker.Post([Slot] { Slot->Out = Slot->Deflater.Deflate(Slot->In); });
     FPending.append(Slot);
@@ -550,9 +551,7 @@ void TkmPDFDocument::FlushOldestPage()
 {
     TPageSlot* Slot = FPending.takeFirst();
     Slot->Worker.Wait();
-    WriteOut(StreamDictTail(Slot->Out.size(), Slot->In.size(), true, false));
-    WriteOut(Slot->Out);
-    WriteOut(FLineTerminator + "endstream" + FLineTerminator);
+    WriteStreamRest(Slot->Out, Slot->In.size(), true, false, &TkmPDFDocument::WriteOut);
     const qint64 Base = FStreamPos;
     const qsizetype ObjectsTo = FPending.isEmpty() ? FObjects.size() : FPending.first()->ObjectsFrom;
     for (qsizetype I = Slot->ObjectsFrom; I < ObjectsTo; ++I)

@@ -243,7 +243,8 @@ private:
     void BeginObject(qint32 ObjectNo);
     void EndObject();
     void WriteStreamBody(const QByteArray& Data, bool IsJpeg, bool WithLength1);
-    QByteArray StreamDictTail(qsizetype BodySize, qsizetype DataSize, bool Deflated, bool WithLength1) const;
+    void WriteStreamRest(const QByteArray& Body, qsizetype DataSize, bool Deflated, bool WithLength1,
+                         void (TkmPDFDocument::*Write)(const QByteArray&));
     void WriteOut(const QByteArray& Data);
     void DeflatePageContent();
     void FlushOldestPage();

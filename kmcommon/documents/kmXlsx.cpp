@@ -606,8 +606,7 @@ void TkmXlsxDocument::CloseSheet()
     WritePart("<sheetData>");
     Part->Head = XlsxDeflateSegment(Text, int(XlsxDeflateLevel), false, Part->Crc, Part->Size);
     // The rows' checksum joins those of the markup around them.
-    Part->Crc = Part->Size == 0 ? FRows->Crc() : quint32(crc32_combine(Part->Crc, FRows->Crc(), z_off_t(FRows->Size())));
-    Part->Size += FRows->Size();
+    XlsxCombineCrc(Part->Crc, Part->Size, FRows->Crc(), FRows->Size());
     Part->RowsFile = FRows->FileName();
     Part->RowsSize = FRows->CompressedSize();
     Text.clear();

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -57,10 +56,15 @@ QByteArray XlsxDeflateSegment(const QByteArray& Text, int Level, bool Last, quin
     deflateEnd(&Z);
     if (!Ok)
         throw EFCreateError(QStringLiteral("Cannot compress the XLSX part."));
-    const quint32 C = quint32(crc32(0, reinterpret_cast<const Bytef*>(Text.constData()), uInt(Text.size())));
-    Crc = Size == 0 ? C : quint32(crc32_combine(Crc, C, z_off_t(Text.size())));
-    Size += quint64(Text.size());
+    XlsxCombineCrc(Crc, Size, quint32(crc32(0, reinterpret_cast<const Bytef*>(Text.constData()), uInt(Text.size()))),
+                   quint64(Text.size()));
     return Out;
+}
+
+void XlsxCombineCrc(quint32& Crc, quint64& Size, quint32 PieceCrc, quint64 PieceSize)
+{
+    Crc = Size == 0 ? PieceCrc : quint32(crc32_combine(Crc, PieceCrc, z_off_t(PieceSize)));
+    Size += PieceSize;
 }
 
 // --- Archive source -----------------------------------------------------------------------

@@ -10,7 +10,6 @@
 #include <QByteArray>
 #include <QString>
 
-
 #include <zlib.h>
 
 struct zip;
@@ -28,8 +27,11 @@ struct TXlsxDeflatedPart {
     // Read state of the archive's source.
     int Fd = -1;
     quint64 Pos = 0;
-    QString Error;
 };
+
+// Adds a piece of PieceSize bytes with the checksum PieceCrc to the checksum Crc and size Size
+// of the data before it.
+void XlsxCombineCrc(quint32& Crc, quint64& Size, quint32 PieceCrc, quint64 PieceSize);
 
 // Text deflated as one byte-aligned segment; Last ends the stream. Adds the text to Crc and
 // Size.
@@ -70,7 +72,6 @@ public:
 
 private:
     void HandOver(bool Last);
-    void Run();
     // Deflates Data (or, with Flush, ends the rows) and writes the output; false on an error.
     bool Compress(const QByteArray& Data, int Flush);
     void RaiseError();

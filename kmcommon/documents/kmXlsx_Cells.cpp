@@ -86,20 +86,33 @@ void AppendNumber(QByteArray& Out, quint32 V)
 // The column letters of a 0-based column and the 1-based row, written into Out.
 void AppendCellRef(QByteArray& Out, qint32 Row, qint32 Col)
 {
-    char Ref[16];
-    int N = 0;
+    // The letters are made last first, from the end of the buffer.
     char Letters[4];
-    int L = 0;
+    int L = 4;
     qint32 M = Col;
-    Letters[L++] = char('A' + M % 26);
+    Letters[--L] = char('A' + M % 26);
     while (M > 25) {
         M = M / 26 - 1;
-        Letters[L++] = char('A' + M % 26);
+        Letters[--L] = char('A' + M % 26);
     }
-    while (L > 0)
-        Ref[N++] = Letters[--L];
-    Out.append(Ref, N);
+    Out.append(Letters + L, 4 - L);
     AppendNumber(Out, quint32(Row) + 1);
+}
+
+// A cell's start tag up to its type: '<c r="B7"' and its style. Gives where the reference ends
+// in Out.
+qsizetype AppendCellStart(QByteArray& Out, qint32 Row, qint32 Col, qint32 StyleIndex)
+{
+    Out += "<c r=\"";
+    AppendCellRef(Out, Row, Col);
+    const qsizetype RefEnd = Out.size();
+    Out += '"';
+    if (StyleIndex > 0) {
+        Out += " s=\"";
+        AppendNumber(Out, quint32(StyleIndex));
+        Out += '"';
+    }
+    return RefEnd;
 }
 
 } // namespace
@@ -477,15 +490,7 @@ qint32 TkmXlsxDocument::AddColData(const QString& DataVal, TxlsxDataType DataTyp
     if ((!DataVal.isEmpty() || StyleIndex > 0) && FCol <= MaxXlsxColIndex && FRow <= MaxXlsxRowIndex) {
         QByteArray& D = FCurrentRow.Data;
         const qsizetype RefStart = D.size() + 6;
-        D += "<c r=\"";
-        AppendCellRef(D, FRow, FCol);
-        const qsizetype RefEnd = D.size();
-        D += '"';
-        if (StyleIndex > 0) {
-            D += " s=\"";
-            AppendNumber(D, quint32(StyleIndex));
-            D += '"';
-        }
+        const qsizetype RefEnd = AppendCellStart(D, FRow, FCol, StyleIndex);
         TxlsxDataType T = DataType;
         if (T == xdtText && !UseSharedStrings)
             T = xdtInlineText;
@@ -572,14 +577,7 @@ qint32 TkmXlsxDocument::AddColNumber(double Value, qint32 StyleIndex, qint32 Row
     ++FCol;
     if (FCol <= MaxXlsxColIndex && FRow <= MaxXlsxRowIndex) {
         QByteArray& D = FCurrentRow.Data;
-        D += "<c r=\"";
-        AppendCellRef(D, FRow, FCol);
-        D += '"';
-        if (StyleIndex > 0) {
-            D += " s=\"";
-            AppendNumber(D, quint32(StyleIndex));
-            D += '"';
-        }
+        AppendCellStart(D, FRow, FCol, StyleIndex);
         char Digits[32];
         const std::to_chars_result R = std::to_chars(Digits, Digits + sizeof Digits, Value);
         D += "><v>";   // "n" is the default type

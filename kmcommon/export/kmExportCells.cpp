@@ -54,15 +54,9 @@ const TField* ExportCellField(const TKMExport& Export, int Column, qint32 Mappin
     return DS->FindField(M->SrcFieldName());
 }
 
-TFieldType ExportCellType(const TKMExport& Export, int Column, qint32 MappingIndex, bool IsTotals)
+TFieldType ExportCellType(const TKMExport& Export, const TField* CellField)
 {
-    if (IsTotals)
-        return Export.CellParams().DataType;
-    if (MappingIndex >= 0 && MappingIndex < Export.Mappings()->Count()
-        && Export.Mappings()->GetItem(MappingIndex)->SrcIsExpression())
-        return Export.CellParams().DataType;
-    const TField* F = ExportCellField(Export, Column, MappingIndex, IsTotals);
-    return F ? F->DataType() : Export.CellParams().DataType;
+    return CellField ? CellField->DataType() : Export.CellParams().DataType;
 }
 
 QImage ExportFieldPicture(const TField* Field, QByteArray* FileData, TGraphicFileKind* Kind)

@@ -22,8 +22,9 @@ const TField* FindMappingField(IKMExportGrid* Grid, TDataSet* DS, const TFieldMa
 // The field of the cell being written (Column: the grid column, -1 without one); nullptr for
 // expressions and totals.
 const TField* ExportCellField(const TKMExport& Export, int Column, qint32 MappingIndex, bool IsTotals);
-// The type of the cell being written.
-TFieldType ExportCellType(const TKMExport& Export, int Column, qint32 MappingIndex, bool IsTotals);
+// The type of the cell being written: the type of its field (CellField, as ExportCellField
+// gives it), else the cell's own.
+TFieldType ExportCellType(const TKMExport& Export, const TField* CellField);
 
 // Text fitted to a fixed width of Width characters (a character outside the basic plane counts
 // once, not as its two UTF-16 units): cut after Width characters, never between the halves of

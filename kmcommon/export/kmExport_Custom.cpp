@@ -163,8 +163,8 @@ void TKMExport2Sylk::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
     if (M->TrgFieldName().isEmpty())
         return;
     ++FCol;
-    const TFieldType T = ExportCellType(*this, Column, MappingIndex, IsTotals);
     const TField* F = ExportCellField(*this, Column, MappingIndex, IsTotals);
+    const TFieldType T = ExportCellType(*this, F);
     const bool Expr = IsTotals || M->SrcIsExpression();
     const bool Empty = (!Expr && !F) || (F && F->IsNull());
     const QString Pos = FCol == 1 ? QStringLiteral("C;X1;Y%1;").arg(FRow) : QStringLiteral("C;X%1;").arg(FCol);

@@ -16,10 +16,10 @@
 #include "kmException.h"
 
 #include <QBuffer>
-#include <QScopeGuard>
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 
 namespace {

@@ -414,7 +414,7 @@ void TKMExport2DBF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
         } else if (!F) {
             // An expression or a totals cell: its text, by the cell's type.
             const QString& Text = CellParams().Text;
-            const TFieldType T = ExportCellType(*this, Column, MappingIndex, IsTotals);
+            const TFieldType T = ExportCellType(*this, F);
             if (T == ftBoolean) {
                 V = Text.trimmed().isEmpty() ? QByteArray("F") : Text.left(1).toLatin1();
             } else if ((T == ftFloat || T == ftExtended || T == ftSingle) && C.Type == 'N') {

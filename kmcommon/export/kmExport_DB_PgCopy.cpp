@@ -4,6 +4,7 @@
 #include "kmDBWallClock.h"
 #include "kmException.h"
 #include "kmODBCUtils.h"
+#include "kmRtlDateTime.h"
 #include "kmSqlConnection.h"
 
 #include <QDate>
@@ -90,18 +91,9 @@ void AppendHex(QByteArrayView V, QByteArray& Out)
 // false for other days.
 bool DayText(qint64 JulianDay, char* Out)
 {
-    // Days since 1 March of the year 0, taken apart by eras of 400 years.
-    const qint64 Z = JulianDay - 1721120;
-    if (Z < 306 || Z > 3652424 + 306)
-        return false;
-    const qint64 Era = Z / 146097;
-    const qint64 Doe = Z - Era * 146097;
-    const qint64 Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
-    const qint64 Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
-    const qint64 Mp = (5 * Doy + 2) / 153;
-    const int D = int(Doy - (153 * Mp + 2) / 5 + 1);
-    const int M = int(Mp < 10 ? Mp + 3 : Mp - 9);
-    const int Y = int(Yoe + Era * 400 + (M <= 2 ? 1 : 0));
+    constexpr qint64 JulianDayOf1970 = 2440588;
+    int Y = 0, M = 0, D = 0;
+    CivilFromDays(JulianDay - JulianDayOf1970, Y, M, D);
     if (Y < 1 || Y > 9999)
         return false;
     Out[0] = char('0' + Y / 1000);

@@ -51,7 +51,6 @@ public:
     // group starts), so that a failing group is written again row by row without reading its
     // rows from the source again.
     void UseKeptRow(qint32 Slot);
-    qint32 KeptRows() const { return qint32(FSlotEnd.size()); }
     // Runs a statement without result rows on the connection; raises Exception on failure.
     void Exec(const char* SQL);
     bool InTransaction() const;

@@ -147,7 +147,7 @@ void TKMExport2JSON::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
     const TFieldMapping* M = Mappings()->GetItem(MappingIndex);
     if (!M->TrgFieldName().isEmpty()) {
         const TField* F = ExportCellField(*this, Column, MappingIndex, IsTotals);
-        const TFieldType T = ExportCellType(*this, Column, MappingIndex, IsTotals);
+        const TFieldType T = ExportCellType(*this, F);
         const QString& Text = CellParams().Text;
         const bool IsNull = F && F->IsNull();
         const TJSONValueKind Kind = ValueKind(T);

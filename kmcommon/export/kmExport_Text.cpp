@@ -428,7 +428,8 @@ void TKMExport2Text::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
         WriteCellSeparator();
         QString V = CellParams().Text;
         if (FSchema == ttADO || FSchema == ttBDE) {
-            const TFieldType T = ExportCellType(*this, Column, MappingIndex, IsTotals);
+            const TField* F = ExportCellField(*this, Column, MappingIndex, IsTotals);
+            const TFieldType T = ExportCellType(*this, F);
             if (T == ftBoolean) {
                 if (FSchema == ttADO)
                     V = V.trimmed().isEmpty() ? QStringLiteral("F") : V.left(1);
@@ -443,7 +444,7 @@ void TKMExport2Text::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
             if (T == ftBytes || T == ftVarBytes || IsMemoType(T)) {
                 QByteArray TypeName;
                 qint32 Width = 0;
-                GetTextSchemaFieldType(ExportCellField(*this, Column, MappingIndex, IsTotals), T, IncludeMemo(),
+                GetTextSchemaFieldType(F, T, IncludeMemo(),
                                        BytesAsHexStr(), FSchema, TypeName, Width);
                 if (V.size() > Width)
                     V.truncate(Width);

@@ -164,7 +164,7 @@ void TKMExport2XLS::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
     const TFieldMapping* M = Mappings()->GetItem(MappingIndex);
     if (!M->TrgFieldName().isEmpty()) {
         const TField* Field = ExportCellField(*this, Column, MappingIndex, IsTotals);
-        const TFieldType Type = ExportCellType(*this, Column, MappingIndex, IsTotals);
+        const TFieldType Type = ExportCellType(*this, Field);
         const bool FromField = !IsTotals && !M->SrcIsExpression();
         const QString Text = CellParams().Text;
         if (FromField && (!Field || Field->IsNull())) {

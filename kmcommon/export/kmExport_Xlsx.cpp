@@ -263,9 +263,7 @@ void TKMExport2Xlsx::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
     if (!M->TrgFieldName().isEmpty()) {
         const TDBGridCellParams& P = CellParams();
         const TField* Field = ExportCellField(*this, Column, MappingIndex, IsTotals);
-        // The field's type where the cell has a field (as ExportCellType, without a second
-        // look-up of the field by its name for every cell).
-        const TFieldType Type = Field ? Field->DataType() : P.DataType;
+        const TFieldType Type = ExportCellType(*this, Field);
         QString Value = P.Text;
         TxlsxDataType Kind = xdtText;
         QString Mask;

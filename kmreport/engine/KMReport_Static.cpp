@@ -67,6 +67,13 @@ void CopyWhole(QIODevice& Source, QIODevice& Target)
         throw Exception(InvalidReportStructureMsg);
 }
 
+// Whether a page file can be read through a view: it has a descriptor and every position in it
+// fits an Int32.
+bool FitsPageView(const QFileDevice& File)
+{
+    return File.handle() >= 0 && File.size() > 0 && File.size() <= PageStreamMaxSize;
+}
+
 } // namespace
 
 // --- Static password -------------------------------------------------------------------------
@@ -298,9 +305,9 @@ void TKMReport::FinishPageStream(const std::function<void(QIODevice&)>& WriteCel
 std::unique_ptr<QIODevice> TKMReport::OwningPageView(std::unique_ptr<QFile> File)
 {
     // Drawing and the exporters then take a prepared report's fields by pointer, as they do
-    // from a page file that was just formatted.
-    // (A view opens whenever its file has a descriptor.)
-    if (File->handle() < 0 || File->size() <= 0 || File->size() > PageStreamMaxSize)
+    // from a page file that was just formatted. (A view opens whenever its file has a
+    // descriptor.)
+    if (!FitsPageView(*File))
         return File;
     const qint64 At = File->pos();
     auto View = std::make_unique<TkmPageFileView>(std::unique_ptr<QFileDevice>(std::move(File)));
@@ -312,7 +319,7 @@ void TKMReport::OpenPageView()
 {
     DropPageView();
     auto* File = qobject_cast<QFileDevice*>(FStream.get());
-    if (!File || File->size() <= 0 || File->size() > PageStreamMaxSize)
+    if (!File || !FitsPageView(*File))
         return;
     auto View = std::make_unique<TkmPageFileView>(*File);
     if (View->isOpen())

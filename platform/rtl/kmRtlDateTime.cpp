@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-namespace {
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (civil calendar arithmetic on
-// 400-year eras).
+// Civil calendar arithmetic on 400-year eras.
 qint64 DaysFromCivil(qint64 y, int m, int d)
 {
     y -= m <= 2;
@@ -28,6 +25,8 @@ void CivilFromDays(qint64 z, int& year, int& month, int& day)
     month = int(mp < 10 ? mp + 3 : mp - 9);
     year = int(yoe + era * 400 + (month <= 2));
 }
+
+namespace {
 
 constexpr qint64 MinDay = -693593;   // 0001-01-01
 constexpr qint64 MaxDay = 2958465;   // 9999-12-31

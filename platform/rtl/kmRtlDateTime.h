@@ -20,6 +20,10 @@ inline constexpr int SecsPerDay = 86400;
 inline constexpr int MSecsPerDay = 86400000;
 inline constexpr int UnixDateDelta = 25569;   // the TDateTime of 1970-01-01
 
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+qint64 DaysFromCivil(qint64 y, int m, int d);
+void CivilFromDays(qint64 z, int& year, int& month, int& day);
+
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);   // 0 for a month outside 1..12
 int DaysInMonth(TDateTime value);

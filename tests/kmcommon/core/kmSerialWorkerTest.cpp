@@ -14,6 +14,7 @@
 TEST(SerialWorker, JobsRunInOrderOneAtATimeAndAreDoneAfterWait)
 {
     std::vector<int> Done;
+    std::atomic<int> Finished{0};
     std::atomic<int> Running{0};
     bool Overlapped = false;
     {
@@ -26,9 +27,10 @@ TEST(SerialWorker, JobsRunInOrderOneAtATimeAndAreDoneAfterWait)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 Done.push_back(K);
                 Running.fetch_sub(1);
+                Finished.fetch_add(1);
             });
-            // The job before has ended when Post returns: its results can be read.
-            EXPECT_EQ(int(Done.size()), W.Threaded() ? K : K + 1);
+            // The job before has ended when Post returns (this one may have too).
+            EXPECT_GE(Finished.load(), K);
         }
         W.Wait();
         EXPECT_EQ(Done.size(), 50u);
