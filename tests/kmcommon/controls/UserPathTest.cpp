@@ -122,6 +122,22 @@ TEST(UserPath, ChoosesFromTheOpenMenuAndTypesKeys)
     EXPECT_EQ(W.Copied, 1);
     EXPECT_EQ(kmtest::OpenPopupMenu(), nullptr);
     EXPECT_NONFATAL_FAILURE(kmtest::ChooseFromOpenMenu(QStringLiteral("NCopy")), "no menu is open");
+    // A right click opens the context menu; an item of its sub-menu is chosen through it.
+    auto* NMore = W.Popup->CreateMenuItem(QStringLiteral("More"));
+    NMore->setObjectName(QStringLiteral("NMore"));
+    TkmMenuItem* NDeep = NewMenuItem(NMore, "NDeep", "Deep");
+    int Deep = 0;
+    QObject::connect(NDeep, &QAction::triggered, [&Deep] { ++Deep; });
+    W.Window.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&W.Window, &QWidget::customContextMenuRequested,
+                     [&W](const QPoint& P) { W.Popup->popup(W.Window.mapToGlobal(P)); });
+    ASSERT_TRUE(kmtest::OpenContextMenu(&W.Window));
+    EXPECT_TRUE(kmtest::ChooseFromOpenMenu(QStringLiteral("NDeep")));
+    EXPECT_EQ(Deep, 1);
+    ASSERT_TRUE(kmtest::OpenContextMenu(&W.Window));
+    NMore->setEnabled(false);
+    EXPECT_NONFATAL_FAILURE(kmtest::ChooseFromOpenMenu(QStringLiteral("NDeep")), "'NMore' is disabled");
+    EXPECT_EQ(Deep, 1);
     EXPECT_TRUE(kmtest::PressKey(&W.Window, QKeySequence(Qt::CTRL | Qt::Key_F)));
     EXPECT_EQ(Found, 1);
     EXPECT_TRUE(kmtest::WhyNotPressable(&W.Window, QStringLiteral("NFind")).empty());
