@@ -9,8 +9,15 @@
 //   KM_PRESS(Window, "SaveBtn");              // fails and returns from the test when unreachable
 //   EXPECT_TRUE(kmtest::Press(Window, "NPDF")); // the same, as a value
 //   KM_PRESS_KEY(Window, QKeySequence(Qt::CTRL | Qt::Key_F));
+//   kmtest::OpenContextMenu(PageImage);         // a right click; then
+//   kmtest::ChooseFromOpenMenu("NXLSX");        // an item of the open menu or of its sub-menus
+// A popup menu made without a parent is reached only once it is open (a right click, a
+// drop-down button): press what opens it, then choose from the open menu.
 #include <QAbstractButton>
 #include <QAction>
+#include <QHash>
+#include <QSet>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -20,6 +27,7 @@
 #include <QString>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kmtest {
@@ -30,6 +38,49 @@ inline std::string Name(const QObject* O)
 {
     return O ? O->objectName().toStdString() : std::string("(none)");
 }
+
+// The commands of a window: its children, the actions of its widgets, the sub-menus of its menu
+// items (which have no parent of their own) and any popup menu open now; each menu with the item
+// that opens it.
+struct TCommands {
+    QList<QObject*> Objects;
+    QHash<const QMenu*, QAction*> Opener;
+
+    explicit TCommands(QWidget* Window)
+    {
+        QSet<QObject*> Seen;
+        QList<QObject*> Queue{Window};
+        for (QWidget* Top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMenu*>(Top) && Top->isVisible())
+                Queue.append(Top);
+        while (!Queue.isEmpty()) {
+            QObject* O = Queue.takeFirst();
+            if (!O || Seen.contains(O))
+                continue;
+            Seen.insert(O);
+            Objects.append(O);
+            for (QObject* C : O->children())
+                Queue.append(C);
+            if (auto* W = qobject_cast<QWidget*>(O))
+                for (QAction* A : W->actions())
+                    Queue.append(A);
+            if (auto* A = qobject_cast<QAction*>(O))
+                if (QMenu* M = A->menu()) {
+                    // A menu's own action opens it only where it was put into a bar or menu.
+                    if (!A->associatedObjects().isEmpty())
+                        Opener.insert(M, A);
+                    Queue.append(M);
+                }
+        }
+    }
+    QObject* Find(const QString& Name) const
+    {
+        for (QObject* O : Objects)
+            if (O->objectName() == Name && (qobject_cast<QAction*>(O) || qobject_cast<QWidget*>(O)))
+                return O;
+        return nullptr;
+    }
+};
 
 // The menus an action is shown in.
 inline QList<QMenu*> MenusOf(const QAction* A)
@@ -44,32 +95,32 @@ inline QList<QMenu*> MenusOf(const QAction* A)
 inline bool InMenuBar(const QAction* A)
 {
     for (QObject* O : A->associatedObjects())
-        if (qobject_cast<QMenuBar*>(O))
-            return true;
+        if (auto* B = qobject_cast<QMenuBar*>(O))
+            if (B->isVisible())
+                return true;
     return false;
 }
 
 // Why the user cannot reach the action through its menus (empty when one way is open); the
-// chain of menus from the top is put into Chain, top first.
-inline std::string MenuWay(const QAction* A, QWidget* Window, QList<QMenu*>& Chain, int Depth = 0)
+// menus on that way are put into Chain, top first.
+// Without Judge only the way is looked for, whatever the state of its items.
+inline std::string MenuWay(const TCommands& Index, const QAction* A, QWidget* Window, QList<QMenu*>& Chain,
+                           bool Judge = true, int Depth = 0)
 {
     if (Depth > 10)
         return "menus nest too deep";
-    if (!A->isVisible())
+    if (Judge && !A->isVisible())
         return "'" + Name(A) + "' is hidden";
-    if (!A->isEnabled())
+    if (Judge && !A->isEnabled())
         return "'" + Name(A) + "' is disabled";
     if (InMenuBar(A))
         return {};
-    const QList<QMenu*> Menus = MenusOf(A);
     std::string Why = "'" + Name(A) + "' is in no menu of the window";
-    for (QMenu* M : Menus) {
-        // A menu of another window does not count.
-        QWidget* Owner = M->parentWidget() ? M->parentWidget()->window() : nullptr;
-        QAction* Up = M->menuAction();
-        const bool IsSubMenu = Up && (InMenuBar(Up) || !MenusOf(Up).isEmpty());
-        if (!IsSubMenu) {
-            // A popup (context or drop-down) menu of this window, or one shown just now.
+    for (QMenu* M : MenusOf(A)) {
+        QAction* Up = Index.Opener.value(M);
+        if (!Up) {
+            // A popup (context or drop-down) menu: of this window, or open now.
+            QWidget* Owner = M->parentWidget() ? M->parentWidget()->window() : nullptr;
             if (M->isVisible() || Owner == Window || !Owner) {
                 Chain.prepend(M);
                 return {};
@@ -78,7 +129,7 @@ inline std::string MenuWay(const QAction* A, QWidget* Window, QList<QMenu*>& Cha
             continue;
         }
         QList<QMenu*> Sub;
-        const std::string UpWhy = MenuWay(Up, Window, Sub, Depth + 1);
+        const std::string UpWhy = MenuWay(Index, Up, Window, Sub, Judge, Depth + 1);
         if (UpWhy.empty()) {
             Sub.append(M);
             Chain = Sub + Chain;
@@ -104,7 +155,8 @@ inline std::string WhyNotPressable(QWidget* Window, const QString& Name)
         return "no window";
     if (!Window->isVisible())
         return "the window '" + userpath_detail::Name(Window) + "' is not shown";
-    QObject* O = Window->findChild<QObject*>(Name);
+    const userpath_detail::TCommands Index(Window);
+    QObject* O = Index.Find(Name);
     if (!O)
         return "the window has no command '" + Name.toStdString() + "'";
     if (auto* W = qobject_cast<QWidget*>(O)) {
@@ -112,26 +164,20 @@ inline std::string WhyNotPressable(QWidget* Window, const QString& Name)
             return "'" + Name.toStdString() + "' is hidden";
         if (!W->isEnabled())
             return "'" + Name.toStdString() + "' is disabled";
-        if (W->window() != Window && !W->window()->isVisible())
-            return "'" + Name.toStdString() + "' is in a window that is not shown";
         return {};
     }
-    if (auto* A = qobject_cast<QAction*>(O)) {
-        QList<QMenu*> Chain;
-        // The menus run what they do on opening before the item is judged.
-        std::string Why = userpath_detail::MenuWay(A, Window, Chain);
-        for (QMenu* M : Chain)
-            userpath_detail::Opening(M);
-        if (!Chain.isEmpty()) {
-            Chain.clear();
-            Why = userpath_detail::MenuWay(A, Window, Chain);
-        }
-        if (!Why.empty() && !A->shortcut().isEmpty() && A->isEnabled() && A->isVisible()
-            && A->associatedObjects().contains(Window))
-            return {}; // a key of the window
-        return Why;
-    }
-    return "'" + Name.toStdString() + "' is neither a menu item nor a button";
+    auto* A = qobject_cast<QAction*>(O);
+    // The menus on the way run what they do on opening before the item is judged.
+    QList<QMenu*> Chain;
+    userpath_detail::MenuWay(Index, A, Window, Chain, false);
+    for (QMenu* M : Chain)
+        userpath_detail::Opening(M);
+    Chain.clear();
+    const std::string Why = userpath_detail::MenuWay(Index, A, Window, Chain);
+    if (!Why.empty() && !A->shortcut().isEmpty() && A->isEnabled() && A->isVisible()
+        && A->associatedObjects().contains(Window))
+        return {}; // a key of the window
+    return Why;
 }
 
 // Presses the command Name of Window as a user would; records a failure (and presses nothing)
@@ -143,7 +189,7 @@ inline bool Press(QWidget* Window, const QString& Name)
         ADD_FAILURE() << "cannot press '" << Name.toStdString() << "': " << Why;
         return false;
     }
-    QObject* O = Window->findChild<QObject*>(Name);
+    QObject* O = userpath_detail::TCommands(Window).Find(Name);
     if (auto* W = qobject_cast<QWidget*>(O)) {
         if (auto* B = qobject_cast<QAbstractButton*>(W))
             B->click();
@@ -182,7 +228,8 @@ inline QMenu* OpenPopupMenu()
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 
-// Chooses the item Name of the popup menu that is open now, by a click on it.
+// Chooses the item Name of the popup menu that is open now, or of one of its sub-menus (each
+// menu on the way enabled and visible, as the user opens them), by a click on it.
 inline bool ChooseFromOpenMenu(const QString& Name)
 {
     QMenu* M = OpenPopupMenu();
@@ -190,24 +237,69 @@ inline bool ChooseFromOpenMenu(const QString& Name)
         ADD_FAILURE() << "no menu is open to choose '" << Name.toStdString() << "' from";
         return false;
     }
-    QAction* Found = nullptr;
-    for (QAction* A : M->actions())
-        if (A->objectName() == Name)
-            Found = A;
-    if (!Found || !Found->isVisible() || !Found->isEnabled()) {
-        ADD_FAILURE() << "the open menu has no " << (Found ? "enabled, visible " : "") << "item '"
-                      << Name.toStdString() << "'";
+    // The way from the open menu to the item: the sub-menu items to open, then the item.
+    std::function<bool(QMenu*, QList<QAction*>&)> Search = [&](QMenu* In, QList<QAction*>& Way) {
+        userpath_detail::Opening(In);
+        for (QAction* A : In->actions()) {
+            if (A->objectName() == Name) {
+                Way.append(A);
+                return true;
+            }
+            if (A->menu() && A->menu() != In) {
+                Way.append(A);
+                if (Search(A->menu(), Way))
+                    return true;
+                Way.removeLast();
+            }
+        }
+        return false;
+    };
+    QList<QAction*> Way;
+    if (!Search(M, Way)) {
+        ADD_FAILURE() << "the open menu has no item '" << Name.toStdString() << "'";
         M->hide();
         return false;
     }
-    const QRect R = M->actionGeometry(Found);
-    QTest::mouseClick(M, Qt::LeftButton, Qt::NoModifier, R.center());
-    QApplication::processEvents();
+    for (QAction* A : Way)
+        if (!A->isVisible() || !A->isEnabled()) {
+            ADD_FAILURE() << "cannot choose '" << Name.toStdString() << "': '" << userpath_detail::Name(A)
+                          << "' is " << (A->isVisible() ? "disabled" : "hidden");
+            M->hide();
+            return false;
+        }
+    QAction* Found = Way.last();
+    if (Way.size() == 1) {
+        QTest::mouseClick(M, Qt::LeftButton, Qt::NoModifier, M->actionGeometry(Found).center());
+        QApplication::processEvents();
+    }
     if (M->isVisible()) {
-        // The platform took no click (an offscreen menu without geometry): the item as clicked.
+        // A sub-menu item, or a platform that took no click: the item as clicked.
         M->hide();
         Found->trigger();
         QApplication::processEvents();
+    }
+    return true;
+}
+
+// Opens the context menu of Widget at Pos (widget coordinates), as a right click does.
+inline bool OpenContextMenu(QWidget* Widget, QPoint Pos = QPoint(-1, -1))
+{
+    if (!Widget || !Widget->isVisible() || !Widget->isEnabled()) {
+        ADD_FAILURE() << "cannot right-click '" << userpath_detail::Name(Widget) << "': not shown or disabled";
+        return false;
+    }
+    if (Pos == QPoint(-1, -1))
+        Pos = Widget->rect().center();
+    QTest::mousePress(Widget, Qt::RightButton, Qt::NoModifier, Pos);
+    QTest::mouseRelease(Widget, Qt::RightButton, Qt::NoModifier, Pos);
+    if (!OpenPopupMenu()) {
+        QContextMenuEvent Event(QContextMenuEvent::Mouse, Pos, Widget->mapToGlobal(Pos));
+        QApplication::sendEvent(Widget, &Event);
+    }
+    QApplication::processEvents();
+    if (!OpenPopupMenu()) {
+        ADD_FAILURE() << "a right click on '" << userpath_detail::Name(Widget) << "' opened no menu";
+        return false;
     }
     return true;
 }
