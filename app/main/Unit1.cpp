@@ -1,6 +1,7 @@
 // The main window: creation with the splash window and the busy cursor, the deferred start-up
 // and the orderly shutdown.
 #include "Unit1.h"
+#include "ExpOptions.h"
 #include "DialogControls.h"
 #include "FieldValues.h"
 #include "ReposDir.h"
@@ -233,6 +234,8 @@ void TForm1::FormCloseQuery(bool& CanClose)
     }
     if (CanClose) {
         ClosePreview();
+        // The export tab's options write their recent files as they go.
+        CloseExportOptions();
         OnApplicationHelp = nullptr;
         CloseAllHelp();
     }
@@ -252,6 +255,7 @@ void TForm1::FormClose()
 void TForm1::FormDestroy()
 {
     FormClose();
+    CloseExportOptions();
     DeleteTempSQLFile();
     delete MainReport;
     MainReport = nullptr;

@@ -47,6 +47,9 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QKeyEvent;
 class QLabel;
+class QProgressBar;
+class QTimer;
+class TPreviewFrm;
 class QPainter;
 class QRadioButton;
 class QTabBar;
@@ -251,6 +254,10 @@ public:
     {
         RunPreview(ExpType, FileName);
     }
+    // A page of the export run was written: the export tab's progress follows it.
+    void ExportPageWritten(qint32 Done, qint32 Total) override;
+    // True while the export tab's run formats and exports.
+    bool ExportRunning() const { return FExportRunning; }
     void NPreviewClick();
     void NInnerPreviewClick();
     // "Printer setup...": the page set-up dialog over the current printer queue.
@@ -287,6 +294,16 @@ private:
     void ShowRunError(const QString& Text, const QString& HelpTopic);
     // Ends an unattended run once the current event is done (nothing else happens otherwise).
     void EndUnattendedRun();
+
+    // The export tab's run: formats in a preview that never shows and writes the file; the tab's
+    // progress shows meanwhile and the tabs stay where they are (Esc stops the formatting).
+    void RunExport(TPreviewFrm* Frm);
+    void BeginExportRun();
+    void EndExportRun();
+    void UpdateExportRunProgress();
+    bool FExportRunning = false;
+    bool FExportRunPreviewEnabled = false;
+    QTimer* FExportRunTimer = nullptr;
 
     QStringList FStaticPasswordList;
     // The printer chosen in place of one that is not installed, for the rest of the preview run.
@@ -458,6 +475,9 @@ public:
     QWidget* PreviewPanel = nullptr;
     QWidget* pnlExportTop = nullptr;
     QLabel* lblChooseExportFormat = nullptr;
+    // The progress of the export tab's run (hidden otherwise).
+    QLabel* lblExportStatus = nullptr;
+    QProgressBar* ExportProgressBar = nullptr;
     QWidget* DesignPages = nullptr;
     QTabBar* DesignTabs = nullptr;
     QLabel* Label3 = nullptr;
@@ -572,6 +592,9 @@ public:
     // The application hint handler: the long part of a hint goes to status panel 1.
     void AppOnHint(const QString& Hint);
     void PagesChange();
+    // The export tab: the export options embedded under its heading, all formats, starting on
+    // the format of the last export.
+    void ShowExportTab();
     // The parts of a hint "short|long" (the whole hint when it has no "|").
     void ShowDesignTab(int Index);
     void SingleRecViewBtnClick();

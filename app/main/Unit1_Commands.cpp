@@ -4,6 +4,7 @@
 #include "Unit1.h"
 
 #include "About.h"
+#include "ExpOptions.h"
 #include "Options.h"
 #include "Password.h"
 #include "kmCrypt.h"
@@ -166,7 +167,7 @@ bool TForm1::FormKeyDown(QKeyEvent* Event, QWidget* Target)
         }
         return false;
     case Qt::Key_F:
-        // Find in the grid comes with the find command (disabled until then).
+        // Find in the grid, while its command is enabled.
         if (Mods == Qt::ControlModifier && Grid->hasFocus() && NFindRep->isEnabled()) {
             NFindRep->trigger();
             return true;
@@ -180,11 +181,17 @@ bool TForm1::FormKeyDown(QKeyEvent* Event, QWidget* Target)
         return false;
     case Qt::Key_F1:
         if (Mods == Qt::NoModifier) {
-            // The editors carry help context 20: the topic of the code editors.
+            // The editors carry help context 20: the topic of the code editors; the export tab
+            // names its topic.
             int Context = 0;
-            for (QWidget* P = Target; P && !Context; P = P->parentWidget())
+            QString Topic;
+            for (QWidget* P = Target; P && !Context && Topic.isEmpty(); P = P->parentWidget()) {
                 Context = P->property("HelpContext").toInt();
-            Guarded([&] { ShowHelpTopic(Context == 20 ? QStringLiteral("working-with-report-template") : QString()); });
+                Topic = P->property("HelpTopic").toString();
+            }
+            if (Context == 20)
+                Topic = QStringLiteral("working-with-report-template");
+            Guarded([&] { ShowHelpTopic(Topic); });
             return true;
         }
         return false;
@@ -467,17 +474,20 @@ void TForm1::ApplyViewOptions()
 
 void TForm1::NFileClick()
 {
-    // Opening the Report, View, Tools or Options menu stops a running format.
+    // Opening the Report, View, Tools or Options menu closes an integrated preview; a running
+    // format (also the export tab's) stops.
     if (PreviewFormatting)
         FormatOk = false;
+    ClosePreview();
 }
 
 void TForm1::PagesChange()
 {
-    // The preview tab runs the report; leaving it closes the preview. The export tab comes with
-    // the export options; until then the design tab stays in front.
+    // The preview tab runs the report, the export tab shows the export options; each tab
+    // closes what the other two hold.
     const int Index = Pages->currentIndex();
     if (Index == 1) {
+        CloseExportOptions();
         RunPreview(retNone, QString());
         // No preview (the data set did not open, the warnings cancelled it): back to the design.
         if (!PreviewFrm && Pages->currentIndex() == 1) {
@@ -486,9 +496,19 @@ void TForm1::PagesChange()
         }
         return;
     }
+    if (Index == 2) {
+        ClosePreview();
+        ShowExportTab();
+        return;
+    }
+    CloseExportOptions();
     ClosePreview();
-    if (Index != 0)
-        Pages->setCurrentIndex(0);
+}
+
+void TForm1::ShowExportTab()
+{
+    QString FileName;
+    ShowExportOptions(this, Settings.LastExportType, true, ExportTypeImages.get(), FileName, ExportSheet);
 }
 
 void TForm1::NExploreClick()

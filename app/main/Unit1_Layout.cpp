@@ -25,6 +25,8 @@
 #include "kmStringGrid.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QProgressBar>
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
@@ -206,12 +208,33 @@ void TForm1::CreateControls()
     Pages->addTab(PreviewSheet, QIcon(QPixmap::fromImage(TabImages->GetImage(1))), QStringLiteral("Preview"));
     Pages->addTab(ExportSheet, QIcon(QPixmap::fromImage(TabImages->GetImage(2))), QStringLiteral("Export"));
     PreviewPanel = MakePanel(PreviewSheet, "PreviewPanel", alClient);
+    ExportSheet->setProperty("HelpTopic", QStringLiteral("export"));
     pnlExportTop = MakePanel(ExportSheet, "pnlExportTop", alTop, 33);
     lblChooseExportFormat =
-        MakeLabel(pnlExportTop, "lblChooseExportFormat", QStringLiteral("Choose export format and paramters:"), 8, 10);
+        MakeLabel(pnlExportTop, "lblChooseExportFormat", QStringLiteral("Choose export format and parameters:"), 8, 10);
     QFont Bold = lblChooseExportFormat->font();
     Bold.setBold(true);
     lblChooseExportFormat->setFont(Bold);
+    // The heading on the left; while an export runs, its progress on the right.
+    lblExportStatus = new QLabel(pnlExportTop);
+    lblExportStatus->setObjectName(QStringLiteral("lblExportStatus"));
+    lblExportStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblExportStatus->setTextFormat(Qt::PlainText);
+    lblExportStatus->hide();
+    ExportProgressBar = new QProgressBar(pnlExportTop);
+    ExportProgressBar->setObjectName(QStringLiteral("ExportProgressBar"));
+    ExportProgressBar->setFixedSize(160, 17);
+    ExportProgressBar->setTextVisible(false);
+    ExportProgressBar->hide();
+    {
+        auto* Row = new QHBoxLayout(pnlExportTop);
+        Row->setContentsMargins(8, 0, 8, 0);
+        Row->setSpacing(8);
+        Row->addWidget(lblChooseExportFormat);
+        Row->addStretch(1);
+        Row->addWidget(lblExportStatus);
+        Row->addWidget(ExportProgressBar);
+    }
     connect(Pages, &QTabWidget::currentChanged, this, [this] { Guarded([this] { PagesChange(); }); });
 
     DesignPages = MakePanel(DesignSheet, "DesignPages", alClient);
@@ -334,7 +357,7 @@ void TForm1::CreateControls()
     for (TkmSoftButton* B : {SaveTextBtn, PrintBtn, CutBtn, CopyBtn, PasteBtn, UndoBtn, RedoBtn, SearchBtn,
                              ReplaceBtn, CommentBtn})
         B->setEnabled(false);
-    // The text file commands come with the editors; until then the button stays disabled too.
+    // Open starts disabled as well; the editors enable it when they wire the text file commands.
     OpenTextBtn->setEnabled(false);
     DescrMemo = MakeEditor(TabText, "DescrMemo");
     DSMemo = MakeEditor(TabText, "DSMemo");

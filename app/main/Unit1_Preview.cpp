@@ -2,7 +2,9 @@
 // of its own), the warnings before a preview, the printer of a run, and the command-line print.
 #include "Unit1.h"
 
+#include "ExpOptions.h"
 #include "GetFile.h"
+#include "Login.h"
 #include "KMButton.h"
 #include "KMCtrl_Edit.h"
 #include "KMDBGrid.h"
@@ -19,6 +21,7 @@
 #include "kmMenu.h"
 #include "RepWarn.h"
 #include "TControlAlign.h"
+#include "TStatusBar.h"
 #include "kmLang.h"
 #include "kmPrinter.h"
 #include "kmPrinterUtils.h"
@@ -26,6 +29,10 @@
 #include "repview.h"
 
 #include <QLabel>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QTabBar>
+#include <QTimer>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QTabWidget>
@@ -196,10 +203,13 @@ void TForm1::RunPreview(TkmReportExportType ExpType, const QString& ExpFileName)
             return;
         AddStaticPassword(QString(), Dlg.Edit1->text());
     }
+    // An export request (the export tab) formats in a preview that never shows: the pages go to
+    // the file only and the window stays on the tab that asked.
+    const bool ExportRun = ExpType != retNone && !ExpFileName.trimmed().isEmpty();
     // An unattended run keeps the preview inside the main window: nothing of a window of its own
     // (placement) is written then.
-    const bool Embedded = Settings.IntegratedPreview || FUnattended;
-    if (Embedded && Pages->currentIndex() != 1) {
+    const bool Embedded = Settings.IntegratedPreview || FUnattended || ExportRun;
+    if (Embedded && !ExportRun && Pages->currentIndex() != 1) {
         const QSignalBlocker Block(Pages);
         Pages->setCurrentIndex(1);
     }
@@ -210,10 +220,14 @@ void TForm1::RunPreview(TkmReportExportType ExpType, const QString& ExpFileName)
     bool OpenDesigner = false;
     TPreviewFrm* Frm = new TPreviewFrm(Embedded ? PreviewPanel : this, Embedded);
     PreviewFrm = Frm;
+    // A login asked while the preview shows as a window of its own stays in front of it.
+    LoginPreviewWindow = Frm;
     try {
         Frm->ExternalExpType = ExpType;
         Frm->ExternalExpFileName = ExpFileName;
-        if (Embedded) {
+        if (ExportRun) {
+            RunExport(Frm);
+        } else if (Embedded) {
             SetControlAlign(Frm, alClient);
             RealignControls(PreviewPanel);
             Frm->RepBuilderBtn->setEnabled(!MainReport->Static());
@@ -243,6 +257,90 @@ void TForm1::RunPreview(TkmReportExportType ExpType, const QString& ExpFileName)
     }
     if (OpenDesigner)
         WMShowTemplate();
+}
+
+void TForm1::RunExport(TPreviewFrm* Frm)
+{
+    const QPointer<TPreviewFrm> Self(Frm);
+    BeginExportRun();
+    // The preview served the file only: it goes on every way out (a preview closed meanwhile
+    // frees itself once its run has returned).
+    const auto End = qScopeGuard([this, Self, Frm] {
+        EndExportRun();
+        FormatOk = false;
+        if (Self && PreviewFrm == Frm)
+            ClosePreview();
+    });
+    Frm->setVisible(false);
+    Frm->FormatReport();
+}
+
+void TForm1::BeginExportRun()
+{
+    FExportRunning = true;
+    // The tabs and the options stay as they are while the run goes on; Esc stops the formatting.
+    Pages->tabBar()->setEnabled(false);
+    FExportRunPreviewEnabled = NPreview->isEnabled();
+    NPreview->setEnabled(false);
+    if (ExpOptionsFrm)
+        ExpOptionsFrm->setEnabled(false);
+    ExportProgressBar->setRange(0, 100);
+    ExportProgressBar->setValue(0);
+    ExportProgressBar->setToolTip(GetLangStrDef(46240, QStringLiteral("Esc stops the formatting.")));
+    lblExportStatus->setText(GetLangStrDef(40783, QStringLiteral("Formatting...")));
+    lblExportStatus->show();
+    ExportProgressBar->show();
+    if (!FExportRunTimer) {
+        FExportRunTimer = new QTimer(this);
+        FExportRunTimer->setInterval(100);
+        connect(FExportRunTimer, &QTimer::timeout, this, [this] { UpdateExportRunProgress(); });
+    }
+    FExportRunTimer->start();
+    pnlExportTop->repaint();
+}
+
+void TForm1::EndExportRun()
+{
+    if (FExportRunTimer)
+        FExportRunTimer->stop();
+    FExportRunning = false;
+    lblExportStatus->hide();
+    lblExportStatus->clear();
+    ExportProgressBar->hide();
+    Pages->tabBar()->setEnabled(true);
+    NPreview->setEnabled(FExportRunPreviewEnabled);
+    if (ExpOptionsFrm)
+        ExpOptionsFrm->setEnabled(true);
+}
+
+void TForm1::UpdateExportRunProgress()
+{
+    TPreviewFrm* Frm = PreviewFrm;
+    if (!FExportRunning || !Frm || !Frm->Formatting)
+        return;
+    // The preview's own status texts: "Formatting..." and the pages formatted so far.
+    QString Status = Frm->StatusBar->Panel(0).Text;
+    const QString PageText = Frm->StatusBar->Panel(2).Text;
+    if (!PageText.isEmpty())
+        Status += QStringLiteral("  ") + PageText;
+    lblExportStatus->setText(Status);
+    ExportProgressBar->setValue(Frm->ProgressValue);
+}
+
+void TForm1::ExportPageWritten(qint32 Done, qint32 Total)
+{
+    if (!FExportRunning)
+        return;
+    QString Status = GetLangStrDef(912, QStringLiteral("Exporting..."));
+    QString Of = GetLangStrDef(40782, QStringLiteral("Page %s of %s"));
+    Of.replace(Of.indexOf(QLatin1String("%s")), 2, QString::number(Done));
+    if (const qsizetype At = Of.indexOf(QLatin1String("%s")); At >= 0)
+        Of.replace(At, 2, QString::number(Total));
+    lblExportStatus->setText(Status + QStringLiteral("  ") + Of);
+    ExportProgressBar->setRange(0, std::max(Total, 1));
+    ExportProgressBar->setValue(std::clamp(Done, 0, std::max(Total, 1)));
+    // The window keeps painting while the file is written; input waits for the end of the page.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TForm1::ClosePreview()

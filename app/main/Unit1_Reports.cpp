@@ -3,6 +3,8 @@
 // edited report text taken back into the report.
 #include "Unit1.h"
 
+#include "Login.h"
+
 #include "Rep.h"
 
 #include "KMReport.h"
@@ -425,9 +427,11 @@ void TForm1::OpenDesigner()
         }
     } Unhook{this};
     qint32 Result = 0;
+    // A login asked while the designer shows stays in front of it.
     if (!RepFrm) {
         std::unique_ptr<TRepFrm> Frm(new TRepFrm());
         RepFrm = Frm.get();
+        LoginDesignerWindow = Frm.get();
         struct TClear {
             ~TClear() { RepFrm = nullptr; }
         } Clear;
@@ -437,6 +441,7 @@ void TForm1::OpenDesigner()
         RepFrm->activateWindow();
         return;
     } else {
+        LoginDesignerWindow = RepFrm.data();
         Result = RepFrm->ShowModal();
     }
     if (Result == 1)

@@ -4,6 +4,7 @@
 #include "KMReport.h"
 #include "DialogControls.h"
 #include "KMReport_Options.h"
+#include "TControlAlign.h"
 #include "Prompt.h"
 #include "kmProgramSettings.h"
 #include "kmDialog.h"
@@ -340,6 +341,12 @@ void TExpOptionsFrm::FormCreate()
     PageRangeClick();
     LoadRecentExportFiles();
     SkinFormControls(this);
+}
+
+void TExpOptionsFrm::reject()
+{
+    if (!FEmbedded)
+        QDialog::reject();
 }
 
 void TExpOptionsFrm::showEvent(QShowEvent* Event)
@@ -683,10 +690,16 @@ bool TExpOptionsFrm::OKBtnClick()
     UpdateRecentFileList(true);
     Settings.LastExportFolder = QFileInfo(FileEdit->currentText().trimmed()).absolutePath();
     if (FEmbedded) {
-        if (PreviewHost)
+        if (PreviewHost) {
+            // The run pumps events: the dialog closed meanwhile goes once the run has returned.
+            FInExportRun = true;
             PreviewHost->RunExportPreview(ExportType, FileEdit->currentText().trimmed());
-        // A run that did not get to export leaves no range for a later one.
+            FInExportRun = false;
+        }
+        // A run that did not get to export leaves no range for the next one.
         ExportPageRangeChosen = false;
+        if (FCloseRequested)
+            deleteLater();
     }
     return true;
 }
@@ -783,11 +796,22 @@ bool ShowExportOptions(QWidget* Owner, TkmReportExportType ExportType, bool Show
         Frm->setMinimumSize(Frm->size());
         Scroll->setWidget(Frm);
         QObject::connect(Frm, &QObject::destroyed, Scroll, &QObject::deleteLater);
-        if (!ParentControl->layout()) {
-            auto* L = new QVBoxLayout(ParentControl);
-            L->setContentsMargins(0, 0, 0, 0);
+        // A panel that docks its children (the export tab below its heading) gives the dialog
+        // what its other children leave; any other panel gets a layout.
+        bool Docking = false;
+        for (QWidget* C : ParentControl->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            Docking = Docking || (C != Scroll && ControlAlign(C) != alNone);
+        if (Docking && !ParentControl->layout()) {
+            SetControlAlign(Scroll, alClient);
+            Scroll->show();
+            RealignControls(ParentControl);
+        } else {
+            if (!ParentControl->layout()) {
+                auto* L = new QVBoxLayout(ParentControl);
+                L->setContentsMargins(0, 0, 0, 0);
+            }
+            ParentControl->layout()->addWidget(Scroll);
         }
-        ParentControl->layout()->addWidget(Scroll);
         Scroll->show();
         Frm->show();
         return false;
@@ -816,5 +840,9 @@ void CloseExportOptions()
     TExpOptionsFrm* Frm = ExpOptionsFrm;
     ExpOptionsFrm = nullptr;
     Frm->hide();
-    delete Frm;
+    // A dialog whose export run is still going is freed when the run has returned.
+    if (Frm->InExportRun())
+        Frm->CloseAfterExportRun();
+    else
+        delete Frm;
 }

@@ -74,6 +74,9 @@ public:
     bool OKBtnClick();
     void BrowseBtnClick();
     bool Embedded() const { return FEmbedded; }
+    // True while the embedded dialog's export run goes on; a dialog closed then is freed after it.
+    bool InExportRun() const { return FInExportRun; }
+    void CloseAfterExportRun() { FCloseRequested = true; }
     const TRegistryExportFiles& ExportFiles() const { return FExportFiles; }
     qint32 PageCount() const { return FPageCount; }
 
@@ -112,6 +115,9 @@ public:
     QCheckBox* chkOpenFile = nullptr;
     TKMButton *OKBtn = nullptr, *CancelBtn = nullptr, *HelpBtn = nullptr;
 
+    // Embedded there is nothing to cancel: Esc leaves the options in place.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* Event) override;
 
@@ -133,6 +139,8 @@ private:
 
     bool FEmbedded = false;
     bool FShown = false;
+    bool FInExportRun = false;
+    bool FCloseRequested = false;
     qint32 FPageCount = 0;
     TRegistryExportFiles FExportFiles;
 };

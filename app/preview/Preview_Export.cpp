@@ -70,6 +70,8 @@ void TPreviewFrm::ExportProgress(QObject* /*Sender*/, qint32 Done, qint32 Total)
 {
     ++ExportProgressCount;
     TaskbarProgressSet(Done, Total);
+    if (PreviewHost)
+        PreviewHost->ExportPageWritten(Done, Total);
 }
 
 void TPreviewFrm::ExportReport(TkmReportExportType FileType, const QString& FileName)

@@ -67,6 +67,12 @@ public:
     // A new preview run of the main report that exports to FileName in the given format when it
     // has formatted (the export tab's request).
     virtual void RunExportPreview(TkmReportExportType ExpType, const QString& FileName) = 0;
+    // Done of Total pages of an export were written (every export of a preview).
+    virtual void ExportPageWritten(qint32 Done, qint32 Total)
+    {
+        (void)Done;
+        (void)Total;
+    }
 };
 
 // The main window while it exists (null otherwise: tests and tools run the preview alone).

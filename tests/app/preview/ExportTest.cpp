@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -700,8 +701,8 @@ TEST_F(ExportFromPreview, EmbeddedDialogExportsThroughANewPreviewRun)
     D->Edit4->setText(QStringLiteral("10"));
     D->FileEdit->setEditText(Beyond);
     EXPECT_TRUE(D->OKBtnClick());
-    ASSERT_NE(PreviewFrm, nullptr);
-    EXPECT_EQ(MainReport->PageCount(), 3);
+    // The run formatted in a preview that never showed and is gone again.
+    EXPECT_EQ(PreviewFrm, nullptr);
     EXPECT_FALSE(QFileInfo::exists(Beyond));
     ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
     EXPECT_EQ(Prompts->Shown().first().Message, QStringLiteral("The pages to export must lie within the report's pages."));
@@ -715,7 +716,9 @@ TEST_F(ExportFromPreview, EmbeddedDialogExportsThroughANewPreviewRun)
     EXPECT_EQ(QImage(All).height(), 3 * PageH);
     // "All pages" was stored in the exporters' all-pages form and became the new page count.
     EXPECT_EQ(Settings.ExportPageEnd, 3);
-    EXPECT_EQ(PreviewFrm->ExportProgressCount, 3);
+    // The main window's progress followed the three pages.
+    EXPECT_EQ(Form->ExportProgressBar->maximum(), 3);
+    EXPECT_EQ(Form->ExportProgressBar->value(), 3);
 
     // A later run without the dialog (a command-line export) exports every page, not the range
     // the dialog stored last.
