@@ -164,7 +164,8 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
             return;
         }
     }
-    auto ShowLoadError = [Report = MainReport](const std::exception& E) {
+    auto ShowLoadError = [this, Report = MainReport](const std::exception& E) {
+        FReportLoadFailed = true;
         const QString Message = QString::fromUtf8(E.what());
         ShowPrompt(Message, MB_OK, MB_ICONERROR);
         if (Message.contains(QLatin1String("KMR-00004")))
@@ -172,6 +173,7 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
     };
     if (IsStatic) {
         MainReport->Clear();
+        FReportLoadFailed = false;
         try {
             Repository->LoadReport(D, MainReport);
             MainReport->SetModified(false);
@@ -210,6 +212,7 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
             MainReport->BeginUpdate();
             MainReport->Clear();
             MainReport->SetModified(false);
+            FReportLoadFailed = false;
             try {
                 Repository->LoadReport(D, MainReport);
                 MainReport->SetModified(false);
@@ -237,8 +240,10 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
                        static_cast<QAction*>(NEmail), static_cast<QAction*>(NSaveAs)})
         A->setEnabled(true);
     DelBtn->setEnabled(true);
-    if (!MainReport->LastLoadingErrros().isEmpty())
+    if (!MainReport->LastLoadingErrros().isEmpty()) {
+        FReportLoadFailed = true;
         ShowPrompt(MainReport->LastLoadingErrros().join(QLatin1Char('\n')), MB_OK, MB_ICONERROR);
+    }
     RealignControls(DesignSheet);
     if (IsStatic)
         return;
