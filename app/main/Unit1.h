@@ -315,6 +315,9 @@ private:
     std::unique_ptr<TDataSet> FDS;
     qint32 FExitStatus = 0;
     bool FCommandLinePrinted = false;
+    // The report shown was read with errors (a damaged file): an unattended run neither prints
+    // nor exports it.
+    bool FReportLoadFailed = false;
     bool FCloseWhenDoneRequested = false;
     bool FUnattended = IsUnattendedRun(QCoreApplication::arguments());
     // Set when the workspace could not be read at start-up: the file is set aside before the
@@ -1070,6 +1073,9 @@ QStringList DBNovixArguments(const TConnectionAttrs& D, qint32 ToolMajorVersion,
 // The position of an SQL error in a server message: the line (0 when the message names none)
 // and, where the message names one, the column (ErrCol is then changed).
 void SQLErrorPosition(const QString& Message, qint32& ErrLine, qint32& ErrCol);
+// The message that refuses SQL as a data set because it is not a query that only reads (it
+// names the statement's kind); empty when SQL is such a query.
+QString NotAQueryText(const QString& SQL, TDBDrv Drv);
 
 extern QPointer<TForm1> Form1;
 

@@ -44,6 +44,24 @@ namespace {
 
 // Set on a data set that runs in a transaction begun for it: freeing the data set ends it.
 const char* const OwnTransactionProperty = "kmOwnTransaction";
+// Set once the user has written a row through the data set (the data grid): only then is its
+// transaction committed.
+const char* const RowsWrittenProperty = "kmRowsWritten";
+
+// Begins the transaction of the report's data set, in which the user's edits of the data grid
+// are written; freeing the data set ends it.
+void BeginOwnTransaction(TKMQuery* Query, TKMConnection* Conn)
+{
+    if (Conn->InTransaction())
+        return;
+    Conn->StartTransaction();
+    Query->setProperty(OwnTransactionProperty, true);
+}
+
+// Whether the statement of a data set on Conn runs inside its own transaction: Qt's InterBase
+// driver cannot make a session read-only, so there the transaction begins before the statement
+// and is rolled back unless the user wrote rows; elsewhere the statement runs read-only first.
+bool TransactionBeforeOpen(TKMConnection* Conn) { return Conn->QtDriverName() == QLatin1String("QIBASE"); }
 QString Text30() { return GetLangStrDef(30, QStringLiteral("The data set could not be opened.")); }
 
 // The busy cursor and a progress text in status panel 1, both taken back at the end.
@@ -99,6 +117,17 @@ private:
 };
 
 } // namespace
+
+QString NotAQueryText(const QString& SQL, TDBDrv Drv)
+{
+    if (IsReadOnlyQuery(SQL, Drv))
+        return QString();
+    QString Kind = SQLStatementKindName(SQL, Drv);
+    if (Kind.isEmpty())
+        Kind = QStringLiteral("?");
+    return LangText(46240, QStringLiteral("The data set is not a query: its statement (%s) would change the database, so it was not run."),
+                    Kind);
+}
 
 void SQLErrorPosition(const QString& Message, qint32& ErrLine, qint32& ErrCol)
 {
@@ -268,6 +297,7 @@ void TForm1::FreeDataSet(std::unique_ptr<TDataSet>& DataSet)
         return;
     TKMConnection* Conn = DataSet->Connection();
     const bool OwnTransaction = DataSet->property(OwnTransactionProperty).toBool();
+    const bool RowsWritten = DataSet->property(RowsWrittenProperty).toBool();
     try {
         if (DataSet->Active() && DataSet->Eof() && !DataSet->Bof())
             DataSet->Prior();
@@ -275,10 +305,14 @@ void TForm1::FreeDataSet(std::unique_ptr<TDataSet>& DataSet)
     } catch (...) {
     }
     DataSet.reset();
-    // The transaction ends with its data set, so none stays open on the server.
+    // The transaction ends with its data set, so none stays open on the server; it keeps only
+    // what the user wrote through the data grid.
     if (OwnTransaction && Conn && Conn->InTransaction()) {
         try {
-            Conn->Commit();
+            if (RowsWritten)
+                Conn->Commit();
+            else
+                Conn->Rollback();
         } catch (...) {
             try {
                 Conn->Rollback();
@@ -339,12 +373,17 @@ bool TForm1::PrepareReportDataset(TkmReportDataOptions* DataOptions, std::unique
             Replaced.replace(QStringLiteral("<<") + Name + QStringLiteral(">>"), Value, Qt::CaseInsensitive);
     }
     SQL = Replaced;
+    // The report, its macros and the command line may come from someone else: the data set is
+    // a query that only reads, refused before it reaches the server otherwise.
+    if (const QString Refused = NotAQueryText(SQL, Drv); !Refused.isEmpty())
+        throw std::runtime_error(Refused.toStdString());
 
     auto* Query = new TKMQuery();
     DataSet.reset(Query);
     Query->SetConnection(Conn);
     Query->SetDbEngine(DBE);
     Query->SetSQL(SQL);
+    Query->SetQueryOnly(true);
     TkmSQLParams Params = DataOptions->ParamList() ? DataOptions->ParamList()->GetSQLParams() : TkmSQLParams();
     // A value of the command line replaces the report's own (a parameter that is to be asked
     // still is, showing that value).
@@ -362,11 +401,11 @@ bool TForm1::PrepareReportDataset(TkmReportDataOptions* DataOptions, std::unique
                                CheckSQLParam(Sender, Add, E, P, Cancelled);
                            }))
         return false;
-    // The data set reads in a transaction of its own, ended when the data set is freed.
-    if ((DBE == dbtFireDAC || DBE == dbtIB) && !Conn->InTransaction()) {
-        Conn->StartTransaction();
-        Query->setProperty(OwnTransactionProperty, true);
-    }
+    if ((DBE == dbtFireDAC || DBE == dbtIB) && TransactionBeforeOpen(Conn))
+        BeginOwnTransaction(Query, Conn);
+    const auto Written = [](TDataSet* DS) { DS->setProperty(RowsWrittenProperty, true); };
+    Query->AfterPost = Written;
+    Query->AfterDelete = Written;
     Query->AfterOpen = [this](TDataSet*) {
         StatusBar->repaint();
         FixBtn->setEnabled(true);
@@ -413,6 +452,12 @@ bool TForm1::OpenDS()
         DO->ApplySortOrder();
         DO->ApplyFilter();
         FDS->Open();
+        // The data set has its own transaction for the edits of the data grid; the statement
+        // itself ran read-only before it.
+        auto* Query = qobject_cast<TKMQuery*>(FDS.get());
+        if (Query && Query->Connection() && (Query->DbEngine() == dbtFireDAC || Query->DbEngine() == dbtIB) &&
+            !TransactionBeforeOpen(Query->Connection()))
+            BeginOwnTransaction(Query, Query->Connection());
     } catch (const std::exception& E) {
         DO->SetDataset(nullptr);
         ShowRunError(Text30() + QStringLiteral("\n\n") + QString::fromUtf8(E.what()), QString());
@@ -467,8 +512,14 @@ bool TForm1::ExecuteReportQuery(TkmReportDataOptions* DataOptions, qint32& ErrCo
         return true;
     }
     std::unique_ptr<TDataSet> Local;
-    if (!PrepareReportDataset(DataOptions, Local)) {
+    try {
+        if (!PrepareReportDataset(DataOptions, Local)) {
+            FreeDataSet(Local);
+            return false;
+        }
+    } catch (const std::exception& E) {
         FreeDataSet(Local);
+        ShowPrompt(Text30() + QStringLiteral("\n\n") + QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);
         return false;
     }
     bool Ok = true;

@@ -316,6 +316,7 @@ bool TForm1::LoadSelectedReport()
         return false;
     }
     CloseDS();
+    FReportLoadFailed = false;
     try {
         // A prepared report holds pages, not a template: it is opened by its header.
         if (QFileInfo(FSelectedReportFile).suffix().compare(QLatin1String("stt"), Qt::CaseInsensitive) == 0) {
@@ -325,6 +326,7 @@ bool TForm1::LoadSelectedReport()
         } else
             MainReport->LoadFromFile(FSelectedReportFile);
     } catch (const std::exception& E) {
+        FReportLoadFailed = true;
         ShowRunError(QString::fromUtf8(E.what()), QString());
         return false;
     }

@@ -176,18 +176,29 @@ void TForm1::RunPreview(TkmReportExportType ExpType, const QString& ExpFileName)
     } ClearPrint;
     if (!MainReport)
         return;
+    // A damaged report is shown in the window with its load errors; a run without a person
+    // never sends it to a printer or a file.
+    if (FUnattended && FReportLoadFailed) {
+        ShowRunError(GetLangStrDef(46241, QStringLiteral("The report was read with errors, so it is neither printed nor exported.")),
+                     QString());
+        return;
+    }
     // The engine formats one report at a time: a preview that still formats or prints (also
     // one already closed) is stopped, and no new one starts inside its run.
     if (TPreviewFrm::Running() > 0) {
         FormatOk = false;
         return;
     }
+    FMissingPrinter.clear();
+    FChosenPrinter.clear();
+    // A print run finds its printer before the data set runs its query: a run that cannot
+    // print reads nothing.
+    if (CmdPrint && !SelectPrinter())
+        return;
     if (!MainReport->Static() && !OpenDS())
         return;
     if (PreviewFrm)
         ClosePreview();
-    FMissingPrinter.clear();
-    FChosenPrinter.clear();
     // A prepared report's password is asked once per password in a run; a run without a person
     // (or a Cancel) stops here without a preview or a print.
     if (!StaticPasswordAccepted(MainReport)) {

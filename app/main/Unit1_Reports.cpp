@@ -166,7 +166,8 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
             return;
         }
     }
-    auto ShowLoadError = [Report = MainReport](const std::exception& E) {
+    auto ShowLoadError = [this, Report = MainReport](const std::exception& E) {
+        FReportLoadFailed = true;
         const QString Message = QString::fromUtf8(E.what());
         ShowPrompt(Message, MB_OK, MB_ICONERROR);
         if (Message.contains(QLatin1String("KMR-00004")))
@@ -174,6 +175,7 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
     };
     if (IsStatic) {
         MainReport->Clear();
+        FReportLoadFailed = false;
         try {
             Repository->LoadReport(D, MainReport);
             MainReport->SetModified(false);
@@ -212,6 +214,7 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
             MainReport->BeginUpdate();
             MainReport->Clear();
             MainReport->SetModified(false);
+            FReportLoadFailed = false;
             try {
                 Repository->LoadReport(D, MainReport);
                 MainReport->SetModified(false);
@@ -239,8 +242,10 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
                        static_cast<QAction*>(NEmail), static_cast<QAction*>(NSaveAs)})
         A->setEnabled(true);
     DelBtn->setEnabled(true);
-    if (!MainReport->LastLoadingErrros().isEmpty())
+    if (!MainReport->LastLoadingErrros().isEmpty()) {
+        FReportLoadFailed = true;
         ShowPrompt(MainReport->LastLoadingErrros().join(QLatin1Char('\n')), MB_OK, MB_ICONERROR);
+    }
     RealignControls(DesignSheet);
     if (IsStatic)
         return;

@@ -6,6 +6,7 @@
 #include "KMButton.h"
 #include "KMReport.h"
 #include "KMReport_DataOptions.h"
+#include "KMTblUtils.h"
 #include "Prompt.h"
 #include "TStatusBar.h"
 #include "kmCombobox.h"
@@ -296,7 +297,16 @@ void TForm1::FillRepositoryGrid()
     const auto Restore = qScopeGuard([this, &SelectCell] { Grid->OnSelectCell = std::move(SelectCell); });
     TkmReportDescrs Reports;
     QString Error;
-    if (Repository) {
+    if (Repository && !Repository->IsFolder() && DBConnectionInfoList) {
+        // The listing query comes with the repository (a workspace may come from someone
+        // else): one that is not a query is refused before anything is connected.
+        const int DbIndex = DBConnectionInfoList->IndexOfName(Repository->DBConnectionInfoName());
+        const TDBDrv Drv = DbIndex >= 0 ? DBConnectionInfoList->GetItem(DbIndex)->DBDriver() : ddUnknown;
+        const TkmDatasetType Type = Repository->DatasetType();
+        if (Type == rdstQuery || (Type == rdstUnknown && SQLReturnsRows(Repository->DatasetText(), Drv)))
+            Error = NotAQueryText(Repository->DatasetText(), Drv);
+    }
+    if (Repository && Error.isEmpty()) {
         try {
             Reports = Repository->GetReportList();
         } catch (const std::exception& E) {

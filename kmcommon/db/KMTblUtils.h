@@ -266,6 +266,10 @@ QString DateTimeToSQLLiteral(TFieldType FieldType, double Value, TDBDrv DBDrv);
 bool IsBlobFieldType(TFieldType FieldType);
 bool IsBinaryBlobFieldType(TFieldType FieldType);
 bool SQLReturnsRows(const QString& SQL, TDBDrv DBDrv);
+// The kind of a statement for a message, in its own words: the first word, the first word
+// after it that changes the database, and RETURNING when a data change hands back rows
+// ("DELETE ... RETURNING", "WITH ... DELETE", "DROP"); empty for an empty text.
+QString SQLStatementKindName(const QString& SQL, TDBDrv Drv);
 QString GetDatasetCommandText(const TDataSet* DataSet);
 TDbEngine GetDatasetDbEngine(const TDataSet* DataSet);
 // The message of a query_res statement that is refused.

@@ -106,6 +106,44 @@ bool RunReadOnlyQuery(const TDataSet* DataSet, const QString& SQL, const std::fu
     return true;
 }
 
+QString SQLStatementKindName(const QString& SQL, TDBDrv Drv)
+{
+    // The statement's first word, and the first word after it that changes the database.
+    static const QStringList Changing = {
+        QStringLiteral("INSERT"), QStringLiteral("UPDATE"),   QStringLiteral("DELETE"), QStringLiteral("MERGE"),
+        QStringLiteral("UPSERT"), QStringLiteral("TRUNCATE"), QStringLiteral("DROP"),   QStringLiteral("CREATE"),
+        QStringLiteral("ALTER"),  QStringLiteral("GRANT"),    QStringLiteral("REVOKE"), QStringLiteral("REPLACE"),
+        QStringLiteral("ATTACH"), QStringLiteral("DETACH"),   QStringLiteral("PRAGMA"), QStringLiteral("ANALYZE"),
+        QStringLiteral("CALL"),   QStringLiteral("EXECUTE")};
+    QStringList Words;
+    try {
+        WalkSQLTokens(
+            SQL, Drv,
+            [&](TSQLToken& T) {
+                const QString W = T.TokenString.trimmed().toUpper();
+                if (Words.isEmpty()) {
+                    Words << W;
+                    return true;
+                }
+                if (!Changing.contains(W) || W == Words.front())
+                    return true;
+                Words << W;
+                return false;
+            },
+            SQLTok::Symbol);
+    } catch (const std::exception&) {
+        // What was read so far names it.
+    }
+    switch (GetSQLStatementKind(SQL, Drv)) {
+    case stkInsertReturning:
+    case stkUpdateReturning:
+    case stkMergeReturning:
+    case stkDeleteReturning: Words << QStringLiteral("RETURNING"); break;
+    default: break;
+    }
+    return Words.join(QStringLiteral(" ... "));
+}
+
 bool SQLReturnsRows(const QString& SQL, TDBDrv DBDrv)
 {
     const TSQLStatementKind K = GetSQLStatementKind(SQL, DBDrv);

@@ -1,6 +1,8 @@
 // Opening, fetching, the cursor, the client-side view (filter and index), bookmarks, Locate and
 // the notifications of TDataSet; TKMQuery and TKMTable.
 #include "kmDBDataSet.h"
+#include "KMSQLParser.h"
+#include "KMTblUtils.h"
 
 #include "kmDBDataSetPrivate.h"
 #include "kmDBLookupFields.h"
@@ -268,6 +270,23 @@ void TDataSet::Open()
     QString SQL;
     QVariantList Binds;
     BuildSelect(SQL, Binds);
+    if (FQueryOnly) {
+        if (!IsReadOnlyQuery(SQL, DBDrv()))
+            throw EDatabaseError(QStringLiteral("Cannot open the data set: its statement (%1) is not a query that "
+                                                "only reads; it was not run")
+                                     .arg(SQLStatementKindName(SQL, DBDrv())));
+        FConnection->RunReadOnly([&] { OpenCursor(SQL, Binds); });
+    } else {
+        OpenCursor(SQL, Binds);
+    }
+    if (AfterOpen)
+        AfterOpen(this);
+    NotifyStateChanged();
+    NotifyDataSetChanged();
+}
+
+void TDataSet::OpenCursor(const QString& SQL, const QVariantList& Binds)
+{
     QSqlQuery& Q = RunStatement(SQL, Binds, QStringLiteral("Cannot open the data set"));
     try {
         if (!Q.isSelect())
@@ -314,10 +333,6 @@ void TDataSet::Open()
         CloseCursor();
         throw;
     }
-    if (AfterOpen)
-        AfterOpen(this);
-    NotifyStateChanged();
-    NotifyDataSetChanged();
 }
 
 void TDataSet::Close()

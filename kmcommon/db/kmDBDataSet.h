@@ -153,6 +153,13 @@ public:
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool V) { FReadOnly = V; }
     bool CanModify() const;
+    // For a statement that someone else wrote (a received report's data set, a repository's
+    // listing query): opening refuses a statement that is not a single query that only reads
+    // (IsReadOnlyQuery), raising EDatabaseError that names its kind, and runs it with the
+    // session unable to write where the driver allows (TKMConnection::RunReadOnly; all rows are
+    // then read at opening). Post and Delete, which the user asks for, write as before.
+    bool QueryOnly() const { return FQueryOnly; }
+    void SetQueryOnly(bool V) { FQueryOnly = V; }
 
     void DisableControls();
     void EnableControls();
@@ -211,6 +218,7 @@ private:
     int SortedPosition(const char* Row) const;
     int BookmarkPos(const TBookmark& B) const;
     void CloseCursor();
+    void OpenCursor(const QString& SQL, const QVariantList& Binds);
 
     // Moving and notifying.
     void CheckActive() const;
@@ -237,6 +245,7 @@ private:
     bool FFiltered = false;
     QString FIndexFieldNames;
     bool FReadOnly = false;
+    bool FQueryOnly = false;
     int FRowsetSize = 50;
     int FDisableCount = 0;
 };

@@ -243,12 +243,15 @@ bool TkmReportDataOptions::OpenDataset(QString& ErrorMsg)
         std::unique_ptr<TDataSet> DataSet;
         const bool IsTable =
             FDatasetType == rdstTable || (FDatasetType == rdstUnknown && !SQLReturnsRows(FDatasetText, Drv));
-        if (!IsTable && !Params.isEmpty()) {
+        // The report's query may come from someone else: it only reads.
+        if (!IsTable) {
             auto Query = std::make_unique<TKMQuery>();
             Query->SetConnection(Connection);
             Query->SetDbEngine(DBE);
             Query->SetSQL(FDatasetText);
-            FillDatasetParams(nullptr, DBE, Drv, Query.get(), Params, {});
+            Query->SetQueryOnly(true);
+            if (!Params.isEmpty())
+                FillDatasetParams(nullptr, DBE, Drv, Query.get(), Params, {});
             DataSet = std::move(Query);
         }
         TDataSet* Opened = DataSet.get();

@@ -292,14 +292,19 @@ bool TkmReportRepository::CheckOpenDataset(QString& ErrorMessage)
         std::unique_ptr<TDataSet> Kept = std::move(FDataset);
         const bool IsTable =
             FDatasetType == rdstTable || (FDatasetType == rdstUnknown && !SQLReturnsRows(FDatasetText, Drv));
-        if (!Kept && !IsTable && !Params.isEmpty()) {
+        if (!Kept && !IsTable) {
             auto Query = std::make_unique<TKMQuery>();
             Query->SetConnection(Connection);
             Query->SetDbEngine(DBE);
             Query->SetSQL(FDatasetText);
-            FillDatasetParams(nullptr, DBE, Drv, Query.get(), Params, {});
+            if (!Params.isEmpty())
+                FillDatasetParams(nullptr, DBE, Drv, Query.get(), Params, {});
             Kept = std::move(Query);
         }
+        // The listing query comes with the repository, which may come from someone else: it
+        // only reads (saving a report writes through the data set's own Post).
+        if (auto* Query = qobject_cast<TKMQuery*>(Kept.get()))
+            Query->SetQueryOnly(true);
         TDataSet* Opened = Kept.get();
         try {
             SetupAndOpenDataset(Opened, Connection, DBE, Drv, FDatasetType, FDatasetText, Params, FReadOnly);
