@@ -7,16 +7,24 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QUrl>
+
+#include <algorithm>
 
 std::function<void(const QString& Url)> UpdateNoticeOpenUrl;
 
 namespace {
 
 constexpr int FormWidth = 463, FormHeight = 223, Margin = 12;
+// The text's column: the window less the buttons and the margins.
+constexpr int TextWidth = FormWidth - 90 - 5 * Margin;
 
 } // namespace
 
@@ -26,12 +34,23 @@ TUpdateFrm::TUpdateFrm(QWidget* AOwner) : QDialog(AOwner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
 
-    Label1 = new QLabel(this);
+    // The notice's text scrolls inside the window: an answer of any length keeps the window
+    // within the screen.
+    TextArea = new QScrollArea(this);
+    TextArea->setObjectName(QStringLiteral("TextArea"));
+    TextArea->setFrameShape(QFrame::NoFrame);
+    TextArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TextArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    TextArea->setWidgetResizable(false);
+    TextArea->setGeometry(Margin, Margin, TextWidth, 40);
+    Label1 = new QLabel(TextArea);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->setGeometry(Margin, Margin, 300, 40);
+    Label1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Label1->resize(TextWidth, 40);
+    TextArea->setWidget(Label1);
     BtnOk = new TKMButton(this);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
     BtnOk->setText(QStringLiteral("OK"));
@@ -61,14 +80,31 @@ void TUpdateFrm::FormCreate()
             Main->activateWindow();
 }
 
+int TUpdateFrm::MaxHeight() const
+{
+    const QScreen* S = parentWidget() ? parentWidget()->screen() : screen();
+    if (!S)
+        S = QGuiApplication::primaryScreen();
+    const int Available = S ? S->availableGeometry().height() : 600;
+    // Room for the window frame and title bar.
+    return std::max(FormHeight, Available - 2 * Margin - 40);
+}
+
 void TUpdateFrm::SetText(const QString& Text)
 {
     Label1->setText(Text);
-    const int LabelWidth = width() - BtnOk->width() - 5 * Label1->x();
-    const int LabelHeight = Label1->heightForWidth(LabelWidth);
-    Label1->setGeometry(Label1->x(), Label1->y(), LabelWidth, LabelHeight);
-    if (height() - 2 * Label1->y() < LabelHeight)
-        setFixedSize(width(), LabelHeight + 2 * Label1->y());
+    const int Room = MaxHeight() - 2 * Margin;
+    int LabelWidth = TextWidth;
+    int LabelHeight = Label1->heightForWidth(LabelWidth);
+    if (LabelHeight > Room) {
+        // The scroll bar takes its width from the text.
+        LabelWidth -= TextArea->verticalScrollBar()->sizeHint().width();
+        LabelHeight = Label1->heightForWidth(LabelWidth);
+    }
+    Label1->resize(LabelWidth, std::max(LabelHeight, 1));
+    const int AreaHeight = std::min(std::max(LabelHeight, FormHeight - 2 * Margin), Room);
+    TextArea->setGeometry(Margin, Margin, TextWidth, AreaHeight);
+    setFixedSize(width(), std::max(FormHeight, AreaHeight + 2 * Margin));
 }
 
 void TUpdateFrm::showEvent(QShowEvent* Event)

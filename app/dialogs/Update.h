@@ -5,6 +5,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class TKMButton;
 
 class TUpdateFrm : public QDialog {
@@ -15,13 +16,17 @@ public:
     // The page "Visit Site" opens.
     QString Url;
 
+    // The text, inside TextArea: at most as high as the screen, scrolled beyond that.
     QLabel* Label1;
+    QScrollArea* TextArea;
     TKMButton* BtnOk;
     TKMButton* BtnSite;
 
     void FormCreate();
-    // Sets the notice's text and grows the window when the text needs more room.
+    // Sets the notice's text and grows the window when the text needs more room, up to the
+    // height of the screen (MaxHeight); a longer text scrolls.
     void SetText(const QString& Text);
+    int MaxHeight() const;
     void BtnSiteClick();
 
 protected:

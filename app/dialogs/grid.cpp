@@ -975,7 +975,10 @@ void TGridFrm::BtnWorkspaceExportClick()
         if (!Error.isEmpty())
             Message += QStringLiteral("\n\n") + Error;
         ShowPrompt(Message, MB_OK, MB_ICONERROR);
+        return;
     }
+    ShowPrompt(Format(Text(46743, "The workspace was written to %s."), {QDir::toNativeSeparators(FileName)}), MB_OK,
+               MB_ICONINFORMATION);
 }
 
 void TGridFrm::BtnWorkspaceImportClick()
@@ -1000,6 +1003,12 @@ void TGridFrm::BtnWorkspaceImportClick()
     const QString FileName = Dlg->FileName();
     Host->OpenDialogFolder() = QFileInfo(FileName).path();
     Host->SaveDialogFolder() = Host->OpenDialogFolder();
+    // Both lists are replaced: only after the user said so.
+    if (ShowPrompt(Format(Text(46741, "The registered databases and repositories will be replaced by those of %s. "
+                                      "Continue?"),
+                          {QDir::toNativeSeparators(FileName)}),
+                   MB_YESNO, MB_ICONWARNING) != IDYES)
+        return;
     if (!FHost->ImportWorkspace(FileName))
         return;
     UpdateDBInfo();

@@ -90,9 +90,16 @@ enum class TWorkspaceReadResult { Read, TooLarge, Failed };
 // Reads a workspace file into the lists and the dialogs' folder. The lists are read into new
 // ones and replace the given ones only when the whole file was read; the folder changes only
 // then too. Error receives the reason of a failure.
+// DroppedPasswords, when given, receives the names of the databases whose password the file held
+// in the clear and that could not be protected for this user (they are read without one).
 TWorkspaceReadResult ReadWorkspace(const QString& FileName, bool IsOld, qint32 DBHistoryCount,
                                    TDBConnectionInfoList& Databases, TkmReportRepositoryList& Repositories,
-                                   QString& DialogFolder, QString& Error);
+                                   QString& DialogFolder, QString& Error, QStringList* DroppedPasswords = nullptr);
+// Replaces the lists by lists read from a workspace (the repositories then refer to Databases).
+void TakeOverWorkspaceLists(const TDBConnectionInfoList& NewDatabases, const TkmReportRepositoryList& NewRepositories,
+                            TDBConnectionInfoList& Databases, TkmReportRepositoryList& Repositories);
+// The note that names the databases whose clear password was not taken over.
+QString DroppedPasswordsNote(const QStringList& Names);
 // Writes a workspace file through a temporary file in its folder that replaces the old file only
 // when it was written completely; false (and the old file as it was) otherwise, with the reason
 // in Error when given.

@@ -314,7 +314,11 @@ void TForm1::GridDropFiles(const QStringList& Files)
         if (R->IsFolder()) {
             if (!Source.isFile())
                 continue;
-            const QString Target = QDir(R->DirectoryName()).filePath(Source.fileName());
+            // The very name the copy gets is the one asked about; a file that is no report
+            // gets none and is not copied.
+            const QString Target = R->FolderTargetFileName(File, QString());
+            if (Target.isEmpty())
+                continue;
             const QFileInfo TargetInfo(Target);
             // A file of the repository's own folder is its own target: nothing to copy.
             if (TargetInfo.exists() && TargetInfo.canonicalFilePath() == Source.canonicalFilePath())
@@ -325,7 +329,7 @@ void TForm1::GridDropFiles(const QStringList& Files)
                            MB_YESNO, MB_ICONWARNING) != IDYES)
                 continue;
             QString Error;
-            if (R->AddReport({}, File, QString(), nullptr, Error))
+            if (R->AddReport({}, File, Target, nullptr, Error))
                 ++Added;
             else
                 ShowPrompt(Format(GetLangStrDef(46123, QStringLiteral("The file could not be copied:\n%s")),

@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 
 TProgramSettings Settings;
 qint32 StartCounter = 0;
@@ -41,17 +42,6 @@ qint32 StyleBits(qint32 V, qint32 Fallback) { return V >= 0 && V <= 15 ? V : Fal
 // The character set preselected for a language: Cyrillic for Ukrainian, else the default one.
 qint32 DefaultCharsetFor(qint32 Lang) { return Lang == 1 ? 15 : 1; }
 
-// The rectangle of the primary monitor's work area as left, top, right and bottom.
-void PrimaryWorkArea(qint32& L, qint32& T, qint32& R, qint32& B)
-{
-    QScreen* Primary = QGuiApplication::primaryScreen();
-    const QRect A = Primary ? Primary->availableGeometry() : QRect(0, 0, 800, 600);
-    L = A.left();
-    T = A.top();
-    R = A.left() + A.width();
-    B = A.top() + A.height();
-}
-
 } // namespace
 
 bool SettingsFixes::NoMonitorHolds(const QRect& Rect)
@@ -69,6 +59,30 @@ bool SettingsFixes::NoMonitorHolds(const QRect& Rect)
         }
     }
     return Holder == nullptr || Holder != Primary;
+}
+
+QRect SettingsFixes::WindowRect(qint64 Left, qint64 Top, qint64 Right, qint64 Bottom)
+{
+    QScreen* Primary = QGuiApplication::primaryScreen();
+    const QRect Work = Primary ? Primary->availableGeometry() : QRect(0, 0, 800, 600);
+    // Coordinates beyond any desktop are not taken for a rectangle at all.
+    constexpr qint64 Far = 1 << 20;
+    auto Near = [](qint64 V) { return V >= -Far && V <= Far; };
+    if (!Near(Left) || !Near(Top) || !Near(Right) || !Near(Bottom) || Right <= Left || Bottom <= Top)
+        return Work;
+    const QRect Stored(QPoint(int(Left), int(Top)), QPoint(int(Right - 1), int(Bottom - 1)));
+    if (NoMonitorHolds(Stored))
+        return Work;
+    const int W = int(std::min<qint64>(Right - Left, Work.width()));
+    const int H = int(std::min<qint64>(Bottom - Top, Work.height()));
+    const int X = std::clamp(Stored.left(), Work.left(), Work.left() + Work.width() - W);
+    const int Y = std::clamp(Stored.top(), Work.top(), Work.top() + Work.height() - H);
+    return QRect(X, Y, W, H);
+}
+
+qint32 SettingsFixes::StartCount(qint32 Stored, qint32 MaxStart)
+{
+    return std::clamp(Stored, 0, MaxStart - 1) + 1;
 }
 
 qint32 SettingsFixes::HistoryCount(qint32 V) { return std::clamp(V, 4, 254); }
@@ -89,14 +103,14 @@ void LoadStartupValues(bool Unattended)
     if (LanguageIndex < 0 || LanguageIndex >= LanguageCount)
         LanguageIndex = 0;
     LoadLanguagePack(true, LanguageIndex);
-    StartCounter = std::min(Store.ReadInteger(SecSettings, QStringLiteral("Run3"), 0) + 1, MaxStartCounter);
-    StartCounter = std::max(StartCounter, 1);
+    StartCounter = SettingsFixes::StartCount(Store.ReadInteger(SecSettings, QStringLiteral("Run3"), 0), MaxStartCounter);
     // An unattended run leaves the user's settings as they were.
     if (!Unattended) {
         Store.WriteInteger(SecSettings, QStringLiteral("Run3"), StartCounter);
         Store.Flush();
     }
-    DesignerOpenCount = Store.ReadInteger(SecSettings, QStringLiteral("Run2"), 0);
+    // Counted up once a designer session: kept where counting can not overflow.
+    DesignerOpenCount = std::clamp(Store.ReadInteger(SecSettings, QStringLiteral("Run2"), 0), 0, MaxStartCounter);
     EditLockPassword = Store.ReadString(SecSettings, QStringLiteral("Edit"), QString());
 }
 
@@ -165,8 +179,13 @@ TDbEngine DbEngineFromText(const QString& S) { return StrToDbEngine(S); }
 QString DbEngineText(TDbEngine E) { return DbEngineToStr(E); }
 TkmReportExportType ExportTypeFromText(const QString& S) { return ExportFormatFromName(S); }
 QString ExportTypeText(TkmReportExportType T) { return ExportFormatName(T); }
-// A date that is not a number counts as never.
-double DateFromText(const QString& S) { return StrToFloatDef(S, 0); }
+// A date that is not a number, or none of the calendar (before 1899-12-30 or after 9999-12-31),
+// counts as never.
+double DateFromText(const QString& S)
+{
+    const double D = StrToFloatDef(S, 0);
+    return std::isfinite(D) && D >= 0 && D < 2958466.0 ? D : 0;
+}
 QString DateText(double D) { return FloatToStr(D); }
 
 qint32 HistoryFix(qint32 V, qint32) { return SettingsFixes::HistoryCount(V); }
@@ -174,7 +193,18 @@ qint32 FolderDriverFix(qint32 V, qint32) { return SettingsFixes::FolderDriver(V)
 qint32 CharsetFix(qint32 V, qint32) { return SettingsFixes::Charset(V, LanguageIndex); }
 qint32 CellDiffFix(qint32 V, qint32) { return SettingsFixes::CellDiff(V); }
 qint32 PaneWidthFix(qint32 V, qint32) { return SettingsFixes::PaneWidth(V); }
-qint32 PageFix(qint32 V, qint32) { return std::max(V, 1); }
+qint32 PageFix(qint32 V, qint32) { return std::clamp(V, 1, 1000000); }
+// A value outside its range takes its default.
+template <qint32 Low, qint32 High>
+qint32 RangeFix(qint32 V, qint32 Def)
+{
+    return V >= Low && V <= High ? V : Def;
+}
+// The designer's grid: the three sizes it offers.
+qint32 GridSizeFix(qint32 V, qint32 Def) { return V == 4 || V == 8 || V == 12 ? V : Def; }
+// Window coordinates: any screen lies well within a million pixels of the origin.
+constexpr qint32 FarCoordinate = 1 << 20;
+qint32 CoordinateFix(qint32 V, qint32 Def) { return RangeFix<-FarCoordinate, FarCoordinate>(V, Def); }
 qint32 ForegroundFix(qint32 V, qint32 Def) { return ForegroundIndex(V, Def); }
 qint32 BackgroundFix(qint32 V, qint32 Def) { return BackgroundIndex(V, Def); }
 qint32 StyleFix(qint32 V, qint32 Def) { return StyleBits(V, Def); }
@@ -184,10 +214,10 @@ template <class TIo>
 void ExchangeSettings(TIo& Io, TProgramSettings& S, const QRect& Normal)
 {
     const QString& P = SecPlacement;
-    Io.Int(P, "MainLeft", S.MainLeft, Normal.left());
-    Io.Int(P, "MainTop", S.MainTop, Normal.top());
-    Io.Int(P, "MainRight", S.MainRight, Normal.left() + Normal.width());
-    Io.Int(P, "MainBottom", S.MainBottom, Normal.top() + Normal.height());
+    Io.Int(P, "MainLeft", S.MainLeft, Normal.left(), CoordinateFix);
+    Io.Int(P, "MainTop", S.MainTop, Normal.top(), CoordinateFix);
+    Io.Int(P, "MainRight", S.MainRight, Normal.left() + Normal.width(), CoordinateFix);
+    Io.Int(P, "MainBottom", S.MainBottom, Normal.top() + Normal.height(), CoordinateFix);
     Io.Bool(P, "MainMaximized", S.MainMaximized, false);
 
     const QString& G = SecSettings;
@@ -218,7 +248,7 @@ void ExchangeSettings(TIo& Io, TProgramSettings& S, const QRect& Normal)
     Io.Int(G, "DB History Count", S.DBHistoryCount, 60, HistoryFix);
     Io.Int(G, "Repository Count", S.RepositoryCount, 40, HistoryFix);
     Io.Int(G, "Default Charset", S.DefaultCharset, DefaultCharsetFor(LanguageIndex), CharsetFix);
-    Io.Int(G, "Report Grid Size", S.ReportGridSize, 8);
+    Io.Int(G, "Report Grid Size", S.ReportGridSize, 8, GridSizeFix);
     Io.Bool(G, "RepToolbarStandard", S.RepToolbarStandard, true);
     Io.Bool(G, "RepToolbarFormat", S.RepToolbarFormat, true);
     Io.Bool(G, "RepToolbarLines", S.RepToolbarLines, true);
@@ -252,7 +282,7 @@ void ExchangeSettings(TIo& Io, TProgramSettings& S, const QRect& Normal)
     Io.Bool(G, "ExportSuppressBlankCols", S.ExportSuppressBlankCols, false);
     Io.Int(G, "LeftPaneWidth", S.LeftPaneWidth, DefaultPaneWidth, PaneWidthFix);
     // Read after the pane's width, whose part it is by default.
-    Io.Int(G, "DescriptionColWidth", S.DescriptionColWidth, S.LeftPaneWidth * 2 / 5);
+    Io.Int(G, "DescriptionColWidth", S.DescriptionColWidth, S.LeftPaneWidth * 2 / 5, RangeFix<0, 10000>);
 
     const QString& E = SecCodeEditor;
     Io.Int(E, "CodeEditDefaultFGColor", S.CodeEditDefaultFGColor, -1, ForegroundFix);
@@ -278,7 +308,7 @@ void ExchangeSettings(TIo& Io, TProgramSettings& S, const QRect& Normal)
     Io.Int(E, "CodeEditKeyStyle", S.CodeEditKeyStyle, 1, StyleFix);
     Io.Int(E, "CodeEditTblStyle", S.CodeEditTblStyle, 1, StyleFix);
     Io.Str(E, "CodeEditFontName", S.CodeEditFontName, QStringLiteral("Courier New"));
-    Io.Int(E, "CodeEditFontSize", S.CodeEditFontSize, 10);
+    Io.Int(E, "CodeEditFontSize", S.CodeEditFontSize, 10, RangeFix<4, 96>);
 }
 
 } // namespace
@@ -290,9 +320,12 @@ void TForm1::ReadReg()
     TSettingsReader Reader(Store);
     ExchangeSettings(Reader, S, normalGeometry());
     // A rectangle that no monitor holds, or that lies on a secondary one, goes to the primary
-    // monitor's work area.
-    if (SettingsFixes::NoMonitorHolds(QRect(QPoint(S.MainLeft, S.MainTop), QPoint(S.MainRight - 1, S.MainBottom - 1))))
-        PrimaryWorkArea(S.MainLeft, S.MainTop, S.MainRight, S.MainBottom);
+    // monitor's work area; a larger one is cut to it.
+    const QRect Placement = SettingsFixes::WindowRect(S.MainLeft, S.MainTop, S.MainRight, S.MainBottom);
+    S.MainLeft = Placement.left();
+    S.MainTop = Placement.top();
+    S.MainRight = Placement.left() + Placement.width();
+    S.MainBottom = Placement.top() + Placement.height();
     ApplySettingsToWindow();
 }
 
@@ -327,9 +360,9 @@ void TForm1::WriteReg()
 
 void TForm1::RestoreWindowPlacement()
 {
-    const QRect R(QPoint(Settings.MainLeft, Settings.MainTop),
-                  QSize(std::max(Settings.MainRight - Settings.MainLeft, minimumWidth()),
-                        std::max(Settings.MainBottom - Settings.MainTop, minimumHeight())));
+    const QRect Fit = SettingsFixes::WindowRect(Settings.MainLeft, Settings.MainTop, Settings.MainRight,
+                                                Settings.MainBottom);
+    const QRect R(Fit.topLeft(), QSize(std::max(Fit.width(), minimumWidth()), std::max(Fit.height(), minimumHeight())));
     setGeometry(R);
     if (Settings.MainMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);

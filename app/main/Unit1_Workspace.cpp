@@ -8,6 +8,7 @@
 #include "kmException.h"
 #include "kmLang.h"
 #include "kmReportRepository.h"
+#include "kmRtlFormat.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -136,13 +137,27 @@ QString ExampleDatabaseFile()
     return QFileInfo::exists(File) ? File : QString();
 }
 
+void TakeOverWorkspaceLists(const TDBConnectionInfoList& NewDatabases, const TkmReportRepositoryList& NewRepositories,
+                            TDBConnectionInfoList& Databases, TkmReportRepositoryList& Repositories)
+{
+    Databases.Assign(&NewDatabases);
+    Repositories.SetConnectionInfoList(nullptr);
+    Repositories.Assign(&NewRepositories);
+    // Assign leaves ReadOnly off; the file stores it.
+    for (int I = 0; I < Repositories.Count() && I < NewRepositories.Count(); ++I)
+        Repositories.Items(I)->SetReadOnly(NewRepositories.Items(I)->ReadOnly());
+    Repositories.SetConnectionInfoList(&Databases);
+}
+
 // --- Reading and writing the frame -------------------------------------------------------------
 
 TWorkspaceReadResult ReadWorkspace(const QString& FileName, bool IsOld, qint32 DBHistoryCount,
                                    TDBConnectionInfoList& Databases, TkmReportRepositoryList& Repositories,
-                                   QString& DialogFolder, QString& Error)
+                                   QString& DialogFolder, QString& Error, QStringList* DroppedPasswords)
 {
     Error.clear();
+    if (DroppedPasswords)
+        DroppedPasswords->clear();
     QFile F(FileName);
     if (!F.open(QIODevice::ReadOnly)) {
         Error = F.errorString();
@@ -193,18 +208,13 @@ TWorkspaceReadResult ReadWorkspace(const QString& FileName, bool IsOld, qint32 D
                 NewRepositories.LoadFromStream(B);
             }
             HaveLists = true;
+            if (DroppedPasswords)
+                *DroppedPasswords = NewDatabases.DroppedPasswords();
         }
         if (HaveFolder)
             DialogFolder = Folder;
-        if (HaveLists) {
-            Databases.Assign(&NewDatabases);
-            Repositories.SetConnectionInfoList(nullptr);
-            Repositories.Assign(&NewRepositories);
-            // Assign leaves ReadOnly off; the file stores it.
-            for (int I = 0; I < Repositories.Count() && I < NewRepositories.Count(); ++I)
-                Repositories.Items(I)->SetReadOnly(NewRepositories.Items(I)->ReadOnly());
-            Repositories.SetConnectionInfoList(&Databases);
-        }
+        if (HaveLists)
+            TakeOverWorkspaceLists(NewDatabases, NewRepositories, Databases, Repositories);
         return TWorkspaceReadResult::Read;
     } catch (const std::exception& E) {
         Error = QString::fromUtf8(E.what()).trimmed();
@@ -261,8 +271,11 @@ bool TForm1::LoadWorkspaceFile(const QString& FileName, bool IsOld, bool FromDbH
 TWorkspaceReadResult TForm1::ReadWorkspaceFileInto(const QString& FileName, bool IsOld, QString& Error)
 {
     QString Folder = OpenDlgInitialDir;
+    QStringList Dropped;
     const TWorkspaceReadResult R = ReadWorkspace(FileName, IsOld, Settings.DBHistoryCount, *DBConnectionInfoList,
-                                                 *ReportRepositoryList, Folder, Error);
+                                                 *ReportRepositoryList, Folder, Error, &Dropped);
+    if (R == TWorkspaceReadResult::Read && !Dropped.isEmpty() && !FUnattended)
+        ShowPrompt(DroppedPasswordsNote(Dropped), MB_OK, MB_ICONWARNING);
     if (R == TWorkspaceReadResult::TooLarge) {
         OpenDlgInitialDir = ExamplesFolder();
         SaveDlgInitialDir = OpenDlgInitialDir;
@@ -288,9 +301,15 @@ bool TForm1::ImportWorkspace(const QString& FileName)
         return false;
     QString Folder = OpenDlgInitialDir;
     QString Error;
-    // Both lists are taken over only when the whole file was read.
-    const TWorkspaceReadResult R = ReadWorkspace(FileName, false, Settings.DBHistoryCount, *DBConnectionInfoList,
-                                                 *ReportRepositoryList, Folder, Error);
+    QStringList Dropped;
+    // The file is read whole into lists of its own first: a file that cannot be read changes
+    // nothing, not even the shown repository.
+    TDBConnectionInfoList NewDatabases;
+    TkmReportRepositoryList NewRepositories;
+    NewDatabases.SetMaxCount(Settings.DBHistoryCount);
+    NewRepositories.SetConnectionInfoList(&NewDatabases);
+    const TWorkspaceReadResult R = ReadWorkspace(FileName, false, Settings.DBHistoryCount, NewDatabases,
+                                                 NewRepositories, Folder, Error, &Dropped);
     if (R != TWorkspaceReadResult::Read) {
         QString Message = LangText(46707, QStringLiteral("The workspace file %s could not be read; nothing was changed."),
                                    QDir::toNativeSeparators(FileName));
@@ -299,6 +318,10 @@ bool TForm1::ImportWorkspace(const QString& FileName)
         ShowPrompt(Message, MB_OK, MB_ICONERROR);
         return false;
     }
+    // The shown repository is left, and no other one is selected: a received workspace connects
+    // to nothing until the user chooses one of its repositories.
+    ChangeDir(QString(), QString(), QString());
+    TakeOverWorkspaceLists(NewDatabases, NewRepositories, *DBConnectionInfoList, *ReportRepositoryList);
     OpenDlgInitialDir = Folder;
     SaveDlgInitialDir = Folder;
     ApplyHistoryCounts(*DBConnectionInfoList, *ReportRepositoryList);
@@ -307,9 +330,25 @@ bool TForm1::ImportWorkspace(const QString& FileName)
         ReportRepositoryList->Delete(Index);
     ReportRepositoryList->SetItemIndex(-1);
     UpdateMRUDBList();
-    InitRepositories();
     UpdateCaption();
+    RefreshRepository();
+    BackForwardStatus();
+    QString Message = Format(GetLangStrDef(46742, QStringLiteral("%s registered databases and %s repositories were "
+                                                                  "imported from %s.")),
+                             {QString::number(DBConnectionInfoList->Count()),
+                              QString::number(ReportRepositoryList->Count()), QDir::toNativeSeparators(FileName)});
+    if (!Dropped.isEmpty())
+        Message += QStringLiteral("\n\n") + DroppedPasswordsNote(Dropped);
+    ShowPrompt(Message, MB_OK, Dropped.isEmpty() ? MB_ICONINFORMATION : MB_ICONWARNING);
     return true;
+}
+
+QString DroppedPasswordsNote(const QStringList& Names)
+{
+    return LangText(46740,
+                    QStringLiteral("The workspace holds passwords in the clear that could not be protected for you; "
+                                   "they were not taken over. Enter them when connecting: %s"),
+                    Names.join(QStringLiteral(", ")));
 }
 
 bool TForm1::RepositoryWithoutDatabase(qint32& ReposIndex) const

@@ -120,4 +120,11 @@ QString Separator(const QString& V);      // "ExportTextSeparator": the first ch
 // True when no monitor holds the rectangle or the one that holds most of it is not the
 // primary monitor.
 bool NoMonitorHolds(const QRect& Rect);
+// The main window's stored rectangle (left, top, right, bottom, as read) made one that fits the
+// primary monitor's work area: an empty or reversed one, or one that no monitor holds or that
+// lies on another monitor, becomes the whole work area; a larger one is cut to its size and
+// moved into it. The arithmetic is done in 64 bits, so that any stored value is safe.
+QRect WindowRect(qint64 Left, qint64 Top, qint64 Right, qint64 Bottom);
+// The start counter "Run3" read as Stored: the count of this start, 1..MaxStart.
+qint32 StartCount(qint32 Stored, qint32 MaxStart);
 } // namespace SettingsFixes

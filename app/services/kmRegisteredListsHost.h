@@ -34,7 +34,8 @@ public:
     virtual bool ExportWorkspace(const QString& FileName, QString& Error) = 0;
     // Reads a workspace file into both lists, or changes nothing when the file cannot be read
     // whole (the reason was shown); afterwards repositories without a registered database are
-    // removed and the start repository is selected again.
+    // removed, no repository is shown (nothing connects until the user chooses one) and how
+    // many entries came in is shown. Clear passwords of the file are protected or dropped.
     virtual bool ImportWorkspace(const QString& FileName) = 0;
     // "Clear Passwords" of the main window.
     virtual void ClearPasswords() = 0;

@@ -280,14 +280,31 @@ bool TryUnprotectString(const QString& S, const QString& Entropy, QString& Resul
     }
 }
 
+namespace {
+
+// The block of a protected text, false when S has not the form ProtectString gives.
+bool ProtectedBlock(const QString& S, QByteArray& Block)
+{
+    const size_t Header = sizeof BlockMagic + crypto_secretbox_NONCEBYTES;
+    return ProtectedTextToBytes(S, Block) && size_t(Block.size()) >= Header + crypto_secretbox_MACBYTES
+        && std::memcmp(Block.constData(), BlockMagic, sizeof BlockMagic) == 0
+        && (size_t(Block.size()) - Header - crypto_secretbox_MACBYTES) % 2 == 0;
+}
+
+} // namespace
+
+bool IsProtectedText(const QString& S)
+{
+    QByteArray Block;
+    return ProtectedBlock(S, Block);
+}
+
 QString UnprotectString(const QString& S, const QString& Entropy)
 {
     InitSodium();
     QByteArray Block;
     const size_t Header = sizeof BlockMagic + crypto_secretbox_NONCEBYTES;
-    if (!ProtectedTextToBytes(S, Block) || size_t(Block.size()) < Header + crypto_secretbox_MACBYTES
-        || std::memcmp(Block.constData(), BlockMagic, sizeof BlockMagic) != 0
-        || (size_t(Block.size()) - Header - crypto_secretbox_MACBYTES) % 2 != 0)
+    if (!ProtectedBlock(S, Block))
         throw EProtectionError(QStringLiteral("The text is not a protected text"), EBADMSG);
     TKey FileKey;
     LoadKey(FileKey, false);

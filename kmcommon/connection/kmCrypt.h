@@ -30,6 +30,9 @@ QString ProtectString(const QString& S, const QString& Entropy);
 QString UnprotectString(const QString& S, const QString& Entropy);
 // As UnprotectString, without raising: false when S cannot be unprotected.
 bool TryUnprotectString(const QString& S, const QString& Entropy, QString& Result);
+// Whether S has the form of a text made by ProtectString (under any key): a received file may
+// hold a password in the clear where a protected one belongs. Needs no key file.
+bool IsProtectedText(const QString& S);
 
 // A byte block as a text of 16-bit units (two bytes each, low byte first) and back. The block is
 // padded (ISO/IEC 7816-4: 0x80, then zeros) to an even length, so no byte is lost; TextToBytes

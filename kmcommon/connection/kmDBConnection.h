@@ -458,8 +458,13 @@ public:
     void SaveToFile(const QString& FileName, bool AsText = false);
     // Reads a TDBConnectionListWrapper stream in either form; on error the list keeps its entries. Entries of
     // a known engine and driver are re-initialised with their stored values; a stored password
-    // that cannot be unprotected is kept as it is (see UnreadablePasswords).
+    // that cannot be unprotected is kept as it is (see UnreadablePasswords). A password found in
+    // the clear (a "PassKey" that is no protected text, or an item of the connection string) is
+    // protected for this user and taken out of the connection string; one that cannot be
+    // protected is dropped (see DroppedPasswords).
     void LoadFromStream(QIODevice& S);
+    // The names of the entries whose clear password the last LoadFromStream dropped.
+    QStringList DroppedPasswords() const { return FDroppedPasswords; }
     void LoadFromFile(const QString& FileName);
 
     // The entry describing the same connection as AConnectionAttrs, searched from the last
@@ -482,6 +487,7 @@ private:
     double FReserved4 = 0;
     QString FReserved5;
     QString FReserved6;
+    QStringList FDroppedPasswords;
 };
 
 // Root of the stream of a registered-database list.

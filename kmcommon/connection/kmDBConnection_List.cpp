@@ -5,6 +5,7 @@
 #include "kmComponentStreams.h"
 #include "kmADOUtils.h"
 #include "kmConnStrUtils.h"
+#include "kmCrypt.h"
 #include "kmODBCUtils.h"
 #include "kmMasks.h"
 #include "kmRtlCodecs.h"
@@ -41,6 +42,43 @@ void Reinitialize(TConnectionAttrs* Attrs)
         if (TConnectionAttr* Target = Fresh.AttrByParam(cprPassword))
             Target->SetStoredValue(Stored->StoredValue());
     Attrs->Assign(&Fresh);
+}
+
+// A received list may hold a password in the clear: as the held value of the "Password"
+// attribute (a hidden "PassKey" that is no protected text) or as an item of the connection
+// string. The connection string loses its password item, and the password is protected for
+// this user, so that it is never held, written back or shown in the clear. False when a clear
+// password could not be protected and was dropped.
+bool ProtectReceivedPassword(TConnectionAttrs* A)
+{
+    QString Clear;
+    if (TConnectionAttr* P = A->AttrByParam(cprPassword)) {
+        const QString Held = P->StoredValue();
+        if (!Held.isEmpty() && !IsProtectedText(Held)) {
+            Clear = Held;
+            P->SetStoredValue(QString());
+        }
+    }
+    if (TConnectionAttr* C = A->AttrByParam(cprConnectionString)) {
+        const QString Text = C->StoredValue();
+        const QString Without = kmConnStr::WithoutPassword(Text);
+        if (Without != Text) {
+            C->SetStoredValue(Without);
+            const TConnectionAttr* P = A->AttrByParam(cprPassword);
+            if (Clear.isEmpty() && (!P || P->StoredValue().isEmpty()))
+                Clear = StripDoubleQuotes(StripSingleQuotes(ExtractConnectionStringPassword(Text)));
+        }
+    }
+    if (Clear.isEmpty())
+        return true;
+    try {
+        A->SetParamValue(cprPassword, Clear);
+    } catch (const EProtectionError&) {
+        if (TConnectionAttr* P = A->AttrByParam(cprPassword))
+            P->SetStoredValue(QString());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -517,11 +555,14 @@ void TDBConnectionInfoList::LoadFromStream(QIODevice& S)
     else
         DfmTextToComponent(ReadTextFromBytes(S.readAll()), &Wrapper);
     Assign(&Read);
+    FDroppedPasswords.clear();
     for (int I = 0; I < Count(); ++I) {
         TDBConnectionInfo* E = GetItem(I);
         TConnectionAttrs* A = E->ConnectionAttrs();
         A->PreparePasswordAfterDeSerializing();
         A->UnPreparePasswordForSerializing();
+        if (!ProtectReceivedPassword(A))
+            FDroppedPasswords.append(E->Name());
         E->SetTempPassword(E->Password());
         if (E->DBInterface() != dbtUnknown && E->DBDriver() != ddUnknown)
             Reinitialize(A);

@@ -9,6 +9,7 @@
 #include "kmSqlConnection.h"
 #include "kmDBDataSet.h"
 #include "kmException.h"
+#include "kmLang.h"
 #include "kmRtlDateTime.h"
 
 #include <QDir>
@@ -93,6 +94,23 @@ bool TryOpen(TKMConnection* C, const QString& User, const QString& Password, QSt
         LastError = E.Message();
     }
     return C->Connected();
+}
+
+// Connecting never creates a database: the SQLite driver would make an empty database file at a
+// path that names none (a description received with a workspace or a report, say). Only the
+// open database dialog's command for a new database creates one.
+void RefuseMissingDatabaseFile(const TKMConnection* C)
+{
+    if (DBDrvToQtDriver(C->DBDrv(), C->DbEngine()) != QLatin1String("QSQLITE"))
+        return;
+    const QString Db = C->Database();
+    if (Db == QLatin1String(":memory:") || QFileInfo(Db).isFile())
+        return;
+    QString Text = GetLangStrDef(46744, QStringLiteral("The database file %s does not exist."));
+    const qsizetype At = Text.indexOf(QLatin1String("%s"));
+    if (At >= 0)
+        Text.replace(At, 2, QDir::toNativeSeparators(Db));
+    throw EDatabaseError(Text);
 }
 
 TDBConnectionInfo* EntryAt(TDBConnectionInfoList* List, int Index)
@@ -252,6 +270,7 @@ bool Connect(const TConnector& K, QObject* Obj, QObject*& DBObj, const TOnGetCon
                     DBPassword = E->TempPassword();
             }
             Conn->SetLoginPrompt(false);
+            RefuseMissingDatabaseFile(Conn);
 
             // 7: the silent attempt.
             QString LastError;

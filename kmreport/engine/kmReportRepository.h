@@ -163,8 +163,13 @@ public:
     // given). Table: appends a row with the "name=value" lines of AFieldValues and AReport
     // (or the report file SrcFileName; a prepared report file is stored whole) in the report
     // field; a row with the same key values gives false and "KMR-11003: ..." in ErrorMsg.
+    // A folder file that is no report (".dtt", ".stt") is not copied.
     bool AddReport(const QStringList& AFieldValues, const QString& SrcFileName, const QString& DestFileName,
                    TKMReport* AReport, QString& ErrorMsg);
+    // The file that AddReport writes in a folder repository for SrcFileName (as DestFileName
+    // when given): the name after the last "/" or "\" in the repository's folder. Empty when
+    // that is no plain name or no report file name; nothing is copied then.
+    QString FolderTargetFileName(const QString& SrcFileName, const QString& DestFileName) const;
     // Folder: moves the file to the trash; table: deletes the row.
     bool DeleteReport(const TkmReportDescr& AReportDescr);
     // The stored report from its first byte, nullptr when it is missing.

@@ -573,17 +573,28 @@ bool TkmReportRepository::SaveReport(const TkmReportDescr& AReportDescr, const Q
     return true;
 }
 
+QString TkmReportRepository::FolderTargetFileName(const QString& SrcFileName, const QString& DestFileName) const
+{
+    const QString Name = FileNamePart(DestFileName.isEmpty() ? SrcFileName : DestFileName);
+    // Only a plain name: the copy always lands in the repository's folder.
+    if (Name.isEmpty() || Name == u"." || Name == u"..")
+        return QString();
+    const qsizetype Dot = Name.lastIndexOf(u'.');
+    const QString Ext = Dot < 0 ? QString() : Name.mid(Dot).toLower();
+    if (Ext != ReportTemplateExt && Ext != QLatin1String(".stt"))
+        return QString();
+    return InFolder(DirectoryName(), Name);
+}
+
 bool TkmReportRepository::AddReport(const QStringList& AFieldValues, const QString& SrcFileName,
                                     const QString& DestFileName, TKMReport* AReport, QString& ErrorMsg)
 {
     if (IsFolder()) {
         if (SrcFileName.isEmpty() || !QFileInfo(SrcFileName).isFile())
             return false;
-        const QString Name = FileNamePart(DestFileName.isEmpty() ? SrcFileName : DestFileName);
-        // Only a plain name: the copy always lands in the repository's folder.
-        if (Name.isEmpty() || Name == u"." || Name == u"..")
+        const QString Target = FolderTargetFileName(SrcFileName, DestFileName);
+        if (Target.isEmpty())
             return false;
-        const QString Target = InFolder(DirectoryName(), Name);
         QFile Source(SrcFileName);
         if (!Source.open(QIODevice::ReadOnly))
             return false;

@@ -3,12 +3,19 @@
 
 #include "kmADOUtils.h"
 #include "kmConnStrUtils.h"
+#include "kmCrypt.h"
 #include "kmDBConnection.h"
+
+#include <QDir>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     kmfuzz::InitGui();
     kmfuzz::EnterEmptyFolder();
+    // A clear password in the input is protected on reading: with a key of the scratch folder,
+    // never the user's.
+    static const bool KeyFolder = (SetProtectionKeyFolder(QDir::currentPath()), true);
+    (void)KeyFolder;
     QByteArray Bytes = kmfuzz::Bytes(Data, Size);
     try {
         TDBConnectionInfoList List;

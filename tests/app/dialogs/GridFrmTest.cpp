@@ -19,6 +19,7 @@
 #include "kmReportRepository.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -487,8 +488,12 @@ TEST_F(GridFrm, ExportThenImportIntoAFreshSettingsFolderGivesTheSameLists)
     {
         TGridFrm& F = List(gfitDatabases);
         ChooseFile(File);
-        F.BtnWorkspaceExportClick();
-        EXPECT_TRUE(Prompts->Shown().isEmpty()) << Messages().toStdString();
+        Prompts->Answer(IDOK);
+        KM_PRESS(&F, "BtnWorkspaceExport");
+        // The export says where it wrote the file.
+        ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
+        EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONINFORMATION);
+        EXPECT_TRUE(Prompts->Shown()[0].Message.contains(QDir::toNativeSeparators(File))) << Messages().toStdString();
         ASSERT_TRUE(QFileInfo(File).size() > 0);
         // Written through a temporary file: nothing else is left in the folder.
         EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("gridfrm.workspace")});
@@ -505,11 +510,13 @@ TEST_F(GridFrm, ExportThenImportIntoAFreshSettingsFolderGivesTheSameLists)
     TGridFrm& F = List(gfitRepositories);
     ASSERT_TRUE(F.BtnWorkspaceImport->isEnabled());
     ChooseFile(File);
-    // The start repository is selected again: listing the table repository tries its server,
-    // which does not exist here, and says so.
+    // Asked first; then told what came in. No repository is chosen, so nothing connects.
+    Prompts->Answer(IDYES);
     Prompts->Answer(IDOK);
-    F.BtnWorkspaceImportClick();
+    KM_PRESS(&F, "BtnWorkspaceImport");
     EXPECT_FALSE(Messages().contains(QStringLiteral("could not be read"))) << Messages().toStdString();
+    ASSERT_EQ(Prompts->Shown().size(), 2) << Messages().toStdString();
+    EXPECT_EQ(Form->CurrentRepositoryIndex(), -1);
     EXPECT_EQ(Snapshot(), Before);
     EXPECT_EQ(F.Grid->RowCount(), 3);
     EXPECT_GE(Form->DSCombo->findText(QStringLiteral("gridfrm Stock")), 0);
@@ -532,7 +539,7 @@ TEST_F(GridFrm, AFailingExportNamesTheFileAndAHalfReadImportChangesNothing)
         QDir().mkpath(Bad);
     });
     Prompts->Answer(IDOK);
-    F.BtnWorkspaceExportClick();
+    KM_PRESS(&F, "BtnWorkspaceExport");
     ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
     EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);
     EXPECT_TRUE(Prompts->Shown()[0].Message.contains(QDir::toNativeSeparators(Bad))) << Messages().toStdString();
@@ -541,8 +548,9 @@ TEST_F(GridFrm, AFailingExportNamesTheFileAndAHalfReadImportChangesNothing)
     // A good export, then the lists change, then the file is cut inside its repositories.
     const QString Good = Dir.path() + QStringLiteral("/good.workspace");
     ChooseFile(Good);
-    F.BtnWorkspaceExportClick();
-    ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
+    Prompts->Answer(IDOK);
+    KM_PRESS(&F, "BtnWorkspaceExport");
+    ASSERT_EQ(Prompts->Shown().size(), 2) << Messages().toStdString();
     QByteArray Bytes = apptest::FileBytes(Good);
     ASSERT_GT(Bytes.size(), 64);
     const QString Cut = Dir.path() + QStringLiteral("/cut.workspace");
@@ -556,10 +564,11 @@ TEST_F(GridFrm, AFailingExportNamesTheFileAndAHalfReadImportChangesNothing)
     F.UpdateDBInfo();
     const QStringList Before = Snapshot();
     ChooseFile(Cut);
+    Prompts->Answer(IDYES);
     Prompts->Answer(IDOK);
-    F.BtnWorkspaceImportClick();
-    ASSERT_EQ(Prompts->Shown().size(), 2) << Messages().toStdString();
-    EXPECT_TRUE(Prompts->Shown()[1].Message.contains(QDir::toNativeSeparators(Cut))) << Messages().toStdString();
+    KM_PRESS(&F, "BtnWorkspaceImport");
+    ASSERT_EQ(Prompts->Shown().size(), 4) << Messages().toStdString();
+    EXPECT_TRUE(Prompts->Shown()[3].Message.contains(QDir::toNativeSeparators(Cut))) << Messages().toStdString();
     EXPECT_EQ(Snapshot(), Before);
     EXPECT_EQ(F.Grid->RowCount(), 3);
 }
@@ -642,6 +651,103 @@ TEST_F(GridFrm, EditingADatabaseKeepsItsPassword)
     EXPECT_EQ(Pg->Name(), QStringLiteral("gridfrm Pg"));
 }
 
+// A received workspace: the import asks before it replaces both lists (No changes nothing),
+// says how many entries came in, protects the password the file held in the clear (also inside a
+// connection string), and connects nothing: no repository is shown, no database file is made.
+// The imported password still opens the database; an imported SQLite entry whose file is missing
+// fails with the file's name and leaves no file behind.
+TEST_F(GridFrm, ImportAsksFirstProtectsClearPasswordsAndConnectsNothing)
+{
+    AddDatabase(QStringLiteral("gridfrm Mine"), Secret);
+    AddRepository(QStringLiteral("gridfrm Mine R"), QStringLiteral("gridfrm Mine"));
+    const QStringList Mine = Snapshot();
+    kmtest::ScratchDir Dir;
+    const QString Missing = Dir.path() + QStringLiteral("/received.sqlite");
+    const kmtest::ServerInfo Pg = kmtest::GetServerInfo(Server::PostgreSQL);
+    const QString Clear = Pg.configured ? Pg.password : QStringLiteral("Clear-Text-Pw-77");
+    const QString File = Dir.path() + QStringLiteral("/received.workspace");
+    {
+        // The received file, as another program may write it: the password in the clear.
+        TDBConnectionInfoList Databases;
+        TkmReportRepositoryList Repositories;
+        Repositories.SetConnectionInfoList(&Databases);
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
+        A.SetParamValue(cprServer, Pg.configured ? Pg.host : QStringLiteral("db.example"));
+        A.SetParamValue(cprPort, QString::number(Pg.configured ? Pg.port : 5432));
+        A.SetParamValue(cprDatabase, Pg.configured ? Pg.database : QStringLiteral("sales"));
+        A.SetParamValue(cprUserName, Pg.configured ? Pg.user : QStringLiteral("clerk"));
+        TDBConnectionInfo* E = Databases.Add(&A);
+        E->SetName(QStringLiteral("gridfrm Received Pg"));
+        E->ConnectionAttrs()->AttrByParam(cprPassword)->SetStoredValue(Clear);
+        TConnectionAttrs L;
+        L.Initialize(dbtFireDAC, ddSQLite, dntFile);
+        L.SetParamValue(cprDatabase, Missing);
+        L.SetParamValue(cprConnectionString, QStringLiteral("x"));
+        L.AttrByParam(cprConnectionString)->SetStoredValue(QStringLiteral("Data Source=a;Password=%1").arg(Clear));
+        TDBConnectionInfo* S = Databases.Add(&L);
+        S->SetName(QStringLiteral("gridfrm Received Lite"));
+        Repositories.Add(QStringLiteral("gridfrm Received R"), QStringLiteral("gridfrm Received Lite"), rdstQuery,
+                         QStringLiteral("select * from reports"), QStringLiteral("ReportContent"));
+        ASSERT_TRUE(WriteWorkspace(File, Dir.path(), Databases, Repositories));
+        ASSERT_GE(apptest::FileBytes(File).indexOf(Clear.toUtf8()), 0);
+    }
+    TGridFrm& F = List(gfitDatabases);
+
+    // No: nothing changes.
+    ChooseFile(File);
+    Prompts->Answer(IDNO);
+    KM_PRESS(&F, "BtnWorkspaceImport");
+    ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
+    EXPECT_EQ(Prompts->Shown()[0].Buttons, MB_YESNO);
+    EXPECT_TRUE(Prompts->Shown()[0].Message.contains(QDir::toNativeSeparators(File))) << Messages().toStdString();
+    EXPECT_EQ(Snapshot(), Mine);
+
+    // Yes: the lists are replaced and the count is told.
+    ChooseFile(File);
+    Prompts->Answer(IDYES);
+    Prompts->Answer(IDOK);
+    KM_PRESS(&F, "BtnWorkspaceImport");
+    ASSERT_EQ(Prompts->Shown().size(), 3) << Messages().toStdString();
+    const QString Told = Prompts->Shown()[2].Message;
+    EXPECT_TRUE(Told.contains(QStringLiteral("2 registered databases"))) << Told.toStdString();
+    EXPECT_TRUE(Told.contains(QStringLiteral("1 repositories"))) << Told.toStdString();
+    EXPECT_EQ(DatabaseNames(), (QStringList{S("gridfrm Received Pg"), S("gridfrm Received Lite")}));
+    EXPECT_EQ(RepositoryNames(), QStringList{S("gridfrm Received R")});
+    EXPECT_EQ(Form->CurrentRepositoryIndex(), -1);
+    for (int I = 0; I < Form->DBConnectionInfoList->Count(); ++I)
+        EXPECT_FALSE(Form->DBConnectionInfoList->IsDatabaseConnected(I)) << I;
+    EXPECT_FALSE(QFileInfo::exists(Missing));
+    TDBConnectionInfo* Received = Form->DBConnectionInfoList->GetItem(0);
+    TDBConnectionInfo* Lite = Form->DBConnectionInfoList->GetItem(1);
+    EXPECT_EQ(Received->Password(), Clear);
+    EXPECT_EQ(Lite->Password(), Clear);
+    EXPECT_FALSE(Lite->ConnectionString().contains(Clear)) << Lite->ConnectionString().toStdString();
+    for (int R = 0; R < F.Grid->RowCount(); ++R)
+        for (int C = 0; C < F.Grid->ColCount(); ++C)
+            EXPECT_FALSE(F.Grid->Cells(C, R).contains(Clear)) << C << "," << R;
+
+    // The user's workspace holds the password in no readable form.
+    Frm.reset();
+    Form->SaveStartupWorkspace();
+    const QByteArray Written = apptest::FileBytes(Form->WorkspaceFileName());
+    ASSERT_FALSE(Written.isEmpty());
+    EXPECT_EQ(Written.indexOf(Clear.toUtf8()), -1);
+    EXPECT_EQ(Written.indexOf(QByteArray(reinterpret_cast<const char*>(Clear.utf16()), Clear.size() * 2)), -1);
+
+    // Connecting the SQLite entry names the missing file and makes none.
+    Prompts->Answer(IDOK);
+    EXPECT_FALSE(Form->CheckConnect(Lite->ConnectionAttrs()));
+    ASSERT_EQ(Prompts->Shown().size(), 4) << Messages().toStdString();
+    EXPECT_TRUE(Prompts->Shown()[3].Message.contains(QDir::toNativeSeparators(Missing))) << Messages().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Missing));
+
+    // The protected password opens the server it came for.
+    KM_REQUIRE(Pg.configured, "PostgreSQL server not configured (" + Pg.envName.toStdString() + " is not set)");
+    EXPECT_TRUE(Form->CheckConnect(Received->ConnectionAttrs())) << Messages().toStdString();
+    EXPECT_EQ(Prompts->Shown().size(), 4) << Messages().toStdString();
+}
+
 TEST_F(GridFrm, HelpAndTheMenuCommands)
 {
     AddDatabase(QStringLiteral("gridfrm Db"));
@@ -666,7 +772,7 @@ TEST_F(GridFrm, HelpAndTheMenuCommands)
             Rows = D->Grid->RowCount();
             D->reject();
         });
-        Item->trigger();
+        EXPECT_TRUE(kmtest::Press(Form, Item->objectName()));
         EXPECT_EQ(Shown, QString::fromLatin1(Title));
         EXPECT_EQ(Rows, 2);
     }

@@ -315,6 +315,67 @@ TEST_F(RepositoryPane, FilesDroppedOnAFolderRepositoryAreCopiedIntoIt)
     EXPECT_EQ(Script.Shown().size(), 2);
 }
 
+// The name a dropped file gets in the folder is the name the question asks about: a file whose
+// name holds a backslash ("x\\report.dtt") lands as "report.dtt" and so asks before it replaces
+// that report; a file that is no report is not copied at all.
+TEST_F(RepositoryPane, ADroppedFileIsAskedAboutUnderTheNameItGets)
+{
+    TPromptScript Script;
+    Open();
+    const QString Dir = Folder("target", {"report.dtt"});
+    const QString Outside = Folder("outside", {});
+    WriteTemplate(Outside + S("/x\\report.dtt"), S("the received one"));
+    WriteTemplate(Outside + S("/y\\fresh.stt"), S("fresh"));
+    for (const char* Name : {"notes.txt", "report.dtt.exe", "sub\\notes.sh", "noext"}) {
+        QFile F(Outside + u'/' + QString::fromUtf8(Name));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("#!/bin/sh\n");
+    }
+    Form->SetDirectory(Dir);
+    const QByteArray Own = FileBytes(Dir + S("/report.dtt"));
+    struct TCase {
+        const char* Dropped;
+        qint32 Answer;  // to the question, when one is expected
+        bool Asked;
+        const char* Target;  // in the folder afterwards, empty: nothing written
+        bool Replaced;
+    } Cases[] = {
+        {"x\\report.dtt", IDNO, true, "report.dtt", false},
+        {"x\\report.dtt", IDYES, true, "report.dtt", true},
+        {"y\\fresh.stt", IDYES, false, "fresh.stt", true},
+        {"notes.txt", IDYES, false, "", false},
+        {"report.dtt.exe", IDYES, false, "", false},
+        {"sub\\notes.sh", IDYES, false, "", false},
+        {"noext", IDYES, false, "", false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Dropped);
+        const QString Source = Outside + u'/' + QString::fromUtf8(C.Dropped);
+        const qsizetype Before = Script.Shown().size();
+        if (C.Asked)
+            Script.Answer(C.Answer);
+        Form->Grid->DropFiles(QPoint(20, 30), {Source});
+        const bool Asked = Script.Shown().size() > Before;
+        EXPECT_EQ(Asked, C.Asked);
+        if (Asked)
+            EXPECT_TRUE(Script.Shown().constLast().Message.contains(
+                QDir::toNativeSeparators(Dir + u'/' + QString::fromUtf8(C.Target))))
+                << Script.Shown().constLast().Message.toStdString();
+        if (*C.Target) {
+            const QByteArray Now = FileBytes(Dir + u'/' + QString::fromUtf8(C.Target));
+            if (C.Replaced)
+                EXPECT_EQ(Now, FileBytes(Source));
+            else
+                EXPECT_EQ(Now, Own);
+        }
+        // Nothing but reports in the folder.
+        for (const QString& F : QDir(Dir).entryList(QDir::Files))
+            EXPECT_TRUE(F.endsWith(S(".dtt")) || F.endsWith(S(".stt"))) << F.toStdString();
+    }
+    EXPECT_EQ(QDir(Dir).entryList(QDir::Files), (QStringList{S("fresh.stt"), S("report.dtt")}));
+    EXPECT_EQ(FileBytes(Dir + S("/report.dtt")), FileBytes(Outside + S("/x\\report.dtt")));
+}
+
 // --- Sorting, refreshing, the context menu and the look ---------------------------------------
 
 TEST_F(RepositoryPane, TitleClicksSortAndRowsKeepTheirReports)

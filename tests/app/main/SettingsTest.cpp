@@ -11,6 +11,11 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <tuple>
 
 using namespace apptest;
 
@@ -298,4 +303,104 @@ TEST(Settings, WrittenAtExitReadAtNextStart)
     TkmSettingsStore Store;
     EXPECT_FALSE(Store.Flush());
     EXPECT_TRUE(QFileInfo(Broken.SettingsFile()).isDir());
+}
+
+// Hostile settings files: every number is range-checked before the program computes with it.
+// Rectangles of any size or order, and coordinates at the ends of the 32-bit range, give a window
+// inside the primary monitor's work area (the program is started with each file and shown);
+// counters at the ends of the range neither overflow nor go negative; sizes, pages and dates out
+// of range take their defaults or limits.
+TEST(Settings, HostileValuesAreBoundedBeforeUse)
+{
+    const QString Max = QStringLiteral("2147483647");
+    const QString Min = QStringLiteral("-2147483648");
+    struct TCase {
+        const char* Label;
+        QList<std::tuple<const char*, const char*, QString>> Values;  // section, name, text
+    };
+    const QList<TCase> Cases = {
+        {"huge rectangle", {{"Placement", "MainLeft", QStringLiteral("0")}, {"Placement", "MainTop", QStringLiteral("0")},
+                            {"Placement", "MainRight", Max}, {"Placement", "MainBottom", Max}}},
+        {"right at the lowest value", {{"Placement", "MainLeft", QStringLiteral("10")}, {"Placement", "MainRight", Min}}},
+        {"both ends", {{"Placement", "MainLeft", Min}, {"Placement", "MainTop", Min},
+                       {"Placement", "MainRight", Max}, {"Placement", "MainBottom", Max}}},
+        {"larger than the screen", {{"Placement", "MainLeft", QStringLiteral("100")}, {"Placement", "MainTop", QStringLiteral("50")},
+                                    {"Placement", "MainRight", QStringLiteral("900000")},
+                                    {"Placement", "MainBottom", QStringLiteral("900000")}}},
+        {"reversed", {{"Placement", "MainLeft", QStringLiteral("600")}, {"Placement", "MainTop", QStringLiteral("400")},
+                      {"Placement", "MainRight", QStringLiteral("100")}, {"Placement", "MainBottom", QStringLiteral("50")}}},
+        {"counters at the top", {{"Settings", "Run3", Max}, {"Settings", "Run2", Max}}},
+        {"counters at the bottom", {{"Settings", "Run3", Min}, {"Settings", "Run2", Min}}},
+        {"sizes and pages", {{"Settings", "Report Grid Size", Max}, {"CodeEditor", "CodeEditFontSize", Max},
+                             {"Settings", "DescriptionColWidth", Min}, {"Settings", "ExportPageEnd", Max},
+                             {"Settings", "ExportPageStart", Min}}},
+        {"dates", {{"Settings", "NewVersionNotifyPrevDate", QStringLiteral("1e308")}}},
+        {"dates", {{"Settings", "NewVersionNotifyPrevDate", QStringLiteral("nan")}}},
+        {"dates", {{"Settings", "NewVersionNotifyPrevDate", QStringLiteral("-inf")}}},
+    };
+    const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        TConfigDir Config;
+        for (const auto& [Section, Name, Text] : C.Values)
+            Put(QLatin1String(Section), QLatin1String(Name), Text);
+        Settings = TProgramSettings();
+        LoadStartupValues(false);
+        EXPECT_GE(StartCounter, 1);
+        EXPECT_LE(StartCounter, 10000);
+        EXPECT_GE(DesignerOpenCount, 0);
+        EXPECT_LE(DesignerOpenCount, 10000);
+        {
+            TkmSettingsStore Store;
+            EXPECT_EQ(Store.ReadInteger(Sec, QStringLiteral("Run3"), 0), StartCounter);
+        }
+        TForm1 Window;
+        Window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+        const QRect Stored(QPoint(Settings.MainLeft, Settings.MainTop),
+                           QPoint(Settings.MainRight - 1, Settings.MainBottom - 1));
+        EXPECT_TRUE(Work.contains(Stored)) << Stored.x() << "," << Stored.y() << " " << Stored.width() << "x"
+                                           << Stored.height();
+        EXPECT_FALSE(Stored.isEmpty());
+        EXPECT_LE(Window.width(), std::max(Work.width(), Window.minimumWidth()));
+        EXPECT_LE(Window.height(), std::max(Work.height(), Window.minimumHeight()));
+        EXPECT_TRUE(Settings.ReportGridSize == 4 || Settings.ReportGridSize == 8 || Settings.ReportGridSize == 12);
+        EXPECT_GE(Settings.CodeEditFontSize, 4);
+        EXPECT_LE(Settings.CodeEditFontSize, 96);
+        EXPECT_GE(Settings.DescriptionColWidth, 0);
+        EXPECT_LE(Settings.DescriptionColWidth, 10000);
+        EXPECT_GE(Settings.ExportPageStart, 1);
+        EXPECT_LE(Settings.ExportPageEnd, 1000000);
+        EXPECT_TRUE(std::isfinite(Settings.NewVersionNotifyPrevDate));
+        EXPECT_GE(Settings.NewVersionNotifyPrevDate, 0);
+        EXPECT_LT(Settings.NewVersionNotifyPrevDate, 2958466.0);
+    }
+    Settings = TProgramSettings();
+}
+
+// The placement fix alone, in 64 bits: any four stored values give a non-empty rectangle in the
+// primary monitor's work area; one that fits stays where it was.
+TEST(Settings, WindowRectFitsTheWorkArea)
+{
+    const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
+    const qint64 Lo = std::numeric_limits<qint32>::min(), Hi = std::numeric_limits<qint32>::max();
+    const qint64 Values[] = {Lo, Lo + 1, -1, 0, 1, 200, Work.width(), Hi - 1, Hi};
+    for (qint64 L : Values)
+        for (qint64 T : Values)
+            for (qint64 R : Values)
+                for (qint64 B : Values) {
+                    const QRect Fit = SettingsFixes::WindowRect(L, T, R, B);
+                    ASSERT_TRUE(Work.contains(Fit) && !Fit.isEmpty()) << L << " " << T << " " << R << " " << B;
+                }
+    const QRect Inside(Work.left() + 10, Work.top() + 10, Work.width() / 2, Work.height() / 2);
+    EXPECT_EQ(SettingsFixes::WindowRect(Inside.left(), Inside.top(), Inside.left() + Inside.width(),
+                                        Inside.top() + Inside.height()),
+              Inside);
+    // Larger than the work area: cut to its size and moved into it.
+    EXPECT_EQ(SettingsFixes::WindowRect(Work.left() + 5, Work.top() + 5, Work.left() + 5 + 3 * Work.width(),
+                                        Work.top() + 5 + 3 * Work.height()),
+              Work);
+    EXPECT_EQ(SettingsFixes::StartCount(std::numeric_limits<qint32>::max(), 10000), 10000);
+    EXPECT_EQ(SettingsFixes::StartCount(std::numeric_limits<qint32>::min(), 10000), 1);
+    EXPECT_EQ(SettingsFixes::StartCount(41, 10000), 42);
 }

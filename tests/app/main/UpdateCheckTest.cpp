@@ -26,6 +26,9 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -69,6 +72,15 @@ public:
                 N->setProperty("seen", true);
                 Texts << N->Label1->text();
                 Urls << N->Url;
+                Sizes << N->frameGeometry().size();
+                ClientSizes << N->size();
+                const QScreen* Screen = N->screen();
+                ScreenHeights << (Screen ? Screen->availableGeometry().height() : 0);
+                // How far the text scrolls, and whether its end can be scrolled into view.
+                QScrollBar* Bar = N->TextArea->verticalScrollBar();
+                ScrollRanges << Bar->maximum();
+                Bar->setValue(Bar->maximum());
+                EndsVisible << (N->Label1->visibleRegion().boundingRect().bottom() >= N->Label1->height() - 1);
                 // With KM_SHOT_DIR set the notice is also saved as a picture to look at.
                 const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
                 if (!Dir.isEmpty())
@@ -81,6 +93,11 @@ public:
     }
     QStringList Texts;
     QStringList Urls;
+    QList<QSize> Sizes;
+    QList<QSize> ClientSizes;
+    QList<int> ScreenHeights;
+    QList<int> ScrollRanges;
+    QList<bool> EndsVisible;
 
 private:
     // The notices are modal; this watcher answers them.
@@ -264,6 +281,40 @@ TEST_F(UpdateCheck, NewerVersionShowsItsChangesOlderOrEqualGoesToTheStatusBar)
     EXPECT_TRUE(Notices.Texts.last().contains(QStringLiteral("- Звіти: виправлено експорт у PDF, ґ є ї\n")));
     EXPECT_EQ(Opened.Opened, QStringList{Server->Url(QStringLiteral("/list/de/history.html"))});
     EXPECT_TRUE(Prompts.Shown().isEmpty());
+}
+
+// An answer of any length gives a notice no higher than the screen: 20,000 changes scroll inside
+// it, down to the last; a short answer keeps the notice's size and does not scroll.
+TEST_F(UpdateCheck, ALongAnswerScrollsInsideANoticeOfScreenHeight)
+{
+    QByteArray Long = "<html><head><meta charset=\"utf-8\"></head><body>\n"
+                      "<p class=\"version_descr\">6.6.0.1 (2024)</p>\n<ul>\n";
+    for (int I = 0; I < 20000; ++I)
+        Long += "  <li>Change number " + QByteArray::number(I) + " of the reports</li>\n";
+    Long += "</ul></body></html>\n";
+    WriteFile(Site.filePath(QStringLiteral("long/history.html")), Long);
+    Open();
+    TOpenedUrls Opened;
+    TNoticeWatcher Notices;
+    TPromptScript Prompts;
+    struct TCase {
+        const char* Page;
+        bool Scrolls;
+    } Cases[] = {{"/long/history.html", true}, {"/list/history.html", false}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Page);
+        const qsizetype Before = Notices.Texts.size();
+        Check(Server->Url(QString::fromLatin1(C.Page)), QStringLiteral("6.5.0.35"));
+        ASSERT_EQ(Notices.Texts.size(), Before + 1);
+        const QSize Size = Notices.Sizes.constLast();
+        EXPECT_LE(Size.height(), Notices.ScreenHeights.constLast()) << Size.height();
+        EXPECT_LE(Size.width(), 463 + 40);
+        EXPECT_EQ(Notices.ScrollRanges.constLast() > 0, C.Scrolls) << Notices.ScrollRanges.constLast();
+        EXPECT_TRUE(Notices.EndsVisible.constLast());
+    }
+    EXPECT_TRUE(Notices.Texts.first().contains(QStringLiteral("- Change number 19999 of the reports")));
+    // The short answer keeps the notice's own size.
+    EXPECT_EQ(Notices.ClientSizes.constLast(), QSize(463, 223));
 }
 
 TEST_F(UpdateCheck, PagesThatGiveNothingShowNothing)

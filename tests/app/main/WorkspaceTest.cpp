@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "Prompt.h"
 #include "Unit1.h"
+#include "kmCrypt.h"
 #include "kmDBConnection.h"
 #include "kmReportRepository.h"
 #include "kmSettingsStore.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
@@ -303,5 +305,90 @@ TEST(Workspace, EveryDatabaseSurvivesAStartAndAnExit)
             << Error.toStdString();
         EXPECT_EQ(Names(Read), Names(Databases));
         EXPECT_EQ(Names(ReadRepositories), Names(Repositories));
+    }
+}
+
+// A workspace written by another program or person may hold passwords in the clear: as the
+// stored password ("PassKey") or as an item of a connection string. Read at start-up, each one is
+// protected with the user's key, taken out of the connection string and never written back in
+// the clear; where the key refuses to protect, the password is dropped and the user told which
+// databases lost it.
+TEST(Workspace, ClearPasswordsOfAReceivedWorkspaceAreProtectedOrDropped)
+{
+    const QString Clear = QStringLiteral("Rx9-klar-Pässwort");
+    const QString Other = QStringLiteral("other-Secret-51");
+    struct TCase {
+        const char* Label;
+        QString PassKey;
+        QString ConnectionString;
+        bool KeyRefused;
+        QString Expected;
+    };
+    const QList<TCase> Cases = {
+        {"stored password in the clear", Clear, QString(), false, Clear},
+        {"Password item of the connection string", QString(),
+         QStringLiteral("Server=db;Password=%1;Database=x").arg(Clear), false, Clear},
+        {"PWD in braces", QString(), QStringLiteral("DSN=x;PWD={%1};UID=clerk").arg(Clear), false, Clear},
+        {"both: the stored password wins", Clear, QStringLiteral("Server=db;Pwd=%1").arg(Other), false, Clear},
+        {"a key that may not be used", Clear, QStringLiteral("Server=db;Password=%1").arg(Other), true, QString()},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        TConfigDir Config;
+        if (C.KeyRefused) {
+            // A key file that others may read is refused: nothing can be protected.
+            QDir().mkpath(ProtectionKeyFolder());
+            QFile Key(ProtectionKeyFileName());
+            ASSERT_TRUE(Key.open(QIODevice::WriteOnly));
+            Key.write(QByteArray(32, 'k'));
+            Key.close();
+            ASSERT_TRUE(Key.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        }
+        TDBConnectionInfoList Databases;
+        TkmReportRepositoryList Repositories;
+        Repositories.SetConnectionInfoList(&Databases);
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
+        A.SetParamValue(cprServer, QStringLiteral("db.example"));
+        A.SetParamValue(cprDatabase, QStringLiteral("sales"));
+        A.SetParamValue(cprUserName, QStringLiteral("clerk"));
+        TDBConnectionInfo* E = Databases.Add(&A);
+        E->SetName(QStringLiteral("Received"));
+        // Held as they are, as the received file holds them.
+        if (!C.PassKey.isEmpty())
+            E->ConnectionAttrs()->AttrByParam(cprPassword)->SetStoredValue(C.PassKey);
+        if (!C.ConnectionString.isEmpty()) {
+            E->ConnectionAttrs()->SetParamValue(cprConnectionString, QStringLiteral("x"));
+            E->ConnectionAttrs()->AttrByParam(cprConnectionString)->SetStoredValue(C.ConnectionString);
+        }
+        QDir().mkpath(QFileInfo(Config.WorkspaceFile()).path());
+        ASSERT_TRUE(WriteWorkspace(Config.WorkspaceFile(), Config.path(), Databases, Repositories));
+        ASSERT_GE(FileBytes(Config.WorkspaceFile()).indexOf(Clear.toUtf8()), 0) << "the received file holds it";
+        {
+            TPromptScript Script;
+            TForm1 Window;
+            const qint32 Index = Window.DBConnectionInfoList->IndexOfName(QStringLiteral("Received"));
+            ASSERT_GE(Index, 0);
+            const TDBConnectionInfo* Read = Window.DBConnectionInfoList->GetItem(Index);
+            EXPECT_EQ(Read->Password(), C.Expected);
+            EXPECT_FALSE(Read->PasswordUnreadable());
+            EXPECT_FALSE(Read->ConnectionString().contains(Clear));
+            EXPECT_FALSE(Read->ConnectionString().contains(Other));
+            if (!C.ConnectionString.isEmpty())
+                EXPECT_TRUE(Read->ConnectionString().contains(QStringLiteral("=")));
+            QString Shown;
+            for (const TPromptScript::TShown& P : Script.Shown())
+                Shown += P.Message;
+            EXPECT_EQ(Shown.contains(QStringLiteral("Received")), C.KeyRefused) << Shown.toStdString();
+            EXPECT_FALSE(Shown.contains(Clear));
+        }
+        Settings = TProgramSettings();
+        // The file written at exit holds neither password in any readable form.
+        const QByteArray Bytes = FileBytes(Config.WorkspaceFile());
+        ASSERT_FALSE(Bytes.isEmpty());
+        for (const QString& Secret : {Clear, Other})
+            for (const QByteArray& Form : {Secret.toUtf8(), Secret.toLatin1(),
+                                           QByteArray(reinterpret_cast<const char*>(Secret.utf16()), Secret.size() * 2)})
+                EXPECT_EQ(Bytes.indexOf(Form), -1) << "a password stands in the file";
     }
 }

@@ -1,6 +1,7 @@
 // Registered databases: the workspace stream with its passwords, the bounded list, moves,
 // unique names, the entry's login setters and the name, file and folder lists.
 #include "kmConnTestSupport.h"
+#include "kmCrypt.h"
 #include "kmDBConnection.h"
 
 #include <QBuffer>
@@ -397,6 +398,78 @@ TEST(RegisteredDatabases, SavedListsHoldNoPasswordOfAConnectionString)
             EXPECT_FALSE(Bytes.contains(Utf16)) << AsText;
         }
     }
+}
+
+// A stream written elsewhere may hold a password in the clear: as the stored password, or as an
+// item of the connection string. Reading protects it for this user and takes it out of the
+// connection string, so that it is neither shown nor written back in the clear; a password that
+// is already protected (also one of another user) stays as it is.
+TEST(RegisteredDatabases, ClearPasswordsOfAReadStreamAreProtected)
+{
+    ScratchSettings Settings;
+    const QString Foreign = ProtectString(QStringLiteral("x"), QStringLiteral("another entropy"));
+    struct TCase {
+        const char* Label;
+        QString Stored;            // held as it is in the stream's "PassKey"
+        QString ConnectionString;  // held as it is
+        QString Password;          // read back
+        bool Readable;
+    };
+    const QList<TCase> Cases = {
+        {"stored in the clear", QStringLiteral("clear-Pw-1"), QString(), QStringLiteral("clear-Pw-1"), true},
+        {"in the connection string", QString(), QStringLiteral("DSN=a;UID=u;PWD={cl;ear-Pw-2};X=1"),
+         QStringLiteral("cl;ear-Pw-2"), true},
+        {"stored and in the string", QStringLiteral("clear-Pw-3"), QStringLiteral("Password=other-Pw-4;DSN=a"),
+         QStringLiteral("clear-Pw-3"), true},
+        {"protected by another key", Foreign, QStringLiteral("DSN=a;Pwd='other-Pw-5'"), QString(), false},
+    };
+    for (const bool AsText : {false, true}) {
+        for (const TCase& C : Cases) {
+            SCOPED_TRACE(std::string(C.Label) + (AsText ? " (text)" : " (binary)"));
+            TDBConnectionInfoList Received;
+            TDBConnectionInfo* E = Received.Add();
+            E->ConnectionAttrs()->Initialize(dbtADO, ddMSSQL, dntUnknown);
+            E->SetName(QStringLiteral("Received"));
+            if (!C.Stored.isEmpty())
+                E->ConnectionAttrs()->AttrByParam(cprPassword)->SetStoredValue(C.Stored);
+            if (!C.ConnectionString.isEmpty()) {
+                E->ConnectionAttrs()->SetParamValue(cprConnectionString, QStringLiteral("x"));
+                E->ConnectionAttrs()->AttrByParam(cprConnectionString)->SetStoredValue(C.ConnectionString);
+            }
+            TDBConnectionInfoList L;
+            Load(L, Save(Received, AsText));
+            ASSERT_EQ(L.Count(), 1);
+            const TDBConnectionInfo* R = L.GetItem(0);
+            EXPECT_EQ(R->Password(), C.Password);
+            EXPECT_EQ(R->TempPassword(), C.Password);
+            EXPECT_EQ(R->PasswordUnreadable(), !C.Readable);
+            EXPECT_TRUE(L.DroppedPasswords().isEmpty());
+            for (const char* Pw : {"ear-Pw-2", "clear-Pw", "other-Pw"})
+                EXPECT_FALSE(R->ConnectionString().contains(QLatin1String(Pw))) << R->ConnectionString().toStdString();
+            if (!C.ConnectionString.isEmpty())
+                EXPECT_TRUE(R->ConnectionString().contains(QLatin1String("DSN=a"))) << R->ConnectionString().toStdString();
+            if (!C.Readable)
+                EXPECT_EQ(R->ConnectionAttrs()->AttrByParam(cprPassword)->StoredValue(), Foreign);
+            TDBConnectionInfoList Again;
+            Again.Assign(&L);
+            const QByteArray Written = Save(Again, AsText);
+            for (const char* Pw : {"clear-Pw-1", "cl;ear-Pw-2", "clear-Pw-3", "other-Pw-4", "other-Pw-5"})
+                ExpectNoPassword(Written, QLatin1String(Pw));
+        }
+    }
+}
+
+// The form of a protected text is told apart from a clear password without any key.
+TEST(RegisteredDatabases, ProtectedTextsAreRecognisedByTheirForm)
+{
+    ScratchSettings Settings;
+    const QString Protected = ProtectString(QStringLiteral("secret"), QStringLiteral("e"));
+    EXPECT_TRUE(IsProtectedText(Protected));
+    EXPECT_TRUE(IsProtectedText(ProtectString(QString(), QStringLiteral("e"))));
+    for (const QString& Clear :
+         {QString(), QStringLiteral("secret"), QStringLiteral("KMP"), Protected.mid(1), QString(40, QChar(0x80)),
+          QStringLiteral("a").repeated(200)})
+        EXPECT_FALSE(IsProtectedText(Clear)) << Clear.toStdString();
 }
 
 TEST(RegisteredDatabases, ParameterFileAndFolderLists)

@@ -6,6 +6,7 @@
 #include "kmTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
 #include <memory>
@@ -223,6 +224,57 @@ TEST(ConnectSQLiteTest, ConnectsWithoutPromptAndSettlesTheDriver)
         EXPECT_EQ(List.GetItem(0)->ConnectionObjects()->Connection(), Conn);
         delete Conn;
     }
+}
+
+// Connecting never creates a database: a description (or a registered entry) that names an
+// SQLite file that is not there fails with a message naming the file, asks for no login, and
+// leaves no file behind; an in-memory database still opens.
+TEST(ConnectSQLiteTest, AMissingFileIsNeitherCreatedNorAskedAbout)
+{
+    kmtest::ScratchDir Dir;
+    struct {
+        const char* File;  // below the scratch folder
+        TDBDrv Drv;
+        bool Registered;
+    } Cases[] = {{"missing.sqlite", ddSQLite, false},
+                 {"missing.sqlite", ddSQLite, true},
+                 {"no-folder/received.db", ddSQLite, true},
+                 {"named x\\report.sqlite", ddSQLite, false}};
+    for (const auto& C : Cases) {
+        const QString Path = Dir.file(QString::fromLatin1(C.File));
+        SCOPED_TRACE(Path.toStdString() + (C.Registered ? " (registered)" : ""));
+        TDBConnectionInfoList List;
+        TConnectionAttrs Own;
+        TConnectionAttrs* A = &Own;
+        if (C.Registered) {
+            TDBConnectionInfo* E = List.Add(QStringLiteral("Received"), {}, {}, {}, C.Drv, dntFile, dbtFireDAC);
+            A = E->ConnectionAttrs();
+        } else
+            A->Initialize(dbtFireDAC, C.Drv, dntFile);
+        A->SetParamValue(cprDatabase, Path);
+        TScriptedPrompt Prompt{{QStringLiteral("any")}, {}, {}};
+        TCall Call;
+        Call.Run(A, &List, Prompt.Event(), true, false);
+        EXPECT_FALSE(Call.Result);
+        EXPECT_TRUE(Call.Error.contains(QDir::toNativeSeparators(Path))) << Call.Error.toStdString();
+        EXPECT_TRUE(Prompt.Shown.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(Path));
+        EXPECT_EQ(Call.DBObj, nullptr);
+        // The test connection of the attributes window says the same.
+        TCall Check;
+        Check.Run(A, nullptr, {}, false, true);
+        EXPECT_FALSE(Check.Result);
+        EXPECT_FALSE(QFileInfo::exists(Path));
+    }
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+    TConnectionAttrs Memory;
+    Memory.Initialize(dbtFireDAC, ddSQLite, dntFile);
+    Memory.SetParamValue(cprDatabase, QStringLiteral(":memory:"));
+    TCall InMemory;
+    InMemory.Run(&Memory, nullptr, {});
+    EXPECT_TRUE(InMemory.Result) << InMemory.Error.toStdString();
+    delete InMemory.DBObj;
 }
 
 TEST(ConnectSQLiteTest, MovingTheEntryKeepsTheCallersDescription)
