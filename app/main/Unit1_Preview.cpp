@@ -297,7 +297,7 @@ void TForm1::BeginExportRun()
         ExpOptionsFrm->setEnabled(false);
     ExportProgressBar->setRange(0, 100);
     ExportProgressBar->setValue(0);
-    ExportProgressBar->setToolTip(GetLangStrDef(46240, QStringLiteral("Esc stops the formatting.")));
+    ExportProgressBar->setToolTip(GetLangStrDef(46250, QStringLiteral("Esc stops the formatting.")));
     lblExportStatus->setText(GetLangStrDef(40783, QStringLiteral("Formatting...")));
     lblExportStatus->show();
     ExportProgressBar->show();
