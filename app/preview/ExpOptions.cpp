@@ -685,7 +685,7 @@ bool TExpOptionsFrm::OKBtnClick()
     if (FEmbedded) {
         if (PreviewHost)
             PreviewHost->RunExportPreview(ExportType, FileEdit->currentText().trimmed());
-        // A run that did not get to export leaves no range for a later one.
+        // A run that did not get to export leaves no range for the next one.
         ExportPageRangeChosen = false;
     }
     return true;
