@@ -1086,7 +1086,7 @@ TPreviewFrm::THyperLinkJudgement TPreviewFrm::JudgeHyperLink(const QString& Link
     if (T.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
         T = QStringLiteral("http://") + T;
     QString LocalPath;
-    const QUrl Url(T, QUrl::StrictMode);
+    const QUrl Url(T, QUrl::TolerantMode);
     const QString Scheme = Url.isValid() ? Url.scheme().toLower() : QString();
     if (T.startsWith(QLatin1Char('/')) || (Scheme.isEmpty() && QFileInfo::exists(T))) {
         LocalPath = QFileInfo(T).absoluteFilePath();

@@ -314,32 +314,32 @@ TEST_F(Preview, CommandSequencesGiveTheirPagesAndZoom)
 
 // Every command a user sees in the preview (tool buttons, context menu items with their
 // sub-menus) and whether the user can press it: while the report formats, once a report of many
-// pages has formatted (on its first and on its second page), and for a report without pages. A
-// command that no state offers fails the test.
-TEST_F(Preview, CommandStatesWhileFormattingAfterAndWithoutPages)
+// pages has formatted (on its first and on its second page), and for an empty report (no records:
+// one page with the titles). A command that no state offers fails the test.
+TEST_F(Preview, CommandStatesWhileFormattingAfterAndForAnEmptyReport)
 {
     Open();
     struct TRow {
         const char* Name;
         bool Formatting, Formatted, Page2, Empty;
     };
-    // Paging follows the page; export and find wait for formatted pages; print is offered while
-    // formatting (and ignored then); the rest is always there.
+    // Paging follows the page; export and find wait for the formatted pages; print is offered
+    // while formatting (and ignored then); the rest is always there.
     const TRow Rows[] = {
         {"FirstBtn", false, false, true, false},          {"PrevBtn", false, false, true, false},
         {"NextBtn", true, true, true, false},             {"LastBtn", true, true, true, false},
-        {"SaveBtn", false, true, true, false},            {"CopyBtn", true, true, true, true},
+        {"SaveBtn", false, true, true, true},            {"CopyBtn", true, true, true, true},
         {"PrintBtn", true, true, true, true},             {"SizeBtn", true, true, true, true},
         {"EdgeBtn", true, true, true, true},              {"InfoBtn", true, true, true, true},
-        {"FindBtn", false, true, true, false},            {"RepBuilderBtn", true, true, true, true},
+        {"FindBtn", false, true, true, true},            {"RepBuilderBtn", true, true, true, true},
         {"HelpBtn", true, true, true, true},              {"NFirstPage", false, false, true, false},
         {"NPrevPage", false, false, true, false},         {"NNextPage", true, true, true, false},
-        {"NLastPage", true, true, true, false},           {"NExport", false, true, true, false},
-        {"NSTT", false, true, true, false},               {"NPDF", false, true, true, false},
-        {"NXLSX", false, true, true, false},              {"NHTML", false, true, true, false},
-        {"NXLS", false, true, true, false},               {"NText", false, true, true, false},
-        {"NBMP", false, true, true, false},               {"NPNG", false, true, true, false},
-        {"NJPG", false, true, true, false},               {"NGIF", false, true, true, false},
+        {"NLastPage", true, true, true, false},           {"NExport", false, true, true, true},
+        {"NSTT", false, true, true, true},               {"NPDF", false, true, true, true},
+        {"NXLSX", false, true, true, true},              {"NHTML", false, true, true, true},
+        {"NXLS", false, true, true, true},               {"NText", false, true, true, true},
+        {"NBMP", false, true, true, true},               {"NPNG", false, true, true, true},
+        {"NJPG", false, true, true, true},               {"NGIF", false, true, true, true},
         {"NCopy", true, true, true, true},                {"NPopupPrint", true, true, true, true},
         {"NPrintQuick", true, true, true, true},          {"NPrint", true, true, true, true},
         {"NPrintFromFile", true, true, true, true},       {"NCheckPrnSettings", true, true, true, true},
@@ -348,7 +348,7 @@ TEST_F(Preview, CommandStatesWhileFormattingAfterAndWithoutPages)
         {"N50", true, true, true, true},                  {"N25", true, true, true, true},
         {"N10", true, true, true, true},                  {"NZoomIn", true, true, true, true},
         {"NZoomOut", true, true, true, true},             {"NNonprintableArea", true, true, true, true},
-        {"NInfo", true, true, true, true},                {"NFind", false, true, true, false},
+        {"NInfo", true, true, true, true},                {"NFind", false, true, true, true},
         {"NEdit", true, true, true, true},                {"NHelp", true, true, true, true},
     };
     using TStates = QMap<QString, std::string>;
@@ -380,13 +380,13 @@ TEST_F(Preview, CommandStatesWhileFormattingAfterAndWithoutPages)
     KM_PRESS(P, "NextBtn");
     const TStates Page2 = Snapshot(P);
 
-    // A report without pages: nothing is printed for an empty data set.
+    // An empty report: the customer list without customers.
     Form->ClosePreview();
     Select("customer-list.dtt");
-    MainReport->DataOptions()->SetDatasetText(QStringLiteral("SELECT * FROM customers WHERE 1 = 0"));
+    LimitCustomers(0);
     P = RunPreview();
     ASSERT_NE(P, nullptr) << Messages().toStdString();
-    ASSERT_EQ(MainReport->PageCount(), 0);
+    ASSERT_EQ(MainReport->PageCount(), 1);
     const TStates Empty = Snapshot(P);
 
     for (const TRow& R : Rows) {
@@ -395,7 +395,7 @@ TEST_F(Preview, CommandStatesWhileFormattingAfterAndWithoutPages)
         EXPECT_EQ(Formatting[N].empty(), R.Formatting) << "formatting: " << Formatting[N];
         EXPECT_EQ(Formatted[N].empty(), R.Formatted) << "formatted: " << Formatted[N];
         EXPECT_EQ(Page2[N].empty(), R.Page2) << "page 2: " << Page2[N];
-        EXPECT_EQ(Empty[N].empty(), R.Empty) << "no pages: " << Empty[N];
+        EXPECT_EQ(Empty[N].empty(), R.Empty) << "empty: " << Empty[N];
         EXPECT_TRUE(R.Formatting || R.Formatted || R.Page2 || R.Empty) << "offered in no state";
     }
     // The commands a user never sees are not offered anywhere.
@@ -580,6 +580,8 @@ TEST_F(Preview, HyperLinksOpenAskOrAreRefused)
         {QStringLiteral("file://") + Doc, V::AskFirst, QUrl::fromLocalFile(Doc).toString(), IDYES, Doc},
         {Doc, V::AskFirst, {}, IDNO, Doc},
         {QUrl::fromLocalFile(Spaced).toString(), V::AskFirst, QUrl::fromLocalFile(Spaced).toString(), IDYES, Spaced},
+        {QUrl::fromLocalFile(Spaced).toString(QUrl::FullyEncoded), V::AskFirst, QUrl::fromLocalFile(Spaced).toString(),
+         IDYES, Spaced},
         {QStringLiteral("file:///etc/passwd"), V::AskFirst, {}, IDNO, QStringLiteral("/etc/passwd")},
         {QStringLiteral("javascript:alert(document.cookie)"), V::Refuse, {}, 0,
          QStringLiteral("javascript:alert(document.cookie)")},
