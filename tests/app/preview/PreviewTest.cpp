@@ -415,6 +415,88 @@ TEST_F(Preview, CommandStatesWhileFormattingAfterAndForAnEmptyReport)
             EXPECT_TRUE(Listed.contains(W->objectName())) << W->objectName().toStdString();
 }
 
+// The embedded preview fills the preview tab from its first showing (opened from the Tools menu),
+// and the page panel of its status bar names the page while and after formatting; so does the
+// panel of a preview in a window of its own.
+TEST_F(Preview, EmbeddedPreviewFillsItsTabAndThePagePanelShowsThePage)
+{
+    Open();
+    Select("order-lines-by-customer.dtt");
+    // The page panel's text and whether it fits the panel.
+    auto PagePanel = [](TPreviewFrm* P) {
+        const QString T = P->StatusBar->Panel(2).Text;
+        const bool Fits = P->StatusBar->PanelRect(2).width() > P->StatusBar->fontMetrics().horizontalAdvance(T);
+        return std::pair{T, Fits};
+    };
+    QRect During, PanelDuring;
+    std::pair<QString, bool> PanelTextDuring;
+    QTimer Probe;
+    Probe.setInterval(0);
+    QObject::connect(&Probe, &QTimer::timeout, [&] {
+        TPreviewFrm* P = PreviewFrm;
+        if (During.isValid() || !P || !P->Formatting || MainReport->PageCount() < 2)
+            return;
+        During = P->geometry();
+        PanelDuring = Form->PreviewPanel->contentsRect();
+        PanelTextDuring = PagePanel(P);
+    });
+    Probe.start();
+    KM_PRESS(Form, "NPreview");
+    Probe.stop();
+    TPreviewFrm* P = PreviewFrm;
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    ASSERT_TRUE(During.isValid()) << "the report formatted without a chance to look";
+    EXPECT_EQ(During, PanelDuring);
+    EXPECT_TRUE(PanelTextDuring.first.startsWith(QStringLiteral("Page 1 of "))) << PanelTextDuring.first.toStdString();
+    EXPECT_TRUE(PanelTextDuring.second) << PanelTextDuring.first.toStdString();
+    EXPECT_EQ(P->geometry(), Form->PreviewPanel->contentsRect());
+    EXPECT_GT(P->width(), 500);
+    EXPECT_GT(P->height(), 500);
+    // What the tab shows is the preview, from edge to edge.
+    const QImage Tab = Form->PreviewPanel->grab().toImage();
+    const QImage Own = P->grab().toImage();
+    ASSERT_EQ(Tab.size(), Own.size());
+    for (const QPoint& At : {QPoint(3, 3), QPoint(Tab.width() - 4, 3), QPoint(3, Tab.height() - 4),
+                             QPoint(Tab.width() - 4, Tab.height() - 4), QPoint(Tab.width() / 2, Tab.height() / 2)})
+        EXPECT_EQ(Tab.pixel(At), Own.pixel(At)) << At.x() << "," << At.y();
+    const auto After = PagePanel(P);
+    EXPECT_EQ(After.first, QStringLiteral("Page 1 of %1").arg(MainReport->PageCount()));
+    EXPECT_TRUE(After.second);
+    EXPECT_NEAR(P->StatusBar->PanelRect(2).width(), P->StatusBar->width() / 4, 4);
+    Form->ClosePreview();
+
+    // A window of its own.
+    Settings.IntegratedPreview = false;
+    std::pair<QString, bool> Separate[2];
+    bool SeenFormatting = false, SeenDone = false;
+    apptest::TExpectDialog<TPreviewFrm> Expected;
+    QTimer Watch;
+    Watch.setInterval(0);
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        TPreviewFrm* S = PreviewFrm;
+        if (!S || !S->isVisible())
+            return;
+        if (S->Formatting && !SeenFormatting && MainReport->PageCount() >= 2) {
+            SeenFormatting = true;
+            Separate[0] = PagePanel(S);
+        } else if (!S->Formatting && !SeenDone) {
+            SeenDone = true;
+            Separate[1] = PagePanel(S);
+            S->close();
+        }
+    });
+    Watch.start();
+    Form->RunPreview(retNone, QString());
+    Watch.stop();
+    Settings.IntegratedPreview = true;
+    ASSERT_TRUE(SeenFormatting);
+    ASSERT_TRUE(SeenDone);
+    EXPECT_TRUE(Separate[0].first.startsWith(QStringLiteral("Page 1 of "))) << Separate[0].first.toStdString();
+    EXPECT_TRUE(Separate[0].second);
+    EXPECT_TRUE(Separate[1].first.startsWith(QStringLiteral("Page 1 of "))) << Separate[1].first.toStdString();
+    EXPECT_TRUE(Separate[1].second);
+}
+
 // Last while the report still formats shows page count - 2 and leaves the engine's current page.
 TEST_F(Preview, LastWhileFormattingStaysBehindTheEngine)
 {
