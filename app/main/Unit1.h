@@ -256,6 +256,7 @@ public:
     void CloseDataSet() override { CloseDS(); }
     void ShowTemplate() override { WMShowTemplate(); }
     TCustomImageList* ExportImages() const override { return ExportTypeImages.get(); }
+    void ShowPreviewFindDialog() override;
     void FileWrittenToFolder(const QString& Folder) override;
     void RunExportPreview(TkmReportExportType ExpType, const QString& FileName) override
     {

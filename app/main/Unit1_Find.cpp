@@ -194,6 +194,15 @@ void TForm1::ShowFindDialog()
     FindDlg->Execute();
 }
 
+void TForm1::ShowPreviewFindDialog()
+{
+    ReplaceDlg->close();
+    LendToModalWindow(FindDlg, this);
+    // The preview searches its page in reading order.
+    FindDlg->DirectionGrp->setEnabled(false);
+    FindDlg->Execute();
+}
+
 QString TForm1::FindDialogText(bool& Down, bool& MatchCase, bool& WholeWord) const
 {
     const TFindOptions O = FindDlg->Options();

@@ -453,6 +453,82 @@ void BuildTabImages(TCustomImageList& List)
     }));
 }
 
+namespace {
+
+// A sheet of a document format: the page with lines and a coloured band at its foot.
+QImage FormatSheet(const QColor& Band, const std::function<void(QPainter&)>& Extra = {})
+{
+    return Draw([Band, Extra](QPainter& P) {
+        Sheet(P, QRectF(2.5, 0.5, 11, 15));
+        if (Extra)
+            Extra(P);
+        else
+            Lines(P, 4.5, 4.5, 4, 6);
+        P.setPen(QPen(Band.darker(140), 1));
+        P.setBrush(Band);
+        P.drawRect(QRectF(0.5, 10.5, 12, 5));
+    });
+}
+
+// A cell grid on the sheet (the spreadsheet formats).
+void CellGrid(QPainter& P)
+{
+    P.setPen(QPen(QColor(120, 120, 120), 1));
+    for (qreal X : {4.5, 7.5, 10.5})
+        P.drawLine(QPointF(X, 3), QPointF(X, 10));
+    for (qreal Y : {3.5, 6.5, 9.5})
+        P.drawLine(QPointF(4, Y), QPointF(11.5, Y));
+}
+
+// A framed picture (the picture formats): sky, sun and hills, a coloured band at its foot.
+QImage PictureFrame(const QColor& Band)
+{
+    return Draw([Band](QPainter& P) {
+        P.setPen(QPen(Ink, 1));
+        P.setBrush(QColor(200, 230, 255));
+        P.drawRect(QRectF(0.5, 1.5, 15, 13));
+        P.setPen(Qt::NoPen);
+        P.setBrush(Yellow);
+        P.drawEllipse(QRectF(10, 3, 3.5, 3.5));
+        P.setBrush(Green);
+        P.drawPolygon(QPolygonF({QPointF(1, 11), QPointF(5, 6), QPointF(9, 11)}));
+        P.drawPolygon(QPolygonF({QPointF(6, 11), QPointF(10, 7.5), QPointF(15, 11)}));
+        P.setPen(QPen(Band.darker(140), 1));
+        P.setBrush(Band);
+        P.drawRect(QRectF(0.5, 11.5, 15, 3));
+    });
+}
+
+} // namespace
+
+void BuildExportTypeImages(TCustomImageList& List)
+{
+    List.Clear();
+    // Prepared report: the program's own report sheet.
+    List.Add(FormatSheet(Blue, [](QPainter& P) {
+        Lines(P, 4.5, 3.5, 2, 6);
+        P.setPen(QPen(Blue, 1));
+        P.setBrush(QColor(200, 220, 255));
+        P.drawRect(QRectF(4.5, 6.5, 6, 3));
+    }));
+    List.Add(FormatSheet(Red));                                  // PDF
+    List.Add(FormatSheet(Green, CellGrid));                      // XLSX
+    List.Add(FormatSheet(QColor(230, 120, 30), [](QPainter& P) { // HTML: a globe
+        P.setPen(QPen(Blue, 1));
+        P.setBrush(QColor(200, 230, 255));
+        P.drawEllipse(QRectF(4.5, 2.5, 6, 6));
+        P.drawLine(QPointF(4.5, 5.5), QPointF(10.5, 5.5));
+        P.drawLine(QPointF(7.5, 2.5), QPointF(7.5, 8.5));
+    }));
+    List.Add(FormatSheet(Green.darker(130), CellGrid));         // XLS
+    List.Add(FormatSheet(QColor(120, 120, 120)));               // Text
+    List.Add(PictureFrame(QColor(150, 60, 150)));               // BMP
+    List.Add(PictureFrame(Blue));                               // PNG
+    List.Add(PictureFrame(Red));                                // JPEG
+    List.Add(PictureFrame(Green));                              // GIF
+    List.Add(PictureFrame(QColor(120, 120, 120)));              // EMF
+}
+
 QImage DataSetStateBitmap(bool Open)
 {
     QImage Img(16, 16, QImage::Format_RGB32);

@@ -14,6 +14,9 @@ class TCustomImageList;
 void BuildControlImages(TCustomImageList& List);
 // The pictures of the top-level tabs: 0 design, 1 preview, 2 export.
 void BuildTabImages(TCustomImageList& List);
+// The pictures of the export formats (16 x 16), at the export type code minus 1: prepared
+// report, PDF, XLSX, HTML, XLS, text, BMP, PNG, JPEG, GIF, EMF.
+void BuildExportTypeImages(TCustomImageList& List);
 // The status bar's data set picture: open (6001) or closed (6002), on fuchsia, which is
 // transparent.
 QImage DataSetStateBitmap(bool Open);

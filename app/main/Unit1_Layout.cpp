@@ -133,6 +133,8 @@ void TForm1::CreateControls()
                   DialogControls::ciAdd == ciAdd && DialogControls::ciUp == ciUp && DialogControls::ciDown == ciDown);
     TabImages = std::make_unique<TCustomImageList>(16, 16);
     BuildTabImages(*TabImages);
+    ExportTypeImages = std::make_unique<TCustomImageList>(16, 16);
+    BuildExportTypeImages(*ExportTypeImages);
     TCustomImageList* Img = ControlImages.get();
 
     auto* Client = MakePanel(this, "ClientPanel", alNone);

@@ -49,7 +49,8 @@ void TPreviewFrm::ConnectExportItems()
 
 void TPreviewFrm::NTextClick(QObject* Sender)
 {
-    if (Formatting || !Sender)
+    // Nothing is exported while the report formats.
+    if (Formatting || InFormatPages() || !Sender)
         return;
     QPointer<TPreviewFrm> Self(this);
     SetTopBand(false);

@@ -7,6 +7,7 @@
 #include "KMReport_Routines.h"
 #include "Prompt.h"
 #include "RepWarn.h"
+#include "TControlAlign.h"
 #include "TStatusBar.h"
 #include "kmFormUtils.h"
 #include "kmGraphicUtils.h"
@@ -29,6 +30,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
@@ -290,11 +292,11 @@ void TPreviewFrm::CreateControls()
     CopyBtn->OnClick = [this](QObject*) { CopyBtnClick(); };
     EdgeBtn->OnClick = [this](QObject*) { EdgeBtnClick(true); };
     InfoBtn->OnClick = [this](QObject*) { InfoBtnClick(); };
-    // The find dialog is the main window's, which comes with its find and replace command; the
-    // export commands come with the export options. Until then both buttons stay disabled (the
-    // context menu follows them), and NFindNextClick searches for its callers.
+    // Export and find work on formatted pages: both wait for the end of formatting (the context
+    // menu follows the buttons).
     FindBtn->setEnabled(false);
     SaveBtn->setEnabled(false);
+    FindBtn->OnClick = [this](QObject*) { FindBtnClick(); };
     RepBuilderBtn->OnClick = [this](QObject*) { RepBuilderBtnClick(); };
     HelpBtn->OnClick = [this](QObject*) { HelpBtnClick(); };
     PrintBtn->OnClick = [this](QObject*) { PrintBtnClick(0); };
@@ -400,8 +402,13 @@ void TPreviewFrm::CreateMenus()
     connect(NInfo, &QAction::triggered, this, [this] { InfoBtnClick(); });
     connect(NEdit, &QAction::triggered, this, [this] { RepBuilderBtnClick(); });
     connect(NHelp, &QAction::triggered, this, [this] { HelpBtnClick(); });
+    connect(NFind, &QAction::triggered, this, [this] { FindBtnClick(); });
     ConnectExportItems();
     connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
+    // The sub-menus belong to the window, as its other commands do.
+    for (TkmMenuItem* I : {NExport, NPopupPrint, NZoom})
+        if (QMenu* Sub = I->menu())
+            Sub->setParent(this, Sub->windowFlags());
     ScrollBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ScrollBox, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& P) { PopupMenu->popup(ScrollBox->mapToGlobal(P)); });
@@ -429,7 +436,6 @@ void TPreviewFrm::ApplyTexts()
     InfoBtn->setToolTip(Text(40079, "Report information"));
     FindBtn->setToolTip(Text(40497, "Find") + CtrlF);
     RepBuilderBtn->setToolTip(Text(40739, "Report designer"));
-    HelpBtn->setToolTip(Text(40741, "Help"));
 
     NFirstPage->setText(Text(40732, "First page"));
     NPrevPage->setText(Text(40733, "Previous page"));
@@ -447,10 +453,12 @@ void TPreviewFrm::ApplyTexts()
     NInfo->setText(Text(40079, "Report information"));
     NFind->setText(Text(40497, "Find") + CtrlF);
     NEdit->setText(Text(40739, "Report designer"));
+    // The help text carries the accelerator of a button caption; hint and item show it without.
     QString HelpText = Text(40741, "Help");
     const qsizetype Amp = HelpText.indexOf(QLatin1Char('&'));
     if (Amp >= 0)
         HelpText.remove(Amp, 1);
+    HelpBtn->setToolTip(HelpText);
     NHelp->setText(HelpText);
     NSTT->setText(ShortPart(Text(41001, "Prepared report")));
     NPDF->setText(ShortPart(Text(41002, "PDF")) + QStringLiteral(" (Beta)"));
@@ -483,6 +491,8 @@ void TPreviewFrm::FormCreate()
         };
         MainReport->OnFormatProgress = [this](QObject*, qint32 RecCount) { PreviewFormatProgress(RecCount); };
     }
+    ApplyExportPictures();
+    PopupMenuPopup();
     Formatting = true;
     CurPage = 1;
     StatusBar->SetPanelText(0, Text(40783, "Formatting..."));
@@ -505,6 +515,16 @@ void TPreviewFrm::FormCreate()
                 Self->close();
         });
     }
+}
+
+void TPreviewFrm::ApplyExportPictures()
+{
+    TCustomImageList* Images = PreviewHost ? PreviewHost->ExportImages() : nullptr;
+    if (auto* Sub = qobject_cast<TkmPopupMenu*>(NExport->menu()))
+        Sub->Look.Images = Images;
+    // The picture of a format is the one at its export type code minus 1.
+    for (TkmMenuItem* I : {NSTT, NPDF, NXLSX, NHTML, NXLS, NText, NBMP, NPNG, NJPG, NGIF, NEMF})
+        I->SetImageIndex(Images ? qint32(ExportTypeOfTag(I->property("Tag").toInt())) - 1 : -1);
 }
 
 void TPreviewFrm::ReadPlacement()
@@ -633,6 +653,8 @@ void TPreviewFrm::FormatReport()
     ProgressValue = 0;
     PrevProgress = 0;
     RepBuilderBtn->setEnabled(!MainReport->Static());
+    FInFormatPages = true;
+    UpdateFormattedCommands();
     if (PreviewHost)
         PreviewHost->SetPreviewFormatting(true);
     bool Ok = false;
@@ -683,6 +705,7 @@ void TPreviewFrm::FormatReport()
     }
     Formatting = false;
     ProgressValue = 0;
+    UpdateFormattedCommands();
     try {
         StatusBar->SetPanelText(0, Text(161, "Ready"));
         StatusBar->SetPanelText(1, ElapsedTimeStr(PrepareTime));
@@ -910,7 +933,9 @@ void TPreviewFrm::ShowDropDown(TkmPopupButton* Button, TkmPopupMenu* Popup, TkmM
     for (QObject* C : Popup->children())
         if (qobject_cast<TkmMenuItem*>(C))
             delete C;
-    Popup->Look.Images = PopupMenu->Look.Images;
+    // The sub-menu's own pictures (the export formats have theirs).
+    auto* SourceMenu = qobject_cast<TkmPopupMenu*>(Source->menu());
+    Popup->Look.Images = SourceMenu && SourceMenu->Look.Images ? SourceMenu->Look.Images : PopupMenu->Look.Images;
     for (QAction* A : Source->menu()->actions()) {
         if (A->isSeparator()) {
             Popup->addSeparator();
@@ -990,27 +1015,144 @@ void TPreviewFrm::ImageClick(const QPoint& Pos)
         OpenHyperLink(Obj->HyperLink());
 }
 
+namespace {
+
+// File name endings of programs, scripts, installers, shortcuts and desktop entries: the
+// desktop would run them rather than show them.
+bool RunnableSuffix(const QString& FileName)
+{
+    static const QStringList Suffixes = {
+        QStringLiteral("desktop"), QStringLiteral("sh"),      QStringLiteral("bash"),    QStringLiteral("zsh"),
+        QStringLiteral("csh"),     QStringLiteral("ksh"),     QStringLiteral("fish"),    QStringLiteral("run"),
+        QStringLiteral("bin"),     QStringLiteral("appimage"), QStringLiteral("exe"),    QStringLiteral("com"),
+        QStringLiteral("bat"),     QStringLiteral("cmd"),     QStringLiteral("msi"),     QStringLiteral("ps1"),
+        QStringLiteral("vbs"),     QStringLiteral("vbe"),     QStringLiteral("js"),      QStringLiteral("jse"),
+        QStringLiteral("mjs"),     QStringLiteral("wsf"),     QStringLiteral("wsh"),     QStringLiteral("hta"),
+        QStringLiteral("scr"),     QStringLiteral("pif"),     QStringLiteral("lnk"),     QStringLiteral("url"),
+        QStringLiteral("jar"),     QStringLiteral("py"),      QStringLiteral("pyw"),     QStringLiteral("pyc"),
+        QStringLiteral("pl"),      QStringLiteral("rb"),      QStringLiteral("php"),     QStringLiteral("lua"),
+        QStringLiteral("tcl"),     QStringLiteral("command"), QStringLiteral("apk"),     QStringLiteral("deb"),
+        QStringLiteral("rpm"),     QStringLiteral("flatpakref"), QStringLiteral("so"),   QStringLiteral("elf"),
+        QStringLiteral("x86_64"),  QStringLiteral("out"),     QStringLiteral("reg"),     QStringLiteral("inf"),
+        QStringLiteral("service"), QStringLiteral("action"),  QStringLiteral("workflow")};
+    const QString Name = FileName.section(QLatin1Char('/'), -1);
+    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
+    return Dot >= 0 && Suffixes.contains(Name.mid(Dot + 1), Qt::CaseInsensitive);
+}
+
+// A content type the desktop runs rather than shows: programs, libraries, scripts of any
+// language, desktop entries, installers and shortcuts.
+bool RunnableMimeType(const QMimeType& Type)
+{
+    static const QStringList Types = {
+        QStringLiteral("application/x-executable"),   QStringLiteral("application/x-pie-executable"),
+        QStringLiteral("application/x-sharedlib"),    QStringLiteral("application/x-object"),
+        QStringLiteral("application/x-shellscript"),  QStringLiteral("application/x-desktop"),
+        QStringLiteral("application/x-ms-dos-executable"), QStringLiteral("application/x-msdownload"),
+        QStringLiteral("application/x-msi"),          QStringLiteral("application/x-ms-shortcut"),
+        QStringLiteral("application/x-java-archive"), QStringLiteral("application/vnd.appimage"),
+        QStringLiteral("application/x-appimage"),     QStringLiteral("application/x-perl"),
+        QStringLiteral("application/x-ruby"),         QStringLiteral("application/x-php"),
+        QStringLiteral("application/javascript"),     QStringLiteral("text/javascript"),
+        QStringLiteral("text/x-python"),              QStringLiteral("text/x-python3"),
+        QStringLiteral("application/x-python-bytecode"), QStringLiteral("application/x-csh"),
+        QStringLiteral("application/x-bat"),          QStringLiteral("application/x-deb"),
+        QStringLiteral("application/x-rpm"),          QStringLiteral("application/vnd.android.package-archive"),
+        QStringLiteral("application/vnd.flatpak.ref")};
+    if (!Type.isValid())
+        return false;
+    if (Type.name().contains(QLatin1String("script"), Qt::CaseInsensitive) ||
+        Type.name().contains(QLatin1String("executable"), Qt::CaseInsensitive))
+        return true;
+    for (const QString& T : Types)
+        if (Type.inherits(T))
+            return true;
+    for (const QString& Alias : Type.aliases())
+        if (Types.contains(Alias, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TPreviewFrm::THyperLinkJudgement TPreviewFrm::JudgeHyperLink(const QString& Link)
+{
+    THyperLinkJudgement J;
+    QString T = Link.trimmed();
+    J.Target = T;
+    if (T.isEmpty())
+        return J;
+    // A web address without its scheme is meant for the browser.
+    if (T.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        T = QStringLiteral("http://") + T;
+    QString LocalPath;
+    const QUrl Url(T, QUrl::TolerantMode);
+    const QString Scheme = Url.isValid() ? Url.scheme().toLower() : QString();
+    if (T.startsWith(QLatin1Char('/')) || (Scheme.isEmpty() && QFileInfo::exists(T))) {
+        LocalPath = QFileInfo(T).absoluteFilePath();
+    } else if (Scheme == QLatin1String("http") || Scheme == QLatin1String("https")) {
+        if (Url.host().isEmpty())
+            return J;
+        J.Verdict = THyperLinkVerdict::Open;
+        J.Url = Url;
+        J.Target = Url.toString();
+        return J;
+    } else if (Scheme == QLatin1String("mailto")) {
+        if (Url.path().isEmpty())
+            return J;
+        J.Verdict = THyperLinkVerdict::Open;
+        J.Url = Url;
+        J.Target = Url.toString();
+        return J;
+    } else if (Scheme == QLatin1String("file")) {
+        // Only a file of this machine; a file of another host goes through a network share.
+        const QString Host = Url.host().toLower();
+        if (!Host.isEmpty() && Host != QLatin1String("localhost"))
+            return J;
+        LocalPath = Url.path(QUrl::FullyDecoded);
+    } else {
+        return J;
+    }
+    // A local file: the document itself (links resolved) is judged and shown.
+    if (LocalPath.isEmpty())
+        return J;
+    const QFileInfo Named(LocalPath);
+    const QString Real = Named.canonicalFilePath();
+    J.Target = Real.isEmpty() ? Named.absoluteFilePath() : Real;
+    if (Real.isEmpty())
+        return J;
+    const QFileInfo File(Real);
+    if (!File.isFile() || File.isExecutable() || RunnableSuffix(LocalPath) || RunnableSuffix(Real))
+        return J;
+    const QMimeDatabase Mimes;
+    if (RunnableMimeType(Mimes.mimeTypeForFile(Real)) ||
+        RunnableMimeType(Mimes.mimeTypeForFile(Real, QMimeDatabase::MatchContent)) ||
+        RunnableMimeType(Mimes.mimeTypeForFile(LocalPath, QMimeDatabase::MatchExtension)))
+        return J;
+    J.Verdict = THyperLinkVerdict::AskFirst;
+    J.Url = QUrl::fromLocalFile(Real);
+    return J;
+}
+
 void TPreviewFrm::OpenHyperLink(const QString& Link)
 {
-    // One URL for the desktop; never a command line. A local path becomes a file URL.
-    const QString T = Link.trimmed();
-    QUrl Url;
-    const QFileInfo Local(T);
-    if (!T.isEmpty() && (T.startsWith(QLatin1Char('/')) || Local.exists()))
-        Url = QUrl::fromLocalFile(Local.absoluteFilePath());
-    else {
-        // A web address without its scheme is meant for the browser.
-        Url = QUrl(T.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ? QStringLiteral("http://") + T : T,
-                   QUrl::StrictMode);
-        if (Url.scheme().isEmpty())
-            Url = QUrl();
-    }
-    if (!Url.isValid() || Url.isEmpty()) {
-        ShowPrompt(Text(40747, "The link cannot be opened:") + QStringLiteral("\n") + T, MB_OK, MB_ICONWARNING);
+    // The desktop gets one URL, never a command line, and only what JudgeHyperLink allows.
+    const THyperLinkJudgement J = JudgeHyperLink(Link);
+    switch (J.Verdict) {
+    case THyperLinkVerdict::Refuse:
+        ShowPrompt(Text(40747, "This link cannot be opened:") + QStringLiteral("\n") + J.Target, MB_OK,
+                   MB_ICONWARNING);
         return;
+    case THyperLinkVerdict::AskFirst:
+        if (ShowPrompt(Text(40748, "The link leads to this file. Open it?") + QStringLiteral("\n") + J.Target, MB_YESNO,
+                       MB_ICONQUESTION) != IDYES)
+            return;
+        break;
+    case THyperLinkVerdict::Open:
+        break;
     }
     if (OpenUrl)
-        OpenUrl(Url);
+        OpenUrl(J.Url);
 }
 
 void TPreviewFrm::InvertFound()
@@ -1065,6 +1207,27 @@ void TPreviewFrm::NFindNextClick(const QString& SearchText, bool Down, bool Matc
         else if (FFoundRect.left() < H->value())
             H->setValue(std::max(0, FFoundRect.left()));
     }
+}
+
+void TPreviewFrm::FindBtnClick()
+{
+    if (!FindBtn->isEnabled() || !PreviewHost)
+        return;
+    PreviewHost->ShowPreviewFindDialog();
+}
+
+void TPreviewFrm::FindNextClick()
+{
+    if (!FindBtn->isEnabled() || !PreviewHost)
+        return;
+    bool Down = true, MatchCase = false, WholeWord = false;
+    const QString S = PreviewHost->FindDialogText(Down, MatchCase, WholeWord);
+    if (S.isEmpty()) {
+        // Nothing searched yet: the dialog asks for the text.
+        FindBtnClick();
+        return;
+    }
+    NFindNextClick(S, Down, MatchCase, WholeWord);
 }
 
 void TPreviewFrm::EdgeBtnClick(bool Toggle)
@@ -1172,8 +1335,17 @@ void TPreviewFrm::CloseReport(bool NeedUnload)
     Image1 = nullptr;
     for (qint32 I = 0; I < 4; ++I)
         StatusBar->SetPanelText(I, QString());
-    for (TkmSoftButton* B : {FirstBtn, PrevBtn, NextBtn, LastBtn})
+    for (TkmSoftButton* B : {FirstBtn, PrevBtn, NextBtn, LastBtn, FindBtn})
         B->setEnabled(false);
+    SaveBtn->setEnabled(false);
+}
+
+void TPreviewFrm::UpdateFormattedCommands()
+{
+    const bool Ready = !Formatting && !FInFormatPages && !FClosed && MainReport && MainReport->InPreview() &&
+                       MainReport->PageCount() > 0;
+    SaveBtn->setEnabled(Ready);
+    FindBtn->setEnabled(Ready);
 }
 
 void TPreviewFrm::FormClose()
@@ -1202,6 +1374,10 @@ void TPreviewFrm::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
     FClosed = false;
+    // Embedded, the window fills the client area of its panel from its first showing (the
+    // panel docks only the children that show).
+    if (FEmbedded && parentWidget())
+        RealignControls(parentWidget());
 }
 
 bool TPreviewFrm::FormKeyDown(QKeyEvent* Event)
@@ -1249,6 +1425,12 @@ bool TPreviewFrm::FormKeyDown(QKeyEvent* Event)
             return true;
         }
         return false;
+    case Qt::Key_F3:
+        if (Mods == Qt::NoModifier && FindBtn->isEnabled()) {
+            FindNextClick();
+            return true;
+        }
+        return false;
     case Qt::Key_F1:
         HelpBtnClick();
         return true;
@@ -1279,6 +1461,13 @@ void TPreviewFrm::keyPressEvent(QKeyEvent* Event)
 bool TPreviewFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
     auto* W = qobject_cast<QWidget*>(Watched);
+    // The status bar takes its width from the window's layout, also after the window's own
+    // resize (an embedded window is laid out when it first shows).
+    if (W == StatusBar && Event->type() == QEvent::Resize)
+        LayoutStatusPanels();
+    // Each context menu item follows its button at once, not only when the menu opens.
+    if (Event->type() == QEvent::EnabledChange && W && W->parentWidget() == ToolPanel)
+        PopupMenuPopup();
     const bool Mine = W && (W == this || isAncestorOf(W));
     if (Mine && Event->type() == QEvent::KeyPress && W != this) {
         // The window sees the keys of its controls first.
@@ -1305,6 +1494,11 @@ bool TPreviewFrm::event(QEvent* Event)
 void TPreviewFrm::resizeEvent(QResizeEvent* Event)
 {
     QDialog::resizeEvent(Event);
+    LayoutStatusPanels();
+}
+
+void TPreviewFrm::LayoutStatusPanels()
+{
     const qint32 W = StatusBar->width();
     StatusBar->SetPanelWidth(0, W / 2);
     StatusBar->SetPanelWidth(2, W / 4);

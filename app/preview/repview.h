@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -96,6 +97,12 @@ public:
     // Searches the next occurrence of Text on the current page (the main window's find dialog
     // calls it with its options).
     void NFindNextClick(const QString& Text, bool Down, bool MatchCase, bool WholeWord);
+    // Find (FindBtn, NFind, Ctrl+F): the main window's find dialog, whose Find Next searches
+    // this window's page.
+    void FindBtnClick();
+    // Find again (F3): the next occurrence of the find dialog's text; the dialog opens when
+    // nothing was searched yet.
+    void FindNextClick();
     // Paging by Tag: 1 first, 2 previous, 3 next, 4 last.
     void MoveToPageBtnClick(qint32 Tag);
     void ZoomIn();
@@ -117,8 +124,20 @@ public:
     // Closing while the window is busy: it is freed once the run has returned.
     void FreeWhenFormatted() { FFreeWhenFormatted = true; }
     bool Embedded() const { return FEmbedded; }
-    // Opens a report's hyperlink with the desktop; a text that is neither a URL nor a local
-    // path shows a message instead.
+    // What a report's hyperlink may do: web pages and mail addresses open at once; a local
+    // document opens after a question that shows the whole target; programs, scripts, desktop
+    // entries, folders, missing files and every other scheme are refused.
+    enum class THyperLinkVerdict { Open, AskFirst, Refuse };
+    struct THyperLinkJudgement {
+        THyperLinkVerdict Verdict = THyperLinkVerdict::Refuse;
+        // What the desktop is handed (Open and AskFirst).
+        QUrl Url;
+        // The target as the user is shown it: the full path of a local file.
+        QString Target;
+    };
+    static THyperLinkJudgement JudgeHyperLink(const QString& Link);
+    // Opens a report's hyperlink with the desktop as JudgeHyperLink decides; a refused link
+    // shows a message instead.
     static void OpenHyperLink(const QString& Link);
     // The rectangle of the text last found, and of the hyperlink object marked under the mouse.
     QRect FoundRect() const { return FFoundRect; }
@@ -194,6 +213,8 @@ private:
     void PreviewAfterFormatPage(qint32 PageCount, bool& NeedAbort);
     void PreviewFormatProgress(qint32 RecCount);
     void ShowPageInfo(const QString& CurPageText, const QString& PageCountText);
+    // Panel 0 takes half and panel 2 a quarter of the status bar's width.
+    void LayoutStatusPanels();
     void DrawCurrentPage();
     void UpdateImages();
     void PopupMenuPopup();
@@ -214,6 +235,10 @@ private:
     void PrintWithSystemDialog(qint32 startp, qint32 endp);
     void PrintWithOwnDialog();
     void ConnectExportItems();
+    // The export items' pictures from the main window's list of format pictures.
+    void ApplyExportPictures();
+    // Export and find are offered once a report with pages is formatted.
+    void UpdateFormattedCommands();
     // Takes a separate window out of the topmost band around a dialog, and back.
     void SetTopBand(bool On);
 

@@ -59,8 +59,15 @@ public:
     virtual void CommandLinePrintDone(bool Printed) = 0;
     virtual void CloseWhenDone() = 0;
     virtual void ShowTemplate() = 0;
-    // The pictures of the export formats.
+    // The pictures of the export formats, one per export type code from the prepared report
+    // (code 1) on, at the code minus 1.
     virtual TCustomImageList* ExportImages() const = 0;
+    // The main window's find dialog for the preview: its replace dialog closes and the find
+    // dialog shows with the direction buttons disabled; its Find Next then searches the preview
+    // (TPreviewFrm::NFindNextClick) while the preview shows.
+    virtual void ShowPreviewFindDialog() = 0;
+    // The find dialog's text (empty when nothing was entered) and its options.
+    virtual QString FindDialogText(bool& Down, bool& MatchCase, bool& WholeWord) const = 0;
     // A file was written into Folder: the repository grid shows it when Folder is the folder of
     // the repository in use.
     virtual void FileWrittenToFolder(const QString& Folder) = 0;

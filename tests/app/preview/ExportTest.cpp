@@ -24,6 +24,8 @@
 #include "kmSettingsStore.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
+#include "kmImageList.h"
 #include "../main/AppTestSupport.h"
 #include "../dialogs/DialogTestSupport.h"
 #include "PreviewTestSupport.h"
@@ -188,11 +190,12 @@ protected:
                 .arg(Records));
         MainReport->Bands(biData)->SetForceNewPage(true);
     }
-    // Chooses the export item, lets Act fill the dialog and press OK.
+    // Chooses the export item from the context menu's export sub-menu, lets Act fill the
+    // dialog and press OK.
     void Export(TkmMenuItem* Item, std::function<void(TExpOptionsFrm& D)> Act)
     {
         WhenDialogShows(std::move(Act));
-        Item->trigger();
+        EXPECT_TRUE(kmtest::Press(PreviewFrm, Item->objectName()));
         QCoreApplication::processEvents();
     }
     QString Sql(const QString& Query) const { return kmtest::SqliteCli(QStringLiteral(KM_EXAMPLE_DB), Query); }
@@ -352,7 +355,7 @@ TEST_F(ExportFromPreview, FormatsAndOptionsReadBackByTheirReaders)
                               .arg(QString::fromLatin1(C.Name).replace(u' ', u'_'),
                                    ExportFormatFileExt(D.ExportType, false)));
             D.FileEdit->setEditText(Target);
-            D.OKBtn->click();
+            kmtest::Press(&D, "OKBtn");
         });
         ASSERT_TRUE(QFileInfo::exists(Target)) << Target.toStdString() << "\n" << Messages().toStdString();
         ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
@@ -371,12 +374,89 @@ TEST_F(ExportFromPreview, FormatsAndOptionsReadBackByTheirReaders)
     Export(P->NPDF, [&](TExpOptionsFrm& D) {
         D.chkOpenFile->setChecked(true);
         D.FileEdit->setEditText(Pdf2);
-        D.OKBtn->click();
+        kmtest::Press(&D, "OKBtn");
     });
     ASSERT_EQ(Opened.size(), 1);
     EXPECT_EQ(Opened.first(), QUrl::fromLocalFile(Pdf2));
     EXPECT_TRUE(Settings.ExportOpenFile);
     Settings.ExportOpenFile = false;
+}
+
+// The invoices as a user exports them once they have formatted: the Export drop-down, PDF from
+// the menu it opens, OK in the options dialog; and the context menu's Export > XLSX. Both files
+// are read by their own readers, which find the invoice total. The drop-down shows each format
+// with its picture.
+TEST_F(ExportFromPreview, InvoicesFromTheDropDownAndTheContextMenu)
+{
+    KM_REQUIRE_PROGRAM("pdftotext");
+    Open();
+    Select("invoices.dtt");
+    TPreviewFrm* P = RunPreview();
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    ASSERT_FALSE(P->Formatting);
+    ASSERT_GT(MainReport->PageCount(), 1);
+    const QString Total = QStringLiteral("411.69");
+
+    const QString PdfFile = File(QStringLiteral("invoices.pdf"));
+    TkmReportExportType Offered = retNone;
+    WhenDialogShows([&](TExpOptionsFrm& D) {
+        Offered = D.ExportType;
+        D.FileEdit->setEditText(PdfFile);
+        kmtest::Press(&D, "OKBtn");
+    });
+    ASSERT_TRUE(kmtest::PressDropDown(P, QStringLiteral("SaveBtn")));
+    QMenu* Menu = kmtest::OpenPopupMenu();
+    ASSERT_NE(Menu, nullptr);
+    EXPECT_EQ(Menu, P->FileTypePopup);
+    // The format pictures: each item shows the picture of its export type code minus 1, and the
+    // pictures differ from format to format.
+    EXPECT_EQ(P->FileTypePopup->Look.Images, Form->ExportImages());
+    ASSERT_NE(Form->ExportImages(), nullptr);
+    EXPECT_EQ(Form->ExportImages()->Count(), 11);
+    const QImage Shown = Menu->grab().toImage();
+    QList<QImage> Cells;
+    for (QAction* A : Menu->actions()) {
+        auto* I = qobject_cast<TkmMenuItem*>(A);
+        if (!I || !I->isVisible())
+            continue;
+        EXPECT_EQ(I->ImageIndex(), qint32(TPreviewFrm::ExportTypeOfTag(I->property("Tag").toInt())) - 1)
+            << I->objectName().toStdString();
+        const QRect R = Menu->actionGeometry(I);
+        Cells << Shown.copy(QRect(R.x() + 1, R.y() + (R.height() - 16) / 2, 16, 16));
+    }
+    ASSERT_EQ(Cells.size(), 10);
+    for (int I = 0; I < Cells.size(); ++I)
+        for (int J = I + 1; J < Cells.size(); ++J)
+            EXPECT_NE(Cells[I], Cells[J]) << I << " " << J;
+    ASSERT_TRUE(kmtest::ChooseFromOpenMenu(QStringLiteral("NPDF")));
+    EXPECT_EQ(Offered, retPdf);
+    ASSERT_TRUE(QFileInfo::exists(PdfFile)) << Messages().toStdString();
+    EXPECT_TRUE(Pdf("pdftotext", PdfFile).contains(Total));
+    EXPECT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
+
+    NewPrompts();
+    const QString Workbook = File(QStringLiteral("invoices.xlsx"));
+    WhenDialogShows([&](TExpOptionsFrm& D) {
+        Offered = D.ExportType;
+        D.FileEdit->setEditText(Workbook);
+        kmtest::Press(&D, "OKBtn");
+    });
+    KM_PRESS(P, "NXLSX");
+    EXPECT_EQ(Offered, retXlsx);
+    ASSERT_TRUE(QFileInfo::exists(Workbook)) << Messages().toStdString();
+    const kmtest::ProcessResult R = kmtest::RunPython(
+        QStringLiteral("import sys, warnings, openpyxl\n"
+                       "warnings.simplefilter('ignore')\n"
+                       "hits = 0\n"
+                       "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                       "    for row in ws.iter_rows(values_only=True):\n"
+                       "        for v in row:\n"
+                       "            if isinstance(v, (int, float)) and abs(v - 411.69) < 0.005: hits += 1\n"
+                       "            elif isinstance(v, str) and '411.69' in v: hits += 1\n"
+                       "print(hits)\n"),
+        {Workbook});
+    EXPECT_EQ(R.exitCode, 0) << R.err.toStdString();
+    EXPECT_GE(QString::fromUtf8(R.out).trimmed().toInt(), 1) << R.out.toStdString();
 }
 
 // Prepared report with a password: it reopens only with it; exported again from its own preview
@@ -407,7 +487,7 @@ TEST_F(ExportFromPreview, PreparedReportPasswordIsKeptReplacedOrRemoved)
             EXPECT_EQ(D.pgcFileType->currentWidget(), D.tsSTT);
             Set(D);
             D.FileEdit->setEditText(Target);
-            D.OKBtn->click();
+            kmtest::Press(&D, "OKBtn");
         });
     };
     auto Reopened = [](const QString& F) {
@@ -424,7 +504,7 @@ TEST_F(ExportFromPreview, PreparedReportPasswordIsKeptReplacedOrRemoved)
         D.chkPasswordProtection->setChecked(true);
         D.Edit5->setText(QStringLiteral("abc"));
         D.Edit6->setText(QStringLiteral("abd"));
-        D.OKBtn->click();
+        kmtest::Press(&D, "OKBtn");
         FocusInPassword = D.focusWidget() == D.Edit5;
         EXPECT_TRUE(D.isVisible());
     });
@@ -453,7 +533,7 @@ TEST_F(ExportFromPreview, PreparedReportPasswordIsKeptReplacedOrRemoved)
     ASSERT_TRUE(MainReport->StaticPassword().isEmpty());
     apptest::WhenShown<TPassFrm>([](TPassFrm* D) {
         D->Edit1->setText(QStringLiteral("abc"));
-        D->NextBtn->click();
+        kmtest::Press(D, "NextBtn");
     });
     P = RunPreview();
     ASSERT_NE(P, nullptr) << Messages().toStdString();
@@ -516,7 +596,7 @@ TEST_F(ExportFromPreview, ImagePageRangesOfA150PageReport)
             D.Edit3->setText(QLatin1String(C.From));
             D.Edit4->setText(QLatin1String(C.To));
             D.FileEdit->setEditText(Target);
-            D.OKBtn->click();
+            kmtest::Press(&D, "OKBtn");
             if (ExpOptionsFrm && D.isVisible() && D.focusWidget())
                 Focus = D.focusWidget()->objectName();
         });
@@ -535,14 +615,14 @@ TEST_F(ExportFromPreview, ImagePageRangesOfA150PageReport)
     // "Current page" exports the page the preview shows: the same picture as the engine draws
     // of that page.
     for (int I = 0; I < 4; ++I)
-        P->MoveToPageBtnClick(3);
+        KM_PRESS(P, "NextBtn");
     ASSERT_EQ(P->CurPage, 5);
     NewPrompts();
     const QString Current = File(QStringLiteral("current.bmp"));
     Export(P->NBMP, [&](TExpOptionsFrm& D) {
         D.RBtn2->setChecked(true);
         D.FileEdit->setEditText(Current);
-        D.OKBtn->click();
+        kmtest::Press(&D, "OKBtn");
     });
     ASSERT_TRUE(QFileInfo::exists(Current)) << Messages().toStdString();
     const QString Fifth = File(QStringLiteral("fifth.bmp"));
@@ -577,7 +657,7 @@ TEST_F(ExportFromPreview, RecentFilesAndTheFileNameFollowingTheFormat)
             for (int I = 0; I < D.FileEdit->count(); ++I)
                 Items << D.FileEdit->itemText(I);
             D.FileEdit->setEditText(Target);
-            D.OKBtn->click();
+            kmtest::Press(&D, "OKBtn");
         });
         ASSERT_TRUE(QFileInfo::exists(Target)) << Messages().toStdString();
     }
@@ -647,7 +727,7 @@ TEST_F(ExportFromPreview, AFailedExportShowsTheCombinedMessageOnly)
     Export(P->NPDF, [&](TExpOptionsFrm& D) {
         D.chkOpenFile->setChecked(true);
         D.FileEdit->setEditText(Target);
-        D.OKBtn->click();
+        kmtest::Press(&D, "OKBtn");
     });
     ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
     const TPromptScript::TShown& S = Prompts->Shown().first();
@@ -700,7 +780,7 @@ TEST_F(ExportFromPreview, EmbeddedDialogExportsThroughANewPreviewRun)
     D->Edit3->setText(QStringLiteral("1"));
     D->Edit4->setText(QStringLiteral("10"));
     D->FileEdit->setEditText(Beyond);
-    EXPECT_TRUE(D->OKBtnClick());
+    EXPECT_TRUE(kmtest::Press(&Host, "OKBtn"));
     // The run formatted in a preview that never showed and is gone again.
     EXPECT_EQ(PreviewFrm, nullptr);
     EXPECT_FALSE(QFileInfo::exists(Beyond));
@@ -711,7 +791,7 @@ TEST_F(ExportFromPreview, EmbeddedDialogExportsThroughANewPreviewRun)
     const QString All = File(QStringLiteral("all.bmp"));
     D->RBtn1->setChecked(true);
     D->FileEdit->setEditText(All);
-    EXPECT_TRUE(D->OKBtnClick());
+    EXPECT_TRUE(kmtest::Press(&Host, "OKBtn"));
     ASSERT_TRUE(QFileInfo::exists(All)) << Messages().toStdString();
     EXPECT_EQ(QImage(All).height(), 3 * PageH);
     // "All pages" was stored in the exporters' all-pages form and became the new page count.
@@ -720,14 +800,14 @@ TEST_F(ExportFromPreview, EmbeddedDialogExportsThroughANewPreviewRun)
     EXPECT_EQ(Form->ExportProgressBar->maximum(), 3);
     EXPECT_EQ(Form->ExportProgressBar->value(), 3);
 
-    // A later run without the dialog (a command-line export) exports every page, not the range
+    // A following run without the dialog (a command-line export) exports every page, not the range
     // the dialog stored last.
     D->RBtn3->setChecked(true);
     D->Edit3->setText(QStringLiteral("2"));
     D->Edit4->setText(QStringLiteral("2"));
     const QString Two = File(QStringLiteral("two.bmp"));
     D->FileEdit->setEditText(Two);
-    EXPECT_TRUE(D->OKBtnClick());
+    EXPECT_TRUE(kmtest::Press(&Host, "OKBtn"));
     EXPECT_EQ(QImage(Two).height(), PageH);
     EXPECT_EQ(Settings.ExportPageStart, 2);
     NewPrompts();
@@ -761,7 +841,8 @@ TEST_F(ExportFromPreview, DialogTextsFromTheGermanPackAndHelp)
 
     // Help opens the page on exporting.
     TExpOptionsFrm Modal(nullptr);
-    Modal.HelpBtn->click();
+    Modal.show();
+    KM_PRESS(&Modal, "HelpBtn");
     ASSERT_NE(HelpWindow(), nullptr);
     const QString Source = HelpWindow()->Browser->source().toString();
     EXPECT_TRUE(Source.endsWith(QStringLiteral("/help/export.htm"))) << Source.toStdString();
@@ -828,7 +909,7 @@ TEST_F(ExportFromPreview, BrowseButtonChoosesTheFileInItsFolder)
         FD->selectFile(Folder + QStringLiteral("/chosen"));
         QMetaObject::invokeMethod(FD, "accept", Qt::DirectConnection);
     });
-    D->BrowseBtn->click();
+    KM_PRESS(&Host, "BrowseBtn");
     EXPECT_EQ(Title, QStringLiteral("Export the Report As"));
     EXPECT_EQ(Dir, Folder);
     EXPECT_EQ(Selected, Folder + QStringLiteral("/start.pdf"));

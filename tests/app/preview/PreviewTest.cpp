@@ -21,6 +21,9 @@
 #include "kmReportExportPDF.h"
 #include "kmSettingsStore.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
+#include "FindReplace.h"
+#include <QGroupBox>
 #include "../dialogs/DialogTestSupport.h"
 #include "../main/AppTestSupport.h"
 #include "PreviewTestSupport.h"
@@ -49,7 +52,7 @@ QString Example(const char* Name)
                            QLatin1String(Name));
 }
 
-// Receives the URLs the desktop opener is handed for the test scheme.
+// Receives the URLs the desktop opener is handed for the scheme it is registered for.
 class TUrlCatcher : public QObject {
     Q_OBJECT
 public:
@@ -174,7 +177,7 @@ TEST_F(Preview, FormatsTheInvoicesAndCountsThePagesAsThePdf)
     R->ReportOptions()->SetChangedBy(QStringLiteral("Carl Changer"));
     TPromptScript Script;
     Script.Answer(IDOK);
-    P->InfoBtnClick();
+    KM_PRESS(P, "InfoBtn");
     ASSERT_EQ(Script.Shown().size(), 1);
     const QString Info = Script.Shown().first().Message;
     EXPECT_EQ(Script.Shown().first().Icon, 0);
@@ -224,13 +227,13 @@ TEST_F(Preview, CommandSequencesGiveTheirPagesAndZoom)
         bool PrevEnabled, NextEnabled, ZoomInEnabled, ZoomOutEnabled;
     };
     const QList<TStep> Steps = {
-        {"next", [&] { P->NextBtn->Click(); }, 2, 100, P->N100, true, true, true, true},
-        {"next item", [&] { P->NNextPage->trigger(); }, 3, 100, P->N100, true, true, true, true},
-        {"previous", [&] { P->PrevBtn->Click(); }, 2, 100, P->N100, true, true, true, true},
-        {"last", [&] { P->LastBtn->Click(); }, N, 100, P->N100, true, false, true, true},
-        {"first", [&] { P->FirstBtn->Click(); }, 1, 100, P->N100, false, true, true, true},
-        {"zoom 50 item", [&] { P->N50->trigger(); }, 1, 50, P->N50, false, true, true, true},
-        {"zoom in", [&] { P->NZoomIn->trigger(); }, 1, 75, P->N75, false, true, true, true},
+        {"next", [&] { kmtest::Press(P, "NextBtn"); }, 2, 100, P->N100, true, true, true, true},
+        {"next item", [&] { kmtest::Press(P, "NNextPage"); }, 3, 100, P->N100, true, true, true, true},
+        {"previous", [&] { kmtest::Press(P, "PrevBtn"); }, 2, 100, P->N100, true, true, true, true},
+        {"last", [&] { kmtest::Press(P, "LastBtn"); }, N, 100, P->N100, true, false, true, true},
+        {"first", [&] { kmtest::Press(P, "FirstBtn"); }, 1, 100, P->N100, false, true, true, true},
+        {"zoom 50 item", [&] { kmtest::Press(P, "N50"); }, 1, 50, P->N50, false, true, true, true},
+        {"zoom in", [&] { kmtest::Press(P, "NZoomIn"); }, 1, 75, P->N75, false, true, true, true},
         {"ctrl+plus", [&] { QTest::keyClick(P->ScrollBox, Qt::Key_Equal, Qt::ControlModifier); }, 1, 100, P->N100,
          false, true, true, true},
         {"ctrl+plus to 125", [&] { QTest::keyClick(P->ScrollBox, Qt::Key_Plus, Qt::ControlModifier); }, 1, 125,
@@ -238,10 +241,10 @@ TEST_F(Preview, CommandSequencesGiveTheirPagesAndZoom)
         {"ctrl+shift+plus does nothing", [&] {
              QTest::keyClick(P->ScrollBox, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
          }, 1, 125, P->N125, false, true, false, true},
-        {"100 item", [&] { P->N100->trigger(); }, 1, 100, P->N100, false, true, true, true},
+        {"100 item", [&] { kmtest::Press(P, "N100"); }, 1, 100, P->N100, false, true, true, true},
         {"ctrl+wheel down from 100", [&] { Wheel(View, -120, Qt::ControlModifier); }, 1, 95, nullptr, false, true,
          true, true},
-        {"zoom in from 95", [&] { P->ZoomIn(); }, 1, 25, P->N25, false, true, true, true},
+        {"zoom in from 95", [&] { kmtest::Press(P, "NZoomIn"); }, 1, 25, P->N25, false, true, true, true},
         {"ctrl+minus", [&] { QTest::keyClick(P->ScrollBox, Qt::Key_Minus, Qt::ControlModifier); }, 1, 10, P->N10,
          false, true, true, false},
         {"ctrl+wheel down from 10", [&] { Wheel(View, -120, Qt::ControlModifier); }, 1, 5, nullptr, false, true,
@@ -253,7 +256,8 @@ TEST_F(Preview, CommandSequencesGiveTheirPagesAndZoom)
          }, 1, 4, nullptr, false, true, true, false},
         {"ctrl+wheel down stays at 4", [&] { Wheel(View, -120, Qt::ControlModifier); }, 1, 4, nullptr, false, true,
          true, false},
-        {"zoom out from 4", [&] { P->ZoomOut(); }, 1, 100, P->N100, false, true, true, true},
+        // The mapping itself: below 10 the item is disabled, so no user reaches it from 4.
+        {"zoom out from 4 (mapping)", [&] { P->ZoomOut(); }, 1, 100, P->N100, false, true, true, true},
         {"ctrl+wheel up stays at 100", [&] { Wheel(View, 120, Qt::ControlModifier); }, 1, 100, P->N100, false, true,
          true, true},
         {"ctrl+wheel down to 95 and up", [&] {
@@ -261,8 +265,8 @@ TEST_F(Preview, CommandSequencesGiveTheirPagesAndZoom)
              Wheel(View, 120, Qt::ControlModifier);
          }, 1, 100, P->N100, false, true, true, true},
         {"next at 50", [&] {
-             P->Zoom(50);
-             P->NextBtn->Click();
+             kmtest::Press(P, "N50");
+             kmtest::Press(P, "NextBtn");
          }, 2, 50, P->N50, true, true, true, true},
     };
     for (const TStep& S : Steps) {
@@ -308,6 +312,191 @@ TEST_F(Preview, CommandSequencesGiveTheirPagesAndZoom)
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), P->Image1Data()->Picture.size());
 }
 
+// Every command a user sees in the preview (tool buttons, context menu items with their
+// sub-menus) and whether the user can press it: while the report formats, once a report of many
+// pages has formatted (on its first and on its second page), and for an empty report (no records:
+// one page with the titles). A command that no state offers fails the test.
+TEST_F(Preview, CommandStatesWhileFormattingAfterAndForAnEmptyReport)
+{
+    Open();
+    struct TRow {
+        const char* Name;
+        bool Formatting, Formatted, Page2, Empty;
+    };
+    // Paging follows the page; export and find wait for the formatted pages; print is offered
+    // while formatting (and ignored then); the rest is always there.
+    const TRow Rows[] = {
+        {"FirstBtn", false, false, true, false},          {"PrevBtn", false, false, true, false},
+        {"NextBtn", true, true, true, false},             {"LastBtn", true, true, true, false},
+        {"SaveBtn", false, true, true, true},            {"CopyBtn", true, true, true, true},
+        {"PrintBtn", true, true, true, true},             {"SizeBtn", true, true, true, true},
+        {"EdgeBtn", true, true, true, true},              {"InfoBtn", true, true, true, true},
+        {"FindBtn", false, true, true, true},            {"RepBuilderBtn", true, true, true, true},
+        {"HelpBtn", true, true, true, true},              {"NFirstPage", false, false, true, false},
+        {"NPrevPage", false, false, true, false},         {"NNextPage", true, true, true, false},
+        {"NLastPage", true, true, true, false},           {"NExport", false, true, true, true},
+        {"NSTT", false, true, true, true},               {"NPDF", false, true, true, true},
+        {"NXLSX", false, true, true, true},              {"NHTML", false, true, true, true},
+        {"NXLS", false, true, true, true},               {"NText", false, true, true, true},
+        {"NBMP", false, true, true, true},               {"NPNG", false, true, true, true},
+        {"NJPG", false, true, true, true},               {"NGIF", false, true, true, true},
+        {"NCopy", true, true, true, true},                {"NPopupPrint", true, true, true, true},
+        {"NPrintQuick", true, true, true, true},          {"NPrint", true, true, true, true},
+        {"NPrintFromFile", true, true, true, true},       {"NCheckPrnSettings", true, true, true, true},
+        {"NZoom", true, true, true, true},                {"N125", true, true, true, true},
+        {"N100", true, true, true, true},                 {"N75", true, true, true, true},
+        {"N50", true, true, true, true},                  {"N25", true, true, true, true},
+        {"N10", true, true, true, true},                  {"NZoomIn", true, true, true, true},
+        {"NZoomOut", true, true, true, true},             {"NNonprintableArea", true, true, true, true},
+        {"NInfo", true, true, true, true},                {"NFind", false, true, true, true},
+        {"NEdit", true, true, true, true},                {"NHelp", true, true, true, true},
+    };
+    using TStates = QMap<QString, std::string>;
+    auto Snapshot = [&](TPreviewFrm* P) {
+        TStates S;
+        for (const TRow& R : Rows)
+            S[QLatin1String(R.Name)] = kmtest::WhyNotPressable(P, QLatin1String(R.Name));
+        return S;
+    };
+
+    // While formatting: taken once a few pages exist.
+    Select("order-lines-by-customer.dtt");
+    TStates Formatting;
+    QTimer Probe;
+    Probe.setInterval(0);
+    QObject::connect(&Probe, &QTimer::timeout, [&] {
+        TPreviewFrm* P = PreviewFrm;
+        if (!Formatting.isEmpty() || !P || !P->Formatting || MainReport->PageCount() < 3)
+            return;
+        Formatting = Snapshot(P);
+    });
+    Probe.start();
+    TPreviewFrm* P = RunPreview();
+    Probe.stop();
+    ASSERT_FALSE(Formatting.isEmpty()) << "the report formatted without a chance to look";
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    ASSERT_GE(MainReport->PageCount(), 3);
+    const TStates Formatted = Snapshot(P);
+    KM_PRESS(P, "NextBtn");
+    const TStates Page2 = Snapshot(P);
+
+    // An empty report: the customer list without customers.
+    Form->ClosePreview();
+    Select("customer-list.dtt");
+    LimitCustomers(0);
+    P = RunPreview();
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    ASSERT_EQ(MainReport->PageCount(), 1);
+    const TStates Empty = Snapshot(P);
+
+    for (const TRow& R : Rows) {
+        SCOPED_TRACE(R.Name);
+        const QString N = QLatin1String(R.Name);
+        EXPECT_EQ(Formatting[N].empty(), R.Formatting) << "formatting: " << Formatting[N];
+        EXPECT_EQ(Formatted[N].empty(), R.Formatted) << "formatted: " << Formatted[N];
+        EXPECT_EQ(Page2[N].empty(), R.Page2) << "page 2: " << Page2[N];
+        EXPECT_EQ(Empty[N].empty(), R.Empty) << "empty: " << Empty[N];
+        EXPECT_TRUE(R.Formatting || R.Formatted || R.Page2 || R.Empty) << "offered in no state";
+    }
+    // The commands a user never sees are not offered anywhere.
+    for (const char* Hidden : {"NPrintOld", "NEMF"})
+        EXPECT_NE(kmtest::WhyNotPressable(P, QLatin1String(Hidden)).find("hidden"), std::string::npos) << Hidden;
+    // Every visible command of the window is in the table.
+    QStringList Listed;
+    for (const TRow& R : Rows)
+        Listed << QLatin1String(R.Name);
+    for (QAction* A : P->findChildren<QAction*>()) {
+        auto* I = qobject_cast<TkmMenuItem*>(A);
+        if (I && I->isVisible() && !I->objectName().isEmpty())
+            EXPECT_TRUE(Listed.contains(I->objectName())) << I->objectName().toStdString();
+    }
+    for (QWidget* W : P->ToolPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (W->isVisible())
+            EXPECT_TRUE(Listed.contains(W->objectName())) << W->objectName().toStdString();
+}
+
+// The embedded preview fills the preview tab from its first showing (opened from the Tools menu),
+// and the page panel of its status bar names the page while and after formatting; so does the
+// panel of a preview in a window of its own.
+TEST_F(Preview, EmbeddedPreviewFillsItsTabAndThePagePanelShowsThePage)
+{
+    Open();
+    Select("order-lines-by-customer.dtt");
+    // The page panel's text and whether it fits the panel.
+    auto PagePanel = [](TPreviewFrm* P) {
+        const QString T = P->StatusBar->Panel(2).Text;
+        const bool Fits = P->StatusBar->PanelRect(2).width() > P->StatusBar->fontMetrics().horizontalAdvance(T);
+        return std::pair{T, Fits};
+    };
+    QRect During, PanelDuring;
+    std::pair<QString, bool> PanelTextDuring;
+    QTimer Probe;
+    Probe.setInterval(0);
+    QObject::connect(&Probe, &QTimer::timeout, [&] {
+        TPreviewFrm* P = PreviewFrm;
+        if (During.isValid() || !P || !P->Formatting || MainReport->PageCount() < 2)
+            return;
+        During = P->geometry();
+        PanelDuring = Form->PreviewPanel->contentsRect();
+        PanelTextDuring = PagePanel(P);
+    });
+    Probe.start();
+    KM_PRESS(Form, "NPreview");
+    Probe.stop();
+    TPreviewFrm* P = PreviewFrm;
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    ASSERT_TRUE(During.isValid()) << "the report formatted without a chance to look";
+    EXPECT_EQ(During, PanelDuring);
+    EXPECT_TRUE(PanelTextDuring.first.startsWith(QStringLiteral("Page 1 of "))) << PanelTextDuring.first.toStdString();
+    EXPECT_TRUE(PanelTextDuring.second) << PanelTextDuring.first.toStdString();
+    EXPECT_EQ(P->geometry(), Form->PreviewPanel->contentsRect());
+    EXPECT_GT(P->width(), 500);
+    EXPECT_GT(P->height(), 500);
+    // What the tab shows is the preview, from edge to edge.
+    const QImage Tab = Form->PreviewPanel->grab().toImage();
+    const QImage Own = P->grab().toImage();
+    ASSERT_EQ(Tab.size(), Own.size());
+    for (const QPoint& At : {QPoint(3, 3), QPoint(Tab.width() - 4, 3), QPoint(3, Tab.height() - 4),
+                             QPoint(Tab.width() - 4, Tab.height() - 4), QPoint(Tab.width() / 2, Tab.height() / 2)})
+        EXPECT_EQ(Tab.pixel(At), Own.pixel(At)) << At.x() << "," << At.y();
+    const auto After = PagePanel(P);
+    EXPECT_EQ(After.first, QStringLiteral("Page 1 of %1").arg(MainReport->PageCount()));
+    EXPECT_TRUE(After.second);
+    EXPECT_NEAR(P->StatusBar->PanelRect(2).width(), P->StatusBar->width() / 4, 4);
+    Form->ClosePreview();
+
+    // A window of its own.
+    Settings.IntegratedPreview = false;
+    std::pair<QString, bool> Separate[2];
+    bool SeenFormatting = false, SeenDone = false;
+    apptest::TExpectDialog<TPreviewFrm> Expected;
+    QTimer Watch;
+    Watch.setInterval(0);
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        TPreviewFrm* S = PreviewFrm;
+        if (!S || !S->isVisible())
+            return;
+        if (S->Formatting && !SeenFormatting && MainReport->PageCount() >= 2) {
+            SeenFormatting = true;
+            Separate[0] = PagePanel(S);
+        } else if (!S->Formatting && !SeenDone) {
+            SeenDone = true;
+            Separate[1] = PagePanel(S);
+            S->close();
+        }
+    });
+    Watch.start();
+    Form->RunPreview(retNone, QString());
+    Watch.stop();
+    Settings.IntegratedPreview = true;
+    ASSERT_TRUE(SeenFormatting);
+    ASSERT_TRUE(SeenDone);
+    EXPECT_TRUE(Separate[0].first.startsWith(QStringLiteral("Page 1 of "))) << Separate[0].first.toStdString();
+    EXPECT_TRUE(Separate[0].second);
+    EXPECT_TRUE(Separate[1].first.startsWith(QStringLiteral("Page 1 of "))) << Separate[1].first.toStdString();
+    EXPECT_TRUE(Separate[1].second);
+}
+
 // Last while the report still formats shows page count - 2 and leaves the engine's current page.
 TEST_F(Preview, LastWhileFormattingStaysBehindTheEngine)
 {
@@ -324,7 +513,7 @@ TEST_F(Preview, LastWhileFormattingStaysBehindTheEngine)
         Done = true;
         CountThen = MainReport->PageCount();
         EngineBefore = MainReport->CurrentPage();
-        P->LastBtn->Click();
+        kmtest::Press(P, "LastBtn");
         Shown = P->CurPage;
         EngineAfter = MainReport->CurrentPage();
     });
@@ -348,9 +537,9 @@ TEST_F(Preview, HyperlinksAndFindMarks)
     Select("customer-list.dtt");
     auto* Title = qobject_cast<TKMPrintable*>(MainReport->FindComponentByName(QStringLiteral("Label2")));
     ASSERT_NE(Title, nullptr);
-    Title->SetHyperLink(QStringLiteral("kmpreviewtest://link/customers?x=1"));
+    Title->SetHyperLink(QStringLiteral("https://kestrimund.test/customers?x=1"));
     TUrlCatcher Catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("kmpreviewtest"), &Catcher, "Handle");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &Catcher, "Handle");
     TPreviewFrm* P = RunPreview();
     ASSERT_NE(P, nullptr) << Messages().toStdString();
     // The title's place on the page, found by its text.
@@ -362,7 +551,7 @@ TEST_F(Preview, HyperlinksAndFindMarks)
     {
         std::unique_ptr<TKMPrintable> O = MainReport->PreviewObjectAtPos(Inside, false);
         ASSERT_TRUE(O) << Inside.x() << "," << Inside.y();
-        EXPECT_EQ(O->HyperLink().toStdString(), "kmpreviewtest://link/customers?x=1");
+        EXPECT_EQ(O->HyperLink().toStdString(), "https://kestrimund.test/customers?x=1");
     }
     SendMouse(P->Image1, QEvent::MouseMove, Inside);
     EXPECT_EQ(P->Image1->cursor().shape(), Qt::PointingHandCursor);
@@ -379,7 +568,7 @@ TEST_F(Preview, HyperlinksAndFindMarks)
 
     Click(P->Image1, Inside);
     ASSERT_EQ(Catcher.Urls.size(), 1);
-    EXPECT_EQ(Catcher.Urls.first(), QUrl(QStringLiteral("kmpreviewtest://link/customers?x=1")));
+    EXPECT_EQ(Catcher.Urls.first(), QUrl(QStringLiteral("https://kestrimund.test/customers?x=1")));
     // At 125 % a click opens nothing.
     P->Zoom(125);
     Click(P->Image2, Inside);
@@ -394,7 +583,7 @@ TEST_F(Preview, HyperlinksAndFindMarks)
         EXPECT_TRUE(Script.Shown().first().Message.contains(QStringLiteral("not a url")));
     }
     EXPECT_EQ(Catcher.Urls.size(), 1);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("kmpreviewtest"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 
     // Find: the column titles "Customer" and "Customers" hold "Customer" twice on the page
     // header part, the data rows more; the marks follow reading order, then none, then the top.
@@ -421,6 +610,203 @@ TEST_F(Preview, HyperlinksAndFindMarks)
     EXPECT_TRUE(P->FoundRect().isEmpty());
     P->NFindNextClick(QStringLiteral("Customer"), true, false, false);
     EXPECT_EQ(P->FoundRect(), Marks[0]);
+}
+
+// One routine decides what a link on a page may do; each link of the table is opened as a click
+// opens it: web pages and mail open at once, a document only after Yes to a question naming the
+// whole target, everything else is refused with the message and nothing reaches the desktop.
+TEST_F(Preview, HyperLinksOpenAskOrAreRefused)
+{
+    ASSERT_TRUE(QDir().mkpath(FConfig.path() + QStringLiteral("/links/folder")));
+    // The messages name the real path, links resolved.
+    const QString Dir = QFileInfo(FConfig.path() + QStringLiteral("/links")).canonicalFilePath();
+    auto Write = [&](const QString& Name, const QByteArray& Bytes, bool Executable = false) {
+        QFile F(Dir + u'/' + Name);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+        F.close();
+        if (Executable)
+            F.setPermissions(F.permissions() | QFileDevice::ExeOwner);
+        return QFileInfo(F.fileName()).canonicalFilePath();
+    };
+    const QString Doc = Write(QStringLiteral("doc.pdf"), "%PDF-1.4\n%%EOF\n");
+    const QString Spaced = Write(QStringLiteral("my notes.txt"), "Notes\n");
+    Write(QStringLiteral("script.sh"), "echo hi\n");
+    Write(QStringLiteral("runme"), "plain words\n", true);
+    Write(QStringLiteral("app.desktop"), "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
+    Write(QStringLiteral("payload.txt"), "#!/bin/sh\nrm -rf \"$HOME/x\"\n");
+    Write(QStringLiteral("tool.py"), "print(1)\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/bin/sh"), Dir + QStringLiteral("/report.pdf")));
+
+    QList<QUrl> Opened;
+    const auto OldOpen = TPreviewFrm::OpenUrl;
+    TPreviewFrm::OpenUrl = [&Opened](const QUrl& U) {
+        Opened << U;
+        return true;
+    };
+    using V = TPreviewFrm::THyperLinkVerdict;
+    struct TCase {
+        QString Link;
+        V Verdict;
+        QString Opens;   // the URL handed to the desktop (empty: nothing)
+        qint32 Answer;   // the answer to the question (AskFirst)
+        QString Target;  // the target the message names
+    };
+    const QString Refused = QStringLiteral("This link cannot be opened:\n");
+    const QList<TCase> Cases = {
+        {QStringLiteral("https://example.org/a?b=1"), V::Open, QStringLiteral("https://example.org/a?b=1"), 0, {}},
+        {QStringLiteral("http://example.org"), V::Open, QStringLiteral("http://example.org"), 0, {}},
+        {QStringLiteral(" www.example.org/x "), V::Open, QStringLiteral("http://www.example.org/x"), 0, {}},
+        {QStringLiteral("mailto:ann@example.org?subject=Hi"), V::Open, QStringLiteral("mailto:ann@example.org?subject=Hi"),
+         0, {}},
+        {QStringLiteral("file://") + Doc, V::AskFirst, QUrl::fromLocalFile(Doc).toString(), IDYES, Doc},
+        {Doc, V::AskFirst, {}, IDNO, Doc},
+        {QUrl::fromLocalFile(Spaced).toString(), V::AskFirst, QUrl::fromLocalFile(Spaced).toString(), IDYES, Spaced},
+        {QUrl::fromLocalFile(Spaced).toString(QUrl::FullyEncoded), V::AskFirst, QUrl::fromLocalFile(Spaced).toString(),
+         IDYES, Spaced},
+        {QStringLiteral("file:///etc/passwd"), V::AskFirst, {}, IDNO, QStringLiteral("/etc/passwd")},
+        {QStringLiteral("javascript:alert(document.cookie)"), V::Refuse, {}, 0,
+         QStringLiteral("javascript:alert(document.cookie)")},
+        {QStringLiteral("/bin/sh"), V::Refuse, {}, 0, QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath()},
+        {QStringLiteral("file:///bin/sh"), V::Refuse, {}, 0, QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath()},
+        {QStringLiteral("smb://server/share/x.desktop"), V::Refuse, {}, 0, QStringLiteral("smb://server/share/x.desktop")},
+        {QStringLiteral("ssh://root@server"), V::Refuse, {}, 0, QStringLiteral("ssh://root@server")},
+        {QStringLiteral("ms-settings:"), V::Refuse, {}, 0, QStringLiteral("ms-settings:")},
+        {QStringLiteral("x-exec:/bin/sh"), V::Refuse, {}, 0, QStringLiteral("x-exec:/bin/sh")},
+        {QStringLiteral("file://otherhost/share/doc.pdf"), V::Refuse, {}, 0, QStringLiteral("file://otherhost/share/doc.pdf")},
+        {QUrl::fromLocalFile(Dir + QStringLiteral("/script.sh")).toString(), V::Refuse, {}, 0, Dir + QStringLiteral("/script.sh")},
+        {Dir + QStringLiteral("/runme"), V::Refuse, {}, 0, Dir + QStringLiteral("/runme")},
+        {Dir + QStringLiteral("/app.desktop"), V::Refuse, {}, 0, Dir + QStringLiteral("/app.desktop")},
+        {Dir + QStringLiteral("/payload.txt"), V::Refuse, {}, 0, Dir + QStringLiteral("/payload.txt")},
+        {Dir + QStringLiteral("/tool.py"), V::Refuse, {}, 0, Dir + QStringLiteral("/tool.py")},
+        {Dir + QStringLiteral("/report.pdf"), V::Refuse, {}, 0, QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath()},
+        {Dir + QStringLiteral("/folder"), V::Refuse, {}, 0, Dir + QStringLiteral("/folder")},
+        {Dir + QStringLiteral("/missing.pdf"), V::Refuse, {}, 0, Dir + QStringLiteral("/missing.pdf")},
+        {QStringLiteral("not a url"), V::Refuse, {}, 0, QStringLiteral("not a url")},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Link.toStdString());
+        Opened.clear();
+        TPromptScript Script;
+        if (C.Answer)
+            Script.Answer(C.Answer);
+        else
+            Script.Answer(IDOK);
+        EXPECT_EQ(TPreviewFrm::JudgeHyperLink(C.Link).Verdict, C.Verdict);
+        TPreviewFrm::OpenHyperLink(C.Link);
+        if (C.Opens.isEmpty())
+            EXPECT_TRUE(Opened.isEmpty()) << Opened.value(0).toString().toStdString();
+        else {
+            ASSERT_EQ(Opened.size(), 1);
+            EXPECT_EQ(Opened.first().toString(), C.Opens);
+        }
+        switch (C.Verdict) {
+        case V::Open:
+            EXPECT_TRUE(Script.Shown().isEmpty());
+            break;
+        case V::AskFirst:
+            ASSERT_EQ(Script.Shown().size(), 1);
+            EXPECT_EQ(Script.Shown().first().Buttons, MB_YESNO);
+            EXPECT_EQ(Script.Shown().first().Icon, MB_ICONQUESTION);
+            EXPECT_EQ(Script.Shown().first().Message,
+                      QStringLiteral("The link leads to this file. Open it?\n") + C.Target);
+            break;
+        case V::Refuse:
+            ASSERT_EQ(Script.Shown().size(), 1);
+            EXPECT_EQ(Script.Shown().first().Icon, MB_ICONWARNING);
+            EXPECT_EQ(Script.Shown().first().Message, Refused + C.Target);
+            break;
+        }
+    }
+    TPreviewFrm::OpenUrl = OldOpen;
+}
+
+// Find as a user reaches it: Ctrl+F, the Find button and the context menu's Find each close the
+// replace dialog and open the main window's find dialog with its direction fixed; a customer's
+// name typed there and Enter marks it on the page (the frame inverted), and F3 moves the mark to
+// the next customer of that name.
+TEST_F(Preview, FindFromTheKeyTheButtonAndTheMenuMarksAndF3MovesOn)
+{
+    Open();
+    Select("customer-list.dtt");
+    // Two customers of the first page carry the name typed below.
+    const QString Name = QStringLiteral("Hotel Stadtgarten");
+    EXPECT_EQ(kmtest::SqliteCli(QStringLiteral(KM_EXAMPLE_DB),
+                                QStringLiteral("SELECT COUNT(*) FROM (SELECT company FROM customers ORDER BY customer_no "
+                                               "LIMIT 36) WHERE company LIKE 'Hotel Stadtgarten %'"))
+                  .trimmed(),
+              QStringLiteral("2"));
+    TPreviewFrm* P = RunPreview();
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    TFindDlg* Dlg = Form->FindDlg;
+    const QImage Clean = P->Image1Data()->Picture.copy();
+    // The inverted frame of the mark: inside the found rectangle the page differs from its clean
+    // picture, everywhere else it is unchanged.
+    auto Marked = [&](const QRect& R) {
+        const QImage& Now = P->Image1Data()->Picture;
+        int Inside = 0, Outside = 0;
+        for (int Y = 0; Y < Now.height(); Y += 2)
+            for (int X = 0; X < Now.width(); X += 2) {
+                const bool Diff = Now.pixel(X, Y) != Clean.pixel(X, Y);
+                (R.contains(X, Y) ? Inside : Outside) += Diff ? 1 : 0;
+            }
+        return Inside > 0 && Outside == 0;
+    };
+    const std::function<bool()> Ways[] = {
+        [&] { return kmtest::PressKey(P, QKeySequence(Qt::CTRL | Qt::Key_F)); },
+        [&] { return kmtest::Press(P, "FindBtn"); },
+        [&] { return kmtest::Press(P, "NFind"); },
+    };
+    int Way = 0;
+    for (const auto& OpenDialog : Ways) {
+        SCOPED_TRACE(Way++);
+        // A click on the page takes the mark away; the next search starts at the top again.
+        QTest::mouseClick(P->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        ASSERT_EQ(P->Image1Data()->Picture, Clean);
+        Dlg->close();
+        Form->ReplaceDlg->Execute();
+        ASSERT_TRUE(Form->ReplaceDlg->isVisible());
+        ASSERT_TRUE(OpenDialog());
+        ASSERT_TRUE(Dlg->isVisible());
+        EXPECT_FALSE(Form->ReplaceDlg->isVisible());
+        EXPECT_FALSE(Dlg->DirectionGrp->isEnabled());
+        Dlg->FindEdit->clear();
+        QTest::keyClicks(Dlg->FindEdit, Name);
+        ASSERT_TRUE(kmtest::PressKey(Dlg, QKeySequence(Qt::Key_Return)));
+        const QRect First = P->FoundRect();
+        ASSERT_FALSE(First.isEmpty());
+        EXPECT_TRUE(Marked(First));
+        // F3 in the preview: the second customer of that name.
+        ASSERT_TRUE(kmtest::PressKey(P, QKeySequence(Qt::Key_F3)));
+        const QRect Second = P->FoundRect();
+        ASSERT_FALSE(Second.isEmpty());
+        EXPECT_GT(Second.top(), First.top());
+        EXPECT_TRUE(Marked(Second));
+        // Past the last one no mark remains.
+        ASSERT_TRUE(kmtest::PressKey(P, QKeySequence(Qt::Key_F3)));
+        EXPECT_TRUE(P->FoundRect().isEmpty());
+        EXPECT_EQ(P->Image1Data()->Picture, Clean);
+    }
+    // Leaving the preview, the designer's and the editors' find gets its direction back.
+    Dlg->close();
+    Form->ClosePreview();
+    Form->ShowFindDialog();
+    EXPECT_TRUE(Dlg->DirectionGrp->isEnabled());
+    Dlg->close();
+}
+
+// F3 before anything was searched opens the find dialog.
+TEST_F(Preview, F3WithNothingSearchedOpensTheFindDialog)
+{
+    Open();
+    Select("customer-list.dtt");
+    TPreviewFrm* P = RunPreview();
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    Form->FindDlg->FindEdit->clear();
+    ASSERT_TRUE(kmtest::PressKey(P, QKeySequence(Qt::Key_F3)));
+    EXPECT_TRUE(Form->FindDlg->isVisible());
+    EXPECT_FALSE(Form->FindDlg->DirectionGrp->isEnabled());
+    Form->FindDlg->close();
 }
 
 // A page with exactly three matches: marked in reading order (pixel probes on the page picture),
@@ -482,16 +868,16 @@ TEST_F(Preview, NonPrintableAreaBordersToggleAndFollowThePage)
         return N;
     };
     const QImage Clean = P->Image1Data()->Picture.copy();
-    P->EdgeBtn->Click();
+    KM_PRESS(P, "EdgeBtn");
     EXPECT_TRUE(P->ShowEdge);
     EXPECT_GT(Changed(Clean), 10) << "the dash-dot line is drawn";
-    P->EdgeBtn->Click();
+    KM_PRESS(P, "EdgeBtn");
     EXPECT_FALSE(P->ShowEdge);
     EXPECT_EQ(P->Image1Data()->Picture, Clean) << "drawn twice, the line is gone";
-    P->EdgeBtn->Click();
-    P->NextBtn->Click();
+    KM_PRESS(P, "EdgeBtn");
+    KM_PRESS(P, "NextBtn");
     const QImage Page2 = P->Image1Data()->Picture.copy();
-    P->NNonprintableArea->trigger();
+    KM_PRESS(P, "NNonprintableArea");
     EXPECT_GT(Changed(Page2), 10) << "the line was drawn again on the new page";
 
     EXPECT_FALSE(P->ShowEdge);
@@ -561,7 +947,7 @@ TEST_F(Preview, WarningsDialogLines)
         Dlg.show();
         EXPECT_FALSE(Dlg.IgnoreBtn->isVisible());
         EXPECT_EQ(Dlg.Button1->text(), QStringLiteral("&Close"));
-        Dlg.Button1->click();
+        KM_PRESS(&Dlg, "Button1");
         EXPECT_FALSE(Dlg.isVisible());
     }
 }
@@ -582,7 +968,7 @@ TEST_F(Preview, WarningsBeforeThePreviewIgnoreAndCancel)
     bool Asked = false;
     apptest::WhenShown<TRepWarnFrm>([&](TRepWarnFrm* Dlg) {
         Asked = true;
-        Dlg->Button1->click();
+        kmtest::Press(Dlg, "Button1");
     });
     Form->RunPreview(retNone, QString());
     EXPECT_TRUE(Asked);
@@ -595,7 +981,7 @@ TEST_F(Preview, WarningsBeforeThePreviewIgnoreAndCancel)
     apptest::WhenShown<TRepWarnFrm>([&](TRepWarnFrm* Dlg) {
         Asked = true;
         Dlg->CheckBox1->setChecked(false);
-        Dlg->IgnoreBtn->click();
+        kmtest::Press(Dlg, "IgnoreBtn");
     });
     TPreviewFrm* P = RunPreview();
     EXPECT_TRUE(Asked);

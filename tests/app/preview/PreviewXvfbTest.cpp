@@ -1,5 +1,6 @@
-// The preview as a window of its own on a real X server: it formats the invoices, takes keys and
-// the wheel, closes with Esc and keeps its placement.
+// The preview on a real X server: as a window of its own it formats the invoices, takes keys and
+// the wheel, closes with Esc and keeps its placement; embedded in the main window, the invoices
+// are exported to PDF with the mouse from the Export drop-down.
 #include <gtest/gtest.h>
 
 #include "KMButton.h"
@@ -10,6 +11,12 @@
 #include "kmLang.h"
 #include "kmSettingsStore.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
+#include "kmXdo.h"
+#include "ExpOptions.h"
+#include "kmMenu.h"
+#include "Prompt.h"
+#include "TStatusBar.h"
 #include "repview.h"
 #include "../dialogs/DialogTestSupport.h"
 
@@ -19,6 +26,11 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QMenu>
+#include <QLineEdit>
+#include <QComboBox>
 
 KM_CHILD_TEST(PreviewXChild, SeparateWindow)
 {
@@ -52,7 +64,7 @@ KM_CHILD_TEST(PreviewXChild, SeparateWindow)
         EXPECT_EQ(P->ZoomFactor, 75);
         QTest::keyClick(P->ScrollBox, Qt::Key_Equal, Qt::ControlModifier);
         EXPECT_EQ(P->ZoomFactor, 100);
-        P->NextBtn->Click();
+        kmtest::Press(P, "NextBtn");
         EXPECT_EQ(P->CurPage, 2);
         EXPECT_EQ(P->StatusBar->Panel(2).Text,
                   QStringLiteral("Page 2 of %1").arg(MainReport->PageCount()));
@@ -89,4 +101,147 @@ TEST(PreviewX, SeparateWindowUnderXvfb)
     ASSERT_TRUE(R.started);
     EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
     EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
+}
+
+namespace {
+
+// The main window with the invoices selected, on the X server.
+TForm1* OpenMainWindowWithInvoices()
+{
+    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+    LoadStartupValues(false);
+    auto* Form = new TForm1();
+    Form1 = Form;
+    Form->setGeometry(30, 30, 1100, 800);
+    Form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+    const QString File = QDir::cleanPath(QStringLiteral(KM_PROGRAM_DIR) + QStringLiteral("/../examples/reports/invoices.dtt"));
+    Form->SetDirectory(QFileInfo(File).absolutePath());
+    EXPECT_TRUE(Form->SearchFile(QFileInfo(File).fileName()));
+    Settings.ShowReportWarnings = false;
+    Settings.ExportOpenFile = false;
+    return Form;
+}
+
+QPoint Centre(const QWidget* W) { return W->mapToGlobal(W->rect().center()); }
+
+} // namespace
+
+KM_CHILD_TEST(PreviewXChild, ExportPdfWithTheMouse)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    xdo::TWindowManager Wm;
+    ASSERT_TRUE(Wm.started());
+    kmtest::ScratchDir Out;
+    TForm1* Form = OpenMainWindowWithInvoices();
+    Settings.IntegratedPreview = true;
+    Settings.LastExportFolder = Out.path();
+    TPromptScript Prompts;
+
+    // The Preview tab, clicked.
+    QTabBar* Tabs = Form->Pages->tabBar();
+    xdo::Click(Tabs->mapToGlobal(Tabs->tabRect(1).center()));
+    ASSERT_TRUE(QTest::qWaitFor([] { return PreviewFrm && !PreviewFrm->Formatting && PreviewFrm->SaveBtn->isEnabled(); },
+                                60000));
+    TPreviewFrm* P = PreviewFrm;
+    EXPECT_EQ(P->geometry(), Form->PreviewPanel->contentsRect());
+
+    // The Export drop-down, then PDF from its menu; the dialog accepted with its OK button.
+    const QString Target = Out.path() + QStringLiteral("/invoices.pdf");
+    bool Accepted = false;
+    apptest::WhenShown<TExpOptionsFrm>([&](TExpOptionsFrm* D) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(D));
+        EXPECT_EQ(D->ExportType, retPdf);
+        D->FileEdit->setEditText(Target);
+        xdo::Click(Centre(D->OKBtn));
+        Accepted = true;
+    });
+    xdo::Click(Centre(P->SaveBtn));
+    ASSERT_TRUE(QTest::qWaitFor([P] { return QApplication::activePopupWidget() == P->FileTypePopup; }, 5000));
+    QAction* Pdf = nullptr;
+    for (QAction* A : P->FileTypePopup->actions())
+        if (A->objectName() == QStringLiteral("NPDF"))
+            Pdf = A;
+    ASSERT_NE(Pdf, nullptr);
+    xdo::Click(P->FileTypePopup->mapToGlobal(P->FileTypePopup->actionGeometry(Pdf).center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(Target) && Prompts.Shown().size() == 1; }, 30000));
+    EXPECT_TRUE(Accepted);
+    const kmtest::ProcessResult Text = kmtest::RunProcess(QStringLiteral("pdftotext"), {Target, QStringLiteral("-")});
+    EXPECT_TRUE(Text.out.contains("411.69")) << Text.out.left(400).toStdString();
+    Form->ClosePreview();
+    Form->close();
+    delete Form;
+    Form1 = nullptr;
+    CloseAllHelp();
+}
+
+TEST(PreviewX, ExportPdfWithTheMouseUnderXvfb)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("openbox");
+    KM_REQUIRE_PROGRAM("xdotool");
+    KM_REQUIRE_PROGRAM("pdftotext");
+    kmtest::ScratchDir Config;
+    const QByteArray Saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
+    const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("PreviewXChild", "ExportPdfWithTheMouse");
+    qputenv("XDG_CONFIG_HOME", Saved);
+    ASSERT_TRUE(R.started);
+    EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+    EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
+}
+
+// Pictures of the preview for looking at it (not a test of its own): run this program with
+// KM_TEST_CHILD=PreviewXChild.Shots under xvfb-run, with KM_SHOT_DIR naming the folder and
+// KM_SHOT_LANG the language index. The invoices embedded in the main window (with the export
+// drop-down open) and in a window of their own.
+KM_CHILD_TEST(PreviewXChild, Shots)
+{
+    const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
+    TForm1* Form = OpenMainWindowWithInvoices();
+    qint32 Lang = qEnvironmentVariableIntValue("KM_SHOT_LANG");
+    LoadLanguagePack(false, Lang);
+    Form->ApplyLanguageTexts();
+    auto Save = [&Dir](QWidget* W, const QString& Name) {
+        QTest::qWait(300);
+        if (!Dir.isEmpty())
+            W->grab().save(QDir(Dir).filePath(Name + QStringLiteral(".png")));
+    };
+    Settings.IntegratedPreview = true;
+    Form->NPreviewClick();
+    ASSERT_TRUE(PreviewFrm);
+    Save(Form, QStringLiteral("preview-embedded"));
+    PreviewFrm->SaveBtn->Click();
+    QTest::qWait(300);
+    if (QWidget* M = QApplication::activePopupWidget()) {
+        Save(M, QStringLiteral("preview-export-menu"));
+        M->close();
+    }
+    PreviewFrm->PopupMenu->popup(PreviewFrm->mapToGlobal(QPoint(200, 200)));
+    QTest::qWait(300);
+    Save(PreviewFrm->PopupMenu, QStringLiteral("preview-context-menu"));
+    PreviewFrm->PopupMenu->close();
+    Form->ClosePreview();
+
+    Settings.IntegratedPreview = false;
+    apptest::TExpectDialog<TPreviewFrm> Expected;
+    QTimer Shooter;
+    Shooter.setInterval(50);
+    bool Shot = false;
+    QObject::connect(&Shooter, &QTimer::timeout, [&] {
+        TPreviewFrm* P = PreviewFrm;
+        if (Shot || !P || P->Formatting || !P->isVisible())
+            return;
+        Shot = true;
+        P->resize(900, 700);
+        Save(P, QStringLiteral("preview-window"));
+        P->close();
+    });
+    Shooter.start();
+    Form->RunPreview(retNone, QString());
+    Shooter.stop();
+    Form->close();
+    delete Form;
+    Form1 = nullptr;
+    CloseAllHelp();
 }
