@@ -10,6 +10,7 @@
 #include "KMReport_Params.h"
 #include "Prompt.h"
 #include "Unit1.h"
+#include "kmUserPath.h"
 #include "enter.h"
 #include "grid.h"
 #include "kmCombobox.h"
@@ -293,7 +294,7 @@ TEST_F(GridFrm, DeletingADatabaseDeletesTheRepositoriesThatUseIt)
 
     // No deletes nothing.
     Prompts->Answer(IDNO);
-    F.DelBtnClick();
+    KM_PRESS(&F, "DelBtn");
     ASSERT_EQ(Prompts->Shown().size(), 1);
     EXPECT_TRUE(Prompts->Shown()[0].Message.contains(QStringLiteral("gridfrm Sales")));
     EXPECT_TRUE(Prompts->Shown()[0].Message.contains(QStringLiteral("Continue?")));
@@ -303,7 +304,7 @@ TEST_F(GridFrm, DeletingADatabaseDeletesTheRepositoriesThatUseIt)
 
     // Yes deletes the three repositories (leaving the shown one first), then the database.
     Prompts->Answer(IDYES);
-    F.DelBtnClick();
+    KM_PRESS(&F, "DelBtn");
     EXPECT_EQ(RepositoryNames(), QStringList{QStringLiteral("gridfrm Keep")});
     EXPECT_EQ(DatabaseNames(), QStringList{QStringLiteral("gridfrm Other")});
     EXPECT_EQ(Form->ReportRepositoryList->ItemIndex(), -1);
@@ -348,12 +349,12 @@ TEST_F(GridFrm, RenameAndCloneGiveIndependentEntries)
             EXPECT_TRUE(E->isVisible());
             E->reject();
         });
-        F.RenameBtnClick(true);
+        KM_PRESS(&F, "CloneBtn");
         EXPECT_EQ(DatabaseNames().size(), 2);
         EXPECT_TRUE(Messages().contains(QStringLiteral("GRIDFRM other"))) << Messages().toStdString();
 
         EnterName(QStringLiteral("gridfrm Copy"));
-        F.RenameBtnClick(true);
+        KM_PRESS(&F, "CloneBtn");
         ASSERT_EQ(DatabaseNames(), (QStringList{QStringLiteral("gridfrm Src"), QStringLiteral("gridfrm Other"),
                                                 QStringLiteral("gridfrm Copy")}));
         TDBConnectionInfo* Copy = Form->DBConnectionInfoList->GetItem(2);
@@ -365,7 +366,7 @@ TEST_F(GridFrm, RenameAndCloneGiveIndependentEntries)
         // Rename: the repositories keep naming the old database.
         SelectName(QStringLiteral("gridfrm Src"));
         EnterName(QStringLiteral("gridfrm Renamed"));
-        F.RenameBtnClick(false);
+        KM_PRESS(&F, "RenameBtn");
         EXPECT_EQ(Source->Name(), QStringLiteral("gridfrm Renamed"));
         EXPECT_EQ(Form->ReportRepositoryList->Items(0)->DBConnectionInfoName(), QStringLiteral("gridfrm Src"));
     }
@@ -374,15 +375,15 @@ TEST_F(GridFrm, RenameAndCloneGiveIndependentEntries)
     TGridFrm& F = List(gfitRepositories);
     SelectName(QStringLiteral("gridfrm Reports"));
     EnterName(QStringLiteral("gridfrm Reports 2"));
-    F.RenameBtnClick(true);
+    KM_PRESS(&F, "CloneBtn");
     ASSERT_EQ(RepositoryNames().size(), 2);
     SelectName(QStringLiteral("gridfrm Reports"));
     EnterName(QStringLiteral("gridfrm Main"));
-    F.RenameBtnClick(false);
+    KM_PRESS(&F, "RenameBtn");
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("gridfrm Main - ") + ProductName());
     SelectName(QStringLiteral("gridfrm Main"));
     Prompts->Answer(IDYES);
-    F.DelBtnClick();
+    KM_PRESS(&F, "DelBtn");
     ASSERT_EQ(RepositoryNames(), QStringList{QStringLiteral("gridfrm Reports 2")});
     const TkmReportRepository* Clone = Form->ReportRepositoryList->Items(0);
     EXPECT_EQ(Clone->DBConnectionInfoName(), QStringLiteral("gridfrm Src"));
@@ -451,7 +452,7 @@ TEST_F(GridFrm, TheGridNeverHoldsThePassword)
         for (int C = 0; C < F.Grid->ColCount(); ++C)
             EXPECT_FALSE(F.Grid->Cells(C, R).contains(Secret)) << C << "," << R;
     QApplication::clipboard()->clear();
-    F.CopyBtnClick();
+    KM_PRESS(&F, "CopyBtn");
     QString Text = QApplication::clipboard()->text();
     EXPECT_TRUE(Text.contains(QStringLiteral("gridfrm Secret")));
     EXPECT_TRUE(Text.contains(QStringLiteral("clerk")));
@@ -487,7 +488,7 @@ TEST_F(GridFrm, ExportThenImportIntoAFreshSettingsFolderGivesTheSameLists)
     {
         TGridFrm& F = List(gfitDatabases);
         ChooseFile(File);
-        F.BtnWorkspaceExportClick();
+        KM_PRESS(&F, "BtnWorkspaceExport");
         EXPECT_TRUE(Prompts->Shown().isEmpty()) << Messages().toStdString();
         ASSERT_TRUE(QFileInfo(File).size() > 0);
         // Written through a temporary file: nothing else is left in the folder.
@@ -508,7 +509,7 @@ TEST_F(GridFrm, ExportThenImportIntoAFreshSettingsFolderGivesTheSameLists)
     // The start repository is selected again: listing the table repository tries its server,
     // which does not exist here, and says so.
     Prompts->Answer(IDOK);
-    F.BtnWorkspaceImportClick();
+    KM_PRESS(&F, "BtnWorkspaceImport");
     EXPECT_FALSE(Messages().contains(QStringLiteral("could not be read"))) << Messages().toStdString();
     EXPECT_EQ(Snapshot(), Before);
     EXPECT_EQ(F.Grid->RowCount(), 3);
@@ -532,7 +533,7 @@ TEST_F(GridFrm, AFailingExportNamesTheFileAndAHalfReadImportChangesNothing)
         QDir().mkpath(Bad);
     });
     Prompts->Answer(IDOK);
-    F.BtnWorkspaceExportClick();
+    KM_PRESS(&F, "BtnWorkspaceExport");
     ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
     EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);
     EXPECT_TRUE(Prompts->Shown()[0].Message.contains(QDir::toNativeSeparators(Bad))) << Messages().toStdString();
@@ -541,7 +542,7 @@ TEST_F(GridFrm, AFailingExportNamesTheFileAndAHalfReadImportChangesNothing)
     // A good export, then the lists change, then the file is cut inside its repositories.
     const QString Good = Dir.path() + QStringLiteral("/good.workspace");
     ChooseFile(Good);
-    F.BtnWorkspaceExportClick();
+    KM_PRESS(&F, "BtnWorkspaceExport");
     ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
     QByteArray Bytes = apptest::FileBytes(Good);
     ASSERT_GT(Bytes.size(), 64);
@@ -557,7 +558,7 @@ TEST_F(GridFrm, AFailingExportNamesTheFileAndAHalfReadImportChangesNothing)
     const QStringList Before = Snapshot();
     ChooseFile(Cut);
     Prompts->Answer(IDOK);
-    F.BtnWorkspaceImportClick();
+    KM_PRESS(&F, "BtnWorkspaceImport");
     ASSERT_EQ(Prompts->Shown().size(), 2) << Messages().toStdString();
     EXPECT_TRUE(Prompts->Shown()[1].Message.contains(QDir::toNativeSeparators(Cut))) << Messages().toStdString();
     EXPECT_EQ(Snapshot(), Before);
