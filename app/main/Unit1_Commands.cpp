@@ -167,15 +167,15 @@ bool TForm1::FormKeyDown(QKeyEvent* Event, QWidget* Target)
         }
         return false;
     case Qt::Key_F:
-        // Find in the grid, while its command is enabled.
+        // Ctrl+F in the repository grid finds a report there.
         if (Mods == Qt::ControlModifier && Grid->hasFocus() && NFindRep->isEnabled()) {
-            NFindRep->trigger();
+            Guarded([this] { FindBtnClick(Grid); });
             return true;
         }
         return false;
     case Qt::Key_F3:
         if (Mods == Qt::NoModifier && Grid->hasFocus() && NFindRepNext->isEnabled()) {
-            NFindRepNext->trigger();
+            Guarded([this] { EFindNextClick(Grid); });
             return true;
         }
         return false;

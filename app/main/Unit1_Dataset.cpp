@@ -22,6 +22,7 @@
 #include "kmDBConnection.h"
 #include "kmDBDataSource.h"
 #include "KMDBGrid.h"
+#include "KMDBGrid_Navigator.h"
 #include "KMCtrl_Edit.h"
 #include "kmCombobox.h"
 #include "kmLang.h"
@@ -35,6 +36,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -403,7 +405,16 @@ bool TForm1::PrepareReportDataset(TkmReportDataOptions* DataOptions, std::unique
         return false;
     if ((DBE == dbtFireDAC || DBE == dbtIB) && TransactionBeforeOpen(Conn))
         BeginOwnTransaction(Query, Conn);
-    const auto Written = [](TDataSet* DS) { DS->setProperty(RowsWrittenProperty, true); };
+    // A row posted or deleted from the data page is written at once: the data set's own
+    // transaction is committed and begun again, so nothing the user changed waits for the data
+    // set to close (or is lost when that commit fails unseen).
+    const auto Written = [Conn = QPointer<TKMConnection>(Conn)](TDataSet* DS) {
+        DS->setProperty(RowsWrittenProperty, true);
+        if (!DS->property(OwnTransactionProperty).toBool() || !Conn || !Conn->InTransaction())
+            return;
+        Conn->Commit();
+        Conn->StartTransaction();
+    };
     Query->AfterPost = Written;
     Query->AfterDelete = Written;
     Query->AfterOpen = [this](TDataSet*) {
@@ -591,9 +602,9 @@ void TForm1::CreateDatasetControls()
     LblUserName = MakeInfo("LblUserName", 300);
     DataSource = new TDataSource(this);
     DBGrid->SetDataSource(DataSource);
+    // The navigator moves through and edits the data set the grid shows.
+    DBNavigator->SetDataSource(DataSource);
     CmbTableName->installEventFilter(new TDropDownFilter(this, CmbTableName));
-    for (QWidget* W : std::initializer_list<QWidget*>{DSComboBtn, ParamEditBtn, OpenDSBtn})
-        W->setEnabled(true);
     connect(DSComboBtn, &TkmSoftButton::clicked, this, [this] { Guarded([this] { DSComboBtnClick(); }); });
     connect(DSCombo, &QComboBox::activated, this, [this] { Guarded([this] { DSComboChange(); }); });
     for (QRadioButton* B : {RBtnQuery, RBtnTable, RBtnXml})

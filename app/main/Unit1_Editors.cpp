@@ -288,13 +288,9 @@ void TForm1::CreateEditorControls()
     });
     connect(SearchBtn, &TkmSoftButton::clicked, this, [this] { Guarded([this] { FindBtnClick(SearchBtn); }); });
     connect(ReplaceBtn, &TkmSoftButton::clicked, this, [this] { Guarded([this] { ReplaceBtnClick(ReplaceBtn); }); });
-    OpenTextBtn->setEnabled(true);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { CheckSelection(); });
 
-    // The repository's find commands.
-    for (TkmMenuItem* I : {NFindRep, NFindRepNext})
-        I->setEnabled(true);
-    FindRepBtn->setEnabled(true);
+    // The repository's find commands (enabled while the shown repository holds reports).
     connect(NFindRep, &QAction::triggered, this, [this] { Guarded([this] { FindRepBtnClick(NFindRep); }); });
     connect(NFindRepNext, &QAction::triggered, this, [this] { Guarded([this] { EFindNextClick(NFindRepNext); }); });
     connect(FindRepBtn, &TkmSoftButton::clicked, this, [this] { Guarded([this] { FindRepBtnClick(FindRepBtn); }); });

@@ -430,6 +430,8 @@ void TForm1::FillFoldersPopup(bool Back)
         TkmReportRepository* R = ReportRepositoryList->Items(I);
         TkmMenuItem* Item = FoldersPopup->CreateMenuItem(WithoutTrailingSlash(R->Name()));
         Item->setParent(FoldersPopup);
+        // Named by the repository's place in the history.
+        Item->setObjectName(QStringLiteral("NFolder%1").arg(I));
         Item->setStatusTip(WithoutTrailingSlash(R->DBConnectionInfoName()));
         Item->setToolTip(WithoutTrailingSlash(R->DBConnectionInfoName()));
         Item->SetImageIndex(R->IsFolder() ? 38 : 23);

@@ -313,9 +313,9 @@ void TForm1::CreateControls()
     OpenDSBtn->SetGroupIndex(1);
     OpenDSBtn->SetAllowAllUp(true);
     OpenDSDBNBtn = MakeToolButton(DSPanel, "OpenDSDBNBtn", Img, ciEditDBNovix, 38, 134);
-    // Disabled until the data set commands are there.
-    for (QWidget* W : std::initializer_list<QWidget*>{DSComboBtn, ParamEditBtn, OpenDSBtn, OpenDSDBNBtn})
-        W->setEnabled(false);
+    // The data set buttons follow the report's database (CheckDbControlsStatus); the tool's
+    // button also waits for a database that is not a folder of files.
+    OpenDSDBNBtn->setEnabled(false);
 
     MemoPages = new QTabWidget(DesignPages);
     MemoPages->setObjectName(QStringLiteral("MemoPages"));
@@ -356,11 +356,10 @@ void TForm1::CreateControls()
     MoreBtn2->setFixedSize(18, 27);
     MoreBtn2->hide();
     MoreBtn2->OnClick = [this](QObject*) { MoreBtnClick(); };
+    // Only "Open" works without an editor's text; the editors keep the others' states.
     for (TkmSoftButton* B : {SaveTextBtn, PrintBtn, CutBtn, CopyBtn, PasteBtn, UndoBtn, RedoBtn, SearchBtn,
                              ReplaceBtn, CommentBtn})
         B->setEnabled(false);
-    // Open starts disabled as well; the editors enable it when they wire the text file commands.
-    OpenTextBtn->setEnabled(false);
     DescrMemo = MakeEditor(TabText, "DescrMemo");
     DSMemo = MakeEditor(TabText, "DSMemo");
     ReportMemo = MakeEditor(TabText, "ReportMemo");

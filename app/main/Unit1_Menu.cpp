@@ -1,5 +1,5 @@
-// The main menu: its entries with their pictures, shortcuts and commands. Entries whose
-// commands are not part of the program yet stay disabled, so that no entry does nothing.
+// The main menu: its entries with their pictures, shortcuts and commands. The report and
+// repository entries start disabled; loading a report or a repository enables them.
 #include "Unit1.h"
 
 #include "KMButton.h"
@@ -163,12 +163,12 @@ void TForm1::CreateMenu()
     for (TkmMenuItem* I : {NShowExt, NAutosize, NShowIcons, NFlatButtons, NFlatToolButtons, NShadowObjects})
         connect(I, &QAction::triggered, this, [this, I] { Guarded([&] { ToggleViewOption(I); }); });
 
-    // Entries whose commands come with later parts of the program.
-    // "Edit in DBNovix..." waits for a loaded report, "Software Update" for a check's result.
-    for (TkmMenuItem* I : {NEditDBNovix, NSave, NSaveAs, NDelete, NRename, NDuplicate, NEmail,
-                           NFindRep, NFindRepNext, NBack, NForward, NRefresh, NSoftwareUpdate})
+    // The report commands wait for a report of the shown repository; Back and Forward for a
+    // neighbour in the history. "Software Update" (hidden) waits for an update check's result.
+    for (TkmMenuItem* I : {NEditDBNovix, NSave, NSaveAs, NDelete, NRename, NDuplicate, NEmail, NFindRep,
+                           NFindRepNext, NBack, NForward, NPreview, NSoftwareUpdate})
         I->setEnabled(false);
-    for (TkmSoftButton* B : {SaveRepBtn, DelBtn, FindRepBtn, RefreshBtn})
+    for (TkmSoftButton* B : {SaveRepBtn, DelBtn, FindRepBtn})
         B->setEnabled(false);
     BackBtn->setEnabled(false);
     ForwardBtn->setEnabled(false);

@@ -142,8 +142,13 @@ void TForm1::ReportChange()
     NSave->setEnabled(Modified);
     const bool HasFile = HaveRow && !D.FileName.isEmpty();
     NRename->setEnabled(!Modified && HasFile);
+    NEditDBNovix->setEnabled(NRename->isEnabled());
     // Duplicate needs the field values dialog of table repositories.
     NDuplicate->setEnabled(!Modified && HaveRow && D.FileName.isEmpty() && bool(AskRepositoryFieldValues));
+    // The shown repository holds reports to search.
+    NFindRep->setEnabled(true);
+    NFindRepNext->setEnabled(true);
+    FindRepBtn->setEnabled(true);
 }
 
 bool TForm1::FindStaticPassword(const QString& FileName, const QString& Password) const

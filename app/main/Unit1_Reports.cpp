@@ -226,6 +226,8 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
         }
     }
     ReloadingReport = false;
+    // The report's commands follow the report now loaded (or kept).
+    ReportChange();
     FSelectedReportFile = D.FileName;
     FLoadedDescr = D;
     FHasLoadedDescr = true;
@@ -537,15 +539,13 @@ void TForm1::InstallReportCommands()
             },
             Qt::QueuedConnection);
     };
+    // Their states follow the loaded report (ReportChange, UpdateReportData).
     auto On = [this](QAction* A, void (TForm1::*Method)()) {
-        A->setEnabled(true);
         connect(A, &QAction::triggered, this, [this, Method] { Guarded([&] { (this->*Method)(); }); });
     };
     On(NSave, &TForm1::SaveRepBtnClick);
     On(NSaveAs, &TForm1::NSaveAsClick);
     On(NRename, &TForm1::NRenameClick);
     On(NDuplicate, &TForm1::NDuplicateClick);
-    NDuplicate->setEnabled(bool(AskRepositoryFieldValues));
-    SaveRepBtn->setEnabled(true);
     SaveRepBtn->OnClick = [this](QObject*) { Guarded([this] { SaveRepBtnClick(); }); };
 }

@@ -477,6 +477,8 @@ void TForm1::InitRepositories()
     if (ReportRepositoryList->Count() == 0 && !Examples.isEmpty()) {
         SetDirectory(Examples, QStringLiteral("Kestrimund Examples"), QStringLiteral("Kestrimund Examples"));
         CheckMDBExampleRepository();
+        // The repository of the example database follows the shown one: Forward reaches it.
+        BackForwardStatus();
     } else if (ReportRepositoryList->Count() == 0) {
         SetDirectory(QDir::currentPath());
     } else {

@@ -1,9 +1,9 @@
 #include "KMDBGrid_Navigator.h"
 
+#include "Prompt.h"
 #include "kmLang.h"
 
 #include <QEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -124,7 +124,9 @@ TkmDBNavigator::TkmDBNavigator(QWidget* Parent)
         B->SetNumGlyphs(2);
         B->AllowTimer = I == nbPrior || I == nbNext;
         B->setGeometry(I * 20, 0, 20, 18);
-        B->OnClick = [this, I](QObject*) { BtnClick(TkmNavigateBtn(I)); };
+        // A data set's refusal (a failing post, a refused delete) is shown, not thrown into
+        // the event loop.
+        B->OnClick = [this, I](QObject*) { Guarded([this, I] { BtnClick(TkmNavigateBtn(I)); }); };
         FButtons[size_t(I)] = B;
     }
     ApplyHints();
@@ -266,8 +268,8 @@ void TkmDBNavigator::BtnClick(TkmNavigateBtn Index)
             bool Ok = true;
             if (FConfirmDelete)
                 Ok = OnConfirmDelete ? OnConfirmDelete()
-                                     : QMessageBox::question(this, QString(), tr("Delete record?"),
-                                                             QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+                                     : ShowPrompt(GetLangStrDef(591, QStringLiteral("Delete record?")), MB_OKCANCEL,
+                                                  MB_ICONQUESTION) == IDOK;
             if (Ok)
                 DS->Delete();
             break;

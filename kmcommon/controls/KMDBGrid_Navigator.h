@@ -73,8 +73,8 @@ public:
 
     std::function<void(QObject* Sender, TkmNavigateBtn Button)> BeforeAction;
     std::function<void(QObject* Sender, TkmNavigateBtn Button)> OnClick;
-    // Asks before a delete when ConfirmDelete is on; true deletes. The default asks with a
-    // message box.
+    // Asks before a delete when ConfirmDelete is on; true deletes. The default asks with the
+    // program's message box.
     std::function<bool()> OnConfirmDelete;
 
     void ActiveChanged();

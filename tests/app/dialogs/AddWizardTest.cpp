@@ -18,6 +18,7 @@
 #include "RepParams.h"
 #include "TCustomListBox.h"
 #include "Unit1.h"
+#include "kmUserPath.h"
 #include "kmCombobox.h"
 #include "kmDBConnection.h"
 #include "kmDBDataSet.h"
@@ -225,7 +226,7 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     W.Memo->setFocus();
     QApplication::processEvents();
     if (W.Memo->hasFocus()) {
-        W.NextBtnClick();
+        KM_PRESS(&W, "NextBtn");
         EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgDatabase);
         QTest::keyClick(W.Memo, Qt::Key_Escape);
         EXPECT_TRUE(W.isVisible()) << "Esc in the editor leaves the wizard open";
@@ -245,7 +246,7 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
         ChooseStringType(P);
         P->OkBtnClick();
     });
-    W.NextBtnClick();
+    KM_PRESS(&W, "NextBtn");
     EXPECT_TRUE(ParamsShown) << "the parameters editor opens with the statement's parameter";
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
     ASSERT_NE(W.DataSet(), nullptr);
@@ -257,7 +258,7 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
         const QStringList Hit = Fields.filter(QRegularExpression(QStringLiteral("^%1 : ").arg(QLatin1String(Name))));
         ASSERT_EQ(Hit.size(), 1) << Name;
         W.FldList->SetItemIndex(W.FldList->IndexOf(Hit.first()));
-        W.RightBtnClick();
+        KM_PRESS(&W, "RightBtn");
     }
     W.OnEditExpression = [](QString& E, bool) {
         E = QStringLiteral("quantity * unit_price");
@@ -267,21 +268,21 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     ASSERT_EQ(W.DestFldList->Count(), 4);
     EXPECT_EQ(W.DestFldList->ItemText(3), QStringLiteral("kst_expr(quantity * unit_price)"));
     // Back and forward unchanged keeps the chosen fields.
-    W.BackBtnClick();
+    KM_PRESS(&W, "BackBtn");
     bool AskedAgain = false;
     apptest::WhenShown<TRepParamFrm>([&AskedAgain](TRepParamFrm* P) {
         AskedAgain = true;
         ChooseStringType(P);
         P->OkBtnClick();
     });
-    W.NextBtnClick();
+    KM_PRESS(&W, "NextBtn");
     EXPECT_TRUE(AskedAgain) << "every Next from the Database step asks the parameters";
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
     EXPECT_EQ(W.DestFldList->Count(), 4) << "an unchanged data set keeps the target list";
-    W.NextBtnClick();  // schema
+    KM_PRESS(&W, "NextBtn");  // schema
     W.SchemeCombo->setCurrentIndex(2);
-    W.NextBtnClick();  // printer
-    W.NextBtnClick();  // page
+    KM_PRESS(&W, "NextBtn");  // printer
+    KM_PRESS(&W, "NextBtn");  // page
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgPage);
     W.LandscapeBtn->setChecked(true);
     W.UpDown6Up->click();
@@ -289,21 +290,21 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     W.UpDownUp[0]->click();
     W.UpDownDown[2]->click();
     EXPECT_EQ(W.Edit1->text(), QStringLiteral("14.10"));
-    W.NextBtnClick();  // properties
+    KM_PRESS(&W, "NextBtn");  // properties
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgProperties);
     EXPECT_TRUE(W.DescrMemo->toPlainText().startsWith(QStringLiteral("Query based report for")));
     W.AuthorEdit->setText(QStringLiteral("Wizard Test"));
     W.TitleMemo->setPlainText(QStringLiteral("Order lines"));
     // A cancelled save keeps the wizard open; the second Finish stores one layout.
     apptest::WhenShown<QFileDialog>([](QFileDialog* D) { static_cast<QDialog*>(D)->reject(); });
-    W.NextBtnClick();
+    KM_PRESS(&W, "NextBtn");
     EXPECT_TRUE(W.isVisible());
     EXPECT_EQ(W.result(), 0);
     apptest::WhenShown<QFileDialog>([&File](QFileDialog* D) {
         D->selectFile(File);
         static_cast<QDialog*>(D)->accept();
     });
-    W.NextBtnClick();
+    KM_PRESS(&W, "NextBtn");
     EXPECT_EQ(W.result(), int(QDialog::Accepted));
     EXPECT_EQ(W.FileName, File);
     ASSERT_TRUE(QFileInfo(File).isFile());
@@ -368,13 +369,13 @@ void RunToLastStep(TForm1* Form, TAddWizardFrm& W)
     Q_UNUSED(Form);
     W.Memo->SetText(QStringLiteral("select order_no, customer_name, quantity from order_line_details"));
     W.NextBtn->setFocus();
-    W.NextBtnClick();
+    KM_PRESS(&W, "NextBtn");
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
     W.FldList->SetItemIndex(0);
-    W.RightBtnClick();
-    W.RightBtnClick();
+    KM_PRESS(&W, "RightBtn");
+    KM_PRESS(&W, "RightBtn");
     for (int I = 0; I < 4; ++I)
-        W.NextBtnClick();
+        KM_PRESS(&W, "NextBtn");
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgProperties);
 }
 
@@ -430,7 +431,7 @@ TEST_F(WizardRun, FinishAddsARowToAPostgreSQLRepositoryAndAsksAgainAfterARefusal
     };
     TPromptScript Prompts;
     Prompts.Answer(1);
-    W.NextBtnClick();
+    KM_PRESS(&W, "NextBtn");
     Form->EditRepositoryFieldValues = nullptr;
     ASSERT_EQ(Asked.size(), 2);
     EXPECT_EQ(Asked[1], (QStringList{QStringLiteral("id=1"), QStringLiteral("name=dup")})) << "asked again with the values entered";
@@ -507,7 +508,7 @@ TEST_F(WizardRun, DecimalCommaMarginsAreReadBackAndABadOneStopsFinish)
     W.NextBtn->setFocus();
     TPromptScript Prompts;
     Prompts.Answer(1);
-    W.NextBtnClick();
+    KM_PRESS(&W, "NextBtn");
     ASSERT_EQ(Prompts.Shown().size(), 1);
     EXPECT_TRUE(Prompts.Shown().first().Message.contains(QStringLiteral("abc")));
     EXPECT_TRUE(W.Edit3->hasFocus() || !W.isActiveWindow()) << "the bad edit has the focus";
@@ -527,7 +528,7 @@ TEST_F(WizardRun, RepositoryWizardChecksFolderAndName)
     {
         TPromptScript Prompts;
         Prompts.Answer(1);
-        W.NextBtnClick();
+        KM_PRESS(&W, "NextBtn");
         ASSERT_EQ(Prompts.Shown().size(), 1);
         EXPECT_TRUE(Prompts.Shown().first().Message.contains(QStringLiteral("/no/such/folder/anywhere")));
         EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgDatabase);
@@ -536,7 +537,7 @@ TEST_F(WizardRun, RepositoryWizardChecksFolderAndName)
     const QString Folder = Dir.filePath(QStringLiteral("Monthly Reports"));
     ASSERT_TRUE(QDir().mkpath(Folder));
     W.EdtFolder->setText(Folder);
-    W.NextBtnClick();
+    KM_PRESS(&W, "NextBtn");
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgReposName);
     EXPECT_EQ(W.EdtName->text(), QStringLiteral("Monthly Reports"));
     // An existing name in other letter case, then an empty one, are refused.
@@ -547,15 +548,15 @@ TEST_F(WizardRun, RepositoryWizardChecksFolderAndName)
         TPromptScript Prompts;
         Prompts.Answer(1);
         Prompts.Answer(1);
-        W.NextBtnClick();
+        KM_PRESS(&W, "NextBtn");
         W.EdtName->setText(QStringLiteral("  "));
-        W.NextBtnClick();
+        KM_PRESS(&W, "NextBtn");
         ASSERT_EQ(Prompts.Shown().size(), 2);
         EXPECT_TRUE(Prompts.Shown()[0].Message.contains(Existing.toUpper()));
         EXPECT_EQ(W.result(), 0);
     }
     W.EdtName->setText(QStringLiteral("Wizard Folder Repository"));
-    W.NextBtnClick();
+    KM_PRESS(&W, "NextBtn");
     EXPECT_EQ(W.result(), int(QDialog::Accepted));
     // Key field names with ";" and quotes come back unchanged through the repository.
     const QStringList Keys = {QStringLiteral("a;b"), QStringLiteral("q\"x"), QStringLiteral("plain")};
@@ -573,13 +574,13 @@ void CheckReportAndKeyFields(TAddWizardFrm& W, const QString& Sql, const QString
 {
     W.Memo->SetText(Sql);
     W.NextBtn->setFocus();
-    W.NextBtnClick();
+    KM_PRESS(&W, "NextBtn");
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
     EXPECT_TRUE(W.Steps->isTabVisible(TAddWizardFrm::pgFields));
     EXPECT_FALSE(W.Steps->isTabVisible(TAddWizardFrm::pgSchema));
     // Key fields alone do not let the step go on: the report field is needed.
     W.FldList->SetItemIndex(W.FldList->IndexOf(Items(W.FldList).filter(QStringLiteral("ID : ")).value(0)));
-    W.RightBtnClick();
+    KM_PRESS(&W, "RightBtn");
     EXPECT_FALSE(W.NextBtn->isEnabled());
     // A short text field cannot hold reports.
     W.CmbReportField->setCurrentText(QStringLiteral("Name"));
@@ -587,7 +588,7 @@ void CheckReportAndKeyFields(TAddWizardFrm& W, const QString& Sql, const QString
     {
         TPromptScript Prompts;
         Prompts.Answer(1);
-        W.NextBtnClick();
+        KM_PRESS(&W, "NextBtn");
         ASSERT_EQ(Prompts.Shown().size(), 1);
         EXPECT_EQ(Prompts.Shown().first().Message, GetLangStr(80));
         EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
@@ -595,22 +596,22 @@ void CheckReportAndKeyFields(TAddWizardFrm& W, const QString& Sql, const QString
     // The report field cannot be a key field.
     W.CmbReportField->setCurrentText(QStringLiteral("ReportContent"));
     W.FldList->SetItemIndex(W.FldList->IndexOf(Items(W.FldList).filter(QStringLiteral("ReportContent : ")).value(0)));
-    W.RightBtnClick();
+    KM_PRESS(&W, "RightBtn");
     {
         TPromptScript Prompts;
         Prompts.Answer(1);
         W.NextBtn->setFocus();
-        W.NextBtnClick();
+        KM_PRESS(&W, "NextBtn");
         ASSERT_EQ(Prompts.Shown().size(), 1);
         EXPECT_EQ(Prompts.Shown().first().Message, GetLangStr(92));
         EXPECT_EQ(W.DestFldList->ItemIndex(), 1) << "the offending key field is selected";
     }
-    W.LeftBtnClick();
+    KM_PRESS(&W, "LeftBtn");
     W.NextBtn->setFocus();
-    W.NextBtnClick();
+    KM_PRESS(&W, "NextBtn");
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgReposName);
     EXPECT_EQ(W.EdtName->text(), ProposedName);
-    W.BackBtnClick();
+    KM_PRESS(&W, "BackBtn");
     EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
 }
 
@@ -701,8 +702,6 @@ TEST_F(WizardRun, TheSizeIsKeptForTheNextOpening)
 
 TEST_F(WizardRun, MainWindowCommandsOpenTheWizards)
 {
-    ASSERT_TRUE(Form->NNew->isEnabled());
-    ASSERT_TRUE(Form->NDir->isEnabled());
     QString Caption;
     bool Reachable = false;
     apptest::WhenShown<TAddWizardFrm>([&](TAddWizardFrm* W) {
@@ -710,7 +709,7 @@ TEST_F(WizardRun, MainWindowCommandsOpenTheWizards)
         Reachable = AddWizardFrm == W && W->WizardType == awtReport;
         W->reject();
     });
-    Form->NNew->trigger();
+    KM_PRESS(Form, "NNew");
     EXPECT_TRUE(Reachable);
     EXPECT_EQ(Caption, GetLangStr(40951));
     EXPECT_TRUE(AddWizardFrm.isNull());
@@ -719,7 +718,7 @@ TEST_F(WizardRun, MainWindowCommandsOpenTheWizards)
         Reachable = W->WizardType == awtRepository && W->Steps->isTabVisible(TAddWizardFrm::pgReposName);
         W->reject();
     });
-    Form->NDir->trigger();
+    KM_PRESS(Form, "NDir");
     EXPECT_TRUE(Reachable);
     EXPECT_EQ(Caption, GetLangStr(20080));
 }
@@ -738,7 +737,7 @@ TEST_F(WizardRun, RepositoryWizardRefusesAFileSystemConnection)
     W.NextBtn->setFocus();
     TPromptScript Prompts;
     Prompts.Answer(1);
-    W.NextBtnClick();
+    KM_PRESS(&W, "NextBtn");
     ASSERT_EQ(Prompts.Shown().size(), 1);
     EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgDatabase);
 }
@@ -775,11 +774,11 @@ KM_CHILD_TEST(AddWizardXChild, Shots)
         QTest::qWait(100);
         W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-database-%1.png").arg(Lang)));
         W.NextBtn->setFocus();
-        W.NextBtnClick();
+        KM_PRESS(&W, "NextBtn");
         QTest::qWait(100);
         W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-fields-%1.png").arg(Lang)));
         for (int Step = 0; Step < 4; ++Step) {
-            W.NextBtnClick();
+            KM_PRESS(&W, "NextBtn");
             QTest::qWait(100);
             W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-step%1-%2.png").arg(Step + 3).arg(Lang)));
         }

@@ -10,6 +10,7 @@
 #include "KMReport_Params.h"
 #include "Prompt.h"
 #include "Unit1.h"
+#include "kmUserPath.h"
 #include "enter.h"
 #include "grid.h"
 #include "kmCombobox.h"
@@ -294,7 +295,7 @@ TEST_F(GridFrm, DeletingADatabaseDeletesTheRepositoriesThatUseIt)
 
     // No deletes nothing.
     Prompts->Answer(IDNO);
-    F.DelBtnClick();
+    KM_PRESS(&F, "DelBtn");
     ASSERT_EQ(Prompts->Shown().size(), 1);
     EXPECT_TRUE(Prompts->Shown()[0].Message.contains(QStringLiteral("gridfrm Sales")));
     EXPECT_TRUE(Prompts->Shown()[0].Message.contains(QStringLiteral("Continue?")));
@@ -304,7 +305,7 @@ TEST_F(GridFrm, DeletingADatabaseDeletesTheRepositoriesThatUseIt)
 
     // Yes deletes the three repositories (leaving the shown one first), then the database.
     Prompts->Answer(IDYES);
-    F.DelBtnClick();
+    KM_PRESS(&F, "DelBtn");
     EXPECT_EQ(RepositoryNames(), QStringList{QStringLiteral("gridfrm Keep")});
     EXPECT_EQ(DatabaseNames(), QStringList{QStringLiteral("gridfrm Other")});
     EXPECT_EQ(Form->ReportRepositoryList->ItemIndex(), -1);
@@ -349,12 +350,12 @@ TEST_F(GridFrm, RenameAndCloneGiveIndependentEntries)
             EXPECT_TRUE(E->isVisible());
             E->reject();
         });
-        F.RenameBtnClick(true);
+        KM_PRESS(&F, "CloneBtn");
         EXPECT_EQ(DatabaseNames().size(), 2);
         EXPECT_TRUE(Messages().contains(QStringLiteral("GRIDFRM other"))) << Messages().toStdString();
 
         EnterName(QStringLiteral("gridfrm Copy"));
-        F.RenameBtnClick(true);
+        KM_PRESS(&F, "CloneBtn");
         ASSERT_EQ(DatabaseNames(), (QStringList{QStringLiteral("gridfrm Src"), QStringLiteral("gridfrm Other"),
                                                 QStringLiteral("gridfrm Copy")}));
         TDBConnectionInfo* Copy = Form->DBConnectionInfoList->GetItem(2);
@@ -366,7 +367,7 @@ TEST_F(GridFrm, RenameAndCloneGiveIndependentEntries)
         // Rename: the repositories keep naming the old database.
         SelectName(QStringLiteral("gridfrm Src"));
         EnterName(QStringLiteral("gridfrm Renamed"));
-        F.RenameBtnClick(false);
+        KM_PRESS(&F, "RenameBtn");
         EXPECT_EQ(Source->Name(), QStringLiteral("gridfrm Renamed"));
         EXPECT_EQ(Form->ReportRepositoryList->Items(0)->DBConnectionInfoName(), QStringLiteral("gridfrm Src"));
     }
@@ -375,15 +376,15 @@ TEST_F(GridFrm, RenameAndCloneGiveIndependentEntries)
     TGridFrm& F = List(gfitRepositories);
     SelectName(QStringLiteral("gridfrm Reports"));
     EnterName(QStringLiteral("gridfrm Reports 2"));
-    F.RenameBtnClick(true);
+    KM_PRESS(&F, "CloneBtn");
     ASSERT_EQ(RepositoryNames().size(), 2);
     SelectName(QStringLiteral("gridfrm Reports"));
     EnterName(QStringLiteral("gridfrm Main"));
-    F.RenameBtnClick(false);
+    KM_PRESS(&F, "RenameBtn");
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("gridfrm Main - ") + ProductName());
     SelectName(QStringLiteral("gridfrm Main"));
     Prompts->Answer(IDYES);
-    F.DelBtnClick();
+    KM_PRESS(&F, "DelBtn");
     ASSERT_EQ(RepositoryNames(), QStringList{QStringLiteral("gridfrm Reports 2")});
     const TkmReportRepository* Clone = Form->ReportRepositoryList->Items(0);
     EXPECT_EQ(Clone->DBConnectionInfoName(), QStringLiteral("gridfrm Src"));
@@ -452,7 +453,7 @@ TEST_F(GridFrm, TheGridNeverHoldsThePassword)
         for (int C = 0; C < F.Grid->ColCount(); ++C)
             EXPECT_FALSE(F.Grid->Cells(C, R).contains(Secret)) << C << "," << R;
     QApplication::clipboard()->clear();
-    F.CopyBtnClick();
+    KM_PRESS(&F, "CopyBtn");
     QString Text = QApplication::clipboard()->text();
     EXPECT_TRUE(Text.contains(QStringLiteral("gridfrm Secret")));
     EXPECT_TRUE(Text.contains(QStringLiteral("clerk")));

@@ -18,6 +18,7 @@
 #include "Open.h"
 #include "Prompt.h"
 #include "Unit1.h"
+#include "kmUserPath.h"
 #include "kmButtonGroup.h"
 #include "kmCombobox.h"
 #include "kmConnStrUtils.h"
@@ -584,7 +585,9 @@ TEST_F(OpenDialog, ServersTestLoginAndOpen)
             ASSERT_TRUE(F->OKBtn->isEnabled());
             F->OKBtn->click();
         });
-        Form->DSComboBtnClick();
+        // The data set tab's database button.
+        Form->DesignTabs->setCurrentIndex(1);
+        KM_PRESS(Form, "DSComboBtn");
         ASSERT_TRUE(Shown);
         EXPECT_EQ(OpenFrm.data(), nullptr);
         // Open registered the description; a table read through it has the client's row count.
@@ -633,7 +636,8 @@ TEST_F(OpenDialog, PrivateSQLiteDataSourceUnderADO)
         ASSERT_TRUE(F->OKBtn->isEnabled()) << Messages().toStdString();
         F->OKBtn->click();
     });
-    Form->DSComboBtnClick();
+    Form->DesignTabs->setCurrentIndex(1);
+    KM_PRESS(Form, "DSComboBtn");
     const int Index = Form->DBConnectionInfoList->IndexOfName(Alias);
     ASSERT_GE(Index, 0) << Messages().toStdString();
     TConnectionAttrs A;
@@ -696,7 +700,8 @@ TEST_F(OpenDialog, RegisteredAliasLoadsAndDifferencesAreAsked)
         EXPECT_TRUE(F->focusWidget() == F->CmbAlias || F->focusWidget() == F->CmbAlias->lineEdit());
         F->reject();
     });
-    Form->DSComboBtnClick();
+    Form->DesignTabs->setCurrentIndex(1);
+    KM_PRESS(Form, "DSComboBtn");
     EXPECT_TRUE(DiffRows.contains(QStringLiteral("Server=otherhost/pghost"))) << DiffRows.join(u',').toStdString();
     const int Index = Form->DBConnectionInfoList->IndexOfName(Alias);
     EXPECT_EQ(Form->DBConnectionInfoList->GetItem(Index)->ConnectionAttrs()->GetParamValue(cprServer),

@@ -6,6 +6,7 @@
 #include "../main/AppTestSupport.h"
 #include "GetFile.h"
 #include "KMButton.h"
+#include "kmUserPath.h"
 #include "KMReport.h"
 #include "Login.h"
 #include "Options.h"
@@ -353,14 +354,14 @@ TEST_F(PromptDialogs, ShowListEditorGivesBackTheLinesOnlyOnOk)
         EXPECT_EQ(D->ListBox1->currentRow(), -1);
         EXPECT_FALSE(D->OKBtn->isEnabled());
         D->ListBox1->setCurrentRow(0);
-        D->DelBtnClick();
+        KM_PRESS(D, "DelBtn");
         QTest::mouseClick(D->OKBtn, Qt::LeftButton);
     });
     EXPECT_TRUE(ShowListEditor(nullptr, QStringLiteral("Values"), QStringLiteral("&Items:"), true, Values));
     EXPECT_EQ(Values, QStringList({QStringLiteral("two")}));
     WhenShown<TListFrm>([](TListFrm* D) {
         D->ListBox1->setCurrentRow(0);
-        D->DelBtnClick();
+        KM_PRESS(D, "DelBtn");
         QTest::mouseClick(D->CancelBtn, Qt::LeftButton);
     });
     EXPECT_FALSE(ShowListEditor(nullptr, QStringLiteral("Values"), QStringLiteral("&Items:"), true, Values));

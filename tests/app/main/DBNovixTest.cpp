@@ -14,6 +14,7 @@
 #include "Prompt.h"
 #include "TCustomComboBox.h"
 #include "Unit1.h"
+#include "kmUserPath.h"
 #include "kmDBConnection.h"
 #include "kmFileUtils.h"
 #include "kmLang.h"
@@ -154,8 +155,7 @@ protected:
     // The data set tab's tool button, which the report's database enables.
     void ClickToolButton()
     {
-        ASSERT_TRUE(Form->OpenDSDBNBtn->isEnabled());
-        Form->OpenDSDBNBtn->Click();
+        KM_PRESS(Form, "OpenDSDBNBtn");
     }
     bool NoStart()
     {
@@ -375,18 +375,17 @@ TEST_F(DBNovix, NewAndEditFromTheReportMenu)
 
     // "New in DBNovix...": No starts nothing, Yes starts the tool empty.
     Prompts.Answer(IDNO);
-    Form->NNewDBNovix->trigger();
+    KM_PRESS(Form, "NNewDBNovix");
     EXPECT_TRUE(NoStart());
     Prompts.Answer(IDYES);
-    Form->NNewDBNovix->trigger();
+    KM_PRESS(Form, "NNewDBNovix");
     EXPECT_EQ(OneStart().Args, QStringList());
 
     // "Edit in DBNovix...": the template file of the selected report of a folder repository.
-    ASSERT_TRUE(Form->NEditDBNovix->isEnabled());
     const QString Name = QFileInfo(Form->GetRepFileName(Form->Grid->Row())).completeBaseName();
     ASSERT_FALSE(Name.isEmpty());
     Prompts.Answer(IDYES);
-    Form->NEditDBNovix->trigger();
+    KM_PRESS(Form, "NEditDBNovix");
     EXPECT_EQ(OneStart().Args, QStringList{AppendBackslash(Repository->DirectoryName()) + Name + QStringLiteral(".dtt")});
     ASSERT_EQ(Prompts.Shown().size(), 3);
     for (const auto& P : Prompts.Shown())
@@ -397,8 +396,8 @@ TEST_F(DBNovix, NewAndEditFromTheReportMenu)
     Form->UpdateEditingState();
     Prompts.Answer(IDOK);
     Prompts.Answer(IDOK);
-    Form->NNewDBNovixClick();
-    Form->NEditDBNovixClick();
+    KM_PRESS(Form, "NNewDBNovix");
+    KM_PRESS(Form, "NEditDBNovix");
     EXPECT_TRUE(NoStart());
     ASSERT_EQ(Prompts.Shown().size(), 5);
     EXPECT_EQ(Prompts.Shown().at(3).Icon, MB_ICONWARNING);

@@ -18,6 +18,7 @@
 #include "Prompt.h"
 #include "TStatusBar.h"
 #include "Unit1.h"
+#include "kmUserPath.h"
 #include "kmCombobox.h"
 #include "KMCtrl_Combos.h"
 #include "kmDBConnection.h"
@@ -636,7 +637,7 @@ TEST_P(TableNames, CatalogIsReadOncePerDatabase)
     EXPECT_EQ(Form->LblUserName->toolTip(), GetLangStr(146) + QLatin1Char(' ') + Copy.User_Name());
 
     TPromptScript Prompts;
-    Form->RBtnTable->click();
+    KM_PRESS(Form, "RBtnTable");
     Form->CmbTableNameDropDown(Form->CmbTableName);
     EXPECT_EQ(Form->TableListReads(), 1);
     Form->CmbTableNameDropDown(Form->CmbTableName);

@@ -15,6 +15,7 @@
 #include "Prompt.h"
 #include "TStatusBar.h"
 #include "Unit1.h"
+#include "kmUserPath.h"
 #include "kmCupsJobs.h"
 #include "kmLang.h"
 #include "kmMenu.h"
@@ -151,9 +152,9 @@ TEST_F(Editors, EditsReachTheReportAndTheStatusPanels)
     EXPECT_FALSE(Form->RedoBtn->isEnabled());
     EXPECT_FALSE(Form->CommentBtn->isEnabled()) << "commenting belongs to the data set tab";
     // Undo comes back in one step per typed group, and the buttons follow.
-    Form->UndoBtn->Click();
+    KM_PRESS(Form, "UndoBtn");
     EXPECT_TRUE(Form->RedoBtn->isEnabled());
-    Form->RedoBtn->Click();
+    KM_PRESS(Form, "RedoBtn");
     EXPECT_EQ(D->Text(), QStringLiteral("Monthly totals"));
 
     // The template text: the error line is marked until the caret moves; the caret panel shows
@@ -247,7 +248,7 @@ TEST_F(Editors, TextFilesOpenSaveAndDrop)
         F.close();
         // Opened through the open button's dialog.
         AnswerFileDialog(File);
-        Form->OpenTextBtnClick();
+        KM_PRESS(Form, "OpenTextBtn");
         EXPECT_EQ(S->Text(), Text) << C.Name;
         EXPECT_TRUE(S->isModified());
         // Saved back: UTF-8 without a mark.
@@ -286,9 +287,8 @@ TEST_F(Editors, PrintingTheSQLEditorOnTheQueue)
     TSQLEdit* S = Tab(1, QStringLiteral("select customer_name, city\nfrom customers\nwhere city = 'Lviv'"));
     S->setFocus();
     Form->CheckMemoControlsStatus();
-    ASSERT_TRUE(Form->PrintBtn->isEnabled());
     const int Before = kmtest::LastCupsJobId(Queue);
-    Form->PrintBtn->Click();
+    KM_PRESS(Form, "PrintBtn");
     const int Job = kmtest::NewCupsJobNamed(Queue, Before, ProductName());
     ASSERT_GT(Job, Before) << Shown().toStdString();
     EXPECT_EQ(kmtest::WaitCupsJobEnd(Queue, Job), QStringLiteral("completed"));
@@ -371,7 +371,7 @@ TEST_F(Editors, FindInTheRepositoryGrid)
         Form->Grid->SetRow(RowOf(C.From));
         QCoreApplication::processEvents();
         const qsizetype Messages = Prompts->Shown().size();
-        Form->FindRepBtnClick(Form->FindRepBtn);
+        KM_PRESS(Form, "FindRepBtn");
         ASSERT_TRUE(Form->FindDlg->isVisible());
         Form->FindDlg->SetFindText(QLatin1String(C.Text));
         TFindOptions O;
@@ -379,7 +379,7 @@ TEST_F(Editors, FindInTheRepositoryGrid)
         O.MatchCase = C.MatchCase;
         O.WholeWord = C.WholeWord;
         Form->FindDlg->SetOptions(O);
-        Form->FindDlg->FindNextBtn->click();
+        KM_PRESS(Form->FindDlg, "FindNextBtn");
         const std::string What = std::string(C.Text) + " from " + C.From;
         if (!C.Expected) {
             EXPECT_EQ(Form->Grid->Row(), RowOf(C.From)) << What;
@@ -397,13 +397,13 @@ TEST_F(Editors, FindInTheRepositoryGrid)
     Form->FindDlg->SetOptions(Up);
     Form->FindDlg->SetFindText(QStringLiteral("a"));
     const qsizetype Messages = Prompts->Shown().size();
-    Form->FindDlg->FindNextBtn->click();
+    KM_PRESS(Form->FindDlg, "FindNextBtn");
     EXPECT_EQ(Prompts->Shown().size(), Messages + 1);
     // Search Again goes on from the found row with the last text.
     Form->FindDlg->SetOptions(TFindOptions{});
-    Form->FindDlg->FindNextBtn->click();
+    KM_PRESS(Form->FindDlg, "FindNextBtn");
     EXPECT_EQ(Form->Grid->Row(), 2);
-    Form->EFindNextClick(Form->NFindRepNext);
+    KM_PRESS(Form, "NFindRepNext");
     EXPECT_EQ(Form->Grid->Row(), 3);
 }
 
@@ -417,7 +417,6 @@ TEST_F(Editors, FindAndReplaceInTheEditor)
     Form->FLastFindText.clear();
     QTest::keyClick(S, Qt::Key_F3);
     EXPECT_TRUE(Form->FindDlg->isVisible());
-    Form->FindDlg->close();
     // Whole word and match case: the lower-case "a" standing alone.
     S->setCursorPosition(0, 0);
     Form->FindDlg->SetFindText(QStringLiteral("a"));
@@ -425,31 +424,37 @@ TEST_F(Editors, FindAndReplaceInTheEditor)
     O.WholeWord = true;
     O.MatchCase = true;
     Form->FindDlg->SetOptions(O);
-    Form->FindDlgFind(Form->FindDlg);
+    KM_PRESS(Form->FindDlg, "FindNextBtn");
     EXPECT_EQ(S->SelStart(), 7);
-    Form->EFindNextClick(S);
+    Form->FindDlg->close();
+    // F3 in the editor goes on with the last search.
+    S->setFocus();
+    KM_PRESS_KEY(Form, QKeySequence(Qt::Key_F3));
     EXPECT_EQ(S->SelStart(), 29);
-    Form->EFindNextClick(S);
+    KM_PRESS_KEY(Form, QKeySequence(Qt::Key_F3));
     ASSERT_EQ(Prompts->Shown().size(), 1);
     EXPECT_EQ(S->SelStart(), 29) << "the selection stays";
     // Upwards from there, without whole word: "ab" first.
+    KM_PRESS(Form, "SearchBtn");
     O = TFindOptions{};
     O.Down = false;
     Form->FindDlg->SetOptions(O);
-    Form->FindDlgFind(Form->FindDlg);
+    KM_PRESS(Form->FindDlg, "FindNextBtn");
     EXPECT_EQ(S->SelStart(), 13);
 
     // Replace with the find text selected: replaced, and the next occurrence selected.
     S->SetText(QStringLiteral("one two one two"));
     S->SetSelStart(0);
     S->SetSelEnd(3);
-    Form->ReplaceBtnClick(S);
+    // Ctrl+R in the editor.
+    S->setFocus();
+    KM_PRESS_KEY(Form, QKeySequence(Qt::CTRL | Qt::Key_R));
     ASSERT_TRUE(Form->ReplaceDlg->isVisible());
     EXPECT_FALSE(Form->FindDlg->isVisible());
     EXPECT_EQ(Form->ReplaceDlg->FindText(), QStringLiteral("one"));
     Form->ReplaceDlg->SetReplaceText(QStringLiteral("1"));
     Form->ReplaceDlg->SetOptions(TFindOptions{});
-    Form->ReplaceDlg->ReplaceBtn->click();
+    KM_PRESS(Form->ReplaceDlg, "ReplaceBtn");
     EXPECT_EQ(S->Text(), QStringLiteral("1 two one two"));
     EXPECT_EQ(S->SelText(), QStringLiteral("one"));
     EXPECT_EQ(S->SelStart(), 6);
@@ -486,7 +491,8 @@ TEST_F(Editors, ReplaceAllMakesOnePassAndOneUndoStep)
         S->setModified(false);
         S->SetSelStart(C.Caret);
         const qsizetype Messages = Prompts->Shown().size();
-        Form->ReplaceBtnClick(S);
+        S->setFocus();
+        KM_PRESS_KEY(Form, QKeySequence(Qt::CTRL | Qt::Key_H));
         Form->ReplaceDlg->SetFindText(QString::fromUtf8(C.Find));
         Form->ReplaceDlg->SetReplaceText(QString::fromUtf8(C.Replace));
         TFindOptions O;
@@ -498,7 +504,7 @@ TEST_F(Editors, ReplaceAllMakesOnePassAndOneUndoStep)
             EXPECT_FALSE(Form->ReplaceDlg->ReplaceAllBtn->isEnabled());
             Form->ReplaceDlgReplace(true);
         } else {
-            Form->ReplaceDlg->ReplaceAllBtn->click();
+            KM_PRESS(Form->ReplaceDlg, "ReplaceAllBtn");
         }
         EXPECT_EQ(S->Text(), QString::fromUtf8(C.Expected)) << C.Name;
         EXPECT_EQ(Prompts->Shown().size(), Messages) << C.Name;

@@ -24,6 +24,7 @@
 #include "kmReportRepository.h"
 #include "kmTestSupport.h"
 #include "AppTestSupport.h"
+#include "kmUserPath.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -132,7 +133,7 @@ TEST_F(MainWindow, LanguageFromTheMenuChangesCaptionsAndHints)
     EXPECT_EQ(Form->NFile->text(), QStringLiteral("&Report"));
 
     TPromptScript Script;
-    Form->NGerman->trigger();
+    KM_PRESS(Form, "NGerman");
     EXPECT_TRUE(Form->NGerman->isChecked());
     EXPECT_EQ(LanguageIndex, 2);
     EXPECT_TRUE(Script.Shown().isEmpty()) << Script.Shown().first().Message.toStdString();
@@ -151,7 +152,7 @@ TEST_F(MainWindow, LanguageFromTheMenuChangesCaptionsAndHints)
     // Every language keeps the shortcuts at the end of the hints, and every caption is a text
     // of its pack (none is left in English where the pack has its own).
     for (TkmMenuItem* Item : {Form->NPolish, Form->NFrench, Form->NSpanish, Form->NEnglish, Form->NGerman}) {
-        Item->trigger();
+        KM_PRESS(Form, Item->objectName());
         for (const auto& [Control, Shortcut] : ShortcutHints())
             EXPECT_TRUE(Control->toolTip().endsWith(Shortcut))
                 << Control->objectName().toStdString() << " in " << LanguageFileName.toStdString() << ": "
@@ -173,7 +174,7 @@ TEST_F(MainWindow, MissingPackLeavesEnglishMarked)
     const QString Caption = Form->NFile->text();
     TPromptScript Script;
     Script.Answer(IDOK);
-    Form->NGerman->trigger();
+    KM_PRESS(Form, "NGerman");
     ASSERT_EQ(Script.Shown().size(), 1);
     EXPECT_TRUE(Script.Shown()[0].Message.contains(QStringLiteral("german.lng"))) << Script.Shown()[0].Message.toStdString();
     EXPECT_TRUE(Form->NEnglish->isChecked());
@@ -196,15 +197,7 @@ TEST_F(MainWindow, CommandsAndShortcutsOfTheMenu)
                  {Form->NFindRepNext, QKeySequence(Qt::CTRL | Qt::Key_F3)}};
     for (const Case& C : Cases)
         EXPECT_EQ(C.Item->shortcut(), C.Keys) << C.Item->objectName().toStdString();
-    // Entries without their command yet are disabled; the window's own commands are enabled.
-    for (TkmMenuItem* Item : {Form->NExit, Form->NExplore, Form->NHelpContents, Form->NTasks, Form->NFAQ,
-                              Form->NAbout, Form->NDisableEditing, Form->NShowExt, Form->NFlatButtons,
-                              Form->NPreview, Form->NInnerPreview, Form->NSave, Form->NSaveAs, Form->NRename,
-                              Form->NRefresh, Form->NUpdate, Form->NNewDBNovix, Form->NNew, Form->NDir})
-        EXPECT_TRUE(Item->isEnabled()) << Item->objectName().toStdString();
-    EXPECT_FALSE(Form->NSoftwareUpdate->isEnabled());
-    EXPECT_FALSE(Form->NEmail->isVisible());
-    EXPECT_FALSE(Form->NSoftwareUpdate->isVisible());
+    // The entries' states in each state of the window: MainCommandsTest.
 }
 
 TEST_F(MainWindow, KeysOfTheWindow)
@@ -225,7 +218,7 @@ TEST_F(MainWindow, KeysOfTheWindow)
     // the popup.
     NarrowToolBar();
     ASSERT_TRUE(Form->MoreBtn2->isVisible());
-    Form->MoreBtnClick();
+    KM_PRESS(Form, "MoreBtn2");
     ASSERT_TRUE(Form->PopupPanel->isVisible());
     Form->PreviewFormatting = true;
     Form->FormatOk = true;
@@ -294,13 +287,13 @@ TEST_F(MainWindow, OverflowPopupOfTheEditorToolBar)
     QCoreApplication::processEvents();
     ASSERT_GT(Form->MoreBtn2->mapToGlobal(QPoint(0, Form->MoreBtn2->height())).y() + Form->PopupPanel->height(),
               Screen.bottom());
-    Form->MoreBtnClick();
+    KM_PRESS(Form, "MoreBtn2");
     ASSERT_TRUE(Form->PopupPanel->isVisible());
     const QPoint Top = Form->MoreBtn2->mapTo(Form, QPoint(0, 0));
     EXPECT_EQ(Form->PopupPanel->y(), Top.y() - Form->PopupPanel->height());
     EXPECT_LE(Form->PopupPanel->geometry().bottom(), Top.y());
     // A second click on the more button closes it.
-    Form->MoreBtnClick();
+    KM_PRESS(Form, "MoreBtn2");
     EXPECT_FALSE(Form->PopupPanel->isVisible());
 }
 
@@ -320,7 +313,7 @@ TEST_F(MainWindow, EditingLockStatusBarAndCaption)
     ASSERT_TRUE(Form->DesignPages->isVisible());
     TPromptScript LockQuestion;
     LockQuestion.Answer(IDNO);
-    Form->NDisableEditing->trigger();
+    KM_PRESS(Form, "NDisableEditing");
     ASSERT_EQ(LockQuestion.Shown().size(), 1);
     EXPECT_EQ(LockQuestion.Shown()[0].Message, GetLangStr(167) + QStringLiteral("\n\n") + GetLangStr(168));
     EXPECT_EQ(LockQuestion.Shown()[0].Buttons, MB_YESNO);
@@ -336,7 +329,7 @@ TEST_F(MainWindow, EditingLockStatusBarAndCaption)
     ASSERT_EQ(Script.Shown().size(), 1);
     EXPECT_EQ(Script.Shown()[0].Message, GetLangStr(37) + QStringLiteral("\n\n") + GetLangStr(553));
     EXPECT_EQ(Script.Shown()[0].Icon, MB_ICONWARNING);
-    Form->NDisableEditing->trigger();
+    KM_PRESS(Form, "NDisableEditing");
     EXPECT_TRUE(Settings.CanEdit);
     EXPECT_TRUE(Form->DesignPages->isVisible());
     EXPECT_FALSE(Form->Label3->isVisible());
@@ -374,7 +367,7 @@ TEST_F(MainWindow, EditorOptionsFromTheMenuReachTheSettings)
         D->SQLCompletionCheck->click();
         D->OKBtn->click();
     });
-    Form->NEditorProp->trigger();
+    KM_PRESS(Form, "NEditorProp");
     EXPECT_EQ(Settings.CodeEditStrBGColor, 9);
     EXPECT_FALSE(Settings.SQLCompletion);
     Form->WriteReg();
@@ -386,7 +379,7 @@ TEST_F(MainWindow, EditorOptionsFromTheMenuReachTheSettings)
         EXPECT_FALSE(D->SQLCompletionCheck->isChecked());
         D->CancelBtn->click();
     });
-    Form->NEditorProp->trigger();
+    KM_PRESS(Form, "NEditorProp");
 }
 
 TEST_F(MainWindow, EnvironmentOptionsWriteTheirSettings)
@@ -403,7 +396,7 @@ TEST_F(MainWindow, EnvironmentOptionsWriteTheirSettings)
         D->Edit1->setValue(9);
         QTest::mouseClick(D->CancelBtn, Qt::LeftButton);
     });
-    Form->NOptions->trigger();
+    KM_PRESS(Form, "NOptions");
     EXPECT_EQ(Settings.DBHistoryCount, 60);
     // Each value typed beside its label reaches the setting the label names.
     apptest::WhenShown<TOptionsFrm>([](TOptionsFrm* D) {
@@ -424,7 +417,7 @@ TEST_F(MainWindow, EnvironmentOptionsWriteTheirSettings)
         D->VersionCheck->click();
         QTest::mouseClick(D->OKBtn, Qt::LeftButton);
     });
-    Form->NOptions->trigger();
+    KM_PRESS(Form, "NOptions");
     EXPECT_EQ(Settings.DBHistoryCount, 17);
     EXPECT_EQ(Settings.RepositoryCount, 23);
     EXPECT_FALSE(Settings.MakeBackup);
@@ -458,7 +451,7 @@ TEST_F(MainWindow, EditingLockWithAPassword)
         D->Edit2->setText(QStringLiteral("Lock-9"));
         QTest::mouseClick(D->NextBtn, Qt::LeftButton);
     });
-    Form->NDisableEditing->trigger();
+    KM_PRESS(Form, "NDisableEditing");
     EXPECT_FALSE(Settings.CanEdit);
     ASSERT_TRUE(IsPasswordHash(EditLockPassword)) << EditLockPassword.toStdString();
     EXPECT_FALSE(EditLockPassword.contains(QStringLiteral("Lock-9")));
@@ -475,7 +468,7 @@ TEST_F(MainWindow, EditingLockWithAPassword)
         EXPECT_TRUE(D->isVisible());
         QTest::mouseClick(D->CancelBtn, Qt::LeftButton);
     });
-    Form->NDisableEditing->trigger();
+    KM_PRESS(Form, "NDisableEditing");
     EXPECT_FALSE(Settings.CanEdit);
     EXPECT_TRUE(Form->NDisableEditing->isChecked());
     EXPECT_EQ(Script.Shown().last().Message, GetLangStr(171));
@@ -483,7 +476,7 @@ TEST_F(MainWindow, EditingLockWithAPassword)
         D->Edit1->setText(QStringLiteral("Lock-9"));
         QTest::mouseClick(D->NextBtn, Qt::LeftButton);
     });
-    Form->NDisableEditing->trigger();
+    KM_PRESS(Form, "NDisableEditing");
     EXPECT_TRUE(Settings.CanEdit);
     EXPECT_FALSE(Form->NDisableEditing->isChecked());
 
@@ -495,7 +488,7 @@ TEST_F(MainWindow, EditingLockWithAPassword)
         D->Edit1->setText(QStringLiteral("old-pw"));
         QTest::mouseClick(D->NextBtn, Qt::LeftButton);
     });
-    Form->NDisableEditing->trigger();
+    KM_PRESS(Form, "NDisableEditing");
     EXPECT_TRUE(Settings.CanEdit);
     EditLockPassword.clear();
 }

@@ -14,6 +14,7 @@
 #include "FieldValues.h"
 #include "KMButton.h"
 #include "Unit1.h"
+#include "kmUserPath.h"
 #include "enter.h"
 #include "kmDBConnection.h"
 #include "kmDBTestHelpers.h"
@@ -152,7 +153,7 @@ TEST_F(ReportSave, SelectingAndRefreshingGuardTheChanges)
     EXPECT_TRUE(Text.contains(S("Description = 'changed'")));
 
     Script.Answer(IDNO);
-    Form->RefreshBtnClick();
+    KM_PRESS(Form, "RefreshBtn");
     ASSERT_EQ(Script.Shown().size(), 1);
     EXPECT_TRUE(Asked(Script, 132));
     EXPECT_EQ(Script.Shown()[0].Buttons, MB_YESNO);
@@ -453,20 +454,20 @@ TEST_F(ReportSave, RenameAsksBeforeReplacingAndReportsFailures)
     };
     Script.Answer(IDNO);
     Type(S("customer-list"));
-    Form->NRenameClick();
+    KM_PRESS(Form, "NRename");
     ASSERT_EQ(Script.Shown().size(), 1);
     EXPECT_TRUE(Script.Shown()[0].Message.contains(S("customer-list.dtt")));
     EXPECT_EQ(FileBytes(File("invoices.dtt")), Invoices);
 
     Script.Answer(IDYES);
     Type(S("customer-list"));
-    Form->NRenameClick();
+    KM_PRESS(Form, "NRename");
     EXPECT_FALSE(QFileInfo::exists(File("invoices.dtt")));
     EXPECT_EQ(FileBytes(File("customer-list.dtt")), Invoices);
     EXPECT_EQ(QFileInfo(MainReport->TemplateFileName()).fileName(), S("customer-list.dtt"));
 
     Type(S("Renamed"));
-    Form->NRenameClick();
+    KM_PRESS(Form, "NRename");
     EXPECT_EQ(FileBytes(File("Renamed.dtt")), Invoices);
     EXPECT_EQ(QDir(Folder).entryList(QDir::Files), QStringList{S("Renamed.dtt")});
 }
@@ -491,7 +492,7 @@ TEST_F(ReportSave, PreparedReportInformationAndLockedEditing)
     for (const bool German : {false, true}) {
         SCOPED_TRACE(German ? "German" : "English");
         if (German)
-            Form->NGerman->trigger();
+            KM_PRESS(Form, "NGerman");
         Select("customer-list.dtt");
         Select("prepared.stt");
         EXPECT_TRUE(Script.Shown().isEmpty()) << Script.Shown().value(0).Message.toStdString();
@@ -509,7 +510,7 @@ TEST_F(ReportSave, PreparedReportInformationAndLockedEditing)
         if (!Dir.isEmpty())
             Form->grab().save(Dir + (German ? S("/prepared-de.png") : S("/prepared-en.png")));
     }
-    Form->NEnglish->trigger();
+    KM_PRESS(Form, "NEnglish");
 
     // Editing locked: the report-text tab only shows the message.
     Select("invoices.dtt");
@@ -565,7 +566,6 @@ TEST_F(ReportSave, DuplicateAsksInTheFieldValuesDialog)
     ASSERT_GE(Form->ReportDescrs.size(), 1);
     Form->Grid->SetRow(1);
     Form->GridRowSelected(1);
-    ASSERT_TRUE(Form->NDuplicate->isEnabled());
     bool Shown = false;
     apptest::WhenShown<TfrmFields>([&](TfrmFields* D) {
         Shown = true;
@@ -577,7 +577,7 @@ TEST_F(ReportSave, DuplicateAsksInTheFieldValuesDialog)
         D->Grid->SetCells(1, 2, S("Duplicated in the dialog"));
         QTest::mouseClick(D->OKBtn, Qt::LeftButton);
     });
-    Form->NDuplicate->trigger();
+    KM_PRESS(Form, "NDuplicate");
     EXPECT_TRUE(Shown);
     EXPECT_EQ(kmtest::SqliteCli(Db, S("select Name from reports where ID = 902")), S("Duplicated in the dialog"));
 }

@@ -12,6 +12,7 @@
 #include "Prompt.h"
 #include "TStatusBar.h"
 #include "Unit1.h"
+#include "kmUserPath.h"
 #include "kmDBConnection.h"
 #include "kmDBTestHelpers.h"
 #include "kmLang.h"
@@ -146,9 +147,9 @@ TEST_F(RepositoryPane, ChoosingARepositoryFurtherBackMovesItBesideTheShownOne)
     EXPECT_EQ(Shown(), S("B"));
     EXPECT_EQ(Form->ForwardBtn->toolTip(), ForwardText + S(" - D"));
     EXPECT_EQ(Form->BackBtn->toolTip(), BackText + S(" - C"));
-    Form->UpBtnClick(2000);
+    KM_PRESS(Form, "ForwardBtn");
     EXPECT_EQ(Shown(), S("D"));
-    Form->UpBtnClick(1000);
+    KM_PRESS(Form, "NBack");
     EXPECT_EQ(Shown(), S("B"));
     // A neighbour does not move.
     Form->SetRepository(S("C"));
@@ -159,16 +160,17 @@ TEST_F(RepositoryPane, ChoosingARepositoryFurtherBackMovesItBesideTheShownOne)
     EXPECT_EQ(Order(), (QStringList{S("A"), S("C"), S("D"), S("B")}));
     // The drop-down of Back lists the repositories before the shown one, nearest first; an
     // item shows its repository (moving it beside the shown one).
-    Form->FillFoldersPopup(true);
+    KM_PRESS_DROPDOWN(Form, "BackBtn");
+    ASSERT_EQ(kmtest::OpenPopupMenu(), Form->FoldersPopup);
     QStringList Items;
     for (QAction* A : Form->FoldersPopup->actions())
         Items << A->text();
     EXPECT_EQ(Items, (QStringList{S("C"), S("A")}));
-    Form->FoldersPopup->actions().last()->trigger();
+    ASSERT_TRUE(kmtest::ChooseFromOpenMenu(Form->FoldersPopup->actions().last()->objectName()));
     EXPECT_EQ(Shown(), S("A"));
     EXPECT_EQ(Order(), (QStringList{S("C"), S("A"), S("D"), S("B")}));
     // On the first repository Back is off and its hint names nobody.
-    Form->UpBtnClick(1000);
+    KM_PRESS(Form, "BackBtn");
     EXPECT_EQ(Shown(), S("C"));
     EXPECT_EQ(Form->CurrentRepositoryIndex(), 0);
     EXPECT_FALSE(Form->BackBtn->isEnabled());
@@ -254,7 +256,7 @@ TEST_F(RepositoryPane, DeleteSendsTheFileToTheDesktopTrash)
     EXPECT_TRUE(QFile::exists(Dir + S("/a.dtt")));
 
     Script.Answer(IDYES);
-    Form->DelBtnClick();
+    KM_PRESS(Form, "DelBtn");
     EXPECT_FALSE(QFile::exists(Dir + S("/a.dtt")));
     const QString Trash = Home + S("/.local/share/Trash");
     EXPECT_TRUE(QFile::exists(Trash + S("/files/a.dtt")));
@@ -268,7 +270,7 @@ TEST_F(RepositoryPane, DeleteSendsTheFileToTheDesktopTrash)
 
     // The last report gone, every report command is off.
     Script.Answer(IDYES);
-    Form->DelBtnClick();
+    KM_PRESS(Form, "NDelete");
     EXPECT_EQ(Form->ReportDescrs.size(), 0);
     EXPECT_FALSE(Form->DelBtn->isEnabled());
     EXPECT_FALSE(Form->NDelete->isEnabled());
@@ -400,7 +402,7 @@ TEST_F(RepositoryPane, TitleClicksSortAndRowsKeepTheirReports)
     // F5 lists the folder again: the new file appears, the order and the chosen report stay.
     EXPECT_EQ(Form->NRefresh->shortcut(), QKeySequence(Qt::Key_F5));
     WriteTemplate(Dir + S("/b.dtt"), S("b"));
-    Form->NRefresh->trigger();
+    KM_PRESS(Form, "NRefresh");
     EXPECT_EQ(Column(1), (QStringList{S("z.dtt"), S("m.dtt"), S("b.dtt"), S("a.dtt")}));
     EXPECT_EQ(Form->Grid->Row(), 4);
     EXPECT_EQ(QFileInfo(MainReport->TemplateFileName()).fileName(), S("a.dtt"));
@@ -608,7 +610,7 @@ TEST_P(RepositoryTable, DroppedTemplatesBecomeRowsUntilCancel)
     Form->Grid->SetRow(RowOfOne);
     QCoreApplication::processEvents();
     Script.Answer(IDYES);
-    Form->DelBtnClick();
+    KM_PRESS(Form, "DelBtn");
     EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(Column(1), QStringList{S("7")});
 }

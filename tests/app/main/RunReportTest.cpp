@@ -19,6 +19,7 @@
 #include "Prompt.h"
 #include "TCustomComboBox.h"
 #include "Unit1.h"
+#include "kmUserPath.h"
 #include "kmCombobox.h"
 #include "kmCupsJobs.h"
 #include "kmHelp.h"
@@ -321,7 +322,7 @@ TEST_F(RunReports, PreparedReportPasswordAskedOncePerRun)
         D->Edit1->setText(QStringLiteral("Alpha-1"));
         QTest::mouseClick(D->NextBtn, Qt::LeftButton);
     });
-    Form->NPreview->trigger();
+    KM_PRESS(Form, "NPreview");
     EXPECT_TRUE(Asked);
     ASSERT_NE(PreviewFrm, nullptr);
     EXPECT_EQ(Form->Pages->currentIndex(), 1);
@@ -526,7 +527,7 @@ TEST_F(RunReports, PrinterSetupOverTheCurrentQueue)
             Landscape->click();
             Accept ? D->accept() : D->reject();
         });
-        Form->NPrinter->trigger();
+        KM_PRESS(Form, "NPrinter");
         EXPECT_TRUE(Shown);
         Printer().GetPrinter(Device, Mode);
         EXPECT_EQ(Device, Pdf);

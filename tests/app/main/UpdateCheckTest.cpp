@@ -11,6 +11,7 @@
 #include "Prompt.h"
 #include "TStatusBar.h"
 #include "Unit1.h"
+#include "kmUserPath.h"
 #include "Update.h"
 #include "kmLang.h"
 #include "kmMenu.h"
@@ -260,7 +261,7 @@ TEST_F(UpdateCheck, NewerVersionShowsItsChangesOlderOrEqualGoesToTheStatusBar)
         EXPECT_EQ(Store.ReadString(QStringLiteral("Settings"), QStringLiteral("NewVersionNotifyPrevVersion"), {}),
                   QStringLiteral("6.6.0.1"));
     }
-    // The hidden "Software Update" shows the last result again.
+    // The hidden "Software Update" (no user reaches it) shows the last result again.
     Form->NSoftwareUpdate->trigger();
     QTest::qWait(100);
     EXPECT_EQ(Notices.Texts.size(), 2);
@@ -485,9 +486,9 @@ TEST_F(UpdateCheck, SiteAddressesInTheUsersLanguage)
     Prompts.Answer(IDNO);
     Prompts.Answer(IDYES);
     Opened.Opened.clear();
-    Form->NUpdate->trigger();
+    KM_PRESS(Form, "NUpdate");
     EXPECT_TRUE(Opened.Opened.isEmpty());
-    Form->NUpdate->trigger();
+    KM_PRESS(Form, "NUpdate");
     EXPECT_EQ(Opened.Opened, QStringList{Site + QStringLiteral("/de/")});
     ASSERT_EQ(Prompts.Shown().size(), 2);
     EXPECT_EQ(Prompts.Shown().first().Icon, MB_ICONQUESTION);
