@@ -626,6 +626,7 @@ KM_CHILD_TEST_F(DesignerRealInput, InspectorKeysAndFieldList)
         // The box is answered by a real click on its No button; a box that takes no click is
         // closed after a while (and answers Cancel).
         Prompts.Handle([](TPromptFrm& Box) {
+            apptest::TExpectDialog<TPromptFrm> Expected;
             QTimer::singleShot(0, &Box, [&Box] {
                 if (!QTest::qWaitForWindowExposed(&Box, 5000))
                     return;

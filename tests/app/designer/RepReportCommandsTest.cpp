@@ -119,6 +119,9 @@ protected:
         F->Tree()->UpdateTree();
         F->ReportDesignerBox->SelectReport();
         Report.LoadBuilder();
+        // Shown, so that its commands can be pressed as a user does.
+        F->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(F.get()));
     }
     TKMPrintable* Object(const char* Name)
     {
@@ -211,6 +214,8 @@ TEST_F(DesignerReportCommands, FindGoesInDesignOrderWithoutWrappingAround)
 TEST_F(DesignerReportCommands, PagePropertiesAreOneUndoStepAndThePrinterSeesTheNewValues)
 {
     Open("customer-list.dtt");
+    // Showing the window applied the page options once.
+    Host.Applied = 0;
     ASSERT_FALSE(Report.PageOptions()->Landscape());
     const QString Paper = Report.PageOptions()->PaperSizeName();
     ASSERT_NE(Paper, QStringLiteral("A5"));
