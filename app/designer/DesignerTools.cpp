@@ -1,5 +1,10 @@
 #include "DesignerTools.h"
 
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
 #include "kmFormUtils.h"
 
 #include <QCloseEvent>
@@ -71,8 +76,33 @@ TDropSide DropZone(QPoint P, QSize Size)
     return dsNone;
 }
 
-bool ForwardDesignerShortcut(const TDesignerToolHooks& Hooks, const QKeyEvent* Event)
+bool IsTextControl(const QObject* Target)
 {
+    return qobject_cast<const QLineEdit*>(Target) || qobject_cast<const QTextEdit*>(Target) ||
+           qobject_cast<const QPlainTextEdit*>(Target) || qobject_cast<const QAbstractSpinBox*>(Target);
+}
+
+bool IsTextKey(const QKeyEvent* Event)
+{
+    const Qt::KeyboardModifiers M = Event->modifiers() & ~Qt::KeypadModifier;
+    if (M & (Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (Event->key()) {
+    case Qt::Key_A: case Qt::Key_C: case Qt::Key_V: case Qt::Key_X: case Qt::Key_Z: case Qt::Key_Y:
+        return M & Qt::ControlModifier;
+    case Qt::Key_Delete: case Qt::Key_Backspace: case Qt::Key_Insert:
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+    case Qt::Key_Home: case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ForwardDesignerShortcut(const TDesignerToolHooks& Hooks, const QKeyEvent* Event, const QObject* Target)
+{
+    if (IsTextControl(Target) && IsTextKey(Event))
+        return false;
     const Qt::KeyboardModifiers M = Event->modifiers() & ~Qt::KeypadModifier;
     if (Event->key() == Qt::Key_F11) {
         if (Hooks.Properties) {

@@ -114,5 +114,14 @@ struct TKeySeen {
 };
 
 // Runs the designer command of a key pressed in a tool window: Ctrl+A/O/P/S only with exactly
-// Ctrl held, F11 with any modifiers. The key is never consumed; true when a command ran.
-bool ForwardDesignerShortcut(const TDesignerToolHooks& Hooks, const QKeyEvent* Event);
+// Ctrl held, F11 with any modifiers. A key that means something in text (TextKey) pressed in a
+// text control (Target) stays with the control. The key is never consumed; true when a command
+// ran.
+bool ForwardDesignerShortcut(const TDesignerToolHooks& Hooks, const QKeyEvent* Event, const QObject* Target = nullptr);
+
+// A control that edits text: a line edit (an editable combo box's or a grid cell's editor too),
+// a text edit or a spin box.
+bool IsTextControl(const QObject* Target);
+// A key that has a meaning in text: Ctrl+A, C, V, X, Z, Y (also with Shift), Delete, Backspace,
+// Insert, the arrows, Home and End (Alt not held).
+bool IsTextKey(const QKeyEvent* Event);

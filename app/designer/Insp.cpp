@@ -342,6 +342,13 @@ void TInspFrm::SetGridRows(qint32 ComponentType)
             Type = SingleClassType(C.first());
     }
 
+    // The rows are built anew: a text typed into the editor belongs to a row that is gone, and is
+    // neither committed on the way nor applied later.
+    if (TkmGridEdit* E = Grid->GridEdit()) {
+        if (E->ListVisible())
+            E->CloseUp(false);
+        E->setModified(false);
+    }
     // No row keeps an old data text, and no group stays registered.
     for (qint32 R = 0; R < Grid->RowCount(); ++R)
         Grid->SetObjects(0, R, nullptr);
@@ -408,4 +415,24 @@ void TInspFrm::SetGridRows(qint32 ComponentType)
             }
         }
     }
+    RefreshEditor();
+}
+
+void TInspFrm::SetRowValue(qint32 Row, const QString& Text)
+{
+    Grid->SetCells(1, Row, Text);
+    if (Row == Grid->Row())
+        RefreshEditor();
+}
+
+void TInspFrm::RefreshEditor()
+{
+    TkmGridEdit* E = Grid->GridEdit();
+    if (!E || !Grid->EditorMode() || E->isHidden() || Grid->Row() < 0 || Grid->Row() >= Grid->RowCount())
+        return;
+    if (!E->isModified() && E->text() == Grid->Cells(Grid->Col(), Grid->Row()))
+        return;
+    if (E->ListVisible())
+        E->CloseUp(false);
+    E->UpdateContents();
 }

@@ -73,6 +73,17 @@ public:
     // registers the property groups with the grid. The current row is left to the caller.
     void SetGridRows(qint32 ComponentType);
 
+    // Writes the value text of a row. An editor open on that row shows the new value at once:
+    // what was typed in it before is dropped, so that Enter never applies a value the row no
+    // longer holds.
+    void SetRowValue(qint32 Row, const QString& Text);
+    // The open editor shows its row's value again (a typed text is dropped, a list closed).
+    void RefreshEditor();
+    // Field list of a database report (row 181) whose data set is not open: the question whether
+    // to open it comes before the list drops down; true when it was handled here (asked, and the
+    // list dropped down when the data set is open now).
+    bool DropDownFieldList();
+
     // The one object of a row data text.
     QObject* RowDataObject(const QString& Text);
 

@@ -59,7 +59,7 @@ void TInspFrm::GridEllipsisClick(bool FromGrid)
     TDataSet* DS = R ? R->DataOptions()->Dataset() : nullptr;
     const QString Cell = Grid->Cells(1, Row);
     auto Put = [this, Row](const QString& Value) {
-        Grid->SetCells(1, Row, Value);
+        SetRowValue(Row, Value);
         ApplyRow(Row);
     };
     if (Hooks.DeactivateApp)

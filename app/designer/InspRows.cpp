@@ -259,7 +259,7 @@ QString TInspRowModel::GetPropString(qint32 Row)
         const qint32 Code = InspRowCode(InspRowDataText(G, R));
         S = AbsIndex > 2 ? GetCommonPropString(&Sel, Code) : GetCommonPropString(nullptr, Code);
         if (Row < 0)
-            G->SetCells(1, R, S);
+            FInsp->SetRowValue(R, S);
     }
     return S;
 }
@@ -268,7 +268,7 @@ void TInspRowModel::Cancelling(qint32 Row)
 {
     TkmStringGridEx* G = Grid();
     if (G && Row >= 0 && Row < G->RowCount())
-        G->SetCells(1, Row, GetPropString(Row));
+        FInsp->SetRowValue(Row, GetPropString(Row));
 }
 
 QString TInspRowModel::GetObjectPropString(QObject* Obj, qint32 Code) const
@@ -425,7 +425,7 @@ void TInspRowModel::ApplyRowValue(qint32 Row, const QString& Value)
     TkmStringGridEx* G = Grid();
     if (!G || Row < 0 || Row >= G->RowCount() || SelectedObjects().isEmpty())
         return;
-    G->SetCells(1, Row, Value);
+    FInsp->SetRowValue(Row, Value);
     ApplyGridValues(Row);
 }
 
@@ -478,7 +478,7 @@ void TInspRowModel::ApplyGridValues(qint32 ARow)
             }
         }
         if (Value != G->Cells(1, ARow))
-            G->SetCells(1, ARow, Value);
+            FInsp->SetRowValue(ARow, Value);
     }
     if (AbsIndex < 3) {
         CheckValue(ARow, Code, Value);
@@ -653,7 +653,9 @@ void TInspRowModel::ApplyToObject(TKMPrintable* Obj, qint32 /*ARow*/, qint32 Cod
     if (Value.isEmpty() && !AllowEmpty)
         return;
     TKMReport* R = Report();
-    const bool B = IsYesNoCode(Code) && Code != 5 && Code != 31 && IsYesText(Value);
+    // Transparent (182) and Checked (183) hold Yes/No values too, though their text is not
+    // normalised.
+    const bool B = (IsYesNoCode(Code) || Code == 182 || Code == 183) && Code != 5 && Code != 31 && IsYesText(Value);
     const qint32 OldLeft = Obj->LeftPix(), OldWidth = Obj->WidthPix();
     auto* Band = qobject_cast<TKMBand*>(Obj);
     auto* Label = qobject_cast<TKMLabel*>(Obj);

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -183,6 +184,8 @@ void TInspFrm::ConnectEditors()
         TPropertyValueSource Source;
         if (Designer)
             Source.Report = Designer->Report();
+        // The list is filling while it drops down: the question about the data set came before.
+        Source.AskToOpen = false;
         GetPropertyValueList(Code, List, S.SelectType, S.DataSourceType, Source);
     };
     Grid->OnGetEditLimit = [this](QObject*, qint32& MaxLength) {
@@ -264,9 +267,7 @@ bool TInspFrm::GridMouseDown(QPoint P)
     if (!IsYesNoRow(Code) || Text.isEmpty() || BandRowDisabled(Code, EditState()))
         return false;
     const QString NewText = YesNoText(!IsYesText(Text));
-    Grid->SetCells(1, C.Y, NewText);
-    if (Grid->EditorMode() && Grid->Row() == C.Y && Grid->InplaceEditor())
-        Grid->InplaceEditor()->setText(NewText);
+    SetRowValue(C.Y, NewText);
     // The cell is committed through the grid's own commit path, as a typed value would be.
     if (Grid->OnSetEditText)
         Grid->OnSetEditText(Grid, 1, C.Y, NewText);
@@ -280,6 +281,14 @@ bool TInspFrm::eventFilter(QObject* Watched, QEvent* Event)
     // the editor, not the grid).
     QWidget* OverEditor = Grid->InplaceEditor();
     const bool OverGrid = Watched == Grid->viewport() || (OverEditor && Watched == OverEditor);
+    // A press on the drop-down button of the field list: the question about the data set first.
+    if (OverEditor && Watched == OverEditor && Event->type() == QEvent::MouseButtonPress) {
+        auto* M = static_cast<QMouseEvent*>(Event);
+        TkmGridEdit* E = Grid->GridEdit();
+        if (M->button() == Qt::LeftButton && E && E->EditStyle() == ibAuto && !E->ListVisible() &&
+            E->ButtonRect(false).contains(M->position().toPoint()) && DropDownFieldList())
+            return true;
+    }
     if (OverGrid && (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseMove)) {
         auto* M = static_cast<QMouseEvent*>(Event);
         const QPoint P = Watched == Grid->viewport() ? M->position().toPoint()
@@ -295,11 +304,23 @@ bool TInspFrm::eventFilter(QObject* Watched, QEvent* Event)
         auto* K = static_cast<QKeyEvent*>(Event);
         // The editor, the grid and the window see a key that each leaves: forward it once.
         if (!FLastKey.Same(K))
-            ForwardDesignerShortcut(Hooks, K);
+            ForwardDesignerShortcut(Hooks, K, Watched);
         FLastKey.Set(K);
         const bool Editor = Grid->InplaceEditor() && Watched == Grid->InplaceEditor();
         if (Watched == Grid || Editor) {
             const qint32 Code = RowCodeOf(Grid->Row());
+            TkmGridEdit* E = Grid->GridEdit();
+            const bool Alt = K->modifiers() & Qt::AltModifier;
+            if (Editor && E && (K->key() == Qt::Key_Return || K->key() == Qt::Key_Enter) && !Alt &&
+                !E->ListVisible() && !E->isModified() && !(K->modifiers() & Qt::ControlModifier)) {
+                // Nothing was typed since the editor opened: Enter applies nothing, the editor
+                // shows the row's value.
+                E->UpdateContents();
+                return true;
+            }
+            if (Editor && E && Alt && (K->key() == Qt::Key_Down || K->key() == Qt::Key_Up) &&
+                E->EditStyle() == ibAuto && !E->ListVisible() && DropDownFieldList())
+                return true;
             if (K->key() == Qt::Key_Escape && Designer && Code >= 0) {
                 Designer->Cancelling(Grid->Row());
                 if (Grid->InplaceEditor())
@@ -315,4 +336,25 @@ bool TInspFrm::eventFilter(QObject* Watched, QEvent* Event)
         }
     }
     return QWidget::eventFilter(Watched, Event);
+}
+
+bool TInspFrm::DropDownFieldList()
+{
+    TkmGridEdit* E = Grid->GridEdit();
+    TKMReport* R = Designer ? Designer->Report() : nullptr;
+    if (!E || E->ListVisible() || !R || RowCodeOf(Grid->Row()) != 181 ||
+        R->DataOptions()->DataSourceType() != rdstDB || ReportDataSetOpen(R))
+        return false;
+    const QPointer<TkmGridEdit> Editor(E);
+    TPropertyValueSource Source;
+    Source.Report = R;
+    Source.DeactivateApp = Hooks.DeactivateApp;
+    Source.ActivateApp = Hooks.ActivateApp;
+    AskToOpenDataSet(Source);
+    // Without a data set there is nothing to pick from.
+    if (Editor && ReportDataSetOpen(R)) {
+        Editor->setFocus();
+        Editor->DropDown();
+    }
+    return true;
 }

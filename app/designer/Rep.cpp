@@ -322,6 +322,10 @@ void TRepFrm::UpdateCaption()
 void TRepFrm::UpdateControls()
 {
     UpdateCaption();
+    // The tree and the inspector's object list show the report's objects (another template may
+    // have been loaded).
+    if (TTreeFrm* T = Tree())
+        T->UpdateTree();
     UpdatePageSize();
 }
 

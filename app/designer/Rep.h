@@ -398,6 +398,9 @@ private:
     void ConnectCommands();
     // The object of a key sent to this window (not to a floating tool window).
     bool OwnsKeyTarget(QObject* Watched) const;
+    // Tab (Back: Shift+Tab) from a control of the design surface, the tree or the inspector: the
+    // keyboard goes to the next of them that is shown. False when From is in none of them.
+    bool TabToNextPart(QWidget* From, bool Back);
     QEventLoop* FModalLoop = nullptr;
     std::function<void(QObject*)> FOldOnChange;
     // The inspector's data-offset option, kept for the inspector window.

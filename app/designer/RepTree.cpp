@@ -430,7 +430,7 @@ bool TTreeFrm::eventFilter(QObject* Watched, QEvent* Event)
         auto* K = static_cast<QKeyEvent*>(Event);
         // A key the tree leaves goes on to the window: forward it once.
         if (!FLastKey.Same(K))
-            ForwardDesignerShortcut(Hooks, K);
+            ForwardDesignerShortcut(Hooks, K, Watched);
         FLastKey.Set(K);
         if (Watched == Tree) {
             if (K->key() == Qt::Key_Delete && K->modifiers() == Qt::NoModifier) {

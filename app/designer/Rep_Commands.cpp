@@ -196,12 +196,44 @@ bool TRepFrm::eventFilter(QObject* Watched, QEvent* Event)
             }
         return QMainWindow::eventFilter(Watched, Event);
     }
-    if (Event->type() != QEvent::KeyPress || !OwnsKeyTarget(Watched) || !isVisible())
+    const bool KeyEvent = Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride;
+    if (!KeyEvent || !isVisible() || !qobject_cast<QWidget*>(Watched))
         return QMainWindow::eventFilter(Watched, Event);
     auto* K = static_cast<QKeyEvent*>(Event);
-    const Qt::KeyboardModifiers Shift = K->modifiers() & ~Qt::KeypadModifier;
     auto* W = static_cast<QWidget*>(Watched);
+    // A cell editor or another text control of the tool windows keeps the keys that mean
+    // something in text: neither a shortcut of this window nor its key handling takes them.
+    const bool ToolWindow = Within(InspFrm.data(), W) || Within(TreeFrm.data(), W);
+    if (ToolWindow && IsTextControl(W) && IsTextKey(K)) {
+        if (Event->type() == QEvent::ShortcutOverride) {
+            Event->accept();
+            return true;
+        }
+        return QMainWindow::eventFilter(Watched, Event);
+    }
+    if (Event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(Watched, Event);
+    // Tab and Shift+Tab move between the design surface, the tree and the inspector.
+    if ((K->key() == Qt::Key_Tab || K->key() == Qt::Key_Backtab) &&
+        !(K->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        (ToolWindow || Within(ReportDesignerBox, W)) &&
+        TabToNextPart(W, K->key() == Qt::Key_Backtab || (K->modifiers() & Qt::ShiftModifier)))
+        return true;
+    if (!OwnsKeyTarget(Watched))
+        return QMainWindow::eventFilter(Watched, Event);
+    const Qt::KeyboardModifiers Shift = K->modifiers() & ~Qt::KeypadModifier;
     const bool FontBox = Within(FontCombo, W) || Within(FSizeCombo, W);
+    // An arrow key in a closed font box would pick the next font or size and apply it to the
+    // selected objects unseen: the closed boxes leave those keys alone.
+    if (FontBox) {
+        QComboBox* Box = Within(FontCombo, W) ? static_cast<QComboBox*>(FontCombo) : FSizeCombo;
+        const bool Open = Box->view() && Box->view()->isVisible();
+        const int Key = K->key();
+        const bool Moves = Key == Qt::Key_Up || Key == Qt::Key_Down || Key == Qt::Key_PageUp ||
+                           Key == Qt::Key_PageDown || (!Box->isEditable() && (Key == Qt::Key_Home || Key == Qt::Key_End));
+        if (!Open && Moves && !(Shift & Qt::AltModifier))
+            return true;
+    }
     // A size typed into the size box is applied on Enter (the box itself does not run it).
     if (Within(FSizeCombo, W) && (K->key() == Qt::Key_Return || K->key() == Qt::Key_Enter) &&
         !(FSizeCombo->view() && FSizeCombo->view()->isVisible())) {
@@ -218,6 +250,42 @@ bool TRepFrm::eventFilter(QObject* Watched, QEvent* Event)
         (Shift & (Qt::ShiftModifier | Qt::ControlModifier)) && K->key() != Qt::Key_Tab && K->key() != Qt::Key_Backtab)
         return true;
     return QMainWindow::eventFilter(Watched, Event);
+}
+
+bool TRepFrm::TabToNextPart(QWidget* From, bool Back)
+{
+    TTreeFrm* T = Tree();
+    TInspFrm* I = Insp();
+    // The parts in their order, each with the control that takes the keyboard in it.
+    struct TPart {
+        QWidget* Window;
+        QWidget* Control;
+    };
+    QList<TPart> Parts{{ReportDesignerBox, ReportDesignerBox}};
+    if (T)
+        Parts.append({T, T->Tree});
+    if (I)
+        Parts.append({I, I->Grid});
+    qsizetype At = -1;
+    for (qsizetype P = 0; P < Parts.size(); ++P)
+        if (Within(Parts[P].Window, From))
+            At = P;
+    if (At < 0)
+        return false;
+    for (qsizetype Step = 1; Step < Parts.size(); ++Step) {
+        const TPart& Next = Parts[(At + (Back ? Parts.size() - Step : Step)) % Parts.size()];
+        if (!Next.Control->isVisible() || !Next.Control->isEnabled())
+            continue;
+        if (Next.Control->window() != From->window())
+            Next.Control->window()->activateWindow();
+        if (I && Next.Control == I->Grid && I->Grid->EditorMode() && I->Grid->InplaceEditor() &&
+            I->Grid->InplaceEditor()->isVisible())
+            I->Grid->InplaceEditor()->setFocus(Back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        else
+            Next.Control->setFocus(Back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+    return true;
 }
 
 QString TRepFrm::AddingHelpTopic(qint32 AddType)
@@ -370,7 +438,7 @@ void StampEngineVersion(TRepFrm* F)
         return;
     const qint32 Row = F->InspModel->GetRow(QStringLiteral("3"));
     if (Row >= 0)
-        I->Grid->SetCells(1, Row, MainReport->ReportOptions()->EngineVersion());
+        I->SetRowValue(Row, MainReport->ReportOptions()->EngineVersion());
 }
 
 } // namespace
@@ -384,6 +452,8 @@ void TRepFrm::SaveBtnClick()
     if (DesignerHost)
         DesignerHost->SaveReportFile();
     StampEngineVersion(this);
+    // The caption loses its modified mark, the save commands follow.
+    ReportChanged();
 }
 
 void TRepFrm::NSaveAsClick()
@@ -394,6 +464,7 @@ void TRepFrm::NSaveAsClick()
     if (DesignerHost)
         DesignerHost->SaveReportFileAs();
     StampEngineVersion(this);
+    ReportChanged();
 }
 
 void TRepFrm::ViewBtnClick()

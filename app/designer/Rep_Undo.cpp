@@ -227,19 +227,17 @@ void TRepFrm::ReportUndoRedo(QObject*, const QString& AData)
             continue;
         // The component the command changed, and whether the inspector shows it (its tree node
         // is selected). Only the rows of a shown component describe it.
-        TKMPrintable* Obj = nullptr;
-        QTreeWidgetItem* Node = nullptr;
-        if (!Name.isEmpty()) {
-            Obj = qobject_cast<TKMPrintable*>(MainReport->FindReportObject(Name));
-            if (Obj && T)
-                Node = T->GetNodeFromObject(Obj);
-        }
+        // The report's option components (report, data source, page) are shown while their
+        // node is selected.
+        TKMComponent* Component = Name.isEmpty() ? nullptr : MainReport->FindReportObject(Name);
+        auto* Obj = qobject_cast<TKMPrintable*>(Component);
+        QTreeWidgetItem* Node = Component ? GetNodeFromObject(Component) : nullptr;
         const bool Shown = Node && Node->isSelected();
         if (Shown)
             for (qint32 Code : It->Rows)
                 Reread(Code);
         Flags |= It->Flags;
-        if (Property == QLatin1String("Visible") && Node) {
+        if (Property == QLatin1String("Visible") && Node && Obj) {
             TTreeFrm::SetStateIndex(Node, Obj->Visible() ? 2 : 1);
         } else if (Property == QLatin1String("Name")) {
             // The tree shows the restored name at once; the object is selected again so that the

@@ -162,13 +162,10 @@ void AppendDataFieldNames(QStringList& List, TkmReportDataSourceType DataSourceT
         List << Names;
         return;
     }
-    if (!DO->Dataset() || !DO->Dataset()->Active()) {
-        if (ShowPrompt(GetLangStr(175), MB_YESNO, MB_ICONWARNING) != IDYES)
-            return;
-        if (Source.OpenDataSet)
-            Source.OpenDataSet();
-        else if (Report == MainReport && DesignerHostParts.OpenMainDataSet)
-            DesignerHostParts.OpenMainDataSet();
+    if (Source.AskToOpen && !ReportDataSetOpen(Report)) {
+        TPropertyValueSource S = Source;
+        S.Report = Report;
+        AskToOpenDataSet(S);
     }
     TDataSet* DS = DO->Dataset();
     if (!DS)
@@ -179,6 +176,33 @@ void AppendDataFieldNames(QStringList& List, TkmReportDataSourceType DataSourceT
 }
 
 } // namespace
+
+bool ReportDataSetOpen(const TKMReport* Report)
+{
+    const TkmReportDataOptions* DO = Report ? Report->DataOptions() : nullptr;
+    return DO && DO->Dataset() && DO->Dataset()->Active();
+}
+
+void AskToOpenDataSet(const TPropertyValueSource& Source)
+{
+    TKMReport* Report = Source.Report ? Source.Report : MainReport;
+    if (!Report || ShowPrompt(GetLangStr(175), MB_YESNO, MB_ICONWARNING) != IDYES)
+        return;
+    if (Source.DeactivateApp)
+        Source.DeactivateApp();
+    struct TActive {
+        const std::function<void()>& A;
+        ~TActive()
+        {
+            if (A)
+                A();
+        }
+    } Active{Source.ActivateApp};
+    if (Source.OpenDataSet)
+        Source.OpenDataSet();
+    else if (Report == MainReport && DesignerHostParts.OpenMainDataSet)
+        DesignerHostParts.OpenMainDataSet();
+}
 
 void GetPropertyValueList(qint32 Code, QStringList& List, qint32 SelectType, TkmReportDataSourceType DataSourceType)
 {

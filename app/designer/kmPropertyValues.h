@@ -50,7 +50,18 @@ const QStringList& FontCharsetNames();
 struct TPropertyValueSource {
     TKMReport* Report = nullptr;
     std::function<bool()> OpenDataSet;
+    // Whether the field list asks to open a data set that is not open (false: a caller asked
+    // before, AskToOpenDataSet).
+    bool AskToOpen = true;
+    // Around opening the data set: a dialog may come (the tool windows stop being topmost).
+    std::function<void()> DeactivateApp;
+    std::function<void()> ActivateApp;
 };
+
+// Whether the report of a database source has its data set open.
+bool ReportDataSetOpen(const TKMReport* Report);
+// Asks whether to open the report's data set (text 175, Yes and No) and opens it on Yes.
+void AskToOpenDataSet(const TPropertyValueSource& Source);
 
 // Appends the allowed values of an inspector row code to List (List is not cleared). SelectType
 // is the designer's selection kind and is not used. Row code 181 of a database report without

@@ -30,6 +30,7 @@
 #include "kmReportPrinting.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -193,7 +194,7 @@ TEST_F(DesignerCommands, EveryCommandRunsOnceFromKeysMenusAndButtons)
         {"Ctrl+C", Key(nullptr, Qt::Key_C, Qt::ControlModifier),
          [&] { return Obj("Label2") && F->ReportDesignerBox->ClipboardHasObject(); }, 0},
         {"cut button", [&] { QTest::mouseClick(F->CutBtn, Qt::LeftButton); }, [&] { return !Obj("Label2"); }, 1},
-        {"delete item of the popup", [&] { F->NDelete->trigger(); }, [&] { return !Obj("Label2"); }, 1},
+        {"delete item of the popup", [&] { EXPECT_TRUE(kmtest::Press(F.get(), "NDelete")); }, [&] { return !Obj("Label2"); }, 1},
         {"Delete in the docked tree",
          [&] {
              QTreeWidget* T = F->Tree()->Tree;
@@ -204,7 +205,7 @@ TEST_F(DesignerCommands, EveryCommandRunsOnceFromKeysMenusAndButtons)
          [&] { return !Obj("Label2"); }, 1},
         {"send to back button", [&] { QTest::mouseClick(F->BackBtn, Qt::LeftButton); },
          [&] { return Obj("Label2")->ComponentIndex() == 0; }, -1},
-        {"bring to front item", [&] { F->NMovetoTop->trigger(); },
+        {"bring to front item", [&] { EXPECT_TRUE(kmtest::Press(F.get(), "NMovetoTop")); },
          [&] { return Obj("Label2")->ComponentIndex() == Obj("Label2")->Owner()->ComponentCount() - 1; }, -2},
         {"Ctrl+A", Key(nullptr, Qt::Key_A, Qt::ControlModifier),
          [&] { return F->ReportDesignerBox->SelectedObjects().size() > 1; }, 0},
@@ -509,7 +510,7 @@ TEST_F(DesignerCommands, SendToBackKeepsTheOrderOfTheMovedObjectsInOneStep)
     Select({"Label10", "Label6"});
     FocusSurface();
     F->UpdateControlState();
-    F->NMovetoTop->trigger();
+    EXPECT_TRUE(kmtest::Press(F.get(), "NMovetoTop"));
     EXPECT_EQ(Order(Band).mid(Order(Band).size() - 2), (QStringList{"Label6", "Label10"}));
     EXPECT_EQ(Steps(), Steps0 + 1);
 }
@@ -522,7 +523,7 @@ TEST_F(DesignerCommands, PreviewClosesWithOkForTheIntegratedPreview)
     F = std::make_unique<TRepFrm>();
     F->LabelBtn->Click();
     F->ReportDesignerBox->SetAdding(true);
-    QTimer::singleShot(0, F.get(), [this] { F->NPreview->trigger(); });
+    QTimer::singleShot(0, F.get(), [this] { EXPECT_TRUE(kmtest::Press(F.get(), "NPreview")); });
     EXPECT_EQ(F->ShowModal(), 1);
     EXPECT_FALSE(F->isVisible());
     EXPECT_FALSE(F->ReportDesignerBox->Adding());
@@ -534,7 +535,7 @@ TEST_F(DesignerCommands, PreviewClosesWithOkForTheIntegratedPreview)
         QTest::mouseClick(F->ViewBtn, Qt::LeftButton);
         EXPECT_EQ(Host.Previews, 1);
         EXPECT_TRUE(F->isVisible());
-        F->NExit->trigger();
+        EXPECT_TRUE(kmtest::Press(F.get(), "NExit"));
     });
     EXPECT_EQ(F->ShowModal(), 0);
     EXPECT_EQ(Host.Previews, 1);
@@ -545,24 +546,24 @@ TEST_F(DesignerCommands, OptionsChangeTheSettingsAndTheSurface)
 {
     Open();
     const bool Grid = Settings.ReportShowGrid;
-    F->NGridShow->trigger();
+    EXPECT_TRUE(kmtest::Press(F.get(), "NGridShow"));
     EXPECT_EQ(Settings.ReportShowGrid, !Grid);
     EXPECT_EQ(F->ReportDesignerBox->ShowGrid(), !Grid);
-    F->NGridShow->trigger();
+    EXPECT_TRUE(kmtest::Press(F.get(), "NGridShow"));
     for (TkmMenuItem* I : {F->N4Units, F->N12Units, F->N8Units}) {
-        I->trigger();
+        EXPECT_TRUE(kmtest::Press(F.get(), I->objectName()));
         EXPECT_EQ(Settings.ReportGridSize, I->property("Tag").toInt());
         EXPECT_EQ(F->ReportDesignerBox->GridSize(), Settings.ReportGridSize);
         EXPECT_TRUE(I->isChecked());
     }
-    F->NInverse->trigger();
+    EXPECT_TRUE(kmtest::Press(F.get(), "NInverse"));
     EXPECT_TRUE(Settings.ReportInverse);
-    F->NBlack->trigger();
+    EXPECT_TRUE(kmtest::Press(F.get(), "NBlack"));
     EXPECT_FALSE(Settings.ReportInverse);
     const bool Hints = Settings.ReportHints;
-    F->NHints->trigger();
+    EXPECT_TRUE(kmtest::Press(F.get(), "NHints"));
     EXPECT_EQ(Settings.ReportHints, !Hints);
-    F->NHints->trigger();
+    EXPECT_TRUE(kmtest::Press(F.get(), "NHints"));
     EXPECT_EQ(Settings.ReportHints, Hints);
     // F11 shows and hides the inspector.
     ASSERT_TRUE(F->Insp()->isVisible());
@@ -586,4 +587,385 @@ TEST_F(DesignerCommands, PopupMainPropertyItemFollowsTheSelection)
     F->TemplatePopupPopup();
     EXPECT_FALSE(F->NProperty->isVisible());
     EXPECT_FALSE(F->NFont->isVisible());
+}
+
+// --- The inspector's cell editor and the command states ------------------------------------------
+
+#include "ExprFrm.h"
+#include "KMReport_Pictures.h"
+#include "kmAppUtils.h"
+#include "KMReport_Shapes.h"
+#include "TCustomComboBox.h"
+#include "kmDock.h"
+#include "kmSynEdit.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSet>
+
+namespace {
+
+// The first object of a class in the report (bands in index order, then the sheet).
+template <class T>
+T* FirstOf(TKMReport& R)
+{
+    for (qint32 B = 0; B <= 12; ++B)
+        if (TKMBand* Band = R.Bands(TKMBandIndex(B)))
+            for (int I = 0; I < Band->ComponentCount(); ++I)
+                if (auto* O = qobject_cast<T*>(Band->Components(I)))
+                    return O;
+    return nullptr;
+}
+
+// The inspector's row of a code, made the current row as a user does by a click on it: the
+// editor opens on it with the keyboard.
+QLineEdit* EditRow(TRepFrm* F, qint32 Code)
+{
+    TInspFrm* I = F->Insp();
+    const qint32 Row = F->InspModel->GetRow(QString::number(Code));
+    if (Row < 0)
+        return nullptr;
+    I->Grid->setFocus();
+    I->Grid->SetRow(Row);
+    I->Grid->SetCol(1);
+    QCoreApplication::processEvents();
+    QLineEdit* E = I->Grid->InplaceEditor();
+    if (E && !E->hasFocus())
+        E->setFocus();
+    return E && E->isVisible() ? E : nullptr;
+}
+
+// Types Text over the editor's whole value (a user's typing after the editor selected it).
+void TypeOver(QLineEdit* E, const QString& Text)
+{
+    E->selectAll();
+    QTest::keyClicks(E, Text);
+}
+
+QString RowValue(TRepFrm* F, qint32 Code)
+{
+    const qint32 Row = F->InspModel->GetRow(QString::number(Code));
+    return Row < 0 ? QString() : F->Insp()->Grid->Cells(1, Row);
+}
+
+} // namespace
+
+// An open cell editor follows its row when the value changes from elsewhere (the expression
+// builder's OK, Undo, another selection), and Enter then applies only what was typed in it since:
+// before, the editor kept the old text and Enter wrote it back over the change.
+TEST_F(DesignerCommands, CellEditorFollowsItsRowAndEnterAppliesOnlyWhatWasTyped)
+{
+    Open();
+    auto* Ex = FirstOf<TKMExpression>(Report);
+    ASSERT_NE(Ex, nullptr);
+
+    // The builder's OK.
+    Select({qPrintable(Ex->Name())});
+    QLineEdit* E = EditRow(F.get(), 312);
+    ASSERT_NE(E, nullptr);
+    TypeOver(E, QStringLiteral("1 + 1"));
+    apptest::WhenShown<TExprFrm>([](TExprFrm* D) {
+        D->Edit1->SetText(QStringLiteral("2 + 3"));
+        D->OKBtn->click();
+    });
+    // Ctrl+Enter opens the row's dialog from the keyboard.
+    QTest::keyClick(E, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(Ex->Text(), QStringLiteral("2 + 3"));
+    EXPECT_EQ(E->text(), QStringLiteral("2 + 3"));
+    qsizetype Before = Steps();
+    QTest::keyClick(E, Qt::Key_Return);
+    EXPECT_EQ(Ex->Text(), QStringLiteral("2 + 3"));
+    EXPECT_EQ(Steps(), Before);
+
+    // Undo from the tool bar while a text is typed in the editor.
+    Select({"Label2"});
+    const QString Old = Label("Label2")->Text();
+    E = EditRow(F.get(), 301);
+    ASSERT_NE(E, nullptr);
+    TypeOver(E, QStringLiteral("First"));
+    QTest::keyClick(E, Qt::Key_Return);
+    ASSERT_EQ(Label("Label2")->Text(), QStringLiteral("First"));
+    E = F->Insp()->Grid->InplaceEditor();
+    TypeOver(E, QStringLiteral("Typed"));
+    KM_PRESS(F.get(), "UndoBtn");
+    EXPECT_EQ(Label("Label2")->Text(), Old);
+    EXPECT_EQ(RowValue(F.get(), 301), Old);
+    EXPECT_EQ(E->text(), Old);
+    Before = Steps();
+    QTest::keyClick(E, Qt::Key_Return);
+    EXPECT_EQ(Label("Label2")->Text(), Old);
+    EXPECT_EQ(Steps(), Before);
+    // Redo shows the redone value in the editor too.
+    KM_PRESS(F.get(), "RedoBtn");
+    EXPECT_EQ(E->text(), QStringLiteral("First"));
+
+    // Another selection: the editor shows the new object's value; nothing typed is applied to it.
+    Select({"Label2"});
+    E = EditRow(F.get(), 134);
+    ASSERT_NE(E, nullptr);
+    TypeOver(E, QStringLiteral("77"));
+    const qint32 W2 = Obj("Label2")->WidthPix(), W3 = Obj("Label3")->WidthPix();
+    Select({"Label3"});
+    F->UpdateSelection();
+    E = F->Insp()->Grid->InplaceEditor();
+    ASSERT_TRUE(E && E->isVisible());
+    EXPECT_EQ(E->text(), RowValue(F.get(), 134));
+    EXPECT_FALSE(E->text().contains(QStringLiteral("77")));
+    Before = Steps();
+    QTest::keyClick(E, Qt::Key_Return);
+    EXPECT_EQ(Obj("Label3")->WidthPix(), W3);
+    EXPECT_EQ(Obj("Label2")->WidthPix(), W2);
+    EXPECT_EQ(Steps(), Before);
+}
+
+// Undo of a report property while the report node is shown: the row shows the undone value also
+// when the user has moved on to another row (before, only printables had their rows re-read).
+TEST_F(DesignerCommands, UndoOfAReportPropertyShowsInItsRow)
+{
+    Report.ReportOptions()->SetAuthor(QStringLiteral("Ann"));
+    Open();
+    F->ReportDesignerBox->SelectReport();
+    ASSERT_EQ(F->InspModel->AbsIndex, 0);
+    QLineEdit* E = EditRow(F.get(), 10);
+    ASSERT_NE(E, nullptr);
+    TypeOver(E, QStringLiteral("Bob"));
+    QTest::keyClick(E, Qt::Key_Return);
+    ASSERT_EQ(Report.ReportOptions()->Author(), QStringLiteral("Bob"));
+    ASSERT_NE(EditRow(F.get(), 12), nullptr);
+    KM_PRESS(F.get(), "UndoBtn");
+    EXPECT_EQ(Report.ReportOptions()->Author(), QStringLiteral("Ann"));
+    EXPECT_EQ(RowValue(F.get(), 10), QStringLiteral("Ann"));
+    KM_PRESS(F.get(), "RedoBtn");
+    EXPECT_EQ(RowValue(F.get(), 10), QStringLiteral("Bob"));
+}
+
+// Transparent and Checked typed as Yes into the inspector: stored true on a check box, a picture
+// and two pictures at once, as the saved template says.
+TEST_F(DesignerCommands, TransparentAndCheckedYesAreStored)
+{
+    TKMBand* Band = Report.Bands(biData);
+    auto* Check = new TKMCheckbox(Band);
+    Check->SetName(QStringLiteral("Check1"));
+    Check->SetChecked(false);
+    for (const char* N : {"Image1", "Image2", "Image3"}) {
+        auto* Img = new TKMImage(Band);
+        Img->SetName(QLatin1String(N));
+        Img->SetTransparent(false);
+    }
+    Open();
+    auto TypeYes = [this](std::initializer_list<const char*> Objects, qint32 Code) {
+        Select(Objects);
+        F->UpdateSelection();
+        QLineEdit* E = EditRow(F.get(), Code);
+        ASSERT_NE(E, nullptr) << Code;
+        TypeOver(E, YesNoText(true));
+        QTest::keyClick(E, Qt::Key_Return);
+        EXPECT_EQ(RowValue(F.get(), Code), YesNoText(true)) << Code;
+    };
+    ASSERT_NO_FATAL_FAILURE(TypeYes({"Check1"}, 183));
+    ASSERT_NO_FATAL_FAILURE(TypeYes({"Check1"}, 182));
+    ASSERT_NO_FATAL_FAILURE(TypeYes({"Image1"}, 182));
+    ASSERT_NO_FATAL_FAILURE(TypeYes({"Image2", "Image3"}, 182));
+    FocusSurface();
+    EXPECT_TRUE(F->windowTitle().endsWith(QStringLiteral(" *"))) << F->windowTitle().toStdString();
+    KM_PRESS(F.get(), "SaveBtn");
+    ASSERT_EQ(Host.Saves, 1);
+    // The caption follows the saved state.
+    EXPECT_FALSE(F->windowTitle().endsWith(QStringLiteral(" *"))) << F->windowTitle().toStdString();
+    EXPECT_FALSE(F->SaveBtn->isEnabled());
+    QFile In(File);
+    ASSERT_TRUE(In.open(QIODevice::ReadOnly));
+    const QString Text = QString::fromUtf8(In.readAll());
+    EXPECT_EQ(Text.count(QStringLiteral("Transparent = True")), 4) << Text.toStdString();
+    TKMReport Back;
+    Back.LoadFromFile(File);
+    auto* C = qobject_cast<TKMCheckbox*>(Back.FindComponentByName(QStringLiteral("Check1")));
+    ASSERT_NE(C, nullptr);
+    EXPECT_TRUE(C->GetChecked());
+    EXPECT_TRUE(C->Transparent());
+    for (const char* N : {"Image1", "Image2", "Image3"}) {
+        auto* Img = qobject_cast<TKMImage*>(Back.FindComponentByName(QLatin1String(N)));
+        ASSERT_NE(Img, nullptr) << N;
+        EXPECT_TRUE(Img->Transparent()) << N;
+    }
+}
+
+namespace {
+
+// The object names the structure tree lists (sheet and bands) and the inspector's object list.
+QSet<QString> TreeObjectNames(TRepFrm* F)
+{
+    QSet<QString> Names;
+    TTreeFrm* T = F->Tree();
+    for (int I = 0; I < T->PageNode()->childCount(); ++I)
+        Names.insert(T->PageNode()->child(I)->text(0));
+    for (int B = 0; B < T->BandsNode()->childCount(); ++B)
+        for (int I = 0; I < T->BandsNode()->child(B)->childCount(); ++I)
+            Names.insert(T->BandsNode()->child(B)->child(I)->text(0));
+    return Names;
+}
+
+QSet<QString> ReportObjectNames(TKMReport& R)
+{
+    QSet<QString> Names;
+    for (qint32 B = 0; B <= 12; ++B)
+        if (TKMBand* Band = R.Bands(TKMBandIndex(B)))
+            for (int I = 0; I < Band->ComponentCount(); ++I)
+                Names.insert(Band->Components(I)->Name());
+    for (int I = 0; I < R.ComponentCount(); ++I)
+        if (!qobject_cast<TKMBand*>(R.Components(I)))
+            Names.insert(R.Components(I)->Name());
+    return Names;
+}
+
+} // namespace
+
+// A template dropped on the window: the tree and the inspector's object list show the new
+// report's objects and no other.
+TEST_F(DesignerCommands, DroppedTemplateRebuildsTheTreeAndTheObjectList)
+{
+    Open();
+    const QString Other = FDir.file(QStringLiteral("customers.dtt"));
+    ASSERT_TRUE(QFile::copy(apptest::ExampleReport("customer-list.dtt"), Other));
+    ASSERT_EQ(TreeObjectNames(F.get()), ReportObjectNames(Report));
+    QMimeData Data;
+    Data.setUrls({QUrl::fromLocalFile(Other)});
+    QDragEnterEvent Enter(QPoint(200, 200), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(F.get(), &Enter);
+    ASSERT_TRUE(Enter.isAccepted());
+    QDropEvent Drop(QPointF(200, 200), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(F.get(), &Drop);
+    // The template is read once the drop has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Report.TemplateFileName().endsWith(QStringLiteral("customers.dtt")); },
+                                5000));
+    const QSet<QString> Want = ReportObjectNames(Report);
+    EXPECT_EQ(TreeObjectNames(F.get()), Want);
+    QSet<QString> Listed;
+    TCustomComboBox* Combo = F->Insp()->ObjectCombo;
+    for (int I = 0; I < Combo->count(); ++I)
+        Listed.insert(Combo->itemText(I));
+    for (const QString& N : Want)
+        EXPECT_TRUE(Listed.contains(N)) << N.toStdString();
+    EXPECT_FALSE(Listed.contains(QStringLiteral("DBText13")));
+}
+
+namespace {
+
+// Every visible leaf item of a menu and its submenus.
+void MenuItems(QMenu* M, QList<QAction*>& Out)
+{
+    for (QAction* A : M->actions()) {
+        if (A->isSeparator() || !A->isVisible())
+            continue;
+        if (A->menu())
+            MenuItems(A->menu(), Out);
+        else
+            Out << A;
+    }
+}
+
+} // namespace
+
+// The states of every visible command of the window (main menu, popup menu, tool bars) with
+// nothing selected, with a label selected, and with a label selected after changes, an undo and a
+// copy. A command that no state enables is a fault unless the window disables it by design.
+TEST_F(DesignerCommands, EveryVisibleCommandHasItsStateInEachSelection)
+{
+    Open();
+    // Expected: nothing selected, one label, one label after changes (modified, undo, redo,
+    // clipboard).
+    struct TState {
+        bool None, One, Changed;
+    };
+    const TState All{true, true, true}, Edit{false, true, true}, Later{false, false, true};
+    QHash<QString, TState> Want;
+    for (const char* N : {"NReportSettings", "NPageSettings", "NPreview", "NExit", "NClearAll", "NModern", "NClassic",
+                          "NElegant", "NShadowed", "NRounded", "NGrayed", "NSelectAll", "NFind", "NFindNext",
+                          "NStandard", "NFormat", "NLines", "NPalette", "NAlignment", "NTree", "NInsp", "NGridShow",
+                          "N4Units", "N8Units", "N12Units", "NBandLabels", "NHints", "NBlack", "NInverse",
+                          "NHelpTopic", "NTops", "NBottoms", "NLefts", "NRights", "NHeights", "NWidths",
+                          "NProperties", "NFont", "NProperty", "ViewBtn", "RecreateBtn", "FindBtn", "TBtn", "BBtn",
+                          "LBtn", "RBtn", "HBtn", "WBtn", "UnselectBtn", "LabelBtn", "DBTextBtn", "FileTextBtn",
+                          "ExpressionBtn", "ImageBtn", "DBImageBtn", "FileImageBtn", "FileIconBtn", "ShapeBtn",
+                          "CheckBtn", "DBCheckBtn"})
+        Want.insert(QLatin1String(N), All);
+    for (const char* N : {"NCut1", "NCopy1", "NDelete1", "NCut", "NCopy", "NDelete", "NMovetoTop", "NMoveToBottom",
+                          "CutBtn", "CopyBtn", "DelBtn", "FrontBtn", "BackBtn", "FontCombo", "FSizeCombo", "FColorBtn",
+                          "BoldBtn", "ItalicBtn", "UnderlineBtn", "LeftBtn", "CenterBtn", "RightBtn", "TopBtn",
+                          "VCenterBtn", "BottomBtn", "LFrameBtn", "RFrameBtn", "TFrameBtn", "BFrameBtn", "FrameBtn",
+                          "NoFrameBtn", "LColorBtn", "ColorBtn", "LStyleBtn"})
+        Want.insert(QLatin1String(N), Edit);
+    for (const char* N : {"NSave1", "NSave", "SaveBtn", "NUndo", "UndoBtn", "NRedo", "RedoBtn", "NPaste1", "NPaste",
+                          "PasteBtn"})
+        Want.insert(QLatin1String(N), Later);
+    // Disabled by design: the creating options are not part of the program.
+    const QSet<QString> AlwaysOff{QStringLiteral("NCreating")};
+
+    auto Commands = [this] {
+        QList<QObject*> Out;
+        QList<QAction*> Items;
+        for (QAction* Top : F->MainMenu->actions())
+            if (Top->menu())
+                MenuItems(Top->menu(), Items);
+        F->TemplatePopupPopup();
+        MenuItems(F->TemplatePopup, Items);
+        for (QAction* A : Items)
+            Out << A;
+        for (TkmToolBar* Bar : {F->Panel1, F->Panel2, F->Panel3, F->Panel4, F->AlignPanel})
+            for (QWidget* W : Bar->findChildren<QWidget*>())
+                if ((qobject_cast<TkmSoftButton*>(W) || qobject_cast<QComboBox*>(W)) && W->isVisible() &&
+                    !W->objectName().isEmpty())
+                    Out << W;
+        return Out;
+    };
+    auto Enabled = [](QObject* O) {
+        if (auto* A = qobject_cast<QAction*>(O))
+            return A->isEnabled();
+        return static_cast<QWidget*>(O)->isEnabled();
+    };
+    // Per command and state: 1 enabled, 0 disabled, -1 not shown in that state.
+    QHash<QString, QList<int>> Seen;
+    for (int State = 0; State < 3; ++State) {
+        if (State == 0) {
+            F->ReportDesignerBox->SelectReport();
+            FocusSurface();
+        } else if (State == 1) {
+            Select({"Label2"});
+            F->UpdateSelection();
+            FocusSurface();
+        } else {
+            FocusSurface();
+            KM_PRESS_KEY(F.get(), QKeySequence(Qt::CTRL | Qt::Key_B));
+            KM_PRESS_KEY(F.get(), QKeySequence(Qt::CTRL | Qt::Key_B));
+            KM_PRESS_KEY(F.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+            KM_PRESS_KEY(F.get(), QKeySequence(Qt::CTRL | Qt::Key_C));
+            ASSERT_TRUE(Report.CanUndo());
+            ASSERT_TRUE(Report.CanRedo());
+        }
+        F->UpdateControlState();
+        for (QObject* O : Commands()) {
+            QList<int>& S = Seen[O->objectName()];
+            if (S.isEmpty())
+                S = {-1, -1, -1};
+            S[State] = Enabled(O) ? 1 : 0;
+        }
+    }
+    for (auto It = Seen.cbegin(); It != Seen.cend(); ++It) {
+        const QString& Name = It.key();
+        const QList<int>& S = It.value();
+        if (AlwaysOff.contains(Name)) {
+            EXPECT_FALSE(S.contains(1)) << Name.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(S.contains(1)) << Name.toStdString() << " is disabled in every state it is shown in";
+        const auto W = Want.constFind(Name);
+        if (W == Want.cend()) {
+            ADD_FAILURE() << Name.toStdString() << " has no expected state";
+            continue;
+        }
+        const bool Expected[3] = {W->None, W->One, W->Changed};
+        for (int State = 0; State < 3; ++State)
+            if (S[State] >= 0)
+                EXPECT_EQ(S[State] == 1, Expected[State]) << Name.toStdString() << " in state " << State;
+    }
 }

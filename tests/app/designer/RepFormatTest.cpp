@@ -15,6 +15,7 @@
 #include "kmGraphicUtils.h"
 #include "kmLang.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -463,7 +464,7 @@ TEST_F(FormatFromMainWindow, DataSetPanelOpensAndClosesTheDataSetAndADropAsksFir
         EXPECT_EQ(MainReport->GetAsText(), Before);
         EXPECT_TRUE(MainReport->TemplateFileName().endsWith(QStringLiteral("invoices.dtt")));
         MainReport->SetModified(false);
-        F->NExit->trigger();
+        EXPECT_TRUE(kmtest::Press(F, "NExit"));
     });
     Form->DesignTabs->setCurrentIndex(3);
     EXPECT_TRUE(Seen);

@@ -34,6 +34,7 @@
 #include "kmReportPrinting.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 #include "kmCupsJobs.h"
 #include "repview.h"
 
@@ -377,7 +378,7 @@ TEST_F(DesignerFromMainWindow, DesignTabOpensTheWindowModallyInDesignMode)
             EXPECT_TRUE(B->IsVisible()) << B->objectName().toStdString();
         EXPECT_TRUE(F->StatusBar->isVisible());
         EXPECT_TRUE(F->EmptyTexts().isEmpty());
-        F->NExit->trigger();
+        EXPECT_TRUE(kmtest::Press(F, "NExit"));
     });
     Form->DesignTabs->setCurrentIndex(3);
     EXPECT_TRUE(Seen);
@@ -424,7 +425,7 @@ TEST_F(DesignerFromMainWindow, IntegratedPreviewClosesTheDesignerAndTheMainWindo
     bool Seen = false;
     WhenDesignerShown([&](TRepFrm* F) {
         Seen = true;
-        F->NPreview->trigger();
+        EXPECT_TRUE(kmtest::Press(F, "NPreview"));
     });
     Form->DesignTabs->setCurrentIndex(3);
     EXPECT_TRUE(Seen);
@@ -604,7 +605,7 @@ TEST_F(DesignerFromMainWindow, DesignTabShowsTheTreeAndTheInspectorOnTheSelectio
             if (NameRow >= 0)
                 EXPECT_EQ(F->Insp()->Grid->Cells(1, NameRow), QStringLiteral("Label3"));
         }
-        F->NExit->trigger();
+        EXPECT_TRUE(kmtest::Press(F, "NExit"));
     });
     Form->DesignTabs->setCurrentIndex(3);
     EXPECT_TRUE(Seen);

@@ -16,6 +16,7 @@
 #include "kmMenu.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,7 +88,7 @@ KM_CHILD_TEST(RepFrmXChild, ShowsOnInvoices)
                 M->close();
             }
         }
-        F->NExit->trigger();
+        EXPECT_TRUE(kmtest::Press(F, "NExit"));
     });
     Timer->start();
     Form->DesignTabs->setCurrentIndex(3);

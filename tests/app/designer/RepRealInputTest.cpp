@@ -8,6 +8,7 @@
 #include "../dialogs/DialogTestSupport.h"
 #include "FindReplace.h"
 #include "KMCtrl_Combos.h"
+#include "KMButton.h"
 #include "KMReport_Printable.h"
 #include "KMReport_TextObjects.h"
 #include "DesignerFixture.h"
@@ -17,8 +18,13 @@
 #include "kmLang.h"
 #include "kmMenu.h"
 #include "kmReportDesigner.h"
+#include "kmPropertyValues.h"
+#include "kmStringGrid.h"
+#include "Insp.h"
+#include "InspRows.h"
 #include "kmRtlFormat.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 
 #include <QComboBox>
 #include <QDrag>
@@ -129,7 +135,7 @@ struct TCloseAtEnd {
         for (QWidget* W : QApplication::topLevelWidgets())
             if (auto* M = qobject_cast<QMenu*>(W); M && M->isVisible())
                 M->close();
-        F->NExit->trigger();
+        EXPECT_TRUE(kmtest::Press(F, "NExit"));
     }
 };
 
@@ -325,12 +331,12 @@ TEST_F(DesignerRealInput, FindDialogBelongsToTheModalDesignerWhileItShows)
         Seen = true;
         TCloseAtEnd Close{F};
         EXPECT_EQ(QApplication::activeModalWidget(), F);
-        F->NFind->trigger();
+        EXPECT_TRUE(kmtest::Press(F, "NFind"));
         EXPECT_TRUE(Find->isVisible());
         EXPECT_EQ(Find->parentWidget(), F);
         EXPECT_TRUE(Find->isWindow());
         // Opened again: the same dialog, still the designer's.
-        F->NFind->trigger();
+        EXPECT_TRUE(kmtest::Press(F, "NFind"));
         EXPECT_EQ(Find->parentWidget(), F);
     });
     Form->DesignTabs->setCurrentIndex(3);
@@ -486,9 +492,172 @@ KM_CHILD_TEST_F(DesignerRealInput, DroppedFromAFileManager)
         EXPECT_FALSE(MainReport->Modified());
         EXPECT_NE(MainReport->FindComponentByName(QStringLiteral("Label1")), nullptr);
         EXPECT_TRUE(F->windowTitle().endsWith(QStringLiteral("Dropped.DTT"))) << F->windowTitle().toStdString();
+        // The tree lists exactly the new report's objects.
+        QSet<QString> InReport, InTree;
+        for (qint32 B = 0; B <= 12; ++B)
+            for (int I = 0; I < MainReport->Bands(B)->ComponentCount(); ++I)
+                InReport.insert(MainReport->Bands(B)->Components(I)->Name());
+        for (int I = 0; I < MainReport->ComponentCount(); ++I)
+            if (!qobject_cast<TKMBand*>(MainReport->Components(I)))
+                InReport.insert(MainReport->Components(I)->Name());
+        TTreeFrm* T = F->Tree();
+        for (int I = 0; I < T->PageNode()->childCount(); ++I)
+            InTree.insert(T->PageNode()->child(I)->text(0));
+        for (int B = 0; B < T->BandsNode()->childCount(); ++B)
+            for (int I = 0; I < T->BandsNode()->child(B)->childCount(); ++I)
+                InTree.insert(T->BandsNode()->child(B)->child(I)->text(0));
+        EXPECT_EQ(InTree, InReport);
     });
     Form->DesignTabs->setCurrentIndex(3);
     EXPECT_TRUE(Seen);
+}
+
+namespace {
+
+// Clicks the value cell of the inspector's row of a code with the real pointer: the row becomes
+// the current one and its editor opens with the keyboard. Returns the editor.
+QLineEdit* ClickRow(TRepFrm* F, qint32 Code)
+{
+    TInspFrm* I = F->Insp();
+    const qint32 Row = F->InspModel->GetRow(QString::number(Code));
+    EXPECT_GE(Row, 0) << Code;
+    if (Row < 0)
+        return nullptr;
+    I->Grid->SetTopRow(std::max(0, Row - 2));
+    QTest::qWait(100);
+    const QRect Cell = I->Grid->CellRect(1, Row);
+    EXPECT_FALSE(Cell.isEmpty()) << Code;
+    xdo::Click(I->Grid->viewport()->mapToGlobal(Cell.center() - QPoint(Cell.width() / 4, 0)));
+    QLineEdit* E = I->Grid->InplaceEditor();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return E && E->isVisible() && E->hasFocus() && I->Grid->Row() == Row; }, 3000))
+        << Code;
+    return E;
+}
+
+// Clicks a node of the structure tree with the real pointer.
+void ClickNode(TRepFrm* F, const char* Name)
+{
+    QTreeWidget* TreeView = F->Tree()->Tree;
+    QTreeWidgetItem* Node = F->Tree()->GetNodeFromObject(Obj(Name));
+    ASSERT_NE(Node, nullptr) << Name;
+    TreeView->scrollToItem(Node);
+    QTest::qWait(100);
+    xdo::Click(TreeView->viewport()->mapToGlobal(TreeView->visualItemRect(Node).center()));
+    ASSERT_EQ(SelectedText(F), Name);
+}
+
+bool Within(const QWidget* Outer, const QWidget* W) { return Outer && W && (W == Outer || Outer->isAncestorOf(W)); }
+
+} // namespace
+
+// The inspector worked with the real keyboard and pointer: Ctrl+A and the other text keys in a
+// cell stay in the cell (they must not select every object and write the cell into all of them);
+// Tab goes round the surface, the tree and the inspector, and an arrow key in the closed font box
+// changes no font; the question about opening the data set comes before the field list drops
+// down, answers to the mouse and leaves no popup or grab behind.
+KM_CHILD_TEST_F(DesignerRealInput, InspectorKeysAndFieldList)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    xdo::TWindowManager Wm;
+    ASSERT_TRUE(Wm.started());
+    bool Seen = false;
+    WhenDesignerShown([&](TRepFrm* F) {
+        Seen = true;
+        TCloseAtEnd Close{F};
+        TPromptScript Prompts;
+        F->setGeometry(0, 0, 1200, 900);
+        QTest::qWait(300);
+        ASSERT_TRUE(FocusSurface(F));
+
+        // Text keys in a cell of two selected labels.
+        ASSERT_NO_FATAL_FAILURE(Select(F, {"Label6", "Label7"}));
+        const qint32 W6 = Obj("Label6")->WidthPix(), W7 = Obj("Label7")->WidthPix();
+        const qsizetype Before = Steps();
+        QLineEdit* E = ClickRow(F, 134);
+        ASSERT_NE(E, nullptr);
+        xdo::Type(QStringLiteral("123"));
+        xdo::Key(QStringLiteral("ctrl+a"));
+        EXPECT_EQ(SelectedText(F), "Label6 Label7");
+        EXPECT_EQ(E->selectedText(), QStringLiteral("123"));
+        xdo::Type(QStringLiteral("4"));
+        EXPECT_EQ(E->text(), QStringLiteral("4"));
+        for (const char* K : {"ctrl+z", "ctrl+c", "ctrl+x", "ctrl+v", "Delete", "Home", "End", "Left"})
+            xdo::Key(QLatin1String(K));
+        EXPECT_EQ(SelectedText(F), "Label6 Label7");
+        EXPECT_EQ(Steps(), Before);
+        xdo::Key(QStringLiteral("Escape"));
+        EXPECT_EQ(Obj("Label6")->WidthPix(), W6);
+        EXPECT_EQ(Obj("Label7")->WidthPix(), W7);
+        EXPECT_EQ(Steps(), Before);
+
+        // Tab and Shift+Tab go round the surface, the tree and the inspector.
+        ASSERT_NO_FATAL_FAILURE(Select(F, {"Label6"}));
+        ASSERT_TRUE(FocusSurface(F));
+        auto FocusIn = [](const QWidget* W) {
+            return QTest::qWaitFor([W] { return Within(W, QApplication::focusWidget()); }, 3000);
+        };
+        xdo::Key(QStringLiteral("Tab"));
+        EXPECT_TRUE(FocusIn(F->Tree())) << QApplication::focusWidget()->objectName().toStdString();
+        xdo::Key(QStringLiteral("Tab"));
+        EXPECT_TRUE(FocusIn(F->Insp())) << QApplication::focusWidget()->objectName().toStdString();
+        xdo::Key(QStringLiteral("Tab"));
+        EXPECT_TRUE(FocusIn(F->ReportDesignerBox)) << QApplication::focusWidget()->objectName().toStdString();
+        xdo::Key(QStringLiteral("shift+Tab"));
+        EXPECT_TRUE(FocusIn(F->Insp())) << QApplication::focusWidget()->objectName().toStdString();
+        // An arrow key in the closed font box applies no font.
+        const QString Font = Label("Label6")->FontName();
+        const qsizetype BeforeFont = Steps();
+        F->FontCombo->setFocus();
+        ASSERT_TRUE(FocusIn(F->FontCombo));
+        xdo::Key(QStringLiteral("Down"));
+        xdo::Key(QStringLiteral("Up"));
+        EXPECT_EQ(Label("Label6")->FontName(), Font);
+        EXPECT_EQ(Steps(), BeforeFont);
+
+        // The field list of a data text while the data set is closed.
+        if (DesignerHostParts.CloseMainDataSet)
+            DesignerHostParts.CloseMainDataSet();
+        ASSERT_FALSE(ReportDataSetOpen(MainReport));
+        ASSERT_NO_FATAL_FAILURE(ClickNode(F, "DBText13"));
+        E = ClickRow(F, 181);
+        ASSERT_NE(E, nullptr);
+        auto* GE = F->Insp()->Grid->GridEdit();
+        ASSERT_EQ(GE->EditStyle(), ibAuto);
+        // The box is answered by a real click on its No button; a box that takes no click is
+        // closed after a while (and answers Cancel).
+        Prompts.Handle([](TPromptFrm& Box) {
+            apptest::TExpectDialog<TPromptFrm> Expected;
+            QTimer::singleShot(0, &Box, [&Box] {
+                if (!QTest::qWaitForWindowExposed(&Box, 5000))
+                    return;
+                QTest::qWait(300);
+                xdo::Click(xdo::ScreenRect(Box.NoBtn).center());
+            });
+            QTimer::singleShot(8000, &Box, [&Box] { Box.reject(); });
+            Box.exec();
+        });
+        const QRect Button = GE->ButtonRect(false);
+        xdo::Click(GE->mapToGlobal(Button.center()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Prompts.Shown().size() == 1; }, 10000));
+        EXPECT_EQ(Prompts.Shown()[0].Message, GetLangStr(175));
+        EXPECT_EQ(Prompts.Shown()[0].Result, IDNO);
+        QTest::qWait(300);
+        EXPECT_FALSE(GE->ListVisible());
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        // The next click reaches the surface.
+        ASSERT_NO_FATAL_FAILURE(Select(F, {"Label6"}));
+    });
+    Form->DesignTabs->setCurrentIndex(3);
+    EXPECT_TRUE(Seen);
+}
+
+TEST(DesignerRealInputX, InspectorKeysTabAndFieldListQuestion)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("xdotool");
+    KM_REQUIRE_PROGRAM("openbox");
+    RunUnderXvfb("InspectorKeysAndFieldList");
 }
 
 TEST(DesignerRealInputX, KeysAndMenusRunEachCommandOnce)

@@ -37,6 +37,7 @@
 #include "kmReportPrinting.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -118,6 +119,9 @@ protected:
         F->Tree()->UpdateTree();
         F->ReportDesignerBox->SelectReport();
         Report.LoadBuilder();
+        // Shown, so that its commands can be pressed as a user does.
+        F->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(F.get()));
     }
     TKMPrintable* Object(const char* Name)
     {
@@ -153,7 +157,7 @@ TEST_F(DesignerReportCommands, FindGoesInDesignOrderWithoutWrappingAround)
     F->ReportDesignerBox->SelectReport();
 
     // The find dialog is the main window's; F3 reads its text and options.
-    F->NFind->trigger();
+    EXPECT_TRUE(kmtest::Press(F.get(), "NFind"));
     EXPECT_EQ(Host.FindShown, 1);
     Host.Find = QStringLiteral("Total");
 
@@ -179,7 +183,7 @@ TEST_F(DesignerReportCommands, FindGoesInDesignOrderWithoutWrappingAround)
         Host.FindDown = S.Down;
         if (!S.Expected)
             Script.Answer(IDOK);
-        F->NFindNext->trigger();
+        EXPECT_TRUE(kmtest::Press(F.get(), "NFindNext"));
         if (S.Expected) {
             Last = QString::fromLatin1(S.Expected);
         } else {
@@ -210,6 +214,8 @@ TEST_F(DesignerReportCommands, FindGoesInDesignOrderWithoutWrappingAround)
 TEST_F(DesignerReportCommands, PagePropertiesAreOneUndoStepAndThePrinterSeesTheNewValues)
 {
     Open("customer-list.dtt");
+    // Showing the window applied the page options once.
+    Host.Applied = 0;
     ASSERT_FALSE(Report.PageOptions()->Landscape());
     const QString Paper = Report.PageOptions()->PaperSizeName();
     ASSERT_NE(Paper, QStringLiteral("A5"));
@@ -272,7 +278,7 @@ TEST_F(DesignerReportCommands, PagePropertiesAreOneUndoStepAndThePrinterSeesTheN
         apptest::Type(D->AuthorEdit, QStringLiteral("Someone"));
         D->reject();
     });
-    F->NReportSettings->trigger();
+    EXPECT_TRUE(kmtest::Press(F.get(), "NReportSettings"));
     EXPECT_TRUE(PanelsRight);
     EXPECT_EQ(Caption, GetLangStr(40079));
     EXPECT_NE(Report.ReportOptions()->Author(), QStringLiteral("Someone"));
@@ -296,7 +302,7 @@ TEST_F(DesignerReportCommands, OrientationFollowsOnTheCupsQueueAndUndoTurnsItBac
         D->LandscapeBtn->setChecked(true);
         D->OKBtn->click();
     });
-    F->NPageSettings->trigger();
+    EXPECT_TRUE(kmtest::Press(F.get(), "NPageSettings"));
     EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), 1);
     EXPECT_GT(P.PageSizePixels().width(), P.PageSizePixels().height());
     EXPECT_GT(F->PageW, F->PageH);
@@ -334,7 +340,7 @@ TEST_F(DesignerReportCommands, SchemeOnAnEmptyReportLaysOutTheColumnsOfARealQuer
     Open(nullptr);
 
     Script.Answer(IDYES);
-    F->NElegant->trigger();
+    EXPECT_TRUE(kmtest::Press(F.get(), "NElegant"));
     EXPECT_TRUE(OpenError.isEmpty()) << OpenError.toStdString();
     ASSERT_EQ(Script.Shown().size(), 1);
     EXPECT_EQ(Script.Shown()[0].Message, GetLangStr(163) + QStringLiteral("\r\n") + GetLangStr(46));
@@ -358,10 +364,10 @@ TEST_F(DesignerReportCommands, SchemeOnAnEmptyReportLaysOutTheColumnsOfARealQuer
     // No on the question changes nothing; Clear All empties the report again.
     const QString Layout = Report.GetAsText();
     Script.Answer(IDNO);
-    F->NClassic->trigger();
+    EXPECT_TRUE(kmtest::Press(F.get(), "NClassic"));
     EXPECT_EQ(Report.GetAsText(), Layout);
     Script.Answer(IDYES);
-    F->NClearAll->trigger();
+    EXPECT_TRUE(kmtest::Press(F.get(), "NClearAll"));
     EXPECT_EQ(Script.Shown().last().Message,
               GetLangStr(172) + QStringLiteral("\r\n\r\n(") + GetLangStr(163) + QStringLiteral(")"));
     EXPECT_EQ(Report.Bands(biData)->ComponentCount(), 0);

@@ -462,21 +462,29 @@ TEST_F(DesignerTools, DataFieldRowOnPostgres)
         TInplaceButtonStyle Style = ibNone;
         I->Grid->OnGetEditButtonStyle(I->Grid, 1, Row, Style);
         EXPECT_EQ(Style, ibAuto);
-        // Asked before the data set opens; No leaves the list empty and the data set closed.
-        QStringList List;
+        // Asked before the list drops down; No leaves the list closed and the data set closed.
+        I->Grid->setFocus();
+        I->Grid->SetRow(Row);
+        TkmGridEdit* E = I->Grid->GridEdit();
+        ASSERT_TRUE(E && E->isVisible());
         Script.Answer(IDNO);
-        I->Grid->OnGetPicklist(I->Grid, 1, Row, List);
+        EXPECT_TRUE(I->DropDownFieldList());
         ASSERT_EQ(Script.Shown().size(), 1);
         EXPECT_EQ(Script.Shown().first().Message, GetLangStr(175));
-        EXPECT_TRUE(List.isEmpty());
+        EXPECT_FALSE(E->ListVisible());
         EXPECT_EQ(Opened, 0);
-        // Yes: the data set opens and the list holds the table's columns.
+        // Yes: the data set opens and the list drops down with the table's columns.
         Script.Answer(IDYES);
-        I->Grid->OnGetPicklist(I->Grid, 1, Row, List);
+        EXPECT_TRUE(I->DropDownFieldList());
         ASSERT_EQ(Script.Shown().size(), 2);
         EXPECT_EQ(Opened, 1);
         ASSERT_TRUE(DO->Dataset() && DO->Dataset()->Active());
+        EXPECT_TRUE(E->ListVisible());
+        QStringList List;
+        for (int K = 0; K < E->PickList()->count(); ++K)
+            List << E->PickList()->item(K)->text();
         EXPECT_EQ(List, Columns);
+        E->CloseUp(false);
         // Open now: asked no more.
         QStringList Again;
         I->Grid->OnGetPicklist(I->Grid, 1, Row, Again);

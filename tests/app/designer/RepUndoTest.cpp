@@ -154,11 +154,12 @@ TEST_F(Undo, PrinterNameUndoneAndRedoneAppliesThePageOptionsBeforeThePageSize)
     Report.ReportOptions()->SetPrinterName(Queue);
     ASSERT_EQ(Steps(), 1);
     Frm->UndoBtnClick();
-    EXPECT_EQ(Frm->LastUndoRefresh, L({"page setup", "page size"}));
+    // The report node is shown: its printer row is read again.
+    EXPECT_EQ(Frm->LastUndoRefresh, L({"row 4", "page setup", "page size"}));
     EXPECT_EQ(Host.Log, QStringList{QStringLiteral("apply ")});
     Frm->RedoBtnClick();
     EXPECT_EQ(Host.Log.value(1), QStringLiteral("apply ") + Queue);
-    EXPECT_EQ(Frm->LastUndoRefresh, L({"page setup", "page size"}));
+    EXPECT_EQ(Frm->LastUndoRefresh, L({"row 4", "page setup", "page size"}));
     Frm.reset();
     DesignerHost = nullptr;
 }
