@@ -10,6 +10,7 @@
 #include "KMReport.h"
 #include "KMReport_DataOptions.h"
 #include "KMReport_Params.h"
+#include "KMReport_Routines.h"
 #include "KMSQLParser.h"
 #include "KMTblUtils.h"
 #include "EditorProp.h"
@@ -28,6 +29,7 @@
 #include "kmRtlDateFormat.h"
 #include "kmRtlDateTime.h"
 #include "kmSQLSynEdit.h"
+#include "kmSynHighlighterSQL.h"
 #include "kmSqlConnection.h"
 
 #include <QApplication>
@@ -37,6 +39,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <Qsci/qscilexer.h>
 
 #include <stdexcept>
 
@@ -633,6 +636,14 @@ void TForm1::SelectDB(TConnectionAttrs* ConnectionAttrs)
         RBtnQuery->setChecked(true);
     ParamEdit->setEnabled(!FileSystem);
     ParamEditBtn->setEnabled(!FileSystem);
+    // A folder of files is described in XML, every other database by SQL.
+    DSMemo->SetHighlighter(FileSystem ? SynXML : static_cast<QsciLexer*>(SynSQL));
+    bool Filled = false;
+    if (FileSystem && DSMemo->Text().trimmed().isEmpty()) {
+        DSMemo->SetText(DefaultDatasetText(rdstFileSystem));
+        DSMemo->setModified(true);
+        Filled = true;
+    }
     if (MainReport) {
         TkmReportDataOptions* DO = MainReport->DataOptions();
         if (FileSystem && DO->ParamList())
@@ -641,6 +652,8 @@ void TForm1::SelectDB(TConnectionAttrs* ConnectionAttrs)
     }
     UpdateParams();
     CheckDbControlsStatus();
+    if (Filled)
+        MemoChange(DSMemo);
 }
 
 void TForm1::DSComboBtnClick()
