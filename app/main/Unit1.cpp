@@ -5,6 +5,7 @@
 #include "DialogControls.h"
 #include "FieldValues.h"
 #include "ReposDir.h"
+#include "Prompt.h"
 
 #include "KMButton.h"
 #include "KMCtrl_Splitter.h"
@@ -12,6 +13,7 @@
 #include "Splash.h"
 #include "Update.h"
 #include "kmRtlDateTime.h"
+#include "kmRtlFormat.h"
 #include "TControlAlign.h"
 #include "TStatusBar.h"
 #include "Unit1_Images.h"
@@ -34,6 +36,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTabBar>
@@ -176,10 +179,7 @@ void TForm1::FormCreate()
     // The window sees every key first; focus changes close the tool bar popup.
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &TForm1::FocusChanged);
-    OnApplicationHelp = [](quint16, qintptr, bool& CallHelp) {
-        CallHelp = false;
-        return true;
-    };
+    OnApplicationHelp = [this](quint16 Command, qintptr Data, bool& CallHelp) { return AppHelp(Command, Data, CallHelp); };
 
     UpdateStatus();
     UpdateMRUDBList();
@@ -187,6 +187,64 @@ void TForm1::FormCreate()
     UpdateCaption();
     StartupStep(QString());
     QMetaObject::invokeMethod(this, &TForm1::WMDeferredStartup, Qt::QueuedConnection);
+}
+
+QString HelpContextTopic(qint32 Context)
+{
+    switch (Context) {
+    case 1: return QStringLiteral("property-report-description");
+    case 2: return QStringLiteral("property-grouping-expression");
+    case 3: return QStringLiteral("property-engine-version");
+    case 4: return QStringLiteral("property-printer");
+    case 5: return QStringLiteral("property-select-printer");
+    case 8: return QStringLiteral("property-filter");
+    case 9: return QStringLiteral("property-sort-order");
+    case 10: return QStringLiteral("property-report-author");
+    case 11: return QStringLiteral("property-report-format");
+    case 12: return QStringLiteral("property-document-title");
+    case 13: return QStringLiteral("property-duplex-mode");
+    case 14: return QStringLiteral("property-paper-source");
+    case 15: return QStringLiteral("property-report-changed-by");
+    case 20: return QStringLiteral("property-data-source");
+    case 21: return QStringLiteral("property-report-version");
+    case 31: return QStringLiteral("property-clear-margins");
+    case 32: return QStringLiteral("property-columns");
+    case 33: return QStringLiteral("property-column-space");
+    case 34: return QStringLiteral("property-margins");
+    case 39: return QStringLiteral("property-orientation");
+    case 40: return QStringLiteral("property-records-per-page");
+    case 41: return QStringLiteral("property-paper-size");
+    default: return QString();
+    }
+}
+
+bool TForm1::AppHelp(quint16 Command, qintptr Data, bool& CallHelp)
+{
+    Q_UNUSED(Command);
+    // The help is there when its folder has the overview page.
+    const bool HaveHelp = QFileInfo(QDir(HelpFile()).filePath(QStringLiteral("overview.htm"))).isFile();
+    auto NotFound = [this](const QString& File) {
+        if (isVisible())
+            ShowPrompt(Format(GetLangStrDef(93, QStringLiteral("File not found: %s")), {QDir::toNativeSeparators(File)}),
+                       MB_OK, MB_ICONERROR);
+    };
+    if (HaveHelp)
+        OnDeactivateApp();
+    else
+        NotFound(HelpFile());
+    CallHelp = false;
+    if (!HaveHelp || Data < 1 || Data > 999)
+        return true;
+    const QString Topic = HelpContextTopic(qint32(Data));
+    if (Topic.isEmpty())
+        return true;
+    const QString Page = QDir(HelpFile()).filePath(Topic + QStringLiteral(".htm"));
+    if (!QFileInfo(Page).isFile()) {
+        NotFound(Page);
+        return true;
+    }
+    ShowHelpTopic(Topic + QStringLiteral("|>Tips"));
+    return true;
 }
 
 void TForm1::FormShow()

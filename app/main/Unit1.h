@@ -76,6 +76,7 @@ class TkmSynEdit;
 class TFindDlg;
 class TSynSQLSyn;
 class TSynGeneralSyn;
+class QsciLexer;
 class QMimeData;
 struct TEditorSettings;
 
@@ -194,6 +195,8 @@ public:
 
     // Command line.
     void ProcessParams();
+    // The command line Args (the program's name first).
+    void ProcessParams(const QStringList& Args);
     // The repository on a folder: refreshes it when it is the shown one, else shows it
     // (registering a new folder repository when no repository uses the folder).
     void SetDirectory(const QString& Dir, const QString& RepositoryName = QString(),
@@ -433,6 +436,11 @@ private:
     // =========================================================================================
 public:
     void FormCreate();
+    // The application's help handler (OnApplicationHelp): steps out of the topmost band before a
+    // page opens, or tells that the help is missing; a request by help context (Data 1 to 999)
+    // opens the context's topic in the tips window, and tells when its page is missing. The
+    // platform's help is never called.
+    bool AppHelp(quint16 Command, qintptr Data, bool& CallHelp);
     void FormShow();
     void FormCloseQuery(bool& CanClose);
     void FormClose();
@@ -684,6 +692,13 @@ public:
     void ApplyLanguageTexts();
     // Qt's own texts (file dialogs, context menus) in the program's language.
     void ApplyQtLanguage();
+    // The hint of a database combo naming the registered database DatabaseName: its connection
+    // attributes, one "name: value" line each (client names; no blank value, no password, no
+    // driver id, read-only flag or technical attribute; the application name among the
+    // optional ones). Empty when no registered database has that name.
+    QString DSComboHint(const QString& DatabaseName) const;
+    // The hint window of the database combos while it shows (null otherwise).
+    QWidget* DSComboHintWindow() const;
     // The window-wide keys (Target: the control the key is for); true when the key was used.
     bool FormKeyDown(QKeyEvent* Event, QWidget* Target);
     // The hook of the overflow popup: a click outside it closes it (and goes no further).
@@ -731,6 +746,10 @@ private:
     // Owns the grid rows' descriptor objects; replaced at every refill.
     std::unique_ptr<QObject> FGridRowObjects;
     TkmPopupMenu* FGridMenu = nullptr;
+    QPointer<QWidget> FDSComboHint;
+    // Shows the connection hint of a database combo at a screen point; false when the combo
+    // names no registered database.
+    bool ShowDSComboHint(TKMCombobox* Combo, const QPoint& At);
     // Set while a change of repository keeps MainReport as it is (a report just saved into
     // or loaded from that folder).
     bool FKeepReport = false;
@@ -981,6 +1000,8 @@ public:
                 *NEditorProp1 = nullptr, *NHotKeys = nullptr;
     TSynSQLSyn* SynSQL = nullptr;
     TSynGeneralSyn* SynDFM = nullptr;
+    // The highlighter of the SQL editor while the report's database is a folder of files.
+    QsciLexer* SynXML = nullptr;
     // The report wizard's SQL editor while the wizard shows (null otherwise): the popup menu and
     // the completion act on it then.
     std::function<TSQLEdit*()> WizardSQLEditor;
@@ -1001,6 +1022,9 @@ public:
     // repository wizard, then the new repository shown.
     void AddBtnClick();
     void DirBtnClick();
+    // Selects the row of a table repository whose key cells hold these values ("name=value"
+    // pairs as KeyValuesToText writes them; the last such row) and loads its report.
+    void SelectRowByKeyValues(const QString& KeyValues);
 
     // SQL completion: a request at the caret of Memo (Ctrl+Space, or a typed trigger character).
     void SynCompletionProposalExecute(TSQLEdit* Memo);
@@ -1058,6 +1082,9 @@ private:
     qint32 FCompletionDBIndex = -1;
     TFindOptions FLastFindOptions;
 };
+
+// The help topic of a help context of the report's properties (empty: none).
+QString HelpContextTopic(qint32 Context);
 
 // An address of the web site with the language folder of Lang ("ua" Ukrainian, "de" German,
 // none for the others) inserted before its page name (".htm" and ".html" pages); an address

@@ -4,6 +4,7 @@
 #include "Unit1.h"
 
 #include "About.h"
+#include "AddWizard.h"
 #include "ExpOptions.h"
 #include "Options.h"
 #include "Password.h"
@@ -21,6 +22,7 @@
 #include "kmDBConnection.h"
 #include "kmFormUtils.h"
 #include "kmHelp.h"
+#include "kmHint.h"
 #include "kmLang.h"
 #include "kmMenu.h"
 #include "kmReportRepository.h"
@@ -28,6 +30,10 @@
 #include "kmStringGrid.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QTimer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,8 +143,64 @@ private:
 
 } // namespace
 
+QString TForm1::DSComboHint(const QString& DatabaseName) const
+{
+    const qint32 Index =
+        DBConnectionInfoList && !DatabaseName.isEmpty() ? DBConnectionInfoList->IndexOfName(DatabaseName) : -1;
+    if (Index < 0)
+        return QString();
+    return DBConnectionInfoList->GetItem(Index)
+        ->ConnectionAttrs()
+        ->GetAsList(QStringLiteral(": "), true, false, false, false, false, true, false)
+        .trimmed();
+}
+
+QWidget* TForm1::DSComboHintWindow() const
+{
+    return FDSComboHint && FDSComboHint->isVisible() ? FDSComboHint.data() : nullptr;
+}
+
+bool TForm1::ShowDSComboHint(TKMCombobox* Combo, const QPoint& At)
+{
+    const QString Hint = DSComboHint(Combo->currentText().trimmed());
+    if (Hint.isEmpty())
+        return false;
+    auto* Window = qobject_cast<TkmHintPropertyList*>(FDSComboHint.data());
+    if (!Window) {
+        Window = new TkmHintPropertyList(this);
+        Window->setObjectName(QStringLiteral("DSComboHint"));
+        FDSComboHint = Window;
+        auto* Timer = new QTimer(Window);
+        Timer->setObjectName(QStringLiteral("HideTimer"));
+        Timer->setSingleShot(true);
+        connect(Timer, &QTimer::timeout, Window, &QWidget::hide);
+    }
+    // The window splits each line at the separator into a bold name and its value.
+    const QString Data = QStringLiteral("<ListItemSeparator>: </ListItemSeparator>");
+    const QScreen* Screen = QGuiApplication::screenAt(At);
+    const int MaxWidth = Screen ? Screen->availableGeometry().width() / 2 : 600;
+    QRect R = Window->CalcHintRect(MaxWidth, Hint, Data);
+    R.moveTopLeft(At + QPoint(0, 20));
+    Window->ActivateHintData(R, Hint, Data);
+    // Shown for six seconds, or until the pointer leaves the combo.
+    if (auto* Timer = Window->findChild<QTimer*>(QStringLiteral("HideTimer")))
+        Timer->start(6000);
+    return true;
+}
+
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event->type() == QEvent::ToolTip && Watched->objectName() == QLatin1String("DSCombo")) {
+        // The database combos of this window and of the wizard: the registered database's
+        // connection instead of the plain hint.
+        auto* Combo = qobject_cast<TKMCombobox*>(Watched);
+        QWidget* Owner = Combo ? Combo->window() : nullptr;
+        if (Combo && (Owner == this || qobject_cast<TAddWizardFrm*>(Owner)) &&
+            ShowDSComboHint(Combo, static_cast<QHelpEvent*>(Event)->globalPos()))
+            return true;
+    }
+    if (Event->type() == QEvent::Leave && FDSComboHint && Watched->objectName() == QLatin1String("DSCombo"))
+        FDSComboHint->hide();
     if (Watched == DesignToolPanel && Event->type() == QEvent::Resize && !PopupPanel->isVisible())
         ArrangeEditorToolPanel();
     if (Event->type() == QEvent::KeyPress) {

@@ -10,6 +10,7 @@
 #include "KMReport.h"
 #include "KMReport_DataOptions.h"
 #include "KMReport_Params.h"
+#include "KMReport_Routines.h"
 #include "KMSQLParser.h"
 #include "KMTblUtils.h"
 #include "EditorProp.h"
@@ -29,6 +30,7 @@
 #include "kmRtlDateFormat.h"
 #include "kmRtlDateTime.h"
 #include "kmSQLSynEdit.h"
+#include "kmSynHighlighterSQL.h"
 #include "kmSqlConnection.h"
 
 #include <QApplication>
@@ -39,6 +41,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <Qsci/qscilexer.h>
 
 #include <stdexcept>
 
@@ -695,6 +698,14 @@ void TForm1::SelectDB(TConnectionAttrs* ConnectionAttrs)
         RBtnQuery->setChecked(true);
     ParamEdit->setEnabled(!FileSystem);
     ParamEditBtn->setEnabled(!FileSystem);
+    // A folder of files is described in XML, every other database by SQL.
+    DSMemo->SetHighlighter(FileSystem ? SynXML : static_cast<QsciLexer*>(SynSQL));
+    bool Filled = false;
+    if (FileSystem && DSMemo->Text().trimmed().isEmpty()) {
+        DSMemo->SetText(DefaultDatasetText(rdstFileSystem));
+        DSMemo->setModified(true);
+        Filled = true;
+    }
     if (MainReport) {
         TkmReportDataOptions* DO = MainReport->DataOptions();
         if (FileSystem && DO->ParamList())
@@ -703,6 +714,8 @@ void TForm1::SelectDB(TConnectionAttrs* ConnectionAttrs)
     }
     UpdateParams();
     CheckDbControlsStatus();
+    if (Filled)
+        MemoChange(DSMemo);
 }
 
 void TForm1::DSComboBtnClick()

@@ -24,6 +24,8 @@
 #include "kmSynHighlighterGeneral.h"
 #include "kmSynHighlighterSQL.h"
 
+#include <Qsci/qscilexerxml.h>
+
 #include <Qsci/qsciprinter.h>
 #include <QApplication>
 #include <QClipboard>
@@ -152,6 +154,8 @@ void TForm1::CreateEditorControls()
 {
     SynSQL = new TSynSQLSyn(DSMemo);
     SynSQL->setObjectName(QStringLiteral("SynSQL"));
+    SynXML = new QsciLexerXML(DSMemo);
+    SynXML->setObjectName(QStringLiteral("SynXML"));
     SynDFM = new TSynGeneralSyn(ReportMemo);
     SynDFM->setObjectName(QStringLiteral("SynDFM"));
     SynDFM->SetCaseSensitive(false);
@@ -358,7 +362,9 @@ void TForm1::MemoChange(QObject*)
                 const qint32 Row = LoadedRow() >= 1 ? LoadedRow() : Grid->Row();
                 if (Row >= 1 && Row - 1 < ReportDescrs.size()) {
                     ReportDescrs[Row - 1].Description = D;
-                    Grid->SetCells(2, Row, D);
+                    // The description is the last column: a table repository's key cells come
+                    // before it, one for each key field.
+                    Grid->SetCells(Grid->ColCount() - 1, Row, D);
                 }
             }
             break;
@@ -825,6 +831,11 @@ void TForm1::ApplyEditorSettings()
     SynDFM->setDefaultFont(F);
     SynDFM->setDefaultColor(FontColor);
     SynDFM->setDefaultPaper(Paper);
+    // The XML description keeps its lexer's colours on the editor's font and paper.
+    SynXML->setDefaultFont(F);
+    SynXML->setDefaultPaper(Paper);
+    SynXML->setFont(F, -1);
+    SynXML->setPaper(Paper, -1);
     for (int St = 0; St < TSynSQLSyn::StyleCount; ++St) {
         SynSQL->setFont(F, St);
         SynSQL->setColor(FontColor, St);

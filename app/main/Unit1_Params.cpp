@@ -342,7 +342,11 @@ qint32 TForm1::CurrentRepositoryIndex() const
 
 void TForm1::ProcessParams()
 {
-    const QStringList Args = QCoreApplication::arguments();
+    ProcessParams(QCoreApplication::arguments());
+}
+
+void TForm1::ProcessParams(const QStringList& Args)
+{
     if (Args.size() < 2)
         return;
     bool PreviewMode = false, DsMode = false, TemplateMode = false, Error = false;
@@ -399,7 +403,8 @@ void TForm1::ProcessParams()
         else if (Prefix("/papersource=", V))
             CmdPaperSource = V;
         else if (Prefix("/printercopies=", V)) {
-            if (!CopiesGiven) {
+            // A later value replaces only a first one of a single copy.
+            if (!CopiesGiven || CmdPrinterCopies == 1) {
                 CopiesGiven = true;
                 bool Ok = false;
                 const qint32 N = V.toInt(&Ok);

@@ -8,6 +8,7 @@
 #include "KMReport_DataOptions.h"
 #include "KMTblUtils.h"
 #include "Prompt.h"
+#include "ReposDir.h"
 #include "TStatusBar.h"
 #include "kmCombobox.h"
 #include "kmDBConnection.h"
@@ -226,25 +227,14 @@ TChangeReportFolderOrFileType TForm1::CheckRepositoryFolderOrFile(qint32 ReposIn
     }
     if (!AskMissingRepositoryFolder)
         return crftNone;
-    QString ConnectionName = R->DBConnectionInfoName();
+    const QString OldConnectionName = R->DBConnectionInfoName();
+    QString ConnectionName = OldConnectionName;
     const TChangeReportFolderOrFileType Answer = AskMissingRepositoryFolder(R->Name(), IsFile, ConnectionName, Path);
-    if (Answer == crftChange) {
-        if (DbIndex >= 0) {
-            TDBConnectionInfo* Info = DBConnectionInfoList->GetItem(DbIndex);
-            Info->SetName(ConnectionName);
-            Info->ConnectionAttrs()->SetParamValue(cprName, ConnectionName);
-            Info->ConnectionAttrs()->SetParamValue(cprDatabase, Path);
-        }
-        R->SetDBConnectionInfoName(ConnectionName);
-    } else if (Answer == crftDelete) {
-        const qint32 Shown = ReportRepositoryList->ItemIndex();
-        const QString ShownName = Shown >= 0 && Shown != ReposIndex ? ReportRepositoryList->Items(Shown)->Name() : QString();
-        ReportRepositoryList->Delete(ReposIndex);
-        ReportRepositoryList->SetItemIndex(ShownName.isEmpty() ? -1 : ReportRepositoryList->IndexOfName(ShownName));
-        if (DbIndex >= 0)
-            DBConnectionInfoList->Delete(DbIndex);
+    // The answer reaches every repository on the registered database, whose connection is
+    // closed before the entry is re-pointed or deleted.
+    ApplyRepositoryFolderAnswer(*ReportRepositoryList, ReposIndex, Answer, OldConnectionName, ConnectionName, Path);
+    if (Answer != crftNone)
         UpdateMRUDBList();
-    }
     return Answer;
 }
 

@@ -8,7 +8,9 @@
 #include "kmCombobox.h"
 #include "kmDBConnection.h"
 #include "kmMenu.h"
+#include "KMReport.h"
 #include "kmReportRepository.h"
+#include "kmStringGrid.h"
 #include "kmPropertyValues.h"
 #include "kmSQLSynEdit.h"
 
@@ -16,6 +18,10 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace {
 
@@ -97,11 +103,25 @@ void TForm1::ShowStatusText(const QString& Text)
 
 void TForm1::AddBtnClick()
 {
+    HidePopupPanel();
     if (!EditingAllowed()) {
         ShowEditingDisabledMessage();
         return;
     }
     ClosePreview();
+    // The report in hand is saved, dropped or kept before the wizard makes another one: the new
+    // report is loaded over it afterwards. Cancel keeps everything as it is.
+    if (!CheckReportToSave(true))
+        return;
+    if (MainReport && MainReport->Modified()) {
+        // Dropped: the editors show the report as it is stored again.
+        MainReport->SetModified(false);
+        if (SelectedRepository() && !ReportDescrs.isEmpty()) {
+            ReloadingReport = true;
+            const auto Clear = qScopeGuard([this] { ReloadingReport = false; });
+            UpdateReportData(Grid->Row(), DesignTabs->currentIndex(), false);
+        }
+    }
     QString FileName, KeyValues;
     qint32 Reserved = 0;
     const bool Ok = ShowNewReportWizard(this, FileName, Reserved, KeyValues);
@@ -111,10 +131,64 @@ void TForm1::AddBtnClick()
     if (!FileName.isEmpty()) {
         CloseDS();
         SetDirectory(QFileInfo(FileName).absolutePath());
-        SearchFile(QFileInfo(FileName).fileName());
-    } else {
-        RefreshBtnClick();
+        if (!SearchFile(QFileInfo(FileName).fileName()))
+            return;
+        // The new report opens in the designer from its report text tab.
+        {
+            const QSignalBlocker Block(DesignTabs);
+            DesignTabs->setCurrentIndex(2);
+        }
+        FDesignTabIndex = 2;
+        ShowDesignTab(2);
+        UpdateReportData(Grid->Row(), 2, false);
+        Pages->setCurrentIndex(0);
+        DesignTabs->setCurrentIndex(3);
+        return;
     }
+    RefreshBtnClick();
+    SelectRowByKeyValues(KeyValues);
+}
+
+void TForm1::SelectRowByKeyValues(const QString& KeyValues)
+{
+    TkmReportRepository* Repository = SelectedRepository();
+    if (!Repository || Repository->IsFolder() || KeyValues.isEmpty())
+        return;
+    // "name=value" pairs: each key column takes the value of its field, else the value in its
+    // place.
+    const QStringList Pairs = KeyTextToValues(KeyValues);
+    QStringList KeyNames;
+    Repository->GetKeyFieldNamesList(KeyNames);
+    QStringList Wanted;
+    for (qsizetype I = 0; I < KeyNames.size(); ++I) {
+        QString Value;
+        bool Named = false;
+        for (const QString& P : Pairs) {
+            const qsizetype Eq = P.indexOf(QLatin1Char('='));
+            if (Eq > 0 && P.left(Eq).trimmed().compare(KeyNames[I].trimmed(), Qt::CaseInsensitive) == 0) {
+                Value = P.mid(Eq + 1);
+                Named = true;
+                break;
+            }
+        }
+        if (!Named && I < Pairs.size())
+            Value = Pairs[I].mid(Pairs[I].indexOf(QLatin1Char('=')) + 1);
+        Wanted << Value;
+    }
+    if (Wanted.isEmpty())
+        return;
+    qint32 Found = -1;
+    for (qint32 Row = 1; Row <= ReportDescrs.size(); ++Row) {
+        bool Same = true;
+        for (qsizetype I = 0; I < Wanted.size() && Same; ++I)
+            Same = Grid->Cells(qint32(I) + 1, Row) == Wanted[I];
+        if (Same)
+            Found = Row;
+    }
+    if (Found < 0 || Found == Grid->Row())
+        return;
+    SelectRowQuietly(Found);
+    UpdateReportData(Found, DesignTabs->currentIndex(), false);
 }
 
 void TForm1::DirBtnClick()

@@ -109,6 +109,10 @@ QUrl ResolveHelpAddress(const QString& Address)
         Folder = Address.left(Sep);
         Page = Address.mid(Sep + AddressSeparator.size());
     }
+    // A help window named after ">" (as in "page.htm>Tips") shows the page like any other.
+    const qsizetype Window = Page.indexOf(QLatin1Char('>'));
+    if (Window >= 0)
+        Page = Page.left(Window);
     const qsizetype Hash = Page.indexOf(QLatin1Char('#'));
     if (Hash >= 0) {
         Anchor = Page.mid(Hash + 1);

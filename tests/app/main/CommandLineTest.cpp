@@ -361,3 +361,45 @@ TEST(CommandLine, UnattendedRunsRefuseBadInput)
     }
     EXPECT_EQ(CompletedJobs().size(), JobsBefore);
 }
+
+// "/printercopies=": a later value replaces only a first value of one copy; a value that is not
+// a positive whole number gives 0 (the report's own copies). One row per command line.
+TEST(CommandLine, PrinterCopiesTakeALaterValueOnlyAfterOneCopy)
+{
+    TConfigDir Config;
+    EnterBuildProgramInEnglish();
+    kmtest::ScratchDir Folder;
+    struct TCase {
+        QStringList Values;
+        qint32 Copies;
+    };
+    const QList<TCase> Cases = {
+        {{}, 0},
+        {{QStringLiteral("3")}, 3},
+        {{QStringLiteral("1"), QStringLiteral("3")}, 3},
+        {{QStringLiteral("3"), QStringLiteral("5")}, 3},
+        {{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("7")}, 7},
+        {{QStringLiteral("-2")}, 0},
+        {{QStringLiteral("-2"), QStringLiteral("4")}, 0},
+        {{QStringLiteral("two"), QStringLiteral("4")}, 0},
+        {{QStringLiteral("2"), QStringLiteral("-1")}, 2},
+    };
+    TForm1 Form;
+    for (int I = 0; I < 5; ++I)
+        QCoreApplication::processEvents();
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Values.join(QLatin1Char(' ')).toStdString());
+        CmdPrinterCopies = 0;
+        QStringList Args{ProgramFile()};
+        for (const QString& V : C.Values)
+            Args << QStringLiteral("/printercopies=") + V;
+        Args << Folder.path();
+        TPromptScript Prompts;
+        Form.ProcessParams(Args);
+        EXPECT_EQ(CmdPrinterCopies, C.Copies);
+        for (const TPromptScript::TShown& Seen : Prompts.Shown())
+            ADD_FAILURE() << Seen.Message.toStdString();
+    }
+    CmdPrinterCopies = 0;
+    SetProgramFolder(QString());
+}

@@ -1,0 +1,690 @@
+// The main window keeps the user's work and shows the right values: a new report asks about the
+// changed one before the wizard runs; a typed description changes the description cell of a
+// table repository keyed by two fields (and its stored report), never a key cell; a missing
+// database file renamed in the repository folder dialog keeps every repository on it. Each
+// scenario runs offscreen through the commands a user reaches, and under Xvfb with a window
+// manager through real keys and clicks.
+#include <gtest/gtest.h>
+
+#include "../dialogs/DialogTestSupport.h"
+#include "AddWizard.h"
+#include "AppTestSupport.h"
+#include "KMButton.h"
+#include "KMReport.h"
+#include "KMReport_DataOptions.h"
+#include "KMReport_Options.h"
+#include "KMReport_Routines.h"
+#include "Prompt.h"
+#include "Rep.h"
+#include "ReposDir.h"
+#include "Unit1.h"
+#include "kmDBConnection.h"
+#include "kmHelp.h"
+#include "kmHint.h"
+#include "kmLang.h"
+#include "kmReportRepository.h"
+#include "kmSQLSynEdit.h"
+#include "kmSynHighlighterSQL.h"
+#include "kmCombobox.h"
+#include "kmStringGrid.h"
+#include "kmRtlFormat.h"
+#include "kmTestSupport.h"
+#include "kmUserPath.h"
+#include "kmXdo.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QMap>
+#include <QScopeGuard>
+#include <QTextBrowser>
+#include <QUrl>
+#include <Qsci/qscilexer.h>
+
+namespace {
+
+QString S(const char* T) { return QString::fromUtf8(T); }
+
+// A template whose description tells it apart, written by the engine.
+void WriteTemplate(const QString& File, const QString& Description)
+{
+    TKMReport R(nullptr);
+    R.ReportOptions()->SetDescription(Description);
+    R.SaveToFile(File);
+}
+
+QString Sqlite(const QString& File, const QString& SQL)
+{
+    const kmtest::ProcessResult R = kmtest::RunProcess(QStringLiteral("sqlite3"), {File, SQL});
+    EXPECT_EQ(R.exitCode, 0) << R.err.toStdString();
+    return QString::fromUtf8(R.out).trimmed();
+}
+
+// Acts on the designer window once it shows in its modal run (it is a main window, no dialog).
+void WhenDesignerShows(std::function<void(TRepFrm*)> Act)
+{
+    auto* Timer = new QTimer(qApp);
+    Timer->setInterval(10);
+    QObject::connect(Timer, &QTimer::timeout, [Timer, Act, Ticks = 0]() mutable {
+        if (++Ticks > 3000) {
+            ADD_FAILURE() << "the designer never showed";
+            Timer->stop();
+            Timer->deleteLater();
+            return;
+        }
+        if (!RepFrm || !RepFrm->isVisible())
+            return;
+        Timer->stop();
+        Timer->deleteLater();
+        Act(RepFrm);
+    });
+    Timer->start();
+}
+
+class KeepingWork : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::EnterBuildProgramInEnglish();
+        Settings.CanEdit = true;
+        Settings.ShowExtension = true;
+    }
+    void TearDown() override
+    {
+        Close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetProgramFolder(QString());
+    }
+    // Input through the X server from here on (the child runs under Xvfb).
+    void UseRealInput()
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        Wm = std::make_unique<xdo::TWindowManager>();
+        ASSERT_TRUE(Wm->started());
+        Real = true;
+    }
+    void Open(bool WaitForStart = true)
+    {
+        Form = new TForm1();
+        Form1 = Form;
+        Form->setGeometry(40, 40, 1100, 760);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+        if (WaitForStart)
+            ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 20000));
+        Settings.CanEdit = true;
+        Settings.ShowExtension = true;
+        if (Real) {
+            Form->activateWindow();
+            QTest::qWait(300);
+        }
+    }
+    void Close()
+    {
+        if (!Form)
+            return;
+        for (TSQLEdit* E : {Form->DescrMemo, Form->DSMemo, Form->ReportMemo})
+            E->setModified(false);
+        if (MainReport)
+            MainReport->SetModified(false);
+        Form->close();
+        delete Form;
+        Form = nullptr;
+    }
+    // A click into the control, then the text typed at its end.
+    void TypeAtEnd(TSQLEdit* Memo, const QString& Text)
+    {
+        if (Real) {
+            xdo::Click(xdo::ScreenRect(Memo).center());
+            xdo::Key(S("ctrl+End"));
+            xdo::Type(Text);
+        } else {
+            QTest::mouseClick(Memo->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+            Memo->setFocus();
+            QTest::keyClick(Memo, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(Memo, Text);
+        }
+        QCoreApplication::processEvents();
+    }
+    // A line edit emptied and typed into.
+    void Retype(QLineEdit* Edit, const QString& Text)
+    {
+        if (Real) {
+            xdo::Click(xdo::ScreenRect(Edit).center());
+            xdo::Key(S("ctrl+a"));
+            xdo::Key(S("BackSpace"));
+            xdo::Type(Text);
+        } else {
+            apptest::Type(Edit, Text);
+        }
+    }
+    // A button of a dialog clicked.
+    void ClickButton(QWidget* Button)
+    {
+        if (Real)
+            xdo::Click(xdo::ScreenRect(Button).center());
+        else
+            QTest::mouseClick(Button, Qt::LeftButton, {}, Button->rect().center());
+    }
+    // A key of the main window (XdoKeys: the same in xdotool's names).
+    void WindowKey(const QKeySequence& Keys, const char* XdoKeys)
+    {
+        if (Real)
+            xdo::Key(QString::fromLatin1(XdoKeys));
+        else
+            EXPECT_TRUE(kmtest::PressKey(Form, Keys));
+    }
+    // A command of the main window's tool bars.
+    void Command(const char* Name)
+    {
+        if (Real) {
+            auto* W = Form->findChild<QWidget*>(QString::fromLatin1(Name));
+            ASSERT_TRUE(W && W->isVisible() && W->isEnabled()) << Name;
+            xdo::Click(xdo::ScreenRect(W).center());
+        } else {
+            EXPECT_TRUE(kmtest::Press(Form, Name));
+        }
+    }
+
+    // --- Scenarios --------------------------------------------------------------------------
+
+    void NewReportAsksFirst(qint32 Answer);
+    void DescriptionOfATwoKeyRow();
+    void RenamedDatabaseFileKeepsItsRepositories();
+
+    apptest::TConfigDir Config;
+    kmtest::ScratchDir Scratch;
+    TForm1* Form = nullptr;
+    bool Real = false;
+    std::unique_ptr<xdo::TWindowManager> Wm;
+};
+
+// Edits the description of the shown template, presses Ctrl+N and, when the save question
+// lets it, finishes the report wizard on the example database. Answer: the save question's.
+void KeepingWork::NewReportAsksFirst(qint32 Answer)
+{
+    const QString Dir = Scratch.path() + S("/reports");
+    QDir().mkpath(Dir);
+    const QString First = Dir + S("/first.dtt");
+    const QString New = Dir + S("/new.dtt");
+    WriteTemplate(First, S("First report"));
+    const QByteArray Stored = apptest::FileBytes(First);
+    Open();
+    Form->SetDirectory(Dir);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form->Grid->Row(), 1);
+    Form->DesignTabs->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    TypeAtEnd(Form->DescrMemo, S(" edited"));
+    ASSERT_EQ(MainReport->ReportOptions()->Description(), S("First report edited"));
+    ASSERT_TRUE(MainReport->Modified());
+
+    TPromptScript Prompts;
+    Prompts.Answer(Answer);
+    qsizetype AskedBeforeWizard = -1;
+    bool WizardFinished = false;
+    QString InDesigner;
+    bool DesignerClosed = false;
+    if (Answer != IDCANCEL) {
+        apptest::WhenShown<TAddWizardFrm>([&](TAddWizardFrm* W) {
+            AskedBeforeWizard = Prompts.Shown().size();
+            TConnectionAttrs A;
+            A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
+            A.SetParamValue(cprName, kmtest::UniqueName(S("keeping work examples")));
+            A.SetParamValue(cprDatabase, apptest::ExampleDb());
+            W->SelectDB(&A);
+            W->Memo->SetText(S("select order_no, customer_name from order_line_details"));
+            W->NextBtn->setFocus();
+            W->NextBtnClick();
+            if (W->Steps->currentIndex() != TAddWizardFrm::pgFields) {
+                ADD_FAILURE() << "the wizard stays on step " << W->Steps->currentIndex();
+                W->reject();
+                return;
+            }
+            W->AllBtnClick();
+            for (int I = 0; I < 4; ++I)
+                W->NextBtnClick();
+            apptest::WhenShown<QFileDialog>([&New](QFileDialog* D) {
+                D->selectFile(New);
+                static_cast<QDialog*>(D)->accept();
+            });
+            W->NextBtnClick();
+            WizardFinished = W->result() == QDialog::Accepted;
+        });
+        WhenDesignerShows([&](TRepFrm* F) {
+            InDesigner = MainReport ? MainReport->TemplateFileName() : QString();
+            F->close();
+            DesignerClosed = true;
+        });
+    }
+    WindowKey(QKeySequence(Qt::CTRL | Qt::Key_N), "ctrl+n");
+    if (Answer != IDCANCEL)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return DesignerClosed; }, 60000));
+    QTest::qWait(100);
+
+    // The save question comes first, and only once.
+    ASSERT_EQ(Prompts.Shown().size(), 1);
+    EXPECT_TRUE(Prompts.Shown()[0].Message.startsWith(GetLangStr(120))) << Prompts.Shown()[0].Message.toStdString();
+    EXPECT_EQ(Prompts.Shown()[0].Buttons, MB_YESNOCANCEL);
+    EXPECT_EQ(apptest::FileBytes(First), Stored) << "the template on disk stays as it was";
+    if (Answer == IDCANCEL) {
+        EXPECT_FALSE(QFileInfo::exists(New));
+        EXPECT_TRUE(MainReport->Modified()) << "the edit is still there to be saved";
+        EXPECT_EQ(Form->DescrMemo->Text(), S("First report edited"));
+        EXPECT_EQ(MainReport->ReportOptions()->Description(), S("First report edited"));
+        EXPECT_EQ(Form->Grid->Row(), 1);
+        EXPECT_EQ(Form->Grid->Cells(2, 1), S("First report edited"));
+        return;
+    }
+    EXPECT_EQ(AskedBeforeWizard, 1) << "the save question shows before the wizard";
+    EXPECT_TRUE(WizardFinished);
+    ASSERT_TRUE(QFileInfo(New).isFile());
+    EXPECT_EQ(QFileInfo(InDesigner), QFileInfo(New)) << InDesigner.toStdString();
+    EXPECT_FALSE(MainReport->Modified());
+    TkmReportDescr D;
+    ASSERT_TRUE(Form->RowDescr(Form->Grid->Row(), D));
+    EXPECT_EQ(QFileInfo(D.FileName), QFileInfo(New));
+}
+
+// A SQLite table repository keyed by k1 and k2: a description typed for the first row changes its
+// description cell and, once saved, the stored report; the key cells and the stored keys stay.
+void KeepingWork::DescriptionOfATwoKeyRow()
+{
+    const QString Db = Scratch.path() + S("/keys.sqlite");
+    const QString T1 = Scratch.path() + S("/alpha.dtt");
+    const QString T2 = Scratch.path() + S("/beta.dtt");
+    WriteTemplate(T1, S("Alpha"));
+    WriteTemplate(T2, S("Beta"));
+    Sqlite(Db, QStringLiteral("create table reps (k1 integer not null, k2 varchar(20) not null, report blob, "
+                              "primary key (k1, k2)); insert into reps values (1, 'north', readfile('%1')); "
+                              "insert into reps values (2, 'south', readfile('%2'));")
+                   .arg(T1, T2));
+    ASSERT_EQ(Sqlite(Db, S("select count(*) from reps")), S("2"));
+    Open();
+    TDBConnectionInfo* E =
+        Form->DBConnectionInfoList->Add(S("keys db"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
+    E->ConnectionAttrs()->SetParamValue(cprDatabase, Db);
+    E->SetName(S("keys db"));
+    TkmReportRepository* R = Form->ReportRepositoryList->Add(S("keyed reports"), S("keys db"), rdstQuery,
+                                                             S("select * from reps order by k1, k2"), S("report"));
+    R->SetKeyFieldNames(S("k1;k2"));
+    TPromptScript Prompts;
+    Form->SetRepository(S("keyed reports"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form->Grid->ColCount(), 4);
+    ASSERT_EQ(Form->Grid->RowCount(), 3);
+    ASSERT_EQ(Form->Grid->Cells(1, 1), S("1"));
+    ASSERT_EQ(Form->Grid->Row(), 1);
+    Form->DesignTabs->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form->DescrMemo->Text(), S("Alpha"));
+
+    TypeAtEnd(Form->DescrMemo, S(" totals"));
+    EXPECT_EQ(Form->Grid->Cells(1, 1), S("1"));
+    EXPECT_EQ(Form->Grid->Cells(2, 1), S("north")) << "the second key's cell keeps its key";
+    EXPECT_EQ(Form->Grid->Cells(3, 1), S("Alpha totals"));
+    EXPECT_EQ(Form->Grid->Cells(2, 2), S("south"));
+    EXPECT_EQ(Form->Grid->Cells(3, 2), S("Beta"));
+
+    Command("SaveRepBtn");
+    QTest::qWait(100);
+    for (const TPromptScript::TShown& Seen : Prompts.Shown())
+        ADD_FAILURE() << Seen.Message.toStdString();
+    EXPECT_FALSE(MainReport->Modified());
+    EXPECT_EQ(Sqlite(Db, S("select k1 || '|' || k2 from reps order by k1")), S("1|north\n2|south"));
+    const QString Saved = Scratch.path() + S("/saved.dtt");
+    QFile F(Saved);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(QByteArray::fromHex(Sqlite(Db, S("select hex(report) from reps where k1 = 1")).toLatin1()));
+    F.close();
+    TKMReport Back(nullptr);
+    Back.LoadFromFile(Saved);
+    EXPECT_EQ(Back.ReportOptions()->Description(), S("Alpha totals"));
+    EXPECT_EQ(Form->Grid->Cells(2, 1), S("north"));
+}
+
+// Two table repositories on one registered SQLite file that was moved: the folder dialog, at the
+// start, points the database at the new file under a new name. Both repositories follow it, into
+// the workspace written at exit and through the next start.
+void KeepingWork::RenamedDatabaseFileKeepsItsRepositories()
+{
+    const QString Old = Scratch.path() + S("/old.sqlite");
+    const QString Moved = Scratch.path() + S("/moved.sqlite");
+    Sqlite(Old, S("create table reps (id integer primary key, report blob);"));
+    {
+        TDBConnectionInfoList Databases;
+        TkmReportRepositoryList Repositories;
+        Repositories.SetConnectionInfoList(&Databases);
+        Databases.Add(S("Shared file"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC)
+            ->ConnectionAttrs()
+            ->SetParamValue(cprDatabase, Old);
+        for (const char* Name : {"Monthly", "Yearly"})
+            Repositories.Add(QString::fromLatin1(Name), S("Shared file"), rdstQuery, S("select * from reps"), S("report"))
+                ->SetKeyFieldNames(S("id"));
+        QDir().mkpath(QFileInfo(Config.WorkspaceFile()).path());
+        ASSERT_TRUE(WriteWorkspace(Config.WorkspaceFile(), Config.path(), Databases, Repositories));
+    }
+    ASSERT_TRUE(QFile::rename(Old, Moved));
+
+    // The start shows the last repository, whose file is gone: the user renames and re-points.
+    int Asked = 0;
+    apptest::WhenShown<TReposDirFrm>([&](TReposDirFrm* D) {
+        ++Asked;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(D));
+        EXPECT_EQ(D->PathEdit->text(), Old);
+        EXPECT_EQ(D->AliasEdit->text(), S("Shared file"));
+        if (Real)
+            D->activateWindow();
+        QTest::qWait(Real ? 300 : 0);
+        Retype(D->AliasEdit, S("Moved file"));
+        Retype(D->PathEdit, Moved);
+        ClickButton(D->OkBtn);
+    });
+    Open(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Asked > 0 && Form->windowTitle() != ProductName(); }, 30000));
+    EXPECT_EQ(Asked, 1);
+    auto Check = [&](const char* When) {
+        SCOPED_TRACE(When);
+        QStringList Repos;
+        for (int I = 0; I < Form->ReportRepositoryList->Count(); ++I)
+            Repos << Form->ReportRepositoryList->Items(I)->Name() + u'@' +
+                         Form->ReportRepositoryList->Items(I)->DBConnectionInfoName();
+        Repos.sort();
+        EXPECT_EQ(Repos, (QStringList{S("Monthly@Moved file"), S("Yearly@Moved file")}));
+        EXPECT_EQ(Form->DBConnectionInfoList->IndexOfName(S("Shared file")), -1);
+        const int Db = Form->DBConnectionInfoList->IndexOfName(S("Moved file"));
+        ASSERT_GE(Db, 0);
+        EXPECT_EQ(Form->DBConnectionInfoList->GetItem(Db)->DBName(), Moved);
+    };
+    Check("after the answer");
+    Close();
+
+    TDBConnectionInfoList Read;
+    TkmReportRepositoryList ReadRepositories;
+    QString Folder, Error;
+    ASSERT_EQ(ReadWorkspace(Config.WorkspaceFile(), false, 254, Read, ReadRepositories, Folder, Error),
+              TWorkspaceReadResult::Read)
+        << Error.toStdString();
+    QStringList Listed;
+    for (int I = 0; I < ReadRepositories.Count(); ++I)
+        Listed << ReadRepositories.Items(I)->Name() + u'@' + ReadRepositories.Items(I)->DBConnectionInfoName();
+    Listed.sort();
+    EXPECT_EQ(Listed, (QStringList{S("Monthly@Moved file"), S("Yearly@Moved file")}));
+
+    // The next start asks nothing and keeps both.
+    Open();
+    Check("after a restart");
+    EXPECT_EQ(Asked, 1);
+}
+
+} // namespace
+
+// --- Offscreen, through the commands a user reaches ----------------------------------------------
+
+TEST_F(KeepingWork, NewReportAsksAboutTheChangedReportFirst)
+{
+    for (const qint32 Answer : {IDCANCEL, IDNO}) {
+        SCOPED_TRACE(Answer);
+        NewReportAsksFirst(Answer);
+        Close();
+    }
+}
+
+TEST_F(KeepingWork, TypedDescriptionOfATwoKeyRowLeavesTheKeys)
+{
+    KM_REQUIRE_PROGRAM("sqlite3");
+    DescriptionOfATwoKeyRow();
+}
+
+TEST_F(KeepingWork, RenamedDatabaseFileKeepsEveryRepositoryOnIt)
+{
+    KM_REQUIRE_PROGRAM("sqlite3");
+    RenamedDatabaseFileKeepsItsRepositories();
+}
+
+// The database combo's hint, as the pointer rests on it: the registered database's connection,
+// one "name: value" line each, never its password; a name that is not registered keeps the plain
+// hint.
+TEST_F(KeepingWork, DatabaseComboHintListsTheConnectionWithoutItsPassword)
+{
+    Open();
+    const QString Name = kmtest::UniqueName(S("hinted db"));
+    TDBConnectionInfo* E =
+        Form->DBConnectionInfoList->Add(Name, S("report_user"), S("Sesame-4711"), QString(), ddPGSQL, dntUnknown, dbtFireDAC);
+    E->ConnectionAttrs()->SetParamValue(cprServer, S("db.example.test"));
+    E->ConnectionAttrs()->SetParamValue(cprDatabase, S("sales_archive"));
+    E->ConnectionAttrs()->SetParamValue(cprUserName, S("report_user"));
+    E->SetPassword(S("Sesame-4711"));
+    E->SetName(Name);
+    Form->UpdateMRUDBList();
+    const QString Expected = E->ConnectionAttrs()->GetAsList(S(": "), true, false, false, false, false, true, false).trimmed();
+    ASSERT_FALSE(Expected.isEmpty());
+
+    struct TCase {
+        QString Text;
+        bool Hint;
+    } Cases[] = {{Name, true}, {S("no such database"), false}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Text.toStdString());
+        Form->DesignTabs->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        {
+            // Only the text counts: nothing is connected for the hint.
+            const QSignalBlocker Block(Form->DSCombo);
+            const int Item = Form->DSCombo->findText(C.Text);
+            Form->DSCombo->setCurrentIndex(Item);
+            if (Item < 0)
+                Form->DSCombo->setEditText(C.Text);
+        }
+        const QPoint At = Form->DSCombo->rect().center();
+        QHelpEvent Hover(QEvent::ToolTip, At, Form->DSCombo->mapToGlobal(At));
+        QApplication::sendEvent(Form->DSCombo, &Hover);
+        QCoreApplication::processEvents();
+        auto* W = qobject_cast<TkmHintWindow*>(Form->DSComboHintWindow());
+        if (!C.Hint) {
+            EXPECT_EQ(W, nullptr);
+            continue;
+        }
+        ASSERT_NE(W, nullptr);
+        const QString Shown = W->Caption();
+        EXPECT_EQ(Shown, Expected);
+        EXPECT_TRUE(Shown.contains(S("db.example.test"))) << Shown.toStdString();
+        EXPECT_TRUE(Shown.contains(S("sales_archive"))) << Shown.toStdString();
+        EXPECT_TRUE(Shown.contains(S(": report_user"))) << Shown.toStdString();
+        EXPECT_FALSE(Shown.contains(S("Sesame"))) << Shown.toStdString();
+        for (const QString& Line : Shown.split(QRegularExpression(S("\\r\\n|\\n"))))
+            EXPECT_TRUE(Line.contains(S(": "))) << Line.toStdString();
+        // Leaving the combo takes the hint away.
+        QEvent Leave(QEvent::Leave);
+        QApplication::sendEvent(Form->DSCombo, &Leave);
+        EXPECT_EQ(Form->DSComboHintWindow(), nullptr);
+    }
+}
+
+// Choosing a folder of files as the report's database in the database combo: the SQL editor
+// shows XML and, when it holds nothing, the default XML description; an SQL database brings the
+// SQL highlighting back and keeps the text.
+TEST_F(KeepingWork, FolderDatabaseGetsTheXmlDescriptionAndHighlighting)
+{
+    const QString Dir = Scratch.path() + S("/reports");
+    QDir().mkpath(Dir);
+    WriteTemplate(Dir + S("/one.dtt"), S("One"));
+    Open();
+    Form->SetDirectory(Dir);
+    QCoreApplication::processEvents();
+    const QString Files = kmtest::UniqueName(S("folder of files"));
+    const QString Sql = kmtest::UniqueName(S("example sqlite"));
+    Form->DBConnectionInfoList->Add(Files, QString(), QString(), QString(), ddUnknown, dntFolder, dbtFileSystem)
+        ->ConnectionAttrs()
+        ->SetParamValue(cprDatabase, Scratch.path());
+    Form->DBConnectionInfoList->Add(Sql, QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC)
+        ->ConnectionAttrs()
+        ->SetParamValue(cprDatabase, apptest::ExampleDb());
+    Form->UpdateMRUDBList();
+    Form->DesignTabs->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    TPromptScript Prompts;
+    // The user opens the combo's list and clicks the entry.
+    auto Choose = [this](const QString& Name) {
+        const int Item = Form->DSCombo->findText(Name);
+        if (Item < 0)
+            return false;
+        Form->DSCombo->showPopup();
+        QAbstractItemView* View = Form->DSCombo->view();
+        const QModelIndex Index = View->model()->index(Item, 0);
+        View->scrollTo(Index);
+        QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, View->visualRect(Index).center());
+        QCoreApplication::processEvents();
+        return Form->DSCombo->currentText() == Name;
+    };
+    Form->DSMemo->SetText(QString());
+    ASSERT_TRUE(Choose(Files));
+    EXPECT_EQ(Form->DSMemo->Highlighter(), Form->SynXML);
+    EXPECT_EQ(Form->DSMemo->Text(), DefaultDatasetText(rdstFileSystem));
+    EXPECT_TRUE(Form->RBtnXml->isChecked());
+    EXPECT_EQ(MainReport->DataOptions()->DatasetText(), DefaultDatasetText(rdstFileSystem));
+
+    ASSERT_TRUE(Choose(Sql));
+    EXPECT_EQ(Form->DSMemo->Highlighter(), static_cast<QsciLexer*>(Form->SynSQL));
+    EXPECT_TRUE(Form->RBtnQuery->isChecked());
+    // A text the user wrote stays when the folder is chosen again.
+    Form->DSMemo->SetText(S("<Dataset><Source>FILES_AND_FOLDERS</Source></Dataset>"));
+    ASSERT_TRUE(Choose(Files));
+    EXPECT_EQ(Form->DSMemo->Highlighter(), Form->SynXML);
+    EXPECT_EQ(Form->DSMemo->Text(), S("<Dataset><Source>FILES_AND_FOLDERS</Source></Dataset>"));
+    for (const TPromptScript::TShown& Seen : Prompts.Shown())
+        ADD_FAILURE() << Seen.Message.toStdString();
+}
+
+// A help request by context through the application's help handler: the contexts of the report's
+// properties open their topics (in the tips window); every other context opens nothing; a missing
+// page, or missing help, is told with its file name instead.
+TEST_F(KeepingWork, HelpContextsOpenTheirPropertyTopics)
+{
+    Open();
+    ASSERT_TRUE(OnApplicationHelp);
+    const QMap<int, QString> Topics = {
+        {1, S("property-report-description")}, {2, S("property-grouping-expression")},
+        {3, S("property-engine-version")},     {4, S("property-printer")},
+        {5, S("property-select-printer")},     {8, S("property-filter")},
+        {9, S("property-sort-order")},         {10, S("property-report-author")},
+        {11, S("property-report-format")},     {12, S("property-document-title")},
+        {13, S("property-duplex-mode")},       {14, S("property-paper-source")},
+        {15, S("property-report-changed-by")}, {20, S("property-data-source")},
+        {21, S("property-report-version")},    {31, S("property-clear-margins")},
+        {32, S("property-columns")},           {33, S("property-column-space")},
+        {34, S("property-margins")},           {39, S("property-orientation")},
+        {40, S("property-records-per-page")},  {41, S("property-paper-size")},
+    };
+    auto CloseHelp = [] {
+        if (HelpWindow())
+            HelpWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    auto Request = [](int Context) {
+        bool CallHelp = true;
+        OnApplicationHelp(15, Context, CallHelp);
+        EXPECT_FALSE(CallHelp) << "the platform's help is never called";
+    };
+    TPromptScript Prompts;
+    QList<int> Contexts;
+    for (int C = 0; C <= 45; ++C)
+        Contexts << C;
+    Contexts << 999 << 1000 << -1;
+    for (const int Context : Contexts) {
+        SCOPED_TRACE(Context);
+        CloseHelp();
+        Request(Context);
+        const bool Opened = HelpWindow() && HelpWindow()->isVisible();
+        if (!Topics.contains(Context)) {
+            EXPECT_FALSE(Opened);
+            continue;
+        }
+        ASSERT_TRUE(Opened);
+        const QUrl Source = HelpWindow()->Browser->source();
+        EXPECT_TRUE(Source.isLocalFile()) << Source.toString().toStdString();
+        EXPECT_EQ(QFileInfo(Source.toLocalFile()).fileName(), Topics[Context] + S(".htm"));
+    }
+    CloseHelp();
+    EXPECT_TRUE(Prompts.Shown().isEmpty());
+
+    // A help folder without the printer's page, and no help folder at all.
+    const QString Copy = Scratch.path() + S("/help");
+    QDir().mkpath(Copy);
+    for (const QFileInfo& F : QDir(HelpFile()).entryInfoList(QDir::Files))
+        if (F.fileName() != S("property-printer.htm"))
+            ASSERT_TRUE(QFile::copy(F.absoluteFilePath(), Copy + u'/' + F.fileName()));
+    const auto Restore = qScopeGuard([] { SetHelpFile(QString()); });
+    SetHelpFile(Copy);
+    Prompts.Answer(IDOK);
+    Request(4);
+    EXPECT_TRUE(!HelpWindow() || !HelpWindow()->isVisible());
+    ASSERT_EQ(Prompts.Shown().size(), 1);
+    EXPECT_EQ(Prompts.Shown()[0].Message, Format(GetLangStr(93), {Copy + S("/property-printer.htm")}));
+    EXPECT_EQ(Prompts.Shown()[0].Icon, MB_ICONERROR);
+    Request(1);
+    ASSERT_TRUE(HelpWindow() && HelpWindow()->isVisible());
+    EXPECT_EQ(QFileInfo(HelpWindow()->Browser->source().toLocalFile()).fileName(), S("property-report-description.htm"));
+    CloseHelp();
+    SetHelpFile(Scratch.path() + S("/no help here"));
+    Prompts.Answer(IDOK);
+    Request(1);
+    ASSERT_EQ(Prompts.Shown().size(), 2);
+    EXPECT_EQ(Prompts.Shown()[1].Message, Format(GetLangStr(93), {Scratch.path() + S("/no help here")}));
+    EXPECT_TRUE(!HelpWindow() || !HelpWindow()->isVisible());
+}
+
+// --- Under Xvfb with a window manager, real keys and clicks --------------------------------------
+
+KM_CHILD_TEST_F(KeepingWork, XScenarios)
+{
+    UseRealInput();
+    {
+        SCOPED_TRACE("new report, Cancel");
+        NewReportAsksFirst(IDCANCEL);
+        Close();
+    }
+    {
+        SCOPED_TRACE("new report, No");
+        NewReportAsksFirst(IDNO);
+        Close();
+    }
+    {
+        SCOPED_TRACE("description of a two-key row");
+        DescriptionOfATwoKeyRow();
+        Close();
+    }
+}
+
+KM_CHILD_TEST_F(KeepingWork, XRenamedDatabaseFile)
+{
+    UseRealInput();
+    RenamedDatabaseFileKeepsItsRepositories();
+}
+
+TEST(KeepingWorkX, UnderXvfbWithRealInput)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("openbox");
+    KM_REQUIRE_PROGRAM("xdotool");
+    KM_REQUIRE_PROGRAM("sqlite3");
+    for (const char* Name : {"XScenarios", "XRenamedDatabaseFile"}) {
+        SCOPED_TRACE(Name);
+        const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("KeepingWork", Name, "1600x1000x24");
+        ASSERT_TRUE(R.started);
+        EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+        EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
+    }
+}
