@@ -160,7 +160,7 @@ TEST_F(RepositoryPane, ChoosingARepositoryFurtherBackMovesItBesideTheShownOne)
     EXPECT_EQ(Order(), (QStringList{S("A"), S("C"), S("D"), S("B")}));
     // The drop-down of Back lists the repositories before the shown one, nearest first; an
     // item shows its repository (moving it beside the shown one).
-    KM_PRESS_DROPDOWN(Form, "BackBtn");
+    ASSERT_TRUE(kmtest::PressDropDown(Form, QStringLiteral("BackBtn")));
     ASSERT_EQ(kmtest::OpenPopupMenu(), Form->FoldersPopup);
     QStringList Items;
     for (QAction* A : Form->FoldersPopup->actions())
