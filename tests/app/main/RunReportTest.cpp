@@ -27,6 +27,7 @@
 #include "kmPrinterUtils.h"
 #include "kmSQLSynEdit.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 #include "repview.h"
 
 #include <QApplication>
@@ -321,7 +322,7 @@ TEST_F(RunReports, PreparedReportPasswordAskedOncePerRun)
         D->Edit1->setText(QStringLiteral("Alpha-1"));
         QTest::mouseClick(D->NextBtn, Qt::LeftButton);
     });
-    Form->NPreview->trigger();
+    KM_PRESS(Form, "NPreview");
     EXPECT_TRUE(Asked);
     ASSERT_NE(PreviewFrm, nullptr);
     EXPECT_EQ(Form->Pages->currentIndex(), 1);
@@ -526,7 +527,7 @@ TEST_F(RunReports, PrinterSetupOverTheCurrentQueue)
             Landscape->click();
             Accept ? D->accept() : D->reject();
         });
-        Form->NPrinter->trigger();
+        EXPECT_TRUE(kmtest::Press(Form, "NPrinter"));
         EXPECT_TRUE(Shown);
         Printer().GetPrinter(Device, Mode);
         EXPECT_EQ(Device, Pdf);

@@ -24,6 +24,7 @@
 #include "kmSettingsStore.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 #include "../main/AppTestSupport.h"
 #include "../dialogs/DialogTestSupport.h"
 #include "PreviewTestSupport.h"
@@ -352,7 +353,7 @@ TEST_F(ExportFromPreview, FormatsAndOptionsReadBackByTheirReaders)
                               .arg(QString::fromLatin1(C.Name).replace(u' ', u'_'),
                                    ExportFormatFileExt(D.ExportType, false)));
             D.FileEdit->setEditText(Target);
-            D.OKBtn->click();
+            EXPECT_TRUE(kmtest::Press(&D, "OKBtn"));
         });
         ASSERT_TRUE(QFileInfo::exists(Target)) << Target.toStdString() << "\n" << Messages().toStdString();
         ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
@@ -371,7 +372,7 @@ TEST_F(ExportFromPreview, FormatsAndOptionsReadBackByTheirReaders)
     Export(P->NPDF, [&](TExpOptionsFrm& D) {
         D.chkOpenFile->setChecked(true);
         D.FileEdit->setEditText(Pdf2);
-        D.OKBtn->click();
+        EXPECT_TRUE(kmtest::Press(&D, "OKBtn"));
     });
     ASSERT_EQ(Opened.size(), 1);
     EXPECT_EQ(Opened.first(), QUrl::fromLocalFile(Pdf2));
@@ -407,7 +408,7 @@ TEST_F(ExportFromPreview, PreparedReportPasswordIsKeptReplacedOrRemoved)
             EXPECT_EQ(D.pgcFileType->currentWidget(), D.tsSTT);
             Set(D);
             D.FileEdit->setEditText(Target);
-            D.OKBtn->click();
+            EXPECT_TRUE(kmtest::Press(&D, "OKBtn"));
         });
     };
     auto Reopened = [](const QString& F) {
@@ -424,7 +425,7 @@ TEST_F(ExportFromPreview, PreparedReportPasswordIsKeptReplacedOrRemoved)
         D.chkPasswordProtection->setChecked(true);
         D.Edit5->setText(QStringLiteral("abc"));
         D.Edit6->setText(QStringLiteral("abd"));
-        D.OKBtn->click();
+        EXPECT_TRUE(kmtest::Press(&D, "OKBtn"));
         FocusInPassword = D.focusWidget() == D.Edit5;
         EXPECT_TRUE(D.isVisible());
     });
@@ -516,7 +517,7 @@ TEST_F(ExportFromPreview, ImagePageRangesOfA150PageReport)
             D.Edit3->setText(QLatin1String(C.From));
             D.Edit4->setText(QLatin1String(C.To));
             D.FileEdit->setEditText(Target);
-            D.OKBtn->click();
+            EXPECT_TRUE(kmtest::Press(&D, "OKBtn"));
             if (ExpOptionsFrm && D.isVisible() && D.focusWidget())
                 Focus = D.focusWidget()->objectName();
         });
@@ -542,7 +543,7 @@ TEST_F(ExportFromPreview, ImagePageRangesOfA150PageReport)
     Export(P->NBMP, [&](TExpOptionsFrm& D) {
         D.RBtn2->setChecked(true);
         D.FileEdit->setEditText(Current);
-        D.OKBtn->click();
+        EXPECT_TRUE(kmtest::Press(&D, "OKBtn"));
     });
     ASSERT_TRUE(QFileInfo::exists(Current)) << Messages().toStdString();
     const QString Fifth = File(QStringLiteral("fifth.bmp"));
@@ -577,7 +578,7 @@ TEST_F(ExportFromPreview, RecentFilesAndTheFileNameFollowingTheFormat)
             for (int I = 0; I < D.FileEdit->count(); ++I)
                 Items << D.FileEdit->itemText(I);
             D.FileEdit->setEditText(Target);
-            D.OKBtn->click();
+            EXPECT_TRUE(kmtest::Press(&D, "OKBtn"));
         });
         ASSERT_TRUE(QFileInfo::exists(Target)) << Messages().toStdString();
     }
@@ -647,7 +648,7 @@ TEST_F(ExportFromPreview, AFailedExportShowsTheCombinedMessageOnly)
     Export(P->NPDF, [&](TExpOptionsFrm& D) {
         D.chkOpenFile->setChecked(true);
         D.FileEdit->setEditText(Target);
-        D.OKBtn->click();
+        EXPECT_TRUE(kmtest::Press(&D, "OKBtn"));
     });
     ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
     const TPromptScript::TShown& S = Prompts->Shown().first();
@@ -761,7 +762,8 @@ TEST_F(ExportFromPreview, DialogTextsFromTheGermanPackAndHelp)
 
     // Help opens the page on exporting.
     TExpOptionsFrm Modal(nullptr);
-    Modal.HelpBtn->click();
+    Modal.show();
+    EXPECT_TRUE(kmtest::Press(&Modal, "HelpBtn"));
     ASSERT_NE(HelpWindow(), nullptr);
     const QString Source = HelpWindow()->Browser->source().toString();
     EXPECT_TRUE(Source.endsWith(QStringLiteral("/help/export.htm"))) << Source.toStdString();
@@ -828,7 +830,7 @@ TEST_F(ExportFromPreview, BrowseButtonChoosesTheFileInItsFolder)
         FD->selectFile(Folder + QStringLiteral("/chosen"));
         QMetaObject::invokeMethod(FD, "accept", Qt::DirectConnection);
     });
-    D->BrowseBtn->click();
+    EXPECT_TRUE(kmtest::Press(D, "BrowseBtn"));
     EXPECT_EQ(Title, QStringLiteral("Export the Report As"));
     EXPECT_EQ(Dir, Folder);
     EXPECT_EQ(Selected, Folder + QStringLiteral("/start.pdf"));
