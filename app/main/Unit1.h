@@ -312,6 +312,7 @@ private:
     void BeginExportRun();
     void EndExportRun();
     void UpdateExportRunProgress();
+    void SetExportRunStatus(const QString& Text);
     bool FExportRunning = false;
     bool FExportRunPreviewEnabled = false;
     QTimer* FExportRunTimer = nullptr;

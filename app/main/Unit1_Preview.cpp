@@ -29,6 +29,7 @@
 #include "repview.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QTabBar>
@@ -303,9 +304,9 @@ void TForm1::BeginExportRun()
     ExportProgressBar->setRange(0, 100);
     ExportProgressBar->setValue(0);
     ExportProgressBar->setToolTip(GetLangStrDef(46250, QStringLiteral("Esc stops the formatting.")));
-    lblExportStatus->setText(GetLangStrDef(40783, QStringLiteral("Formatting...")));
     lblExportStatus->show();
     ExportProgressBar->show();
+    SetExportRunStatus(GetLangStrDef(40783, QStringLiteral("Formatting...")));
     if (!FExportRunTimer) {
         FExportRunTimer = new QTimer(this);
         FExportRunTimer->setInterval(100);
@@ -329,18 +330,35 @@ void TForm1::EndExportRun()
         ExpOptionsFrm->setEnabled(true);
 }
 
+void TForm1::SetExportRunStatus(const QString& Text)
+{
+    if (lblExportStatus->text() == Text)
+        return;
+    lblExportStatus->setText(Text);
+    // The text gets its room at once: the run may not return to the event loop before the
+    // next paint.
+    if (QLayout* L = pnlExportTop->layout())
+        L->activate();
+}
+
 void TForm1::UpdateExportRunProgress()
 {
     TPreviewFrm* Frm = PreviewFrm;
     if (!FExportRunning || !Frm || !Frm->Formatting)
         return;
-    // The preview's own status texts: "Formatting..." and the pages formatted so far.
-    QString Status = Frm->StatusBar->Panel(0).Text;
+    // "Formatting..." with the pages formatted so far (the preview's page text); the bar
+    // follows the records read, or shows that work goes on while none are counted.
+    QString Status = GetLangStrDef(40783, QStringLiteral("Formatting..."));
     const QString PageText = Frm->StatusBar->Panel(2).Text;
     if (!PageText.isEmpty())
         Status += QStringLiteral("  ") + PageText;
-    lblExportStatus->setText(Status);
-    ExportProgressBar->setValue(Frm->ProgressValue);
+    SetExportRunStatus(Status);
+    if (Frm->ProgressValue > 0) {
+        ExportProgressBar->setRange(0, 100);
+        ExportProgressBar->setValue(Frm->ProgressValue);
+    } else {
+        ExportProgressBar->setRange(0, 0);
+    }
 }
 
 void TForm1::ExportPageWritten(qint32 Done, qint32 Total)
@@ -352,7 +370,7 @@ void TForm1::ExportPageWritten(qint32 Done, qint32 Total)
     Of.replace(Of.indexOf(QLatin1String("%s")), 2, QString::number(Done));
     if (const qsizetype At = Of.indexOf(QLatin1String("%s")); At >= 0)
         Of.replace(At, 2, QString::number(Total));
-    lblExportStatus->setText(Status + QStringLiteral("  ") + Of);
+    SetExportRunStatus(Status + QStringLiteral("  ") + Of);
     ExportProgressBar->setRange(0, std::max(Total, 1));
     ExportProgressBar->setValue(std::clamp(Done, 0, std::max(Total, 1)));
     // The window keeps painting while the file is written; input waits for the end of the page.

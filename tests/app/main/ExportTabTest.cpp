@@ -418,8 +418,9 @@ KM_CHILD_TEST(ExportTabXChild, ExportWithRealInput)
     Shot(Form, QStringLiteral("tab"));
     // Every text of the heading and the options is whole on the screen.
     EXPECT_GE(Form->lblChooseExportFormat->width(), Form->lblChooseExportFormat->sizeHint().width());
-    for (QWidget* W : {static_cast<QWidget*>(D->lbl1), static_cast<QWidget*>(D->chkOpenFile), static_cast<QWidget*>(D->OKBtn)})
+    for (QWidget* W : {static_cast<QWidget*>(D->lbl1), static_cast<QWidget*>(D->chkOpenFile)})
         EXPECT_GE(W->width(), W->sizeHint().width()) << W->objectName().toStdString();
+    EXPECT_LT(D->OKBtn->fontMetrics().horizontalAdvance(D->OKBtn->text()), D->OKBtn->width() - 8);
 
     // XLSX, the file name typed, Export clicked.
     QTabBar* Formats = D->pgcFileType->tabBar();
@@ -437,9 +438,13 @@ KM_CHILD_TEST(ExportTabXChild, ExportWithRealInput)
     QTimer Watch;
     Watch.setInterval(1);
     QObject::connect(&Watch, &QTimer::timeout, [&] {
-        if (!SawProgress && Form->ExportRunning() && Form->ExportProgressBar->isVisible()) {
+        if (!SawProgress && Form->ExportRunning() && Form->ExportProgressBar->isVisible() &&
+            Form->lblExportStatus->text().contains(GetLangStr(40783))) {
             SawProgress = true;
+            EXPECT_GE(Form->lblExportStatus->width(), Form->lblExportStatus->sizeHint().width());
             Shot(Form->pnlExportTop, QStringLiteral("progress"));
+            EXPECT_GE(Form->lblExportStatus->width(), Form->lblExportStatus->sizeHint().width())
+                << Form->lblExportStatus->text().toStdString();
         }
     });
     Watch.start();

@@ -28,6 +28,7 @@
 #include "kmPrinterUtils.h"
 #include "kmSQLSynEdit.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 #include "repview.h"
 
 #include <QApplication>
