@@ -200,8 +200,6 @@ qint32 RangeFix(qint32 V, qint32 Def)
 {
     return V >= Low && V <= High ? V : Def;
 }
-// The designer's grid: the three sizes it offers.
-qint32 GridSizeFix(qint32 V, qint32 Def) { return V == 4 || V == 8 || V == 12 ? V : Def; }
 // Window coordinates: any screen lies well within a million pixels of the origin.
 constexpr qint32 FarCoordinate = 1 << 20;
 qint32 CoordinateFix(qint32 V, qint32 Def) { return RangeFix<-FarCoordinate, FarCoordinate>(V, Def); }
@@ -248,7 +246,7 @@ void ExchangeSettings(TIo& Io, TProgramSettings& S, const QRect& Normal)
     Io.Int(G, "DB History Count", S.DBHistoryCount, 60, HistoryFix);
     Io.Int(G, "Repository Count", S.RepositoryCount, 40, HistoryFix);
     Io.Int(G, "Default Charset", S.DefaultCharset, DefaultCharsetFor(LanguageIndex), CharsetFix);
-    Io.Int(G, "Report Grid Size", S.ReportGridSize, 8, GridSizeFix);
+    Io.Int(G, "Report Grid Size", S.ReportGridSize, 8, RangeFix<1, 100>);
     Io.Bool(G, "RepToolbarStandard", S.RepToolbarStandard, true);
     Io.Bool(G, "RepToolbarFormat", S.RepToolbarFormat, true);
     Io.Bool(G, "RepToolbarLines", S.RepToolbarLines, true);

@@ -516,7 +516,10 @@ TEST_F(GridFrm, ExportThenImportIntoAFreshSettingsFolderGivesTheSameLists)
     Prompts->Answer(IDOK);
     KM_PRESS(&F, "BtnWorkspaceImport");
     EXPECT_FALSE(Messages().contains(QStringLiteral("could not be read"))) << Messages().toStdString();
-    ASSERT_EQ(Prompts->Shown().size(), 2) << Messages().toStdString();
+    ASSERT_EQ(Prompts->Shown().size(), 3) << Messages().toStdString();
+    EXPECT_EQ(Prompts->Shown()[1].Buttons, MB_YESNO);
+    EXPECT_TRUE(Prompts->Shown()[2].Message.contains(QStringLiteral("2 registered databases and 2 repositories")))
+        << Messages().toStdString();
     EXPECT_EQ(Form->CurrentRepositoryIndex(), -1);
     EXPECT_EQ(Snapshot(), Before);
     EXPECT_EQ(F.Grid->RowCount(), 3);

@@ -36,6 +36,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -658,8 +660,11 @@ TEST_F(PromptDialogs, UpdateNoticeGrowsAndClosesAsSpecified)
     WhenShown<TUpdateFrm>([](TUpdateFrm* D) {
         EXPECT_GT(D->height(), 223);
         EXPECT_EQ(D->windowTitle(), QStringLiteral("Custom"));
-        EXPECT_LE(D->Label1->geometry().bottom(), D->height());
-        EXPECT_EQ(D->Label1->height(), D->height() - 2 * D->Label1->y());
+        // The text's area grows with the window; a text of this length needs no scrolling.
+        EXPECT_LE(D->TextArea->geometry().bottom(), D->height());
+        EXPECT_EQ(D->TextArea->height(), D->height() - 2 * D->TextArea->y());
+        EXPECT_EQ(D->Label1->height(), D->TextArea->height());
+        EXPECT_EQ(D->TextArea->verticalScrollBar()->maximum(), 0);
         D->close();  // the window frame
     });
     EXPECT_FALSE(ShowUpdateNotice(nullptr, QStringLiteral("Custom"), Long, QString()));

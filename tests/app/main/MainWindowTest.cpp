@@ -103,9 +103,13 @@ void SendMouse(QWidget* W, QEvent::Type Type, QPoint At, Qt::MouseButtons Button
 
 TEST_F(MainWindow, PlacementAndPaneWidthSurviveARestart)
 {
-    Open(QSize(820, 560));
-    Form->move(70, 50);
+    // A window that fits the work area keeps its place and size; one that does not is fitted
+    // into it at the next start (see the settings tests).
+    Open(QSize(700, 480));
+    const QRect Work = Form->screen()->availableGeometry();
+    Form->move(Work.left() + 40, Work.top() + 30);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(Work.contains(Form->geometry())) << Form->width() << "x" << Form->height();
     const int Before = Form->Panel3->width();
     // The user drags the splitter 60 pixels to the right.
     SendMouse(Form->Splitter1, QEvent::MouseButtonPress, QPoint(1, 50), Qt::LeftButton);

@@ -1,6 +1,7 @@
 // The program settings: the store's reading rules, the read fixes of the main window's values,
 // values written at exit read back at the next start, and a store that cannot be written.
 #include "AppTestSupport.h"
+#include "Prompt.h"
 #include "Unit1.h"
 #include "kmLang.h"
 #include "kmSettingsStore.h"
@@ -338,10 +339,12 @@ TEST(Settings, HostileValuesAreBoundedBeforeUse)
         {"dates", {{"Settings", "NewVersionNotifyPrevDate", QStringLiteral("nan")}}},
         {"dates", {{"Settings", "NewVersionNotifyPrevDate", QStringLiteral("-inf")}}},
     };
+    EnterBuildProgramInEnglish();
     const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Label);
         TConfigDir Config;
+        TPromptScript Script;
         for (const auto& [Section, Name, Text] : C.Values)
             Put(QLatin1String(Section), QLatin1String(Name), Text);
         Settings = TProgramSettings();
@@ -355,8 +358,6 @@ TEST(Settings, HostileValuesAreBoundedBeforeUse)
             EXPECT_EQ(Store.ReadInteger(Sec, QStringLiteral("Run3"), 0), StartCounter);
         }
         TForm1 Window;
-        Window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
         const QRect Stored(QPoint(Settings.MainLeft, Settings.MainTop),
                            QPoint(Settings.MainRight - 1, Settings.MainBottom - 1));
         EXPECT_TRUE(Work.contains(Stored)) << Stored.x() << "," << Stored.y() << " " << Stored.width() << "x"
@@ -364,7 +365,8 @@ TEST(Settings, HostileValuesAreBoundedBeforeUse)
         EXPECT_FALSE(Stored.isEmpty());
         EXPECT_LE(Window.width(), std::max(Work.width(), Window.minimumWidth()));
         EXPECT_LE(Window.height(), std::max(Work.height(), Window.minimumHeight()));
-        EXPECT_TRUE(Settings.ReportGridSize == 4 || Settings.ReportGridSize == 8 || Settings.ReportGridSize == 12);
+        EXPECT_GE(Settings.ReportGridSize, 1);
+        EXPECT_LE(Settings.ReportGridSize, 100);
         EXPECT_GE(Settings.CodeEditFontSize, 4);
         EXPECT_LE(Settings.CodeEditFontSize, 96);
         EXPECT_GE(Settings.DescriptionColWidth, 0);
@@ -374,8 +376,12 @@ TEST(Settings, HostileValuesAreBoundedBeforeUse)
         EXPECT_TRUE(std::isfinite(Settings.NewVersionNotifyPrevDate));
         EXPECT_GE(Settings.NewVersionNotifyPrevDate, 0);
         EXPECT_LT(Settings.NewVersionNotifyPrevDate, 2958466.0);
+        EXPECT_TRUE(Script.Shown().isEmpty());
     }
     Settings = TProgramSettings();
+    StartCounter = 0;
+    DesignerOpenCount = 0;
+    SetProgramFolder(QString());
 }
 
 // The placement fix alone, in 64 bits: any four stored values give a non-empty rectangle in the
