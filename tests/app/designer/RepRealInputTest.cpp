@@ -27,6 +27,7 @@
 #include "kmUserPath.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDrag>
 #include <QFile>
 #include <QFileInfo>
@@ -579,6 +580,8 @@ KM_CHILD_TEST_F(DesignerRealInput, InspectorKeysAndFieldList)
         xdo::Key(QStringLiteral("ctrl+a"));
         EXPECT_EQ(SelectedText(F), "Label6 Label7");
         EXPECT_EQ(E->selectedText(), QStringLiteral("123"));
+        if (const QString Shots = qEnvironmentVariable("KM_SHOT_DIR"); !Shots.isEmpty())
+            F->grab().save(QDir(Shots).filePath(QStringLiteral("designer-cell-select-all.png")));
         xdo::Type(QStringLiteral("4"));
         EXPECT_EQ(E->text(), QStringLiteral("4"));
         for (const char* K : {"ctrl+z", "ctrl+c", "ctrl+x", "ctrl+v", "Delete", "Home", "End", "Left"})
@@ -631,6 +634,8 @@ KM_CHILD_TEST_F(DesignerRealInput, InspectorKeysAndFieldList)
                 if (!QTest::qWaitForWindowExposed(&Box, 5000))
                     return;
                 QTest::qWait(300);
+                if (const QString Shots = qEnvironmentVariable("KM_SHOT_DIR"); !Shots.isEmpty())
+                    Box.grab().save(QDir(Shots).filePath(QStringLiteral("designer-field-list-question.png")));
                 xdo::Click(xdo::ScreenRect(Box.NoBtn).center());
             });
             QTimer::singleShot(8000, &Box, [&Box] { Box.reject(); });
