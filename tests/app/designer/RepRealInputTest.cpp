@@ -657,6 +657,63 @@ KM_CHILD_TEST_F(DesignerRealInput, InspectorKeysAndFieldList)
     EXPECT_TRUE(Seen);
 }
 
+// Two quick clicks on Undo take back two steps (a double click is two clicks); a rubber band
+// drawn with Ctrl held selects the objects it meets and enables the commands for them.
+KM_CHILD_TEST_F(DesignerRealInput, QuickClicksAndRubberBand)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    bool Seen = false;
+    WhenDesignerShown([&](TRepFrm* F) {
+        Seen = true;
+        TCloseAtEnd Close{F};
+        F->setGeometry(0, 0, 1200, 900);
+        QTest::qWait(300);
+        ASSERT_TRUE(FocusSurface(F));
+        ASSERT_NO_FATAL_FAILURE(Select(F, {"Label6"}));
+        ASSERT_TRUE(FocusSurface(F));
+        const qsizetype Before = Steps();
+        for (int I = 0; I < 3; ++I)
+            xdo::Key(QStringLiteral("ctrl+b"));
+        ASSERT_EQ(Steps(), Before + 3);
+        xdo::Move(xdo::ScreenRect(F->UndoBtn).center());
+        xdo::Do({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                 QStringLiteral("80"), QStringLiteral("1")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Steps() == Before + 1; }, 3000)) << Steps() - Before;
+        xdo::Move(xdo::ScreenRect(F->RedoBtn).center());
+        xdo::Do({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                 QStringLiteral("80"), QStringLiteral("1")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Steps() == Before + 3; }, 3000)) << Steps() - Before;
+
+        // Ctrl and a drag from above Label6 to below Label7.
+        TkmReportDesignerBox* Box = F->ReportDesignerBox;
+        const QRect R6 = Box->GetSelectedObjectScreenRect(Obj("Label6"));
+        const QRect R7 = Box->GetSelectedObjectScreenRect(Obj("Label7"));
+        const QRect Both = R6.united(R7);
+        ASSERT_TRUE(FocusSurface(F));
+        xdo::Do({QStringLiteral("keydown"), QStringLiteral("ctrl")});
+        xdo::Drag(Box->PaintBox()->mapToGlobal(Both.topLeft() - QPoint(3, 3)),
+                  Box->PaintBox()->mapToGlobal(Both.bottomRight() + QPoint(3, 3)), 6);
+        xdo::Do({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+        const QStringList Names = SelectedNames(F);
+        EXPECT_TRUE(Names.contains(QStringLiteral("Label6")) && Names.contains(QStringLiteral("Label7")))
+            << SelectedText(F);
+        for (QWidget* B : {static_cast<QWidget*>(F->CutBtn), static_cast<QWidget*>(F->CopyBtn),
+                           static_cast<QWidget*>(F->DelBtn), static_cast<QWidget*>(F->FrontBtn),
+                           static_cast<QWidget*>(F->BackBtn)})
+            EXPECT_TRUE(B->isEnabled()) << B->objectName().toStdString();
+        MainReport->SetModified(false);
+    });
+    Form->DesignTabs->setCurrentIndex(3);
+    EXPECT_TRUE(Seen);
+}
+
+TEST(DesignerRealInputX, QuickClicksOnUndoAndACtrlRubberBand)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("xdotool");
+    RunUnderXvfb("QuickClicksAndRubberBand");
+}
+
 TEST(DesignerRealInputX, InspectorKeysTabAndFieldListQuestion)
 {
     KM_REQUIRE_PROGRAM("xvfb-run");
