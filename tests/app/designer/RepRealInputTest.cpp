@@ -567,7 +567,18 @@ KM_CHILD_TEST_F(DesignerRealInput, InspectorKeysAndFieldList)
         TCloseAtEnd Close{F};
         TPromptScript Prompts;
         F->setGeometry(0, 0, 1200, 900);
-        QTest::qWait(300);
+        // The window manager places and frames the window: wait until it stays where it is, so
+        // that the pointer's clicks land where the test reads the objects.
+        QPoint Last(-1, -1);
+        int Same = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QPoint P = F->ReportDesignerBox->mapToGlobal(QPoint(0, 0));
+                Same = P == Last ? Same + 1 : 0;
+                Last = P;
+                return Same >= 30 && F->isActiveWindow();
+            },
+            10000));
         ASSERT_TRUE(FocusSurface(F));
 
         // Text keys in a cell of two selected labels.
