@@ -27,6 +27,7 @@
 #include "kmUserPath.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDrag>
 #include <QFile>
 #include <QFileInfo>
@@ -566,7 +567,18 @@ KM_CHILD_TEST_F(DesignerRealInput, InspectorKeysAndFieldList)
         TCloseAtEnd Close{F};
         TPromptScript Prompts;
         F->setGeometry(0, 0, 1200, 900);
-        QTest::qWait(300);
+        // The window manager places and frames the window: wait until it stays where it is, so
+        // that the pointer's clicks land where the test reads the objects.
+        QPoint Last(-1, -1);
+        int Same = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QPoint P = F->ReportDesignerBox->mapToGlobal(QPoint(0, 0));
+                Same = P == Last ? Same + 1 : 0;
+                Last = P;
+                return Same >= 30 && F->isActiveWindow();
+            },
+            10000));
         ASSERT_TRUE(FocusSurface(F));
 
         // Text keys in a cell of two selected labels.
@@ -579,6 +591,8 @@ KM_CHILD_TEST_F(DesignerRealInput, InspectorKeysAndFieldList)
         xdo::Key(QStringLiteral("ctrl+a"));
         EXPECT_EQ(SelectedText(F), "Label6 Label7");
         EXPECT_EQ(E->selectedText(), QStringLiteral("123"));
+        if (const QString Shots = qEnvironmentVariable("KM_SHOT_DIR"); !Shots.isEmpty())
+            F->grab().save(QDir(Shots).filePath(QStringLiteral("designer-cell-select-all.png")));
         xdo::Type(QStringLiteral("4"));
         EXPECT_EQ(E->text(), QStringLiteral("4"));
         for (const char* K : {"ctrl+z", "ctrl+c", "ctrl+x", "ctrl+v", "Delete", "Home", "End", "Left"})
@@ -631,6 +645,8 @@ KM_CHILD_TEST_F(DesignerRealInput, InspectorKeysAndFieldList)
                 if (!QTest::qWaitForWindowExposed(&Box, 5000))
                     return;
                 QTest::qWait(300);
+                if (const QString Shots = qEnvironmentVariable("KM_SHOT_DIR"); !Shots.isEmpty())
+                    Box.grab().save(QDir(Shots).filePath(QStringLiteral("designer-field-list-question.png")));
                 xdo::Click(xdo::ScreenRect(Box.NoBtn).center());
             });
             QTimer::singleShot(8000, &Box, [&Box] { Box.reject(); });
@@ -650,6 +666,63 @@ KM_CHILD_TEST_F(DesignerRealInput, InspectorKeysAndFieldList)
     });
     Form->DesignTabs->setCurrentIndex(3);
     EXPECT_TRUE(Seen);
+}
+
+// Two quick clicks on Undo take back two steps (a double click is two clicks); a rubber band
+// drawn with Ctrl held selects the objects it meets and enables the commands for them.
+KM_CHILD_TEST_F(DesignerRealInput, QuickClicksAndRubberBand)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    bool Seen = false;
+    WhenDesignerShown([&](TRepFrm* F) {
+        Seen = true;
+        TCloseAtEnd Close{F};
+        F->setGeometry(0, 0, 1200, 900);
+        QTest::qWait(300);
+        ASSERT_TRUE(FocusSurface(F));
+        ASSERT_NO_FATAL_FAILURE(Select(F, {"Label6"}));
+        ASSERT_TRUE(FocusSurface(F));
+        const qsizetype Before = Steps();
+        for (int I = 0; I < 3; ++I)
+            xdo::Key(QStringLiteral("ctrl+b"));
+        ASSERT_EQ(Steps(), Before + 3);
+        xdo::Move(xdo::ScreenRect(F->UndoBtn).center());
+        xdo::Do({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                 QStringLiteral("80"), QStringLiteral("1")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Steps() == Before + 1; }, 3000)) << Steps() - Before;
+        xdo::Move(xdo::ScreenRect(F->RedoBtn).center());
+        xdo::Do({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                 QStringLiteral("80"), QStringLiteral("1")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Steps() == Before + 3; }, 3000)) << Steps() - Before;
+
+        // Ctrl and a drag from above Label6 to below Label7.
+        TkmReportDesignerBox* Box = F->ReportDesignerBox;
+        const QRect R6 = Box->GetSelectedObjectScreenRect(Obj("Label6"));
+        const QRect R7 = Box->GetSelectedObjectScreenRect(Obj("Label7"));
+        const QRect Both = R6.united(R7);
+        ASSERT_TRUE(FocusSurface(F));
+        xdo::Do({QStringLiteral("keydown"), QStringLiteral("ctrl")});
+        xdo::Drag(Box->PaintBox()->mapToGlobal(Both.topLeft() - QPoint(3, 3)),
+                  Box->PaintBox()->mapToGlobal(Both.bottomRight() + QPoint(3, 3)), 6);
+        xdo::Do({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+        const QStringList Names = SelectedNames(F);
+        EXPECT_TRUE(Names.contains(QStringLiteral("Label6")) && Names.contains(QStringLiteral("Label7")))
+            << SelectedText(F);
+        for (QWidget* B : {static_cast<QWidget*>(F->CutBtn), static_cast<QWidget*>(F->CopyBtn),
+                           static_cast<QWidget*>(F->DelBtn), static_cast<QWidget*>(F->FrontBtn),
+                           static_cast<QWidget*>(F->BackBtn)})
+            EXPECT_TRUE(B->isEnabled()) << B->objectName().toStdString();
+        MainReport->SetModified(false);
+    });
+    Form->DesignTabs->setCurrentIndex(3);
+    EXPECT_TRUE(Seen);
+}
+
+TEST(DesignerRealInputX, QuickClicksOnUndoAndACtrlRubberBand)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("xdotool");
+    RunUnderXvfb("QuickClicksAndRubberBand");
 }
 
 TEST(DesignerRealInputX, InspectorKeysTabAndFieldListQuestion)
