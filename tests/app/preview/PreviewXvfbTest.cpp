@@ -211,12 +211,9 @@ KM_CHILD_TEST(PreviewXChild, Shots)
     Form->NPreviewClick();
     ASSERT_TRUE(PreviewFrm);
     Save(Form, QStringLiteral("preview-embedded"));
-    PreviewFrm->SaveBtn->Click();
-    QTest::qWait(300);
-    if (QWidget* M = QApplication::activePopupWidget()) {
-        Save(M, QStringLiteral("preview-export-menu"));
-        M->close();
-    }
+    kmtest::PressDropDown(PreviewFrm, QStringLiteral("SaveBtn"));
+    Save(PreviewFrm->FileTypePopup, QStringLiteral("preview-export-menu"));
+    PreviewFrm->FileTypePopup->close();
     PreviewFrm->PopupMenu->popup(PreviewFrm->mapToGlobal(QPoint(200, 200)));
     QTest::qWait(300);
     Save(PreviewFrm->PopupMenu, QStringLiteral("preview-context-menu"));
