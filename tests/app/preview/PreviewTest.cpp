@@ -452,7 +452,11 @@ TEST_F(Preview, EmbeddedPreviewFillsItsTabAndThePagePanelShowsThePage)
         PanelTextDuring = PagePanel(P);
     });
     Probe.start();
-    KM_PRESS(Form, "NPreview");
+    // Tools > Preview: the menu opened from the menu bar, the item clicked.
+    QMenu* Tools = Form->NTools->menu();
+    ASSERT_NE(Tools, nullptr);
+    Tools->popup(Form->mapToGlobal(QPoint(100, 20)));
+    ASSERT_TRUE(kmtest::ChooseFromOpenMenu(QStringLiteral("NPreview")));
     Probe.stop();
     TPreviewFrm* P = PreviewFrm;
     ASSERT_NE(P, nullptr) << Messages().toStdString();
