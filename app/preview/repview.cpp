@@ -1506,12 +1506,16 @@ void TPreviewFrm::LayoutStatusPanels()
 
 void TPreviewFrm::StatusBarDrawPanel(TStatusBar* Bar, qint32 Index, QPainter& Canvas, const QRect& Rect)
 {
-    if (Index != 0)
-        return;
-    const QString T = Bar->Panel(0).Text;
+    const QString T = Bar->Panel(Index).Text;
     if (T.isEmpty())
         return;
     Canvas.setPen(palette().color(QPalette::WindowText));
+    // The bar hands every panel to its drawing handler: the elapsed time, the page and the
+    // warnings are plain text; the status panel adds the progress blocks.
+    if (Index != 0) {
+        Canvas.drawText(Rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, T);
+        return;
+    }
     Canvas.drawText(Rect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, T);
     DrawProgressBlocks(Canvas, Rect, ProgressValue);
 }

@@ -25,6 +25,7 @@
 #include "kmReportExportPDF.h"
 #include "kmRtlFormat.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 #include "../dialogs/DialogTestSupport.h"
 #include "../main/AppTestSupport.h"
 #include "PreviewTestSupport.h"
@@ -122,7 +123,7 @@ TEST_F(PreviewPrint, QuickPrintPrintsEveryPage)
     EXPECT_EQ(P->PrintBtn->toolTip(), P->NPrintQuick->text());
     MainReport->SetCurrentPage(2);
     const int Before = kmtest::LastCupsJobId(Queue);
-    P->PrintBtnClick(0);
+    KM_PRESS(P, "PrintBtn");
     EXPECT_EQ(Messages(), QString());
     const int Job = NewJob(Queue, Before);
     ASSERT_GT(Job, 0);
@@ -215,12 +216,13 @@ TEST_F(PreviewPrint, OwnPrintDialogRanges)
             D->Edit2->setText(qstrcmp(C.To, "BIG") == 0 ? Big : QString::fromLatin1(C.To));
             D->Edit3->setText(QLatin1String(C.Copies));
             D->CollateCheck->setChecked(C.Collate);
-            D->OKBtn->click();
+            kmtest::Press(D, "OKBtn");
             if (D->isVisible()) {
                 Focus = D->focusWidget() ? D->focusWidget()->objectName() : QString();
                 D->reject();
             }
         });
+        // The program's own print dialog is not offered in the menu: its command is called.
         P->PrintBtnClick(2);
         if (C.Message) {
             ASSERT_EQ(Prompts->Shown().size(), 1);
@@ -273,7 +275,7 @@ TEST_F(PreviewPrint, SystemPrintDialogAndPrinterChange)
     };
     int Before = kmtest::LastCupsJobId(Pdf);
     bool Prompted = false;
-    P->PrintBtnClick(1);
+    KM_PRESS(P, "NPrint");
     EXPECT_FALSE(P->PrinterChanged());
     int Job = NewJob(Pdf, Before);
     ASSERT_GT(Job, 0);
@@ -308,7 +310,7 @@ TEST_F(PreviewPrint, SystemPrintDialogAndPrinterChange)
         });
         Before = kmtest::LastCupsJobId(Pdf);
         const int TraysBefore = kmtest::LastCupsJobId(Trays);
-        P->PrintBtnClick(1);
+        KM_PRESS(P, "NPrint");
         EXPECT_TRUE(Prompted);
         EXPECT_TRUE(P->PrinterChanged());
         const QStringList Lines = Note.split(QStringLiteral("\r\n"));
@@ -517,9 +519,9 @@ TEST_F(PreviewPrint, PrinterSettingsView)
         apptest::WhenShown<TPrnSettingsFrm>([&Values](TPrnSettingsFrm* D) {
             for (int I = 0; I < 10; ++I)
                 Values << D->Labels[I]->text();
-            D->OKBtn->click();
+            kmtest::Press(D, "OKBtn");
         });
-        P->NCheckPrnSettings->trigger();
+        KM_PRESS(P, "NCheckPrnSettings");
         ASSERT_EQ(Values.size(), 10);
         EXPECT_EQ(Values[0], GetLangStr(40004) + u':');
         EXPECT_EQ(Values[1], Queue);
@@ -543,7 +545,13 @@ TEST_F(PreviewPrint, NoPrinterInstalled)
     for (int Tag : {0, 1, 2, 3}) {
         Prompts.reset();
         Prompts = std::make_unique<TPromptScript>();
-        P->PrintBtnClick(Tag);
+        // Each print command as the user reaches it; the program's own dialog is not offered in
+        // the menu, so its command is called.
+        const char* Command[] = {"PrintBtn", "NPrint", nullptr, "NPrintFromFile"};
+        if (Command[Tag])
+            KM_PRESS(P, Command[Tag]);
+        else
+            P->PrintBtnClick(Tag);
         ASSERT_EQ(Prompts->Shown().size(), 1) << Tag;
         EXPECT_EQ(Prompts->Shown()[0].Message, GetLangStr(78));
         EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);
@@ -571,10 +579,10 @@ TEST_F(PreviewPrint, PrintAFileCommand)
     apptest::WhenShown<TFileFrm>([&](TFileFrm* D) {
         Label = D->Label1->text();
         D->FileEdit->setEditText(File);
-        D->OkBtn->click();
+        kmtest::Press(D, "OkBtn");
     });
     const int Before = kmtest::LastCupsJobId(Queue);
-    P->NPrintFromFile->trigger();
+    KM_PRESS(P, "NPrintFromFile");
     EXPECT_EQ(Label, GetLangStr(40774));
     EXPECT_EQ(Messages(), QString());
     const int Job = NewJob(Queue, Before, QCoreApplication::applicationName() + QStringLiteral(": ") + File);
@@ -600,7 +608,7 @@ TEST_F(PreviewPrint, SystemPrintDialogPrintToFile)
         return true;
     };
     const int Before = kmtest::LastCupsJobId(Queue);
-    P->PrintBtnClick(1);
+    KM_PRESS(P, "NPrint");
     EXPECT_EQ(Messages(), QString());
     EXPECT_EQ(kmtest::QpdfPageCount(File), 3);
     EXPECT_EQ(kmtest::LastCupsJobId(Queue), Before);

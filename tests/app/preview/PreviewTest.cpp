@@ -422,11 +422,22 @@ TEST_F(Preview, EmbeddedPreviewFillsItsTabAndThePagePanelShowsThePage)
 {
     Open();
     Select("order-lines-by-customer.dtt");
-    // The page panel's text and whether it fits the panel.
+    // The page panel's text and whether it shows: it fits the panel, and the panel as drawn holds
+    // ink of the text's colour.
     auto PagePanel = [](TPreviewFrm* P) {
-        const QString T = P->StatusBar->Panel(2).Text;
-        const bool Fits = P->StatusBar->PanelRect(2).width() > P->StatusBar->fontMetrics().horizontalAdvance(T);
-        return std::pair{T, Fits};
+        TStatusBar* Bar = P->StatusBar;
+        const QString T = Bar->Panel(2).Text;
+        const QRect R = Bar->PanelRect(2);
+        const QImage Drawn = Bar->grab(R).toImage();
+        const QColor Ink = Bar->palette().color(QPalette::WindowText);
+        int Dark = 0;
+        for (int Y = 0; Y < Drawn.height(); ++Y)
+            for (int X = 0; X < Drawn.width(); ++X) {
+                const QColor C = Drawn.pixelColor(X, Y);
+                Dark += std::abs(C.lightness() - Ink.lightness()) < 60 ? 1 : 0;
+            }
+        const bool Shows = R.width() > Bar->fontMetrics().horizontalAdvance(T) && Dark > 10;
+        return std::pair{T, Shows};
     };
     QRect During, PanelDuring;
     std::pair<QString, bool> PanelTextDuring;
@@ -441,7 +452,11 @@ TEST_F(Preview, EmbeddedPreviewFillsItsTabAndThePagePanelShowsThePage)
         PanelTextDuring = PagePanel(P);
     });
     Probe.start();
-    KM_PRESS(Form, "NPreview");
+    // Tools > Preview: the menu opened from the menu bar, the item clicked.
+    QMenu* Tools = Form->NTools->menu();
+    ASSERT_NE(Tools, nullptr);
+    Tools->popup(Form->mapToGlobal(QPoint(100, 20)));
+    ASSERT_TRUE(kmtest::ChooseFromOpenMenu(QStringLiteral("NPreview")));
     Probe.stop();
     TPreviewFrm* P = PreviewFrm;
     ASSERT_NE(P, nullptr) << Messages().toStdString();

@@ -15,6 +15,8 @@
 #include "kmXdo.h"
 #include "ExpOptions.h"
 #include "kmMenu.h"
+#include "FindReplace.h"
+#include <QGroupBox>
 #include "Prompt.h"
 #include "TStatusBar.h"
 #include "repview.h"
@@ -168,6 +170,18 @@ KM_CHILD_TEST(PreviewXChild, ExportPdfWithTheMouse)
     EXPECT_TRUE(Accepted);
     const kmtest::ProcessResult Text = kmtest::RunProcess(QStringLiteral("pdftotext"), {Target, QStringLiteral("-")});
     EXPECT_TRUE(Text.out.contains("411.69")) << Text.out.left(400).toStdString();
+
+    // Ctrl+F on the preview's page opens the main window's find dialog for it; the total typed
+    // there and Enter mark it on the page.
+    xdo::Click(Centre(P->ScrollBox->viewport()));
+    xdo::Key(QStringLiteral("ctrl+f"));
+    ASSERT_TRUE(QTest::qWaitFor([Form] { return Form->FindDlg->isVisible(); }, 5000));
+    EXPECT_FALSE(Form->FindDlg->DirectionGrp->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([Form] { return Form->FindDlg->FindEdit->hasFocus(); }, 5000));
+    xdo::Type(QStringLiteral("411.69"));
+    xdo::Key(QStringLiteral("Return"));
+    EXPECT_TRUE(QTest::qWaitFor([P] { return !P->FoundRect().isEmpty(); }, 5000));
+    Form->FindDlg->close();
     Form->ClosePreview();
     Form->close();
     delete Form;
@@ -211,12 +225,9 @@ KM_CHILD_TEST(PreviewXChild, Shots)
     Form->NPreviewClick();
     ASSERT_TRUE(PreviewFrm);
     Save(Form, QStringLiteral("preview-embedded"));
-    PreviewFrm->SaveBtn->Click();
-    QTest::qWait(300);
-    if (QWidget* M = QApplication::activePopupWidget()) {
-        Save(M, QStringLiteral("preview-export-menu"));
-        M->close();
-    }
+    kmtest::PressDropDown(PreviewFrm, QStringLiteral("SaveBtn"));
+    Save(PreviewFrm->FileTypePopup, QStringLiteral("preview-export-menu"));
+    PreviewFrm->FileTypePopup->close();
     PreviewFrm->PopupMenu->popup(PreviewFrm->mapToGlobal(QPoint(200, 200)));
     QTest::qWait(300);
     Save(PreviewFrm->PopupMenu, QStringLiteral("preview-context-menu"));
