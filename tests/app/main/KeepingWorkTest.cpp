@@ -16,6 +16,9 @@
 #include "KMReport_Routines.h"
 #include "Prompt.h"
 #include "Rep.h"
+#include "RepParams.h"
+#include "TCustomListBox.h"
+#include "KMReport_Params.h"
 #include "ReposDir.h"
 #include "Unit1.h"
 #include "kmDBConnection.h"
@@ -47,6 +50,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QComboBox>
+#include <QCheckBox>
 #include <QMap>
 #include <QScopeGuard>
 #include <QTextBrowser>
@@ -644,6 +649,84 @@ TEST_F(KeepingWork, HelpContextsOpenTheirPropertyTopics)
     ASSERT_EQ(Prompts.Shown().size(), 2);
     EXPECT_EQ(Prompts.Shown()[1].Message, Format(GetLangStr(93), {Scratch.path() + S("/no help here")}));
     EXPECT_TRUE(!HelpWindow() || !HelpWindow()->isVisible());
+}
+
+// The repository wizard on a query with a parameter: the new table repository keeps the parameter
+// as the wizard asked it.
+TEST_F(KeepingWork, RepositoryWizardHandsItsQueryParametersToTheNewRepository)
+{
+    Open();
+    const QString Name = kmtest::UniqueName(S("reports from"));
+    bool Finished = false;
+    TPromptScript Prompts;
+    qsizetype PromptsInWizard = -1;
+    apptest::WhenShown<TAddWizardFrm>([&](TAddWizardFrm* W) {
+        W->BtnDatabase->setChecked(true);
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
+        A.SetParamValue(cprName, kmtest::UniqueName(S("repository examples")));
+        A.SetParamValue(cprDatabase, apptest::ExampleDb());
+        W->SelectDB(&A);
+        W->Memo->SetText(S("SELECT * FROM reports WHERE ID >= :first_id"));
+        W->NextBtn->setFocus();
+        // The parameters editor opens with the statement's parameter.
+        apptest::WhenShown<TRepParamFrm>([](TRepParamFrm* P) {
+            EXPECT_EQ(P->ListBox1->Count(), 1);
+            for (qint32 I = 0; I < P->TypeCombo->count(); ++I)
+                if (P->TypeCombo->itemText(I).contains(S("String"), Qt::CaseInsensitive)) {
+                    P->TypeCombo->setCurrentIndex(I);
+                    break;
+                }
+            P->ValueCombo->setCurrentText(S("1"));
+            // A fixed value: the repository opens its query without asking.
+            P->PromptCheck->setChecked(false);
+            P->OkBtnClick();
+        });
+        W->NextBtnClick();
+        if (W->Steps->currentIndex() != TAddWizardFrm::pgFields) {
+            ADD_FAILURE() << "the wizard stays on step " << W->Steps->currentIndex();
+            W->reject();
+            return;
+        }
+        for (qint32 I = 0; I < W->FldList->Count(); ++I)
+            if (W->FldList->ItemText(I).startsWith(S("ID : ")))
+                W->FldList->SetItemIndex(I);
+        W->RightBtnClick();
+        W->CmbReportField->setCurrentText(S("ReportContent"));
+        W->NextBtn->setFocus();
+        W->NextBtnClick();
+        if (W->Steps->currentIndex() != TAddWizardFrm::pgReposName) {
+            ADD_FAILURE() << "the wizard stays on step " << W->Steps->currentIndex();
+            W->reject();
+            return;
+        }
+        W->EdtName->setText(Name);
+        W->NextBtnClick();
+        Finished = W->result() == QDialog::Accepted;
+        PromptsInWizard = Prompts.Shown().size();
+    });
+    // The parameter's value, asked when the wizard opens the query.
+    Form->OnAskQueryParamValue = [](QWidget*, TDbEngine, TDBDrv, TkmSQLParam& P) {
+        P.Datatype = ftInteger;
+        P.IsNull = false;
+        P.Value = S("1");
+        return true;
+    };
+    EXPECT_TRUE(kmtest::Press(Form, "NDir"));
+    EXPECT_EQ(PromptsInWizard, 0);
+    for (const TPromptScript::TShown& Seen : Prompts.Shown())
+        ADD_FAILURE() << Seen.Message.toStdString();
+    ASSERT_TRUE(Finished);
+    const int Index = Form->ReportRepositoryList->IndexOfName(Name);
+    ASSERT_GE(Index, 0);
+    TkmReportRepository* R = Form->ReportRepositoryList->Items(Index);
+    ASSERT_NE(R->QueryParamList(), nullptr);
+    ASSERT_EQ(R->QueryParamList()->Count(), 1);
+    EXPECT_EQ(R->QueryParamList()->Items(0)->Name().toLower(), S("first_id"));
+    EXPECT_EQ(R->QueryParamList()->Items(0)->Value(), S("1"));
+    EXPECT_EQ(R->QueryParamList()->Items(0)->DataType(), ftString);
+    EXPECT_FALSE(R->QueryParamList()->Items(0)->ValuePrompt());
+    EXPECT_EQ(Form->CurrentRepositoryIndex(), Index);
 }
 
 // --- Under Xvfb with a window manager, real keys and clicks --------------------------------------
