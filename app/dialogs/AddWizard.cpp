@@ -1755,6 +1755,13 @@ bool ShowNewRepositoryWizard(QWidget* Owner, QString& Name, TDbEngine& DbInterfa
     DirectoryName.clear();
     DatasetType = Frm->RBtnXml->isChecked() ? 2 : Frm->RBtnTable->isChecked() ? 1 : 0;
     DatasetText = Frm->DatasetName();
+    // The values given for the query's parameters go with the repository.
+    const TkmParamList* Params = Frm->Report() ? Frm->Report()->DataOptions()->ParamList() : nullptr;
+    if (Params && Params->Count() > 0) {
+        auto Copy = std::make_unique<TkmParamList>(nullptr);
+        Copy->Assign(Params);
+        QueryParamList = Copy.release();
+    }
     ReportFieldName = Frm->CmbReportField->currentText();
     // Joined with the quoting the repository reads its key field names with.
     QStringList Keys;

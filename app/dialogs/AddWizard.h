@@ -220,7 +220,8 @@ extern QPointer<TAddWizardFrm> AddWizardFrm;
 bool ShowNewReportWizard(QWidget* Owner, QString& FileName, qint32& Reserved, QString& RepositoryKeyFieldValues);
 
 // Runs the repository wizard over Owner; true with the new repository's settings on OK.
-// QueryParamList is always null: the wizard passes no query parameters.
+// QueryParamList: a new list (the caller owns it) with the parameters of the repository's query
+// as the wizard asked them, null when the query has none.
 bool ShowNewRepositoryWizard(QWidget* Owner, QString& Name, TDbEngine& DbInterface, QString& DirectoryName,
                              QString& DBConnectionInfoName, TkmParamList*& QueryParamList, qint32& DatasetType,
                              QString& DatasetText, QString& ReportFieldName, QString& KeyFieldNames);

@@ -201,6 +201,7 @@ void TForm1::DirBtnClick()
     if (!ShowNewRepositoryWizard(this, Name, Engine, Dir, DBName, Params, DatasetType, DatasetText, ReportField,
                                  KeyFields))
         return;
+    const std::unique_ptr<TkmParamList> OwnedParams(Params);
     if (Engine == dbtFileSystem) {
         SetDirectory(Dir, Name);
         return;
@@ -208,6 +209,8 @@ void TForm1::DirBtnClick()
     TkmReportRepository* R =
         ReportRepositoryList->Add(Name, DBName, TkmDatasetType(DatasetType), DatasetText, ReportField);
     R->SetKeyFieldNames(KeyFields);
+    if (OwnedParams)
+        R->QueryParamList()->Assign(OwnedParams.get());
     SelectRepository(ReportRepositoryList->IndexOfName(Name));
 }
 

@@ -7,6 +7,7 @@
 #include "kmHelp.h"
 #include "kmLabel.h"
 #include "kmLang.h"
+#include "kmSettingsStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -292,6 +293,46 @@ void TPromptFrm::AdjustAll(const QString& Title, const QString& Mes)
         Label1->move(ClientW / 2 - Label1->width() / 2, Label1->y());
 }
 
+namespace {
+
+const QString CheckSection = QStringLiteral("Messages");
+
+QString CheckName(qint32 CheckID)
+{
+    return QStringLiteral("Check%1").arg(CheckID);
+}
+
+} // namespace
+
+qint32 TPromptFrm::KeptAnswer(qint32 CheckID)
+{
+    if (CheckID <= 0)
+        return 0;
+    const TkmSettingsStore Store;
+    const qint32 Answer = Store.ReadInteger(CheckSection, CheckName(CheckID), 0);
+    return Answer == IDOK || Answer == IDYES || Answer == IDNO ? Answer : 0;
+}
+
+void TPromptFrm::SetCheckStatus()
+{
+    Check->setChecked(KeptAnswer(CheckID) != 0);
+}
+
+void TPromptFrm::ApplyCheckStatus(qint32 Answer)
+{
+    if (CheckID <= 0)
+        return;
+    const bool Keep = Check->isChecked() && Answer != IDCANCEL;
+    if (Keep == (KeptAnswer(CheckID) == Answer))
+        return;
+    TkmSettingsStore Store;
+    if (Keep)
+        Store.WriteInteger(CheckSection, CheckName(CheckID), Answer);
+    else
+        Store.DeleteValue(CheckSection, CheckName(CheckID));
+    Store.Flush();
+}
+
 void TPromptFrm::CopyBtnClick()
 {
     if (QClipboard* Clipboard = QGuiApplication::clipboard())
@@ -352,6 +393,11 @@ qint32 ShowPrompt(const QString& Text, qint32 Buttons, qint32 Icon, qint32 Check
         Message = Text.left(Bar);
         Caption = Text.mid(Bar + 1);
     }
+
+    // The user asked not to see this message again: the answer given then.
+    if (CheckID > 0)
+        if (const qint32 Kept = TPromptFrm::KeptAnswer(CheckID))
+            return Kept;
 
     QWidget* Owner = QApplication::activeWindow();
     if (Owner && !Owner->isVisible())
@@ -435,7 +481,7 @@ qint32 ShowPrompt(const QString& Text, qint32 Buttons, qint32 Icon, qint32 Check
                                          : IDNO;
     }
     if (Box.CheckID > 0)
-        Box.ApplyCheckStatus();
+        Box.ApplyCheckStatus(Result);
     PromptFrm = nullptr;
     return Result;
 }

@@ -49,9 +49,13 @@ public:
 
     // Sets the caption and lays the box out for the message.
     void AdjustAll(const QString& Title, const QString& Mes);
-    // Hooks around the check box; they keep nothing.
-    void SetCheckStatus() {}
-    void ApplyCheckStatus() {}
+    // The do-not-show-again choice of CheckID, kept in the settings (section "Messages"): the
+    // check box shows whether an answer is kept; ApplyCheckStatus keeps Answer when the box is
+    // checked (never a Cancel) and forgets a kept one when it is not.
+    void SetCheckStatus();
+    void ApplyCheckStatus(qint32 Answer);
+    // The answer kept for a check id; 0 when none is.
+    static qint32 KeptAnswer(qint32 CheckID);
 
     void FormCreate();
     void CopyBtnClick();
@@ -70,7 +74,8 @@ extern QPointer<TPromptFrm> PromptFrm;
 // Text is the message, optionally followed by "|" and the window caption (not when the text
 // holds " | "). Buttons: 0 OK, 1 OK and Cancel, 3 Yes, No and Cancel, 4 Yes and No. Icon: 16
 // error, 32 question, 48 exclamation, 64 information, other none. A HelpTopic that is not blank
-// shows the help button.
+// shows the help button. A positive CheckID shows the do-not-show-again check box; once an answer
+// was kept for that id, the box no longer shows and the kept answer is given.
 qint32 ShowPrompt(const QString& Text, qint32 Buttons = MB_OK, qint32 Icon = 0, qint32 CheckID = 0,
                   const QString& HelpTopic = QString());
 

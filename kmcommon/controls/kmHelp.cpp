@@ -109,10 +109,11 @@ QUrl ResolveHelpAddress(const QString& Address)
         Folder = Address.left(Sep);
         Page = Address.mid(Sep + AddressSeparator.size());
     }
-    // A help window named after ">" (as in "page.htm>Tips") shows the page like any other.
-    const qsizetype Window = Page.indexOf(QLatin1Char('>'));
+    // A help window named after the page's file (as in "page.htm>Tips") shows the page like any
+    // other.
+    const qsizetype Window = Page.indexOf(QLatin1String(".htm>"), 0, Qt::CaseInsensitive);
     if (Window >= 0)
-        Page = Page.left(Window);
+        Page = Page.left(Window + 4);
     const qsizetype Hash = Page.indexOf(QLatin1Char('#'));
     if (Hash >= 0) {
         Anchor = Page.mid(Hash + 1);

@@ -16,6 +16,9 @@
 #include "KMReport_Routines.h"
 #include "Prompt.h"
 #include "Rep.h"
+#include "RepParams.h"
+#include "TCustomListBox.h"
+#include "KMReport_Params.h"
 #include "ReposDir.h"
 #include "Unit1.h"
 #include "kmDBConnection.h"
@@ -47,6 +50,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QCheckBox>
 #include <QMap>
 #include <QScopeGuard>
 #include <QTextBrowser>
@@ -644,6 +650,151 @@ TEST_F(KeepingWork, HelpContextsOpenTheirPropertyTopics)
     ASSERT_EQ(Prompts.Shown().size(), 2);
     EXPECT_EQ(Prompts.Shown()[1].Message, Format(GetLangStr(93), {Scratch.path() + S("/no help here")}));
     EXPECT_TRUE(!HelpWindow() || !HelpWindow()->isVisible());
+}
+
+// The repository wizard on a query with a parameter: the new table repository keeps the parameter
+// as the wizard asked it.
+TEST_F(KeepingWork, RepositoryWizardHandsItsQueryParametersToTheNewRepository)
+{
+    Open();
+    const QString Name = kmtest::UniqueName(S("reports from"));
+    bool Finished = false;
+    TPromptScript Prompts;
+    qsizetype PromptsInWizard = -1;
+    apptest::WhenShown<TAddWizardFrm>([&](TAddWizardFrm* W) {
+        W->BtnDatabase->setChecked(true);
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
+        A.SetParamValue(cprName, kmtest::UniqueName(S("repository examples")));
+        A.SetParamValue(cprDatabase, apptest::ExampleDb());
+        W->SelectDB(&A);
+        W->Memo->SetText(S("SELECT * FROM reports WHERE ID >= :first_id"));
+        W->NextBtn->setFocus();
+        // The parameters editor opens with the statement's parameter.
+        apptest::WhenShown<TRepParamFrm>([](TRepParamFrm* P) {
+            EXPECT_EQ(P->ListBox1->Count(), 1);
+            for (qint32 I = 0; I < P->TypeCombo->count(); ++I)
+                if (P->TypeCombo->itemText(I).contains(S("String"), Qt::CaseInsensitive)) {
+                    P->TypeCombo->setCurrentIndex(I);
+                    break;
+                }
+            P->ValueCombo->setCurrentText(S("1"));
+            // A fixed value: the repository opens its query without asking.
+            P->PromptCheck->setChecked(false);
+            P->OkBtnClick();
+        });
+        W->NextBtnClick();
+        if (W->Steps->currentIndex() != TAddWizardFrm::pgFields) {
+            ADD_FAILURE() << "the wizard stays on step " << W->Steps->currentIndex();
+            W->reject();
+            return;
+        }
+        for (qint32 I = 0; I < W->FldList->Count(); ++I)
+            if (W->FldList->ItemText(I).startsWith(S("ID : ")))
+                W->FldList->SetItemIndex(I);
+        W->RightBtnClick();
+        W->CmbReportField->setCurrentText(S("ReportContent"));
+        W->NextBtn->setFocus();
+        W->NextBtnClick();
+        if (W->Steps->currentIndex() != TAddWizardFrm::pgReposName) {
+            ADD_FAILURE() << "the wizard stays on step " << W->Steps->currentIndex();
+            W->reject();
+            return;
+        }
+        W->EdtName->setText(Name);
+        W->NextBtnClick();
+        Finished = W->result() == QDialog::Accepted;
+        PromptsInWizard = Prompts.Shown().size();
+    });
+    // The parameter's value, asked when the wizard opens the query.
+    Form->OnAskQueryParamValue = [](QWidget*, TDbEngine, TDBDrv, TkmSQLParam& P) {
+        P.Datatype = ftInteger;
+        P.IsNull = false;
+        P.Value = S("1");
+        return true;
+    };
+    EXPECT_TRUE(kmtest::Press(Form, "NDir"));
+    EXPECT_EQ(PromptsInWizard, 0);
+    for (const TPromptScript::TShown& Seen : Prompts.Shown())
+        ADD_FAILURE() << Seen.Message.toStdString();
+    ASSERT_TRUE(Finished);
+    const int Index = Form->ReportRepositoryList->IndexOfName(Name);
+    ASSERT_GE(Index, 0);
+    TkmReportRepository* R = Form->ReportRepositoryList->Items(Index);
+    ASSERT_NE(R->QueryParamList(), nullptr);
+    ASSERT_EQ(R->QueryParamList()->Count(), 1);
+    EXPECT_EQ(R->QueryParamList()->Items(0)->Name().toLower(), S("first_id"));
+    EXPECT_EQ(R->QueryParamList()->Items(0)->Value(), S("1"));
+    EXPECT_EQ(R->QueryParamList()->Items(0)->DataType(), ftString);
+    EXPECT_FALSE(R->QueryParamList()->Items(0)->ValuePrompt());
+    EXPECT_EQ(Form->CurrentRepositoryIndex(), Index);
+}
+
+// New in a table repository keyed by two fields: the wizard adds a row, and the grid selects that
+// row by its key values and loads its report.
+TEST_F(KeepingWork, NewReportInATableRepositorySelectsItsRow)
+{
+    KM_REQUIRE_PROGRAM("sqlite3");
+    const QString Db = Scratch.path() + S("/new-rows.sqlite");
+    const QString T1 = Scratch.path() + S("/alpha.dtt");
+    WriteTemplate(T1, S("Alpha"));
+    Sqlite(Db, QStringLiteral("create table reps (k1 integer not null, k2 varchar(20) not null, report blob, "
+                              "primary key (k1, k2)); insert into reps values (1, 'north', readfile('%1')); "
+                              "insert into reps values (5, 'west', readfile('%1'));")
+                   .arg(T1));
+    Open();
+    TDBConnectionInfo* E =
+        Form->DBConnectionInfoList->Add(S("rows db"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
+    E->ConnectionAttrs()->SetParamValue(cprDatabase, Db);
+    E->SetName(S("rows db"));
+    Form->ReportRepositoryList
+        ->Add(S("rows"), S("rows db"), rdstQuery, S("select * from reps order by k1, k2"), S("report"))
+        ->SetKeyFieldNames(S("k1;k2"));
+    TPromptScript Prompts;
+    Form->SetRepository(S("rows"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form->Grid->RowCount(), 3);
+    ASSERT_EQ(Form->Grid->Row(), 1);
+    // The new row's key, as the field values dialog would give it.
+    Form->EditRepositoryFieldValues = [](QWidget*, qint32, QStringList& Values, const QString&, TkmReportRepository*) {
+        Values = {S("k1=3"), S("k2=east")};
+        return true;
+    };
+    bool Finished = false;
+    apptest::WhenShown<TAddWizardFrm>([&](TAddWizardFrm* W) {
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
+        A.SetParamValue(cprName, kmtest::UniqueName(S("new row examples")));
+        A.SetParamValue(cprDatabase, apptest::ExampleDb());
+        W->SelectDB(&A);
+        W->Memo->SetText(S("select order_no, customer_name from order_line_details"));
+        W->NextBtn->setFocus();
+        W->NextBtnClick();
+        if (W->Steps->currentIndex() != TAddWizardFrm::pgFields) {
+            ADD_FAILURE() << "the wizard stays on step " << W->Steps->currentIndex();
+            W->reject();
+            return;
+        }
+        W->AllBtnClick();
+        for (int I = 0; I < 4; ++I)
+            W->NextBtnClick();
+        W->DescrMemo->setPlainText(S("Eastern orders"));
+        W->NextBtnClick();
+        Finished = W->result() == QDialog::Accepted;
+    });
+    EXPECT_TRUE(kmtest::PressKey(Form, QKeySequence(Qt::CTRL | Qt::Key_N)));
+    ASSERT_TRUE(Finished);
+    EXPECT_EQ(Sqlite(Db, S("select k1 || '|' || k2 from reps order by k1")), S("1|north\n3|east\n5|west"));
+    ASSERT_EQ(Form->Grid->RowCount(), 4);
+    const int Row = Form->Grid->Row();
+    EXPECT_EQ(Form->Grid->Cells(1, Row), S("3"));
+    EXPECT_EQ(Form->Grid->Cells(2, Row), S("east"));
+    TkmReportDescr D;
+    ASSERT_TRUE(Form->RowDescr(Row, D));
+    EXPECT_EQ(KeyTextToValues(D.KeyFieldValues), (QStringList{S("3"), S("east")}));
+    EXPECT_EQ(MainReport->ReportOptions()->Description(), S("Eastern orders"));
+    for (const TPromptScript::TShown& Seen : Prompts.Shown())
+        ADD_FAILURE() << Seen.Message.toStdString();
 }
 
 // --- Under Xvfb with a window manager, real keys and clicks --------------------------------------

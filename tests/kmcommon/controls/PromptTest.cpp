@@ -11,8 +11,12 @@
 #include "kmTestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QTest>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -258,4 +262,63 @@ TEST(PromptBox, GuardedShowsACommandsErrorInABox)
     EXPECT_EQ(Prompts.Shown()[0].Icon, MB_ICONERROR);
     EXPECT_EQ(Prompts.Shown()[0].Buttons, MB_OK);
     EXPECT_EQ(Prompts.Shown()[1].Message, QStringLiteral("plain failure"));
+}
+
+// The do-not-show-again check box of a message with a check id: checked with an answer, the answer
+// is kept in the settings and given again without the box; unchecked, or closed with Cancel,
+// nothing is kept; other ids and boxes without an id always show.
+TEST(PromptBox, DoNotShowAgainKeepsTheAnswerOfItsCheckId)
+{
+    QTemporaryDir Config;
+    const QByteArray Old = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Config.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Config.path());
+    const auto Restore = qScopeGuard([&Old] {
+        if (Old.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", Old);
+    });
+    // Shows the box for CheckID, checks or clears its check box and clicks Button; whether the
+    // box showed, and the answer.
+    auto Ask = [](qint32 CheckID, bool Checked, const char* Button, bool& Shown) {
+        Shown = false;
+        TPromptScript Script;
+        Script.Handle([&](TPromptFrm& Box) {
+            Shown = true;
+            EXPECT_EQ(!Box.Check->isHidden(), CheckID > 0);
+            if (CheckID > 0)
+                Box.Check->setChecked(Checked);
+            Box.findChild<TKMButton*>(QLatin1String(Button))->click();
+        });
+        return ShowPrompt(QStringLiteral("Replace the layout?"), MB_YESNOCANCEL, MB_ICONQUESTION, CheckID);
+    };
+    const struct {
+        qint32 CheckID;
+        bool Checked;
+        const char* Button;
+        qint32 Answer;
+        bool Shown;
+    } Steps[] = {
+        {4711, false, "YesBtn", IDYES, true},    // unchecked: nothing kept
+        {4711, true, "CancelBtn", IDCANCEL, true}, // a Cancel is never kept
+        {4711, true, "NoBtn", IDNO, true},       // kept from now on
+        {4711, false, "YesBtn", IDNO, false},    // the kept answer, no box
+        {4712, false, "YesBtn", IDYES, true},    // another id asks
+        {0, true, "YesBtn", IDYES, true},        // no id: no check box, nothing kept
+        {0, true, "NoBtn", IDNO, true},
+    };
+    int K = 0;
+    for (const auto& S : Steps) {
+        SCOPED_TRACE(K++);
+        bool Shown = false;
+        EXPECT_EQ(Ask(S.CheckID, S.Checked, S.Button, Shown), S.Answer);
+        EXPECT_EQ(Shown, S.Shown);
+    }
+    EXPECT_EQ(TPromptFrm::KeptAnswer(4711), IDNO);
+    EXPECT_EQ(TPromptFrm::KeptAnswer(4712), 0);
+    // The kept answer is in the settings file, where a later run finds it.
+    const QSettings File(QStringLiteral("Kexvorant"), QStringLiteral("Kestrimund"));
+    EXPECT_EQ(File.value(QStringLiteral("Messages/Check4711")).toInt(), IDNO);
 }
