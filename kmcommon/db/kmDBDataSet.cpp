@@ -275,7 +275,14 @@ void TDataSet::Open()
             throw EDatabaseError(QStringLiteral("Cannot open the data set: its statement (%1) is not a query that "
                                                 "only reads; it was not run")
                                      .arg(SQLStatementKindName(SQL, DBDrv())));
-        FConnection->RunReadOnly([&] { OpenCursor(SQL, Binds); });
+        // The session stays unable to write while the rows are read, one window at a time.
+        FConnection->BeginReadOnlyFor(this);
+        try {
+            OpenCursor(SQL, Binds);
+        } catch (...) {
+            FConnection->EndReadOnlyFor(this);
+            throw;
+        }
     } else {
         OpenCursor(SQL, Binds);
     }
@@ -359,6 +366,8 @@ void TDataSet::CloseCursor()
         else
             ReleaseStatement();
     }
+    if (FConnection)
+        FConnection->EndReadOnlyFor(this);
     d->State = dsInactive;
     d->FetchedAll = true;
     d->Rows.clear();
@@ -489,6 +498,9 @@ void TDataSet::FinishFetch() const
             d->StatementPrepared = false;
         }
     }
+    // The last row is read: a read-only session held for the statement ends.
+    if (FConnection)
+        FConnection->EndReadOnlyFor(const_cast<TDataSet*>(this));
 }
 
 bool TDataSet::EnsureRow(int Pos) const

@@ -156,8 +156,9 @@ public:
     // For a statement that someone else wrote (a received report's data set, a repository's
     // listing query): opening refuses a statement that is not a single query that only reads
     // (IsReadOnlyQuery), raising EDatabaseError that names its kind, and runs it with the
-    // session unable to write where the driver allows (TKMConnection::RunReadOnly; all rows are
-    // then read at opening). Post and Delete, which the user asks for, write as before.
+    // session unable to write where the driver allows, until its last row is read or it closes
+    // (TKMConnection::BeginReadOnlyFor; rows are still read as they are needed). Post and
+    // Delete, which the user asks for, write as before.
     bool QueryOnly() const { return FQueryOnly; }
     void SetQueryOnly(bool V) { FQueryOnly = V; }
 

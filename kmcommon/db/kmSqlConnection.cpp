@@ -628,29 +628,24 @@ qint64 TKMConnection::ExecSQL(const QString& SQL)
     return Rows;
 }
 
-void TKMConnection::RunReadOnly(const std::function<void()>& Work)
+QVariant TKMConnection::ExecReadOnlyStatement(const QString& SQL)
 {
-    if (!FOpen)
-        Open();
+    QSqlQuery Q(SqlDatabase());
+    if (!Q.exec(SQL)) {
+        const QSqlError E = Q.lastError();
+        RaiseError(QStringLiteral("Cannot run the statement read-only"), E);
+    }
+    return Q.next() ? Q.value(0) : QVariant();
+}
+
+bool TKMConnection::ReadOnlyStatements(QStringList& Begin, QStringList& End)
+{
     const QString Driver = QtDriverName();
     if (FReadOnly || !(Driver == QLatin1String("QSQLITE") || Driver == QLatin1String("QPSQL")
-                       || (Driver == QLatin1String("QMYSQL") && !FInTransaction))) {
-        Work();
-        return;
-    }
-    FinishPendingFetches();
-    QSqlDatabase Db = SqlDatabase();
-    const auto Exec = [&](const QString& SQL) {
-        QSqlQuery Q(Db);
-        if (!Q.exec(SQL)) {
-            const QSqlError E = Q.lastError();
-            RaiseError(QStringLiteral("Cannot run the statement read-only"), E);
-        }
-        return Q.next() ? Q.value(0) : QVariant();
-    };
-    QStringList Begin, End;
+                       || (Driver == QLatin1String("QMYSQL") && !FInTransaction)))
+        return false;
     if (Driver == QLatin1String("QSQLITE")) {
-        const bool Was = Exec(QStringLiteral("PRAGMA query_only")).toInt() != 0;
+        const bool Was = ExecReadOnlyStatement(QStringLiteral("PRAGMA query_only")).toInt() != 0;
         Begin << QStringLiteral("PRAGMA query_only = 1");
         End << QStringLiteral("PRAGMA query_only = %1").arg(Was ? 1 : 0);
     } else if (FInTransaction) {
@@ -662,19 +657,63 @@ void TKMConnection::RunReadOnly(const std::function<void()>& Work)
         Begin << QStringLiteral("START TRANSACTION READ ONLY");
         End << QStringLiteral("ROLLBACK");
     }
+    return true;
+}
+
+void TKMConnection::RunReadOnly(const std::function<void()>& Work)
+{
+    if (!FOpen)
+        Open();
+    FinishPendingFetches();
+    QStringList Begin, End;
+    if (!ReadOnlyStatements(Begin, End)) {
+        Work();
+        return;
+    }
     for (const QString& SQL : Begin)
-        Exec(SQL);
+        ExecReadOnlyStatement(SQL);
     try {
         Work();
     } catch (...) {
         FinishPendingFetches();
         for (const QString& SQL : End)
-            QSqlQuery(Db).exec(SQL);
+            QSqlQuery(SqlDatabase()).exec(SQL);
         throw;
     }
     FinishPendingFetches();
     for (const QString& SQL : End)
-        Exec(SQL);
+        ExecReadOnlyStatement(SQL);
+}
+
+void TKMConnection::BeginReadOnlyFor(TDataSet* DS)
+{
+    if (!FOpen)
+        Open();
+    // Whatever still reads on the connection ends first (its own read-only session with it).
+    FinishPendingFetches();
+    QStringList Begin, End;
+    if (!ReadOnlyStatements(Begin, End))
+        return;
+    for (const QString& SQL : Begin)
+        ExecReadOnlyStatement(SQL);
+    FReadOnlyOwner = DS;
+    FReadOnlyEnd = End;
+}
+
+void TKMConnection::EndReadOnlyFor(TDataSet* DS) noexcept
+{
+    if (!DS || FReadOnlyOwner != DS)
+        return;
+    FReadOnlyOwner = nullptr;
+    const QStringList End = std::exchange(FReadOnlyEnd, QStringList());
+    if (!FOpen)
+        return;
+    for (const QString& SQL : End) {
+        try {
+            QSqlQuery(SqlDatabase()).exec(SQL);
+        } catch (...) {
+        }
+    }
 }
 
 void TKMConnection::FinishPendingFetches(TDataSet* Except)
@@ -694,6 +733,7 @@ void TKMConnection::DetachDataSet(TDataSet* DS)
 {
     std::erase(FDataSets, DS);
     RemovePendingFetch(DS);
+    EndReadOnlyFor(DS);
 }
 
 void TKMConnection::AddPendingFetch(TDataSet* DS)

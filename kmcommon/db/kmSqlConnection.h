@@ -111,6 +111,11 @@ public:
     // is as before afterwards, also when Work raises. Work must read what it needs before it
     // returns.
     void RunReadOnly(const std::function<void()>& Work);
+    // The same session for a data set that reads its rows as they are needed: the session
+    // cannot write from here until the data set has read its last row or closes (before anything
+    // else runs on the connection, FinishPendingFetches reads its rows to the end).
+    void BeginReadOnlyFor(TDataSet* DS);
+    void EndReadOnlyFor(TDataSet* DS) noexcept;
 
     // The Qt driver this connection uses, and for QODBC the database name it hands to Qt (a
     // data source name, or a connection string without the login); both raise EDatabaseError
@@ -154,6 +159,10 @@ private:
     // transactions where asked); raises when one cannot be applied.
     void RestartHeldTransaction();
     void SecureSession(const QString& Driver);
+    // The statements that make the session unable to write and those that put it back as it
+    // was; false where the driver or the session's state allows no such switch.
+    bool ReadOnlyStatements(QStringList& Begin, QStringList& End);
+    QVariant ExecReadOnlyStatement(const QString& SQL);
 
     TDbEngine FDbEngine = dbtFireDAC;
     TDBDrv FDBDrv = ddUnknown;
@@ -175,6 +184,9 @@ private:
     bool FOpen = false;
     std::vector<TDataSet*> FDataSets;
     std::vector<TDataSet*> FPendingFetches;
+    // The data set whose statement holds the session read-only, and how that ends.
+    TDataSet* FReadOnlyOwner = nullptr;
+    QStringList FReadOnlyEnd;
 };
 
 // Encloses a name in the quote characters of the database kind, doubling the quote character

@@ -392,6 +392,46 @@ TEST_P(DataSetOverTable, ForwardOnlyReadingLetsGoOfPassedRows)
     EXPECT_EQ(Q.RecordCount(), RowCount);
 }
 
+// A statement from someone else (QueryOnly) still reads its rows as they are needed, forward
+// only in little memory; the session holds no write of the statement's own, and once the rows
+// are read (or the data set closes) the connection writes again as the user asks.
+TEST_P(DataSetOverTable, QueryOnlyReadsItsRowsAsNeededAndThenLetsTheUserWrite)
+{
+    const QString SQL = QStringLiteral("SELECT id, name, amount, d, %2 AS pad FROM %1 ORDER BY id").arg(Table, Padding(GetParam()));
+    TKMQuery Q;
+    Q.SetConnection(Conn.get());
+    Q.SetSQL(SQL);
+    Q.SetQueryOnly(true);
+    SetUniDirectional(Q, true);
+    Q.SetRowsetSize(64);
+    Q.Open();
+    EXPECT_FALSE(Q.IsFetchedAll()) << "the rows are read as they are needed";
+    qint64 MaxBytes = 0;
+    int Count = 0;
+    for (; !Q.Eof(); Q.Next()) {
+        ++Count;
+        MaxBytes = std::max(MaxBytes, Q.RowStoreBytes());
+    }
+    EXPECT_EQ(Count, RowCount);
+    EXPECT_LE(MaxBytes, 2 << 20);
+    Q.Close();
+
+    // Opened again and left half read: a write of the user's finishes the reading first.
+    Q.Open();
+    Q.MoveBy(10);
+    EXPECT_EQ(Conn->ExecSQL(QStringLiteral("UPDATE %1 SET name = 'written' WHERE id = 1").arg(Table)), 1);
+    EXPECT_EQ(Target->cli(QStringLiteral("SELECT name FROM %1 WHERE id = 1").arg(Table)), QStringLiteral("written"));
+    Q.Close();
+
+    // A statement that writes is refused before it reaches the server.
+    TKMQuery W;
+    W.SetConnection(Conn.get());
+    W.SetSQL(QStringLiteral("DELETE FROM %1").arg(Table));
+    W.SetQueryOnly(true);
+    EXPECT_THROW(W.Open(), EDatabaseError);
+    EXPECT_EQ(Target->cli(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Table)), QString::number(RowCount));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetOverTable,
                          ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite,
                                            Backend::OdbcSQLite),
