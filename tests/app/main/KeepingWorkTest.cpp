@@ -79,6 +79,29 @@ QString Sqlite(const QString& File, const QString& SQL)
 }
 
 // Acts on the designer window once it shows in its modal run (it is a main window, no dialog).
+// Walks the report wizard over the example database from its first step to its description
+// step: a query and every field of it. False (the wizard closed) when it stops on the way.
+bool WalkReportWizardToTheDescription(TAddWizardFrm* W, const QString& Alias)
+{
+    TConnectionAttrs A;
+    A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
+    A.SetParamValue(cprName, kmtest::UniqueName(Alias));
+    A.SetParamValue(cprDatabase, apptest::ExampleDb());
+    W->SelectDB(&A);
+    W->Memo->SetText(S("select order_no, customer_name from order_line_details"));
+    W->NextBtn->setFocus();
+    W->NextBtnClick();
+    if (W->Steps->currentIndex() != TAddWizardFrm::pgFields) {
+        ADD_FAILURE() << "the wizard stays on step " << W->Steps->currentIndex();
+        W->reject();
+        return false;
+    }
+    W->AllBtnClick();
+    for (int I = 0; I < 4; ++I)
+        W->NextBtnClick();
+    return true;
+}
+
 void WhenDesignerShows(std::function<void(TRepFrm*)> Act)
 {
     auto* Timer = new QTimer(qApp);
@@ -246,22 +269,8 @@ void KeepingWork::NewReportAsksFirst(qint32 Answer)
     if (Answer != IDCANCEL) {
         apptest::WhenShown<TAddWizardFrm>([&](TAddWizardFrm* W) {
             AskedBeforeWizard = Prompts.Shown().size();
-            TConnectionAttrs A;
-            A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
-            A.SetParamValue(cprName, kmtest::UniqueName(S("keeping work examples")));
-            A.SetParamValue(cprDatabase, apptest::ExampleDb());
-            W->SelectDB(&A);
-            W->Memo->SetText(S("select order_no, customer_name from order_line_details"));
-            W->NextBtn->setFocus();
-            W->NextBtnClick();
-            if (W->Steps->currentIndex() != TAddWizardFrm::pgFields) {
-                ADD_FAILURE() << "the wizard stays on step " << W->Steps->currentIndex();
-                W->reject();
+            if (!WalkReportWizardToTheDescription(W, S("keeping work examples")))
                 return;
-            }
-            W->AllBtnClick();
-            for (int I = 0; I < 4; ++I)
-                W->NextBtnClick();
             apptest::WhenShown<QFileDialog>([&New](QFileDialog* D) {
                 D->selectFile(New);
                 static_cast<QDialog*>(D)->accept();
@@ -762,22 +771,8 @@ TEST_F(KeepingWork, NewReportInATableRepositorySelectsItsRow)
     };
     bool Finished = false;
     apptest::WhenShown<TAddWizardFrm>([&](TAddWizardFrm* W) {
-        TConnectionAttrs A;
-        A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
-        A.SetParamValue(cprName, kmtest::UniqueName(S("new row examples")));
-        A.SetParamValue(cprDatabase, apptest::ExampleDb());
-        W->SelectDB(&A);
-        W->Memo->SetText(S("select order_no, customer_name from order_line_details"));
-        W->NextBtn->setFocus();
-        W->NextBtnClick();
-        if (W->Steps->currentIndex() != TAddWizardFrm::pgFields) {
-            ADD_FAILURE() << "the wizard stays on step " << W->Steps->currentIndex();
-            W->reject();
+        if (!WalkReportWizardToTheDescription(W, S("new row examples")))
             return;
-        }
-        W->AllBtnClick();
-        for (int I = 0; I < 4; ++I)
-            W->NextBtnClick();
         W->DescrMemo->setPlainText(S("Eastern orders"));
         W->NextBtnClick();
         Finished = W->result() == QDialog::Accepted;
