@@ -288,8 +288,8 @@ void TForm1::FillRepositoryGrid()
     TkmReportDescrs Reports;
     QString Error;
     if (Repository && !Repository->IsFolder() && DBConnectionInfoList) {
-        // The listing query comes with the repository (a workspace may come from someone
-        // else): one that is not a query is refused before anything is connected.
+        // The listing query is stored in the repository (a workspace may be someone
+        // else's): one that is not a query is refused before anything is connected.
         const int DbIndex = DBConnectionInfoList->IndexOfName(Repository->DBConnectionInfoName());
         const TDBDrv Drv = DbIndex >= 0 ? DBConnectionInfoList->GetItem(DbIndex)->DBDriver() : ddUnknown;
         const TkmDatasetType Type = Repository->DatasetType();

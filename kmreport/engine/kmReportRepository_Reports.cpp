@@ -301,7 +301,7 @@ bool TkmReportRepository::CheckOpenDataset(QString& ErrorMessage)
                 FillDatasetParams(nullptr, DBE, Drv, Query.get(), Params, {});
             Kept = std::move(Query);
         }
-        // The listing query comes with the repository, which may come from someone else: it
+        // The listing query is stored in the repository, which may be someone else's: it
         // only reads (saving a report writes through the data set's own Post).
         if (auto* Query = qobject_cast<TKMQuery*>(Kept.get()))
             Query->SetQueryOnly(true);
