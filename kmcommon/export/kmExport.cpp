@@ -1,4 +1,6 @@
 #include "kmExport.h"
+#include "kmLang.h"
+#include "kmRtlFormat.h"
 #include "kmExportTargetFile.h"
 #include "kmExportCells.h"
 
@@ -600,6 +602,7 @@ void TKMExport::ExportToStream(QIODevice* AStream)
 void TKMExport::ExportData()
 {
     FCurrentSrcRowNum = 0;
+    FUnmappedChars = 0;
     FRowStart = -1;
     FCellParams = TDBGridCellParams();
     FCellParams.BackColor = kmExportWhite;
@@ -888,6 +891,42 @@ void TKMExport::WriteFormatRow(bool NoFlush, const std::function<void()>& Body)
     FExportLevel = Saved;
     if (!NoFlush)
         FlushIfNeeded(FErrorHandlingType == ehtIgnore || FErrorHandlingType == ehtPrompt);
+}
+
+QByteArray TKMExport::EncodeFieldText(const QString& Text, int CodePage, const QString& FieldName)
+{
+    qsizetype Unmapped = 0;
+    QByteArray Bytes = EncodeCodePage(Text, CodePage, Unmapped);
+    if (Unmapped == 0)
+        return Bytes;
+    if (FErrorHandlingType != ehtIgnore) {
+        // The first character that the code page lacks, for the message.
+        QString Char;
+        for (qsizetype I = 0; I < Text.size() && Char.isEmpty(); ++I) {
+            const qsizetype N = Text.at(I).isHighSurrogate() && I + 1 < Text.size() ? 2 : 1;
+            qsizetype Lacks = 0;
+            EncodeCodePage(Text.mid(I, N), CodePage, Lacks);
+            if (Lacks > 0)
+                Char = Text.mid(I, N);
+            I += N - 1;
+        }
+        throw Exception(Format(GetLangStrDef(46900, QStringLiteral("The character \"%s\" of the field %s in row %s is not "
+                                                                   "in code page %s.")),
+                               {Char, FieldName, QString::number(FCurrentSrcRowNum), QString::number(CodePage)}));
+    }
+    FUnmappedChars += Unmapped;
+    return Bytes;
+}
+
+void TKMExport::ReportUnmappedChars(int CodePage)
+{
+    if (FUnmappedChars <= 0 || !FLogFileWriter)
+        return;
+    const QString Line = QDateTime::currentDateTime().toString(QLocale().dateTimeFormat(QLocale::ShortFormat)) + u' '
+        + Format(GetLangStrDef(46901, QStringLiteral("%s characters that code page %s does not hold were written as "
+                                                     "\"?\".")),
+                 {QString::number(FUnmappedChars), QString::number(CodePage)});
+    WriteLogText(QString(), Line + QStringLiteral("\r\n"), true, FLogFileWriter);
 }
 
 void TKMExport::EndTextTable()

@@ -277,6 +277,9 @@ public:
     TDataSet* SrcDataset() const { return FSrcDataset; }
     void SetSrcDataset(TDataSet* V) { FSrcDataset = V; }
     qint32 RowsExported() const { return FRowsExported; }
+    // Characters of the last run that the format's code page lacked and that were written as
+    // "?" (only where the error policy ignores errors; otherwise they fail their row).
+    qint64 UnmappedChars() const { return FUnmappedChars; }
     bool InProgress() const { return FInProgress; }
     void SetInProgress(bool V) { FInProgress = V; }
     const TExportResult& ExportResult() const { return FExportResult; }
@@ -407,6 +410,13 @@ protected:
     }
     // For formats that write one source row as several statements and count it once.
     void SetRowsExported(qint32 V) { FRowsExported = V; }
+    // A text of a field in the single-byte code page a format declares. A character that the
+    // page lacks fails the row (the message names the character, the field and the row) unless
+    // the error policy ignores errors; then it is written as "?" and counted for the log line
+    // of ReportUnmappedChars.
+    QByteArray EncodeFieldText(const QString& Text, int CodePage, const QString& FieldName);
+    // At the end of a run: the number of characters written as "?" goes to the export's log.
+    void ReportUnmappedChars(int CodePage);
     // Every mapping has only a target file: no text of the format is written.
     bool ExportOnlyFieldFiles() const { return FExportOnlyFieldFiles; }
     // A format's row: Body runs at the cell level (the totals level stays), which is restored
@@ -423,6 +433,7 @@ protected:
     bool FAppending = false;
     bool FRowOpened = false;
     qint32 FCurrentSrcRowNum = 0;
+    qint64 FUnmappedChars = 0;
     TExportLevel FExportLevel = elCalcPreparation;
     TDBGridCellParams FCellParams;
     // The source field of each mapping found in this run, with the name it was found by.

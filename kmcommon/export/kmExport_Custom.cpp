@@ -174,6 +174,10 @@ void TKMExport2Sylk::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
         return;
     }
     const QString& Text = CellParams().Text;
+    // In the ANSI code page a character that the page lacks fails the row or, where the error
+    // policy ignores errors, is counted for the log (PutRecord writes it as "?").
+    if (Encoding().isEmpty())
+        EncodeFieldText(Text, AnsiCodePage(), M->TrgFieldName());
     QString V;
     if (IsSylkNumberType(T)) {
         // A number must be one for the reader; anything else (an infinite value) is text.
@@ -194,5 +198,7 @@ void TKMExport2Sylk::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
 
 void TKMExport2Sylk::WriteFooter()
 {
+    if (Encoding().isEmpty())
+        ReportUnmappedChars(AnsiCodePage());
     PutRecord(QStringLiteral("E"));
 }

@@ -2,6 +2,9 @@
 
 #include "kmDBDataSet.h"
 #include "kmExportCells.h"
+#include "kmExportTargetFile.h"
+#include "kmLang.h"
+#include "kmRtlFormat.h"
 #include "kmRtlCodecs.h"
 #include "kmRtlDateFormat.h"
 #include "kmRtlDateTime.h"
@@ -68,6 +71,14 @@ QByteArray JulianTimeStamp(const QDateTime& DT)
     PutLE32(B, 0, quint32(DT.date().toJulianDay()));
     PutLE32(B, 4, quint32(DT.time().msecsSinceStartOfDay()));
     return B;
+}
+
+// Whether a decimal field's declared precision and scale fit a FoxPro currency amount (an
+// integer of 64 bits counting ten-thousandths).
+bool FitsCurrency(const TField* Field)
+{
+    return Field && Field->Precision() > 0 && Field->Scale() >= 0 && Field->Scale() <= 4
+        && Field->Precision() - Field->Scale() <= 14;
 }
 
 void WriteAll(QIODevice& D, const QByteArray& B, const QString& Name)
@@ -191,7 +202,11 @@ void TKMExport2DBF::GetDBFFieldType(const TField* Field, TFieldType FieldType, c
         break;
     case ftBoolean: TypeChar = 'L'; break;
     case ftFloat: case ftExtended: case ftSingle: TypeChar = 'N'; break;
-    case ftCurrency: case ftBCD: case ftFMTBcd: TypeChar = Fox ? 'Y' : 'N'; break;
+    case ftCurrency: case ftBCD: case ftFMTBcd:
+        // A currency field holds four decimals and values below 922337203685477.5808: a
+        // decimal of more digits (or of unknown precision) is a number field of its own width.
+        TypeChar = Fox && (FieldType == ftCurrency || FitsCurrency(Field)) ? 'Y' : 'N';
+        break;
     case ftDate: TypeChar = 'D'; break;
     case ftTime:
         if (V7)
@@ -276,12 +291,17 @@ void TKMExport2DBF::GetDBFFieldType(const TField* Field, TFieldType FieldType, c
         case ftFloat: case ftExtended: case ftSingle: Len = 20; Dec = 9; break;
         case ftCurrency: Len = 20; Dec = 4; break;
         case ftBCD: case ftFMTBcd:
+            // A declared precision gives every digit, the sign and the decimal point their
+            // place, and the declared scale the decimals, so that no value is rounded.
             if (FForceCalcFieldSizes && Scanned >= 0) {
                 Len = ScaledLength(Scanned, 22);
-                Dec = 0;
+                Dec = Field ? qMax(Field->Scale(), 0) : 0;
+            } else if (Field && Field->Precision() > 0) {
+                Dec = qMax(Field->Scale(), 0);
+                Len = Field->Precision() + 1 + (Dec > 0 ? 1 : 0);
             } else {
                 Len = 20;
-                Dec = 4;
+                Dec = Field && Field->Scale() > 0 ? Field->Scale() : 4;
             }
             break;
         case ftLargeint: Len = 20; break;
@@ -289,10 +309,10 @@ void TKMExport2DBF::GetDBFFieldType(const TField* Field, TFieldType FieldType, c
         }
         if (Len <= 0)
             Len = 1;
+        // 20 characters are what dBase and FoxPro readers take for a number; a value that
+        // needs more fails its row (WriteCell) instead of being cut.
         if (Len > 20)
             Len = 20;
-        if (Len == 20 && FVersion == dBaseIII)
-            Len = 19;
         if (Dec > Len - 2)
             Dec = qMax(0, Len - 2);
         break;
@@ -388,12 +408,44 @@ void TKMExport2DBF::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
     });
 }
 
-QByteArray TKMExport2DBF::TextBytes(const QString& S, bool Memo) const
+int TKMExport2DBF::TextCodePage(bool Memo) const
 {
     const bool WindowsDriver = FLanguageID == 87 || FLanguageID == 88 || FLanguageID == 89;
     if (WindowsDriver || (!Memo && FIgnoreLanguage))
-        return ToAnsiCodePage(S);
-    return ToOemCodePage(S);
+        return AnsiCodePage();
+    // The page that the header's language driver declares, so that readers decode what was
+    // written; without a driver, the OEM code page.
+    const int Declared = DBFLanguageCodePage(FLanguageID);
+    return Declared > 0 ? Declared : OemCodePage();
+}
+
+QByteArray TKMExport2DBF::TextBytes(const QString& S, bool Memo, const QString& FieldName)
+{
+    return EncodeFieldText(S, TextCodePage(Memo), FieldName);
+}
+
+QByteArray TKMExport2DBF::FixedNumberText(double D, int Decimals, const QString& FieldName, qint32 Width) const
+{
+    if (!std::isfinite(D))
+        ValueDoesNotFit(QString::number(D).toLatin1(), FieldName, Width);
+    // The shortest text that reads back as the same number, rounded where it has more
+    // decimals than the field; a number too long for that (1e300) in exponent form, which
+    // dBase readers take as well.
+    QString T = QString::number(D, 'f', QLocale::FloatingPointShortest);
+    const qsizetype Point = T.indexOf(u'.');
+    if (Point >= 0 && T.size() - Point - 1 > Decimals)
+        T = QString::number(D, 'f', Decimals);
+    if (T.size() > Width)
+        T = QString::number(D, 'g', QLocale::FloatingPointShortest).toUpper();
+    return T.toLatin1();
+}
+
+void TKMExport2DBF::ValueDoesNotFit(const QByteArray& Value, const QString& FieldName, qint32 Width) const
+{
+    throw Exception(Format(GetLangStrDef(46902, QStringLiteral("The value %s of the field %s in row %s does not fit "
+                                                               "the field's width of %s characters.")),
+                           {QString::fromLatin1(Value.left(40)), FieldName, QString::number(FCurrentSrcRowNum),
+                            QString::number(Width)}));
 }
 
 void TKMExport2DBF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
@@ -421,13 +473,13 @@ void TKMExport2DBF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
                 double D = 0;
                 if (!TryStrToFloat(Text, D, TFormatSettings::Invariant()))
                     D = StrToFloatDef(Text, 0, UserFormatSettings());
-                V = FloatToStrF(D, ffFixed, L, C.Decimals, TFormatSettings::Invariant()).left(25).toLatin1();
+                V = FixedNumberText(D, C.Decimals, M->TrgFieldName(), L);
             } else if (T == ftDate || IsDateTimeType(T)) {
                 TDateTime D = 0;
                 if (TryStrToDateTime(Text, D, UserFormatSettings()) || TryStrToDateTime(Text, D, TFormatSettings::Invariant()))
                     V = DateTimeToQDateTime(D).date().toString(QStringLiteral("yyyyMMdd")).toLatin1();
             } else {
-                V = TextBytes(Text, false);
+                V = TextBytes(Text, false, M->TrgFieldName());
             }
         } else {
             const TFieldType T = F->DataType();
@@ -448,9 +500,9 @@ void TKMExport2DBF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
                         if (Exact.endsWith('.'))
                             Exact.chop(1);
                     }
-                    V = Exact.left(25);
+                    V = Exact;
                 } else if (C.Decimals > 0) {
-                    V = FloatToStrF(F->AsFloat(), ffFixed, L, C.Decimals, TFormatSettings::Invariant()).left(25).toLatin1();
+                    V = FixedNumberText(F->AsFloat(), C.Decimals, M->TrgFieldName(), L);
                 } else if (T == ftFloat || T == ftExtended || T == ftSingle || T == ftBCD || T == ftFMTBcd
                            || T == ftCurrency) {
                     V = QByteArray::number(std::nearbyint(F->AsFloat()), 'f', 0);
@@ -466,6 +518,7 @@ void TKMExport2DBF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
             }
             case 'Y': {
                 V = QByteArray(8, '\0');
+                // Only decimals that fit a currency amount have this type (GetDBFFieldType).
                 qToLittleEndian<qint64>(T == ftCurrency || T == ftBCD || T == ftFMTBcd ? F->AsCurrency().Scaled() : qint64(std::llround(F->AsFloat() * 10000)),
                                          V.data());
                 break;
@@ -488,7 +541,7 @@ void TKMExport2DBF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
                         while (S.endsWith(u' '))
                             S.chop(1);
                 }
-                V = TextBytes(S, false);
+                V = TextBytes(S, false, M->TrgFieldName());
                 break;
             }
             case 'D':
@@ -504,10 +557,12 @@ void TKMExport2DBF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
         if (!Filled) {
             if (C.Type == 'N' || C.Type == 'F' || C.Type == 'M' || C.Type == 'B' || C.Type == 'G') {
                 // Numbers and memo block numbers stand right-aligned in blanks, as dBase
-                // readers parse them; a number that does not fit is all asterisks (dBase's
-                // overflow mark) rather than wrong digits.
+                // readers parse them. A number that does not fit fails the row: asterisks
+                // (dBase's overflow mark) or cut digits would lose the value unnoticed.
                 V = V.trimmed();
-                V = V.size() > L ? QByteArray(L, '*') : QByteArray(L - V.size(), ' ') + V;
+                if (V.size() > L)
+                    ValueDoesNotFit(V, M->TrgFieldName(), L);
+                V = QByteArray(L - V.size(), ' ') + V;
             } else if (V.size() > L) {
                 V.truncate(L);
             } else {
@@ -533,9 +588,14 @@ qint64 TKMExport2DBF::WriteMemo(const TField& Field, char TypeChar)
             throw Exception(QStringLiteral("ExpErr-00010: Memo fields need a target file name for their memo file."));
         const QFileInfo Info(ExportFileName());
         FMemoFileName = Info.dir().filePath(Info.completeBaseName() + GetMemoFileExt());
-        auto File = std::make_unique<QFile>(FMemoFileName);
-        if (!File->open(QIODevice::ReadWrite | QIODevice::Truncate))
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FMemoFileName, File->errorString()));
+        // Written under a temporary name that becomes the memo file's only when the run
+        // succeeds (WriteFooter): a failed run leaves no memo file behind, and an existing one
+        // as it was.
+        auto Target = std::make_unique<TExportTargetFile>(FMemoFileName, false);
+        QString OpenError;
+        if (!Target->Open(OpenError))
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FMemoFileName, OpenError));
+        QFile* File = &Target->File();
         QByteArray H(512, '\0');
         if (Fox) {
             // The FoxPro memo header: next free block and block size, big-endian.
@@ -552,9 +612,9 @@ qint64 TKMExport2DBF::WriteMemo(const TField& Field, char TypeChar)
             }
         }
         WriteAll(*File, H, FMemoFileName);
-        FMemoStream = std::move(File);
+        FMemoStream = std::move(Target);
     }
-    QFile& M = *FMemoStream;
+    QFile& M = FMemoStream->File();
     qint64 Start = M.size();
     if (Start % BS != 0)
         Start += BS - Start % BS;
@@ -564,7 +624,7 @@ qint64 TKMExport2DBF::WriteMemo(const TField& Field, char TypeChar)
         const TFieldType T = Field.DataType();
         const QString S = ((T == ftBytes || T == ftVarBytes) && BytesAsHexStr()) ? BytesToHexStr(Field.AsBytes())
                                                                                 : Field.AsString();
-        Data = TextBytes(S, true);
+        Data = TextBytes(S, true, Field.FieldName());
     } else {
         Data = Field.AsBytes();
     }
@@ -610,15 +670,31 @@ qint64 TKMExport2DBF::WriteMemo(const TField& Field, char TypeChar)
 
 void TKMExport2DBF::CloseMemo()
 {
-    if (FMemoStream) {
-        FMemoStream->close();
-        FMemoStream.reset();
+    // Without a commit the temporary memo file is removed.
+    FMemoStream.reset();
+}
+
+void TKMExport2DBF::ExportToStream(QIODevice* AStream)
+{
+    try {
+        TKMExport::ExportToStream(AStream);
+    } catch (...) {
+        CloseMemo();
+        throw;
     }
+    // A run that stopped before its footer (a skipped file) keeps no memo file.
+    CloseMemo();
 }
 
 void TKMExport2DBF::WriteFooter()
 {
-    CloseMemo();
+    if (FMemoStream) {
+        QString CommitError;
+        std::unique_ptr<TExportTargetFile> Memo = std::move(FMemoStream);
+        if (!Memo->Commit(CommitError))
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FMemoFileName, CommitError));
+    }
+    ReportUnmappedChars(TextCodePage(false));
     if (OnBeforeWriteFooter)
         OnBeforeWriteFooter(this);
     if (!FStream)

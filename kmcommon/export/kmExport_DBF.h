@@ -1,11 +1,14 @@
 #pragma once
 // DBF export (TKMExport2DBF): a dBase or FoxPro table with one field descriptor per mapping,
 // fixed-length records and, for memo, blob and OLE fields, a memo file beside it (".dbt", or
-// ".fpt" for FoxPro). Character fields are written in the OEM code page (the OemCodePage
-// setting) unless IgnoreLanguage or a Windows language driver says otherwise, in the ANSI code
-// page (AnsiCodePage) then.
+// ".fpt" for FoxPro). Character fields are written in the code page that the header's language
+// driver declares (the OEM code page, the OemCodePage setting, without one) unless
+// IgnoreLanguage or a Windows language driver says otherwise, in the ANSI code page
+// (AnsiCodePage) then. A value that the table cannot hold fails its row.
 #include "kmDBFUtils.h"
 #include "kmExport.h"
+
+#include "kmExportTargetFile.h"
 
 #include <QFile>
 #include <functional>
@@ -63,13 +66,19 @@ public:
     static void MakeDBFFieldNames(TFieldMappings* Mappings);
 
     void CheckMappings() override;
+    void ExportToStream(QIODevice* AStream) override;
     void WriteHeader() override;
     void WriteFooter() override;
     void WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow) override;
     void WriteCell(int Column, qint32 MappingIndex, bool IsTotals) override;
 
 private:
-    QByteArray TextBytes(const QString& S, bool Memo) const;
+    // The code page of character fields (Memo false) or of memo texts.
+    int TextCodePage(bool Memo) const;
+    QByteArray TextBytes(const QString& S, bool Memo, const QString& FieldName);
+    // A number in fixed-point form with at most Decimals decimals.
+    QByteArray FixedNumberText(double D, int Decimals, const QString& FieldName, qint32 Width) const;
+    [[noreturn]] void ValueDoesNotFit(const QByteArray& Value, const QString& FieldName, qint32 Width) const;
     qint64 WriteMemo(const TField& Field, char TypeChar);
     void CloseMemo();
 
@@ -80,7 +89,7 @@ private:
     bool FForceDateTimeToDate = false;
     quint16 FMemoBlockSize = 512;
     QString FMemoFileName;
-    std::unique_ptr<QFile> FMemoStream;
+    std::unique_ptr<TExportTargetFile> FMemoStream;
     // Per mapping of the run: type character, length and decimals of the header step.
     struct TColumn {
         char Type = 'C';

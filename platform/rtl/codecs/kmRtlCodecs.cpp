@@ -97,10 +97,11 @@ public:
     bool Valid() const { return FValid; }
     bool SingleByte() const { return FSingleByte; }
 
-    QByteArray Encode(const QString& text) const
+    // Unmapped, when given, counts the characters that the code page lacks (each became "?").
+    QByteArray Encode(const QString& text, qsizetype* unmapped = nullptr) const
     {
         if (!FSingleByte)
-            return EncodeIconv(text);
+            return EncodeIconv(text, unmapped);
         QByteArray out(text.size(), Qt::Uninitialized);
         char* d = out.data();
         const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
@@ -110,6 +111,8 @@ public:
             if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
                 ++i;   // one mark for the whole character
             const quint16 b = FEncode[c];
+            if (b == NoByte && unmapped)
+                ++*unmapped;
             *d++ = b == NoByte ? '?' : char(b);
         }
         out.truncate(d - out.constData());
@@ -128,7 +131,7 @@ public:
     }
 
 private:
-    QByteArray EncodeIconv(const QString& text) const
+    QByteArray EncodeIconv(const QString& text, qsizetype* unmapped) const
     {
         TIconv cd(FName.constData(), "UTF-16LE");
         QByteArray out;
@@ -145,6 +148,8 @@ private:
             if (r == size_t(-1) && errno != E2BIG) {
                 // Unmappable or broken: "?" for one character (a surrogate pair is one).
                 out += '?';
+                if (unmapped)
+                    ++*unmapped;
                 const char16_t c = char16_t(uchar(in[0]) | (uchar(in[1]) << 8));
                 size_t skip = 2;
                 if (QChar::isHighSurrogate(c) && left >= 4) {
@@ -450,6 +455,26 @@ void ReloadCodePageSettings()
 QByteArray EncodeCodePage(const QString& text, int codePage)
 {
     return TEncoding::GetEncoding(codePage)->GetBytes(text);
+}
+
+QByteArray EncodeCodePage(const QString& text, int codePage, qsizetype& unmapped)
+{
+    const TEncoding* enc = TEncoding::GetEncoding(codePage);
+    switch (enc->Kind()) {
+    case TEncoding::ekCodePage: return RequireCodePage(enc->CodePage()).Encode(text, &unmapped);
+    case TEncoding::ekAscii:
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+                ++i;
+            if (c >= 128)
+                ++unmapped;
+        }
+        return enc->GetBytes(text);
+    default:
+        // The Unicode encodings hold every character.
+        return enc->GetBytes(text);
+    }
 }
 
 QString DecodeCodePage(const QByteArray& bytes, int codePage)

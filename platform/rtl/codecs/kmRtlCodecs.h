@@ -77,6 +77,9 @@ void ReloadCodePageSettings();
 // Conversions in an explicit code page; unmappable characters become "?". Raise
 // EEncodingError for a code page that iconv does not know.
 QByteArray EncodeCodePage(const QString& text, int codePage);
+// The same, adding to Unmapped the number of characters that became "?" because the code page
+// lacks them.
+QByteArray EncodeCodePage(const QString& text, int codePage, qsizetype& unmapped);
 QString DecodeCodePage(const QByteArray& bytes, int codePage);
 QByteArray ToAnsiCodePage(const QString& text);
 QString FromAnsiCodePage(const QByteArray& bytes);

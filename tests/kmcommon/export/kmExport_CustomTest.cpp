@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QTextStream>
 
 using kmexporttest::ExportFormats;
 using kmexporttest::PythonJson;
@@ -75,4 +76,47 @@ TEST_F(ExportFormats, SylkRecordsAndLibreOffice)
     EXPECT_TRUE(Rows[2].toArray()[1].toString().startsWith(u'Z'));
     EXPECT_TRUE(Rows[2].toArray()[1].toString().endsWith(QStringLiteral("rich")));
     EXPECT_EQ(Rows[3].toArray()[2].toString(), QStringLiteral("-1"));
+}
+
+// SYLK text is written in the ANSI code page: a character that it lacks fails the export with
+// a message naming the field and the row, or, where errors are ignored, is written as "?",
+// counted and logged.
+TEST_F(ExportFormats, SylkReportsCharactersTheCodePageLacks)
+{
+    struct Case {
+        TErrorHandlingType Errors;
+        bool Fails;
+    };
+    for (const Case C : {Case{ehtCancel, true}, Case{ehtIgnore, false}}) {
+        SCOPED_TRACE(int(C.Errors));
+        auto Q = Open(QStringLiteral("SELECT 1 AS ID, 'Zürich' AS NAME UNION ALL SELECT 2, 'Привет'"));
+        QString Log;
+        QTextStream LogWriter(&Log);
+        TKMExport2Sylk E;
+        E.SetSrcDataset(Q.get());
+        E.SetErrorHandlingType(C.Errors);
+        E.SetLogFileWriter(&LogWriter);
+        E.CheckMappings();
+        const QString Out = Path(QStringLiteral("cyrillic%1.slk").arg(int(C.Errors)));
+        bool Failed = false;
+        try {
+            E.ExportToFile(Out);
+            Failed = E.ExportResult().Fail;
+        } catch (const std::exception&) {
+            Failed = true;
+        }
+        LogWriter.flush();
+        EXPECT_EQ(Failed, C.Fails);
+        if (C.Fails) {
+            const QString Message = E.ExportResult().ErrorMessage;
+            EXPECT_TRUE(Message.contains(QStringLiteral("NAME")) && Message.contains(QStringLiteral(" 2 "))
+                        && Message.contains(QStringLiteral("\u041F")))
+                << Message.toStdString();
+            EXPECT_FALSE(QFile::exists(Out));
+        } else {
+            EXPECT_EQ(E.UnmappedChars(), 6);
+            EXPECT_TRUE(Log.contains(QStringLiteral("6 characters"))) << Log.toStdString();
+            EXPECT_TRUE(ReadAll(Out).contains("C;X2;K\"Z\xFCrich\"\r\nC;X1;Y3;K2\r\nC;X2;K\"??????\"\r\n"));
+        }
+    }
 }
