@@ -636,6 +636,10 @@ QString GetSQLDataType(const TFieldDef* FieldDef, TkmColDef* ColDef, TDbEngine D
                 if (TypeName == u"FLOAT" && Drv == ddPGSQL && Size > 53)
                     Size = 53;
                 Result = Scale >= 0 ? Sized(TypeName, SizeText, ScaleText) : Sized(TypeName, SizeText);
+            } else if ((DataType == ftBCD || DataType == ftFMTBcd) && Drv == ddSQLite) {
+                // A column of NUMERIC affinity keeps an integer of up to 19 digits exact, where
+                // FLOAT makes every value a double.
+                Set(QStringLiteral("NUMERIC"));
             } else if ((DataType == ftFloat || DataType == ftExtended) && IsIn(Drv, {ddIB, ddFB, ddMYSQL})) {
                 // FLOAT is a 4-byte number there: a double would lose digits.
                 Set(QStringLiteral("DOUBLE PRECISION"));

@@ -282,6 +282,7 @@ void TKMExport2SQL::WriteHeader()
     if (FSQLStatementType == sttCopy && FTargetDBType != ddPGSQL)
         FSQLStatementType = sttInsert;
     FTransactionStarted = false;
+    FPgTransactionOpen = false;
     PrepareGlobalSettings();
     const QString LT = LineTerminator();
 
@@ -324,6 +325,7 @@ void TKMExport2SQL::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
         FExportLevel = elCell;
     FFirstCell = true;
     const bool WasOpen = FTransactionStarted;
+    const bool WasPgOpen = FPgTransactionOpen;
     const qint32 CountBefore = RowsExported();
     const QString LT = LineTerminator();
     try {
@@ -332,6 +334,12 @@ void TKMExport2SQL::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
         if ((IsMSSQL() || FTargetDBType == ddSQLite) && !Parent() && !FTransactionStarted && FCommitInterval > 0) {
             PutLine(QStringLiteral("BEGIN TRANSACTION") + FSeparator);
             FTransactionStarted = true;
+        }
+        // PostgreSQL's COMMIT needs its BEGIN (psql warns of a COMMIT without one), which
+        // comes before a COPY block's head.
+        if (FTargetDBType == ddPGSQL && !Parent() && !FPgTransactionOpen) {
+            PutLine(QStringLiteral("BEGIN") + FSeparator);
+            FPgTransactionOpen = true;
         }
         if (FSQLStatementType == sttMerge && !DBDrvSupportsMerge(FTargetDBType) && FTargetDBType != ddPGSQL)
             WriteEmulatedMerge();
@@ -342,6 +350,7 @@ void TKMExport2SQL::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
     } catch (...) {
         // The row is taken out of the output, with a transaction or COPY head it began.
         FTransactionStarted = WasOpen;
+        FPgTransactionOpen = WasPgOpen;
         FExportLevel = SavedLevel;
         throw;
     }
@@ -361,6 +370,7 @@ void TKMExport2SQL::WriteCommit()
 {
     PutText(QStringLiteral("COMMIT") + FSeparator + LineTerminator());
     FTransactionStarted = false;
+    FPgTransactionOpen = false;
     if (IsMSSQL() && FSeparator == u";")
         PutLine(QStringLiteral("--GO"));
 }
@@ -664,12 +674,27 @@ QString TKMExport2SQL::FormatSQLValue(const TField* Field, qint32 MappingIndex, 
         DecodeDateTime(Value, Y, Mo, D, H, Mi, S, Ms);
         if (Copy) {
             const QString Date = Two(D) + u'/' + Two(Mo) + u'/' + QString::number(Y).rightJustified(4, u'0');
+            // Milliseconds are kept, of times too.
+            const QString Millis = u'.' + QString::number(Ms).rightJustified(3, u'0');
             const QString Time = Two(H) + u':' + Two(Mi) + u':' + Two(S);
             switch (Type) {
             case ftDate: return Date;
-            case ftTime: return Time;
-            case ftDateTime: return Date + u' ' + Time;
-            default: return Date + u' ' + Time + u'.' + QString::number(Ms).rightJustified(3, u'0');
+            case ftTime: return Ms != 0 ? Time + Millis : Time;
+            case ftDateTime: return Date + u' ' + (Ms != 0 ? Time + Millis : Time);
+            default: return Date + u' ' + Time + Millis;
+            }
+        }
+        if (Drv == ddPGSQL) {
+            // Typed literals: to_timestamp() gives a timestamp with time zone, which moves a
+            // time in a daylight-saving gap of the session's zone by an hour on its way into a
+            // TIMESTAMP column.
+            const QString Date = QString::number(Y).rightJustified(4, u'0') + u'-' + Two(Mo) + u'-' + Two(D);
+            const QString Time = Two(H) + u':' + Two(Mi) + u':' + Two(S)
+                + (Ms != 0 ? u'.' + QString::number(Ms).rightJustified(3, u'0') : QString());
+            switch (Type) {
+            case ftDate: return QStringLiteral("DATE '") + Date + u'\'';
+            case ftTime: return QStringLiteral("TIME '") + Time + u'\'';
+            default: return QStringLiteral("TIMESTAMP '") + Date + u' ' + Time + u'\'';
             }
         }
         if (HasIsoDateLiterals(Drv)) {
@@ -712,8 +737,24 @@ QString TKMExport2SQL::FormatSQLValue(const TField* Field, qint32 MappingIndex, 
     // reaches here is written as a text literal, so that no value can become SQL.
     if (Text.isEmpty())
         return Null;
-    if (IsPlainNumber(Text))
+    if (IsPlainNumber(Text)) {
+        // SQLite stores a number with a decimal point as a double, which keeps 15 digits: a
+        // whole value of a decimal column goes without its zero decimals and stays an exact
+        // integer.
+        if (Drv == ddSQLite && (Type == ftBCD || Type == ftFMTBcd) && !Text.contains(u'e', Qt::CaseInsensitive)) {
+            const qsizetype Point = Text.indexOf(u'.');
+            if (Point >= 0) {
+                bool Zeros = true;
+                for (qsizetype I = Point + 1; I < Text.size() && Zeros; ++I)
+                    Zeros = Text.at(I) == u'0';
+                if (Zeros)
+                    Text.truncate(Point);
+                if (Text.isEmpty() || Text == u"-")
+                    Text += u'0';
+            }
+        }
         return Text;
+    }
     if (Copy)
         return Text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t"))
             .replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
@@ -744,11 +785,12 @@ void TKMExport2SQL::WriteFooter()
         PutText(QStringLiteral("\\.") + LT);
     if (!Parent() && RowsExported() > 0 && DBDrvSupportsCommit(FTargetDBType)) {
         const bool Pending = FCommitInterval <= 0 || RowsExported() % FCommitInterval != 0 || FTransactionStarted;
-        // SQLite commits only the transaction it began.
-        if (FTargetDBType == ddSQLite ? FTransactionStarted : Pending)
+        // SQLite and PostgreSQL commit only the transaction they began.
+        if (FTargetDBType == ddSQLite ? FTransactionStarted : FTargetDBType == ddPGSQL ? FPgTransactionOpen : Pending)
             WriteCommit();
     }
     FTransactionStarted = false;
+    FPgTransactionOpen = false;
     if (FIdentityInsert) {
         PutLine(QStringLiteral("SET IDENTITY_INSERT ") + FSQLTableName + QStringLiteral(" OFF") + FSeparator);
         FIdentityInsert = false;

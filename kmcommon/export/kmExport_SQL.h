@@ -108,4 +108,6 @@ private:
     QString FFieldList;
     bool FIdentityInsert = false;
     bool FTransactionStarted = false;
+    // A PostgreSQL script's BEGIN that its COMMIT has not closed yet.
+    bool FPgTransactionOpen = false;
 };

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cmath>
@@ -89,6 +90,12 @@ protected:
 };
 std::unique_ptr<kmdbtest::Target> SqlScriptExport::FSource;
 
+QString ReadText(const QString& File)
+{
+    QFile F(File);
+    return F.open(QIODevice::ReadOnly) ? QString::fromUtf8(F.readAll()) : QString();
+}
+
 // Runs a script file through the database's own client; returns the error output (empty when
 // the client reported no error).
 QString RunScript(const kmdbtest::Target& T, const QString& File)
@@ -131,8 +138,6 @@ QString RunScript(const kmdbtest::Target& T, const QString& File)
     if (!R.started)
         return Program + QStringLiteral(" did not start");
     QString Err = QString::fromUtf8(R.err).trimmed();
-    // psql reports a COMMIT outside a transaction as a warning only.
-    Err.remove(QRegularExpression(QStringLiteral("(?m)^.*WARNING:  there is no transaction in progress\\s*")));
     if (R.exitCode != 0 && Err.isEmpty())
         Err = QStringLiteral("exit code %1").arg(R.exitCode);
     return Err.trimmed();
@@ -470,6 +475,108 @@ TEST_P(SqlScriptHostileNames, ClientCreatesExactlyTheNamedObjects)
 INSTANTIATE_TEST_SUITE_P(Clients, SqlScriptHostileNames, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          kmdbtest::ParamName);
 
+// Edge values of PostgreSQL, scripted as INSERT statements and as COPY, loaded by psql under a
+// session time zone with daylight-saving gaps (Europe/Berlin): every value comes back equal, a
+// TIMESTAMP in the gap and one in the doubled hour to the millisecond, and psql has nothing to
+// warn of (each COMMIT has its BEGIN).
+TEST_F(SqlScriptExport, PostgreSQLEdgeValuesLoadUnderADaylightSavingZone)
+{
+    KM_TARGET(T, Backend::PostgreSQL);
+    const QString Src = kmtest::UniqueName(QStringLiteral("kmedge")).toLower();
+    T.exec(QStringList{
+        QStringLiteral("CREATE TABLE %1 (id int, ts timestamp(3), d date, t time(3), big bigint, n0 numeric(18,0), "
+                       "n2 numeric(18,2), txt text)").arg(Src),
+        QStringLiteral("INSERT INTO %1 VALUES "
+                       "(1, '2021-03-28 02:30:00.5', '1850-01-01', '23:59:59.999', -9223372036854775808, "
+                       "999999999999999999, -1234567890123456.78, E'Привет Γ α\\ttab\\r\\ncrlf ''q'''), "
+                       "(2, '2021-10-31 02:30:00.25', '9999-12-31', '00:00:00', 9223372036854775807, "
+                       "-999999999999999999, 9999999999999999.99, ''), "
+                       "(3, '1850-01-01 00:00:00', '2021-03-28', '02:30:00.001', 0, 0, 0, NULL), "
+                       "(4, '9999-12-31 23:59:59.999', NULL, NULL, NULL, NULL, NULL, 'x'), "
+                       "(5, NULL, NULL, NULL, NULL, NULL, NULL, NULL)").arg(Src),
+    });
+    auto C = T.connect();
+    C->Open();
+    const QByteArray SavedTz = qgetenv("PGTZ");
+    const auto RestoreTz = qScopeGuard([&] {
+        if (SavedTz.isNull())
+            qunsetenv("PGTZ");
+        else
+            qputenv("PGTZ", SavedTz);
+    });
+    for (const TSQLStatementType Statement : {sttInsert, sttCopy}) {
+        SCOPED_TRACE(int(Statement));
+        const QString Dst = Src + (Statement == sttCopy ? QStringLiteral("_copy") : QStringLiteral("_ins"));
+        TKMQuery Q;
+        Q.SetConnection(C.get());
+        Q.SetSQL(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(Src));
+        Q.Open();
+        TKMExport2SQL E;
+        E.SetSrcDataset(&Q);
+        E.SetTargetDBType(ddPGSQL);
+        E.SetTableName(Dst);
+        E.SetIncludeDDL(true);
+        E.SetCommitInterval(2);
+        E.SetSQLStatementType(Statement);
+        E.SetEncoding(QStringLiteral("UTF-8"));
+        E.SetIncludeBOM(false);
+        E.CheckMappings();
+        const QString File = FDir.filePath(Dst + QStringLiteral(".sql"));
+        E.ExportToFile(File);
+        ASSERT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+        Q.Close();
+        qputenv("PGTZ", "Europe/Berlin");
+        const QString Err = RunScript(T, File);
+        EXPECT_TRUE(Err.isEmpty()) << Err.toStdString();
+        // psql compares, column by column; the rows that differ are listed.
+        const QString Diff = T.cli(QStringLiteral(
+            "SELECT s.id FROM %1 s LEFT JOIN %2 d ON d.id = s.id WHERE d.id IS NULL OR s.ts IS DISTINCT FROM d.ts "
+            "OR s.d IS DISTINCT FROM d.d OR s.t IS DISTINCT FROM d.t OR s.big IS DISTINCT FROM d.big "
+            "OR s.n0 IS DISTINCT FROM d.n0 OR s.n2 IS DISTINCT FROM d.n2 OR s.txt IS DISTINCT FROM d.txt "
+            "UNION ALL SELECT -count(*) FROM %2 HAVING count(*) <> 5").arg(Src, Dst));
+        const auto Rows = [&](const QString& Table) {
+            return T.cli(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(Table)).toStdString();
+        };
+        EXPECT_EQ(Diff.trimmed(), QString()) << Rows(Src) << "\n" << Rows(Dst) << "\n"
+                                             << ReadText(File).toStdString();
+        T.exec(QStringLiteral("DROP TABLE %1").arg(Dst));
+    }
+    C->Close();
+    T.exec(QStringLiteral("DROP TABLE %1").arg(Src));
+}
+
+// SQLite keeps integers of 64 bits exact in a column of NUMERIC affinity, where FLOAT makes
+// every value a double: the script of decimal columns declares NUMERIC and writes whole values
+// without a decimal point; sqlite3 reads them back as the same integers.
+TEST_F(SqlScriptExport, SQLiteScriptKeepsWholeDecimalsExact)
+{
+    KM_TARGET(T, Backend::SQLite);
+    FSource->exec(QStringList{
+        QStringLiteral("DROP TABLE IF EXISTS WHOLE"),
+        QStringLiteral("CREATE TABLE WHOLE (ID INTEGER, N0 NUMERIC(18,0), N2 NUMERIC(18,2))"),
+        QStringLiteral("INSERT INTO WHOLE VALUES (1, 999999999999999999, 12), (2, -999999999999999999, -0.5), "
+                       "(3, 0, 9007199254740993)"),
+    });
+    TKMExport2SQL E;
+    E.SetTargetDBType(ddSQLite);
+    E.SetTableName(QStringLiteral("WHOLE_COPY"));
+    E.SetIncludeDDL(true);
+    const QString Text = Script(E, QStringLiteral("SELECT * FROM WHOLE ORDER BY ID"));
+    const QString File = FDir.filePath(QStringLiteral("whole.sql"));
+    {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Text.toUtf8());
+    }
+    const QString Err = RunScript(T, File);
+    ASSERT_TRUE(Err.isEmpty()) << Err.toStdString() << "\n" << Text.toStdString();
+    EXPECT_EQ(T.cli(QStringLiteral("SELECT typeof(N0), N0, typeof(N2), N2 FROM WHOLE_COPY ORDER BY ID")).trimmed(),
+              QStringLiteral("integer|999999999999999999|integer|12\n"
+                             "integer|-999999999999999999|real|-0.5\n"
+                             "integer|0|integer|9007199254740993"))
+        << Text.toStdString();
+}
+
 TEST_F(SqlScriptExport, InsertsWithCommitsEveryIntervalRows)
 {
     TKMExport2SQL E;
@@ -524,7 +631,7 @@ TEST_F(SqlScriptExport, NullsAndTextsThatLookLikeMarkers)
     EXPECT_TRUE(Text.contains(QLatin1String("4\t\\\\N\t1E20\r\n"))) << Text.toStdString();
     EXPECT_EQ(Text.count(QLatin1String("\\.\r\n")), 1);
     EXPECT_EQ(Text.count(QLatin1String("COMMIT;")), 1);
-    EXPECT_TRUE(Text.startsWith(QLatin1String("SET datestyle = 'ISO,DMY';\r\nCOPY ")));
+    EXPECT_TRUE(Text.startsWith(QLatin1String("SET datestyle = 'ISO,DMY';\r\nBEGIN;\r\nCOPY "))) << Text.toStdString();
 }
 
 TEST_F(SqlScriptExport, ReusedExporterFollowsItsCurrentSettings)
@@ -564,7 +671,7 @@ TEST_F(SqlScriptExport, MergeUpdateAndDeleteStatements)
         E.SetSQLStatementType(sttMerge);
         E.SetKeyFieldsCommaSeparated(QStringLiteral("ID"));
         const QString Text = Script(E, Sql);
-        EXPECT_TRUE(Text.startsWith(QLatin1String("INSERT INTO \"T\" as t (id, txt, amount)\r\nSELECT\r\n  1 as \"id\",\r\n"
+        EXPECT_TRUE(Text.startsWith(QLatin1String("BEGIN;\r\nINSERT INTO \"T\" as t (id, txt, amount)\r\nSELECT\r\n  1 as \"id\",\r\n"
                                                   "  'plain' as \"txt\",\r\n  1.5 as \"amount\"\r\nON CONFLICT (id) DO\r\n"
                                                   "UPDATE SET\r\n  txt = EXCLUDED.txt,\r\n  amount = EXCLUDED.amount\r\n;\r\n")))
             << Text.toStdString();
