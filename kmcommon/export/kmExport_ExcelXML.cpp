@@ -6,6 +6,7 @@
 #include "kmRtlDateTime.h"
 
 #include <QByteArrayMatcher>
+#include <QDate>
 #include <QRegularExpression>
 
 namespace {
@@ -199,9 +200,20 @@ void TKMExport2ExcelXML::WriteCell(int Column, qint32 MappingIndex, bool IsTotal
         case TCellGroup::DateTime: {
             int Y = 0, Mo = 0, D = 0, H = 0, Mi = 0, S = 0, Ms = 0;
             DecodeDateTime(Field->AsDateTime(), Y, Mo, D, H, Mi, S, Ms);
+            const QString Date = Pad(Y, 4) + u'-' + Pad(Mo, 2) + u'-' + Pad(D, 2);
+            const QString Time = Pad(H, 2) + u':' + Pad(Mi, 2) + u':' + Pad(S, 2);
+            if (Type != ftTime && Field->AsDate() < QDate(1900, 3, 1)) {
+                // Spreadsheet programs count a 1900-02-29 that never was and know no day
+                // before 1900: such a date is read a day off or refused, so it is a text
+                // (ISO 8601, the time unless the column holds dates only).
+                QString T = Date;
+                if (Type != ftDate)
+                    T += u' ' + Time + (Ms != 0 ? u'.' + Pad(Ms, 3) : QString());
+                Line += QStringLiteral("<Data ss:Type=\"String\">") + T;
+                break;
+            }
             // Four-digit years: the value is an ISO 8601 date-time.
-            Line += QStringLiteral("<Data ss:Type=\"DateTime\">") + Pad(Y, 4) + u'-' + Pad(Mo, 2) + u'-' + Pad(D, 2)
-                + u'T' + Pad(H, 2) + u':' + Pad(Mi, 2) + u':' + Pad(S, 2) + u'.' + Pad(Ms, 3);
+            Line += QStringLiteral("<Data ss:Type=\"DateTime\">") + Date + u'T' + Time + u'.' + Pad(Ms, 3);
             break;
         }
         case TCellGroup::Boolean:

@@ -130,6 +130,7 @@ TEST_F(XmlExports, ExcelWorkbookReadByLibreOffice)
     EXPECT_DOUBLE_EQ(Cell(2, 1).toDouble(), 1e20);
     EXPECT_EQ(Cell(2, 2), QStringLiteral("Grüße € 😀"));
     EXPECT_EQ(Cell(2, 3), QStringLiteral("line1\r\nline2\ttab]]>end"));
+    EXPECT_EQ(Cell(2, 4), QStringLiteral("0099-01-01 00:00:00"));
     EXPECT_EQ(Cell(2, 5), QStringLiteral("-5"));
     for (int Col = 1; Col < 6; ++Col)
         EXPECT_EQ(Cell(3, Col), QString()) << Col;
@@ -156,7 +157,8 @@ TEST_F(XmlExports, ExcelCellsStylesAndSheets)
                                             "    <Cell><Data ss:Type=\"String\">T</Data></Cell>\r\n"
                                             "    <Cell ss:StyleID=\"DateLiteral\"><Data ss:Type=\"DateTime\">2021-03-05T14:07:09.045</Data></Cell>\r\n")))
         << Text.toStdString();
-    EXPECT_TRUE(Text.contains(QLatin1String("<Data ss:Type=\"DateTime\">0099-01-01T00:00:00.000</Data>")));
+    // Spreadsheet programs know no date before 1900 (and count a 1900-02-29): such a date is text.
+    EXPECT_TRUE(Text.contains(QLatin1String("<Data ss:Type=\"String\">0099-01-01 00:00:00</Data>"))) << Text.toStdString();
     EXPECT_TRUE(Text.contains(QLatin1String("    <Cell><Data ss:Type=\"Number\">3</Data></Cell>\r\n"
                                             "    <Cell ss:StyleID=\"Decimal\"></Cell>\r\n    <Cell></Cell>\r\n")))
         << Text.toStdString();
