@@ -66,7 +66,13 @@ void TkmReportExportTxt::WriteObject(TKMPrintable* Obj, bool OutsideBand, QRect&
         Piece += TextSeparator;
         ++FCurCol;
     }
-    Piece += ReportTableCellValue(Obj, QStringLiteral("T"), QStringLiteral("F"));
+    // A value holding the separator, a quote or a line break is quoted (quotes doubled), as
+    // delimited text is read: otherwise it would split into cells or lines of its own.
+    QString Value = ReportTableCellValue(Obj, QStringLiteral("T"), QStringLiteral("F"));
+    if ((!TextSeparator.isEmpty() && Value.contains(TextSeparator)) || Value.contains(u'"') || Value.contains(u'\t')
+        || Value.contains(u'\n') || Value.contains(u'\r'))
+        Value = u'"' + Value.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    Piece += Value;
     WriteStr(*FStream, Piece);
     FPrevPageNum = Position.PageNum();
 }

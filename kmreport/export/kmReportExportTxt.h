@@ -2,7 +2,8 @@
 // The text report exporter: the texts and check boxes inside bands, one line per snapped line
 // of the cell grid, the values of a line in column order with one TextSeparator per column
 // step. A new page always starts a new line; the file ends with one LineSeparator. The text
-// is written in the system's ANSI code page whatever Encoding says.
+// is written in the system's ANSI code page whatever Encoding says. A value holding the
+// separator, a quote or a line break is quoted with double quotes, its quotes doubled.
 #include "kmReportExportBase.h"
 
 class TkmReportExportTxt : public TkmReportExport {

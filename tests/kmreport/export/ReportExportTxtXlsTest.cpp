@@ -9,6 +9,7 @@
 #include "kmReportExportXlsx.h"
 #include "kmRtlCodecs.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 using namespace tableexporttest;
@@ -102,6 +103,38 @@ TEST_F(TxtXlsExport, TextLinesFollowTheGridWithOneSeparatorPerColumnStep)
                   E.PageEnd = 2;
               }),
               QByteArray("atwo;;b;;c;;T\n"));
+}
+
+// A value that holds the separator, a quote or a line break is quoted as delimited text is
+// read: Python's csv reader finds each value whole in its own column.
+TEST_F(TxtXlsExport, TextQuotesValuesHoldingTheSeparator)
+{
+    UseLines({QStringLiteral("x")});
+    TKMBand* Data = ShowBand(biData, 6);
+    AddText(Data, QStringLiteral("10,000"), 0, 0, 3 * Step);
+    AddText(Data, QStringLiteral("Watering can, 10 l"), 3 * Step, 0, 3 * Step);
+    AddText(Data, QStringLiteral("say \"hi\""), 6 * Step, 0, 3 * Step);
+    AddText(Data, QStringLiteral("plain"), 9 * Step, 0, 3 * Step);
+    ASSERT_TRUE(Format());
+    const auto Setup = [](TkmReportExportTxt& E) {
+        E.SuppressBlankCols = true;
+        E.TextSeparator = QStringLiteral(",");
+    };
+    const QByteArray Text = ExportTxt(Setup);
+    EXPECT_EQ(Text, QByteArray("\"10,000\",\"Watering can, 10 l\",\"say \"\"hi\"\"\",plain\r\n"));
+    const QString Path = Scratch.file(QStringLiteral("quoted.csv"));
+    {
+        QFile F(Path);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Text);
+    }
+    const kmtest::ProcessResult P = kmtest::RunPython(
+        QStringLiteral("import csv, json, sys\n"
+                       "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))\n"),
+        {Path});
+    ASSERT_EQ(P.exitCode, 0) << P.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(P.out).trimmed(),
+              QStringLiteral("[[\"10,000\", \"Watering can, 10 l\", \"say \\\"hi\\\"\", \"plain\"]]"));
 }
 
 TEST_F(TxtXlsExport, TextStartsANewLineForLowerObjectsAndForEveryPage)
