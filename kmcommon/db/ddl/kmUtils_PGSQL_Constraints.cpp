@@ -324,8 +324,10 @@ QString IndexesSelect()
 QString IndexesFilter()
 {
     return QStringLiteral(
+        // The index of a unique or exclusion constraint comes with its constraint, which keeps
+        // what an index cannot say (its name as a constraint, DEFERRABLE, INITIALLY DEFERRED).
         "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint x WHERE x.conindid = i.indexrelid "
-        "AND x.conrelid = i.indrelid AND x.contype = 'x') "
+        "AND x.conrelid = i.indrelid AND x.contype IN ('u', 'x')) "
         // A partition's index that belongs to an index of its parent comes with the parent's.
         "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_inherits ih WHERE ih.inhrelid = i.indexrelid)");
 }

@@ -733,6 +733,17 @@ void TPGScript::TableScript(QString FieldDefs)
                                       nullptr);
         });
     }
+    if (O && O->CreateIndexes && !IsForeign && !Inline) {
+        // Before the foreign keys, which may refer to them.
+        Protected([&] {
+            const QString Unique = ConstraintsDDL(Ahead(&TPGCatalog::Constraints), Query, CatalogName, ScriptName, {},
+                                                  Terminator, false, false, true, false, false, false, false, nullptr);
+            if (!Unique.isEmpty()) {
+                Heading(QStringLiteral("Create unique constraints"));
+                Result += Unique;
+            }
+        });
+    }
     if (O && O->CreateForeignKeys && !IsForeign && !Inline) {
         Heading(QStringLiteral("Create foreign keys"));
         Protected([&] {
@@ -744,7 +755,7 @@ void TPGScript::TableScript(QString FieldDefs)
         Heading(QStringLiteral("Create indices"));
         Protected([&] {
             Result += IndexesDDL(Ahead(&TPGCatalog::Indexes), Query, CatalogName, ScriptName, {}, QStringLiteral(", "), Terminator,
-                                      HasParent || Inline ? 3 : 2, false, nullptr);
+                                      HasParent ? 3 : 2, false, nullptr);
         });
     }
     RelationGrantsAndOwner(QStringLiteral("TABLE"), Owner);

@@ -231,7 +231,7 @@ void TPGCatalog::Read(TKMQuery* Query, const QList<std::pair<QString, QString>>&
     }
     if (AnyIdentity && ReadPart(Query, IdentitiesSQL(In, true), "km_rel", Identities))
         Complete(Identities, Oids);
-    if (O && (O->CreateCheckConstraints || O->CreateForeignKeys || O->InlineConstraints)) {
+    if (O && (O->CreateCheckConstraints || O->CreateForeignKeys || O->InlineConstraints || O->CreateIndexes)) {
         // Every kind in one query, in the order of the query about one table; each use picks
         // its kinds.
         if (ReadPart(Query,

@@ -61,7 +61,8 @@ CREATE TABLE %1."Parent Tbl" (
   id serial PRIMARY KEY,
   name varchar(50) NOT NULL DEFAULT 'it''s',
   code char(5),
-  CONSTRAINT "Parent Tbl name key" UNIQUE (name)
+  CONSTRAINT "Parent Tbl name key" UNIQUE (name),
+  CONSTRAINT "Parent Tbl code key" UNIQUE (code) DEFERRABLE INITIALLY DEFERRED
 );
 COMMENT ON TABLE %1."Parent Tbl" IS 'parents: it''s a \ test';
 COMMENT ON COLUMN %1."Parent Tbl".name IS 'the "name"';
@@ -89,7 +90,7 @@ CREATE TABLE %1."All Types" (
   t_mac macaddr, t_bit bit(5), t_varbit varbit(8), t_intarr integer[], t_textarr text[], t_vcarr varchar(10)[],
   t_tsv tsvector, t_point point, t_big_serial bigserial, t_small_serial smallserial
 );
-CREATE TABLE %1.geo (id integer PRIMARY KEY, b box, EXCLUDE USING gist (b WITH &&));
+CREATE TABLE %1.geo (id integer PRIMARY KEY, b box, EXCLUDE USING gist (b WITH &&) DEFERRABLE);
 CREATE VIEW %1."V Parent" AS SELECT id, name FROM %1."Parent Tbl" WHERE code <> 'x''y';
 COMMENT ON VIEW %1."V Parent" IS 'view comment';
 GRANT SELECT ON %1."Parent Tbl" TO PUBLIC;
@@ -360,12 +361,12 @@ TEST_F(PGFixture, ScriptsRecreateTheSchemaAsPgDumpSeesIt)
     for (const QString& S : Dst)
         if (!Src.contains(S))
             OnlyDst << S;
-    // The one known difference: a unique constraint comes back as a unique index of the same
-    // name and columns.
-    EXPECT_EQ(OnlySrc, QStringList{QStringLiteral("ALTER TABLE ONLY S.\"Parent Tbl\"\n    ADD CONSTRAINT \"Parent Tbl name key\" UNIQUE (name)")})
-        << OnlySrc.join(QStringLiteral("\n;;\n")).toStdString();
-    EXPECT_EQ(OnlyDst, QStringList{QStringLiteral("CREATE UNIQUE INDEX \"Parent Tbl name key\" ON S.\"Parent Tbl\" USING btree (name)")})
-        << OnlyDst.join(QStringLiteral("\n;;\n")).toStdString();
+    // Unique and exclusion constraints come back as constraints, deferrable ones as such.
+    EXPECT_EQ(OnlySrc, QStringList()) << OnlySrc.join(QStringLiteral("\n;;\n")).toStdString();
+    EXPECT_EQ(OnlyDst, QStringList()) << OnlyDst.join(QStringLiteral("\n;;\n")).toStdString();
+    EXPECT_TRUE(Src.contains(QStringLiteral("ALTER TABLE ONLY S.\"Parent Tbl\"\n    ADD CONSTRAINT \"Parent Tbl code key\" "
+                                            "UNIQUE (code) DEFERRABLE INITIALLY DEFERRED")))
+        << Src.join(QStringLiteral("\n;;\n")).toStdString();
     // What the dump leaves out: identity columns go on from the source's next values.
     EXPECT_EQ(Cli(QStringLiteral("INSERT INTO %1.\"Typed\" (name) VALUES ('z') RETURNING id, seq_id").arg(Q(Tgt))), u"20|4");  // seq_id had 1 to 3 cached
     // Columns on a sequence of their own or a shared one go on from the source's next value.
