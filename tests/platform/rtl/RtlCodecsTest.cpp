@@ -140,6 +140,35 @@ TEST(CodePageTable, CharactersOfTheDefaultCodePages)
 // Every byte of several code pages decodes, and every 16-bit character encodes, as Python's
 // codecs say; the bytes that a code page leaves undefined read as the character of the same
 // number and write back to that byte.
+// The encoder that counts what a code page lacks: each character written as "?" counts once
+// (a character beyond the basic plane too), in single-byte and multi-byte pages alike.
+TEST(CodePageTable, CountsCharactersThePageLacks)
+{
+    const struct {
+        const char* Text;
+        int CodePage;
+        qsizetype Unmapped;
+        const char* Hex;
+    } Cases[] = {
+        {"Zürich ?", 1252, 0, "5afc72696368203f"},
+        {"Привет", 1252, 6, "3f3f3f3f3f3f"},
+        {"Привет", 1251, 0, "cff0e8e2e5f2"},
+        {"Γ α", 1251, 2, "3f203f"},
+        {"a😀b", 437, 1, "613f62"},
+        {"中😀", 936, 1, "d6d03f"},
+        {"x€", 20127, 1, "783f"},
+        {"x€😀", 65001, 0, "78e282acf09f9880"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        qsizetype Unmapped = 0;
+        const QByteArray B = EncodeCodePage(QString::fromUtf8(C.Text), C.CodePage, Unmapped);
+        EXPECT_EQ(Unmapped, C.Unmapped);
+        EXPECT_EQ(B.toHex(), QByteArray(C.Hex));
+        EXPECT_EQ(B, EncodeCodePage(QString::fromUtf8(C.Text), C.CodePage));
+    }
+}
+
 TEST(CodePageCrossCheck, WholeTablesAgreeWithPython)
 {
     QString all;
