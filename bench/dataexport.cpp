@@ -168,8 +168,9 @@ QList<QByteArray> RawFields(const QByteArray& Line)
 }
 
 // The lines of the export against those of sqlite3, field by field: the same text, the amount
-// the same number, the date-time and the flag as the export writes them (a time of 00:00:00
-// left out, 1 and 0 as True and False). Empty when they agree, else the first difference.
+// the same number, the date-time and the flag as the export writes them (without the quotes
+// sqlite3 puts around a value with a blank, a time of 00:00:00 left out, 1 and 0 as True and
+// False). Empty when they agree, else the first difference.
 QString CompareWithSqlite3(const QString& Ours, const QString& Theirs)
 {
     QFile A(Ours), B(Theirs);
@@ -188,7 +189,12 @@ QString CompareWithSqlite3(const QString& Ours, const QString& Theirs)
         const QList<QByteArray> F = RawFields(X), G = RawFields(Y);
         bool Same = F.size() == 5 && G.size() == 5 && F[0] == G[0] && F[1] == G[1];
         Same = Same && F[2].toDouble() == G[2].toDouble();
-        const QByteArray Time = G[3].endsWith(" 00:00:00") ? G[3].left(10) : G[3];
+        // sqlite3 quotes every value with a blank; the export only those that need quotes.
+        QByteArray Time = G[3];
+        if (Time.size() > 1 && Time.startsWith('"') && Time.endsWith('"') && !Time.mid(1, Time.size() - 2).contains('"'))
+            Time = Time.mid(1, Time.size() - 2);
+        if (Time.endsWith(" 00:00:00"))
+            Time.truncate(10);
         Same = Same && F[3] == Time && F[4] == (G[4] == "1" ? "True" : G[4] == "0" ? "False" : G[4]);
         if (!Same)
             return QStringLiteral("line %1: \"%2\" against \"%3\"").arg(Line).arg(QString::fromUtf8(X), QString::fromUtf8(Y));
