@@ -3,7 +3,8 @@
 // those rows to an XLSX workbook. Reported per benchmark: the
 // time and the peak memory (RSS) of the process that wrote the file (meaningful with one
 // benchmark a process: scripts/bench-dataexport.sh runs them so, interleaved, and prints the
-// ratio with its spread).
+// ratio with its spread). BM_CsvBesideSqlite3 runs both itself, interleaved, and checks the
+// export's file against sqlite3's.
 //
 // Run a Release build; the table is made once in a file under the temporary folder:
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel
@@ -12,10 +13,14 @@
 #include "kmExport_Text.h"
 #include "kmExport_Xlsx.h"
 
+#include "BenchProcess.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <sys/resource.h>
 
 namespace {
@@ -96,7 +101,8 @@ void BM_ExportToDelimitedText(benchmark::State& State)
         E.SetSrcDataset(&Q);
         E.SetSeparator(QStringLiteral(","));
         E.SetNeedTitle(false);
-        E.SetLineTerminator(QStringLiteral("\n"));
+        // Lines end as sqlite3 -csv ends them.
+        E.SetLineTerminator(QStringLiteral("\r\n"));
         E.CheckMappings();
         E.ExportToFile(Out);
         if (E.RowsExported() != Rows) {
@@ -143,6 +149,105 @@ void BM_ExportToXlsx(benchmark::State& State)
     State.counters["peak_rss_MB"] = PeakRssMB(RUSAGE_SELF);
 }
 
+// The raw fields of a CSV line: split at the commas outside quotes, each kept as written.
+QList<QByteArray> RawFields(const QByteArray& Line)
+{
+    QList<QByteArray> Fields;
+    bool Quoted = false;
+    qsizetype From = 0;
+    for (qsizetype I = 0; I < Line.size(); ++I) {
+        if (Line[I] == '"')
+            Quoted = !Quoted;
+        else if (Line[I] == ',' && !Quoted) {
+            Fields << Line.mid(From, I - From);
+            From = I + 1;
+        }
+    }
+    Fields << Line.mid(From);
+    return Fields;
+}
+
+// The lines of the export against those of sqlite3, field by field: the same text, the amount
+// the same number, the date-time and the flag as the export writes them (without the quotes
+// sqlite3 puts around a value with a blank, a time of 00:00:00 left out, 1 and 0 as True and
+// False). Empty when they agree, else the first difference.
+QString CompareWithSqlite3(const QString& Ours, const QString& Theirs)
+{
+    QFile A(Ours), B(Theirs);
+    if (!A.open(QIODevice::ReadOnly) || !B.open(QIODevice::ReadOnly))
+        return QStringLiteral("a file cannot be read");
+    qint64 Line = 0;
+    for (;;) {
+        QByteArray X = A.readLine(), Y = B.readLine();
+        if (X.isEmpty() && Y.isEmpty())
+            break;
+        ++Line;
+        while (X.endsWith('\n') || X.endsWith('\r'))
+            X.chop(1);
+        while (Y.endsWith('\n') || Y.endsWith('\r'))
+            Y.chop(1);
+        const QList<QByteArray> F = RawFields(X), G = RawFields(Y);
+        bool Same = F.size() == 5 && G.size() == 5 && F[0] == G[0] && F[1] == G[1];
+        Same = Same && F[2].toDouble() == G[2].toDouble();
+        // sqlite3 quotes every value with a blank; the export only those that need quotes.
+        QByteArray Time = G[3];
+        if (Time.size() > 1 && Time.startsWith('"') && Time.endsWith('"') && !Time.mid(1, Time.size() - 2).contains('"'))
+            Time = Time.mid(1, Time.size() - 2);
+        if (Time.endsWith(" 00:00:00"))
+            Time.truncate(10);
+        Same = Same && F[3] == Time && F[4] == (G[4] == "1" ? "True" : G[4] == "0" ? "False" : G[4]);
+        if (!Same)
+            return QStringLiteral("line %1: \"%2\" against \"%3\"").arg(Line).arg(QString::fromUtf8(X), QString::fromUtf8(Y));
+    }
+    return Line == Rows ? QString() : QStringLiteral("%1 lines, not %2").arg(Line).arg(Rows);
+}
+
+// The export beside sqlite3 -csv, each in a process of its own (the export in this program
+// started again for BM_ExportToDelimitedText/1), three interleaved rounds (KM_BENCH_CSV_ROUNDS:
+// another count); every export's file checked against sqlite3's. Reported: the medians of the
+// wall seconds and peak resident memory of both and of the ratio export / sqlite3.
+void BM_CsvBesideSqlite3(benchmark::State& State)
+{
+    if (!EnsureDatabase()) {
+        State.SkipWithError("sqlite3 could not make the table");
+        return;
+    }
+    const int Rounds = qMax(1, qEnvironmentVariableIsSet("KM_BENCH_CSV_ROUNDS") ? qEnvironmentVariableIntValue("KM_BENCH_CSV_ROUNDS") : 3);
+    const std::string Self = QCoreApplication::applicationFilePath().toStdString();
+    const QString Theirs = OutputFile("km_bench_sqlite3.csv");
+    std::vector<double> OwnWall, OwnPeak, PeerWall, PeerPeak, Ratio;
+    for (auto _ : State) {
+        for (int Round = 0; Round < Rounds; ++Round) {
+            const benchprocess::TRun P = benchprocess::Spawn(
+                {"sqlite3", "-csv", DatabaseFile().toStdString(), Select}, {}, Theirs.toStdString());
+            const benchprocess::TRun E =
+                benchprocess::Spawn({Self, "--benchmark_filter=^BM_ExportToDelimitedText/1/", "--benchmark_format=json"}, {});
+            if (!P.Ok || !E.Ok) {
+                State.SkipWithError(P.Ok ? "the export failed" : "sqlite3 failed");
+                return;
+            }
+            const QString Diff = CompareWithSqlite3(OutputFile("km_bench_export.csv"), Theirs);
+            if (!Diff.isEmpty()) {
+                State.SkipWithError(("the export differs from sqlite3's output: " + Diff.toStdString()).c_str());
+                return;
+            }
+            OwnWall.push_back(E.Wall);
+            OwnPeak.push_back(E.PeakMiB);
+            PeerWall.push_back(P.Wall);
+            PeerPeak.push_back(P.PeakMiB);
+            Ratio.push_back(E.Wall / P.Wall);
+            std::fprintf(stderr, "round %d: sqlite3 %.2f s (%.0f MiB), export %.2f s (%.0f MiB), ratio %.2f\n", Round + 1,
+                         P.Wall, P.PeakMiB, E.Wall, E.PeakMiB, E.Wall / P.Wall);
+        }
+    }
+    State.counters["sqlite3_s"] = benchprocess::Median(PeerWall);
+    State.counters["sqlite3_MiB"] = benchprocess::Median(PeerPeak);
+    State.counters["export_s"] = benchprocess::Median(OwnWall);
+    State.counters["export_MiB"] = benchprocess::Median(OwnPeak);
+    State.counters["ratio"] = benchprocess::Median(Ratio);
+}
+
+BENCHMARK(BM_CsvBesideSqlite3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Sqlite3CsvToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ExportToDelimitedText)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ExportToDelimitedText)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -6,7 +6,9 @@
 // Each side runs in a process of its own (the export in this program started again with
 // KM_BENCH_DBEXPORT_CHILD set), three rounds of interleaved pairs; reported are the medians of
 // the wall seconds, the process CPU seconds and the peak resident memory (MiB) of each side and
-// the ratio export / \copy of the wall times. The peak of the export at 100k and 1M rows shows
+// the ratio export / \copy of the wall times, and the CPU seconds the server spent on each side
+// (when it runs on this machine). Every exported row is compared with the copied ones, value by
+// value in the copied table's types. The peak of the export at 100k and 1M rows shows
 // whether its memory stays flat in the row count.
 //
 // Needs the PostgreSQL test server and its ODBC data source (scripts/db/servers.sh start; then
@@ -19,22 +21,23 @@
 #include "kmExport_DB.h"
 #include "kmSqlConnection.h"
 
+#include "BenchProcess.h"
+#include "BenchServer.h"
+
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -67,60 +70,9 @@ QString TablePrefix()
     return P.isEmpty() ? QStringLiteral("km_bench") : P;
 }
 
-// A finished process: its wall seconds, CPU seconds (user + system) and peak resident MiB.
-struct TRun {
-    bool Ok = false;
-    double Wall = 0, Cpu = 0, PeakMiB = 0;
-};
-
-// Runs Args (the first found on the path) with Env added to this process's environment and
-// waits for it, taking its own resource use. The process is started by GNU time: the peak
-// memory the kernel reports for a child includes what its parent had mapped before the child
-// started a program of its own, and time is small where this program is not.
-TRun Spawn(const std::vector<std::string>& Command, const std::map<std::string, std::string>& Env)
-{
-    QTemporaryDir Dir;
-    const std::string Usage = Dir.filePath(QStringLiteral("usage")).toStdString();
-    std::vector<std::string> Args = {"/usr/bin/time", "-f", "%e %U %S %M", "-o", Usage};
-    Args.insert(Args.end(), Command.begin(), Command.end());
-    std::vector<std::string> EnvText;
-    for (char** E = environ; *E; ++E) {
-        const std::string S(*E);
-        if (!Env.count(S.substr(0, S.find('='))))
-            EnvText.push_back(S);
-    }
-    for (const auto& [K, V] : Env)
-        EnvText.push_back(K + '=' + V);
-    std::vector<char*> Argv, Envp;
-    for (const std::string& A : Args)
-        Argv.push_back(const_cast<char*>(A.c_str()));
-    Argv.push_back(nullptr);
-    for (const std::string& E : EnvText)
-        Envp.push_back(const_cast<char*>(E.c_str()));
-    Envp.push_back(nullptr);
-    TRun R;
-    // Its standard output goes nowhere (this program's own output is the report).
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t Pid = 0;
-    const int Spawned = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), Envp.data());
-    posix_spawn_file_actions_destroy(&Actions);
-    if (Spawned != 0)
-        return R;
-    int Status = 0;
-    if (waitpid(Pid, &Status, 0) != Pid)
-        return R;
-    double User = 0, System = 0, PeakKiB = 0;
-    FILE* F = std::fopen(Usage.c_str(), "r");
-    const bool Read = F && std::fscanf(F, "%lf %lf %lf %lf", &R.Wall, &User, &System, &PeakKiB) == 4;
-    if (F)
-        std::fclose(F);
-    R.Cpu = User + System;
-    R.PeakMiB = PeakKiB / 1024.0;
-    R.Ok = Read && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-    return R;
-}
+using benchprocess::Median;
+using benchprocess::Spawn;
+using benchprocess::TRun;
 
 bool Psql(const PgServer& S, const QString& Command, TRun* Run = nullptr)
 {
@@ -131,6 +83,83 @@ bool Psql(const PgServer& S, const QString& Command, TRun* Run = nullptr)
     if (Run)
         *Run = R;
     return R.Ok;
+}
+
+// The first line that psql prints for a query (unaligned, tuples only); empty on failure.
+QString PsqlLine(const PgServer& S, const QString& Query)
+{
+    QTemporaryDir Dir;
+    const std::string Out = Dir.filePath(QStringLiteral("out")).toStdString();
+    const TRun R = Spawn({"psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", S.Host.toStdString(), "-p",
+                          std::to_string(S.Port), "-U", S.User.toStdString(), "-d", S.Database.toStdString(), "-c",
+                          Query.toStdString()},
+                         {{"PGPASSWORD", S.Password.toStdString()}}, Out);
+    QFile F(QString::fromStdString(Out));
+    if (!R.Ok || !F.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(F.readLine()).trimmed();
+}
+
+// The rows of the exported table against those that \copy loaded, value by value in the types
+// of the copied table: "0|Rows" when every row arrived once with its values.
+QString CompareTables(const PgServer& S, const QString& Copied, const QString& Exported)
+{
+    const QString Cols = QStringLiteral("id::bigint, txt::text, amount::double precision, d_date::date, big::bigint");
+    const QString C = QStringLiteral("SELECT %1 FROM %2").arg(Cols, Copied), E = QStringLiteral("SELECT %1 FROM %2").arg(Cols, Exported);
+    return PsqlLine(S, QStringLiteral("SELECT (SELECT count(*) FROM (%1 EXCEPT ALL %2) a) + (SELECT count(*) FROM (%2 EXCEPT ALL %1) b), "
+                                      "(SELECT count(*) FROM %3)")
+                           .arg(C, E, Exported));
+}
+
+// The CPU seconds the server has used so far: its main process, the processes it runs and
+// those of them that have ended (a connection's process ends with the connection).
+double ServerCpuSeconds(pid_t Postmaster)
+{
+    if (Postmaster <= 0)
+        return 0;
+    const double Tick = double(sysconf(_SC_CLK_TCK));
+    // Fields after the process name: state, parent, ... utime (14), stime, cutime, cstime.
+    auto Read = [](pid_t Pid, long long* Parent, long long Times[4]) {
+        QFile F(QStringLiteral("/proc/%1/stat").arg(Pid));
+        if (!F.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray T = F.readAll();
+        const QList<QByteArray> Rest = T.mid(T.lastIndexOf(')') + 2).split(' ');
+        if (Rest.size() < 15)
+            return false;
+        *Parent = Rest[1].toLongLong();
+        for (int I = 0; I < 4; ++I)
+            Times[I] = Rest[11 + I].toLongLong();
+        return true;
+    };
+    long long Parent = 0, Times[4] = {};
+    double Sum = 0;
+    for (const QString& E : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool Number = false;
+        const pid_t Pid = pid_t(E.toLongLong(&Number));
+        if (Number && Pid != Postmaster && Read(Pid, &Parent, Times) && Parent == Postmaster)
+            Sum += double(Times[0] + Times[1]);
+    }
+    if (Read(Postmaster, &Parent, Times))
+        Sum += double(Times[0] + Times[1] + Times[2] + Times[3]);
+    return Sum / Tick;
+}
+
+// The server's main process, when it runs on this machine: the parent of a connection's process.
+pid_t ServerProcess()
+{
+    const auto C = benchserver::Connect(benchserver::ServerFromEnv());
+    if (!C->Connected())
+        return 0;
+    TKMQuery Q;
+    Q.SetConnection(C.get());
+    Q.SetSQL(QStringLiteral("SELECT pg_backend_pid()"));
+    Q.Open();
+    QFile F(QStringLiteral("/proc/%1/stat").arg(Q.Fields()[0].AsInteger()));
+    if (!F.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray T = F.readAll();
+    return pid_t(T.mid(T.lastIndexOf(')') + 2).split(' ').value(1).toLongLong());
 }
 
 // The source: an SQLite file of Rows rows, and the same rows as a CSV file.
@@ -212,12 +241,6 @@ void BM_ExportChild(benchmark::State& State)
         Result.write("ok");
 }
 
-double Median(std::vector<double> V)
-{
-    std::sort(V.begin(), V.end());
-    return V.empty() ? 0 : V[V.size() / 2];
-}
-
 void BM_ExportBesideCopy(benchmark::State& State)
 {
     const PgServer S = Server();
@@ -229,19 +252,28 @@ void BM_ExportBesideCopy(benchmark::State& State)
     const Source Src(Rows);
     const QString CopyTable = TablePrefix() + QStringLiteral("_copy"), ExportTable = TablePrefix() + QStringLiteral("_export");
     const std::string Self = QCoreApplication::applicationFilePath().toStdString();
-    std::vector<double> CopyWall, CopyCpu, CopyPeak, Wall, Cpu, Peak, Ratio;
+    const pid_t Postmaster = ServerProcess();
+    // The server's processes that ended are counted once they are reaped.
+    auto ServerCpuNow = [Postmaster] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return ServerCpuSeconds(Postmaster);
+    };
+    std::vector<double> CopyWall, CopyCpu, CopyPeak, CopyServer, Wall, Cpu, Peak, Server, Ratio;
     for (auto _ : State) {
         for (int Round = 0; Round < Rounds; ++Round) {
             Psql(S, QStringLiteral("DROP TABLE IF EXISTS ") + CopyTable);
             Psql(S, QStringLiteral("CREATE TABLE ") + CopyTable + TableColumns);
             TRun C;
+            double Before = ServerCpuNow();
             if (!Psql(S, QStringLiteral("\\copy %1 from '%2' with (format csv)").arg(CopyTable, Src.Csv), &C)) {
                 State.SkipWithError("psql \\copy failed");
                 return;
             }
+            const double CopyServerCpu = ServerCpuNow() - Before;
             Psql(S, QStringLiteral("DROP TABLE IF EXISTS ") + ExportTable);
             const QString ResultFile = Src.Dir.filePath(QStringLiteral("result"));
             QFile::remove(ResultFile);
+            Before = ServerCpuNow();
             const TRun E = Spawn({Self, "--benchmark_filter=^BM_ExportChild", "--benchmark_format=json"},
                                  {{"KM_BENCH_DBEXPORT_CHILD", Src.Db.toStdString()},
                                   {"KM_BENCH_DBEXPORT_ROWS", std::to_string(Rows)},
@@ -251,20 +283,33 @@ void BM_ExportBesideCopy(benchmark::State& State)
                 State.SkipWithError("the export failed");
                 return;
             }
+            const double ExportServerCpu = ServerCpuNow() - Before;
+            // Every row arrived, each value equal to the one \copy loaded.
+            const QString Same = CompareTables(S, CopyTable, ExportTable);
+            if (Same != QStringLiteral("0|%1").arg(Rows)) {
+                State.SkipWithError(("the exported rows differ from the copied ones: " + Same.toStdString()).c_str());
+                return;
+            }
             CopyWall.push_back(C.Wall);
             CopyCpu.push_back(C.Cpu);
             CopyPeak.push_back(C.PeakMiB);
+            CopyServer.push_back(CopyServerCpu);
             Wall.push_back(E.Wall);
             Cpu.push_back(E.Cpu);
             Peak.push_back(E.PeakMiB);
+            Server.push_back(ExportServerCpu);
             Ratio.push_back(E.Wall / C.Wall);
-            std::fprintf(stderr, "%d rows, round %d: \\copy %.2f s (cpu %.2f s, %.0f MiB), export %.2f s (cpu %.2f s, %.0f MiB), ratio %.2f\n",
-                         Rows, Round + 1, C.Wall, C.Cpu, C.PeakMiB, E.Wall, E.Cpu, E.PeakMiB, E.Wall / C.Wall);
+            std::fprintf(stderr, "%d rows, round %d: \\copy %.2f s (cpu %.2f s, server cpu %.2f s, %.0f MiB), "
+                                 "export %.2f s (cpu %.2f s, server cpu %.2f s, %.0f MiB), ratio %.2f\n",
+                         Rows, Round + 1, C.Wall, C.Cpu, CopyServerCpu, C.PeakMiB, E.Wall, E.Cpu, ExportServerCpu,
+                         E.PeakMiB, E.Wall / C.Wall);
         }
     }
     State.counters["copy_s"] = Median(CopyWall);
     State.counters["copy_cpu_s"] = Median(CopyCpu);
     State.counters["copy_MiB"] = Median(CopyPeak);
+    State.counters["copy_server_cpu_s"] = Median(CopyServer);
+    State.counters["export_server_cpu_s"] = Median(Server);
     State.counters["export_s"] = Median(Wall);
     State.counters["export_cpu_s"] = Median(Cpu);
     State.counters["export_MiB"] = Median(Peak);

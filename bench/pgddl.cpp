@@ -1,7 +1,8 @@
 // Scripts of a 200-table PostgreSQL schema (each table with a primary key, a foreign key, a check
 // constraint, an index, comments and a grant), side by side with pg_dump --schema-only of the
 // same schema, scripted table by table and in one call that reads the catalog of all the tables
-// up front. The server comes from KM_TEST_PG_URL (psql://user:password@host:port/database);
+// up front, and (BM_ChosenOneByOneBesidePgDump) chosen one at a time as whole processes beside
+// pg_dump, interleaved. The server comes from KM_TEST_PG_URL (psql://user:password@host:port/database);
 // the schema "km_bench_ddl" (or KM_BENCH_PGDDL_SCHEMA) is created on the first run and kept.
 //
 //   build/bench/bench_pgddl
@@ -10,7 +11,11 @@
 #include "kmSqlConnection.h"
 #include "kmUtils_PGSQL.h"
 
+#include "BenchProcess.h"
 #include "BenchServer.h"
+
+#include <QCoreApplication>
+#include <cstdio>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -206,11 +211,95 @@ void BM_OneTable(benchmark::State& State)
     State.SetLabel(ReadAhead ? "set-based" : "own queries");
 }
 
+// The child of BM_ChosenOneByOneBesidePgDump: a whole process that connects and scripts the 200
+// tables chosen one at a time (TPGTableSelection), as the program does for a selection.
+void BM_ChosenOneByOneChild(benchmark::State& State)
+{
+    const TServer S = ServerFromEnv();
+    if (!S.Valid || !qEnvironmentVariableIsSet("KM_BENCH_PGDDL_CHILD")) {
+        State.SkipWithError("runs as the child of BM_ChosenOneByOneBesidePgDump");
+        return;
+    }
+    const TDDLOptions O = FullOptions();
+    qint64 Bytes = 0;
+    for (auto _ : State) {
+        auto C = Connect(S);
+        TKMQuery Q;
+        Q.SetConnection(C.get());
+        TPGTableSelection Selection(&Q, QStringLiteral(";"), &O);
+        for (int I = 0; I < Tables; ++I)
+            Bytes += Selection.Script(TableName(I)).size();
+    }
+    State.counters["script_KB"] = double(Bytes) / 1024.0;
+}
+
+// pg_dump --schema-only of the schema beside a process of this program that scripts its 200
+// tables chosen one at a time, both whole processes, three interleaved rounds; first the
+// scripts of the tables chosen one at a time are checked against those of the set-based call.
+// Reported: the medians of the wall seconds and peak memory of both and of the ratio.
+void BM_ChosenOneByOneBesidePgDump(benchmark::State& State)
+{
+    const TServer S = ServerFromEnv();
+    if (!S.Valid) {
+        State.SkipWithError("KM_TEST_PG_URL is not set");
+        return;
+    }
+    {
+        auto C = Connect(S);
+        EnsureSchema(C.get());
+        const TDDLOptions O = FullOptions();
+        QStringList Names;
+        for (int I = 0; I < Tables; ++I)
+            Names << TableName(I);
+        TKMQuery Q;
+        Q.SetConnection(C.get());
+        const QStringList Together = PGGetTablesDDL(Names, QStringLiteral(";"), &Q, &O, nullptr);
+        TPGTableSelection Selection(&Q, QStringLiteral(";"), &O);
+        for (int I = 0; I < Tables; ++I)
+            if (Selection.Script(Names[I]) != Together.value(I)) {
+                State.SkipWithError(("the script of " + Names[I].toStdString() + " differs from the set-based one").c_str());
+                return;
+            }
+    }
+    const std::string Self = QCoreApplication::applicationFilePath().toStdString();
+    std::vector<double> DumpWall, DumpPeak, OwnWall, OwnPeak, Ratio;
+    constexpr int Rounds = 3;
+    for (auto _ : State) {
+        for (int Round = 0; Round < Rounds; ++Round) {
+            const benchprocess::TRun D = benchprocess::Spawn(
+                {"pg_dump", "--schema-only", "-h", S.Host.toStdString(), "-p", std::to_string(S.Port), "-U",
+                 S.User.toStdString(), "-n", SchemaName().toStdString(), S.Database.toStdString()},
+                {{"PGPASSWORD", S.Password.toStdString()}});
+            const benchprocess::TRun E = benchprocess::Spawn(
+                {Self, "--benchmark_filter=^BM_ChosenOneByOneChild", "--benchmark_format=json"},
+                {{"KM_BENCH_PGDDL_CHILD", "1"}});
+            if (!D.Ok || !E.Ok) {
+                State.SkipWithError(D.Ok ? "the scripts failed" : "pg_dump failed");
+                return;
+            }
+            DumpWall.push_back(D.Wall);
+            DumpPeak.push_back(D.PeakMiB);
+            OwnWall.push_back(E.Wall);
+            OwnPeak.push_back(E.PeakMiB);
+            Ratio.push_back(E.Wall / D.Wall);
+            std::fprintf(stderr, "round %d: pg_dump %.2f s (%.0f MiB), chosen one by one %.2f s (%.0f MiB), ratio %.2f\n",
+                         Round + 1, D.Wall, D.PeakMiB, E.Wall, E.PeakMiB, E.Wall / D.Wall);
+        }
+    }
+    State.counters["pg_dump_s"] = benchprocess::Median(DumpWall);
+    State.counters["pg_dump_MiB"] = benchprocess::Median(DumpPeak);
+    State.counters["own_s"] = benchprocess::Median(OwnWall);
+    State.counters["own_MiB"] = benchprocess::Median(OwnPeak);
+    State.counters["ratio"] = benchprocess::Median(Ratio);
+}
+
 // One round: the server's dump, then each way of the generator with its time over the dump's
 // (x_pg_dump). Run the program three times for three interleaved rounds and take the medians.
 BENCHMARK(BM_PgDumpSchemaOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PGGetObjectDDL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PGGetTablesDDL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OneTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ChosenOneByOneBesidePgDump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ChosenOneByOneChild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

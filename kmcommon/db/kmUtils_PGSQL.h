@@ -58,6 +58,27 @@ QString PGGetObjectDDL(const QString& ObjectID, const QString& ObjectType, const
 // PGGetObjectDDL does. Attributes, when given, receives one list of NAME=VALUE lines per name.
 QStringList PGGetTablesDDL(const QStringList& TableNames, const QString& Terminator, TKMQuery* Query,
                            const TDDLOptions* Options, QList<QStringList>* Attributes);
+// The scripts of tables chosen one at a time on one query (as a person picks them from a list,
+// the next not known before the last is scripted): the first table of a schema reads the
+// catalog of every table of that schema set-based, in the few queries of PGGetTablesDDL, and
+// every script after that is put together from those rows, so that N tables take a fixed number
+// of catalog queries whatever N is. Each script is the one PGGetTablesDDL (and so
+// PGGetObjectDDL) gives for the name; a table the reading did not find asks for its own
+// answers. The rows are those of the moment they were read: one selection, one object.
+class TPGTableSelection {
+public:
+    TPGTableSelection(TKMQuery* Query, const QString& Terminator, const TDDLOptions* Options);
+    ~TPGTableSelection();
+    TPGTableSelection(const TPGTableSelection&) = delete;
+    TPGTableSelection& operator=(const TPGTableSelection&) = delete;
+    // The script of one table (a view among them is scripted as a view); Attributes, when
+    // given, receives its NAME=VALUE lines.
+    QString Script(const QString& TableName, QStringList* Attributes = nullptr);
+
+private:
+    struct TState;
+    TState* F;
+};
 // The generator: ScriptName is the name written into the script, CatalogName the existing
 // object. MaskPasswords hides passwords of users and subscriptions.
 void PGBuildObjectDDL(QString& Result, const QString& ObjectID, const QString& ObjectType,

@@ -553,8 +553,11 @@ void TKMExport2DB::FlushPendingRows()
 {
     if (FPendingRows.empty())
         return;
-    std::vector<TPendingRow> Rows;
-    Rows.swap(FPendingRows);
+    // The group's list changes places with the emptied one of the group before, so that
+    // neither is made again from nothing for every group.
+    FFlushedRows.swap(FPendingRows);
+    FPendingRows.clear();
+    const std::vector<TPendingRow>& Rows = FFlushedRows;
     const qint32 N = qint32(Rows.size());
     const bool Guard = NeedBatchSavepoint();
     qint32 Affected = 0;
@@ -1119,14 +1122,14 @@ void TKMExportDBConnTarget::StartTransaction()
         FOwnTransaction = true;
     }
     if (OwnCopyConnection() && !FPgCopy->InTransaction())
-        FPgCopy->Exec("BEGIN");
+        FPgCopy->Begin();
 }
 
 void TKMExportDBConnTarget::CheckCommit()
 {
     // The rows' own connection first: its transaction holds the rows.
     if (OwnCopyConnection() && FPgCopy->InTransaction())
-        FPgCopy->Exec("COMMIT");
+        FPgCopy->Commit();
     if (FDB && FDB->InTransaction()) {
         FOwnTransaction = false;
         FDB->Commit();
@@ -1138,7 +1141,7 @@ void TKMExportDBConnTarget::CheckRollback()
 {
     if (OwnCopyConnection() && FPgCopy->InTransaction()) {
         try {
-            FPgCopy->Exec("ROLLBACK");
+            FPgCopy->Rollback();
         } catch (const std::exception&) {
             // Closing the connection undoes the transaction all the same.
             FPgCopy.reset();

@@ -240,6 +240,7 @@ private:
     // again one by one, so that the failing row is found and handled as in single-row writing.
     void FlushPendingRows();
     std::vector<TPendingRow> FPendingRows;
+    std::vector<TPendingRow> FFlushedRows;  // the group being written
     // The rows of a failing group are written again from the target's kept rows, not read
     // again from the source (which may then be read forward only).
     bool FReplayKeptRows = false;

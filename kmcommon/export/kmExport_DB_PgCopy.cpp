@@ -308,20 +308,67 @@ bool TKMPgCopyRows::Probe()
 
 bool TKMPgCopyRows::InTransaction() const
 {
+    if (FBeginPending)
+        return true;
     const PGTransactionStatusType S = PQtransactionStatus(FConn);
     return S == PQTRANS_INTRANS || S == PQTRANS_INERROR;
+}
+
+QByteArray TKMPgCopyRows::WithPendingBegin(const char* SQL)
+{
+    if (!FBeginPending)
+        return QByteArray(SQL);
+    // Sent as one simple query: the statements run in order, and the server stops at the
+    // first failing one (a BEGIN that fails leaves the connection outside a transaction).
+    FBeginPending = false;
+    return QByteArray("BEGIN; ") + SQL;
 }
 
 void TKMPgCopyRows::Exec(const char* SQL)
 {
     if (FStreaming)
         AbandonCopy();
-    PGresult* R = PQexec(FConn, SQL);
+    const QByteArray Text = WithPendingBegin(SQL);
+    FFresh = false;
+    PGresult* R = PQexec(FConn, Text.constData());
     const bool Ok = PQresultStatus(R) == PGRES_COMMAND_OK;
     const QString Err = Ok ? QString() : ResultError(FConn, R);
     PQclear(R);
     if (!Ok)
         throw Exception(Err);
+}
+
+void TKMPgCopyRows::Begin()
+{
+    if (InTransaction())
+        return;
+    if (!FOwn) {
+        Exec("BEGIN");
+        return;
+    }
+    FBeginPending = true;
+    FFresh = true;
+}
+
+void TKMPgCopyRows::Commit()
+{
+    if (FBeginPending) {
+        // Nothing was sent in it.
+        FBeginPending = false;
+        FFresh = false;
+        return;
+    }
+    Exec("COMMIT");
+}
+
+void TKMPgCopyRows::Rollback()
+{
+    if (FBeginPending) {
+        FBeginPending = false;
+        FFresh = false;
+        return;
+    }
+    Exec("ROLLBACK");
 }
 
 void TKMPgCopyRows::Fill(qint32 Slot)
@@ -442,10 +489,18 @@ bool TKMPgCopyRows::StartCopy(qsizetype From)
 {
     // On the own connection a group that fails is undone alone, so that the transaction goes
     // on and its rows can be written again one by one.
-    FGuarded = FOwn && InTransaction();
-    if (FGuarded)
-        Exec("SAVEPOINT km_copy_group");
-    PGresult* R = PQexec(FConn, FCopySQL.constData());
+    // In a transaction that holds nothing yet no savepoint is needed: a failing group is
+    // undone by beginning the transaction again.
+    FFreshCopy = FOwn && FFresh;
+    FGuarded = FOwn && InTransaction() && !FFreshCopy;
+    QByteArray Text;
+    if (FGuarded) {
+        Text = WithPendingBegin("SAVEPOINT km_copy_group; ");
+        Text += FCopySQL;
+    } else {
+        Text = WithPendingBegin(FCopySQL.constData());
+    }
+    PGresult* R = PQexec(FConn, Text.constData());
     if (PQresultStatus(R) != PGRES_COPY_IN) {
         FStreamError = ResultError(FConn, R);
         PQclear(R);
@@ -479,18 +534,38 @@ void TKMPgCopyRows::AbandonCopy()
         while (PGresult* More = PQgetResult(FConn))
             PQclear(More);
         FStreaming = false;
-        if (FGuarded) {
-            FGuarded = false;
-            try {
-                Exec("ROLLBACK TO SAVEPOINT km_copy_group");
-                Exec("RELEASE SAVEPOINT km_copy_group");
-            } catch (const Exception&) {
-                // The transaction is ended by the caller.
-            }
+        try {
+            EndGroup(false);
+        } catch (const Exception&) {
+            // The transaction is ended by the caller.
         }
     }
     FStreamError.clear();
     FSent = 0;
+}
+
+void TKMPgCopyRows::EndGroup(bool Ok)
+{
+    if (FGuarded) {
+        FGuarded = false;
+        if (Ok) {
+            Exec("RELEASE SAVEPOINT km_copy_group");
+        } else {
+            Exec("ROLLBACK TO SAVEPOINT km_copy_group");
+            Exec("RELEASE SAVEPOINT km_copy_group");
+        }
+    } else if (FFreshCopy) {
+        FFreshCopy = false;
+        if (Ok) {
+            FFresh = false;
+        } else if (PQtransactionStatus(FConn) != PQTRANS_IDLE) {
+            // The transaction held nothing but the group: it begins again, empty, as a
+            // savepoint would have left it.
+            Exec("ROLLBACK");
+            FBeginPending = true;
+            FFresh = true;
+        }
+    }
 }
 
 void TKMPgCopyRows::UseKeptRow(qint32 Slot)
@@ -538,15 +613,7 @@ qint64 TKMPgCopyRows::Execute(qint32 Rows)
     }
     FStreamError.clear();
     FSent = 0;
-    if (FGuarded) {
-        FGuarded = false;
-        if (Ok) {
-            Exec("RELEASE SAVEPOINT km_copy_group");
-        } else {
-            Exec("ROLLBACK TO SAVEPOINT km_copy_group");
-            Exec("RELEASE SAVEPOINT km_copy_group");
-        }
-    }
+    EndGroup(Ok);
     if (!Ok)
         throw Exception(Err.isEmpty() ? QStringLiteral("The rows could not be copied.") : Err);
     return Written;

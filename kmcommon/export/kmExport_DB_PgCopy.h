@@ -53,6 +53,12 @@ public:
     void UseKeptRow(qint32 Slot);
     // Runs a statement without result rows on the connection; raises Exception on failure.
     void Exec(const char* SQL);
+    // The transaction of the own connection. Begin sends nothing yet: the BEGIN goes with the
+    // next statement or COPY, so that a group of rows starts in one round trip, and a
+    // transaction in which nothing was sent ends without one.
+    void Begin();
+    void Commit();
+    void Rollback();
     bool InTransaction() const;
 
 private:
@@ -61,8 +67,13 @@ private:
     // The COPY of a group: started (after a savepoint of its own when the own connection is in
     // a transaction), its rows sent up to a size, or given up (its rows unwritten).
     bool StartCopy(qsizetype From);
+    // The text of SQL, after the BEGIN that Begin left pending.
+    QByteArray WithPendingBegin(const char* SQL);
     void SendUpTo(qsizetype Size);
     void AbandonCopy();
+    // After the COPY of a group: its savepoint released, or (Ok false) the transaction put
+    // back as it was before the group.
+    void EndGroup(bool Ok);
     pg_conn* FConn = nullptr;
     bool FOwn = false;
     QByteArray FCopySQL;
@@ -74,6 +85,12 @@ private:
     std::vector<qsizetype> FSlotEnd;
     bool FStreaming = false;
     bool FGuarded = false;
+    // A BEGIN not sent yet; the transaction holds nothing yet (a failing COPY in it is undone
+    // by ending the transaction and beginning a new one, with no savepoint around the group);
+    // the COPY under way runs in such a transaction.
+    bool FBeginPending = false;
+    bool FFresh = false;
+    bool FFreshCopy = false;
     qsizetype FSent = 0;            // the end of the group's text sent so far
     qint32 FKeptRow = -1;
     QString FStreamError;

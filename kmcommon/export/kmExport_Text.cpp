@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <cstring>
+
 namespace {
 bool IsMemoType(TFieldType T) { return T == ftMemo || T == ftOraClob || T == ftWideMemo; }
 
@@ -322,30 +324,42 @@ bool TKMExport2Text::PreparePlainRows()
     return true;
 }
 
-void TKMExport2Text::AppendPlainCell(const QByteArray& Text)
+bool TKMExport2Text::PlainCellNeedsQuotes(const char* Text, qsizetype Size) const
 {
-    bool Quote = false;
-    if (FPlainQuoting) {
-        Quote = FQuoteAllFields;
-        if (!Quote) {
-            for (char C : Text)
-                if (FPlainSpecial[quint8(C)]) {
-                    Quote = Text.contains(FSepBytes) || Text.contains(FQuoteBytes) || Text.contains('\t') ||
-                            Text.contains('\n') || Text.contains('\r');
-                    break;
-                }
+    if (!FPlainQuoting)
+        return false;
+    if (FQuoteAllFields)
+        return true;
+    // One look at each byte: only the separator, the quote character and the line breaks
+    // (and a tab) make a cell quoted.
+    for (qsizetype I = 0; I < Size; ++I)
+        if (FPlainSpecial[quint8(Text[I])]) {
+            // A separator or quote text of more than one character counts only whole, as in
+            // WriteCell.
+            const QByteArrayView V(Text, Size);
+            return V.contains(FSepBytes) || V.contains(FQuoteBytes) || V.contains('\t') || V.contains('\n') ||
+                   V.contains('\r');
         }
-    }
-    if (!Quote) {
-        FRowBytes += Text;
-        return;
-    }
+    return false;
+}
+
+void TKMExport2Text::AppendQuotedPlainCell(const char* Text, qsizetype Size)
+{
+    // The runs between quote characters go in whole; each quote character is doubled.
     const char Q = FQuoteBytes[0];
+    FRowBytes.reserve(FRowBytes.size() + Size + 8);
     FRowBytes += Q;
-    for (char C : Text) {
-        if (C == Q)
-            FRowBytes += Q;
-        FRowBytes += C;
+    const char* P = Text;
+    const char* const End = Text + Size;
+    while (P < End) {
+        const char* Hit = static_cast<const char*>(std::memchr(P, Q, size_t(End - P)));
+        if (!Hit) {
+            FRowBytes.append(P, End - P);
+            break;
+        }
+        FRowBytes.append(P, Hit - P + 1);
+        FRowBytes += Q;
+        P = Hit + 1;
     }
     FRowBytes += Q;
 }
@@ -365,18 +379,30 @@ void TKMExport2Text::WritePlainRow()
         if (!First)
             FRowBytes += FSepBytes[0];
         First = false;
-        FCellBytes.truncate(0);
         if (C.AsStored) {
-            C.Field->AppendUtf8Text(FCellBytes);
+            // The stored text goes straight into the line; only a cell that needs quotes is
+            // taken out again and written quoted.
+            const qsizetype At = FRowBytes.size();
+            C.Field->AppendUtf8Text(FRowBytes);
             if (C.Trim) {
-                qsizetype E = FCellBytes.size();
-                while (E > 0 && FCellBytes[E - 1] == ' ')
+                qsizetype E = FRowBytes.size();
+                while (E > At && FRowBytes[E - 1] == ' ')
                     --E;
-                FCellBytes.truncate(E);
+                FRowBytes.truncate(E);
             }
-        } else
-            FCellBytes = GetFieldText(*C.Field).toUtf8();
-        AppendPlainCell(FCellBytes);
+            if (PlainCellNeedsQuotes(FRowBytes.constData() + At, FRowBytes.size() - At)) {
+                FCellBytes.truncate(0);
+                FCellBytes.append(FRowBytes.constData() + At, FRowBytes.size() - At);
+                FRowBytes.truncate(At);
+                AppendQuotedPlainCell(FCellBytes.constData(), FCellBytes.size());
+            }
+            continue;
+        }
+        FCellBytes = GetFieldText(*C.Field).toUtf8();
+        if (PlainCellNeedsQuotes(FCellBytes.constData(), FCellBytes.size()))
+            AppendQuotedPlainCell(FCellBytes.constData(), FCellBytes.size());
+        else
+            FRowBytes += FCellBytes;
     }
     if (!FRowBytes.isEmpty())
         PutBytes(FRowBytes);

@@ -91,7 +91,10 @@ private:
     };
     bool PreparePlainRows();
     void WritePlainRow();
-    void AppendPlainCell(const QByteArray& Text);
+    // Whether a cell's text needs the quote characters around it; the text quoted, its quote
+    // characters doubled, appended to the line.
+    bool PlainCellNeedsQuotes(const char* Text, qsizetype Size) const;
+    void AppendQuotedPlainCell(const char* Text, qsizetype Size);
     enum class TPlainState : quint8 { Unchecked, Yes, No };
     TPlainState FPlain = TPlainState::Unchecked;
     std::vector<TPlainCell> FPlainCells;

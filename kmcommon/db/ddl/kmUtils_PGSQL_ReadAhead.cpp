@@ -10,6 +10,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <memory>
 
 namespace kmpg {
 
@@ -301,4 +302,64 @@ QStringList PGGetTablesDDL(const QStringList& TableNames, const QString& Termina
             Attributes->append(Attrs);
     }
     return Scripts;
+}
+
+// --- Tables chosen one at a time ---------------------------------------------------------------
+
+struct TPGTableSelection::TState {
+    TKMQuery* Query = nullptr;
+    QString Terminator;
+    const TDDLOptions* Options = nullptr;
+    int Version = -1;
+    // The catalog of each schema read so far, by the schema's name as stored.
+    QHash<QString, std::shared_ptr<TPGCatalog>> Schemas;
+};
+
+TPGTableSelection::TPGTableSelection(TKMQuery* Query, const QString& Terminator, const TDDLOptions* Options)
+    : F(new TState{Query, Terminator, Options, -1, {}})
+{
+}
+
+TPGTableSelection::~TPGTableSelection() { delete F; }
+
+QString TPGTableSelection::Script(const QString& TableName, QStringList* Attributes)
+{
+    if (Attributes)
+        Attributes->clear();
+    if (F->Version < 0)
+        F->Version = PGGetServerMajorVersion(F->Query);
+    // Before version 10 each table asks for its own answers, as in PGGetTablesDDL.
+    if (F->Version < 10)
+        return PGGetObjectDDL({}, QStringLiteral("TABLE"), TableName, F->Terminator, F->Query, F->Options, Attributes, {});
+    const QString N = NormalizedName(TableName, F->Query);
+    QString Dummy;
+    const TPGScript Probe(Dummy, {}, QStringLiteral("TABLE"), N, N, F->Terminator, F->Query, F->Options, nullptr, true);
+    const QString Schema = Probe.CatalogSchema();
+    std::shared_ptr<TPGCatalog>& Catalog = F->Schemas[Schema];
+    if (!Catalog) {
+        Catalog = std::make_shared<TPGCatalog>();
+        // Every relation of the schema that a table script may be asked for; a failed listing
+        // leaves the catalog empty, and each table asks for its own answers.
+        QList<std::pair<QString, QString>> Tables;
+        try {
+            OpenCatalog(F->Query,
+                        QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                       "ON n.oid = c.relnamespace WHERE n.nspname = :sch "
+                                       "AND c.relkind IN ('r', 'p', 'v', 'm', 'f') ORDER BY c.relname"),
+                        {{"sch", Schema}});
+            for (; !F->Query->Eof(); F->Query->Next())
+                Tables.append({Schema, F->Query->Fields()[0].AsString()});
+            F->Query->Close();
+        } catch (const std::exception&) {
+            F->Query->Close();
+            Tables.clear();
+        }
+        Catalog->Read(F->Query, Tables, F->Options);
+    }
+    QString Result;
+    TPGScript S(Result, {}, QStringLiteral("TABLE"), N, N, F->Terminator, F->Query, F->Options, Attributes, true);
+    S.ServerVersion = F->Version;
+    S.ReadAhead = Catalog.get();
+    S.Build({});
+    return Result;
 }

@@ -651,6 +651,58 @@ TEST_F(PGFixture, ManyTablesTakeAFixedNumberOfCatalogQueries)
     Query.BeforeOpen = nullptr;
 }
 
+TEST_F(PGFixture, TablesChosenOneAtATimeGiveTheSetBasedScriptsInAFixedNumberOfQueries)
+{
+    QStringList Names;
+    for (const char* N : ScriptedRelations)
+        Names << Q(Source) + u'.' + Q(QString::fromUtf8(N));
+    for (const auto& [Label, O] : ComparedOptions()) {
+        SCOPED_TRACE(Label);
+        QList<QStringList> ManyAttrs;
+        const QStringList Many = PGGetTablesDDL(Names, QStringLiteral(";"), &Query, &O, &ManyAttrs);
+        TPGTableSelection Selection(&Query, QStringLiteral(";"), &O);
+        for (int I = 0; I < Names.size(); ++I) {
+            QStringList Attrs;
+            EXPECT_EQ(Selection.Script(Names[I], &Attrs), Many.value(I)) << Names[I].toStdString();
+            EXPECT_EQ(Attrs, ManyAttrs.value(I)) << Names[I].toStdString();
+        }
+    }
+    // Three tables and fourteen take the same queries; one by one without a selection they
+    // grow with the tables (ManyTablesTakeAFixedNumberOfCatalogQueries).
+    const TDDLOptions O = FullOptions();
+    int Opened = 0;
+    Query.BeforeOpen = [&](TDataSet*) { ++Opened; };
+    const auto QueriesFor = [&](std::initializer_list<const char*> Tables) {
+        Opened = 0;
+        TPGTableSelection Selection(&Query, QStringLiteral(";"), &O);
+        for (const char* N : Tables)
+            Selection.Script(Q(Source) + u'.' + Q(QString::fromUtf8(N)));
+        return Opened;
+    };
+    const int Three = QueriesFor({"Parent Tbl", "Typed", "V Parent"});
+    const int Many = QueriesFor({"Parent Tbl", "Typed", "V Parent", "order", "All Types", "geo", "uses_a", "uses_b",
+                                 "Child Tbl", "Two Parents", "Measure", "Measure 2024", "measure_rest", "parent_names"});
+    Query.BeforeOpen = nullptr;
+    EXPECT_EQ(Many, Three);
+    EXPECT_LE(Many, 12);
+}
+
+TEST_F(PGFixture, TableMadeAfterTheSelectionReadItsSchemaStillGetsItsScript)
+{
+    const TDDLOptions O = FullOptions();
+    TPGTableSelection Selection(&Query, QStringLiteral(";"), &O);
+    const QString First = Selection.Script(Q(Source) + QStringLiteral(".\"Parent Tbl\""));
+    EXPECT_TRUE(First.contains(QLatin1String("CREATE TABLE "))) << First.toStdString();
+    // Not among the rows read for the schema: the table asks for its own answers.
+    const QString Late = Q(Source) + QStringLiteral(".w44ddl_late");
+    T->exec(QStringLiteral("CREATE TABLE %1 (id serial PRIMARY KEY, v text DEFAULT 'x')").arg(Late));
+    const QString Got = Selection.Script(Late);
+    const QString Each = PGGetObjectDDL({}, QStringLiteral("TABLE"), Late, QStringLiteral(";"), &Query, &O, nullptr, {});
+    T->exec(QStringLiteral("DROP TABLE %1").arg(Late));
+    EXPECT_EQ(Got, Each);
+    EXPECT_TRUE(Got.contains(QLatin1String("w44ddl_late"))) << Got.toStdString();
+}
+
 TEST_F(PGFixture, ReadAheadThatFailsLeavesTheStepsToEachTable)
 {
     // A table whose sequence its owner may not read: the set-based reading of the sequences
