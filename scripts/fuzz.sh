@@ -39,7 +39,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 SEEDS="$BUILD/seeds"
-if [ ! -d "$SEEDS" ]; then
+# Made again when the seed maker changed since (it may have seeds for new targets).
+if [ ! -d "$SEEDS" ] || [ "$BUILD/tests/fuzz/make_seeds" -nt "$SEEDS" ]; then
+  rm -rf "$SEEDS" "$SEEDS.tmp"
   # The seed maker is a tool, not a target: what fontconfig keeps at its exit is no finding.
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "$BUILD/tests/fuzz/make_seeds" "$BUILD/examples/reports" "$SEEDS.tmp"
   mv "$SEEDS.tmp" "$SEEDS"

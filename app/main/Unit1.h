@@ -69,6 +69,7 @@ class TkmMainMenu;
 class TkmMenuItem;
 class TkmPopupButton;
 class TkmPopupMenu;
+class TkmSettingsStore;
 class TkmSoftButton;
 class TkmSplitter;
 class TkmStringGrid;
@@ -124,8 +125,56 @@ QString SettingsFolder();
 // its pack, editing-lock password. Unattended: the run writes nothing to the settings before it
 // has succeeded.
 void LoadStartupValues(bool Unattended);
+// The settings of the main window's file read from Store into S: every number range-checked and
+// the placement rectangle fitted to the primary monitor's work area (Normal, the window's normal
+// rectangle, gives the placement's defaults); and S written into Store in the form read.
+void ReadProgramSettings(TkmSettingsStore& Store, TProgramSettings& S, const QRect& Normal);
+void WriteProgramSettings(TkmSettingsStore& Store, TProgramSettings& S, const QRect& Normal);
 // True when the arguments ask for an unattended run ("/print" together with "/closewhendone").
 bool IsUnattendedRun(const QStringList& Arguments);
+
+// The lists of a command line's "/sqlparam...", "/sqlmacro..." or "/var..." options: names,
+// values and types, items separated by "%#%".
+struct TCommandLineLists {
+    QString Names, Values, Types;
+    bool HaveNames = false, HaveValues = false, HaveTypes = false;
+    // Takes an argument of Prefix + "names=", "values=" or (WithTypes) "types=" (Lower is the
+    // argument in lower case); true when it was one of them.
+    bool Take(const QString& Arg, const QString& Lower, const QString& Prefix, bool WithTypes);
+    // The item of Name: the lists walked in step; the last name takes the whole rest of the
+    // values and types.
+    bool Find(const QString& Name, QString& Value, QString& Type) const;
+};
+// A command line as read, before anything is opened or shown: the words of the report's path,
+// the modes and printer values, the lists, and whether an argument was no known option.
+struct TCommandLineOptions {
+    QStringList PathPieces;
+    bool Preview = false;  // "/p", "/preview" or "/print"
+    bool DataSet = false;  // "/ds"
+    bool Template = false; // "/t", "/template"
+    bool Print = false;
+    bool CloseWhenDone = false;
+    bool ReadOnly = false;
+    bool Stretch = false;
+    qint32 DuplexMode = 0;  // the first value named: 1 simplex, 2 horizontal, 3 vertical
+    QString StaticPassword; // the first one given
+    QString PrinterName, PaperSize, PaperSource; // the last one given
+    bool PrinterNameGiven = false, PaperSizeGiven = false, PaperSourceGiven = false;
+    bool CopiesGiven = false;
+    qint32 PrinterCopies = 0; // 0 unless a number above 0 is given
+    TCommandLineLists Params, Macros, Vars;
+    bool UnknownOption = false;
+};
+TCommandLineOptions ParseCommandLine(const QStringList& Args);
+// Checks that the lists of a command line agree: query macro names and values; unless Error
+// was set before, query parameter names, values and known types, and in preview mode variable
+// names and values with valid new names. A disagreement sets Error and Message (which starts as
+// the text of invalid parameters).
+void CheckCommandLineLists(const TCommandLineOptions& C, bool& Error, QString& Message);
+// The value of a query parameter, and the text of a query macro, that the arguments Args give;
+// false when they give none.
+bool CommandLineParamValue(const QStringList& Args, const QString& Name, TFieldType& DataType, QString& Value);
+bool CommandLineMacroValue(const QStringList& Args, const QString& Name, QString& Value);
 // A line on stderr (the messages of an unattended run).
 void WriteToStderr(const QString& Text);
 // A language text with its "%s" replaced by Arg (Default when the pack has no such text).
@@ -1096,6 +1145,17 @@ QString HistoryPageAddress(qint32 Lang);
 // Whether the deferred start-up starts an update check: the setting "NewVersionNotify" on, the
 // start counter above 10 and a multiple of 4, and Today later than the last check's day.
 bool UpdateCheckDue(qint32 Counter, bool Notify, double PrevDate, double Today);
+// What a downloaded version history page says, measured against the version in use: nothing
+// (no history page, or one without its version paragraph), that version is current (the
+// paragraph is the status bar's text), or a newer version with its list of changes.
+struct THistoryPageAnswer {
+    enum TKind { None, Current, Newer };
+    TKind Kind = None;
+    QString Paragraph; // the version paragraph, trimmed (version and date)
+    QString Version;   // the version the paragraph names
+    QString Changes;   // the list of changes, one line each, every line ended by a line break
+};
+THistoryPageAnswer EvaluateHistoryPage(const QString& Url, const QString& Content, const QString& VersionInUse);
 // The arguments that start the sibling database tool on a connection: interface, database,
 // naming kind, driver and user (never the password: the tool asks for it), the server options
 // for a FireDAC connection when the tool's major version is above 8, then the SQL file of a

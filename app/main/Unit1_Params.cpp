@@ -140,50 +140,6 @@ bool IsUnattendedRun(const QStringList& Arguments)
 
 namespace {
 
-// The lists of a command line's "/sqlparam..." or "/sqlmacro..." options, each from the first
-// argument that gives it (only with the leading "/").
-struct TCmdLists {
-    QString Names, Values, Types;
-    bool HaveNames = false, HaveValues = false, HaveTypes = false;
-
-    // Takes an argument of Prefix + "names=", "values=" or (WithTypes) "types="; true when it was
-    // one of them.
-    bool Take(const QString& Arg, const QString& Lower, const QString& Prefix, bool WithTypes)
-    {
-        auto Is = [&](const char* Kind, QString& Into, bool& Have, bool Trim) {
-            const QString Key = Prefix + QLatin1String(Kind);
-            if (!Lower.startsWith(Key))
-                return false;
-            Into = Trim ? Arg.mid(Key.size()).trimmed() : Arg.mid(Key.size());
-            Have = true;
-            return true;
-        };
-        return Is("names=", Names, HaveNames, true) || Is("values=", Values, HaveValues, false) ||
-               (WithTypes && Is("types=", Types, HaveTypes, true));
-    }
-
-    // The item of Name: the lists walked in step; the last name takes the whole rest of the
-    // values and types.
-    bool Find(const QString& Name, QString& Value, QString& Type) const
-    {
-        QString N = Names, V = Values, T = Types;
-        while (!N.isEmpty()) {
-            const bool Last = !N.contains(ListSeparator);
-            const QString ItemName = Last ? N : TakeFirst(N);
-            const QString ItemValue = Last ? V : TakeFirst(V);
-            const QString ItemType = Last ? T : TakeFirst(T);
-            if (ItemName.trimmed().compare(Name, Qt::CaseInsensitive) == 0) {
-                Value = ItemValue;
-                Type = ItemType.trimmed();
-                return true;
-            }
-            if (Last)
-                break;
-        }
-        return false;
-    }
-};
-
 // The text after "/" Kind Name "=" of an argument that begins with "/" or "-" (Kind compared in
 // lower case, Name without regard to case); false for any other argument.
 bool NamedOption(const QString& Arg, const QString& Lower, const QString& Kind, const QString& Name, QString& Rest)
@@ -199,16 +155,49 @@ bool NamedOption(const QString& Arg, const QString& Lower, const QString& Kind, 
 
 } // namespace
 
+bool TCommandLineLists::Take(const QString& Arg, const QString& Lower, const QString& Prefix, bool WithTypes)
+{
+    auto Is = [&](const char* Kind, QString& Into, bool& Have, bool Trim) {
+        const QString Key = Prefix + QLatin1String(Kind);
+        if (!Lower.startsWith(Key))
+            return false;
+        Into = Trim ? Arg.mid(Key.size()).trimmed() : Arg.mid(Key.size());
+        Have = true;
+        return true;
+    };
+    return Is("names=", Names, HaveNames, true) || Is("values=", Values, HaveValues, false) ||
+           (WithTypes && Is("types=", Types, HaveTypes, true));
+}
+
+bool TCommandLineLists::Find(const QString& Name, QString& Value, QString& Type) const
+{
+    QString N = Names, V = Values, T = Types;
+    while (!N.isEmpty()) {
+        const bool Last = !N.contains(ListSeparator);
+        const QString ItemName = Last ? N : TakeFirst(N);
+        const QString ItemValue = Last ? V : TakeFirst(V);
+        const QString ItemType = Last ? T : TakeFirst(T);
+        if (ItemName.trimmed().compare(Name, Qt::CaseInsensitive) == 0) {
+            Value = ItemValue;
+            Type = ItemType.trimmed();
+            return true;
+        }
+        if (Last)
+            break;
+    }
+    return false;
+}
+
 namespace {
 
 // Walks the arguments for the value of Name: the lists of Prefix ("/sqlparam" or "/sqlmacro",
 // with or without types) are gathered until all of them were given, and an argument "/" Kind
 // Name "=" (Kind "queryparam_" or "querymacro_") is handed to TakeNamed, which takes it when its
 // form is right. True when a named argument was taken; Lists holds what came before it.
-bool ScanCommandLine(const QString& Prefix, bool WithTypes, const QString& Kind, const QString& Name,
-                     const std::function<bool(const QString& Spec)>& TakeNamed, TCmdLists& Lists)
+bool ScanCommandLine(const QStringList& Args, const QString& Prefix, bool WithTypes, const QString& Kind,
+                     const QString& Name, const std::function<bool(const QString& Spec)>& TakeNamed,
+                     TCommandLineLists& Lists)
 {
-    const QStringList Args = QCoreApplication::arguments();
     for (qsizetype I = 1; I < Args.size(); ++I) {
         const QString& A = Args[I];
         const QString Lower = A.toLower();
@@ -227,10 +216,18 @@ bool ScanCommandLine(const QString& Prefix, bool WithTypes, const QString& Kind,
 
 bool ApplySQLParamValues(const QString& Name, TFieldType& DataType, QString& Value)
 {
-    if (!CmdLineRun)
-        return false;
-    TCmdLists Lists;
-    bool Found = ScanCommandLine(QStringLiteral("/sqlparam"), true, QStringLiteral("queryparam_"), Name,
+    return CmdLineRun && CommandLineParamValue(QCoreApplication::arguments(), Name, DataType, Value);
+}
+
+bool ApplySQLMacroValues(const QString& Name, QString& Value)
+{
+    return CmdLineRun && CommandLineMacroValue(QCoreApplication::arguments(), Name, Value);
+}
+
+bool CommandLineParamValue(const QStringList& Args, const QString& Name, TFieldType& DataType, QString& Value)
+{
+    TCommandLineLists Lists;
+    bool Found = ScanCommandLine(Args, QStringLiteral("/sqlparam"), true, QStringLiteral("queryparam_"), Name,
                                  [&](const QString& Spec) {
                                      // "[" type "][" value "]": the type's closing bracket after position 5.
                                      const qsizetype Close = Spec.indexOf(QLatin1Char(']'));
@@ -259,13 +256,11 @@ bool ApplySQLParamValues(const QString& Name, TFieldType& DataType, QString& Val
     return Found;
 }
 
-bool ApplySQLMacroValues(const QString& Name, QString& Value)
+bool CommandLineMacroValue(const QStringList& Args, const QString& Name, QString& Value)
 {
-    if (!CmdLineRun)
-        return false;
-    TCmdLists Lists;
+    TCommandLineLists Lists;
     // A named argument takes precedence over the lists.
-    if (ScanCommandLine(QStringLiteral("/sqlmacro"), false, QStringLiteral("querymacro_"), Name,
+    if (ScanCommandLine(Args, QStringLiteral("/sqlmacro"), false, QStringLiteral("querymacro_"), Name,
                         [&](const QString& Spec) {
                             const QString V = Spec.trimmed();
                             if (V.size() < 2 || !V.startsWith(QLatin1Char('[')) || !V.endsWith(QLatin1Char(']')))
@@ -345,20 +340,13 @@ void TForm1::ProcessParams()
     ProcessParams(QCoreApplication::arguments());
 }
 
-void TForm1::ProcessParams(const QStringList& Args)
+TCommandLineOptions ParseCommandLine(const QStringList& Args)
 {
-    if (Args.size() < 2)
-        return;
-    bool PreviewMode = false, DsMode = false, TemplateMode = false, Error = false;
-    QStringList PathPieces;
-    // The lists of query parameters, query macros and report variables; the last argument of
-    // each wins.
-    TCmdLists Params, Macros, Vars;
-    bool CopiesGiven = false;
+    TCommandLineOptions C;
     for (qsizetype I = 1; I < Args.size(); ++I) {
         const QString O = NormalizedOption(Args[I]);
         if (O.isEmpty()) {
-            PathPieces << Args[I];
+            C.PathPieces << Args[I];
             continue;
         }
         auto Prefix = [&](const char* P, QString& Value) {
@@ -370,54 +358,131 @@ void TForm1::ProcessParams(const QStringList& Args)
         };
         QString V;
         if (O == QLatin1String("/closewhendone"))
-            CmdCloseWhenDone = true;
+            C.CloseWhenDone = true;
         else if (O == QLatin1String("/readonly"))
-            CmdReadOnly = true;
+            C.ReadOnly = true;
         else if (O == QLatin1String("/p") || O == QLatin1String("/preview"))
-            PreviewMode = true;
+            C.Preview = true;
         else if (O == QLatin1String("/ds"))
-            DsMode = true;
+            C.DataSet = true;
         else if (O == QLatin1String("/print")) {
-            PreviewMode = true;
-            CmdPrint = true;
+            C.Preview = true;
+            C.Print = true;
         } else if (O == QLatin1String("/t") || O == QLatin1String("/template"))
-            TemplateMode = true;
+            C.Template = true;
         else if (O == QLatin1String("/stretchprint"))
-            CmdStretch = true;
+            C.Stretch = true;
         else if (Prefix("/duplexmode=", V)) {
-            if (CmdDuplexMode == 0) {
+            if (C.DuplexMode == 0) {
                 if (V == QLatin1String("simplex"))
-                    CmdDuplexMode = 1;
+                    C.DuplexMode = 1;
                 else if (V == QLatin1String("horz") || V == QLatin1String("horizontal"))
-                    CmdDuplexMode = 2;
+                    C.DuplexMode = 2;
                 else if (V == QLatin1String("vert") || V == QLatin1String("vertical"))
-                    CmdDuplexMode = 3;
+                    C.DuplexMode = 3;
             }
         } else if (Prefix("/staticpassword=", V)) {
-            if (CmdStaticPassword.isEmpty())
-                CmdStaticPassword = V;
-        } else if (Prefix("/printername=", V))
-            CmdPrinterName = V;
-        else if (Prefix("/papersize=", V))
-            CmdPaperSize = V;
-        else if (Prefix("/papersource=", V))
-            CmdPaperSource = V;
-        else if (Prefix("/printercopies=", V)) {
+            if (C.StaticPassword.isEmpty())
+                C.StaticPassword = V;
+        } else if (Prefix("/printername=", V)) {
+            C.PrinterName = V;
+            C.PrinterNameGiven = true;
+        } else if (Prefix("/papersize=", V)) {
+            C.PaperSize = V;
+            C.PaperSizeGiven = true;
+        } else if (Prefix("/papersource=", V)) {
+            C.PaperSource = V;
+            C.PaperSourceGiven = true;
+        } else if (Prefix("/printercopies=", V)) {
             // A later value replaces only a first one of a single copy.
-            if (!CopiesGiven || CmdPrinterCopies == 1) {
-                CopiesGiven = true;
+            if (!C.CopiesGiven || C.PrinterCopies == 1) {
+                C.CopiesGiven = true;
                 bool Ok = false;
                 const qint32 N = V.toInt(&Ok);
-                CmdPrinterCopies = Ok && N > 0 ? N : 0;
+                C.PrinterCopies = Ok && N > 0 ? N : 0;
             }
         } else if (Prefix("/username=", V) || Prefix("/password=", V)) {
-        } else if (Params.Take(O, O, QStringLiteral("/sqlparam"), true) ||
-                   Macros.Take(O, O, QStringLiteral("/sqlmacro"), false) || Vars.Take(O, O, QStringLiteral("/var"), false)) {
+        } else if (C.Params.Take(O, O, QStringLiteral("/sqlparam"), true) ||
+                   C.Macros.Take(O, O, QStringLiteral("/sqlmacro"), false) ||
+                   C.Vars.Take(O, O, QStringLiteral("/var"), false)) {
         } else if (O.startsWith(QLatin1String("/queryparam_")) || O.startsWith(QLatin1String("/querymacro_")) ||
-                 O.startsWith(QLatin1String("/changedb="))) {
+                   O.startsWith(QLatin1String("/changedb="))) {
         } else
-            Error = true;
+            C.UnknownOption = true;
     }
+    return C;
+}
+
+void CheckCommandLineLists(const TCommandLineOptions& C, bool& Error, QString& Message)
+{
+    const QString Text26 = GetLangStrDef(26, QStringLiteral("Invalid command line parameters."));
+    auto ListError = [&](qint32 TextId, const char* Default) {
+        Error = true;
+        Message = Text26 + QStringLiteral("\n") + GetLangStrDef(TextId, QLatin1String(Default));
+    };
+    const TCommandLineLists& Macros = C.Macros;
+    const TCommandLineLists& Params = C.Params;
+    const TCommandLineLists& Vars = C.Vars;
+    if (Macros.HaveNames && ListCount(Macros.Names) != ListCount(Macros.Values))
+        ListError(180, "The number of query macro names and values differ.");
+    if (!Error && Params.HaveNames) {
+        if (ListCount(Params.Names) != ListCount(Params.Values))
+            ListError(181, "The number of query parameter names and values differ.");
+        else if (!Params.HaveTypes || Params.Types.isEmpty() || ListCount(Params.Types) != ListCount(Params.Names))
+            ListError(182, "The query parameter types are missing or their number differs from the names.");
+        else
+            // A type name outside the table is refused before anything is opened.
+            for (const QString& Raw : Params.Types.split(ListSeparator)) {
+                TFieldType Type = ftUnknown;
+                if (!FieldTypeOfName(Raw.trimmed(), Type)) {
+                    ListError(182, "The query parameter types are missing or their number differs from the names.");
+                    Message += QStringLiteral("\n\"") + Raw.trimmed() + QLatin1Char('"');
+                    break;
+                }
+            }
+    }
+    if (!Error && C.Preview && Vars.HaveNames) {
+        if (ListCount(Vars.Names) != ListCount(Vars.Values)) {
+            ListError(183, "The number of variable names and values differ.");
+        } else {
+            QStringList Before;
+            for (const QString& Raw : Vars.Names.split(ListSeparator)) {
+                const QString Name = Raw.trimmed();
+                if (!IsValidNewVariableName(Name, Before)) {
+                    Error = true;
+                    Message = LangText(179, QStringLiteral("Invalid variable name: %s"), Name);
+                }
+                Before << Name;
+            }
+        }
+    }
+}
+
+void TForm1::ProcessParams(const QStringList& Args)
+{
+    if (Args.size() < 2)
+        return;
+    const TCommandLineOptions C = ParseCommandLine(Args);
+    bool PreviewMode = C.Preview, DsMode = C.DataSet, TemplateMode = C.Template, Error = C.UnknownOption;
+    const QStringList& PathPieces = C.PathPieces;
+    // The values stay for the run: a mode once set stays set, a first duplex mode and static
+    // password stay, the printer's names and copies are this command line's.
+    CmdCloseWhenDone = CmdCloseWhenDone || C.CloseWhenDone;
+    CmdReadOnly = CmdReadOnly || C.ReadOnly;
+    CmdPrint = CmdPrint || C.Print;
+    CmdStretch = CmdStretch || C.Stretch;
+    if (CmdDuplexMode == 0)
+        CmdDuplexMode = C.DuplexMode;
+    if (CmdStaticPassword.isEmpty())
+        CmdStaticPassword = C.StaticPassword;
+    if (C.PrinterNameGiven)
+        CmdPrinterName = C.PrinterName;
+    if (C.PaperSizeGiven)
+        CmdPaperSize = C.PaperSize;
+    if (C.PaperSourceGiven)
+        CmdPaperSource = C.PaperSource;
+    if (C.CopiesGiven)
+        CmdPrinterCopies = C.PrinterCopies;
     QString Path = PathPieces.join(QLatin1Char(' ')).trimmed();
     if (!Path.isEmpty())
         Path = QFileInfo(Path).absoluteFilePath();
@@ -494,43 +559,7 @@ void TForm1::ProcessParams(const QStringList& Args)
     Q_UNUSED(Selected);
 
     // The lists must agree.
-    auto ListError = [&](qint32 TextId, const char* Default) {
-        Error = true;
-        Message = Text26 + QStringLiteral("\n") + GetLangStrDef(TextId, QLatin1String(Default));
-    };
-    if (Macros.HaveNames && ListCount(Macros.Names) != ListCount(Macros.Values))
-        ListError(180, "The number of query macro names and values differ.");
-    if (!Error && Params.HaveNames) {
-        if (ListCount(Params.Names) != ListCount(Params.Values))
-            ListError(181, "The number of query parameter names and values differ.");
-        else if (!Params.HaveTypes || Params.Types.isEmpty() || ListCount(Params.Types) != ListCount(Params.Names))
-            ListError(182, "The query parameter types are missing or their number differs from the names.");
-        else
-            // A type name outside the table is refused before anything is opened.
-            for (const QString& Raw : Params.Types.split(ListSeparator)) {
-                TFieldType Type = ftUnknown;
-                if (!FieldTypeOfName(Raw.trimmed(), Type)) {
-                    ListError(182, "The query parameter types are missing or their number differs from the names.");
-                    Message += QStringLiteral("\n\"") + Raw.trimmed() + QLatin1Char('"');
-                    break;
-                }
-            }
-    }
-    if (!Error && PreviewMode && Vars.HaveNames) {
-        if (ListCount(Vars.Names) != ListCount(Vars.Values)) {
-            ListError(183, "The number of variable names and values differ.");
-        } else {
-            QStringList Before;
-            for (const QString& Raw : Vars.Names.split(ListSeparator)) {
-                const QString Name = Raw.trimmed();
-                if (!IsValidNewVariableName(Name, Before)) {
-                    Error = true;
-                    Message = LangText(179, QStringLiteral("Invalid variable name: %s"), Name);
-                }
-                Before << Name;
-            }
-        }
-    }
+    CheckCommandLineLists(C, Error, Message);
 
     if (Error) {
         ShowRunError(Message, QStringLiteral("params"));

@@ -311,12 +311,10 @@ void ExchangeSettings(TIo& Io, TProgramSettings& S, const QRect& Normal)
 
 } // namespace
 
-void TForm1::ReadReg()
+void ReadProgramSettings(TkmSettingsStore& Store, TProgramSettings& S, const QRect& Normal)
 {
-    TkmSettingsStore Store;
-    TProgramSettings& S = Settings;
     TSettingsReader Reader(Store);
-    ExchangeSettings(Reader, S, normalGeometry());
+    ExchangeSettings(Reader, S, Normal);
     // A rectangle that no monitor holds, or that lies on a secondary one, goes to the primary
     // monitor's work area; a larger one is cut to it.
     const QRect Placement = SettingsFixes::WindowRect(S.MainLeft, S.MainTop, S.MainRight, S.MainBottom);
@@ -324,6 +322,18 @@ void TForm1::ReadReg()
     S.MainTop = Placement.top();
     S.MainRight = Placement.left() + Placement.width();
     S.MainBottom = Placement.top() + Placement.height();
+}
+
+void WriteProgramSettings(TkmSettingsStore& Store, TProgramSettings& S, const QRect& Normal)
+{
+    TSettingsWriter Writer(Store);
+    ExchangeSettings(Writer, S, Normal);
+}
+
+void TForm1::ReadReg()
+{
+    TkmSettingsStore Store;
+    ReadProgramSettings(Store, Settings, normalGeometry());
     ApplySettingsToWindow();
 }
 
@@ -348,8 +358,7 @@ void TForm1::WriteReg()
     TkmSettingsStore Store;
     Store.WriteInteger(SecSettings, QStringLiteral("Run2"), DesignerOpenCount);
     Store.WriteInteger(SecSettings, QStringLiteral("Language"), LanguageIndex);
-    TSettingsWriter Writer(Store);
-    ExchangeSettings(Writer, Settings, N);
+    WriteProgramSettings(Store, Settings, N);
     Store.WriteInteger(SecSettings, QStringLiteral("Run3"), StartCounter);
     Store.WriteString(SecSettings, QStringLiteral("Edit"), EditLockPassword);
     // A settings file that cannot be written leaves the program going on.

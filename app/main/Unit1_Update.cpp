@@ -124,32 +124,51 @@ void TForm1::AbortUpdateChecks()
     }
 }
 
-void TForm1::UpdateCheckFileReceived(const QString& Url, const QString& FileContent, bool Success)
+THistoryPageAnswer EvaluateHistoryPage(const QString& Url, const QString& Content, const QString& VersionInUse)
 {
-    if (FFormClosed || !Success || FileContent.isEmpty() || !Url.toLower().contains(QLatin1String("history")))
-        return;
+    THistoryPageAnswer A;
+    if (Content.isEmpty() || !Url.toLower().contains(QLatin1String("history")))
+        return A;
     const QString Paragraph =
-        GetElementContent(FileContent, QStringLiteral("p"), QStringLiteral("version_descr"), QString(), false,
+        GetElementContent(Content, QStringLiteral("p"), QStringLiteral("version_descr"), QString(), false,
                           QStringConverter::Utf8);
     // A page without the version paragraph is no history page: it changes nothing.
     if (Paragraph.trimmed().isEmpty())
-        return;
+        return A;
     const qsizetype Bracket = Paragraph.indexOf(u'(');
     const QString Version = (Bracket >= 0 ? Paragraph.left(Bracket) : Paragraph).trimmed();
-    if (CompareVersions(Version, UpdateCompareVersion) <= 0) {
-        StatusBar->SetPanelText(0, Paragraph.trimmed());
-        return;
+    if (CompareVersions(Version, VersionInUse) <= 0) {
+        A.Kind = THistoryPageAnswer::Current;
+        A.Paragraph = Paragraph.trimmed();
+        return A;
     }
-    const QString Rest = FileContent.mid(FileContent.indexOf(QLatin1String("version_descr")));
+    const QString Rest = Content.mid(Content.indexOf(QLatin1String("version_descr")));
     QStringList Lines;
     if (!GetElementItems(Rest, QStringLiteral("ul"), Lines, QString(), QString(), false, QStringConverter::Utf8))
+        return A;
+    A.Kind = THistoryPageAnswer::Newer;
+    A.Paragraph = Paragraph.trimmed();
+    A.Version = Version;
+    for (const QString& L : Lines)
+        A.Changes += L + u'\n';
+    return A;
+}
+
+void TForm1::UpdateCheckFileReceived(const QString& Url, const QString& FileContent, bool Success)
+{
+    if (FFormClosed || !Success)
+        return;
+    const THistoryPageAnswer A = EvaluateHistoryPage(Url, FileContent, UpdateCompareVersion);
+    if (A.Kind == THistoryPageAnswer::Current) {
+        StatusBar->SetPanelText(0, A.Paragraph);
+        return;
+    }
+    if (A.Kind != THistoryPageAnswer::Newer)
         return;
     FSoftwareUpdateData.HistoryUrl = Url;
-    FSoftwareUpdateData.VersionDate = Paragraph.trimmed();
-    FSoftwareUpdateData.Version = Version;
-    FSoftwareUpdateData.Changes.clear();
-    for (const QString& L : Lines)
-        FSoftwareUpdateData.Changes += L + u'\n';
+    FSoftwareUpdateData.VersionDate = A.Paragraph;
+    FSoftwareUpdateData.Version = A.Version;
+    FSoftwareUpdateData.Changes = A.Changes;
     NSoftwareUpdate->setEnabled(true);
     ShowAppUpdateInfo();
 }

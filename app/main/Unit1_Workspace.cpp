@@ -62,9 +62,11 @@ QByteArray ReadCounted(QBuffer& B, qint32 Length)
     return B.read(Length);
 }
 
+// UTF-8 text without the byte order marks before it: a folder name never starts with one, and
+// the text written back without them reads back the same.
 QString DecodeUtf8(QByteArray Bytes)
 {
-    if (Bytes.startsWith("\xEF\xBB\xBF"))
+    while (Bytes.startsWith("\xEF\xBB\xBF"))
         Bytes.remove(0, 3);
     return QString::fromUtf8(Bytes);
 }

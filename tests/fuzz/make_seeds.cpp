@@ -12,6 +12,8 @@
 #include "kmExportUtils.h"
 #include "kmReportRepository.h"
 #include "kmStreamText.h"
+#include "kmSettingsStore.h"
+#include "Unit1.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -48,6 +50,10 @@ void ExampleSeeds(const QString& ReportsDir)
                 R.SaveToStream(Out);
                 Put(QStringLiteral("templates"), Base + (Format == rfText ? QStringLiteral(".dtt") : QStringLiteral(".bin")),
                     Out.data());
+                // A row of a table repository: flags, name key, report bytes.
+                Put(QStringLiteral("repository_table"),
+                    Base + (Format == rfText ? QStringLiteral(".dtt") : QStringLiteral(".bin")),
+                    QByteArray(1, char(Format == rfText ? 1 : 2)) + Base.toUtf8() + '\n' + Out.data());
             }
             Put(QStringLiteral("component_streams"), Base + QStringLiteral("-options"),
                 WriteComponent(R.PageOptions()));
@@ -62,6 +68,10 @@ void ExampleSeeds(const QString& ReportsDir)
                     const QString Stt = GOut + QStringLiteral("/prepared_report/") + Base + QStringLiteral(".stt");
                     QDir().mkpath(QFileInfo(Stt).path());
                     R.SaveStaticReport(Stt);
+                    QFile Prepared(Stt);
+                    if (Prepared.open(QIODevice::ReadOnly))
+                        Put(QStringLiteral("repository_table"), Base + QStringLiteral(".stt"),
+                            QByteArray(1, char(1)) + Base.toUtf8() + '\n' + Prepared.readAll());
                 }
             }
         } catch (const std::exception& E) {
@@ -176,6 +186,83 @@ void TextSeeds()
     }
 }
 
+// The readers of the program layer: the workspace file (current form, and the old form with its
+// folder lines), the settings file, command lines and update-check answers.
+void ProgramSeeds()
+{
+    const QString Scratch = GOut + QStringLiteral("/.scratch");
+    QDir().mkpath(Scratch);
+    auto FileBytes = [](const QString& File) {
+        QFile F(File);
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    };
+    {
+        TDBConnectionInfoList Databases;
+        TkmReportRepositoryList Repositories;
+        Repositories.SetConnectionInfoList(&Databases);
+        TDBConnectionInfo* E = Databases.Add(QStringLiteral("Examples"), QString(), QString(), QString(), ddSQLite,
+                                             dntFile, dbtFireDAC);
+        E->ConnectionAttrs()->SetParamValue(cprDatabase, QStringLiteral("/tmp/kestrimund.sqlite"));
+        Databases.Add(QStringLiteral("Reports folder"), QString(), QString(), QString(), ddUnknown, dntUnknown,
+                      dbtFileSystem);
+        Repositories.Add(QStringLiteral("Stored"), QStringLiteral("Examples"), rdstQuery,
+                         QStringLiteral("select id, report from reports"), QStringLiteral("report"))
+            ->SetKeyFieldNames(QStringLiteral("id"));
+        const QString File = Scratch + QStringLiteral("/kstmund.workspace");
+        if (WriteWorkspace(File, QStringLiteral("/tmp"), Databases, Repositories))
+            Put(QStringLiteral("workspace"), QStringLiteral("current.workspace"), FileBytes(File));
+    }
+    {
+        // The old form: the frame, the legacy list (here empty) and folder lines.
+        QByteArray Old;
+        auto Int = [&Old](qint32 V) {
+            for (int K = 0; K < 4; ++K)
+                Old += char((quint32(V) >> (8 * K)) & 0xFF);
+        };
+        Int(6);
+        Old += "RPT4.0";
+        Int(1);
+        Int(4);
+        Old += "/tmp";
+        Put(QStringLiteral("workspace"), QStringLiteral("old-frame-only.dat"), Old);
+    }
+    {
+        TProgramSettings S;
+        S.MainLeft = 10;
+        S.MainTop = 20;
+        S.MainRight = 810;
+        S.MainBottom = 620;
+        const QString File = Scratch + QStringLiteral("/kstmund.ini");
+        {
+            TkmSettingsStore Store(File);
+            WriteProgramSettings(Store, S, QRect(0, 0, 800, 600));
+            Store.Flush();
+        }
+        Put(QStringLiteral("settings"), QStringLiteral("defaults.ini"), FileBytes(File));
+    }
+    const char* const CommandLines[] = {
+        "/print\n/closewhendone\n/printername=Office\n/printercopies=2\n/duplexmode=vert\nreports/list.dtt",
+        "/p\n/sqlparamnames=ID%#%NAME\n/sqlparamvalues=1%#%x\n/sqlparamtypes=integer%#%string\nrep",
+        "/preview\n/varnames=A%#%B\n/varvalues=1%#%2\n/sqlmacronames=M\n/sqlmacrovalues=where 1=1\nx.stt",
+        "-queryparam_ID=[integer][5]\n-querymacro_M=[order by 1]\n/staticpassword=pw\n/ds\nfolder/with blank",
+    };
+    int K = 0;
+    for (const char* S : CommandLines)
+        Put(QStringLiteral("command_line"), QStringLiteral("c%1").arg(K++), QByteArray(S));
+    Put(QStringLiteral("update_answer"), QStringLiteral("history.html"),
+        QByteArray("<html><head><meta charset=\"utf-8\"></head><body>\n<p class=\"version_descr\">6.6.0.1 (2024)</p>\n"
+                   "<ul>\n<li>Faster listing</li>\n<li>New <b>export</b> form</li>\n</ul>\n"
+                   "<p class=\"version_descr\">6.5.0.35 (2023)</p><ul><li>Old</li></ul></body></html>\n"));
+    Put(QStringLiteral("markup"), QStringLiteral("template.html"),
+        QByteArray("<html><body>\n<p><!-- Sum: kst_expr(1+2) --></p>\n"
+                   "<!--kst_loop_start(1, 'for', 1, 3)-->x<!--kst_loop_end-->\n"
+                   "<ul><!--kst_loop_start(1, 'each_row_in_dataset', 0, 0)-->\n"
+                   " <li><!--kst_expr(dataset_field_val(1, 'TXT'))--> "
+                   "<!--kst_make_img_tag(1, 'PIC', 'png', '<auto>', 'p', '<auto>', 'a&b<c', -1, -1)--></li>"
+                   "<!--kst_loop_end--></ul>\n<table><tr><td>1</td><td>2</td></tr></table></body></html>\n"));
+    QDir(Scratch).removeRecursively();
+}
+
 } // namespace
 
 int main(int Argc, char** Argv)
@@ -189,5 +276,6 @@ int main(int Argc, char** Argv)
     GOut = QString::fromLocal8Bit(Argv[2]);
     ExampleSeeds(QString::fromLocal8Bit(Argv[1]));
     TextSeeds();
+    ProgramSeeds();
     return 0;
 }

@@ -137,6 +137,40 @@ TEST(Workspace, FileCutAtEveryOffset)
     }
 }
 
+// A folder string that starts with byte order marks (a file written by another program) gives
+// the folder without them, so that the workspace written from it reads back to the same folder.
+TEST(Workspace, FolderAfterByteOrderMarksReadsBackTheSame)
+{
+    QTemporaryDir Dir;
+    auto Int32 = [](qint32 V) {
+        char B[4];
+        qToLittleEndian<qint32>(V, B);
+        return QByteArray(B, 4);
+    };
+    for (const QByteArray& Marks : {QByteArray("\xEF\xBB\xBF"), QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF")}) {
+        SCOPED_TRACE(Marks.size() / 3);
+        const QByteArray Folder = Marks + "/srv/Berichte";
+        const QString File = Dir.filePath(QStringLiteral("marks.workspace"));
+        {
+            QFile F(File);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            F.write(Int32(4) + "RPT5" + Int32(1) + Int32(qint32(Folder.size())) + Folder);
+        }
+        TDBConnectionInfoList Databases;
+        TkmReportRepositoryList Repositories;
+        Repositories.SetConnectionInfoList(&Databases);
+        QString Read, Error;
+        ASSERT_EQ(ReadWorkspace(File, false, 60, Databases, Repositories, Read, Error), TWorkspaceReadResult::Read);
+        EXPECT_EQ(Read, QStringLiteral("/srv/Berichte"));
+        const QString Again = Dir.filePath(QStringLiteral("again.workspace"));
+        ASSERT_TRUE(WriteWorkspace(Again, Read, Databases, Repositories));
+        QString ReadAgain;
+        ASSERT_EQ(ReadWorkspace(Again, false, 60, Databases, Repositories, ReadAgain, Error),
+                  TWorkspaceReadResult::Read);
+        EXPECT_EQ(ReadAgain, Read);
+    }
+}
+
 // Frames out of range: a header length of 1001 or a length beyond the file's end are refused
 // without asking for memory; a string count of 0 reads; further strings are skipped.
 TEST(Workspace, FrameFieldsOutOfRange)
