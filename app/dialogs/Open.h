@@ -145,6 +145,12 @@ public:
     // Shows the description only: nothing can be changed and OK stays disabled.
     bool ReadOnlyMode = false;
 
+    // What is wrong with the description, shown below the control it concerns once the user
+    // has left that control or pressed Open or Test; hidden while nothing is wrong.
+    QLabel* LblProblem = nullptr;
+    // Checks the description and shows or hides LblProblem.
+    void ShowProblem();
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;

@@ -716,6 +716,23 @@ bool ConnectDB(QObject* Obj, QObject*& DBObj, bool CheckOnly,
         if (Result) {
             auto* Conn = qobject_cast<TKMConnection*>(Local);
             if (CheckOnly) {
+                // Opening an SQLite file reads nothing of it: its schema is read here, so that a
+                // file that is no database fails the test with the driver's message.
+                if (Conn && Conn->DBDrv() == ddSQLite) {
+                    try {
+                        TKMQuery Probe;
+                        Probe.SetConnection(Conn);
+                        Probe.SetSQL(QStringLiteral("select count(*) from sqlite_master"));
+                        Probe.Open();
+                        Probe.Close();
+                    } catch (const EDatabaseError& E) {
+                        Result = false;
+                        ErrorMsg = E.Message();
+                    } catch (const Exception& E) {
+                        Result = false;
+                        ErrorMsg = E.Message();
+                    }
+                }
                 if (Conn)
                     Conn->Close();
                 // A connection object this call created is freed after the test; one that
