@@ -515,7 +515,7 @@ TOpenFrm::TOpenFrm(QWidget* AOwner) : QDialog(AOwner)
     }
     LblProblem->hide();
     // Leaving a control of the dialog tells what is wrong with the description.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
         if (!isVisible() || !Old || Old->window() != this || (Now && Now->window() != this))
             return;
         if (Old == Now || (Now && (Now->isAncestorOf(Old) || Old->isAncestorOf(Now))))
@@ -528,6 +528,7 @@ TOpenFrm::TOpenFrm(QWidget* AOwner) : QDialog(AOwner)
 
 TOpenFrm::~TOpenFrm()
 {
+    disconnect(FFocusWatch);
     // The controls outlive this part of the dialog while they are destroyed: they stop
     // reporting to it first.
     QList<QObject*> Watched{grdConParams, grdConParams->viewport(), LstDBType};
@@ -811,6 +812,10 @@ QRadioButton* TOpenFrm::SelectedKindButton() const
 
 void TOpenFrm::ADOBtnClick(QObject* Sender)
 {
+    // A choice made with the arrow keys keeps the focus on the buttons, so that the next arrow
+    // moves the choice again (a click moves on to the data source as before).
+    const bool ByKeys = Sender == GrpInterface && GrpInterface->hasFocus() &&
+                        !(QApplication::mouseButtons() & Qt::LeftButton);
     OKBtn->setEnabled(false);
     for (TkmSoftButton* B : {AliasMakeConStrBtn, FileMakeConStrBtn, FolderMakeConStrBtn})
         B->setEnabled(false);
@@ -871,6 +876,8 @@ void TOpenFrm::ADOBtnClick(QObject* Sender)
     FDSModified = true;
     FormResize();
     UpdateActionButtons();
+    if (ByKeys)
+        GrpInterface->setFocus();
 }
 
 void TOpenFrm::PlaceDriverRow()

@@ -177,6 +177,8 @@ private:
     void FileChosen(const QString& FileName);
     QString BuildFilter(std::initializer_list<int> Texts) const;
 
+    // The watch of focus changes behind LblProblem; ended before the dialog's controls go.
+    QMetaObject::Connection FFocusWatch;
     int FMinWidth = 0;
     int FMinHeight = 0;
     QList<TOpenFrmPage> FPageRoles;

@@ -102,6 +102,8 @@ TForm1::~TForm1()
 {
     disconnect(qApp, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
+    // The help stops calling this window, also when it goes without closing.
+    OnApplicationHelp = nullptr;
     HidePopupPanel();
     FormDestroy();
     if (kmConnAttrGrid::ControlImages == ControlImages.get())

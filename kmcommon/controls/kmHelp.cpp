@@ -317,7 +317,8 @@ qintptr HtmlHelpCall(QWidget* Caller, const QString& FileOrAddress, qint32 Comma
         PlaceInWorkArea(HelpFrm, Owner);
     HelpFrm->show();
     HelpFrm->raise();
-    HelpFrm->activateWindow();
+    if (Modal)
+        HelpFrm->activateWindow();
     return 1;
 }
 

@@ -912,6 +912,17 @@ TEST_F(OpenDialog, TestReadsTheDatabaseAndTellsWhatIsWrong)
             EXPECT_LE(QFontMetrics(Bold).horizontalAdvance(Items[I]), B->width()) << Items[I].toStdString();
             EXPECT_GE(B->x(), F->LblInterface->geometry().right()) << Items[I].toStdString();
         }
+        // The arrow keys move the choice from button to button.
+        F->GrpInterface->SetItemIndex(0);
+        F->GrpInterface->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(F->GrpInterface->hasFocus());
+        for (int I = 1; I < Items.size(); ++I) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            EXPECT_EQ(F->GrpInterface->ItemIndex(), I) << "Right, " << I;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        EXPECT_EQ(F->GrpInterface->ItemIndex(), Items.size() - 2);
         // No type chosen: Test cannot be pressed.
         SelectInterface(*F, QStringLiteral("FD"));
         F->LstDBType->SetItemIndex(-1);
