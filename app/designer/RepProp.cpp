@@ -102,6 +102,8 @@ TRepPropFrm::TRepPropFrm(TKMReport* Report, QWidget* Owner, const TFormatSetting
         *Edits[I] = new QLineEdit(MarginsBox);
         (*Edits[I])->setObjectName(QStringLiteral("Edit%1").arg(I + 1));
         (*Edits[I])->installEventFilter(this);
+        // Escape restores the margin first; the next Escape closes the dialog.
+        (*Edits[I])->setProperty("kmUsesEscape", true);
         *Ups[I] = new TUpDown(-30000, 30000, I, MarginsBox);
         (*Ups[I])->setObjectName(QStringLiteral("UpDown%1").arg(I + 1));
         (*Ups[I])->OnClick = [this](TUpDown* S, TUpDown::TUDBtnType B) { UpDown7Click(S, B); };
@@ -325,6 +327,8 @@ void TRepPropFrm::ShowPanel(bool PageSettings)
 {
     PagePanel->setVisible(PageSettings);
     ReportPanel->setVisible(!PageSettings);
+    // F1 from any control opens the help of the panel shown.
+    setProperty("HelpTopic", PageSettings ? QStringLiteral("property-margins") : QStringLiteral("report-builder"));
     setWindowTitle(PageSettings ? GetLangStrDef(40080, QStringLiteral("Page settings"))
                                 : GetLangStrDef(40079, QStringLiteral("Report information")));
     adjustSize();

@@ -101,6 +101,8 @@ QString AboutSystemInfo()
 TAboutFrm::TAboutFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("AboutFrm"));
+    // F1 opens the overview of the program.
+    setProperty("HelpTopic", QStringLiteral("overview"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
     setMinimumSize(399, 371);

@@ -294,6 +294,7 @@ void TAddWizardFrm::FormCreate()
     BtnDatabase = Named(new QRadioButton(Lang(20082, "Database with reports in BLOB fields:"), DbSelectPanel), "BtnDatabase");
     BtnFolder->setChecked(true);
     EdtFolder = Named(new QLineEdit(DbSelectPanel), "EdtFolder");
+    connect(EdtFolder, &QLineEdit::textEdited, this, [this] { FTyped = true; });
     BtnEdtFolder = MakeDots(DbSelectPanel, "BtnEdtFolder");
     SelLay->addWidget(BtnFolder, 0, 0, 1, 2);
     SelLay->addWidget(EdtFolder, 1, 0);
@@ -352,6 +353,12 @@ void TAddWizardFrm::FormCreate()
     Kinds->addWidget(OpenTextBtn);
     Kinds->addWidget(SaveTextBtn);
     Memo = Named(new TSQLEdit(DSPanel), "Memo");
+    // The editor keeps the first Escape (a completion list, a selection); the next one leaves.
+    Memo->setProperty("kmUsesEscape", true);
+    connect(Memo, &QsciScintilla::textChanged, this, [this] {
+        if (Memo->hasFocus())
+            FTyped = true;
+    });
     Memo->setToolTip(Lang(522, "Right-click for more commands"));
     Memo->setTabWidth(2);
     Memo->SetMaxUndo(64);
@@ -654,6 +661,7 @@ void TAddWizardFrm::FormCreate()
     auto* RLay = new QVBoxLayout(StepReposName);
     LblName = MakeLabel(StepReposName, "LblName", Lang(20079, "Repository name:"));
     EdtName = Named(new QLineEdit(StepReposName), "EdtName");
+    connect(EdtName, &QLineEdit::textEdited, this, [this] { FTyped = true; });
     LblName->setBuddy(EdtName);
     RLay->addWidget(LblName);
     RLay->addWidget(EdtName);
@@ -956,8 +964,20 @@ void TAddWizardFrm::PrnComboChange()
     PaperSourceEdit->clear();
     PaperSizeEdit->clear();
     const QStringList& Installed = Printer().Printers();
-    if (Installed.isEmpty())
+    if (Installed.isEmpty()) {
+        // No printer answers: the standard papers (sizes in tenths of a millimetre) are offered,
+        // so that the report still gets a paper of its own.
+        static const struct {
+            const char* Name;
+            qint32 Width, Height;
+        } Standard[] = {{"A4", 2100, 2970},   {"Letter", 2159, 2794}, {"Legal", 2159, 3556},
+                        {"A3", 2970, 4200},   {"A5", 1480, 2100},     {"B5", 1820, 2570},
+                        {"Executive", 1842, 2667}};
+        for (const auto& P : Standard)
+            PaperSizeEdit->addItem(PaperEntry(QString::fromLatin1(P.Name), P.Width, P.Height));
+        PaperSizeEdit->setCurrentIndex(-1);
         return;
+    }
     const qint32 Index = qint32(Installed.indexOf(PrnCombo->currentText()));
     try {
         TPrinterChoices Bins;
@@ -1292,7 +1312,13 @@ void TAddWizardFrm::HelpBtnClick()
 void TAddWizardFrm::keyPressEvent(QKeyEvent* Event)
 {
     if (Event->key() == Qt::Key_Escape) {
-        CancelBtnClick();
+        // Escape reaches the window from a control that does not use it (the SQL editor keeps
+        // the first press). What the user entered is not thrown away without asking.
+        const bool Entered = Steps->currentIndex() > 0 || FTyped;
+        if (Entered && ShowPrompt(Lang(46881, "Cancel the wizard? What you have entered is lost."), MB_YESNO,
+                                  MB_ICONQUESTION) != IDYES)
+            return;
+        reject();
         return;
     }
     if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && Memo->hasFocus())

@@ -187,6 +187,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // The user typed into the wizard (its SQL editor, the folder or the name).
+    bool FTyped = false;
     void FormCreate();
     void FormShow();
     void UpdateStepButtons(qint32 Step, qint32 LastStep);

@@ -154,6 +154,8 @@ TEditorPropFrm::TEditorPropFrm(const TEditorSettings& AValues, QWidget* AOwner) 
     Memo->setReadOnly(true);
     Memo->SetSQLCompletion(false);
     Memo->installEventFilter(this);
+    // The sample shows what each key does: F1 is one of them.
+    Memo->setProperty("kmKeepsF1", true);
     FErrLineMarker = Memo->markerDefine(QsciScintilla::Background);
 
     SQLCompletionCheck = new QCheckBox(QStringLiteral("SQL completion"), Page2);

@@ -29,6 +29,9 @@
 #include "KMTblUtils.h"
 
 #include <QApplication>
+#include <QPalette>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -499,10 +502,33 @@ TOpenFrm::TOpenFrm(QWidget* AOwner) : QDialog(AOwner)
     CreateDbBtn->OnClick = [this](QObject*) { Guarded([this] { CreateDbBtnClick(); }); };
 
     FormCreate();
+    LblProblem = new QLabel(this);
+    LblProblem->setObjectName(QStringLiteral("LblProblem"));
+    LblProblem->setWordWrap(true);
+    LblProblem->setAutoFillBackground(true);
+    LblProblem->setFrameShape(QFrame::Box);
+    {
+        QPalette P = LblProblem->palette();
+        P.setColor(QPalette::WindowText, QColor(176, 0, 0));
+        P.setColor(QPalette::Window, QColor(255, 240, 240));
+        LblProblem->setPalette(P);
+    }
+    LblProblem->hide();
+    // Leaving a control of the dialog tells what is wrong with the description.
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
+        if (!isVisible() || !Old || Old->window() != this || (Now && Now->window() != this))
+            return;
+        if (Old == Now || (Now && (Now->isAncestorOf(Old) || Old->isAncestorOf(Now))))
+            return;
+        if (Now == CancelBtn || Now == HelpBtn)
+            return;
+        ShowProblem();
+    });
 }
 
 TOpenFrm::~TOpenFrm()
 {
+    disconnect(FFocusWatch);
     // The controls outlive this part of the dialog while they are destroyed: they stop
     // reporting to it first.
     QList<QObject*> Watched{grdConParams, grdConParams->viewport(), LstDBType};
@@ -786,6 +812,10 @@ QRadioButton* TOpenFrm::SelectedKindButton() const
 
 void TOpenFrm::ADOBtnClick(QObject* Sender)
 {
+    // A choice made with the arrow keys keeps the focus on the buttons, so that the next arrow
+    // moves the choice again (a click moves on to the data source as before).
+    const bool ByKeys = Sender == GrpInterface && GrpInterface->hasFocus() &&
+                        !(QApplication::mouseButtons() & Qt::LeftButton);
     OKBtn->setEnabled(false);
     for (TkmSoftButton* B : {AliasMakeConStrBtn, FileMakeConStrBtn, FolderMakeConStrBtn})
         B->setEnabled(false);
@@ -846,6 +876,8 @@ void TOpenFrm::ADOBtnClick(QObject* Sender)
     FDSModified = true;
     FormResize();
     UpdateActionButtons();
+    if (ByKeys)
+        GrpInterface->setFocus();
 }
 
 void TOpenFrm::PlaceDriverRow()
@@ -1288,6 +1320,11 @@ bool TOpenFrm::CheckDataSource(bool NameOptional, QString& Message, QWidget*& Fo
     const QString HeldServer = ServerAttr ? ServerAttr->StoredValue() : QString();
     if (StripColon && ServerAttr)
         ServerAttr->SetStoredValue(Server.chopped(1));
+    if ((E == dbtFireDAC || E == dbtIB) && A.DBDriver() == ddUnknown) {
+        Message = GetLangStrDef(46880, QStringLiteral("Choose the type of the database."));
+        Focus = LstDBType;
+        return false;
+    }
     const bool TempName = NameOptional && A.Name().isEmpty();
     if (TempName)
         A.SetParamValue(cprName, QStringLiteral("_"));
@@ -1392,7 +1429,11 @@ void TOpenFrm::UpdateActionButtons()
     QWidget* Focus = nullptr;
     const bool Db = ActivePage() == ofpDatabase;
     const bool Ok = Db && DriverOk && CheckDataSource(true, Message, Focus);
-    CheckConnectBtn->setEnabled(Ok);
+    // Test connects to a database: one must be named (a server's default one is no test).
+    const bool Named = !aConnectionAttrs->DBName().trimmed().isEmpty();
+    CheckConnectBtn->setEnabled(Ok && Named);
+    if (Ok && LblProblem)
+        LblProblem->hide();
     if (!DriverOk)
         OKBtn->setEnabled(false);
     else if (!Db)
@@ -1493,6 +1534,7 @@ void TOpenFrm::OKBtnClick(QObject* Sender)
     QString Message;
     QWidget* Focus = nullptr;
     if (!CheckDataSource(Test, Message, Focus)) {
+        ShowProblem();
         ShowPrompt(Message, MB_OK, MB_ICONERROR);
         if (Focus && Focus->isEnabled() && Focus->isVisible())
             Focus->setFocus();
@@ -1960,9 +2002,20 @@ bool ShowOpenDatabaseDialog(QWidget* Owner, TDbKind SelectedDBKind, bool NeedOpe
             Hint += QLatin1Char('\n') + EngineNotInstalledText(E);
         Frm->GrpInterface->GetButtons(I)->setToolTip(Hint);
     }
-    const int Room = Frm->GrpInterface->width() - Frm->LblInterface->width() - 2 * Frm->LblInterface->x();
-    if (!Interfaces.isEmpty() && Frm->GrpInterface->ButtonWidth() * Interfaces.size() > Room && Room > 0)
-        Frm->GrpInterface->SetButtonWidth(Room / int(Interfaces.size()));
+    // Each button is wide enough for the longest caption in bold (the pressed one is bold), and
+    // the group keeps room for its label and all buttons: the dialog grows rather than cutting
+    // the captions.
+    {
+        QFont Bold = Frm->GrpInterface->font();
+        Bold.setBold(true);
+        const QFontMetrics Metrics(Bold);
+        int Width = 75;
+        for (const QString& Caption : Frm->GrpInterface->Items())
+            Width = std::max(Width, Metrics.horizontalAdvance(Caption) + 2 * Metrics.averageCharWidth() + 8);
+        Frm->GrpInterface->SetButtonWidth(Width);
+        Frm->GrpInterface->setMinimumWidth(2 * Frm->LblInterface->x() + Frm->LblInterface->sizeHint().width() +
+                                           Width * int(Interfaces.size()) + 8);
+    }
 
     Frm->NeedOpenDS = NeedOpenDS && !ReadOnly;
     if (!Frm->NeedOpenDS || ReadOnly)
@@ -2012,4 +2065,30 @@ bool ShowOpenDatabaseDialog(QWidget* Owner, TDbKind SelectedDBKind, bool NeedOpe
         Settings.LastDbKind = DbKindToStr(ConnectionAttrs.DBKind());
     }
     return true;
+}
+
+void TOpenFrm::ShowProblem()
+{
+    if (!LblProblem)
+        return;
+    QString Message;
+    QWidget* Focus = nullptr;
+    if (ReadOnlyMode || ActivePage() != ofpDatabase) {
+        LblProblem->hide();
+        return;
+    }
+    BuildConnectionAttrs();
+    if (CheckDataSource(true, Message, Focus) || !Focus || !Focus->isVisible()) {
+        LblProblem->hide();
+        return;
+    }
+    LblProblem->setText(Message);
+    // Below the control, as wide as it (at least a third of the dialog), inside the dialog.
+    const QPoint At = Focus->mapTo(this, QPoint(0, Focus->height() + 2));
+    const int Width = std::min(std::max(Focus->width(), width() / 3), width() - At.x() - 4);
+    LblProblem->setFixedWidth(std::max(Width, 80));
+    LblProblem->adjustSize();
+    LblProblem->move(At.x(), std::min(At.y(), height() - LblProblem->height() - 2));
+    LblProblem->raise();
+    LblProblem->show();
 }

@@ -145,6 +145,12 @@ public:
     // Shows the description only: nothing can be changed and OK stays disabled.
     bool ReadOnlyMode = false;
 
+    // What is wrong with the description, shown below the control it concerns once the user
+    // has left that control or pressed Open or Test; hidden while nothing is wrong.
+    QLabel* LblProblem = nullptr;
+    // Checks the description and shows or hides LblProblem.
+    void ShowProblem();
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
@@ -171,6 +177,8 @@ private:
     void FileChosen(const QString& FileName);
     QString BuildFilter(std::initializer_list<int> Texts) const;
 
+    // The watch of focus changes behind LblProblem; ended before the dialog's controls go.
+    QMetaObject::Connection FFocusWatch;
     int FMinWidth = 0;
     int FMinHeight = 0;
     QList<TOpenFrmPage> FPageRoles;

@@ -41,6 +41,8 @@ public:
 
     void FormCreate();
     void FormShow();
+    // Widens the dialog to its title, labels and names.
+    void FitToTexts();
     void Edit1Change();
     void OKBtnClick();
 

@@ -1,6 +1,7 @@
 // The main window: creation with the splash window and the busy cursor, the deferred start-up
 // and the orderly shutdown.
 #include "Unit1.h"
+#include "kmDialogKeys.h"
 #include "ExpOptions.h"
 #include "DialogControls.h"
 #include "FieldValues.h"
@@ -101,6 +102,8 @@ TForm1::~TForm1()
 {
     disconnect(qApp, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
+    // The help stops calling this window, also when it goes without closing.
+    OnApplicationHelp = nullptr;
     HidePopupPanel();
     FormDestroy();
     if (kmConnAttrGrid::ControlImages == ControlImages.get())
@@ -176,6 +179,8 @@ void TForm1::FormCreate()
 
     // The grid lists the reports of the repository in use whenever it changes.
     connect(this, &TForm1::RepositoryFilesChanged, this, [this] { Guarded([this] { FillRepositoryGrid(); }); });
+    // Escape, Enter and F1 act alike in every dialog.
+    InstallDialogKeys();
     // The window sees every key first; focus changes close the tool bar popup.
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &TForm1::FocusChanged);

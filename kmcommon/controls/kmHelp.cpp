@@ -2,7 +2,10 @@
 
 #include "kmLang.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -12,6 +15,8 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 std::function<bool(quint16 Command, qintptr Data, bool& CallHelp)> OnApplicationHelp;
 
@@ -214,6 +219,66 @@ void TkmHelpFrm::ShowContents()
         OpenPage(Url);
 }
 
+namespace {
+
+// Gives the help window another owner window (none: a window of its own), keeping its place,
+// size and visibility.
+void MoveHelpWindow(QWidget* Owner)
+{
+    const QRect Geometry = HelpFrm->geometry();
+    const bool Shown = HelpFrm->isVisible();
+    HelpFrm->setParent(Owner, Qt::Window);
+    HelpFrm->setGeometry(Geometry);
+    if (Shown)
+        HelpFrm->show();
+}
+
+// Hands the help window back to the program when the modal window it belongs to hides, so that
+// it stays open and usable.
+class THelpKeeper : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Hide && HelpFrm && HelpFrm->parentWidget() == Watched) {
+            Watched->removeEventFilter(this);
+            MoveHelpWindow(nullptr);
+        }
+        return false;
+    }
+};
+
+QObject* HelpKeeper()
+{
+    static QPointer<THelpKeeper> Keeper;
+    if (!Keeper)
+        Keeper = new THelpKeeper(qApp);
+    return Keeper;
+}
+
+// Puts a new help window beside its owner, wholly inside the work area of the owner's screen.
+void PlaceInWorkArea(QWidget* Help, QWidget* Owner)
+{
+    QScreen* Screen = Owner ? Owner->screen() : QGuiApplication::primaryScreen();
+    if (!Screen)
+        return;
+    const QRect Area = Screen->availableGeometry();
+    // The frame's decorations are not known before the window shows: room is kept for them.
+    const int Frame = 40;
+    const QSize Size(std::min(Help->width(), Area.width() - Frame), std::min(Help->height(), Area.height() - Frame));
+    Help->resize(Size);
+    QPoint At = Owner ? Owner->frameGeometry().topRight() + QPoint(8, 0) : Area.center() - QPoint(Size.width() / 2, Size.height() / 2);
+    if (At.x() + Size.width() + Frame / 2 > Area.right())
+        At.setX(Area.right() - Size.width() - Frame / 2);
+    if (At.y() + Size.height() + Frame > Area.bottom())
+        At.setY(Area.bottom() - Size.height() - Frame);
+    At.setX(std::max(At.x(), Area.left()));
+    At.setY(std::max(At.y(), Area.top()));
+    Help->move(At);
+}
+
+} // namespace
+
 TkmHelpFrm* HelpWindow()
 {
     return HelpFrm;
@@ -235,11 +300,25 @@ qintptr HtmlHelpCall(QWidget* Caller, const QString& FileOrAddress, qint32 Comma
     const QUrl Url = ResolveHelpAddress(Address);
     if (!Url.isValid())
         return 0;
+    // While a modal window shows, every other window is closed to input: the help window then
+    // belongs to the modal one (a window of its own above it, taking clicks and keys) until that
+    // one hides.
+    QWidget* Modal = QApplication::activeModalWidget();
+    QWidget* Owner = Modal ? Modal : Caller ? Caller->window() : nullptr;
+    const bool Fresh = !HelpFrm;
     if (!HelpFrm)
-        HelpFrm = new TkmHelpFrm(Caller ? Caller->window() : nullptr);
+        HelpFrm = new TkmHelpFrm(Owner);
+    else if (Modal && HelpFrm->parentWidget() != Modal)
+        MoveHelpWindow(Modal);
+    if (Modal)
+        Modal->installEventFilter(HelpKeeper());
     HelpFrm->OpenPage(Url);
+    if (Fresh)
+        PlaceInWorkArea(HelpFrm, Owner);
     HelpFrm->show();
     HelpFrm->raise();
+    if (Modal)
+        HelpFrm->activateWindow();
     return 1;
 }
 

@@ -715,6 +715,26 @@ bool ConnectDB(QObject* Obj, QObject*& DBObj, bool CheckOnly,
         }
         if (Result) {
             auto* Conn = qobject_cast<TKMConnection*>(Local);
+            // Opening an SQLite file reads nothing of it: its schema is read here, so that a file
+            // that is no database fails to connect with the driver's message (and is not shown
+            // as connected).
+            if (Conn && Conn->DBDrv() == ddSQLite && Conn->Connected()) {
+                try {
+                    TKMQuery Probe;
+                    Probe.SetConnection(Conn);
+                    Probe.SetSQL(QStringLiteral("select count(*) from sqlite_master"));
+                    Probe.Open();
+                    Probe.Close();
+                } catch (const EDatabaseError& E) {
+                    Result = false;
+                    ErrorMsg = E.Message();
+                } catch (const Exception& E) {
+                    Result = false;
+                    ErrorMsg = E.Message();
+                }
+                if (!Result)
+                    Conn->Close();
+            }
             if (CheckOnly) {
                 if (Conn)
                     Conn->Close();
@@ -722,8 +742,18 @@ bool ConnectDB(QObject* Obj, QObject*& DBObj, bool CheckOnly,
                 // was the caller's or a registered database's is only closed.
                 if (Local && !Existing.contains(Local))
                     delete Local;
-            } else
+            } else if (Result) {
                 DBObj = Local;
+            } else {
+                // A connection object this call made stays only where a registered database
+                // keeps it (closed); the caller gets none.
+                bool Held = Existing.contains(Local);
+                if (auto* List = qobject_cast<TDBConnectionInfoList*>(DBList))
+                    for (int I = 0; I < List->Count() && !Held; ++I)
+                        Held = List->GetItem(I)->ConnectionObjects()->Connection() == Local;
+                if (Local && !Held)
+                    delete Local;
+            }
         }
     } catch (const EDatabaseError& E) {
         ErrorMsg = E.Message();

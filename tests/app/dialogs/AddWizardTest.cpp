@@ -26,7 +26,10 @@
 #include "kmProgramSettings.h"
 #include "kmReportRepository.h"
 #include "kmSQLSynEdit.h"
+#include "kmPrinter.h"
 #include "kmTestSupport.h"
+
+#include <cstdio>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -784,4 +787,31 @@ KM_CHILD_TEST(AddWizardXChild, Shots)
         }
     }
     delete Form;
+}
+
+// With no printer answering (no print server), the page step still offers the standard papers.
+KM_CHILD_TEST_F(WizardRun, NoPrinterStandardPapers)
+{
+    ASSERT_TRUE(Printer().Printers().isEmpty()) << Printer().Printers().join(u',').toStdString();
+    TAddWizardFrm W(Form);
+    QStringList Papers;
+    for (qint32 I = 0; I < W.PaperSizeEdit->count(); ++I)
+        Papers << W.PaperSizeEdit->itemText(I);
+    for (const char* Paper : {"A4  (210x297 mm)", "Letter  (216x279 mm)", "Legal  (216x356 mm)", "A3  (297x420 mm)",
+                              "A5  (148x210 mm)", "B5  (182x257 mm)", "Executive  (184x267 mm)"})
+        EXPECT_TRUE(Papers.contains(QLatin1String(Paper))) << Paper << ": " << Papers.join(u'|').toStdString();
+    EXPECT_EQ(W.PaperSizeEdit->currentIndex(), -1) << "no paper is chosen for the user";
+    std::printf("papers-checked\n");
+}
+
+TEST(WizardNoPrinter, OffersTheStandardPapers)
+{
+    kmtest::ScratchDir Empty;
+    const kmtest::ProcessResult Child = kmtest::RunSelfUnderLocale(
+        "C.UTF-8", QStringLiteral("WizardRun.NoPrinterStandardPapers"),
+        {kmtest::ChildEnv("WizardRun", "NoPrinterStandardPapers"),
+         {QStringLiteral("CUPS_SERVER"), Empty.path() + QStringLiteral("/no-server.sock")}});
+    ASSERT_TRUE(Child.started);
+    EXPECT_EQ(Child.exitCode, 0) << Child.out.toStdString();
+    EXPECT_TRUE(Child.out.contains("papers-checked")) << Child.out.toStdString();
 }

@@ -883,3 +883,88 @@ KM_CHILD_TEST(OpenDialogXChild, Shots)
     QTest::qWait(100);
     F.grab().save(QDir(Dir).filePath(QStringLiteral("open-small-%1.png").arg(Lang)));
 }
+
+// --- What Test does and what the dialog tells -----------------------------------------------------
+
+// Test needs a type and a database; it reads an SQLite file, so that a text file fails with the
+// driver's message; a missing file is named beside its field once the user leaves the field;
+// the interface buttons show their whole captions.
+TEST_F(OpenDialog, TestReadsTheDatabaseAndTellsWhatIsWrong)
+{
+    const QString Text = Dir.path() + QStringLiteral("/notes.sqlite");
+    {
+        QFile F(Text);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QByteArray("These are notes, not a database.\n").repeated(40));
+    }
+    const QString Missing = Dir.path() + QStringLiteral("/none.sqlite");
+    OpenMain();
+    bool Shown = false;
+    apptest::WhenShown<TOpenFrm>([&](TOpenFrm* F) {
+        Shown = true;
+        QApplication::setActiveWindow(F);
+        // The interface buttons: each caption fits its button, the buttons right of the label.
+        const QList<QString> Items = F->GrpInterface->Items();
+        for (int I = 0; I < Items.size(); ++I) {
+            TkmSoftButton* B = F->GrpInterface->GetButtons(I);
+            QFont Bold = B->font();
+            Bold.setBold(true);
+            EXPECT_LE(QFontMetrics(Bold).horizontalAdvance(Items[I]), B->width()) << Items[I].toStdString();
+            EXPECT_GE(B->x(), F->LblInterface->geometry().right()) << Items[I].toStdString();
+        }
+        // The arrow keys move the choice from button to button.
+        F->GrpInterface->SetItemIndex(0);
+        F->GrpInterface->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(F->GrpInterface->hasFocus());
+        for (int I = 1; I < Items.size(); ++I) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            EXPECT_EQ(F->GrpInterface->ItemIndex(), I) << "Right, " << I;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        EXPECT_EQ(F->GrpInterface->ItemIndex(), Items.size() - 2);
+        // No type chosen: Test cannot be pressed.
+        SelectInterface(*F, QStringLiteral("FD"));
+        F->LstDBType->SetItemIndex(-1);
+        F->LstDBTypeChange();
+        F->UpdateActionButtons();
+        EXPECT_FALSE(F->CheckConnectBtn->isEnabled()) << "Test without a database type";
+        // A type without a database: still not.
+        SelectType(*F, QStringLiteral("SQLite"));
+        F->LstDBTypeChange();
+        F->UpdateActionButtons();
+        EXPECT_FALSE(F->CheckConnectBtn->isEnabled()) << "Test without a database";
+        // A text file: Test fails with the driver's message.
+        ASSERT_TRUE(SetGridValue(*F, cprDatabase, Text));
+        F->UpdateActionButtons();
+        ASSERT_TRUE(F->CheckConnectBtn->isEnabled());
+        Prompts->Answer(IDOK);
+        const qsizetype Before = Prompts->Shown().size();
+        EXPECT_TRUE(kmtest::Press(F, "CheckConnectBtn"));
+        ASSERT_GT(Prompts->Shown().size(), Before);
+        const TPromptScript::TShown Said = Prompts->Shown().last();
+        EXPECT_NE(Said.Message, QStringLiteral("The connection works."));
+        EXPECT_TRUE(Said.Message.contains(QStringLiteral("not a database"), Qt::CaseInsensitive)) << Said.Message.toStdString();
+        EXPECT_EQ(Said.Icon, MB_ICONERROR);
+        // A missing file: named beside the grid as soon as the focus leaves it.
+        ASSERT_TRUE(SetGridValue(*F, cprDatabase, Missing));
+        F->UpdateActionButtons();
+        EXPECT_FALSE(F->OKBtn->isEnabled());
+        F->grdConParams->setFocus();
+        QApplication::processEvents();
+        F->CmbAlias->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(F->LblProblem->isVisible()) << "nothing tells why Open is disabled";
+        EXPECT_EQ(F->LblProblem->text(), Text93(Missing));
+        const QRect Field = QRect(F->grdConParams->mapTo(F, QPoint(0, 0)), F->grdConParams->size());
+        EXPECT_LE(std::abs(F->LblProblem->y() - Field.bottom()), 8) << "the message stands below its field";
+        // A right value: the message goes.
+        ASSERT_TRUE(SetGridValue(*F, cprDatabase, apptest::ExampleDb()));
+        F->UpdateActionButtons();
+        EXPECT_FALSE(F->LblProblem->isVisible());
+        F->reject();
+    });
+    Form->DesignTabs->setCurrentIndex(1);
+    KM_PRESS(Form, "DSComboBtn");
+    EXPECT_TRUE(Shown);
+}

@@ -151,6 +151,30 @@ TEST_F(PromptDialogs, RenameRuleForAReportFile)
               QString());
 }
 
+// The rename and clone dialogs show their whole title, labels and old name (German texts are
+// long, database names longer).
+TEST_F(PromptDialogs, NameDialogSizesToItsTexts)
+{
+    const QString Title = QStringLiteral("Registrierte Datenbank unter einem neuen Namen duplizieren");
+    const QString Old = QStringLiteral("Kestrimund Beispiele (SQLite) auf dem Abteilungsserver Buchhaltung Nord");
+    bool Checked = false;
+    WhenShown<TEnterFrm>([&](TEnterFrm* D) {
+        Checked = true;
+        const QFontMetrics TitleFont(QApplication::font("QMdiSubWindowTitleBar"));
+        EXPECT_GE(D->width(), TitleFont.horizontalAdvance(Title) + 60) << "the title is cut";
+        for (const QLineEdit* E : {D->Edit1, D->Edit2})
+            EXPECT_GE(E->width(), E->fontMetrics().horizontalAdvance(Old) + 8) << "a name is cut";
+        EXPECT_LE(D->CancelBtn->geometry().right(), D->width());
+        EXPECT_GE(D->OKBtn->x(), D->Edit2->x());
+        EXPECT_LE(D->Edit2->geometry().right(), D->width());
+        D->reject();
+    });
+    QString NewName;
+    EXPECT_FALSE(InputNewNameEx(nullptr, Title, QStringLiteral("Alter Name:"), QStringLiteral("Neuer Name:"), nullptr,
+                                QString(), 128, Old, NewName));
+    EXPECT_TRUE(Checked);
+}
+
 TEST_F(PromptDialogs, OneFieldPromptAndItsGrowth)
 {
     TEnterFrm Frm;

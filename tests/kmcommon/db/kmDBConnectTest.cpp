@@ -6,6 +6,7 @@
 #include "kmTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
@@ -333,3 +334,40 @@ TEST(ConnectDBTest, UnavailableRoutesFailWithAText)
 }
 
 } // namespace
+
+// A file that is no SQLite database fails to connect with the driver's message, for the test of
+// a description and for a real connection, and no connection is left open for it.
+TEST(ConnectSQLiteTest, AFileThatIsNoDatabaseFailsToConnect)
+{
+    kmtest::ScratchDir Dir;
+    const QString Path = Dir.file(QStringLiteral("notes.sqlite"));
+    {
+        QFile F(Path);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QByteArray("These are notes, not a database.\n").repeated(40));
+    }
+    for (const bool Registered : {false, true}) {
+        SCOPED_TRACE(Registered ? "registered" : "own description");
+        TDBConnectionInfoList List;
+        TConnectionAttrs Own;
+        TConnectionAttrs* A = &Own;
+        if (Registered) {
+            TDBConnectionInfo* E = List.Add(QStringLiteral("Notes"), {}, {}, {}, ddSQLite, dntFile, dbtFireDAC);
+            A = E->ConnectionAttrs();
+        } else
+            A->Initialize(dbtFireDAC, ddSQLite, dntFile);
+        A->SetParamValue(cprDatabase, Path);
+        for (const bool CheckOnly : {true, false}) {
+            SCOPED_TRACE(CheckOnly ? "test" : "connect");
+            TCall Call;
+            Call.Run(A, &List, {}, true, CheckOnly);
+            EXPECT_FALSE(Call.Result);
+            EXPECT_TRUE(Call.Error.contains(QStringLiteral("not a database"), Qt::CaseInsensitive)) << Call.Error.toStdString();
+            EXPECT_EQ(Call.DBObj, nullptr);
+            for (int I = 0; I < List.Count(); ++I)
+                EXPECT_FALSE(List.IsDatabaseConnected(I)) << "shown as connected";
+        }
+        for (int I = 0; I < List.Count(); ++I)
+            List.DisconnectDatabase(I);
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The keys every dialog answers the same way, whichever control has the focus:
+// - Escape closes the dialog as its Cancel does. A control that is using Escape at that moment
+//   (an open list, a cell being edited, a control marked with the property "kmUsesEscape") gets
+//   the first press; the next press closes the dialog. A dialog that wants to ask before it is
+//   cancelled does so in its own Escape handling (its keyPressEvent), which the second press
+//   reaches as well.
+// - Enter presses the dialog's default button, except in multi-line editors and in controls
+//   that are editing a value.
+// - F1 opens the dialog's help: its "HelpBtn" button, else the topic named by its property
+//   "HelpTopic". A control marked with the property "kmKeepsF1" keeps F1 to itself.
+// Installed once on the application by the main window.
+class QObject;
+
+void InstallDialogKeys();
