@@ -128,6 +128,14 @@ void LoadStartupValues(bool Unattended);
 bool IsUnattendedRun(const QStringList& Arguments);
 // A line on stderr (the messages of an unattended run).
 void WriteToStderr(const QString& Text);
+// One option of the command line: its name in lower case beginning with "/", and whether a value
+// follows the name (the name then ends with "=" or "_"). Every option the command line accepts
+// is in this table; any other is refused.
+struct TCommandLineOption {
+    const char* Name;
+    bool Prefix;
+};
+const QList<TCommandLineOption>& CommandLineOptions();
 // A language text with its "%s" replaced by Arg (Default when the pack has no such text).
 QString LangText(qint32 Id, const QString& Default, const QString& Arg);
 // The value of a query parameter, and the text of a query macro, from the command line of a
@@ -187,6 +195,7 @@ public:
     // Writes the workspace of the settings folder at shutdown (unless a failed load forbids it).
     void SaveStartupWorkspace();
     void CheckMDBExampleRepository();
+    void RegisterExampleFolder(const QString& Folder);
     // Selects the start repository: the examples on a first start, else "LastRepository" or the
     // last one of the list.
     void InitRepositories();
