@@ -358,7 +358,8 @@ TEST(CommandLine, UnattendedRunsRefuseBadInput)
         {"damaged prepared report", {CutPrepared}, QString(), Text26},
         {"missing file",
          {QFileInfo(Report).path() + QStringLiteral("/no-such-report.dtt")},
-         QStringLiteral("File not found:\n\"") + QFileInfo(Report).path() + QStringLiteral("/no-such-report.dtt\"")},
+         QStringLiteral("File not found:\n\"") + QDir::cleanPath(QFileInfo(Report).path()) +
+             QStringLiteral("/no-such-report.dtt\"")},
         {"names without values",
          {QStringLiteral("/sqlparamnames=a%#%b"), QStringLiteral("/sqlparamvalues=1"), Report},
          QStringLiteral("The numbers of query parameter names and values differ.")},
