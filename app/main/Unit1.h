@@ -164,6 +164,7 @@ struct TCommandLineOptions {
     qint32 PrinterCopies = 0; // 0 unless a number above 0 is given
     TCommandLineLists Params, Macros, Vars;
     bool UnknownOption = false;
+    QStringList Unknown; // the options that are not in the table, as typed
 };
 TCommandLineOptions ParseCommandLine(const QStringList& Args);
 // Checks that the lists of a command line agree: query macro names and values; unless Error
@@ -177,6 +178,14 @@ bool CommandLineParamValue(const QStringList& Args, const QString& Name, TFieldT
 bool CommandLineMacroValue(const QStringList& Args, const QString& Name, QString& Value);
 // A line on stderr (the messages of an unattended run).
 void WriteToStderr(const QString& Text);
+// One option of the command line: its name in lower case beginning with "/", and whether a value
+// follows the name (the name then ends with "=" or "_"). Every option the command line accepts
+// is in this table; any other is refused.
+struct TCommandLineOption {
+    const char* Name;
+    bool Prefix;
+};
+const QList<TCommandLineOption>& CommandLineOptions();
 // A language text with its "%s" replaced by Arg (Default when the pack has no such text).
 QString LangText(qint32 Id, const QString& Default, const QString& Arg);
 // The value of a query parameter, and the text of a query macro, from the command line of a
@@ -236,6 +245,7 @@ public:
     // Writes the workspace of the settings folder at shutdown (unless a failed load forbids it).
     void SaveStartupWorkspace();
     void CheckMDBExampleRepository();
+    void RegisterExampleFolder(const QString& Folder);
     // Selects the start repository: the examples on a first start, else "LastRepository" or the
     // last one of the list.
     void InitRepositories();

@@ -115,6 +115,22 @@ QString TakeFirst(QString& List)
 
 } // namespace
 
+const QList<TCommandLineOption>& CommandLineOptions()
+{
+    static const QList<TCommandLineOption> Options = {
+        {"/closewhendone", false}, {"/readonly", false},       {"/p", false},
+        {"/preview", false},       {"/ds", false},             {"/print", false},
+        {"/t", false},             {"/template", false},       {"/stretchprint", false},
+        {"/duplexmode=", true},    {"/staticpassword=", true}, {"/printername=", true},
+        {"/papersize=", true},     {"/papersource=", true},    {"/printercopies=", true},
+        {"/username=", true},      {"/password=", true},       {"/sqlparamnames=", true},
+        {"/sqlparamvalues=", true}, {"/sqlparamtypes=", true}, {"/sqlmacronames=", true},
+        {"/sqlmacrovalues=", true}, {"/varnames=", true},      {"/varvalues=", true},
+        {"/queryparam_", true},    {"/querymacro_", true},     {"/changedb=", true},
+    };
+    return Options;
+}
+
 // The text written where a message box would open in an unattended run.
 void WriteToStderr(const QString& Text)
 {
@@ -349,6 +365,16 @@ TCommandLineOptions ParseCommandLine(const QStringList& Args)
             C.PathPieces << Args[I];
             continue;
         }
+        const bool Known = std::any_of(CommandLineOptions().cbegin(), CommandLineOptions().cend(),
+                                       [&O](const TCommandLineOption& T) {
+                                           const QLatin1String Name(T.Name);
+                                           return T.Prefix ? O.startsWith(Name) : O == Name;
+                                       });
+        if (!Known) {
+            C.UnknownOption = true;
+            C.Unknown << Args[I];
+            continue;
+        }
         auto Prefix = [&](const char* P, QString& Value) {
             const QLatin1String L(P);
             if (!O.startsWith(L))
@@ -407,8 +433,10 @@ TCommandLineOptions ParseCommandLine(const QStringList& Args)
                    C.Vars.Take(O, O, QStringLiteral("/var"), false)) {
         } else if (O.startsWith(QLatin1String("/queryparam_")) || O.startsWith(QLatin1String("/querymacro_")) ||
                    O.startsWith(QLatin1String("/changedb="))) {
-        } else
+        } else {
             C.UnknownOption = true;
+            C.Unknown << Args[I];
+        }
     }
     return C;
 }
@@ -488,7 +516,16 @@ void TForm1::ProcessParams(const QStringList& Args)
         Path = QFileInfo(Path).absoluteFilePath();
 
     const QString Text26 = GetLangStrDef(26, QStringLiteral("Invalid command line parameters."));
+    // Each line of a message once: the general text, then what is at fault and its name.
+    auto Quoted = [](const QString& Name) { return QLatin1Char('"') + QDir::toNativeSeparators(Name) + QLatin1Char('"'); };
     QString Message = Text26;
+    if (!C.Unknown.isEmpty()) {
+        QStringList Names;
+        for (const QString& U : C.Unknown)
+            Names << QLatin1Char('"') + U + QLatin1Char('"');
+        Message += QStringLiteral("\n\n") + GetLangStrDef(46820, QStringLiteral("Unknown option:")) +
+                   QLatin1Char('\n') + Names.join(QLatin1Char('\n'));
+    }
     // Read-only: the design tabs hide, the lock's menu item is disabled.
     if (CmdReadOnly)
         UpdateEditingState();
@@ -496,10 +533,15 @@ void TForm1::ProcessParams(const QStringList& Args)
     if (!Ext.isEmpty())
         Ext.prepend(QLatin1Char('.'));
     auto IsReportExt = [](const QString& E) { return E == QLatin1String(".dtt") || E == QLatin1String(".stt"); };
+    // A report that could not be read has had its own message: no further one follows.
+    bool LoadFailed = false;
     auto SelectFile = [&](const QString& File) {
         SetDirectory(QFileInfo(File).absolutePath());
-        if (!SearchFile(QFileInfo(File).fileName()))
+        FReportLoadFailed = false;
+        if (!SearchFile(QFileInfo(File).fileName())) {
             Error = true;
+            LoadFailed = FReportLoadFailed;
+        }
     };
     const QFileInfo PathInfo(Path);
     bool Selected = false;
@@ -520,6 +562,9 @@ void TForm1::ProcessParams(const QStringList& Args)
         } else {
             Error = true;
             Selected = true;
+            Message += QStringLiteral("\n\n") +
+                           GetLangStrDef(46821, QStringLiteral("The file is no report (.dtt) nor prepared report (.stt):")) +
+                           QLatin1Char('\n') + Quoted(Path);
         }
     } else if (!Path.isEmpty() && PathInfo.isDir()) {
         SetDirectory(Path);
@@ -538,30 +583,41 @@ void TForm1::ProcessParams(const QStringList& Args)
             }
         }
         if (!Found) {
-            ShowRunError(Text26 + QStringLiteral("\n\n") +
-                             GetLangStrDef(28, QStringLiteral("File not found:")) + QStringLiteral("\n\"") +
-                             QDir::toNativeSeparators(Path) + QLatin1Char('"'),
+            ShowRunError(Message + QStringLiteral("\n\n") + GetLangStrDef(28, QStringLiteral("File not found:")) +
+                             QLatin1Char('\n') + Quoted(Path),
                          QString());
             EndUnattendedRun();
             return;
         }
         Selected = true;
     } else {
+        // No report named at all is told as such (an unknown option first, when there is one).
+        QString Fault = Path.isEmpty()
+                            ? GetLangStrDef(46822, QStringLiteral("No report file or folder was given."))
+                            : GetLangStrDef(29, QStringLiteral("Folder not found:")) + QLatin1Char('\n') + Quoted(Path);
         if (!CmdReadOnly || FUnattended)
-            ShowRunError(Text26 + QStringLiteral("\n\n") + GetLangStrDef(29, QStringLiteral("Folder not found:")) +
-                             QStringLiteral("\n\"") + QDir::toNativeSeparators(Path) + QLatin1Char('"'),
-                         QString());
+            ShowRunError(Message + QStringLiteral("\n\n") + Fault, Path.isEmpty() ? QStringLiteral("params") : QString());
         if (CurrentRepositoryIndex() < 0)
             SetDirectory(QDir::currentPath());
         EndUnattendedRun();
         return;
     }
     Q_UNUSED(Selected);
+    if (LoadFailed) {
+        if (!C.Unknown.isEmpty())
+            ShowRunError(Message, QStringLiteral("params"));
+        EndUnattendedRun();
+        return;
+    }
 
-    // The lists must agree.
+    // The lists must agree. A list check replaces the message; an unknown option is named all
+    // the same.
+    const QString UnknownLines = Message.mid(Text26.size());
     CheckCommandLineLists(C, Error, Message);
 
     if (Error) {
+        if (!C.Unknown.isEmpty() && !Message.contains(UnknownLines))
+            Message += UnknownLines;
         ShowRunError(Message, QStringLiteral("params"));
         EndUnattendedRun();
         return;

@@ -5,7 +5,9 @@
 #include "kmReportRepository.h"
 #include "kmRtlFloat.h"
 #include "kmSettingsStore.h"
+#include "kmStringGrid.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -221,6 +223,7 @@ void ExchangeSettings(TIo& Io, TProgramSettings& S, const QRect& Normal)
     const QString& G = SecSettings;
     const TProgramSettings D;
     Io.Str(G, "LastRepository", S.LastRepository, D.LastRepository);
+    Io.Str(G, "LastReport", S.LastReport, D.LastReport);
     Io.Str(G, "LastAddWizardDBName", S.LastAddWizardDBName, QString());
     Io.Text(G, "LastAddWizardDBEngine", S.LastAddWizardDBEngine, QStringLiteral("ADO"), DbEngineFromText, DbEngineText);
     Io.Bool(G, "Stretch printing", S.StretchPrinting, false);
@@ -345,8 +348,15 @@ void TForm1::WriteReg()
     TakeSettingsFromWindow();
     // The repository in use, empty when none is selected.
     Settings.LastRepository.clear();
-    if (const qint32 Index = CurrentRepositoryIndex(); Index >= 0)
+    Settings.LastReport.clear();
+    if (const qint32 Index = CurrentRepositoryIndex(); Index >= 0) {
         Settings.LastRepository = ReportRepositoryList->Items(Index)->Name();
+        const qint32 Row = Grid->Row();
+        if (Row >= 1 && Row <= ReportDescrs.size()) {
+            const TkmReportDescr& D = ReportDescrs[Row - 1];
+            Settings.LastReport = D.FileName.isEmpty() ? D.KeyFieldValues : QFileInfo(D.FileName).fileName();
+        }
+    }
     // The normal rectangle, also while the window is maximized.
     const QRect N = normalGeometry();
     Settings.MainLeft = N.left();

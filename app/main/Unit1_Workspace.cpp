@@ -9,6 +9,7 @@
 #include "kmLang.h"
 #include "kmReportRepository.h"
 #include "kmRtlFormat.h"
+#include "kmStringGrid.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -426,6 +427,7 @@ void TForm1::LoadStartupWorkspace()
         ReportRepositoryList->Delete(Index);
     const QString Examples = ExamplesFolder();
     if (ReportRepositoryList->Count() == 0 && !Examples.isEmpty()) {
+        RegisterExampleFolder(Examples);
         ReportRepositoryList->AddDirectory(Examples, QStringLiteral("Kestrimund Examples"),
                                            QStringLiteral("Kestrimund Examples"), false);
         CheckMDBExampleRepository();
@@ -444,6 +446,26 @@ void TForm1::SaveStartupWorkspace()
     if (FUnattended || FWorkspaceLoadFailed || FWorkspaceFileName.isEmpty())
         return;
     SaveWorkspace(FWorkspaceFileName);
+}
+
+// The folder of the example templates registered under a name that says what it is (a folder
+// repository otherwise registers its folder under a numbered name).
+void TForm1::RegisterExampleFolder(const QString& Folder)
+{
+    if (!DBConnectionInfoList || Folder.isEmpty())
+        return;
+    for (int I = 0; I < DBConnectionInfoList->Count(); ++I) {
+        TDBConnectionInfo* Info = DBConnectionInfoList->GetItem(I);
+        if (Info->DBInterface() == dbtFileSystem &&
+            Info->ConnectionAttrs()->GetParamValue(cprDatabase).compare(Folder, Qt::CaseInsensitive) == 0)
+            return;
+    }
+    const QString Name = QStringLiteral("Kestrimund Examples (Folder)");
+    if (DBConnectionInfoList->IndexOfName(Name) >= 0)
+        return;
+    TDBConnectionInfo* Info =
+        DBConnectionInfoList->Add(Name, QString(), QString(), QString(), ddUnknown, dntFolder, dbtFileSystem);
+    Info->ConnectionAttrs()->SetParamValue(cprDatabase, Folder);
 }
 
 // The example SQLite database registered as a database, and the repository of the example
@@ -470,13 +492,15 @@ void TForm1::CheckMDBExampleRepository()
     TkmReportRepository* R =
         ReportRepositoryList->Add(QStringLiteral("Kestrimund Examples - Reports Stored in Database"), DbName, rdstQuery,
                                   QStringLiteral("select * from reports"), QStringLiteral("ReportContent"));
-    R->SetKeyFieldNames(QStringLiteral("ID"));
+    // A report's row is found by its name, which the grid shows.
+    R->SetKeyFieldNames(QStringLiteral("Name"));
 }
 
 void TForm1::InitRepositories()
 {
     const QString Examples = ExamplesFolder();
     if (ReportRepositoryList->Count() == 0 && !Examples.isEmpty()) {
+        RegisterExampleFolder(Examples);
         SetDirectory(Examples, QStringLiteral("Kestrimund Examples"), QStringLiteral("Kestrimund Examples"));
         CheckMDBExampleRepository();
         // The repository of the example database follows the shown one: Forward reaches it.
@@ -488,5 +512,17 @@ void TForm1::InitRepositories()
         if (Index < 0)
             Index = ReportRepositoryList->Count() - 1;
         SelectRepository(Index);
+        // The report selected at exit, when it is still there, is selected again as a click
+        // would select it.
+        if (!Settings.LastReport.isEmpty())
+            for (qint32 Row = 1; Row <= ReportDescrs.size(); ++Row) {
+                const TkmReportDescr& D = ReportDescrs[Row - 1];
+                const QString Id = D.FileName.isEmpty() ? D.KeyFieldValues : QFileInfo(D.FileName).fileName();
+                if (Id == Settings.LastReport) {
+                    if (Row != Grid->Row())
+                        Grid->SetRow(Row);
+                    break;
+                }
+            }
     }
 }

@@ -147,16 +147,16 @@ void TPreviewFrm::PrintWithSystemDialog(qint32 startp, qint32 endp)
         NPrintOld->setText(Text(40736, "Print") + QStringLiteral("... (") + OldName + QStringLiteral(")"));
     };
     SetTopBand(false);
-    bool Accepted = false;
+    bool Chosen = false;
     QPrinter Output(QPrinter::HighResolution);
     try {
         P.ApplyTo(Output);
-        Accepted = ExecPrintDialog(this, Output, startp, endp);
+        Chosen = ExecPrintDialog(this, Output, startp, endp);
     } catch (...) {
         SetTopBand(true);
         throw;
     }
-    if (!Accepted) {
+    if (!Chosen) {
         RenewOldItem();
         SetTopBand(true);
         return;

@@ -19,6 +19,9 @@ struct TProgramSettings {
 
     // Section "Settings".
     QString LastRepository = QStringLiteral("Kestrimund Examples");
+    // The report selected at exit in that repository: its file name, or the key values of its
+    // row in a table repository.
+    QString LastReport;
     QString LastAddWizardDBName;
     TDbEngine LastAddWizardDBEngine = dbtADO;
     bool StretchPrinting = false;

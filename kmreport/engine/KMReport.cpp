@@ -250,6 +250,7 @@ void TKMReport::Assign(const TKMPersistent* Source)
     FStaticPassword = S->FStaticPassword;
     FStaticPasswordHash = S->FStaticPasswordHash;
     FTemplateFileName = S->FTemplateFileName;
+    FStoredInFile = S->FStoredInFile;
 
     auto CopyObject = [](TKMComponent* From, TKMComponent* NewOwner) {
         TPersistentClass Class = FindClass(From->ClassName());

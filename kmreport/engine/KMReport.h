@@ -250,6 +250,10 @@ public:
     // folder. Path unchanged when nothing found exists.
     QString ResolveFolderPath(const QString& Path) const;
     QString ResolveFilePath(const QString& Path) const;
+    // The folder "<TEMPLATE_DIR>" stands for: the template file's folder; for a report without
+    // a file that was read from a table of a database file, that file (so "<TEMPLATE_DIR>\..\"
+    // is the database's folder, as for a template in a folder beside the database).
+    QString PlaceholderFolder() const;
 
     // Appends to List every call of the functions sFuncs in the expression properties of the
     // report: the grouping expressions (component "Report"), then each band and its objects,
@@ -389,6 +393,10 @@ public:
     bool InPreview() const { return FInPreview; }
     QString TemplateFileName() const { return FTemplateFileName; }
     void SetTemplateFileName(const QString& Value) { FTemplateFileName = Value; }
+    // The database file whose table the report was read from; empty for a report of a file or
+    // of a database server.
+    QString StoredInFile() const { return FStoredInFile; }
+    void SetStoredInFile(const QString& Value) { FStoredInFile = Value; }
     QIODevice* ExternalStream() const { return FExternalStream; }
     void SetExternalStream(QIODevice* Value)
     {
@@ -744,6 +752,7 @@ private:
     QList<QPointer<TKMPrintable>> FDoublePassComponents;
     TDoublePassAnchors FDoublePassAnchors;
     QString FTemplateFileName;
+    QString FStoredInFile;
     QString FStaticPassword;
     QString FStaticPasswordHash;
     // -1: not counted yet.

@@ -17,13 +17,15 @@ QString ToSlashes(const QString& Path)
     return Result;
 }
 
-bool FolderExists(const QString& Path) { return !Path.isEmpty() && QFileInfo(ToSlashes(Path)).isDir(); }
+// "." and ".." steps are taken by name: a report stored in a database file has that file as its
+// folder, and "<TEMPLATE_DIR>\..\" then names the folder that holds the database.
+bool FolderExists(const QString& Path) { return !Path.isEmpty() && QFileInfo(QDir::cleanPath(ToSlashes(Path))).isDir(); }
 
 bool FileExists(const QString& Path)
 {
     if (Path.isEmpty())
         return false;
-    const QFileInfo Info(ToSlashes(Path));
+    const QFileInfo Info(QDir::cleanPath(ToSlashes(Path)));
     return Info.exists() && !Info.isDir();
 }
 
@@ -77,9 +79,16 @@ QString ClimbFrom(const QString& Folder, const QString& Path)
 
 } // namespace
 
+QString TKMReport::PlaceholderFolder() const
+{
+    if (FTemplateFileName.trimmed().isEmpty())
+        return ToSlashes(FStoredInFile.trimmed());
+    return TemplateFolder(FTemplateFileName);
+}
+
 QString TKMReport::ResolveFolderPath(const QString& Path) const
 {
-    const QString Folder = TemplateFolder(FTemplateFileName);
+    const QString Folder = PlaceholderFolder();
     if (!StartsWithParentStep(Path)) {
         if (FolderExists(Path))
             return Path;
@@ -105,7 +114,7 @@ QString TKMReport::ResolveFilePath(const QString& Path) const
 {
     if (FileExists(Path))
         return Path;
-    const QString Folder = TemplateFolder(FTemplateFileName);
+    const QString Folder = PlaceholderFolder();
     const QString Replaced = ReplacePlaceholders(Path, Folder);
     if (FileExists(Replaced))
         return QDir::cleanPath(ToSlashes(Replaced));

@@ -204,6 +204,23 @@ QString TkmReportRepository::DirectoryName() const
     return Info->ConnectionAttrs()->GetParamValue(cprDatabase);
 }
 
+QString TkmReportRepository::DatabaseFile() const
+{
+    TkmReportRepositoryList* L = RepositoryList();
+    if (!L || !L->ConnectionInfoList())
+        return {};
+    const int I = L->ConnectionInfoList()->IndexOfName(FDBConnectionInfoName);
+    if (I < 0)
+        return {};
+    TDBConnectionInfo* Info = L->ConnectionInfoList()->GetItem(I);
+    if (Info->DBInterface() == dbtFileSystem || Info->DBDriver() != ddSQLite)
+        return {};
+    const QString Name = Info->ConnectionAttrs()->DBName().trimmed();
+    if (Name.isEmpty() || Name == QLatin1String(":memory:") || Name.startsWith(QLatin1String("file:")))
+        return {};
+    return Name;
+}
+
 TDbEngine TkmReportRepository::DbInterface() const
 {
     TkmReportRepositoryList* L = RepositoryList();

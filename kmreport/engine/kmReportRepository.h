@@ -135,6 +135,9 @@ public:
     bool IsEmpty() const { return FReportCount == 0; }
     qint32 ReportCount() const { return FReportCount; }
     bool IsFolder() const { return DbInterface() == dbtFileSystem; }
+    // The database file of a table repository whose registered database is a file (SQLite);
+    // empty otherwise.
+    QString DatabaseFile() const;
     TkmReportRepositoryList* RepositoryList() const;
 
     // The key field names, split as key values are.

@@ -487,6 +487,7 @@ bool TkmReportRepository::LoadReport(const TkmReportDescr& AReportDescr, TKMRepo
     if (IsFolder()) {
         if (!QFileInfo(AReportDescr.FileName).isFile())
             return false;
+        AReport->SetStoredInFile(QString());
         if (AReportDescr.IsStatic)
             AReport->HeaderFromFile(AReportDescr.FileName);
         else
@@ -500,6 +501,10 @@ bool TkmReportRepository::LoadReport(const TkmReportDescr& AReportDescr, TKMRepo
     if (!IsReportKind(Kind))
         return false;
     std::unique_ptr<QBuffer> B = ReadBuffer(Data);
+    // A report of a table has no file of its own: its relative names are found from the
+    // database file that holds it, when there is one.
+    AReport->SetTemplateFileName(QString());
+    AReport->SetStoredInFile(DatabaseFile());
     if (Kind == sckStaticReport) {
         // The report reads its pages from the stored bytes later, and frees them.
         AReport->HeaderFromStream(*B, false);

@@ -321,16 +321,45 @@ TEST(CommandLine, UnattendedRunsRefuseBadInput)
 
     const QString Report = ExampleReport("customer-list.dtt");
     const QString Printer = QStringLiteral("/printername=") + Queue();
+    // Damaged reports and a file that is no report, in a folder of their own.
+    kmtest::ScratchDir Work;
+    auto WriteFile = [&Work](const QString& Name, const QByteArray& Bytes) {
+        QFile F(Work.file(Name));
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+        return F.fileName();
+    };
+    const QString CutTemplate = WriteFile(QStringLiteral("cut.dtt"), FileBytes(ExampleReport("invoices.dtt")).left(6000));
+    const QString CutPrepared = WriteFile(QStringLiteral("cut.stt"), FileBytes(ExampleReport("invoices.dtt")).left(300));
+    const QString Notes = WriteFile(QStringLiteral("notes.txt"), "not a report\n");
+    const QString MissingFolder = Work.file(QStringLiteral("gone/report.dtt"));
+    const QString Text26 = QStringLiteral("Invalid command line parameters.");
     struct TBad {
         const char* What;
         QStringList Args;
         QString Message;
+        // A text the message must not hold (a general text that would mislead).
+        QString Unwanted = {};
     };
     const QList<TBad> Cases = {
-        {"unknown option", {QStringLiteral("/nosuchoption"), Report}, QStringLiteral("Invalid command line parameters.")},
+        {"unknown option",
+         {QStringLiteral("/nosuchoption"), Report},
+         Text26 + QStringLiteral("\n\nUnknown option:\n\"/nosuchoption\"")},
+        {"unknown option as typed, before a list check",
+         {QStringLiteral("-NoSuch=1"), QStringLiteral("/sqlparamnames=a%#%b"), QStringLiteral("/sqlparamvalues=1"), Report},
+         QStringLiteral("Unknown option:\n\"-NoSuch=1\"")},
+        {"no report named", {}, Text26 + QStringLiteral("\n\nNo report file or folder was given."),
+         QStringLiteral("Folder not found")},
+        {"a file that is no report", {Notes},
+         Text26 + QStringLiteral("\n\nThe file is no report (.dtt) nor prepared report (.stt):\n\"") + Notes + u'"'},
+        {"missing folder", {MissingFolder},
+         Text26 + QStringLiteral("\n\nFolder not found:\n\"") + MissingFolder + u'"'},
+        {"damaged template", {CutTemplate}, QString(), Text26},
+        {"damaged prepared report", {CutPrepared}, QString(), Text26},
         {"missing file",
          {QFileInfo(Report).path() + QStringLiteral("/no-such-report.dtt")},
-         QStringLiteral("File not found:")},
+         QStringLiteral("File not found:\n\"") + QDir::cleanPath(QFileInfo(Report).path()) +
+             QStringLiteral("/no-such-report.dtt\"")},
         {"names without values",
          {QStringLiteral("/sqlparamnames=a%#%b"), QStringLiteral("/sqlparamvalues=1"), Report},
          QStringLiteral("The numbers of query parameter names and values differ.")},
@@ -348,18 +377,21 @@ TEST(CommandLine, UnattendedRunsRefuseBadInput)
          {QStringLiteral("/printername=KM_NO_SUCH_QUEUE"), Report},
          QStringLiteral("The printer \"KM_NO_SUCH_QUEUE\" is not installed.")},
     };
-    const qsizetype JobsBefore = CompletedJobs().size();
     for (const TBad& C : Cases) {
         SCOPED_TRACE(C.What);
+        const qsizetype JobsBefore = CompletedJobs().size();
         QStringList Args = {QStringLiteral("/print"), Printer, QStringLiteral("/closewhendone")};
         Args << C.Args;
         const TRun Run = RunProgram(Config, Args, 60000);
         EXPECT_EQ(Run.ExitCode, 1) << Run.Err.toStdString();
+        EXPECT_FALSE(Run.Err.trimmed().isEmpty());
         EXPECT_TRUE(Run.Err.contains(C.Message)) << Run.Err.toStdString();
+        if (!C.Unwanted.isEmpty())
+            EXPECT_FALSE(Run.Err.contains(C.Unwanted)) << Run.Err.toStdString();
         EXPECT_EQ(FileBytes(Config.SettingsFile()), SettingsBefore);
         EXPECT_EQ(FileBytes(Config.WorkspaceFile()), WorkspaceBefore);
+        EXPECT_EQ(CompletedJobs().size(), JobsBefore) << "a job was queued";
     }
-    EXPECT_EQ(CompletedJobs().size(), JobsBefore);
 }
 
 // "/printercopies=": a later value replaces only a first value of one copy; a value that is not
@@ -402,4 +434,22 @@ TEST(CommandLine, PrinterCopiesTakeALaterValueOnlyAfterOneCopy)
     }
     CmdPrinterCopies = 0;
     SetProgramFolder(QString());
+}
+
+// The help page "params" lists every option the command line accepts, each with its form and an
+// example in a row of its table.
+TEST(CommandLine, TheHelpPageListsEveryOption)
+{
+    QFile Page(kmtest::SourceDir() + QStringLiteral("/help/params.htm"));
+    ASSERT_TRUE(Page.open(QIODevice::ReadOnly));
+    const QString Html = QString::fromUtf8(Page.readAll());
+    ASSERT_GE(CommandLineOptions().size(), 20);
+    for (const TCommandLineOption& O : CommandLineOptions()) {
+        const QString Name = QLatin1String(O.Name);
+        SCOPED_TRACE(Name.toStdString());
+        // The option's row: its name in the first cell, then its form, what it does, an example.
+        const QRegularExpression Row(QStringLiteral("<tr><td>[^\\n]*<code>") + QRegularExpression::escape(Name) +
+                                     QStringLiteral("</code>[^\\n]*</td><td>[^<\\n]+</td><td>[^\\n]+</td><td><code>[^<\\n]+</code></td></tr>"));
+        EXPECT_TRUE(Row.match(Html).hasMatch());
+    }
 }
