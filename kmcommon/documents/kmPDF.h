@@ -219,6 +219,9 @@ public:
                       TTextLayout AVertAlignment, bool AWordWrap, bool AClipRect,
                       const TRectF& ClipRect, TRectF& R, TStringArray& RemainingText);
     void WriteWatermark(const QString& AText, TWatermarkType AType, TColor AColor);
+    // Width in points of one line of text in a registered font (the first font when the name is
+    // not registered, 0 when there is no font).
+    double TextWidth(const QString& PDFFontInternalName, const QString& Line, qint32 FontSize);
 
     // Three colour components 0..1 separated by blanks.
     static QByteArray ColorToPdfRGB(TColor Value);

@@ -238,6 +238,12 @@ double TkmPDFDocument::MeasureText(TPDFFont& F, const QString& Line, qint32 Font
     return Line.size() * FontSize * 0.5;   // no font installed at all: an average width
 }
 
+double TkmPDFDocument::TextWidth(const QString& PDFFontInternalName, const QString& Line, qint32 FontSize)
+{
+    const qint32 Index = FontIndex(PDFFontInternalName);
+    return Index < 0 ? 0 : MeasureText(FFonts[Index], Line, std::max(FontSize, 1));
+}
+
 bool PdfFitsStandardFonts(const QString& S)
 {
     static const char16_t Extra[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,

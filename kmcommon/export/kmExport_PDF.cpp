@@ -6,6 +6,7 @@
 #include "kmExportCells.h"
 #include "kmPDF.h"
 #include "kmRtlCodecs.h"
+#include "kmRtlFloat.h"
 
 #include <cmath>
 
@@ -20,6 +21,27 @@ constexpr double ScreenPPI = 96.0;
 bool IsPictureType(TFieldType T)
 {
     return T == ftBlob || T == ftGraphic || T == ftTypedBinary || T == ftOraBlob;
+}
+
+// The characters the widest value of a numeric type takes in its text: sign and every digit,
+// for fractions also the point and an exponent; 0 for types that are not numbers.
+qint32 NumberChars(const TField& F)
+{
+    switch (F.DataType()) {
+    case ftShortint: case ftByte: return 4;
+    case ftSmallint: case ftWord: return 6;
+    case ftInteger: case ftLongWord: case ftAutoInc: return 11;
+    case ftLargeint: return 20;
+    case ftBCD: case ftFMTBcd: return F.Precision() > 0 ? F.Precision() + 2 : 24;
+    case ftFloat: case ftCurrency: case ftExtended: case ftSingle: return 24;
+    default: return 0;
+    }
+}
+
+// Height of one text line of a font size, as the writer advances its text boxes.
+double LineHeight(qint32 Size)
+{
+    return double(Size + qint32(Round(Size * 0.1)));
 }
 
 QString ExpandTabs(const QString& S)
@@ -100,9 +122,12 @@ void TKMExport2PDF::ExportData()
     // Each run lays out its own pages: a reused exporter starts afresh.
     FPDFDoc.reset();
     FColumns.clear();
+    FBands.clear();
+    FRow = TPDFRow();
+    FPageRows.clear();
+    FTitleRowWritten = false;
+    FTitleOnPage = false;
     FCurrentRow = 0;
-    FRowPageBreak = false;
-    FCalculatingRowHeight = false;
     FPageWidth = 612;
     FPageHeight = 792;
     FVertOffset = FPageMargin;
@@ -179,6 +204,12 @@ void TKMExport2PDF::WriteHeader()
             }
         }
         C.PDFWidth = qint32(std::lround(Pixels * 72.0 / ScreenPPI));
+        // A number keeps one line: the column holds the widest value of the field's type.
+        if (const qint32 Chars = Field ? NumberChars(*Field) : 0; Chars > 0) {
+            C.Numeric = true;
+            const double Text = FPDFDoc->TextWidth(C.FontInternalName, u'-' + QString(Chars - 1, u'0'), C.FontSize);
+            C.PDFWidth = std::max(C.PDFWidth, qint32(std::ceil(Text + 5 - 2 * B())));
+        }
         if (Field && IsPictureType(Field->DataType()))
             FHasPictureColumn = true;
         Total += C.PDFWidth + 2 * B();
@@ -186,6 +217,7 @@ void TKMExport2PDF::WriteHeader()
     }
     if (Total > FPageWidth - 2 * FPageMargin)
         std::swap(FPageWidth, FPageHeight);
+    LayoutBands();
     FPDFDoc->WriteHeader(FCompress, Unicode, FPageHeight, FPageWidth, float(FPageMargin), float(FPageMargin),
                          float(FPageMargin), float(FPageMargin), FInfoAuthor, FInfoProducer, FInfoCreator, FInfoTitle);
     if (FIncludeImages && FHasPictureColumn)
@@ -193,6 +225,7 @@ void TKMExport2PDF::WriteHeader()
     FPDFDoc->WritePageHeader();
     FPDFDoc->Stream_SetLineWidth(0.2);
     FVertOffset = FPageMargin;
+    FTitleOnPage = false;
     QString Title = FTitle;
     if (MultiExportItemIndex() >= 0 && TableMappings() && MultiExportItemIndex() < TableMappings()->Count())
         Title = TableMappings()->GetItem(MultiExportItemIndex())->TrgTableTitle();
@@ -203,6 +236,101 @@ void TKMExport2PDF::WriteHeader()
                               FWordWrap, false, TRectF(), R, Rest);
         FVertOffset += (R.Bottom - R.Top) + 5;
     }
+    FRowsStart = FVertOffset;
+}
+
+// Columns go left to right into bands as wide as the page; a column wider than the page is
+// narrowed to it (its text wraps). Every column belongs to one band, none is left out.
+void TKMExport2PDF::LayoutBands()
+{
+    const double Room = FPageWidth - 2 * FPageMargin;
+    FBands.clear();
+    QList<int> Band;
+    double Width = 0;
+    for (int I = 0; I < FColumns.size(); ++I) {
+        TPDFColumn& C = FColumns[I];
+        C.PDFWidth = std::min(C.PDFWidth, qint32(std::floor(Room - 2 * B())));
+        const double W = C.PDFWidth + 2 * B();
+        if (!Band.isEmpty() && Width + W > Room) {
+            FBands << Band;
+            Band.clear();
+            Width = 0;
+        }
+        Band << I;
+        Width += W;
+    }
+    FBands << Band;
+}
+
+double TKMExport2PDF::ColumnX(int Band, int Column) const
+{
+    double X = FPageMargin;
+    for (const int I : FBands.at(Band)) {
+        if (I == Column)
+            break;
+        X += FColumns.at(I).PDFWidth + 2 * B();
+    }
+    return X;
+}
+
+// Lines of a cell text that fit Width when drawn: the text's own line breaks, then breaks
+// between words; a word wider than the column breaks inside it. A number keeps its line.
+TStringArray TKMExport2PDF::WrapCell(const QString& Text, const QString& FontName, qint32 Size, double Width,
+                                     bool Number)
+{
+    TStringArray Out;
+    QString T = Text;
+    while (!T.isEmpty() && (T.back() == u'\r' || T.back() == u'\n'))
+        T.chop(1);
+    if (T.isEmpty())
+        return Out;
+    T.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    T.replace(u'\r', u'\n');
+    const auto Fits = [&](const QString& S) { return FPDFDoc->TextWidth(FontName, S, Size) <= Width; };
+    // The longest beginning of S that fits, at least one character (a pair of surrogates stays whole).
+    const auto FittingPart = [&](const QString& S) {
+        qsizetype N = S.size() > 1 && S.at(0).isHighSurrogate() ? 2 : 1;
+        while (N < S.size()) {
+            const qsizetype Next = N + (S.at(N).isHighSurrogate() && N + 1 < S.size() ? 2 : 1);
+            if (!Fits(S.left(Next)))
+                break;
+            N = Next;
+        }
+        return std::min(N, S.size());
+    };
+    for (const QString& Para : T.split(u'\n')) {
+        if (Number || Fits(Para)) {
+            Out << Para;
+            continue;
+        }
+        if (!FWordWrap) {
+            Out << Para.left(FittingPart(Para));
+            continue;
+        }
+        QString Line;
+        bool AtLineStart = true;
+        for (const QString& Word : Para.split(u' ')) {
+            const QString Candidate = AtLineStart ? Word : Line + u' ' + Word;
+            if (Fits(Candidate)) {
+                Line = Candidate;
+                AtLineStart = false;
+                continue;
+            }
+            if (!AtLineStart)
+                Out << Line;
+            Line = Word;
+            AtLineStart = false;
+            for (;;) {
+                const qsizetype N = FittingPart(Line);
+                if (N >= Line.size())
+                    break;
+                Out << Line.left(N);
+                Line = Line.mid(N);
+            }
+        }
+        Out << Line;
+    }
+    return Out;
 }
 
 // The pictures are document objects that must exist before the first page: the records of the
@@ -269,25 +397,21 @@ void TKMExport2PDF::AddPictures()
         DS->GotoBookmark(Saved);
 }
 
-void TKMExport2PDF::CheckPage()
-{
-    if (FVertOffset > FPageHeight - FPageMargin) {
-        FPDFDoc->WritePageFooter();
-        FVertOffset = FPageMargin;
-        FPDFDoc->WritePageHeader();
-        FPDFDoc->Stream_SetLineWidth(0.2);
-    }
-}
-
 void TKMExport2PDF::WriteTitle()
 {
     if (!FPDFDoc)
         return;
+    FTitleRowWritten = true;
+    DrawTitleRow(0);
+}
+
+void TKMExport2PDF::DrawTitleRow(int Band)
+{
     double H = 0;
     for (int Pass = 0; Pass < 2; ++Pass) {
-        double X = FPageMargin;
-        for (int I = 0; I < FColumns.size() && X <= FPageWidth - FPageMargin; ++I) {
+        for (const int I : FBands.at(Band)) {
             const TPDFColumn& C = FColumns.at(I);
+            const double X = ColumnX(Band, I);
             const double Top = Y(FVertOffset);
             if (Pass == 1 && FDrawCellBorders) {
                 FPDFDoc->Stream_SetStrokeColor(0xC0C0C0);
@@ -303,19 +427,137 @@ void TKMExport2PDF::WriteTitle()
                                   R, Rest);
             if (Pass == 0)
                 H = std::max(H, R.Bottom - R.Top);
-            X += C.PDFWidth + 2 * B();
         }
     }
     FVertOffset += H + 2 * B() + 1;
+    FTitleOnPage = true;
+    FRowsStart = FVertOffset;
 }
 
-void TKMExport2PDF::MeasureAndDraw(bool CountRow)
+// Closes the open page and opens the next one of a band. Before the first band moves on, the
+// rows of its page are written in the further bands.
+void TKMExport2PDF::NewPage(int Band)
 {
-    FCalculatingRowHeight = true;
-    FCurrentRowHeight = 0;
-    TKMExport::WriteRowData(true, -1, false);
-    FCalculatingRowHeight = false;
-    TKMExport::WriteRowData(true, -1, CountRow);
+    if (Band == 0)
+        FlushBands();
+    FPDFDoc->WritePageFooter();
+    FPDFDoc->WritePageHeader();
+    FPDFDoc->Stream_SetLineWidth(0.2);
+    FVertOffset = FPageMargin;
+    FRowsStart = FVertOffset;
+    FTitleOnPage = false;
+    if (Band > 0 && FTitleRowWritten)
+        DrawTitleRow(Band);
+}
+
+void TKMExport2PDF::FlushBands()
+{
+    if (FBands.size() < 2 || (FPageRows.isEmpty() && !FTitleOnPage))
+        return;
+    const QList<TPDFRow> Rows = std::move(FPageRows);
+    FPageRows.clear();
+    for (int Band = 1; Band < FBands.size(); ++Band) {
+        NewPage(Band);
+        for (const TPDFRow& Row : Rows)
+            DrawRow(Band, Row);
+    }
+}
+
+// A row is as high in every band, measured over all its cells, so that the pages of every band
+// break at the same rows and a row lies at the same height on each of its pages.
+void TKMExport2PDF::DrawRow(int Band, const TPDFRow& Row)
+{
+    const QList<int>& Columns = FBands.at(Band);
+    QList<qsizetype> Done(Row.Cells.size(), 0);
+    for (bool First = true;; First = false) {
+        double FirstLine = LineHeight(FDefaultFontSize);
+        for (const TPDFCell& Cell : Row.Cells)
+            if (Cell.Present)
+                FirstLine = std::max(FirstLine, LineHeight(Cell.FontSize));
+        if (FVertOffset + FirstLine + 3 > FPageHeight - FPageMargin && FVertOffset > FRowsStart)
+            NewPage(Band);
+        const double Room = FPageHeight - FPageMargin - FVertOffset - 3;
+        QList<qsizetype> Take(Row.Cells.size(), 0);
+        double H = FirstLine;
+        bool More = false;
+        for (qsizetype K = 0; K < Row.Cells.size(); ++K) {
+            const TPDFCell& Cell = Row.Cells.at(K);
+            const double LH = LineHeight(Cell.FontSize);
+            const qsizetype Left = Cell.Lines.size() - Done.at(K);
+            Take[K] = std::min(Left, std::max<qsizetype>(1, qsizetype(std::floor(Room / LH))));
+            H = std::max(H, double(Take.at(K)) * LH);
+            More = More || Left > Take.at(K);
+        }
+        const double Top = Y(FVertOffset);
+        for (const int I : Columns) {
+            const TPDFCell& Cell = Row.Cells.at(I);
+            if (!Cell.Present)
+                continue;
+            const TPDFColumn& C = FColumns.at(I);
+            const double X = ColumnX(Band, I);
+            if (FDrawCellBorders) {
+                FPDFDoc->Stream_SetStrokeColor(0xC0C0C0);
+                const qint32 Fill = (Row.Number % 2 == 1 || AlternateRowColor() == kmExportNoColor)
+                                        ? C.BackColor : AlternateRowColor();
+                FPDFDoc->Stream_SetFillColor(Fill);
+                FPDFDoc->Stream_Rectangle(X, Top - H - 2, C.PDFWidth + 2 * B(), H + 3);
+                FPDFDoc->Stream_WriteLine("B");
+            }
+            if (Cell.Picture >= 0) {
+                if (First)
+                    DrawPicture(Cell, X, C.PDFWidth, Top, H);
+                continue;
+            }
+            if (Take.at(I) == 0)
+                continue;
+            TStringArray Lines = Cell.Lines.mid(Done.at(I), Take.at(I));
+            TRectF R{TextLeft(X), Top - Cell.FontSize, TextRight(X, C), Top - Cell.FontSize};
+            FPDFDoc->WriteTextBox(QString(), false, Cell.FontInternalName, Cell.FontSize, kmGdiColor::clBlack,
+                                  Cell.Alignment, tlTop, true, false, TRectF(), R, Lines);
+        }
+        for (qsizetype K = 0; K < Row.Cells.size(); ++K)
+            Done[K] += Take.at(K);
+        FVertOffset += H + 2 * B() + 1;
+        if (!More)
+            break;
+        NewPage(Band);
+    }
+}
+
+void TKMExport2PDF::DrawPicture(const TPDFCell& Cell, double X, qint32 Width, double Top, double RowHeight)
+{
+    const TPDFXObject& O = FPDFDoc->XObjects().at(Cell.Picture);
+    TPDFPage& Page = FPDFDoc->Pages().last();
+    // The page lists the pictures from its first to its last index.
+    Page.XObjectStartIndex = Page.XObjectStartIndex < 0 ? Cell.Picture : std::min(Page.XObjectStartIndex, Cell.Picture);
+    Page.XObjectEndIndex = std::max(Page.XObjectEndIndex, Cell.Picture);
+    const double BoxL = X + 2 * B() - 1, BoxR = X + Width + 1;
+    const double BoxBottom = Top - RowHeight - 1, BoxTop = Top;
+    const double BoxW = BoxR - BoxL, BoxH = BoxTop - BoxBottom;
+    double W = BoxW, H = BoxH;
+    if (FImageCellDrawType == icdFitWithProportions && O.Width > 0 && O.Height > 0) {
+        W = std::round(O.Width * 72.0 / ScreenPPI);
+        H = std::round(O.Height * 72.0 / ScreenPPI);
+        if (W > BoxW || H > BoxH) {
+            W = O.Width * BoxH / O.Height;
+            if (W < BoxW) {
+                H = BoxH;
+            } else {
+                W = BoxW;
+                H = O.Height * BoxW / O.Width;
+            }
+        }
+    }
+    double Left = BoxL;
+    if (Cell.Alignment == taRightJustify)
+        Left = BoxR - W;
+    else if (Cell.Alignment == taCenter)
+        Left = BoxL + (BoxW - W) / 2;
+    const double Bottom = BoxBottom + (BoxH - H) / 2;
+    FPDFDoc->Stream_WriteLine("q");
+    FPDFDoc->Stream_SetImageBox(Left, Bottom, W, H);
+    FPDFDoc->Stream_WriteLine('/' + O.InternalName.toLatin1() + " Do");
+    FPDFDoc->Stream_WriteLine("Q");
 }
 
 void TKMExport2PDF::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
@@ -326,135 +568,70 @@ void TKMExport2PDF::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
         throw Exception(QStringLiteral("A PDF document cannot be appended to."));
     WriteFormatRow(NoFlush, [&] {
         ++FCurrentRow;
-        CheckPage();
-        MeasureAndDraw(true);
-        auto Pending = [&] {
-            for (const TPDFColumn& C : FColumns)
-                if (!C.Buffer.isEmpty())
-                    return true;
-            return false;
-        };
-        // The lines of a row that did not fit continue at the top of the next page. The
-        // driver's record is counted once, by the first drawing pass.
-        while (Pending()) {
-            FRowPageBreak = true;
-            FVertOffset += FCurrentRowHeight + 2 * B() + 1;
-            CheckPage();
-            const qint32 Before = RowsExported();
-            FCalculatingRowHeight = true;
-            FCurrentRowHeight = 0;
-            TKMExport::WriteRowData(true, -1, false);
-            FCalculatingRowHeight = false;
-            TKMExport::WriteRowData(true, -1, false);
-            Q_ASSERT(RowsExported() == Before);
-            FRowPageBreak = false;
-        }
-        FVertOffset += FCurrentRowHeight + 2 * B() + 1;
+        FRow = TPDFRow();
+        FRow.Number = FCurrentRow;
+        FRow.Cells.resize(FColumns.size());
+        // The driver gives the cells once; the row is then drawn from them in every band.
+        TKMExport::WriteRowData(true, -1, true);
+        const TPDFRow Row = std::move(FRow);
+        FRow = TPDFRow();
+        // A row that begins on a new page belongs to that page's rows.
+        double FirstLine = LineHeight(FDefaultFontSize);
+        for (const TPDFCell& Cell : Row.Cells)
+            if (Cell.Present)
+                FirstLine = std::max(FirstLine, LineHeight(Cell.FontSize));
+        if (FVertOffset + FirstLine + 3 > FPageHeight - FPageMargin && FVertOffset > FRowsStart)
+            NewPage(0);
+        if (FBands.size() > 1)
+            FPageRows << Row;
+        DrawRow(0, Row);
     });
 }
 
 void TKMExport2PDF::RestoreStatistics()
 {
-    if (!FCalculatingRowHeight)
-        TKMExport::RestoreStatistics();
+    TKMExport::RestoreStatistics();
 }
 
 void TKMExport2PDF::WriteCell(int Column, qint32 MappingIndex, bool IsTotals)
 {
     Q_UNUSED(IsTotals);
     const TFieldMapping* M = Mappings()->GetItem(MappingIndex);
-    auto SaveFile = [&] {
-        if (Mappings()->HasTargetFiles() && !FCalculatingRowHeight && !FRowPageBreak) {
-            QString File;
-            SaveCellToFile(Column, MappingIndex, File);
-        }
-    };
-    if (M->TrgFieldName().isEmpty() || !FPDFDoc || MappingIndex >= FColumns.size()) {
-        SaveFile();
+    if (Mappings()->HasTargetFiles()) {
+        QString File;
+        SaveCellToFile(Column, MappingIndex, File);
+    }
+    if (M->TrgFieldName().isEmpty() || !FPDFDoc || MappingIndex >= FColumns.size()
+        || MappingIndex >= FRow.Cells.size())
         return;
-    }
-    double X = FPageMargin;
-    for (int I = 0; I < MappingIndex; ++I) {
-        X += FColumns.at(I).PDFWidth + 2 * B();
-    }
-    if (X > FPageWidth - FPageMargin) {
-        SaveFile();
-        return;
-    }
-    TPDFColumn& C = FColumns[MappingIndex];
+    const TPDFColumn& C = FColumns.at(MappingIndex);
+    TPDFCell& Cell = FRow.Cells[MappingIndex];
     const TDBGridCellParams& P = CellParams();
-    const qint32 Size = P.Font.pointSize() > 0 ? P.Font.pointSize() : FDefaultFontSize;
-    const double Top = Y(FVertOffset);
-    TRectF R{X + 2 * B(), Top - Size, X + C.PDFWidth, Top - Size};
-    if (FDrawCellBorders && !FCalculatingRowHeight) {
-        FPDFDoc->Stream_SetStrokeColor(0xC0C0C0);
-        const qint32 Fill = (FCurrentRow % 2 == 1 || AlternateRowColor() == kmExportNoColor) ? C.BackColor
-                                                                                               : AlternateRowColor();
-        FPDFDoc->Stream_SetFillColor(Fill);
-        FPDFDoc->Stream_Rectangle(X, Top - FCurrentRowHeight - 2, C.PDFWidth + 2 * B(), FCurrentRowHeight + 3);
-        FPDFDoc->Stream_WriteLine("B");
-    }
-    if (FRowPageBreak && C.Buffer.isEmpty())
-        return;
-    if (!FCalculatingRowHeight && !FRowPageBreak && FIncludeImages) {
+    Cell.Present = true;
+    Cell.FontSize = P.Font.pointSize() > 0 ? P.Font.pointSize() : FDefaultFontSize;
+    Cell.Alignment = P.Alignment;
+    Cell.FontInternalName = DBGrid() ? FPDFDoc->PDFFontInternalName(P.Font) : C.FontInternalName;
+    if (FIncludeImages) {
         const TPDFXObjects& Objects = FPDFDoc->XObjects();
         for (qsizetype K = 0; K < Objects.size(); ++K) {
             const TPDFXObject& O = Objects.at(K);
-            if (O.Col != MappingIndex || O.Row != RowsExported() + 1)
-                continue;
-            TPDFPage& Page = FPDFDoc->Pages().last();
-            if (Page.XObjectStartIndex < 0)
-                Page.XObjectStartIndex = qint32(K);
-            Page.XObjectEndIndex = qint32(K);
-            const double BoxL = R.Left - 1, BoxR = R.Right + 1;
-            const double BoxBottom = Top - FCurrentRowHeight - 1, BoxTop = Top;
-            const double BoxW = BoxR - BoxL, BoxH = BoxTop - BoxBottom;
-            double W = BoxW, H = BoxH;
-            if (FImageCellDrawType == icdFitWithProportions && O.Width > 0 && O.Height > 0) {
-                W = std::round(O.Width * 72.0 / ScreenPPI);
-                H = std::round(O.Height * 72.0 / ScreenPPI);
-                if (W > BoxW || H > BoxH) {
-                    W = O.Width * BoxH / O.Height;
-                    if (W < BoxW) {
-                        H = BoxH;
-                    } else {
-                        W = BoxW;
-                        H = O.Height * BoxW / O.Width;
-                    }
-                }
+            if (O.Col == MappingIndex && O.Row == RowsExported() + 1) {
+                Cell.Picture = qint32(K);
+                return;
             }
-            double Left = BoxL;
-            const TAlignment A = P.Alignment;
-            if (A == taRightJustify)
-                Left = BoxR - W;
-            else if (A == taCenter)
-                Left = BoxL + (BoxW - W) / 2;
-            const double Bottom = BoxBottom + (BoxH - H) / 2;
-            FPDFDoc->Stream_WriteLine("q");
-            FPDFDoc->Stream_SetImageBox(Left, Bottom, W, H);
-            FPDFDoc->Stream_WriteLine('/' + O.InternalName.toLatin1() + " Do");
-            FPDFDoc->Stream_WriteLine("Q");
-            SaveFile();
-            return;
         }
     }
-    TStringArray Lines = FRowPageBreak ? C.Buffer : TStringArray();
     // A tab has no glyph: it becomes spacing to the next stop of four characters.
-    const QString Text = FRowPageBreak ? QString() : ExpandTabs(P.Text);
-    const QString FontName = DBGrid() ? FPDFDoc->PDFFontInternalName(P.Font) : C.FontInternalName;
-    FPDFDoc->WriteTextBox(Text, FCalculatingRowHeight, FontName, Size, kmGdiColor::clBlack, P.Alignment,
-                          tlTop, FWordWrap, false, TRectF(), R, Lines);
-    if (FCalculatingRowHeight)
-        FCurrentRowHeight = std::max(FCurrentRowHeight, R.Bottom - R.Top);
-    else
-        C.Buffer = Lines;
-    SaveFile();
+    Cell.Lines = WrapCell(ExpandTabs(P.Text), Cell.FontInternalName, Cell.FontSize,
+                          TextRight(0, C) - TextLeft(0), C.Numeric);
 }
 
 void TKMExport2PDF::WriteFooter()
 {
-    if (FPDFDoc)
-        FPDFDoc->WriteFooter();
+    if (!FPDFDoc)
+        return;
+    FlushBands();
+    FPDFDoc->WriteFooter();
 }
 
 void TKMExport2PDF::WriteWatermark(const QString& AText, TWatermarkType AType, qint32 AColor)

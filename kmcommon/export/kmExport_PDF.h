@@ -3,7 +3,11 @@
 // when the columns are wider than the page), an optional document title, a title row of the
 // target names on the first page, one table row per record with word-wrapped cell text that
 // continues on the next page when a row does not fit, cell borders and backgrounds, and the
-// pictures of blob fields placed in their cells. The writer writes straight into the target
+// pictures of blob fields placed in their cells. Columns that do not fit across the page form
+// further bands: after each page of the first band come pages with the same rows in the next
+// columns, each under its own title row. Cell text is wrapped by its measured width, a word
+// wider than its column breaks inside the column, and numbers keep one line (a numeric column
+// is as wide as the widest value of its type). The writer writes straight into the target
 // stream. Every run makes a new writer and a new column layout, so an exporter can be reused.
 #include "kmExport.h"
 #include "kmGdiColor.h"
@@ -25,6 +29,23 @@ struct TPDFColumn {
     qint32 BackColor = 0xFFFFFF;
     qint32 PDFWidth = 0;
     TStringArray Buffer;
+    bool Numeric = false;
+};
+
+// One cell of a row as the driver gave it, wrapped to its column; Picture is the index of the
+// cell's picture among the document's pictures, -1 for none.
+struct TPDFCell {
+    bool Present = false;
+    TStringArray Lines;
+    QString FontInternalName;
+    qint32 FontSize = 10;
+    TAlignment Alignment = taLeftJustify;
+    qint32 Picture = -1;
+};
+
+struct TPDFRow {
+    qint32 Number = 0;
+    QList<TPDFCell> Cells;
 };
 
 class TKMExport2PDF : public TKMExport {
@@ -99,17 +120,31 @@ private:
     bool TextsFitStandardFonts();
     double Y(double VertOffset) const { return FPageHeight - VertOffset; }
     double B() const { return FDrawCellBorders ? 1 : 0; }
-    void CheckPage();
     void AddPictures();
-    void MeasureAndDraw(bool CountRow);
+    void LayoutBands();
+    double ColumnX(int Band, int Column) const;
+    double TextLeft(double X) const { return X + 2; }
+    double TextRight(double X, const TPDFColumn& C) const { return X + C.PDFWidth + 2 * B() - 2; }
+    TStringArray WrapCell(const QString& Text, const QString& FontName, qint32 Size, double Width,
+                          bool Number);
+    void DrawTitleRow(int Band);
+    void DrawRow(int Band, const TPDFRow& Row);
+    void NewPage(int Band);
+    void FlushBands();
+    void DrawPicture(const TPDFCell& Cell, double X, qint32 Width, double Top, double RowHeight);
 
     std::unique_ptr<TkmPDFDocument> FPDFDoc;
     QList<TPDFColumn> FColumns;
     bool FHasPictureColumn = false;
     qint32 FCurrentRow = 0;
-    bool FCalculatingRowHeight = false;
-    double FCurrentRowHeight = 0;
-    bool FRowPageBreak = false;
+    // Columns of each band, left to right; the first band is drawn as the rows come.
+    QList<QList<int>> FBands;
+    // The row the driver is giving, and the rows begun on the open page of the first band.
+    TPDFRow FRow;
+    QList<TPDFRow> FPageRows;
+    bool FTitleRowWritten = false;
+    bool FTitleOnPage = false;
+    double FRowsStart = 36;
     double FVertOffset = 36;
     qint32 FPageHeight = 792;
     qint32 FPageWidth = 612;

@@ -801,4 +801,89 @@ TEST_F(DocumentExports, PdfLongCellContinuesOnTheNextPage)
     EXPECT_TRUE(T.contains(QStringLiteral("end")));
 }
 
+// A table wider than a landscape page, with 64-bit extremes and a word wider than its column:
+// the columns that do not fit go on further pages with the same rows, numbers keep one line,
+// the long word breaks inside its column, and no two words of a page overlap.
+TEST_F(DocumentExports, PdfWideTableKeepsEveryColumnWithoutOverlaps)
+{
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("pdftotext")), "pdftotext is not installed");
+    const QString LongWord = QStringLiteral("Longword") + QStringLiteral("WMWMabcdef").repeated(8);
+    const QStringList Bigs{QStringLiteral("-9223372036854775808"), QStringLiteral("9223372036854775807"),
+                           QStringLiteral("-1234567890123456789")};
+    constexpr int Cols = 12, Rows = 50;
+    QString Create = QStringLiteral("CREATE TABLE WIDE (ID INTEGER PRIMARY KEY, BIG BIGINT, WORD TEXT");
+    for (int C = 1; C <= Cols; ++C)
+        Create += QStringLiteral(", C%1 VARCHAR(20)").arg(C, 2, 10, QLatin1Char('0'));
+    QStringList SQL{Create + u')'};
+    for (int R = 1; R <= Rows; ++R) {
+        QString Insert = QStringLiteral("INSERT INTO WIDE VALUES (%1, %2, '%3'")
+                             .arg(R)
+                             .arg(Bigs.at(R % 3), R == 2 ? LongWord : QStringLiteral("w%1").arg(R));
+        for (int C = 1; C <= Cols; ++C)
+            Insert += QStringLiteral(", 'c%1r%2'").arg(C, 2, 10, QLatin1Char('0')).arg(R, 2, 10, QLatin1Char('0'));
+        SQL << Insert + u')';
+    }
+    FTarget->exec(SQL);
+    TKMExport2PDF E;
+    const QString Out = Path(QStringLiteral("wide.pdf"));
+    ExportTo(E, QStringLiteral("SELECT * FROM WIDE ORDER BY ID"), Out);
+
+    // Every value of every column, each number whole on one line.
+    const QString Layout = QString::fromUtf8(
+        kmtest::RunProcess(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Out, QStringLiteral("-")}).out);
+    QStringList Missing;
+    for (int R = 1; R <= Rows; ++R)
+        for (int C = 1; C <= Cols; ++C) {
+            const QString Value =
+                QStringLiteral("c%1r%2").arg(C, 2, 10, QLatin1Char('0')).arg(R, 2, 10, QLatin1Char('0'));
+            if (!Layout.contains(Value))
+                Missing << Value;
+        }
+    EXPECT_TRUE(Missing.isEmpty()) << Missing.join(u' ').toStdString();
+    for (const QString& Big : Bigs) {
+        EXPECT_TRUE(Layout.contains(QRegularExpression(QStringLiteral("(^|\\s)") + QRegularExpression::escape(Big)
+                                                       + QStringLiteral("(\\s|$)"))))
+            << Big.toStdString();
+    }
+
+    // Word boxes: none overlaps another on its page; the long word's pieces, top to bottom,
+    // give the word; a row's cells of one column are always the same number of pages after
+    // the page of its first column.
+    const QJsonArray Check = PythonJson(
+        QStringLiteral(
+            "import json, sys, subprocess, xml.etree.ElementTree as ET\n"
+            "x = subprocess.run(['pdftotext', '-bbox', sys.argv[1], '-'], capture_output=True, check=True).stdout\n"
+            "x = x.decode('utf-8').replace('<!DOCTYPE', '<!--').replace('dtd\">', '-->')\n"
+            "ns = '{http://www.w3.org/1999/xhtml}'\n"
+            "root = ET.fromstring(x)\n"
+            "overlaps, pieces, offsets = [], [], {}\n"
+            "first = {}\n"
+            "for n, page in enumerate(root.iter(ns + 'page')):\n"
+            "    words = [(float(w.get('xMin')), float(w.get('yMin')), float(w.get('xMax')), float(w.get('yMax')),\n"
+            "              w.text or '')\n"
+            "             for w in page.iter(ns + 'word')]\n"
+            "    for i, a in enumerate(words):\n"
+            "        for b in words[i + 1:]:\n"
+            "            if min(a[2], b[2]) - max(a[0], b[0]) > 0.1 and min(a[3], b[3]) - max(a[1], b[1]) > 0.1:\n"
+            "                overlaps.append([n, a[4], b[4]])\n"
+            "        if a[4] and a[4] in sys.argv[2]:\n"
+            "            pieces.append((n, a[1], a[4]))\n"
+            "        if len(a[4]) == 6 and a[4][0] == 'c' and a[4][3] == 'r':\n"
+            "            first.setdefault(a[4], n)\n"
+            "for v, n in first.items():\n"
+            "    offsets.setdefault(v[:3], set()).add(n - first.get('c01' + v[3:], -99))\n"
+            "print(json.dumps([overlaps, ''.join(p[2] for p in sorted(pieces)), len(pieces),\n"
+            "                  {k: sorted(v) for k, v in offsets.items()}]))\n"),
+        {Out, LongWord});
+    ASSERT_EQ(Check.size(), 4);
+    EXPECT_TRUE(Check.at(0).toArray().isEmpty()) << QJsonDocument(Check.at(0).toArray()).toJson().toStdString();
+    EXPECT_EQ(Check.at(1).toString(), LongWord);
+    EXPECT_GT(Check.at(2).toInt(), 1) << "the long word breaks inside its column";
+    const QJsonObject Offsets = Check.at(3).toObject();
+    EXPECT_EQ(Offsets.size(), Cols);
+    for (auto It = Offsets.begin(); It != Offsets.end(); ++It)
+        EXPECT_EQ(It.value().toArray().size(), 1) << It.key().toStdString() << " lies on varying pages";
+    EXPECT_GT(Offsets.value(QStringLiteral("c%1").arg(Cols)).toArray().at(0).toInt(), 0);
+}
+
 } // namespace
