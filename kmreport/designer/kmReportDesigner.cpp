@@ -202,18 +202,20 @@ void TkmReportDesignerBox::scrollContentsBy(int, int)
 
 void TkmReportDesignerBox::wheelEvent(QWheelEvent* Event)
 {
-    const int Notches = Event->angleDelta().y() / 120;
-    if (Notches == 0) {
-        Event->accept();
+    // Touchpads and fine wheels send parts of a notch: they add up until a whole notch is
+    // reached, and what is left over waits for the next step.
+    FWheelRest += Event->angleDelta().y();
+    const int Notches = FWheelRest / 120;
+    FWheelRest -= Notches * 120;
+    Event->accept();
+    if (Notches == 0)
         return;
-    }
     QScrollBar* Bar = verticalScrollBar();
     const int Pos = Bar->value();
-    const int NewPos = Notches < 0 ? std::min(Bar->maximum(), Pos + 6 * ScrollIncrement)
-                                   : std::max(0, Pos - 6 * ScrollIncrement);
+    const int Step = 6 * ScrollIncrement * std::abs(Notches);
+    const int NewPos = Notches < 0 ? std::min(Bar->maximum(), Pos + Step) : std::max(0, Pos - Step);
     if (NewPos != Pos)
         Bar->setValue(NewPos);  // scrollContentsBy runs UpdateAfterScroll
-    Event->accept();
 }
 
 void TkmReportDesignerBox::focusInEvent(QFocusEvent*)

@@ -321,6 +321,8 @@ private:
     bool FInvertSelectionPoints = false;
     qint32 FGridSize = 8;
     qint32 FSpecialHintCount = 0;
+    // Wheel movement short of a whole notch, kept for the next step.
+    qint32 FWheelRest = 0;
     QPointer<TKMComponent> FDeletedOwner;
     mutable QList<QPointer<TKMPrintable>> FSelectedObjects;
     std::optional<Qt::KeyboardModifiers> FEventModifiers;

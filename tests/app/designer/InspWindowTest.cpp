@@ -11,10 +11,13 @@
 #include "TCustomComboBox.h"
 #include "kmAppUtils.h"
 #include "kmRtlSettings.h"
+#include "kmPropertyValues.h"
+#include "kmStringGrid.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 
 namespace {
@@ -359,6 +362,49 @@ TEST_F(InspectorWindow, CellDrawingSwatchesGlyphsSamplesAndTheDataOffset)
         for (int X = Cell.left() + 6; X < Cell.left() + 36; ++X)
             Light += qGray(Img.pixel(X, Y)) > 128 ? 1 : 0;
         EXPECT_EQ(Light > 0, Gaps) << Style << " light pixels " << Light;
+    }
+}
+
+// The shape row's own sample is white; the shapes of its drop-down list are filled with the
+// shape's background colour, and with white while that colour is an expression.
+TEST_F(InspectorWindow, ShapeListItemsShowTheShapesBackgroundColour)
+{
+    AddObjects(Report);
+    Open();
+    auto* S = Obj<TKMShape>("Shape1");
+    S->SetShape(0);
+    Show();
+    struct Case {
+        const char* Background;
+        QColor Fill;
+    };
+    for (const Case& C : {Case{"#00C000", QColor(0x00, 0xC0, 0x00)}, Case{"=iif(1 > 0, '#FF0000', '#0000FF')", Qt::white}}) {
+        S->SetBackgroundColor(QString::fromLatin1(C.Background));
+        Select(S);
+        ASSERT_GE(Row(229), 0);
+        // The cell's sample: white whatever the colour.
+        Insp->Grid->SetRow(Row(131));
+        const QImage Cells = Insp->Grid->viewport()->grab().toImage();
+        const QRect Cell = Insp->Grid->CellRect(1, Row(229));
+        EXPECT_EQ(Cells.pixelColor(Cell.left() + 10, Cell.center().y()), QColor(Qt::white)) << C.Background;
+
+        Insp->Grid->setFocus();
+        Insp->Grid->SetRow(Row(229));
+        TkmGridEdit* E = Insp->Grid->GridEdit();
+        ASSERT_TRUE(E && E->isVisible());
+        E->DropDown();
+        ASSERT_TRUE(E->ListVisible());
+        TPickListBox* L = E->PickList();
+        QListWidgetItem* Rect = nullptr;
+        for (int K = 0; K < L->count(); ++K)
+            if (L->item(K)->text() == ShapeToStr(0))
+                Rect = L->item(K);
+        ASSERT_TRUE(Rect);
+        const QImage Items = L->viewport()->grab().toImage();
+        const QRect R = L->visualItemRect(Rect);
+        ASSERT_FALSE(R.isEmpty());
+        EXPECT_EQ(Items.pixelColor(R.left() + 10, R.center().y()), C.Fill) << C.Background;
+        E->CloseUp(false);
     }
 }
 

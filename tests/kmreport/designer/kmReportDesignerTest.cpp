@@ -71,6 +71,26 @@ TEST_F(DesignSurface, CoordinatesFollowTheEngineAtEveryScrollPosition)
     EXPECT_EQ(Box->verticalScrollBar()->value(), Box->verticalScrollBar()->maximum());
 }
 
+// Touchpads and fine wheels send parts of a notch: they add up to whole notches, each of six
+// increments, and what is left over waits for the next step.
+TEST_F(DesignSurface, WheelStepsShorterThanANotchAddUp)
+{
+    Open(ExampleTemplate("invoices.dtt"));
+    ASSERT_GT(Box->verticalScrollBar()->maximum(), 200);
+    Box->verticalScrollBar()->setValue(0);
+    struct Step {
+        int Delta;
+        int Position;
+    };
+    const Step Steps[] = {{-40, 0}, {-40, 0}, {-40, 48}, {-240, 144}, {-90, 144}, {60, 144}, {60, 144}, {90, 96}};
+    for (const Step& S : Steps) {
+        QWheelEvent E(QPointF(50, 50), Box->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, S.Delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Box->viewport(), &E);
+        EXPECT_EQ(Box->verticalScrollBar()->value(), S.Position) << "after a step of " << S.Delta;
+    }
+}
+
 TEST_F(DesignSurface, PaintBoxSizeAndScrollCoefficient)
 {
     Open(QString(), QSize(800, 500));
