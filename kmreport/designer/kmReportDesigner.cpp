@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QUrl>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -69,6 +70,7 @@ bool TkmReportPaintBox::event(QEvent* Event)
 
 void TkmReportPaintBox::mousePressEvent(QMouseEvent* Event)
 {
+    FBox->HideHint();
     QWidget::mousePressEvent(Event);
     const QPoint P = Event->position().toPoint();
     FBox->GuardMouse([&] { FBox->MouseDown(Event->button(), Event->modifiers(), P.x(), P.y(), false); });
@@ -88,7 +90,14 @@ void TkmReportPaintBox::mouseMoveEvent(QMouseEvent* Event)
     QWidget::mouseMoveEvent(Event);
     const QPoint P = Event->position().toPoint();
     FBox->GuardMouse([&] { FBox->MouseMove(Event->modifiers(), P.x(), P.y()); });
+    FBox->HintMouseMoved(P, Event->buttons());
     Event->accept();
+}
+
+void TkmReportPaintBox::leaveEvent(QEvent* Event)
+{
+    FBox->HideHint();
+    QWidget::leaveEvent(Event);
 }
 
 void TkmReportPaintBox::mouseReleaseEvent(QMouseEvent* Event)
@@ -610,8 +619,7 @@ bool TkmReportDesignerBox::ShowHint(QHelpEvent* Event)
     }
     FHintCursorRect = Text.isEmpty() ? QRect() : CursorRect;
     if (Text.isEmpty()) {
-        if (FHintWindow)
-            FHintWindow->hide();
+        HideHint();
         return true;
     }
     if (!FHintWindow) {
@@ -622,5 +630,33 @@ bool TkmReportDesignerBox::ShowHint(QHelpEvent* Event)
     QRect HR = FHintWindow->CalcHintRect(S ? S->geometry().width() : 800, Text, Data);
     HR.moveTopLeft(At);
     FHintWindow->ActivateHintData(HR, Text, Data);
+    // The top-margin tool tip goes by itself after six seconds; an object's stays while the
+    // mouse rests on the object.
+    if (!FHintTimer) {
+        FHintTimer = new QTimer(this);
+        FHintTimer->setSingleShot(true);
+        FHintTimer->setInterval(6000);
+        connect(FHintTimer, &QTimer::timeout, this, [this] { HideHint(); });
+    }
+    if (Obj)
+        FHintTimer->stop();
+    else
+        FHintTimer->start();
     return true;
+}
+
+void TkmReportDesignerBox::HintMouseMoved(QPoint P, Qt::MouseButtons Buttons)
+{
+    if (!FHintWindow || FHintWindow->isHidden())
+        return;
+    if (Buttons != Qt::NoButton || !FHintCursorRect.contains(P))
+        HideHint();
+}
+
+void TkmReportDesignerBox::HideHint()
+{
+    if (FHintTimer)
+        FHintTimer->stop();
+    if (FHintWindow)
+        FHintWindow->hide();
 }
