@@ -3,6 +3,7 @@
 #include "Insp.h"
 
 #include "ExprFrm.h"
+#include "InspFontDialog.h"
 #include "InspRows.h"
 #include "KMReport.h"
 #include "KMReport_DataOptions.h"
@@ -19,7 +20,6 @@
 #include "kmUndoRedo.h"
 
 #include <QColorDialog>
-#include <QFontDialog>
 #include <QPlainTextEdit>
 
 namespace {
@@ -135,12 +135,19 @@ void TInspFrm::FontDialog(TKMLabel* L, bool Highlight, qint32 Row)
     F.setItalic(Highlight ? L->HighlightFontItalic() : L->FontItalic());
     F.setUnderline(Highlight ? L->HighlightFontUnderline() : L->FontUnderline());
     F.setStrikeOut(Highlight ? L->HighlightFontStrikeOut() : L->FontStrikeOut());
-    QFontDialog Dlg(F, this);
-    Dlg.setObjectName(QStringLiteral("FontDialog"));
-    Dlg.setOption(QFontDialog::DontUseNativeDialog);
+    // The colour text may be empty or an expression: the dialog then starts from window text.
+    const QString Colour = (Highlight ? L->HighlightForegroundColor() : L->ForegroundColor()).trimmed();
+    const QColor WindowText = ToQColor(clWindowText);
+    TInspFontDialog Dlg(this);
+    Dlg.SetCurrentFont(F);
+    Dlg.SetColor(Colour.isEmpty() || Colour.startsWith(QLatin1Char('=')) ? WindowText : HtmlOr(Colour, WindowText));
+    Dlg.SetCharsetVisible(!Highlight);
+    if (!Highlight)
+        Dlg.SetCharset(L->FontCharset());
     if (Dlg.exec() != QDialog::Accepted)
         return;
-    const QFont N = Dlg.selectedFont();
+    const QFont N = Dlg.CurrentFont();
+    const QString NewColour = ColorToHtml(ToTColor(Dlg.Color()));
     TKMReport* R = Designer->Report();
     // Every value of the dialog is one undoable step.
     TUndoRedoManager* Mgr = R->UndoRedoManager();
@@ -155,13 +162,16 @@ void TInspFrm::FontDialog(TKMLabel* L, bool Highlight, qint32 Row)
             L->SetHighlightFontItalic(N.italic());
             L->SetHighlightFontUnderline(N.underline());
             L->SetHighlightFontStrikeOut(N.strikeOut());
+            L->SetHighlightForegroundColor(NewColour);
         } else {
             L->SetFontName(N.family());
+            L->SetFontCharset(Dlg.Charset());
             L->SetFontSize(N.pointSize());
             L->SetFontBold(N.bold());
             L->SetFontItalic(N.italic());
             L->SetFontUnderline(N.underline());
             L->SetFontStrikeOut(N.strikeOut());
+            L->SetForegroundColor(NewColour);
         }
         if (Own)
             Mgr->ExecCommandGroup();
@@ -182,6 +192,10 @@ void TInspFrm::FontDialog(TKMLabel* L, bool Highlight, qint32 Row)
         B->UpdateSelectRect();
         B->RedrawArea(darSelection);
     }
+    // The rows below show the new values; the one right below the font row is applied, which
+    // refreshes the designer's format controls.
     for (qint32 I = Row + 1; I < Grid->RowCount(); ++I)
         Designer->Cancelling(I);
+    if (Row + 1 < Grid->RowCount())
+        ApplyRow(Row + 1);
 }

@@ -127,14 +127,17 @@ void DrawLineStyleSample(QPainter& P, const QRect& Cell, qint32 Style)
     P.restore();
 }
 
-void DrawBrushOrShapeSample(QPainter& P, const QRect& Cell, qint32 Code, const QString& Text, const QColor& Fill)
+// The shape row's own sample is white; the shapes of its drop-down list (InList) show the
+// shape's background colour.
+void DrawBrushOrShapeSample(QPainter& P, const QRect& Cell, qint32 Code, const QString& Text, const QColor& Fill,
+                            bool InList = false)
 {
     const bool Shape = Code == 229;
     const QRect S = Box(Cell.left() + 3, Cell.top() + 3, Cell.left() + (Shape ? 20 : 40), Cell.bottom() + 1 - 3);
     P.save();
     P.setPen(ToQColor(clWindowText));
     const qint32 Style = Shape ? 0 : StrToBrushStyle(Text);
-    const QColor C = Style == 1 || Shape ? QColor(Qt::white) : Fill;
+    const QColor C = Style == 1 || (Shape && !InList) ? QColor(Qt::white) : Fill;
     // A hatched brush paints its lines in the fill colour over the cell.
     P.setBrush(QBrush(Style >= 2 ? ToQColor(clWindowText) : C, QtBrushStyle(Style)));
     if (Style >= 2)
@@ -270,7 +273,7 @@ void TInspFrm::GridDrawPickListItem(QPainter& P, const QString& ItemText, const 
         DrawLineStyleSample(P, Rect, StrToPenStyle(ItemText));
         TR.setLeft(TR.left() + 42);
     } else if (In(Code, {223, 229})) {
-        DrawBrushOrShapeSample(P, Rect, Code, ItemText, SampleFill());
+        DrawBrushOrShapeSample(P, Rect, Code, ItemText, SampleFill(), true);
         TR.setLeft(TR.left() + (Code == 223 ? 42 : 22));
     }
     P.setPen(Selected ? ToQColor(clHighlightText) : ToQColor(clWindowText));

@@ -75,7 +75,8 @@ void TInspFrm::BuildFooter(QVBoxLayout* L)
     H->setContentsMargins(8, 3, 8, 3);
     FormBtn = new QPushButton(Panel1);
     FormBtn->setObjectName(QStringLiteral("FormBtn"));
-    FormBtn->setMinimumWidth(100);
+    // A narrow inspector keeps its help button: the settings button gives way first.
+    FormBtn->setMinimumWidth(60);
     connect(FormBtn, &QPushButton::clicked, this, [this] { FormBtnClick(); });
     H->addWidget(FormBtn);
     HelpBtn = new QToolButton(Panel1);

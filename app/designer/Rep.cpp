@@ -25,6 +25,7 @@
 #include "PopupPanel.h"
 #include "RepTree.h"
 
+#include <QDockWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -295,6 +296,13 @@ void TRepFrm::ShowToolForms()
         TreeFrm->show();
     if (InspFrm && InspFrm->isHidden() && NInsp->isChecked())
         InspFrm->show();
+    const QWidget* W[2] = {TreeFrm.data(), InspFrm.data()};
+    for (int I = 0; I < 2; ++I) {
+        QDockWidget* D = ToolDock(W[I]);
+        if (D && D->isFloating() && FMoveFloating[I].isValid())
+            D->setGeometry(FMoveFloating[I]);
+        FMoveFloating[I] = QRect();
+    }
 }
 
 void TRepFrm::HideToolForms()

@@ -126,7 +126,6 @@ public:
     void DropToolWindow(QDockWidget* Dock, const TToolDropTarget& Target);
     QRect ToolFormPlace(const QWidget* Window) const;
     // The inspector's settings button: the report (ReportNode) or the page properties.
-    void ReportSettingsDialog(bool ReportNode);
     // The language texts of every caption and hint.
     void ApplyLanguageTexts();
 
@@ -390,7 +389,10 @@ private:
     void UpdateDockPanel();
     qint32 DockPanelWidth() const;
     void ParkToolForms(bool Park);
+    void PlaceToolFormsOnDesignerMonitor();
     QRect FParked[2];
+    // New places of floating tool windows that were stored on another monitor.
+    QRect FMoveFloating[2];
     void SetLeftDockWidth(qint32 W);
     void Realign();
     void UpdateEditStates();
@@ -404,7 +406,6 @@ private:
     QEventLoop* FModalLoop = nullptr;
     std::function<void(QObject*)> FOldOnChange;
     // The inspector's data-offset option, kept for the inspector window.
-    bool FDataOffset = false;
     bool FResizeDetached = false;
     bool FClosed = false;
 };

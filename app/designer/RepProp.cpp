@@ -8,6 +8,7 @@
 #include "Prompt.h"
 #include "kmDBDataSet.h"
 #include "kmFormUtils.h"
+#include "kmGraphicUtils.h"
 #include "kmLang.h"
 #include "kmPrinter.h"
 #include "kmException.h"
@@ -42,21 +43,6 @@ bool IsNumericField(TFieldType T)
     case ftLongWord: case ftShortint: case ftExtended: case ftSingle: return true;
     default: return false;
     }
-}
-
-// A sheet of paper drawn upright or on its side.
-QPixmap PagePicture(bool Landscape)
-{
-    QPixmap P(33, 33);
-    P.fill(Qt::transparent);
-    QPainter C(&P);
-    C.setPen(Qt::black);
-    C.setBrush(Qt::white);
-    const QRect R = Landscape ? QRect(2, 8, 28, 18) : QRect(8, 2, 18, 28);
-    C.drawRect(R);
-    for (int Y = R.top() + 4; Y < R.bottom() - 2; Y += 4)
-        C.drawLine(R.left() + 3, Y, R.right() - 3, Y);
-    return P;
 }
 
 } // namespace
@@ -146,10 +132,10 @@ TRepPropFrm::TRepPropFrm(TKMReport* Report, QWidget* Owner, const TFormatSetting
     OLay->addLayout(OCol);
     Portrait = new QLabel(OrientBox);
     Portrait->setObjectName(QStringLiteral("Portrait"));
-    Portrait->setPixmap(PagePicture(false));
+    Portrait->setPixmap(QPixmap::fromImage(PagePicture(false)));
     Landscape = new QLabel(OrientBox);
     Landscape->setObjectName(QStringLiteral("Landscape"));
-    Landscape->setPixmap(PagePicture(true));
+    Landscape->setPixmap(QPixmap::fromImage(PagePicture(true)));
     OLay->addWidget(Portrait);
     OLay->addWidget(Landscape);
     OLay->addStretch();

@@ -57,13 +57,6 @@ bool Within(const QWidget* Outer, const QWidget* W)
 void TRepFrm::ConnectSurfaceEvents()
 {
     // The menus and buttons are connected in ConnectCommands; here the surface's events.
-    // The tool windows' settings button.
-    const auto ReportSettings = [this](bool Report) { NReportSettingsClick(Report ? NReportSettings : NPageSettings); };
-    if (TTreeFrm* T = Tree())
-        T->Hooks.ReportSettings = ReportSettings;
-    if (TInspFrm* I = Insp())
-        I->Hooks.ReportSettings = ReportSettings;
-
     // The surface's events.
     TkmReportDesignerBox* B = ReportDesignerBox;
     B->BeforeChangeSelection = [this](QObject* S) { ReportDesignerBoxBeforeChangeSelection(S); };

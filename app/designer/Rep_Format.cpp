@@ -100,11 +100,6 @@ void TRepFrm::CreateFormatHandlers()
     FPopupTimer->setInterval(20);
     connect(FPopupTimer, &QTimer::timeout, this, [this] { HidePopupPanel(); });
 
-    // The inspector rows refresh the format controls after every applied value.
-    if (InspModel) {
-        InspModel->Hooks.UpdateLayout = [this] { UpdateLayout(); };
-        InspModel->Hooks.UpdateTextControls = [this] { UpdateTextControls(); };
-    }
     if (MainReport)
         MainReport->OnUndoRedo = [this](QObject* Sender, const QString& AData) { ReportUndoRedo(Sender, AData); };
 

@@ -3,12 +3,14 @@
 // the panel's own layout bytes followed by its width as a 32-bit little-endian integer).
 #include "Rep.h"
 
+#include "Insp.h"
 #include "KMCtrl_Splitter.h"
 #include "kmDesignerHost.h"
 #include "kmDock.h"
 #include "kmMenu.h"
 #include "kmSettingsStore.h"
 
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QScreen>
@@ -107,7 +109,8 @@ void TRepFrm::LoadPlacement()
     if (TreeFrm)
         LoadFormPlacement(TreeFrm, Ini, TreeFlag);
     ParkToolForms(true);
-    FDataOffset = Ini.ReadBool(SecSettings, QStringLiteral("Data Offset"), false);
+    if (TInspFrm* I = Insp())
+        I->OffsetCheck->setChecked(Ini.ReadBool(SecSettings, QStringLiteral("Data Offset"), false));
     NInsp->setChecked(InspFlag);
     NTree->setChecked(TreeFlag);
 
@@ -163,8 +166,33 @@ void TRepFrm::LoadPlacement()
         SetLeftDockWidth(VSplitter->MinSize());
     VSplitter->setVisible(Docked && LeftDockPanel->width() > 0);
     LeftDockPanel->setVisible(Docked);
+    PlaceToolFormsOnDesignerMonitor();
     ParkToolForms(false);
     Realign();
+}
+
+void TRepFrm::PlaceToolFormsOnDesignerMonitor()
+{
+    // A tool window stored on another monitor than the designer's, or on one that is gone, comes
+    // back on the designer's monitor: the tree at its top-left corner, the inspector a third of
+    // its height lower, each a quarter of its width and a third of its height.
+    QScreen* M = ScreenOf(geometry());
+    if (!M)
+        M = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!M)
+        return;
+    const QRect G = M->geometry();
+    const QWidget* W[2] = {TreeFrm.data(), InspFrm.data()};
+    for (int I = 0; I < 2; ++I) {
+        FMoveFloating[I] = QRect();
+        if (!W[I] || !FParked[I].isValid() || ScreenOf(FParked[I]) == M)
+            continue;
+        FParked[I] = QRect(G.left(), G.top() + (I == 0 ? 0 : G.height() / 3), G.width() / 4, G.height() / 3);
+        // A floating frame takes its new place once its window is shown (ShowToolForms): until
+        // then it is only as large as its title.
+        if (QDockWidget* D = ToolDock(W[I]); D && D->isFloating())
+            FMoveFloating[I] = FParked[I];
+    }
 }
 
 void TRepFrm::SavePlacement()
@@ -182,7 +210,8 @@ void TRepFrm::SavePlacement()
         Ini.WriteInteger(S, QStringLiteral("Width"), P.width());
         Ini.WriteInteger(S, QStringLiteral("Height"), P.height());
     }
-    Ini.WriteBool(SecSettings, QStringLiteral("Data Offset"), FDataOffset);
+    if (TInspFrm* I = Insp())
+        Ini.WriteBool(SecSettings, QStringLiteral("Data Offset"), I->OffsetCheck->isChecked());
     const QRect Normal = (isMaximized() || isMinimized()) && normalGeometry().isValid() ? normalGeometry() : geometry();
     Ini.WriteInteger(SecPlacement, QStringLiteral("RBuilderLeft"), Normal.left());
     Ini.WriteInteger(SecPlacement, QStringLiteral("RBuilderTop"), Normal.top());

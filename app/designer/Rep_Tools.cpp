@@ -12,7 +12,6 @@
 #include "KMReport_DataOptions.h"
 #include "KMReport_Options.h"
 #include "KMReport_Printable.h"
-#include "RepProp.h"
 #include "RepTree.h"
 #include "TCustomComboBox.h"
 #include "TStatusBar.h"
@@ -123,7 +122,8 @@ TDesignerToolHooks TRepFrm::ToolHooks()
     H.UpdateSelection = [this] { UpdateSelection(); };
     H.ShowDockPanel = [this](QWidget* W, bool V) { ShowDockPanel(W, V); };
     H.DockBeside = [this](QWidget* Target, QWidget* Dropped, int Side) { DockBeside(Target, Dropped, Side); };
-    H.ReportSettings = [this](bool ReportNode) { ReportSettingsDialog(ReportNode); };
+    // The settings button: the report settings on the report node, the page settings otherwise.
+    H.ReportSettings = [this](bool ReportNode) { NReportSettingsClick(ReportNode ? NReportSettings : NPageSettings); };
     H.Activated = [this] {
         // The palette returns to the arrow and the surface stops adding.
         if (UnselectBtn)
@@ -175,9 +175,9 @@ void TRepFrm::CreateToolForms()
         if (TTreeFrm* Tr = Tree())
             TTreeFrm::SetStateIndex(Tr->GetNodeFromObject(O), State);
     };
-    // The window has no layout or text format controls that follow the selection yet.
-    M.Hooks.UpdateLayout = [] {};
-    M.Hooks.UpdateTextControls = [] {};
+    // The format controls follow every applied value.
+    M.Hooks.UpdateLayout = [this] { UpdateLayout(); };
+    M.Hooks.UpdateTextControls = [this] { UpdateTextControls(); };
     M.Hooks.UpdateColState = [this] { UpdateColState(); };
     M.Hooks.RepaintStatusBar = [this] {
         if (StatusBar)
@@ -198,6 +198,8 @@ void TRepFrm::CreateToolForms()
     // The tree above the inspector in the left dock panel.
     FTreeDock = MakeToolDock(LeftDockPanel, T, "TreeDock");
     FInspDock = MakeToolDock(LeftDockPanel, I, "InspDock");
+    // The inspector is never made smaller than its header, a few rows and its buttons.
+    FInspDock->setMinimumSize(136, 160);
     LeftDockPanel->addDockWidget(Qt::LeftDockWidgetArea, FTreeDock);
     LeftDockPanel->splitDockWidget(FTreeDock, FInspDock, Qt::Vertical);
     for (QDockWidget* D : {FTreeDock, FInspDock}) {
@@ -541,26 +543,6 @@ void TRepFrm::ParkToolForms(bool Park)
         else if (FParked[I].isValid())
             SetUndocked(const_cast<QWidget*>(W[I]), FParked[I]);
     }
-}
-
-void TRepFrm::ReportSettingsDialog(bool ReportNode)
-{
-    TKMReport* R = InspModel ? InspModel->Report() : nullptr;
-    if (!R)
-        return;
-    TRepPropFrm Dlg(R, this);
-    Dlg.ShowPanel(!ReportNode);
-    if (DesignerHost)
-        DesignerHost->OnDeactivateApp();
-    const bool Ok = Dlg.exec() == QDialog::Accepted;
-    if (DesignerHost)
-        DesignerHost->OnActivateApp();
-    if (!Ok)
-        return;
-    Dlg.ApplyToReport();
-    if (InspModel->Hooks.PageOptionsChanged)
-        InspModel->Hooks.PageOptionsChanged();
-    UpdateSelection();
 }
 
 QTreeWidgetItem* TRepFrm::GetNodeFromObject(TKMComponent* Component) const

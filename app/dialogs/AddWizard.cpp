@@ -38,6 +38,7 @@
 #include "kmReportRepository.h"
 #include "kmRtlFloat.h"
 #include "kmRtlFormat.h"
+#include "kmGraphicUtils.h"
 #include "kmSQLSynEdit.h"
 #include "kmTypes_Fields.h"
 #include "kmWizardHost.h"
@@ -538,13 +539,24 @@ void TAddWizardFrm::FormCreate()
     ClearMarginsCheck->setChecked(true);
     MLay->addWidget(ClearMarginsCheck, 4, 0, 1, 2);
     auto* OrientBox = Named(new QGroupBox(Lang(40039, "Orientation"), StepPage), "OrientBox");
-    auto* OLay = new QVBoxLayout(OrientBox);
+    auto* OLay = new QHBoxLayout(OrientBox);
+    auto* OCol = new QVBoxLayout;
     PortraitBtn = Named(new QRadioButton(Lang(40084, "Portrait"), OrientBox), "Portrait");
     LandscapeBtn = Named(new QRadioButton(Lang(40085, "Landscape"), OrientBox), "Landscape");
-    PortraitBtn->setChecked(true);
-    OLay->addWidget(PortraitBtn);
-    OLay->addWidget(LandscapeBtn);
+    OCol->addWidget(PortraitBtn);
+    OCol->addWidget(LandscapeBtn);
+    OLay->addLayout(OCol);
+    // The picture of the chosen orientation, beside the two choices.
+    PortraitImage = Named(new QLabel(OrientBox), "PortraitImage");
+    PortraitImage->setPixmap(QPixmap::fromImage(PagePicture(false)));
+    LandscapeImage = Named(new QLabel(OrientBox), "LandscapeImage");
+    LandscapeImage->setPixmap(QPixmap::fromImage(PagePicture(true)));
+    OLay->addWidget(PortraitImage);
+    OLay->addWidget(LandscapeImage);
+    OLay->addStretch();
     connect(LandscapeBtn, &QRadioButton::toggled, this, [this] { OrientBoxClick(); });
+    PortraitBtn->setChecked(true);
+    OrientBoxClick();
     PaperSizeEdit = Named(new QComboBox(StepPage), "PaperSizeEdit");
     PaperSizeEdit->setEditable(true);
     auto ReadOnlyNumber = [](QWidget* Parent, const char* Name, const QString& Text) {
@@ -956,7 +968,9 @@ void TAddWizardFrm::SchemeComboChange()
 
 void TAddWizardFrm::OrientBoxClick()
 {
-    // The radio buttons themselves show the chosen orientation.
+    const bool Landscape = LandscapeBtn->isChecked();
+    LandscapeImage->setVisible(Landscape);
+    PortraitImage->setVisible(!Landscape);
 }
 
 void TAddWizardFrm::PrnComboChange()

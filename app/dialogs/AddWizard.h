@@ -113,6 +113,7 @@ public:
     QToolButton *UpDown5Up, *UpDown5Down, *UpDown6Up, *UpDown6Down;
     QCheckBox* ClearMarginsCheck;
     QRadioButton *PortraitBtn, *LandscapeBtn;
+    QLabel *PortraitImage, *LandscapeImage;
     QComboBox* PaperSizeEdit;
     // Report properties.
     QTabWidget* Pages;

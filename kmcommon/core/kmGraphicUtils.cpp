@@ -455,6 +455,20 @@ void DrawDisabledImage(const TCustomImageList& ImageList, QPainter& Canvas, int 
 
 // --- Progress, scaling, screen, text, printing -----------------------------------------------
 
+QImage PagePicture(bool Landscape)
+{
+    QImage P(33, 33, QImage::Format_ARGB32_Premultiplied);
+    P.fill(Qt::transparent);
+    QPainter C(&P);
+    C.setPen(Qt::black);
+    C.setBrush(Qt::white);
+    const QRect R = Landscape ? QRect(2, 8, 28, 18) : QRect(8, 2, 18, 28);
+    C.drawRect(R);
+    for (int Y = R.top() + 4; Y < R.bottom() - 2; Y += 4)
+        C.drawLine(R.left() + 3, Y, R.right() - 3, Y);
+    return P;
+}
+
 void DrawProgressBlocks(QPainter& Canvas, const QRect& Rect, int Percent)
 {
     if (Percent < 8 || Percent > 100)

@@ -160,6 +160,9 @@ void DrawDisabledImage(const TCustomImageList& ImageList, QPainter& Canvas, int 
                        quint8 Threshold);
 // The embossed look of any picture (its transparent pixels left out), as above.
 void DrawDisabledPicture(QPainter& Canvas, int X, int Y, const QImage& Picture, quint8 Threshold);
+// A sheet of paper with lines of text, drawn upright or on its side, 33 x 33 pixels on a
+// transparent ground: the picture of a page orientation.
+QImage PagePicture(bool Landscape);
 // A rounded frame of 104 pixels at the right of Rect with one teal block per full ten percent;
 // nothing below 8 or above 100 percent.
 void DrawProgressBlocks(QPainter& Canvas, const QRect& Rect, int Percent);

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QUrl>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -69,6 +70,7 @@ bool TkmReportPaintBox::event(QEvent* Event)
 
 void TkmReportPaintBox::mousePressEvent(QMouseEvent* Event)
 {
+    FBox->HideHint();
     QWidget::mousePressEvent(Event);
     const QPoint P = Event->position().toPoint();
     FBox->GuardMouse([&] { FBox->MouseDown(Event->button(), Event->modifiers(), P.x(), P.y(), false); });
@@ -88,7 +90,14 @@ void TkmReportPaintBox::mouseMoveEvent(QMouseEvent* Event)
     QWidget::mouseMoveEvent(Event);
     const QPoint P = Event->position().toPoint();
     FBox->GuardMouse([&] { FBox->MouseMove(Event->modifiers(), P.x(), P.y()); });
+    FBox->HintMouseMoved(P, Event->buttons());
     Event->accept();
+}
+
+void TkmReportPaintBox::leaveEvent(QEvent* Event)
+{
+    FBox->HideHint();
+    QWidget::leaveEvent(Event);
 }
 
 void TkmReportPaintBox::mouseReleaseEvent(QMouseEvent* Event)
@@ -202,18 +211,20 @@ void TkmReportDesignerBox::scrollContentsBy(int, int)
 
 void TkmReportDesignerBox::wheelEvent(QWheelEvent* Event)
 {
-    const int Notches = Event->angleDelta().y() / 120;
-    if (Notches == 0) {
-        Event->accept();
+    // Touchpads and fine wheels send parts of a notch: they add up until a whole notch is
+    // reached, and what is left over waits for the next step.
+    FWheelRest += Event->angleDelta().y();
+    const int Notches = FWheelRest / 120;
+    FWheelRest -= Notches * 120;
+    Event->accept();
+    if (Notches == 0)
         return;
-    }
     QScrollBar* Bar = verticalScrollBar();
     const int Pos = Bar->value();
-    const int NewPos = Notches < 0 ? std::min(Bar->maximum(), Pos + 6 * ScrollIncrement)
-                                   : std::max(0, Pos - 6 * ScrollIncrement);
+    const int Step = 6 * ScrollIncrement * std::abs(Notches);
+    const int NewPos = Notches < 0 ? std::min(Bar->maximum(), Pos + Step) : std::max(0, Pos - Step);
     if (NewPos != Pos)
         Bar->setValue(NewPos);  // scrollContentsBy runs UpdateAfterScroll
-    Event->accept();
 }
 
 void TkmReportDesignerBox::focusInEvent(QFocusEvent*)
@@ -608,8 +619,7 @@ bool TkmReportDesignerBox::ShowHint(QHelpEvent* Event)
     }
     FHintCursorRect = Text.isEmpty() ? QRect() : CursorRect;
     if (Text.isEmpty()) {
-        if (FHintWindow)
-            FHintWindow->hide();
+        HideHint();
         return true;
     }
     if (!FHintWindow) {
@@ -620,5 +630,33 @@ bool TkmReportDesignerBox::ShowHint(QHelpEvent* Event)
     QRect HR = FHintWindow->CalcHintRect(S ? S->geometry().width() : 800, Text, Data);
     HR.moveTopLeft(At);
     FHintWindow->ActivateHintData(HR, Text, Data);
+    // The top-margin tool tip goes by itself after six seconds; an object's stays while the
+    // mouse rests on the object.
+    if (!FHintTimer) {
+        FHintTimer = new QTimer(this);
+        FHintTimer->setSingleShot(true);
+        FHintTimer->setInterval(6000);
+        connect(FHintTimer, &QTimer::timeout, this, [this] { HideHint(); });
+    }
+    if (Obj)
+        FHintTimer->stop();
+    else
+        FHintTimer->start();
     return true;
+}
+
+void TkmReportDesignerBox::HintMouseMoved(QPoint P, Qt::MouseButtons Buttons)
+{
+    if (!FHintWindow || FHintWindow->isHidden())
+        return;
+    if (Buttons != Qt::NoButton || !FHintCursorRect.contains(P))
+        HideHint();
+}
+
+void TkmReportDesignerBox::HideHint()
+{
+    if (FHintTimer)
+        FHintTimer->stop();
+    if (FHintWindow)
+        FHintWindow->hide();
 }

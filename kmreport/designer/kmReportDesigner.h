@@ -26,6 +26,7 @@
 #include <optional>
 
 class QHelpEvent;
+class QTimer;
 class QPainter;
 class TkmReportDesignerBox;
 
@@ -58,6 +59,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+    void leaveEvent(QEvent* Event) override;
 
 private:
     TkmReportDesignerBox* FBox;
@@ -283,6 +285,9 @@ private:
     qint32 ColumnIndexIn(qint32 BandIndex, qint32 Left, qint32 Width) const;
     void SetDragCursor(bool On);
     bool ShowHint(QHelpEvent* Event);
+    // The tool tip goes when the mouse leaves its rectangle or the surface, or starts a drag.
+    void HintMouseMoved(QPoint P, Qt::MouseButtons Buttons);
+    void HideHint();
     void PurgeSelection() const;
     // Band position of the visible bands in page order: the band's top relative to Y0.
     static bool IsColumnBand(qint32 Index) { return (Index >= 2 && Index <= 7) || (Index >= 9 && Index <= 12); }
@@ -321,11 +326,14 @@ private:
     bool FInvertSelectionPoints = false;
     qint32 FGridSize = 8;
     qint32 FSpecialHintCount = 0;
+    // Wheel movement short of a whole notch, kept for the next step.
+    qint32 FWheelRest = 0;
     QPointer<TKMComponent> FDeletedOwner;
     mutable QList<QPointer<TKMPrintable>> FSelectedObjects;
     std::optional<Qt::KeyboardModifiers> FEventModifiers;
     QPointer<TkmHint> FHintWindow;
     QRect FHintCursorRect;
+    QTimer* FHintTimer = nullptr;  // hides the top-margin tool tip
     bool FF12Down = false;
     bool FConfined = false;
     QRect FConfineRect;

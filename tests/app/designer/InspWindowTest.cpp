@@ -11,10 +11,13 @@
 #include "TCustomComboBox.h"
 #include "kmAppUtils.h"
 #include "kmRtlSettings.h"
+#include "kmPropertyValues.h"
+#include "kmStringGrid.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 
 namespace {
@@ -362,6 +365,49 @@ TEST_F(InspectorWindow, CellDrawingSwatchesGlyphsSamplesAndTheDataOffset)
     }
 }
 
+// The shape row's own sample is white; the shapes of its drop-down list are filled with the
+// shape's background colour, and with white while that colour is an expression.
+TEST_F(InspectorWindow, ShapeListItemsShowTheShapesBackgroundColour)
+{
+    AddObjects(Report);
+    Open();
+    auto* S = Obj<TKMShape>("Shape1");
+    S->SetShape(0);
+    Show();
+    struct Case {
+        const char* Background;
+        QColor Fill;
+    };
+    for (const Case& C : {Case{"#00C000", QColor(0x00, 0xC0, 0x00)}, Case{"=iif(1 > 0, '#FF0000', '#0000FF')", Qt::white}}) {
+        S->SetBackgroundColor(QString::fromLatin1(C.Background));
+        Select(S);
+        ASSERT_GE(Row(229), 0);
+        // The cell's sample: white whatever the colour.
+        Insp->Grid->SetRow(Row(131));
+        const QImage Cells = Insp->Grid->viewport()->grab().toImage();
+        const QRect Cell = Insp->Grid->CellRect(1, Row(229));
+        EXPECT_EQ(Cells.pixelColor(Cell.left() + 10, Cell.center().y()), QColor(Qt::white)) << C.Background;
+
+        Insp->Grid->setFocus();
+        Insp->Grid->SetRow(Row(229));
+        TkmGridEdit* E = Insp->Grid->GridEdit();
+        ASSERT_TRUE(E && E->isVisible());
+        E->DropDown();
+        ASSERT_TRUE(E->ListVisible());
+        TPickListBox* L = E->PickList();
+        QListWidgetItem* Rect = nullptr;
+        for (int K = 0; K < L->count(); ++K)
+            if (L->item(K)->text() == ShapeToStr(0))
+                Rect = L->item(K);
+        ASSERT_TRUE(Rect);
+        const QImage Items = L->viewport()->grab().toImage();
+        const QRect R = L->visualItemRect(Rect);
+        ASSERT_FALSE(R.isEmpty());
+        EXPECT_EQ(Items.pixelColor(R.left() + 10, R.center().y()), C.Fill) << C.Background;
+        E->CloseUp(false);
+    }
+}
+
 // --- Ellipsis dialogs -------------------------------------------------------------------------
 
 #include "../dialogs/DialogTestSupport.h"
@@ -372,7 +418,8 @@ TEST_F(InspectorWindow, CellDrawingSwatchesGlyphsSamplesAndTheDataOffset)
 #include "listf.h"
 
 #include <QColorDialog>
-#include <QFontDialog>
+#include "InspFontDialog.h"
+#include "kmGdiColor.h"
 
 using apptest::WhenShown;
 
@@ -455,12 +502,12 @@ TEST_F(InspectorWindow, FontDialogIsOneUndoStep)
     Show();
     Insp->Grid->SetRow(Row(241));
     const qsizetype Before = Steps();
-    WhenShown<QFontDialog>([](QFontDialog* D) {
-        QFont F = D->currentFont();
+    WhenShown<TInspFontDialog>([](TInspFontDialog* D) {
+        QFont F = D->CurrentFont();
         F.setUnderline(true);
         F.setStrikeOut(true);
         F.setPointSize(14);
-        D->setCurrentFont(F);
+        D->SetCurrentFont(F);
         D->accept();
     });
     Insp->GridEllipsisClick();
@@ -473,10 +520,73 @@ TEST_F(InspectorWindow, FontDialogIsOneUndoStep)
     EXPECT_FALSE(L->FontStrikeOut());
     EXPECT_EQ(L->FontSize(), 9);
     // Cancel: nothing.
-    WhenShown<QFontDialog>([](QFontDialog* D) { D->reject(); });
+    WhenShown<TInspFontDialog>([](TInspFontDialog* D) { D->reject(); });
     Insp->GridEllipsisClick();
     EXPECT_FALSE(L->FontUnderline());
     EXPECT_EQ(Steps(), Before);
+}
+
+// The font dialog starts from the object's text colour and character set and writes both back
+// (the highlight font has no character set); a colour given by an expression or not at all
+// starts from the window-text colour. The rows below the font row show the new values.
+TEST_F(InspectorWindow, FontDialogTakesTheColourAndTheCharacterSet)
+{
+    AddObjects(Report);
+    Open();
+    auto* L = Obj<TKMLabel>("Label1");
+    Model->FontExpanded = true;
+    Model->HiFontExpanded = true;
+    struct Case {
+        qint32 Code;
+        const char* Stored;
+        QColor Start;
+        QColor Chosen;
+    };
+    const QColor WindowText = ToQColor(clWindowText);
+    const Case Cases[] = {
+        {241, "#336699", QColor(0x33, 0x66, 0x99), QColor(0xA0, 0x10, 0x20)},
+        {241, "=iif(1 > 0, '#FF0000', '#0000FF')", WindowText, QColor(0x10, 0x80, 0x40)},
+        {241, "", WindowText, QColor(0x20, 0x20, 0xC0)},
+        {251, "#00FF00", QColor(0x00, 0xFF, 0x00), QColor(0x12, 0x34, 0x56)},
+    };
+    for (const Case& C : Cases) {
+        const bool Hi = C.Code == 251;
+        if (Hi)
+            L->SetHighlightForegroundColor(QString::fromLatin1(C.Stored));
+        else
+            L->SetForegroundColor(QString::fromLatin1(C.Stored));
+        L->SetFontCharset(204);
+        Select(L);
+        Show();
+        ASSERT_GE(Row(C.Code), 0);
+        Insp->Grid->SetRow(Row(C.Code));
+        QColor Started;
+        qint32 StartCharset = -1;
+        bool CharsetShown = true;
+        WhenShown<TInspFontDialog>([&](TInspFontDialog* D) {
+            Started = D->Color();
+            StartCharset = D->Charset();
+            CharsetShown = D->CharsetCombo->isVisible();
+            D->SetColor(C.Chosen);
+            D->CharsetCombo->setCurrentText(QStringLiteral("Greek"));
+            D->accept();
+        });
+        Insp->GridEllipsisClick();
+        EXPECT_EQ(Started, C.Start) << C.Stored;
+        EXPECT_EQ(CharsetShown, !Hi) << C.Stored;
+        const QString Want = C.Chosen.name().toUpper();
+        if (Hi) {
+            EXPECT_EQ(L->HighlightForegroundColor().toUpper(), Want);
+            EXPECT_EQ(L->FontCharset(), 204);
+            EXPECT_EQ(Insp->Grid->Cells(1, Row(1244)).toUpper(), Want);
+        } else {
+            EXPECT_EQ(StartCharset, 204) << C.Stored;
+            EXPECT_EQ(L->ForegroundColor().toUpper(), Want) << C.Stored;
+            EXPECT_EQ(L->FontCharset(), 161) << C.Stored;
+            EXPECT_EQ(Insp->Grid->Cells(1, Row(244)).toUpper(), Want) << C.Stored;
+            EXPECT_EQ(Insp->Grid->Cells(1, Row(243)), QStringLiteral("Greek")) << C.Stored;
+        }
+    }
 }
 
 TEST_F(InspectorWindow, VariablesRowEditsTheReportVariablesInTheListEditor)

@@ -42,6 +42,7 @@
 #include "kmXdo.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -332,6 +333,111 @@ TEST_F(DesignerTools, FloatingPlaceSurvivesARestart)
         EXPECT_EQ(F.DockedToolCount(), 1);
         F.close();
     }
+}
+
+// Floating tool windows stored on a monitor that is no longer there come back on the designer's
+// monitor: the tree at its top-left corner, the inspector a third of its height lower, each a
+// quarter of its width and a third of its height.
+TEST_F(DesignerTools, FloatingWindowsOnAGoneMonitorComeBackOnTheDesignersMonitor)
+{
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    {
+        TRepFrm F;
+        Show(F);
+        TToolDropTarget Float;
+        Float.Kind = TToolDropTarget::tkFloat;
+        Float.Outline = QRect(F.geometry().topLeft() + QPoint(400, 150), QSize(240, 380));
+        F.DropToolWindow(F.ToolDock(F.Insp()), Float);
+        Float.Outline = QRect(F.geometry().topLeft() + QPoint(700, 150), QSize(240, 300));
+        F.DropToolWindow(F.ToolDock(F.Tree()), Float);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(F.ToolDock(F.Insp())->isFloating());
+        ASSERT_TRUE(F.ToolDock(F.Tree())->isFloating());
+        F.close();
+    }
+    {
+        // Both were on a second monitor right of this one, which has since been removed.
+        QSettings S = Stored();
+        for (const char* Form : {"Form/InspFrm/", "Form/TreeFrm/"}) {
+            S.setValue(QLatin1String(Form) + QStringLiteral("X"), 20000);
+            S.setValue(QLatin1String(Form) + QStringLiteral("Y"), 300);
+        }
+        S.sync();
+    }
+    const QRect M = QGuiApplication::primaryScreen()->geometry();
+    const QRect TreePlace(M.left(), M.top(), M.width() / 4, M.height() / 3);
+    const QRect InspPlace(M.left(), M.top() + M.height() / 3, M.width() / 4, M.height() / 3);
+    {
+        TRepFrm F;
+        Show(F);
+        QDockWidget* ID = F.ToolDock(F.Insp());
+        QDockWidget* TD = F.ToolDock(F.Tree());
+        ASSERT_TRUE(ID->isFloating());
+        ASSERT_TRUE(TD->isFloating());
+        EXPECT_EQ(ID->geometry(), InspPlace);
+        EXPECT_EQ(TD->geometry(), TreePlace);
+        EXPECT_EQ(F.Insp()->UndockedPlace(), InspPlace);
+        F.close();
+    }
+    // Stored on the designer's own monitor, a floating window stays where it was.
+    {
+        QSettings S = Stored();
+        EXPECT_EQ(S.value(QStringLiteral("Form/InspFrm/Y")).toInt(), InspPlace.y());
+        S.setValue(QStringLiteral("Form/InspFrm/X"), 300);
+        S.setValue(QStringLiteral("Form/InspFrm/Y"), 200);
+        S.sync();
+    }
+    {
+        TRepFrm F;
+        Show(F);
+        EXPECT_EQ(F.Insp()->UndockedPlace().topLeft(), QPoint(300, 200));
+        F.close();
+    }
+}
+
+// The inspector's hidden "Data offset" check box follows the stored setting and is stored again.
+TEST_F(DesignerTools, DataOffsetSettingReachesTheInspectorAndBack)
+{
+    for (const bool Stored : {true, false}) {
+        {
+            QSettings S = this->Stored();
+            S.setValue(QStringLiteral("Settings/Data Offset"), Stored ? 1 : 0);
+            S.sync();
+        }
+        TRepFrm F;
+        Show(F);
+        EXPECT_EQ(F.Insp()->OffsetCheck->isChecked(), Stored);
+        F.Insp()->OffsetCheck->setChecked(!Stored);
+        F.close();
+        EXPECT_EQ(this->Stored().value(QStringLiteral("Settings/Data Offset")).toBool(), !Stored);
+    }
+}
+
+// The inspector cannot be made narrower than 136 or lower than 160 pixels, floating or docked.
+TEST_F(DesignerTools, InspectorMinimumSize)
+{
+    TRepFrm F;
+    Show(F);
+    QDockWidget* ID = F.ToolDock(F.Insp());
+    ASSERT_FALSE(ID->isFloating());
+    // Docked: the panel's layout never gives it less.
+    F.LeftDockPanel->resizeDocks({ID}, {20}, Qt::Vertical);
+    F.LeftDockPanel->resizeDocks({ID}, {20}, Qt::Horizontal);
+    QCoreApplication::processEvents();
+    EXPECT_GE(ID->height(), 160);
+    EXPECT_GE(ID->width(), 136);
+    TToolDropTarget Float;
+    Float.Kind = TToolDropTarget::tkFloat;
+    Float.Outline = QRect(F.geometry().topLeft() + QPoint(400, 150), QSize(60, 60));
+    F.DropToolWindow(ID, Float);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ID->isFloating());
+    EXPECT_EQ(ID->size(), QSize(136, 160));
+    ID->resize(100, 90);
+    EXPECT_EQ(ID->size(), QSize(136, 160));
+    ID->resize(300, 400);
+    EXPECT_EQ(ID->size(), QSize(300, 400));
+    F.close();
 }
 
 // The picture row's ellipsis opens the picture editor on a copy of the object's picture; OK puts

@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -287,6 +288,15 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     KM_PRESS(&W, "NextBtn");  // printer
     KM_PRESS(&W, "NextBtn");  // page
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgPage);
+    // The picture beside the orientation choice follows it.
+    EXPECT_FALSE(W.PortraitImage->isHidden());
+    EXPECT_TRUE(W.LandscapeImage->isHidden());
+    W.LandscapeBtn->click();
+    EXPECT_TRUE(W.PortraitImage->isHidden());
+    EXPECT_FALSE(W.LandscapeImage->isHidden());
+    W.PortraitBtn->click();
+    EXPECT_FALSE(W.PortraitImage->isHidden());
+    EXPECT_TRUE(W.LandscapeImage->isHidden());
     W.LandscapeBtn->setChecked(true);
     W.UpDown6Up->click();
     W.Edit1->setText(QStringLiteral("14"));

@@ -4,11 +4,11 @@
 #include "kmTestSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <ctime>
 #include <gtest/gtest.h>
 
 // unixODBC reads ODBCSYSINI and ODBCINI once per process, so the tests that need a private
@@ -162,13 +162,18 @@ TEST(ODBCChildOnly, ListsManyDataSourcesWithTheirDrivers)
         return;
     QStringList Names;
     QStringList Drivers{QStringLiteral("dropped")};
+    // The processor time of the two listings: unlike the time on the clock it does not grow
+    // when the machine is busy with other work.
+    const std::clock_t Start = std::clock();
     GetDSNListWithDrivers(Names, Drivers);
+    QStringList Plain{QStringLiteral("dropped")};
+    GetDSNList(Plain);
+    const long long CpuMs = (std::clock() - Start) * 1000LL / CLOCKS_PER_SEC;
     QStringList Out;
     for (qsizetype I = 0; I < Names.size(); ++I)
         Out << Names.at(I) + u'\t' + Drivers.value(I, QStringLiteral("<missing>"));
-    QStringList Plain{QStringLiteral("dropped")};
-    GetDSNList(Plain);
     Out << QStringLiteral("plain\t") + Plain.join(u'|');
+    Out << QStringLiteral("cpu\t%1").arg(CpuMs);
     // What the driver manager itself hands out, one data source at a time (a few only: it reads
     // the files again for every one).
     if (Names.size() <= 10) {
@@ -286,11 +291,8 @@ TEST(ODBCDataSources, ListsEveryDataSourceWithItsDriverForManyLongNames)
         }
         WriteFile(Odbc.Dir.file(QStringLiteral("user.ini")), User);
         WriteFile(Odbc.Dir.file(QStringLiteral("odbc.ini")), System);
-        QElapsedTimer T;
-        T.start();
         const auto R = Odbc.Run(QCoreApplication::applicationFilePath(),
                                 {QStringLiteral("--gtest_filter=ODBCChildOnly.ListsManyDataSourcesWithTheirDrivers")});
-        const qint64 Ms = T.elapsed();
         ASSERT_TRUE(R.started);
         ASSERT_EQ(R.exitCode, 0) << R.out.constData() << R.err.constData();
         QStringList Got;
@@ -298,7 +300,7 @@ TEST(ODBCDataSources, ListsEveryDataSourceWithItsDriverForManyLongNames)
         for (const QString& Line : ReadFile(Odbc.Dir.file(QStringLiteral("out.txt"))).split(u'\n', Qt::SkipEmptyParts)) {
             const QString Key = Line.section(u'\t', 0, 0);
             if (Key == QLatin1String("plain") || Key == QLatin1String("fetched") || Key == QLatin1String("isdsn")
-                || Key == QLatin1String("driver") || Key == QLatin1String("nosuch"))
+                || Key == QLatin1String("driver") || Key == QLatin1String("nosuch") || Key == QLatin1String("cpu"))
                 Extra.insert(Key, Line.section(u'\t', 1));
             else
                 Got << Line;
@@ -333,9 +335,13 @@ TEST(ODBCDataSources, ListsEveryDataSourceWithItsDriverForManyLongNames)
             EXPECT_EQ(Extra["driver"], Want.last().section(u'\t', 1));
         }
         EXPECT_EQ(Extra["nosuch"], QStringLiteral("0|"));
-        // The child lists twice, and asks for one driver, in well under what one data source at a
-        // time took (seconds for a few hundred).
-        EXPECT_LT(Ms, 20000) << Ms << " ms";
+        // The child lists twice in well under the processor time that reading the files again
+        // for every data source took (seconds for a few hundred). Processor time, not the
+        // clock: a child that waits for a busy machine is not slow itself.
+        bool CpuRead = false;
+        const qint64 CpuMs = Extra["cpu"].toLongLong(&CpuRead);
+        ASSERT_TRUE(CpuRead) << Extra["cpu"].toStdString();
+        EXPECT_LT(CpuMs, 3000) << CpuMs << " ms";
     }
 }
 

@@ -775,26 +775,42 @@ KM_CHILD_TEST(XvfbDock, DragTearDock)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     xdo::TWindowManager Wm;
     ASSERT_TRUE(Wm.started());
+    // The window manager places a window after it is mapped, on a busy machine much later: a
+    // point is taken from a window only once it is shown and has kept its place for a while.
+    const auto Settled = [](QWidget* W) {
+        QPoint Last(-100000, -100000);
+        int Same = 0;
+        return QTest::qWaitFor(
+            [&] {
+                const QPoint P = W->mapToGlobal(QPoint(0, 0));
+                Same = P == Last ? Same + 1 : 0;
+                Last = P;
+                return W->isVisible() && Same >= 4;
+            },
+            20000);
+    };
     {
         TDesigner F;
         F.Form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&F.Form));
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&F.Form, 20000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&F.Form, 20000));
+        ASSERT_TRUE(Settled(&F.Form));
         const QPoint Grip = F.Panel2->DragBox()->mapToGlobal(QPoint(3, 12));
         xdo::Move(Grip);
         xdo::Do({QStringLiteral("mousedown"), QStringLiteral("1")});
         xdo::Move(Grip - QPoint(22, 0));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return F.Panel2->IsFloat(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return F.Panel2->IsFloat(); }, 20000));
         TkmFloatWindow* W = F.Panel2->FloatWindow();
         ASSERT_NE(W, nullptr);
-        EXPECT_TRUE(W->TransparentForm()->isVisible());
-        EXPECT_EQ(F.Dock->height(), 63);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return W->TransparentForm()->isVisible(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return F.Dock->height() == 63; }, 20000)) << F.Dock->height();
         xdo::Do({QStringLiteral("mouseup"), QStringLiteral("1")});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return W->isVisible(); }, 5000));
-        EXPECT_FALSE(W->TransparentForm()->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return W->isVisible(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !W->TransparentForm()->isVisible(); }, 20000));
         EXPECT_EQ(W->ClientArea()->size(), QSize(537 - 7, 31));
-        EXPECT_EQ(W->pos(), Grip - QPoint(22 + 3, 3));
-        QTest::qWait(300);
+        const QPoint Dropped = Grip - QPoint(22 + 3, 3);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return W->pos() == Dropped; }, 20000)) << W->pos().x() << "," << W->pos().y();
+        ASSERT_TRUE(Settled(W));
 
         // The title strip dragged: first over the right dock, then over the top dock.
         const QPoint Title = W->mapToGlobal(QPoint(30, 6));
@@ -805,21 +821,20 @@ KM_CHILD_TEST(XvfbDock, DragTearDock)
         xdo::Move(Title);
         xdo::Do({QStringLiteral("mousedown"), QStringLiteral("1")});
         xdo::Move(Title + QPoint(5, 5));
-        EXPECT_TRUE(W->TransparentForm()->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return W->TransparentForm()->isVisible(); }, 20000));
         xdo::Move(CursorFor(F.DockRight->geometry().topLeft() + QPoint(10, 120)));
         const QPoint OverRight = F.Form.mapToGlobal(F.DockRight->geometry().topLeft() + QPoint(10 - 3, 120));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return W->TransparentForm()->geometry().topLeft() == OverRight; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return W->TransparentForm()->geometry().topLeft() == OverRight; }, 20000));
         EXPECT_TRUE(F.Panel2->IsFloat());
         EXPECT_TRUE(W->TransparentForm()->isVisible());
         xdo::Move(CursorFor(F.Dock->geometry().topLeft() + QPoint(40, 10)));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !F.Panel2->IsFloat(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !F.Panel2->IsFloat(); }, 20000));
         EXPECT_EQ(F.Panel2->parentWidget(), F.Dock);
-        EXPECT_EQ(F.Panel2->pos(), QPoint(40, 62));
-        EXPECT_EQ(F.Dock->height(), 94);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return F.Panel2->pos() == QPoint(40, 62) && F.Dock->height() == 94; }, 20000))
+            << F.Panel2->pos().x() << "," << F.Panel2->pos().y() << " " << F.Dock->height();
         xdo::Do({QStringLiteral("mouseup"), QStringLiteral("1")});
-        EXPECT_TRUE(QTest::qWaitFor([] { return QWidget::mouseGrabber() == nullptr; }, 5000));
-        QTest::qWait(200);
-        EXPECT_FALSE(F.Panel2->FloatWindow());
+        EXPECT_TRUE(QTest::qWaitFor([] { return QWidget::mouseGrabber() == nullptr; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !F.Panel2->FloatWindow(); }, 20000));
 
         // The outline lets the mouse through to the button beneath.
         auto* Btn = new QPushButton(QStringLiteral("Beneath"), F.Middle);
@@ -830,17 +845,21 @@ KM_CHILD_TEST(XvfbDock, DragTearDock)
         TTransparentDragDockObject Drag(&F.Form);
         Drag.SetDockRect(QRect(Btn->mapToGlobal(QPoint(-20, -20)), QSize(200, 100)));
         Drag.DrawDragDockImage();
-        QTest::qWait(300);
-        ASSERT_TRUE(TTransparentDragDockObject::Outline()->isVisible());
+        QWidget* Outline = TTransparentDragDockObject::Outline();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Outline, 20000));
         // Plain Xvfb blends no windows: the outline is a highlight frame with the inside cut away.
         EXPECT_FALSE(TTransparentForm::OpacityAvailable());
-        const QRect O = TTransparentDragDockObject::Outline()->geometry();
-        const QImage Shot = F.Form.screen()->grabWindow(0, O.x(), O.y(), O.width(), O.height()).toImage();
-        EXPECT_EQ(Shot.pixelColor(1, O.height() / 2), ToQColor(clHighlight));
+        const QRect O = Outline->geometry();
+        QImage Shot;
+        const auto Grab = [&] {
+            Shot = F.Form.screen()->grabWindow(0, O.x(), O.y(), O.width(), O.height()).toImage();
+            return Shot.pixelColor(1, O.height() / 2) == ToQColor(clHighlight);
+        };
+        EXPECT_TRUE(QTest::qWaitFor(Grab, 20000));
         EXPECT_NE(Shot.pixelColor(O.width() / 2, O.height() / 2), ToQColor(clHighlight));
         xdo::Move(Btn->mapToGlobal(QPoint(60, 20)));
         xdo::Do({QStringLiteral("click"), QStringLiteral("1")});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Clicks == 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Clicks == 1; }, 20000));
         EXPECT_EQ(Clicks, 1);
         Drag.EraseDragDockImage();
         EXPECT_FALSE(TTransparentDragDockObject::Outline()->isVisible());

@@ -71,6 +71,26 @@ TEST_F(DesignSurface, CoordinatesFollowTheEngineAtEveryScrollPosition)
     EXPECT_EQ(Box->verticalScrollBar()->value(), Box->verticalScrollBar()->maximum());
 }
 
+// Touchpads and fine wheels send parts of a notch: they add up to whole notches, each of six
+// increments, and what is left over waits for the next step.
+TEST_F(DesignSurface, WheelStepsShorterThanANotchAddUp)
+{
+    Open(ExampleTemplate("invoices.dtt"));
+    ASSERT_GT(Box->verticalScrollBar()->maximum(), 200);
+    Box->verticalScrollBar()->setValue(0);
+    struct Step {
+        int Delta;
+        int Position;
+    };
+    const Step Steps[] = {{-40, 0}, {-40, 0}, {-40, 48}, {-240, 144}, {-90, 144}, {60, 144}, {60, 144}, {90, 96}};
+    for (const Step& S : Steps) {
+        QWheelEvent E(QPointF(50, 50), Box->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, S.Delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Box->viewport(), &E);
+        EXPECT_EQ(Box->verticalScrollBar()->value(), S.Position) << "after a step of " << S.Delta;
+    }
+}
+
 TEST_F(DesignSurface, PaintBoxSizeAndScrollCoefficient)
 {
     Open(QString(), QSize(800, 500));
@@ -770,6 +790,64 @@ TEST_F(DesignSurface, ToolTipsNameTheObjectAndTheColumnHint)
     EXPECT_EQ(Ask(Margin), QStringLiteral("Hint0"));
     EXPECT_EQ(Ask(Margin), QStringLiteral("Hint3"));
     EXPECT_EQ(Ask(Margin), QStringLiteral("Hint0"));
+}
+
+// An object's tool tip stays while the mouse moves inside the object's clipped rectangle and goes
+// when it leaves that rectangle, when a drag starts and when it leaves the surface; the top-margin
+// tool tip goes by itself after six seconds.
+TEST_F(DesignSurface, ToolTipsHide)
+{
+    Open(ExampleTemplate("invoices.dtt"), QSize(800, 600));
+    QWidget* Paint = Box->PaintBox();
+    const auto Ask = [&](QPoint P) {
+        QHelpEvent E(QEvent::ToolTip, P, Paint->mapToGlobal(P));
+        QApplication::sendEvent(Paint, &E);
+        return Box->HintWindow() && Box->HintWindow()->isVisible();
+    };
+    const auto Shown = [&] { return Box->HintWindow() && Box->HintWindow()->isVisible(); };
+    const auto Move = [&](QPoint P, Qt::MouseButtons Buttons) {
+        QMouseEvent E(QEvent::MouseMove, QPointF(P), Paint->mapToGlobal(QPointF(P)), Qt::NoButton, Buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(Paint, &E);
+    };
+    const QRect R = Box->GetSelectedObjectScreenRect(Obj("Label4"));
+    ASSERT_GT(R.width(), 6);
+    const QPoint Inside = R.center(), AlsoInside = R.topLeft() + QPoint(1, 1);
+    const QPoint Outside(R.right() + 3, R.center().y());
+
+    struct Case {
+        const char* Label;
+        std::function<void()> Act;
+        bool Stays;
+    };
+    const Case Cases[] = {
+        {"moving inside", [&] { Move(AlsoInside, Qt::NoButton); }, true},
+        {"moving out of the rectangle", [&] { Move(Outside, Qt::NoButton); }, false},
+        {"a drag", [&] { Move(AlsoInside, Qt::LeftButton); }, false},
+        {"leaving the surface",
+         [&] {
+             QEvent E(QEvent::Leave);
+             QApplication::sendEvent(Paint, &E);
+         },
+         false},
+    };
+    for (const Case& C : Cases) {
+        ASSERT_TRUE(Ask(Inside)) << C.Label;
+        C.Act();
+        EXPECT_EQ(Shown(), C.Stays) << C.Label;
+    }
+    Move(Outside, Qt::NoButton);
+
+    // The top-margin tool tip.
+    Report.ReportOptions()->SetEnableColumns(true);
+    Box->SelectReportObject(Obj("DBText3"), false);
+    const QPoint Margin(100, Report.PageOptions()->TopMarginPix() / 2);
+    QElapsedTimer Clock;
+    Clock.start();
+    ASSERT_TRUE(Ask(Margin));
+    QTRY_VERIFY_WITH_TIMEOUT(!Shown(), 20000);
+    // Not at once: only after the pause (timers may fire a little early).
+    EXPECT_GE(Clock.elapsed(), 5000);
 }
 
 TEST_F(DesignSurface, DroppedFilesReachTheEventOnlyWhenAccepted)

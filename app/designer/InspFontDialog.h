@@ -1,0 +1,42 @@
+// The inspector's font dialog: the platform's font choice (name, style, size, strike-out and
+// underline) with a row for the text colour and one for the character set below it.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QFont>
+
+class QComboBox;
+class QDialogButtonBox;
+class QFontDialog;
+class QLabel;
+class QToolButton;
+
+class TInspFontDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TInspFontDialog(QWidget* Parent = nullptr);
+
+    void SetCurrentFont(const QFont& F);
+    QFont CurrentFont() const;
+    void SetColor(const QColor& C);
+    QColor Color() const { return FColor; }
+    // The Windows character-set number; a number without a name shows an empty row.
+    void SetCharset(qint32 Charset);
+    qint32 Charset() const;
+    // The highlight font has no character set: its row is hidden.
+    void SetCharsetVisible(bool Visible);
+
+    QFontDialog* FontBox = nullptr;
+    QLabel* ColorLabel = nullptr;
+    QToolButton* ColorBtn = nullptr;
+    QLabel* CharsetLabel = nullptr;
+    QComboBox* CharsetCombo = nullptr;
+    QDialogButtonBox* Buttons = nullptr;
+
+private:
+    void ChooseColor();
+    void UpdateColorButton();
+
+    QColor FColor = Qt::black;
+};
