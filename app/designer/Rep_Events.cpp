@@ -292,6 +292,16 @@ bool TRepFrm::FilterSurfaceEvent(QObject* Watched, QEvent* Event)
         return false;
     switch (Type) {
     case QEvent::Wheel: {
+        // A list of a tool window under the pointer is being worked with: it scrolls itself, and
+        // a turn that it leaves (at an end of the list) scrolls nothing else.
+        const QWidget* Under = QApplication::widgetAt(static_cast<QWheelEvent*>(Event)->globalPosition().toPoint());
+        const QWidget* ToolList = nullptr;
+        if (TInspFrm* I = Insp(); I && Within(I->Grid, Under))
+            ToolList = I->Grid;
+        else if (TTreeFrm* T = Tree(); T && Within(T->Tree, Under))
+            ToolList = T->Tree;
+        if (ToolList)
+            return !Within(ToolList, W);
         // The copy sent on arrives here again, at the target: it passes.
         QWidget* Target = WheelTarget();
         if (Within(Target, W))
