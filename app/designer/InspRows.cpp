@@ -7,6 +7,7 @@
 #include "KMReport_Routines.h"
 #include "KMReport_Shapes.h"
 #include "KMReport_TextObjects.h"
+#include "KMCtrl_Combos.h"
 #include "kmAppUtils.h"
 #include "kmException.h"
 #include "kmLang.h"
@@ -475,6 +476,8 @@ void TInspRowModel::ApplyGridValues(qint32 ARow)
                 Value = VertAlignToStr(StrToVertAlign(Value));
             } else if (Code == 311) {
                 Value = CalcTypeToStr(StrToCalcType(Value));
+            } else if (Code == 246 || Code == 1246) {
+                Value = TKMFontCombo::FamilyName(Value);
             } else if (Code == 11 || Code == 13) {
                 // A typed identifier or leading part shows as the whole word of the value.
                 if (Code == 11) {
