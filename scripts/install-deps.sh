@@ -16,14 +16,14 @@ RUN_PKGS=(
   libqscintilla2-qt6-dev libzip-dev zlib1g-dev libfontconfig-dev libsodium-dev libgif-dev libcups2-dev
   unixodbc unixodbc-dev libpq-dev libmariadb-dev libsqlite3-dev firebird-dev
   libpq5 libmariadb3 libfbclient2 libsqlite3-0
-  fonts-liberation2 fonts-dejavu-core fonts-wine qt6-translations-l10n cups-client
+  fonts-liberation fonts-liberation2 fonts-dejavu-core fonts-wine qt6-translations-l10n cups-client
 )
 PKGS=(
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld ccache libgtest-dev googletest libbenchmark-dev
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc libqt6sql6-ibase
   libqscintilla2-qt6-dev libzip-dev zlib1g-dev libfontconfig-dev libsodium-dev libgif-dev libcups2-dev
   unixodbc unixodbc-dev libpq-dev libmariadb-dev libsqlite3-dev odbc-postgresql libsqliteodbc odbc-mariadb tdsodbc firebird-dev
-  fonts-liberation2 fonts-dejavu-core fonts-wine qt6-translations-l10n xvfb openbox xdotool poppler-utils qpdf sqlite3 locales
+  fonts-liberation fonts-liberation2 fonts-dejavu-core fonts-wine qt6-translations-l10n xvfb openbox xdotool poppler-utils qpdf sqlite3 locales
   cups printer-driver-cups-pdf
   python3 python3-nacl python3-pil python3-fonttools python3-openpyxl python3-dbfread libxlsxwriter-dev python3-reportlab
   libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-base-drivers libreoffice-draw-nogui fp-compiler fp-units-rtl postgresql mariadb-server firebird3.0-server

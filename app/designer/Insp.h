@@ -123,6 +123,8 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    // Scrolls the grid back to its first row when the rows from there to the current one fit.
+    void ShowFirstRowsWhenRoom();
 
 private:
     class QVBoxLayout* FLayout = nullptr;

@@ -1,6 +1,7 @@
 // The inspector's ellipsis button: the dialog of the current row (colour, font, expression
 // builder, text editor, variables list) and writing its result back through the row.
 #include "Insp.h"
+#include "KMCtrl_Combos.h"
 
 #include "ExprFrm.h"
 #include "InspFontDialog.h"
@@ -156,7 +157,7 @@ void TInspFrm::FontDialog(TKMLabel* L, bool Highlight, qint32 Row)
         Mgr->BeginTransaction();
     try {
         if (Highlight) {
-            L->SetHighlightFontName(N.family());
+            L->SetHighlightFontName(TKMFontCombo::FamilyName(N.family()));
             L->SetHighlightFontSize(N.pointSize());
             L->SetHighlightFontBold(N.bold());
             L->SetHighlightFontItalic(N.italic());
@@ -164,7 +165,7 @@ void TInspFrm::FontDialog(TKMLabel* L, bool Highlight, qint32 Row)
             L->SetHighlightFontStrikeOut(N.strikeOut());
             L->SetHighlightForegroundColor(NewColour);
         } else {
-            L->SetFontName(N.family());
+            L->SetFontName(TKMFontCombo::FamilyName(N.family()));
             L->SetFontCharset(Dlg.Charset());
             L->SetFontSize(N.pointSize());
             L->SetFontBold(N.bold());

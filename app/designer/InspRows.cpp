@@ -7,6 +7,7 @@
 #include "KMReport_Routines.h"
 #include "KMReport_Shapes.h"
 #include "KMReport_TextObjects.h"
+#include "KMCtrl_Combos.h"
 #include "kmAppUtils.h"
 #include "kmException.h"
 #include "kmLang.h"
@@ -320,7 +321,8 @@ QString TInspRowModel::GetCommonPropString(const QList<TKMPrintable*>* Objects, 
                                                      : static_cast<QObject*>(R->ReportOptions());
         const QString S = GetObjectPropString(Source, Code);
         switch (Code) {
-        case 13: return S.isEmpty() ? GetLangStr(40428) : S;
+        case 11: return S.isEmpty() ? S : ReportFormatToStr(StrToReportFormat(S).value_or(rfText));
+        case 13: return S.isEmpty() ? GetLangStr(40428) : DuplexModeToStr(StrToDuplexMode(S).value_or(dpmNone));
         case 33: return Fixed2(PO->ColumnSpaceMM());
         case 35: return Fixed2(PO->BottomMarginMM());
         case 36: return Fixed2(PO->LeftMarginMM());
@@ -406,8 +408,7 @@ void TInspRowModel::CheckValue(qint32 ARow, qint32 Code, const QString& Value)
                              QStringLiteral("\r\n\r\n") + Caption + QStringLiteral(": ") + Value);
         return;
     }
-    const bool BadEnum = (Code == 11 && !TEnumConversions::StrToEnum<TkmReportFormat>(Value)) ||
-                         (Code == 13 && !TEnumConversions::StrToEnum<TDuplexMode>(Value));
+    const bool BadEnum = (Code == 11 && !StrToReportFormat(Value)) || (Code == 13 && !StrToDuplexMode(Value));
     if (BadEnum)
         Refuse(ARow, Format(GetLangStrDef(46662, QStringLiteral("%s: \"%s\" is none of the listed values.")),
                             {Caption, Value}));
@@ -475,6 +476,16 @@ void TInspRowModel::ApplyGridValues(qint32 ARow)
                 Value = VertAlignToStr(StrToVertAlign(Value));
             } else if (Code == 311) {
                 Value = CalcTypeToStr(StrToCalcType(Value));
+            } else if (Code == 246 || Code == 1246) {
+                Value = TKMFontCombo::FamilyName(Value);
+            } else if (Code == 11 || Code == 13) {
+                // A typed identifier or leading part shows as the whole word of the value.
+                if (Code == 11) {
+                    if (const auto F = StrToReportFormat(Value))
+                        Value = ReportFormatToStr(*F);
+                } else if (const auto D = StrToDuplexMode(Value)) {
+                    Value = DuplexModeToStr(*D);
+                }
             }
         }
         if (Value != G->Cells(1, ARow))
@@ -507,9 +518,9 @@ void TInspRowModel::ApplyToOptions(qint32 Code, const QString& Value)
     case 8: DO->SetFilter(Value); break;
     case 9: DO->SetSortOrder(Value); break;
     case 10: RO->SetAuthor(Value); break;
-    case 11: RO->SetFormat(*TEnumConversions::StrToEnum<TkmReportFormat>(Value)); break;
+    case 11: RO->SetFormat(StrToReportFormat(Value).value_or(RO->Format())); break;
     case 12: RO->SetDocumentTitle(Value); break;
-    case 13: RO->SetDuplexMode(*TEnumConversions::StrToEnum<TDuplexMode>(Value)); break;
+    case 13: RO->SetDuplexMode(StrToDuplexMode(Value).value_or(RO->DuplexMode())); break;
     case 14: RO->SetPaperSourceName(Value); break;
     case 15: RO->SetChangedBy(Value); break;
     case 16: RO->SetGroupingExpression2(Value); break;

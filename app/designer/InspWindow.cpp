@@ -275,6 +275,20 @@ bool TInspFrm::GridMouseDown(QPoint P)
     return true;
 }
 
+void TInspFrm::ShowFirstRowsWhenRoom()
+{
+    // The current row is often put in place while the grid is still small (the window being
+    // laid out, docked or shown): once there is room, the rows above it come back into view.
+    const qint32 Row = Grid->Row();
+    if (Grid->TopRow() <= 0 || Row < 0 || Row >= Grid->RowCount())
+        return;
+    int Used = 0;
+    for (qint32 R = 0; R <= Row; ++R)
+        Used += Grid->RowHeights(R) + Grid->GridLineWidth();
+    if (Used <= Grid->viewport()->height())
+        Grid->SetTopRow(0);
+}
+
 bool TInspFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
     // The in-place editor lies over the current row's value cell, glyph included: a press or a
@@ -299,6 +313,8 @@ bool TInspFrm::eventFilter(QObject* Watched, QEvent* Event)
         else if (M->button() == Qt::LeftButton && GridMouseDown(P))
             return true;
     }
+    if (Watched == Grid->viewport() && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
+        ShowFirstRowsWhenRoom();
     if (Event->type() == QEvent::KeyRelease)
         FLastKey.Set(nullptr);
     if (Event->type() == QEvent::KeyPress) {

@@ -297,6 +297,8 @@ public:
                                        bool BottomMargin);
     // An open inspector edit ends: the command states follow.
     void EndInspectorEdit();
+    // Widens a label just added whose caption was typed, to show it whole within its band.
+    void FitNewLabelToText(class TKMLabel* L);
     // The control that a wheel turn over the window scrolls: null while the inspector grid or
     // its object list, or a font box, is being worked with; the tree while it has the focus;
     // else the design surface.

@@ -11,6 +11,7 @@
 #include "kmGraphicUtils.h"
 #include "kmLang.h"
 #include "kmPrinter.h"
+#include "kmPropertyValues.h"
 #include "kmException.h"
 #include "kmRtlFloat.h"
 
@@ -180,7 +181,7 @@ TRepPropFrm::TRepPropFrm(TKMReport* Report, QWidget* Owner, const TFormatSetting
     F1->addRow(Colon(40015, "Changed by"), ChangedByEdit);
     FormatCombo = new QComboBox(Page1);
     FormatCombo->setObjectName(QStringLiteral("FormatCombo"));
-    FormatCombo->addItems({QStringLiteral("rfText"), QStringLiteral("rfBinary")});
+    FormatCombo->addItems({ReportFormatToStr(rfText), ReportFormatToStr(rfBinary)});
     F1->addRow(Colon(40011, "Format"), FormatCombo);
     Memo1 = new QPlainTextEdit(Page1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -200,8 +201,8 @@ TRepPropFrm::TRepPropFrm(TKMReport* Report, QWidget* Owner, const TFormatSetting
     F2->addRow(Colon(40012, "Document title"), DocTitleEdit);
     DuplexCombo = new QComboBox(Page2);
     DuplexCombo->setObjectName(QStringLiteral("DuplexCombo"));
-    DuplexCombo->addItems({QStringLiteral("dpmNone"), QStringLiteral("dpmSimplex"), QStringLiteral("dpmHorz"),
-                           QStringLiteral("dpmVert")});
+    for (TDuplexMode M : {dpmNone, dpmSimplex, dpmHorz, dpmVert})
+        DuplexCombo->addItem(DuplexModeToStr(M));
     F2->addRow(Colon(40013, "Duplex"), DuplexCombo);
     PaperSourceEdit = new QLineEdit(Page2);
     PaperSourceEdit->setObjectName(QStringLiteral("PaperSourceEdit"));
@@ -507,7 +508,7 @@ qint32 TRepPropFrm::ApplyToReport()
     SetS(RO->PrinterName(), Prn, [RO](const QString& S) { RO->SetPrinterName(S); });
     if (RO->SelectPrinter() != SelectPrnCheck->isChecked())
         RO->SetSelectPrinter(SelectPrnCheck->isChecked());
-    const TkmReportFormat Fmt = FormatCombo->currentText().contains(QLatin1String("Binary")) ? rfBinary : rfText;
+    const TkmReportFormat Fmt = FormatCombo->currentIndex() == 1 ? rfBinary : rfText;
     if (RO->Format() != Fmt)
         RO->SetFormat(Fmt);
     if (int(RO->DuplexMode()) != DuplexCombo->currentIndex())

@@ -9,7 +9,9 @@
 #include "KMButton.h"
 #include "KMCtrl_Combos.h"
 #include "KMReport.h"
+#include "KMReport_Options.h"
 #include "KMReport_Printable.h"
+#include "KMReport_TextObjects.h"
 #include "Prompt.h"
 #include "RepTree.h"
 #include "DesignerTools.h"
@@ -17,12 +19,14 @@
 #include "kmPreviewHost.h"
 #include "kmReportDesigner.h"
 #include "kmStringGrid.h"
+#include "kmUndoRedo.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -143,8 +147,49 @@ void TRepFrm::ReportDesignerBoxAfterAddingObject(QObject*)
         I->Grid->SetRow(Row);
     if (I->isVisible())
         I->Grid->setFocus();
-    if (Code && Row >= 0 && (AddType == 0 || AddType == 2 || AddType == 3))
-        I->GridEllipsisClick(false);
+    if (!Code || Row < 0 || (AddType != 0 && AddType != 2 && AddType != 3))
+        return;
+    const QList<TKMPrintable*> Sel = ReportDesignerBox->SelectedObjects();
+    QPointer<TKMLabel> New = AddType == 0 && Sel.size() == 1 ? qobject_cast<TKMLabel*>(Sel.first()) : nullptr;
+    const QString Text0 = New ? New->Text() : QString();
+    const qint32 Width0 = New ? New->WidthPix() : 0;
+    I->GridEllipsisClick(false);
+    if (New && !New->AutoSize() && New->Text() != Text0 && New->WidthPix() == Width0)
+        FitNewLabelToText(New);
+}
+
+void TRepFrm::FitNewLabelToText(TKMLabel* L)
+{
+    // The caption typed into a new label shows whole: the label keeps at least its default
+    // width, grows to the caption and ends at the right edge of its band (of the page for an
+    // object on the page).
+    const TkmReportPageOptions* PO = MainReport->PageOptions();
+    const bool InBand = qobject_cast<TKMBand*>(L->Owner()) != nullptr;
+    const qint32 Right = InBand ? PO->WidthPix() - PO->LeftMarginPix() - PO->RightMarginPix() : PO->WidthPix();
+    const qint32 Width = std::min(std::max(L->WidthPix(), L->FittingWidth(L->Text())), Right - L->LeftPix());
+    if (Width <= L->WidthPix())
+        return;
+    TUndoRedoManager* Mgr = MainReport->UndoRedoManager();
+    const bool Own = !Mgr->InTransaction();
+    if (Own)
+        Mgr->BeginTransaction();
+    try {
+        L->SetWidthPix(Width);
+        if (Own)
+            Mgr->ExecCommandGroup();
+    } catch (...) {
+        if (Own)
+            Mgr->EndTransaction();
+        throw;
+    }
+    if (Own)
+        Mgr->EndTransaction();
+    ReportDesignerBox->RedrawArea(darSelection);
+    ReportDesignerBox->UpdateSelectRect();
+    ReportDesignerBox->RedrawArea(darSelection);
+    if (InspModel)
+        if (const qint32 Row = InspModel->GetRow(QStringLiteral("134")); Row >= 0)
+            InspModel->Cancelling(Row);
 }
 
 void TRepFrm::ReportDesignerBoxNeedUpdateTree(QObject*)
@@ -285,6 +330,16 @@ bool TRepFrm::FilterSurfaceEvent(QObject* Watched, QEvent* Event)
         return false;
     switch (Type) {
     case QEvent::Wheel: {
+        // A list of a tool window under the pointer is being worked with: it scrolls itself, and
+        // a turn that it leaves (at an end of the list) scrolls nothing else.
+        const QWidget* Under = QApplication::widgetAt(static_cast<QWheelEvent*>(Event)->globalPosition().toPoint());
+        const QWidget* ToolList = nullptr;
+        if (TInspFrm* I = Insp(); I && Within(I->Grid, Under))
+            ToolList = I->Grid;
+        else if (TTreeFrm* T = Tree(); T && Within(T->Tree, Under))
+            ToolList = T->Tree;
+        if (ToolList)
+            return !Within(ToolList, W);
         // The copy sent on arrives here again, at the target: it passes.
         QWidget* Target = WheelTarget();
         if (Within(Target, W))

@@ -72,6 +72,49 @@ constexpr std::array<TCharsetName, 19> CharsetNames{{{0, "ANSI"},       {1, "Def
 
 } // namespace
 
+namespace {
+
+QList<std::pair<qint32, QString>> ReportFormatTexts()
+{
+    return {{rfText, GetLangStrDef(46860, QStringLiteral("Text"))}, {rfBinary, GetLangStrDef(46861, QStringLiteral("Binary"))}};
+}
+
+QList<std::pair<qint32, QString>> DuplexModeTexts()
+{
+    return {{dpmNone, GetLangStr(40428)},
+            {dpmSimplex, GetLangStrDef(46862, QStringLiteral("One-sided"))},
+            {dpmHorz, GetLangStrDef(46863, QStringLiteral("Two-sided, turned on the short edge"))},
+            {dpmVert, GetLangStrDef(46864, QStringLiteral("Two-sided, turned on the long edge"))}};
+}
+
+template <typename T>
+std::optional<T> ParseEnumText(const QString& S, const QList<std::pair<qint32, QString>>& Texts)
+{
+    const QString Trimmed = S.trimmed();
+    if (Trimmed.isEmpty())
+        return std::nullopt;
+    if (const qint32 V = Parse(Trimmed, Texts, -1, true); V >= 0)
+        return T(V);
+    if (const auto Id = TEnumConversions::StrToEnum<T>(Trimmed))
+        return Id;
+    if (const qint32 V = Parse(Trimmed, Texts, -1); V >= 0)
+        return T(V);
+    return std::nullopt;
+}
+
+} // namespace
+
+QString ReportFormatToStr(TkmReportFormat Value) { return ReportFormatTexts().value(Value == rfBinary ? 1 : 0).second; }
+
+std::optional<TkmReportFormat> StrToReportFormat(const QString& S)
+{
+    return ParseEnumText<TkmReportFormat>(S, ReportFormatTexts());
+}
+
+QString DuplexModeToStr(TDuplexMode Value) { return DuplexModeTexts().value(Value <= dpmVert ? Value : 0).second; }
+
+std::optional<TDuplexMode> StrToDuplexMode(const QString& S) { return ParseEnumText<TDuplexMode>(S, DuplexModeTexts()); }
+
 QString OrientationToStr(bool Landscape) { return GetLangStr(Landscape ? 40085 : 40084); }
 
 bool StrToOrientation(const QString& S) { return Parse(S, {{1, GetLangStr(40085)}}, 0) == 1; }
@@ -228,11 +271,11 @@ void GetPropertyValueList(qint32 Code, QStringList& List, qint32 SelectType, Tkm
         break;
     }
     case 11:
-        List << TEnumConversions::EnumToStr(rfText) << TEnumConversions::EnumToStr(rfBinary);
+        List << ReportFormatToStr(rfText) << ReportFormatToStr(rfBinary);
         break;
     case 13:
         for (TDuplexMode M : {dpmNone, dpmSimplex, dpmHorz, dpmVert})
-            List << TEnumConversions::EnumToStr(M);
+            List << DuplexModeToStr(M);
         break;
     case 39:
         List << OrientationToStr(false) << OrientationToStr(true);

@@ -9,10 +9,12 @@
 // "Rounded rectangle" but "rounded R" does not). A text that matches nothing gives the fallback
 // code (0, or portrait). Character-set names are fixed English words compared exactly.
 #include "KMReport_Types.h"
+#include "kmReportPrinter.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class TKMReport;
 
@@ -43,6 +45,13 @@ QString FontCharsetToStr(qint32 Value);
 qint32 StrToFontCharset(const QString& S);
 // The nineteen character-set names in list order.
 const QStringList& FontCharsetNames();
+// Storage form of a report template and the printer's duplex setting, in the user's language
+// (no duplex setting is the "(none)" word). The from-text conversions also take the stored
+// identifiers ("rfBinary", "dpmVert", any letter case); a text that matches nothing gives nothing.
+QString ReportFormatToStr(TkmReportFormat Value);
+std::optional<TkmReportFormat> StrToReportFormat(const QString& S);
+QString DuplexModeToStr(TDuplexMode Value);
+std::optional<TDuplexMode> StrToDuplexMode(const QString& S);
 
 // Where the field list of a database report comes from: the report whose data options are
 // read, and how its data set is opened after the user agreed (false when it could not be).

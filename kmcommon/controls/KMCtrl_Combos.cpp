@@ -1,10 +1,14 @@
 #include "KMCtrl_Combos.h"
 
 #include "kmGdiColor.h"
+#include "kmLang.h"
+#include "kmRtlFormat.h"
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPainter>
+#include <QRegularExpression>
 
 // --- TKMCombo --------------------------------------------------------------------------------
 
@@ -211,21 +215,33 @@ TKMFontCombo::TKMFontCombo(QWidget* AOwner) : TCustomComboBox(AOwner)
     RecreateItems();
 }
 
+QString TKMFontCombo::FamilyName(const QString& Face)
+{
+    // Qt names a family that several foundries provide "Family [Foundry]"; a template keeps the
+    // family alone, which every system can match.
+    static const QRegularExpression Foundry(QStringLiteral("\\s*\\[[^\\]]*\\]\\s*$"));
+    return QString(Face).remove(Foundry).trimmed();
+}
+
 void TKMFontCombo::RecreateItems()
 {
     FFontType = -1;
     FFontName.clear();
     const QSignalBlocker Block(this);
     clear();
+    setToolTip(QString());
     QStringList Faces;
-    for (const QString& F : QFontDatabase::families()) {
-        if (QFontDatabase::isPrivateFamily(F) || Faces.contains(F))
+    for (const QString& Face : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(Face))
             continue;
-        const QList<QFontDatabase::WritingSystem> WS = QFontDatabase::writingSystems(F);
+        const QString F = FamilyName(Face);
+        if (F.isEmpty() || Faces.contains(F))
+            continue;
+        const QList<QFontDatabase::WritingSystem> WS = QFontDatabase::writingSystems(Face);
         if (!WS.contains(QFontDatabase::Latin) && !WS.contains(QFontDatabase::Symbol))
             continue;
         Faces.append(F);
-        AddItem(F, QFontDatabase::isSmoothlyScalable(F) ? TRUETYPE_FONTTYPE : 0);
+        AddItem(F, QFontDatabase::isSmoothlyScalable(Face) ? TRUETYPE_FONTTYPE : 0);
     }
     setCurrentIndex(-1);
 }
@@ -234,7 +250,22 @@ void TKMFontCombo::SetFontName(const QString& Value)
 {
     if ((Value == FFontName && ItemIndex() >= 0) || Value.isEmpty())
         return;
-    SetItemIndex(IndexOf(Value));
+    const QSignalBlocker Block(this);
+    // A name that is not installed stands in the list while it is shown (and is what the box
+    // gives back); the face the system draws it with is the box's hint.
+    for (qint32 I = count() - 1; I >= 0; --I)
+        if ((ItemObject(I) & SUBSTITUTED_FONTTYPE) && itemText(I) != FamilyName(Value))
+            removeItem(I);
+    const QString Name = FamilyName(Value);
+    if (IndexOf(Name) < 0) {
+        const QString Drawn = QFontInfo(QFont(Name)).family();
+        AddItem(Name, SUBSTITUTED_FONTTYPE | (QFontDatabase::isSmoothlyScalable(Drawn) ? TRUETYPE_FONTTYPE : 0));
+        setToolTip(Format(GetLangStrDef(46865, QStringLiteral("%s is not installed: it is shown and printed with %s.")),
+                          {Name, Drawn}));
+    } else {
+        setToolTip(QString());
+    }
+    SetItemIndex(IndexOf(Name));
     if (ItemIndex() >= 0) {
         FFontName = itemText(ItemIndex());
         FFontType = qint32(ItemObject(ItemIndex()));

@@ -61,6 +61,11 @@ class TKMFontCombo : public TCustomComboBox {
 public:
     // Font-type bit of an outline face.
     static constexpr qint32 TRUETYPE_FONTTYPE = 4;
+    // Mark of a name that no installed face has (the system draws it with another face).
+    static constexpr qint32 SUBSTITUTED_FONTTYPE = 0x100;
+
+    // The family of a face name without the foundry that Qt adds in brackets ("C059 [UKWN]").
+    static QString FamilyName(const QString& Face);
 
     explicit TKMFontCombo(QWidget* AOwner = nullptr);
 

@@ -54,16 +54,30 @@ TkmReportPaintBox::TkmReportPaintBox(TkmReportDesignerBox* ABox) : QWidget(ABox-
 
 void TkmReportPaintBox::paintEvent(QPaintEvent* Event)
 {
+    if (!FBox)
+        return;
     QPainter Canvas(this);
     FBox->PaintSurface(Canvas, Event->region());
 }
 
 bool TkmReportPaintBox::event(QEvent* Event)
 {
-    if (Event->type() == QEvent::ToolTip) {
+    if (!FBox)
+        return QWidget::event(Event);
+    switch (Event->type()) {
+    case QEvent::ToolTip:
         if (!FBox->FReport)
             return true;
         return FBox->ShowHint(static_cast<QHelpEvent*>(Event));
+    // The tip belongs to the pointer over the surface: it goes when the pointer leaves, a button
+    // is pressed, or another window (a dialog, a tool window) becomes the active one.
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+    case QEvent::WindowDeactivate:
+        FBox->HideHint();
+        break;
+    default:
+        break;
     }
     return QWidget::event(Event);
 }
@@ -147,6 +161,10 @@ TkmReportDesignerBox::~TkmReportDesignerBox()
     SetDragCursor(false);
     if (QWidget::mouseGrabber() == FPaintBox || QWidget::mouseGrabber() == this)
         releaseMouse();
+    // The paint box outlives this part of the object while the widgets are taken down: the
+    // events it still gets (leave, deactivation) no longer reach the surface.
+    if (FPaintBox)
+        FPaintBox->FBox = nullptr;
 }
 
 // --- Scroll state ------------------------------------------------------------------------------
@@ -593,6 +611,12 @@ TKMPrintable* TkmReportDesignerBox::GetObjectAtCursor(QRect& Rect) const
     if (FPaintBox->cursor().shape() != Qt::ArrowCursor)
         return nullptr;
     return ObjectAt(FPaintBox->mapFromGlobal(QCursor::pos()), Rect);
+}
+
+void TkmReportDesignerBox::HideHint()
+{
+    if (FHintWindow)
+        FHintWindow->hide();
 }
 
 bool TkmReportDesignerBox::ShowHint(QHelpEvent* Event)

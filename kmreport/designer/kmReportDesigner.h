@@ -62,6 +62,7 @@ protected:
     void leaveEvent(QEvent* Event) override;
 
 private:
+    friend class TkmReportDesignerBox;
     TkmReportDesignerBox* FBox;
 };
 
@@ -190,6 +191,8 @@ public:
     TkmReportPaintBox* PaintBox() const { return FPaintBox; }
     // The tool tip window while one was shown, and the area of the surface it describes.
     TkmHint* HintWindow() const { return FHintWindow; }
+    // Takes the object tip off the screen.
+    void HideHint();
     QRect HintCursorRect() const { return FHintCursorRect; }
     // How many objects the first pass of the paints drew since the count was last reset (the
     // cost of a repaint is the objects it drew).

@@ -257,6 +257,16 @@ QRect TKMLabel::AdjustBounds(QPainter* Canvas, const QString& S, bool NeedApply)
     return R;
 }
 
+qint32 TKMLabel::FittingWidth(const QString& S) const
+{
+    const qint32 F = Frame(), PW = PenWidth();
+    const qint32 PL = F & 1 ? PW : 0, PR = F & 2 ? PW : 0;
+    QRect R(0, 0, 0, 0);
+    CalcTextRect(LabelFont(FFontName, FFontSize, FFontStyle), S + QLatin1Char(' '), R,
+                 dtCalcRect | dtExpandTabs | dtNoPrefix);
+    return R.width() + PL + PR + 2 * FTextIndent;
+}
+
 qint32 TKMLabel::StretchedBottom(QPainter* Canvas)
 {
     if (!FAutoStretch)

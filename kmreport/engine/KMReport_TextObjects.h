@@ -98,6 +98,9 @@ public:
     // width and grows downwards, never below its height); an empty rectangle when it has
     // neither. NeedApply sets the label's position and size from them.
     QRect AdjustBounds(QPainter* Canvas, const QString& S, bool NeedApply);
+    // The width in pixels that shows S without wrapping in the label's font, frame and indent
+    // (the width an automatically sized label takes for S).
+    qint32 FittingWidth(const QString& S) const;
 
     // The text to print.
     virtual QString GetValue();

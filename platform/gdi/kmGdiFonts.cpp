@@ -23,13 +23,26 @@ const TFaceFile FaceFiles[] = {{"tahoma.ttf", "Tahoma"}, {"tahomabd.ttf", "Tahom
 // Debian's fontconfig refuses on purpose: at a scale factor of 2, on a printer or in a PDF such a
 // face cannot give the size asked for. The name goes to Tahoma, the outline face that took its
 // place in dialogs and whose metrics are close to it, in Qt's font matching and fontconfig's
-// alike.
+// alike. The faces that templates name most (Arial, Times New Roman, Courier New) go to the
+// Liberation faces, which have their metrics, so that text keeps its line breaks and widths.
 const char* const Aliases = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
   <alias binding="same">
     <family>MS Sans Serif</family>
     <prefer><family>Tahoma</family></prefer>
+  </alias>
+  <alias binding="same">
+    <family>Arial</family>
+    <accept><family>Liberation Sans</family></accept>
+  </alias>
+  <alias binding="same">
+    <family>Times New Roman</family>
+    <accept><family>Liberation Serif</family></accept>
+  </alias>
+  <alias binding="same">
+    <family>Courier New</family>
+    <accept><family>Liberation Mono</family></accept>
   </alias>
 </fontconfig>
 )";
@@ -78,8 +91,7 @@ void RegisterProgramFonts()
             const QStringList Files = ProgramFontFiles();
             for (const QString& File : Files)
                 FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(QFile::encodeName(File).constData()));
-            if (!Files.isEmpty())
-                FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(Aliases), FcFalse);
+            FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(Aliases), FcFalse);
         }
     }
     if (QtDone || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

@@ -399,9 +399,9 @@ TEST_F(Inspector, ValuesOnTheInvoicesTemplate)
     EXPECT_EQ(Value(32), QString::number(Report.PageOptions()->ColumnCount()));
 
     SelectNode(0);
-    EXPECT_EQ(Value(13), QStringLiteral("dpmNone"));
+    EXPECT_EQ(Value(13), GetLangStr(40428));
     EXPECT_EQ(Value(12), QStringLiteral("Invoices"));
-    EXPECT_EQ(Value(11), QStringLiteral("rfText"));
+    EXPECT_EQ(Value(11), QStringLiteral("Text"));
     EXPECT_EQ(Value(2), QStringLiteral("dataset_field_val(1, 'order_no')"));
     EXPECT_EQ(Value(5), QStringLiteral("No"));
     EXPECT_EQ(Model->GetPropString(-1), Grid()->Cells(1, Grid()->RowCount() - 1));
@@ -528,6 +528,12 @@ TEST_F(Inspector, OneEditOnFiveObjectsIsOneStepWithOneMoreChange)
     EXPECT_EQ(NilChanges, 0);
     Set(13, QStringLiteral("dpmvert"));
     EXPECT_EQ(Report.ReportOptions()->DuplexMode(), dpmVert);
+    EXPECT_EQ(Value(13), QStringLiteral("Two-sided, turned on the long edge"));
+    Set(13, QStringLiteral("One-sided"));
+    EXPECT_EQ(Report.ReportOptions()->DuplexMode(), dpmSimplex);
+    Set(11, QStringLiteral("Binary"));
+    EXPECT_EQ(Report.ReportOptions()->Format(), rfBinary);
+    EXPECT_EQ(Value(11), QStringLiteral("Binary"));
     SelectNode(2);
     Set(39, QStringLiteral("land"));
     EXPECT_TRUE(Report.PageOptions()->Landscape());

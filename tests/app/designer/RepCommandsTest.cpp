@@ -36,6 +36,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
@@ -150,6 +151,37 @@ protected:
 };
 
 } // namespace
+
+// The keys that the shortcut page gives for undo and redo in the designer take back and bring
+// back a step in the designer window.
+TEST_F(DesignerCommands, UndoAndRedoKeysOfTheHelpPageWork)
+{
+    QFile Page(QStringLiteral(KM_PROGRAM_DIR "/help/shortcut-keystrokes.htm"));
+    ASSERT_TRUE(Page.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch M =
+        QRegularExpression(QStringLiteral("<tr><td>([^<]*)</td><td>Undo / redo in the designer</td></tr>"))
+            .match(QString::fromUtf8(Page.readAll()));
+    ASSERT_TRUE(M.hasMatch());
+    const QStringList Keys = M.captured(1).split(QStringLiteral(" / "));
+    ASSERT_EQ(Keys.size(), 2) << M.captured(1).toStdString();
+    Open();
+    Select({"Label6"});
+    const bool Bold = Label("Label6")->FontBold();
+    KM_PRESS_KEY(F.get(), QKeySequence(QStringLiteral("Ctrl+B")));
+    const qsizetype After = Steps();
+    ASSERT_EQ(Label("Label6")->FontBold(), !Bold);
+    FocusSurface();
+    KM_PRESS_KEY(F.get(), QKeySequence(Keys[0]));
+    EXPECT_EQ(Label("Label6")->FontBold(), Bold) << Keys[0].toStdString();
+    EXPECT_EQ(Steps(), After - 1);
+    FocusSurface();
+    KM_PRESS_KEY(F.get(), QKeySequence(Keys[1]));
+    EXPECT_EQ(Label("Label6")->FontBold(), !Bold) << Keys[1].toStdString();
+    EXPECT_EQ(Steps(), After);
+    // The menu shows the same keys.
+    EXPECT_EQ(F->NUndo->shortcut(), QKeySequence(Keys[0]));
+    EXPECT_EQ(F->NRedo->shortcut(), QKeySequence(Keys[1]));
+}
 
 // Each key, menu item and button on one selected label: the change it makes and the number of
 // undo steps it adds (a command run twice would add two, or toggle a style back).

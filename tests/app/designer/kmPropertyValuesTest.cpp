@@ -19,6 +19,7 @@
 #include "kmRtlSettings.h"
 #include "kmTestSupport.h"
 
+#include <QSet>
 #include <QTest>
 #include <cstdio>
 
@@ -61,7 +62,41 @@ TEST_F(ValueNames, EveryValueComesBackInEveryPack)
         }
         EXPECT_TRUE(StrToOrientation(OrientationToStr(true)));
         EXPECT_FALSE(StrToOrientation(OrientationToStr(false)));
+        // The storage form and the duplex setting show as words of the pack, never as the stored
+        // identifiers, and each word gives its value back.
+        QStringList Words;
+        for (TkmReportFormat F : {rfText, rfBinary}) {
+            const QString S = ReportFormatToStr(F);
+            Words << S;
+            EXPECT_EQ(StrToReportFormat(S), F) << "pack " << Pack << ": " << S.toStdString();
+        }
+        for (TDuplexMode M : {dpmNone, dpmSimplex, dpmHorz, dpmVert}) {
+            const QString S = DuplexModeToStr(M);
+            Words << S;
+            EXPECT_EQ(StrToDuplexMode(S), M) << "pack " << Pack << ": " << S.toStdString();
+        }
+        EXPECT_EQ(DuplexModeToStr(dpmNone), GetLangStr(40428));
+        for (const QString& W : Words) {
+            EXPECT_FALSE(W.isEmpty()) << "pack " << Pack;
+            EXPECT_FALSE(W.startsWith(QLatin1String("rf")) || W.startsWith(QLatin1String("dpm")))
+                << "pack " << Pack << ": " << W.toStdString();
+        }
+        EXPECT_EQ(QSet<QString>(Words.begin(), Words.end()).size(), Words.size()) << "pack " << Pack;
     }
+}
+
+// The stored identifiers are still taken when typed; anything else is no value.
+TEST_F(ValueNames, ReportFormatAndDuplexFromTypedText)
+{
+    EXPECT_EQ(StrToReportFormat(QStringLiteral("rfBinary")), rfBinary);
+    EXPECT_EQ(StrToReportFormat(QStringLiteral("bin")), rfBinary);
+    EXPECT_EQ(StrToReportFormat(QStringLiteral(" text ")), rfText);
+    EXPECT_EQ(StrToReportFormat(QStringLiteral("rfXml")), std::nullopt);
+    EXPECT_EQ(StrToReportFormat(QString()), std::nullopt);
+    EXPECT_EQ(StrToDuplexMode(QStringLiteral("DPMHORZ")), dpmHorz);
+    EXPECT_EQ(StrToDuplexMode(QStringLiteral("One")), dpmSimplex);
+    EXPECT_EQ(StrToDuplexMode(QStringLiteral("two-sided, turned on the long edge")), dpmVert);
+    EXPECT_EQ(StrToDuplexMode(QStringLiteral("sideways")), std::nullopt);
 }
 
 TEST_F(ValueNames, LeadingPartsAndFallbacks)
@@ -138,9 +173,10 @@ TEST_F(ValueNames, FixedValueLists)
         L.removeFirst();
         return L;
     };
-    EXPECT_EQ(List(11), (QStringList{QStringLiteral("rfText"), QStringLiteral("rfBinary")}));
-    EXPECT_EQ(List(13), (QStringList{QStringLiteral("dpmNone"), QStringLiteral("dpmSimplex"), QStringLiteral("dpmHorz"),
-                                     QStringLiteral("dpmVert")}));
+    EXPECT_EQ(List(11), (QStringList{QStringLiteral("Text"), QStringLiteral("Binary")}));
+    EXPECT_EQ(List(13), (QStringList{GetLangStr(40428), QStringLiteral("One-sided"),
+                                     QStringLiteral("Two-sided, turned on the short edge"),
+                                     QStringLiteral("Two-sided, turned on the long edge")}));
     EXPECT_EQ(List(39), (QStringList{GetLangStr(40084), GetLangStr(40085)}));
     EXPECT_EQ(List(117), List(227));
     EXPECT_EQ(List(117).size(), 7);

@@ -5,7 +5,9 @@
 #include "kmTestSupport.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QTest>
+#include <cstdio>
 
 TEST(OwnerDrawnCombos, ItemHeightFollowsTheFont)
 {
@@ -137,7 +139,47 @@ TEST(OwnerDrawnCombos, FontPicker)
     EXPECT_EQ(C.FontName(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(C.FontType(), TKMFontCombo::TRUETYPE_FONTTYPE);
     EXPECT_EQ(Changes, 0);
-    C.SetFontName(QStringLiteral("No Such Face 123"));
+    EXPECT_TRUE(C.toolTip().isEmpty());
+}
+
+// The list holds family names without the foundry Qt adds to a family that several foundries
+// provide; a name that no installed face has is shown as it is, with the face that draws it as
+// the hint, and leaves the list when another name is shown.
+TEST(OwnerDrawnCombos, FontPickerShowsFamiliesAndNamesThatAreNotInstalled)
+{
+    struct TCase {
+        const char* Face;
+        const char* Family;
+    };
+    for (const TCase& T : {TCase{"C059 [UKWN]", "C059"}, TCase{"Nimbus Sans [URW ]", "Nimbus Sans"},
+                           TCase{"DejaVu Sans", "DejaVu Sans"}, TCase{"Font [1] Pro", "Font [1] Pro"}})
+        EXPECT_EQ(TKMFontCombo::FamilyName(QLatin1String(T.Face)), QLatin1String(T.Family)) << T.Face;
+    bool Tagged = false;
+    for (const QString& F : QFontDatabase::families())
+        Tagged = Tagged || F.contains(QLatin1Char('['));
+    TKMFontCombo C;
+    const int Count = C.count();
+    for (const QString& Name : C.Items())
+        EXPECT_FALSE(Name.contains(QLatin1Char('['))) << Name.toStdString();
+    if (Tagged)
+        std::printf("the font list had foundry tags to strip\n");
+
+    int Changes = 0;
+    C.OnChange = [&](QObject*) { ++Changes; };
+    const QString Missing = QStringLiteral("No Such Face 123");
+    C.SetFontName(Missing);
+    EXPECT_EQ(C.FontName(), Missing);
+    EXPECT_EQ(C.currentText(), Missing);
+    EXPECT_TRUE(C.FontType() & TKMFontCombo::SUBSTITUTED_FONTTYPE);
+    const QString Drawn = QFontInfo(QFont(Missing)).family();
+    EXPECT_TRUE(C.toolTip().contains(Missing) && C.toolTip().contains(Drawn)) << C.toolTip().toStdString();
+    EXPECT_EQ(C.count(), Count + 1);
+    EXPECT_EQ(Changes, 0);
+    // A tagged name from an older template shows as its family.
+    C.SetFontName(QStringLiteral("DejaVu Sans [Foundry]"));
     EXPECT_EQ(C.FontName(), QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(C.ItemIndex(), -1);
+    EXPECT_EQ(C.count(), Count);
+    EXPECT_EQ(C.IndexOf(Missing), -1);
+    EXPECT_TRUE(C.toolTip().isEmpty());
+    EXPECT_EQ(Changes, 0);
 }
