@@ -264,7 +264,8 @@ QRect WorkAreaHolding(const QRect& Rect)
 namespace {
 
 // Watches a newly placed window until the window manager has framed it, then moves the frame
-// into the work area when it is not there; gone after the first check or a few seconds.
+// into the work area when it is not there (a window larger than the work area keeps its size,
+// its title bar at the work area's top); gone after the first check or a few seconds.
 class TFrameKeeper : public QObject {
 public:
     explicit TFrameKeeper(QWidget* Window) : QObject(Window), FWindow(Window)
@@ -312,10 +313,12 @@ private:
         const QRect Work = WorkAreaHolding(F);
         if (!Work.contains(F)) {
             const QMargins Frame(C.left() - F.left(), C.top() - F.top(), F.right() - C.right(), F.bottom() - C.bottom());
+            // Only moved: the size is the one the window was given.
             const QRect Fit = FitClientToWorkArea(C, Frame, Work);
-            if (Fit.size() != C.size())
-                FWindow->resize(Fit.size());
-            FWindow->move(Fit.topLeft() - QPoint(Frame.left(), Frame.top()));
+            const QPoint TopLeft(C.width() <= Fit.width() ? Fit.left() : Work.left() + Frame.left(),
+                                 C.height() <= Fit.height() ? Fit.top() : Work.top() + Frame.top());
+            if (TopLeft != C.topLeft())
+                FWindow->move(TopLeft - QPoint(Frame.left(), Frame.top()));
         }
         FWindow->removeEventFilter(this);
         deleteLater();
