@@ -2,7 +2,6 @@
 // five tool bars, the tool windows, and the layout of the left dock panel ("ReportLeftDock":
 // the panel's own layout bytes followed by its width as a 32-bit little-endian integer).
 #include "Rep.h"
-#include "kmFormUtils.h"
 
 #include "KMCtrl_Splitter.h"
 #include "kmDesignerHost.h"
@@ -72,10 +71,7 @@ void TRepFrm::LoadPlacement()
 {
     TkmSettingsStore Ini;
     FResizeDetached = true;
-    // Without a stored rectangle the designer opens centred on the work area of the main window's
-    // screen.
-    const QRect Work = WorkAreaHolding(DesignerHost ? DesignerHost->HostFrame() : geometry());
-    const QRect Cur = CentredClientRect(size().expandedTo(Work.size() * 3 / 4), ExpectedFrameMargins(), Work);
+    const QRect Cur = geometry();
     const qint32 L = Ini.ReadInteger(SecPlacement, QStringLiteral("RBuilderLeft"), Cur.left());
     const qint32 T = Ini.ReadInteger(SecPlacement, QStringLiteral("RBuilderTop"), Cur.top());
     const qint32 R = Ini.ReadInteger(SecPlacement, QStringLiteral("RBuilderRight"), Cur.left() + Cur.width());
@@ -92,8 +88,7 @@ void TRepFrm::LoadPlacement()
         PlacementChecked = true;
     }
     setWindowState(windowState() & ~Qt::WindowMaximized);
-    // The frame, not only the client area, lies in the work area.
-    PlaceOnWorkArea(this, Rect);
+    setGeometry(Rect);
     if (Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
     FResizeDetached = false;
