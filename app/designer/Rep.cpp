@@ -276,6 +276,9 @@ void TRepFrm::changeEvent(QEvent* Event)
     QMainWindow::changeEvent(Event);
     if (Event->type() == QEvent::WindowStateChange && !FResizeDetached)
         FormResize();
+    // A language chosen in the main window while the designer is open.
+    if (Event->type() == QEvent::LanguageChange)
+        ApplyLanguageTexts();
 }
 
 void TRepFrm::FormResize()

@@ -230,6 +230,8 @@ public:
     void ReadReg();
     void WriteReg();
     void RestoreWindowPlacement();
+    // The rectangle of a window not placed yet: its default position and size.
+    QRect DefaultPlacement() const;
 
     // Workspace.
     bool LoadWorkspaceFile(const QString& FileName, bool IsOld, bool FromDbHistory);
@@ -752,6 +754,8 @@ public:
     void ApplyLanguageTexts();
     // Qt's own texts (file dialogs, context menus) in the program's language.
     void ApplyQtLanguage();
+    // Status panel 1 shows the hint of the control under the mouse in the language in use.
+    void ShowHintUnderMouse();
     // The hint of a database combo naming the registered database DatabaseName: its connection
     // attributes, one "name: value" line each (client names; no blank value, no password, no
     // driver id, read-only flag or technical attribute; the application name among the

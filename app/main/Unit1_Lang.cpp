@@ -2,6 +2,7 @@
 // and apply its texts to every caption, hint and menu entry of the window.
 #include "Unit1.h"
 #include "DialogControls.h"
+#include "FindReplace.h"
 
 #include "KMButton.h"
 #include "KMCtrl_Combos.h"
@@ -13,6 +14,7 @@
 #include "TStatusBar.h"
 #include "kmCombobox.h"
 #include "kmDialog.h"
+#include "kmFormUtils.h"
 #include "kmHelp.h"
 #include "kmLang.h"
 #include "kmMenu.h"
@@ -20,7 +22,9 @@
 #include "kmRtlFormat.h"
 #include "kmSQLSynEdit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -88,6 +92,8 @@ void TForm1::NEnglishClick(QObject* Sender)
         LanguageIndex = Index;
     }
     MarkLanguage();
+    // Qt's catalogues first: the key names of the hints come from them, as in the menus.
+    ApplyQtLanguage();
     ApplyLanguageTexts();
 
     // The pack's version, unless the program runs from the command line.
@@ -107,8 +113,25 @@ void TForm1::NEnglishClick(QObject* Sender)
     if (!QFileInfo(HelpFolder).isDir() && (Clicked || (StartCounter == 1 && LanguageIndex == 0)))
         ShowPrompt(GetLangStr(28) + u'\n' + QDir::toNativeSeparators(HelpFolder), MB_OK, MB_ICONERROR);
     SetHelpFile(HelpFolder);
-    ApplyQtLanguage();
+    // The other open windows (preview, designer, dialogs) take the new language too, and the
+    // hint of the control under the mouse is shown again in it.
+    AnnounceLanguageChange();
+    ShowHintUnderMouse();
     update();
+}
+
+void TForm1::ShowHintUnderMouse()
+{
+    for (QWidget* W = QApplication::widgetAt(QCursor::pos()); W; W = W->parentWidget()) {
+        if (W->window() != this)
+            break;
+        if (!W->statusTip().isEmpty()) {
+            AppOnHint(W->statusTip());
+            return;
+        }
+    }
+    // No control with a hint under the mouse: the hint in the language before goes.
+    AppOnHint(QString());
 }
 
 void TForm1::ApplyLanguageTexts()
@@ -116,6 +139,16 @@ void TForm1::ApplyLanguageTexts()
     SetGridTitles();
     // The repository status again, without the time of the last listing.
     FLastStatusMs = 0;
+    // The status panels hold the longest of their texts in this language.
+    StatusBar->SetPanelSample(3, Text(46520, QStringLiteral("Modified")));
+    {
+        const QString Open = Text(165, QStringLiteral("Data set open"));
+        const QString Closed = Text(166, QStringLiteral("Data set closed"));
+        StatusBar->SetPanelSample(4, StatusBar->fontMetrics().horizontalAdvance(Open) >
+                                             StatusBar->fontMetrics().horizontalAdvance(Closed)
+                                         ? Open
+                                         : Closed);
+    }
 
     DatabaseLabel->setText(Text(4001, DatabaseLabel->text()));
     DatasetLabel->setText(Text(543, DatasetLabel->text()));
@@ -158,11 +191,11 @@ void TForm1::ApplyLanguageTexts()
     SetHint(OpenDSDBNBtn, Text(507, QStringLiteral("Open the data set in DBNovix")));
     BackForwardStatus();
     SetHint(DirBtn, Text(501, QStringLiteral("Open a report repository")));
-    // The shortcut stays in the hint in every language.
-    SetHint(RefreshBtn, Text(311, QStringLiteral("Refresh")) + QStringLiteral(" (F5)"));
-    SetHint(AddBtn, Text(502, QStringLiteral("New report")) + QStringLiteral(" (Ctrl+N)"));
+    // The shortcut stays in the hint in every language, named as the menus name it.
+    SetHint(RefreshBtn, WithKeyText(Text(311, QStringLiteral("Refresh")), QKeySequence(Qt::Key_F5)));
+    SetHint(AddBtn, WithKeyText(Text(502, QStringLiteral("New report")), QKeySequence(Qt::CTRL | Qt::Key_N)));
     SetHint(DelBtn, Text(503, QStringLiteral("Delete the report")));
-    SetHint(SaveRepBtn, Text(504, QStringLiteral("Save the report")) + QStringLiteral(" (Ctrl+S)"));
+    SetHint(SaveRepBtn, WithKeyText(Text(504, QStringLiteral("Save the report")), QKeySequence(Qt::CTRL | Qt::Key_S)));
     SetHint(MoreBtn2, Text(521, QStringLiteral("More buttons")));
     for (TSQLEdit* E : {DSMemo, ReportMemo, DescrMemo})
         SetHint(E, u'|' + Text(522, QStringLiteral("Right-click for more commands")));
@@ -176,7 +209,8 @@ void TForm1::ApplyLanguageTexts()
     SetHint(RedoBtn, Text(517, QStringLiteral("Redo")));
     SetHint(SearchBtn, Text(518, QStringLiteral("Find")));
     SetHint(ReplaceBtn, Text(519, QStringLiteral("Replace")));
-    SetHint(CommentBtn, Text(520, QStringLiteral("Comment or uncomment the lines")) + QStringLiteral("  (Ctrl+/)"));
+    SetHint(CommentBtn, WithKeyText(Text(520, QStringLiteral("Comment or uncomment the lines")),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Slash)));
 
     const std::pair<TkmMenuItem*, qint32> MenuTexts[] = {
         {NFile, 301},        {NNew, 302},          {NNewDBNovix, 321},       {NEditDBNovix, 322},
@@ -196,6 +230,11 @@ void TForm1::ApplyLanguageTexts()
         Item->setText(Text(Id, Item->text()));
     NFindRep->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     NFindRepNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
+
+    // The find and replace dialogs, also while they are open.
+    for (TFindDlg* Dlg : {FindDlg, ReplaceDlg})
+        if (Dlg)
+            Dlg->ApplyLanguageTexts();
 
     UpdateStatusTexts();
     FormResize();

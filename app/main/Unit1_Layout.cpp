@@ -145,6 +145,13 @@ void TForm1::CreateControls()
     const int PanelWidths[5] = {100, 150, 60, 100, 150};
     for (int I = 0; I < 5; ++I)
         StatusBar->SetPanelWidth(I, PanelWidths[I]);
+    // The panels of short texts grow to their texts in the bar's font (any language, any scale);
+    // the data set panel leaves room for its picture.
+    StatusBar->SetPanelFitsText(0, PanelWidths[0], 2);
+    StatusBar->SetPanelFitsText(2, PanelWidths[2], 2);
+    StatusBar->SetPanelSample(2, QStringLiteral("9999:9999"));
+    StatusBar->SetPanelFitsText(3, PanelWidths[3], 2);
+    StatusBar->SetPanelFitsText(4, PanelWidths[4], DataSetStateBitmap(false).width() + 6);
     StatusBar->resize(StatusBar->width(), StatusBar->sizeHint().height());
     SetControlAlign(StatusBar, alBottom);
     StatusBar->OnDrawPanel = [this](TStatusBar* Bar, qint32 Index, QPainter& Canvas, const QRect& Rect) {
@@ -443,9 +450,30 @@ void TForm1::FormResize()
         Panel3->resize(MinPane, Panel3->height());
         RealignControls(centralWidget());
     }
+    // The data set controls start right of the longest caption of their column (captions of
+    // other languages are longer) and end with their buttons inside the tab.
+    int Left = 90;
+    for (QLabel* L : {Label2, Label4, Label1}) {
+        L->adjustSize();
+        Left = qMax(Left, L->x() + L->width() + Margin);
+    }
+    for (QWidget* W : std::initializer_list<QWidget*>{DSCombo, ParamEdit, CmbTableName})
+        W->move(Left, W->y());
+    // The right pane keeps room for the captions, a combo box of some characters and its button:
+    // the repository pane gives way down to its tool bar, and the window gets no narrower.
+    const int MinCombo = DSCombo->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 8;
+    const int RightNeed = Left + MinCombo + DSComboBtn->width() + Margin;
+    const int Others = width() - DesignPages->width() - Panel3->width();
+    if (DesignPages->width() < RightNeed && Panel3->width() > MinPane) {
+        Panel3->resize(qMax(MinPane, Panel3->width() - (RightNeed - DesignPages->width())), Panel3->height());
+        RealignControls(centralWidget());
+    }
+    const int MinWindow = qMax(610, MinPane + Others + RightNeed);
+    if (minimumWidth() != MinWindow)
+        setMinimumWidth(MinWindow);
     StatusBar->SetPanelWidth(1, qMax(0, width() - DesignPages->width()));
     ArrangeEditorToolPanel();
-    const int ComboWidth = qMax(40, MemoPages->width() - DSCombo->x() - DSComboBtn->width() - Margin);
+    const int ComboWidth = qMax(MinCombo, MemoPages->width() - Left - DSComboBtn->width() - Margin);
     DSCombo->resize(ComboWidth, DSCombo->height());
     ParamEdit->resize(ComboWidth, ParamEdit->height());
     CmbTableName->resize(ComboWidth + DSComboBtn->width(), CmbTableName->height());
@@ -456,17 +484,7 @@ void TForm1::FormResize()
         B->move(Left, Top);
         return Left + B->width() + 12;
     };
-    const int RadioLeft = qMax(DSCombo->x(), Label4->x() + Label4->width() + Margin);
-    PlaceRadio(RBtnXml, PlaceRadio(RBtnTable, PlaceRadio(RBtnQuery, RadioLeft, 78), 78), 78);
-    for (QLabel* L : {Label2, Label4, Label1}) {
-        L->adjustSize();
-        // A long caption in another language pushes the controls to its right.
-        if (L->x() + L->width() + Margin > DSCombo->x()) {
-            const int Left = L->x() + L->width() + Margin;
-            for (QWidget* W : std::initializer_list<QWidget*>{DSCombo, ParamEdit, CmbTableName})
-                W->move(Left, W->y());
-        }
-    }
+    PlaceRadio(RBtnXml, PlaceRadio(RBtnTable, PlaceRadio(RBtnQuery, Left, 78), 78), 78);
     DatabaseLabel->adjustSize();
     DatasetLabel->adjustSize();
     const int BevelRight = DSPanel->width() - Margin;

@@ -1,6 +1,7 @@
 // The program settings: the start-up values, ReadReg and WriteReg, the window placement.
 #include "Unit1.h"
 
+#include "kmFormUtils.h"
 #include "kmLang.h"
 #include "kmReportRepository.h"
 #include "kmRtlFloat.h"
@@ -336,7 +337,7 @@ void WriteProgramSettings(TkmSettingsStore& Store, TProgramSettings& S, const QR
 void TForm1::ReadReg()
 {
     TkmSettingsStore Store;
-    ReadProgramSettings(Store, Settings, normalGeometry());
+    ReadProgramSettings(Store, Settings, DefaultPlacement());
     ApplySettingsToWindow();
 }
 
@@ -375,12 +376,28 @@ void TForm1::WriteReg()
     Store.Flush();
 }
 
+QRect TForm1::DefaultPlacement() const
+{
+    // A window placed before (by a caller or an earlier run) keeps its rectangle.
+    if (testAttribute(Qt::WA_Moved))
+        return normalGeometry();
+    // The window's default position: centred on the primary screen's work area, large enough for
+    // both panes, the designed size growing with the font.
+    QScreen* Primary = QGuiApplication::primaryScreen();
+    const QRect Work = Primary ? Primary->availableGeometry() : QRect(0, 0, 800, 600);
+    const qreal Grow = std::max<qreal>(1.0, fontMetrics().height() / 14.0);
+    const QSize Designed(qRound(744 * Grow), qRound(541 * Grow));
+    const QSize Size = Designed.expandedTo(Work.size() * 3 / 4);
+    return CentredClientRect(Size, ExpectedFrameMargins(), Work);
+}
+
 void TForm1::RestoreWindowPlacement()
 {
     const QRect Fit = SettingsFixes::WindowRect(Settings.MainLeft, Settings.MainTop, Settings.MainRight,
                                                 Settings.MainBottom);
     const QRect R(Fit.topLeft(), QSize(std::max(Fit.width(), minimumWidth()), std::max(Fit.height(), minimumHeight())));
-    setGeometry(R);
+    // The frame, not only the client area, lies in the work area.
+    PlaceOnWorkArea(this, R);
     if (Settings.MainMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }

@@ -423,7 +423,9 @@ void TPreviewFrm::ApplyTexts()
         Caption += QStringLiteral(" - ");
     setWindowTitle(Caption + Text(40731, "Report preview"));
 
-    const QString Ctrl = QStringLiteral("  (Ctrl+C)"), CtrlF = QStringLiteral("  (Ctrl+F)");
+    // The keys named as the menus name them, in the language of Qt's catalogues.
+    const QString Ctrl = QStringLiteral("  (") + KeyText(QKeySequence(Qt::CTRL | Qt::Key_C)) + u')';
+    const QString CtrlF = QStringLiteral("  (") + KeyText(QKeySequence(Qt::CTRL | Qt::Key_F)) + u')';
     FirstBtn->setToolTip(Text(40732, "First page"));
     PrevBtn->setToolTip(Text(40733, "Previous page"));
     NextBtn->setToolTip(Text(40734, "Next page"));
@@ -530,7 +532,13 @@ void TPreviewFrm::ApplyExportPictures()
 void TPreviewFrm::ReadPlacement()
 {
     TkmSettingsStore Store;
-    const QRect G = geometry();
+    // Without a stored rectangle the window opens centred on the work area of the main window's
+    // screen, at its own size or, when larger, most of the work area.
+    QScreen* HostScreen = PreviewHost ? ScreenHolding(PreviewHost->HostFrame()) : nullptr;
+    if (!HostScreen)
+        HostScreen = QGuiApplication::primaryScreen();
+    const QRect HostWork = HostScreen ? HostScreen->availableGeometry() : QRect(0, 0, 800, 600);
+    const QRect G = CentredClientRect(size().expandedTo(HostWork.size() * 3 / 4), ExpectedFrameMargins(), HostWork);
     const qint32 L = Store.ReadInteger(SecPlacement, QStringLiteral("RPreviewLeft"), G.left());
     const qint32 T = Store.ReadInteger(SecPlacement, QStringLiteral("RPreviewTop"), G.top());
     const qint32 R = Store.ReadInteger(SecPlacement, QStringLiteral("RPreviewRight"), G.left() + G.width());
@@ -546,7 +554,8 @@ void TPreviewFrm::ReadPlacement()
         else if (!MainScreen && !Stored && QGuiApplication::primaryScreen())
             Rect = QGuiApplication::primaryScreen()->availableGeometry();
     }
-    setGeometry(Rect);
+    // The frame, not only the client area, lies in the work area.
+    PlaceOnWorkArea(this, Rect);
     if (Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -1481,6 +1490,15 @@ bool TPreviewFrm::eventFilter(QObject* Watched, QEvent* Event)
 
 bool TPreviewFrm::event(QEvent* Event)
 {
+    // A language chosen in the main window: buttons, menus and status texts take it.
+    if (Event->type() == QEvent::LanguageChange && !FClosed) {
+        ApplyTexts();
+        if (!Formatting && MainReport && MainReport->InPreview()) {
+            ShowPageInfo(QString::number(CurPage), QString::number(MainReport->PageCount()));
+            StatusBar->SetPanelText(3, Text(40781, "Warnings: %d")
+                                           .replace(QStringLiteral("%d"), QString::number(ReportWarnings.size())));
+        }
+    }
     if (Event->type() == QEvent::ShortcutOverride) {
         auto* K = static_cast<QKeyEvent*>(Event);
         if (K->key() == Qt::Key_Escape) {

@@ -410,6 +410,25 @@ TKMButton::TKMButton(QWidget* AOwner) : QPushButton(AOwner)
     connect(this, &QPushButton::clicked, this, &TKMButton::OnClicked);
 }
 
+QSize TKMButton::sizeHint() const
+{
+    QSize Size = QPushButton::sizeHint();
+    QFont Bold = font();
+    Bold.setBold(true);
+    const QString Caption = QString(text()).remove(QLatin1Char('&'));
+    const QFontMetrics Metrics(Bold);
+    int Wanted = Metrics.horizontalAdvance(Caption) + 2 * Metrics.averageCharWidth() + 8;
+    if (!FLook.Glyph.isNull())
+        Wanted += FLook.Glyph.width() / std::max<qint32>(1, FLook.NumGlyphs) + 8;
+    if (FLook.DropDown)
+        Wanted += ButtonDropDownWidth(Size.width()) + 5;
+    Size.setWidth(std::max(Size.width(), Wanted));
+    Size.setHeight(std::max(Size.height(), Metrics.height() + 8));
+    return Size;
+}
+
+QSize TKMButton::minimumSizeHint() const { return sizeHint(); }
+
 void TKMButton::OnClicked()
 {
     if (FModalResult == 0)

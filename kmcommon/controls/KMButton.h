@@ -251,6 +251,11 @@ public:
     bool Cancel() const { return FCancel; }
     void SetCancel(bool Value) { FCancel = Value; }
 
+    // Room for the caption in bold (the look of the default button), the glyph and the
+    // drop-down part, in the button's font: no caption is cut when the button becomes the default.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void enterEvent(QEnterEvent* Event) override;

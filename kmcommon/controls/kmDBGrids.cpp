@@ -132,7 +132,9 @@ qint32 TColumn::DefaultWidth(const TField* Field, const QFont& Font)
     if (Field) {
         switch (Field->DataType()) {
         case ftString: case ftWideString: case ftFixedChar: case ftFixedWideChar:
-            Chars = std::clamp(Field->Size(), 4, 64);
+            // A text of no declared length (an expression's result, a column of a database
+            // without lengths) opens wide enough to read.
+            Chars = Field->Size() > 0 ? std::clamp(Field->Size(), 4, 64) : 24;
             break;
         case ftDate: Chars = 10; break;
         case ftDateTime: case ftTimeStamp: Chars = 19; break;

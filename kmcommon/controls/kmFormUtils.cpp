@@ -4,11 +4,14 @@
 #include "kmLang.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 TSkinSettings SkinSettings;
 TMainPlacement MainPlacement;
@@ -201,4 +204,152 @@ void SetWindowTopmost(QWidget* Window)
 void SetWindowNotTopmost(QWidget* Window)
 {
     SetTopmost(Window, false);
+}
+
+QRect FitClientToWorkArea(const QRect& Client, const QMargins& Frame, const QRect& Work)
+{
+    const QRect Room = Work.marginsRemoved(Frame);
+    if (Room.width() <= 0 || Room.height() <= 0)
+        return QRect(Work.topLeft(), Client.size().boundedTo(Work.size()));
+    const QSize Size = Client.size().boundedTo(Room.size());
+    const int X = std::clamp(Client.x(), Room.left(), Room.left() + Room.width() - Size.width());
+    const int Y = std::clamp(Client.y(), Room.top(), Room.top() + Room.height() - Size.height());
+    return QRect(QPoint(X, Y), Size);
+}
+
+QRect CentredClientRect(QSize Size, const QMargins& Frame, const QRect& Work)
+{
+    const QRect Room = Work.marginsRemoved(Frame);
+    Size = Size.boundedTo(Room.size()).expandedTo(QSize(1, 1));
+    const QSize Outer = Size.grownBy(Frame);
+    const QPoint FrameTopLeft(Work.x() + (Work.width() - Outer.width()) / 2,
+                              Work.y() + (Work.height() - Outer.height()) / 2);
+    return FitClientToWorkArea(QRect(FrameTopLeft + QPoint(Frame.left(), Frame.top()), Size), Frame, Work);
+}
+
+QMargins ExpectedFrameMargins()
+{
+    for (QWidget* W : QApplication::topLevelWidgets()) {
+        if (!W->isVisible() || W->isMinimized() || W->isMaximized() || W->isFullScreen() ||
+            (W->windowFlags() & Qt::FramelessWindowHint) || W->windowType() == Qt::Popup ||
+            W->windowType() == Qt::ToolTip || W->windowType() == Qt::SplashScreen)
+            continue;
+        const QRect F = W->frameGeometry();
+        const QRect C = W->geometry();
+        if (F != C && F.contains(C))
+            return QMargins(C.left() - F.left(), C.top() - F.top(), F.right() - C.right(), F.bottom() - C.bottom());
+    }
+    // A title bar about two lines of text high and a thin border.
+    const int Line = QFontMetrics(QApplication::font()).height();
+    return QMargins(Line / 2, 2 * Line, Line / 2, Line / 2);
+}
+
+QRect WorkAreaHolding(const QRect& Rect)
+{
+    QScreen* Holder = nullptr;
+    qint64 Best = 0;
+    for (QScreen* S : QGuiApplication::screens()) {
+        const QRect I = S->geometry().intersected(Rect);
+        const qint64 Area = qint64(I.width()) * I.height();
+        if (Area > Best) {
+            Best = Area;
+            Holder = S;
+        }
+    }
+    if (!Holder)
+        Holder = QGuiApplication::primaryScreen();
+    return Holder ? Holder->availableGeometry() : QRect(0, 0, 800, 600);
+}
+
+namespace {
+
+// Watches a newly placed window until the window manager has framed it, then moves the frame
+// into the work area when it is not there (a window larger than the work area keeps its size,
+// its title bar at the work area's top); gone after the first check or a few seconds.
+class TFrameKeeper : public QObject {
+public:
+    explicit TFrameKeeper(QWidget* Window) : QObject(Window), FWindow(Window)
+    {
+        setObjectName(QStringLiteral("FrameKeeper"));
+        Window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched != FWindow)
+            return false;
+        switch (Event->type()) {
+        case QEvent::Show:
+            // The frame comes some moments after showing; past that the user places the window.
+            QTimer::singleShot(5000, this, [this] { deleteLater(); });
+            [[fallthrough]];
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Expose:
+        case QEvent::UpdateRequest:
+            // After the event is handled the window's frame and geometry agree.
+            QTimer::singleShot(0, this, [this] { Check(); });
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void Check()
+    {
+        if (!FWindow || !FWindow->isVisible())
+            return;
+        if (FWindow->isMaximized() || FWindow->isFullScreen() || FWindow->isMinimized()) {
+            deleteLater();
+            return;
+        }
+        const QRect F = FWindow->frameGeometry();
+        const QRect C = FWindow->geometry();
+        if (F == C)
+            return; // not framed yet
+        const QRect Work = WorkAreaHolding(F);
+        if (!Work.contains(F)) {
+            const QMargins Frame(C.left() - F.left(), C.top() - F.top(), F.right() - C.right(), F.bottom() - C.bottom());
+            // Only moved: the size is the one the window was given.
+            const QRect Fit = FitClientToWorkArea(C, Frame, Work);
+            const QPoint TopLeft(C.width() <= Fit.width() ? Fit.left() : Work.left() + Frame.left(),
+                                 C.height() <= Fit.height() ? Fit.top() : Work.top() + Frame.top());
+            if (TopLeft != C.topLeft())
+                FWindow->move(TopLeft - QPoint(Frame.left(), Frame.top()));
+        }
+        FWindow->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QPointer<QWidget> FWindow;
+};
+
+} // namespace
+
+void PlaceOnWorkArea(QWidget* Window, const QRect& Client)
+{
+    if (!Window)
+        return;
+    const QMargins Frame = ExpectedFrameMargins();
+    Window->setGeometry(FitClientToWorkArea(Client, Frame, WorkAreaHolding(Client)));
+    if (!Window->isVisible() && !Window->findChild<QObject*>(QStringLiteral("FrameKeeper"), Qt::FindDirectChildrenOnly))
+        new TFrameKeeper(Window);
+}
+
+QString KeyText(const QKeySequence& Key) { return Key.toString(QKeySequence::NativeText); }
+
+QString WithKeyText(const QString& Caption, const QKeySequence& Key)
+{
+    return Caption + QStringLiteral(" (") + KeyText(Key) + QLatin1Char(')');
+}
+
+void AnnounceLanguageChange()
+{
+    for (QWidget* W : QApplication::topLevelWidgets()) {
+        QEvent Change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(W, &Change);
+    }
 }

@@ -2,6 +2,7 @@
 // The look every window gets when it is created (SkinFormControls) and the small window services
 // several windows share: centring a dialog on its parent, the progress of long runs on the
 // taskbar button, and the topmost band.
+#include <QKeySequence>
 #include <QRect>
 #include <QWidget>
 
@@ -35,6 +36,37 @@ int SkinRowHeight();
 // in a command-line run a dialog of the main window is centred on the stored main-window
 // rectangle.
 void CenterOnParentForm(QWidget* Form);
+// Top-level windows on the work area (the screen less panels and docks). A window's client
+// rectangle is what the settings store; the window manager draws its frame (title bar, borders)
+// around it, so a client rectangle at the work area's top edge would put the title bar above
+// the screen where it cannot be grabbed.
+//
+// The client rectangle nearest to Client whose frame, with the margins Frame, lies in Work;
+// larger than the work area it is cut to it.
+QRect FitClientToWorkArea(const QRect& Client, const QMargins& Frame, const QRect& Work);
+// The client rectangle of a window of the size Size (made no larger than the work area) centred
+// on Work with its frame.
+QRect CentredClientRect(QSize Size, const QMargins& Frame, const QRect& Work);
+// The frame margins a window gets: those of a shown window of the program, else an estimate
+// from the font (the frame is known only once the window manager has drawn it).
+QMargins ExpectedFrameMargins();
+// Gives Window the client rectangle Client fitted to the work area of the screen that holds most
+// of it (else the primary screen); once the window is shown and its frame known, the frame is
+// moved into the work area when it is not there (a frame larger than expected).
+void PlaceOnWorkArea(QWidget* Window, const QRect& Client);
+// The work area of the screen that holds most of Rect, else of the primary screen.
+QRect WorkAreaHolding(const QRect& Rect);
+
+// The name of a key or chord as the menus show it, in the language of Qt's catalogues in use
+// ("Strg+N" under German, "Ctrl+N" under English): one place for the key names of hints and
+// captions, so that they match the menus.
+QString KeyText(const QKeySequence& Key);
+// Caption followed by its key in parentheses: "New report (Ctrl+N)".
+QString WithKeyText(const QString& Caption, const QKeySequence& Key);
+// Tells every open window and its controls that the language changed (a QEvent::LanguageChange
+// each), so that windows other than the one where the language was chosen take the new texts.
+void AnnounceLanguageChange();
+
 // The main window that dialogs without a parent centre on (set by the main window).
 extern QWidget* MainForm;
 extern bool CommandLineRun;

@@ -1,5 +1,7 @@
 #include "TStatusBar.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -22,7 +24,52 @@ void TStatusBar::SetPanelText(qint32 Index, const QString& Text)
     if (Index < 0 || Index >= PanelCount() || FPanels[Index].Text == Text)
         return;
     FPanels[Index].Text = Text;
+    if (FPanels[Index].BaseWidth >= 0)
+        FitPanel(Index);
     update(PanelRect(Index));
+}
+
+void TStatusBar::SetPanelFitsText(qint32 Index, qint32 BaseWidth, qint32 Extra)
+{
+    if (Index < 0 || Index >= PanelCount())
+        return;
+    FPanels[Index].BaseWidth = qMax(0, BaseWidth);
+    FPanels[Index].TextExtra = qMax(0, Extra);
+    FitPanel(Index);
+}
+
+void TStatusBar::SetPanelSample(qint32 Index, const QString& Sample)
+{
+    if (Index < 0 || Index >= PanelCount())
+        return;
+    FSamples.resize(PanelCount());
+    FSamples[Index] = Sample;
+    FitPanel(Index);
+}
+
+void TStatusBar::FitPanel(qint32 Index)
+{
+    TStatusPanel& P = FPanels[Index];
+    if (P.BaseWidth < 0)
+        return;
+    const QFontMetrics Metrics(font());
+    int Text = Metrics.horizontalAdvance(P.Text);
+    if (Index < FSamples.size())
+        Text = qMax(Text, Metrics.horizontalAdvance(FSamples[Index]));
+    // The panel's frame takes 2 pixels, the gap to the next one 1.
+    const qint32 W = qMax(P.BaseWidth, Text + P.TextExtra + 4);
+    if (W != P.Width) {
+        P.Width = W;
+        update();
+    }
+}
+
+void TStatusBar::changeEvent(QEvent* Event)
+{
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange)
+        for (qint32 I = 0; I < PanelCount(); ++I)
+            FitPanel(I);
 }
 
 void TStatusBar::SetPanelWidth(qint32 Index, qint32 Width)

@@ -11,6 +11,10 @@ class TStatusPanel {
 public:
     qint32 Width = 50;
     QString Text;
+    // A panel that fits its text: the width it has at least, and the room beside the text (frame,
+    // margins, a picture); -1 for a panel of fixed width.
+    qint32 BaseWidth = -1;
+    qint32 TextExtra = 0;
 };
 
 class TStatusBar : public QWidget {
@@ -24,6 +28,12 @@ public:
     const TStatusPanel& Panel(qint32 Index) const { return FPanels[Index]; }
     void SetPanelText(qint32 Index, const QString& Text);
     void SetPanelWidth(qint32 Index, qint32 Width);
+    // Makes a panel as wide as its text in the bar's font plus Extra pixels, never narrower than
+    // BaseWidth; so it stays while its text, the font or the language changes.
+    void SetPanelFitsText(qint32 Index, qint32 BaseWidth, qint32 Extra);
+    // Widens the fitting panel to a text it is to hold as well (a longest value such as a caret
+    // position "9999:9999").
+    void SetPanelSample(qint32 Index, const QString& Sample);
     // The rectangle of a panel in the bar's coordinates.
     QRect PanelRect(qint32 Index) const;
 
@@ -34,10 +44,13 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void changeEvent(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
 
 private:
+    void FitPanel(qint32 Index);
     QList<TStatusPanel> FPanels;
+    QList<QString> FSamples;
 };

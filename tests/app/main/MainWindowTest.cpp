@@ -12,6 +12,9 @@
 #include "kmSettingsStore.h"
 #include "KMCtrl_Splitter.h"
 #include "Prompt.h"
+#include "RepWarn.h"
+#include "repview.h"
+#include "kmFormUtils.h"
 #include "TControlAlign.h"
 #include "TStatusBar.h"
 #include "Unit1.h"
@@ -39,6 +42,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QStatusTipEvent>
+#include <QFileInfo>
 
 namespace {
 
@@ -78,13 +83,15 @@ protected:
         RealignControls(Form->centralWidget());
         QCoreApplication::processEvents();
     }
-    // The hints that carry a shortcut, with the shortcut they end with.
+    // The hints that carry a shortcut, with the shortcut they end with: named as the menus of
+    // the language in use name it.
     std::vector<std::pair<QWidget*, QString>> ShortcutHints() const
     {
-        return {{Form->RefreshBtn, QStringLiteral(" (F5)")},
-                {Form->AddBtn, QStringLiteral(" (Ctrl+N)")},
-                {Form->SaveRepBtn, QStringLiteral(" (Ctrl+S)")},
-                {Form->CommentBtn, QStringLiteral("  (Ctrl+/)")}};
+        auto Key = [](QKeySequence K) { return QStringLiteral(" (") + K.toString(QKeySequence::NativeText) + u')'; };
+        return {{Form->RefreshBtn, Key(QKeySequence(Qt::Key_F5))},
+                {Form->AddBtn, Key(QKeySequence(Qt::CTRL | Qt::Key_N))},
+                {Form->SaveRepBtn, Key(QKeySequence(Qt::CTRL | Qt::Key_S))},
+                {Form->CommentBtn, Key(QKeySequence(Qt::CTRL | Qt::Key_Slash))}};
     }
 
     TForm1* Form = nullptr;
@@ -495,4 +502,139 @@ TEST_F(MainWindow, EditingLockWithAPassword)
     KM_PRESS(Form, "NDisableEditing");
     EXPECT_TRUE(Settings.CanEdit);
     EditLockPassword.clear();
+}
+
+// Each control shows its whole text in every language and with the font twice as large (a
+// screen at scale 2): the status panels, the data set controls of a narrowed window and the
+// buttons of the warnings dialog.
+TEST_F(MainWindow, TextsFitTheirControlsInEveryLanguageAndAtScaleTwo)
+{
+    const QFont Normal = QApplication::font();
+    const struct Case {
+        const char* Item; // the language's menu item; none for the pack the menu does not offer
+        qint32 Index;
+    } Languages[] = {{"NEnglish", 0}, {"NGerman", 2}, {"NPolish", 3}, {"NFrench", 4}, {"NSpanish", 5}, {nullptr, 1}};
+    for (const int Scale : {1, 2}) {
+        QFont Font = Normal;
+        Font.setPixelSize(QFontInfo(Normal).pixelSize() * Scale);
+        QApplication::setFont(Font);
+        Open(QSize(900, 600));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
+        for (const Case& L : Languages) {
+            if (L.Item)
+                KM_PRESS(Form, L.Item);
+            else {
+                qint32 Index = L.Index;
+                ASSERT_TRUE(LoadLanguagePack(false, Index));
+                LanguageIndex = Index;
+                Form->NEnglishClick(nullptr);
+            }
+            const std::string Where = LanguageFileName.toStdString() + " at scale " + std::to_string(Scale);
+            QCoreApplication::processEvents();
+
+            // Status panels: the report count with the listing time, the caret, "Modified" and
+            // the data set state, each whole in its panel.
+            Form->ShowRepositoryStatus(1500);
+            const QFontMetrics Bar(Form->StatusBar->font());
+            const auto Fits = [&](qint32 Panel, const QString& Text, int Extra) {
+                EXPECT_GE(Form->StatusBar->PanelRect(Panel).width(), Bar.horizontalAdvance(Text) + Extra)
+                    << "panel " << Panel << " \"" << Text.toStdString() << "\" " << Where;
+            };
+            EXPECT_TRUE(Form->StatusBar->Panel(0).Text.endsWith(u')')) << Where;
+            Fits(0, Form->StatusBar->Panel(0).Text, 0);
+            Fits(2, QStringLiteral("9999:9999"), 0);
+            Fits(3, GetLangStr(46520), 0);
+            Fits(4, GetLangStr(166), 16);
+
+            // The window narrowed as far as it goes, with a wide repository pane: the captions
+            // and the database and "..." buttons of the data set tab stay whole inside the tab.
+            Form->Panel3->resize(Form->width() / 2, Form->Panel3->height());
+            Form->resize(200, 600);
+            QCoreApplication::processEvents();
+            Form->resize(Form->minimumWidth(), 600);
+            QCoreApplication::processEvents();
+            const int TabWidth = Form->MemoPages->width();
+            for (QWidget* Button : {static_cast<QWidget*>(Form->DSComboBtn), static_cast<QWidget*>(Form->ParamEditBtn)})
+                EXPECT_LE(Button->geometry().right(), TabWidth) << Button->objectName().toStdString() << " " << Where;
+            for (QLabel* Caption : {Form->Label2, Form->Label4, Form->Label1}) {
+                EXPECT_GE(Caption->width(), QFontMetrics(Caption->font()).horizontalAdvance(Caption->text())) << Where;
+                EXPECT_LT(Caption->geometry().right(), Form->DSCombo->x()) << Caption->text().toStdString() << " " << Where;
+            }
+            EXPECT_GE(Form->DSCombo->width(), QFontMetrics(Form->DSCombo->font()).horizontalAdvance(QStringLiteral("WWWWWW")))
+                << Where;
+            Form->resize(900, 600);
+            QCoreApplication::processEvents();
+
+            // The warnings dialog: each button holds its caption also in bold, the look of the
+            // default button.
+            TRepWarnFrm Warnings(Form);
+            Warnings.Button1->setDefault(true);
+            Warnings.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&Warnings));
+            for (TKMButton* B : {Warnings.Button1, Warnings.IgnoreBtn, Warnings.HelpBtn}) {
+                QFont Bold = B->font();
+                Bold.setBold(true);
+                const QString Caption = B->text().remove(u'&');
+                EXPECT_GE(B->width(), QFontMetrics(Bold).horizontalAdvance(Caption) + 8)
+                    << Caption.toStdString() << " " << Where;
+            }
+            Warnings.close();
+        }
+        delete Form;
+        Form = nullptr;
+        QApplication::setFont(Normal);
+    }
+}
+
+// A language chosen from the menu reaches the hint in the status bar, and the key names of the
+// hints read as in the menus; an open preview takes the language announced to the windows
+// (buttons, context and print menus).
+TEST_F(MainWindow, LanguageReachesTheOpenPreviewAndTheStatusHint)
+{
+    Open(QSize(1000, 700));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
+    for (const char* Item : {"NGerman", "NEnglish", "NFrench"}) {
+        // The editors' hint in the status bar, in the language before.
+        QStatusTipEvent Tip(Form->DSMemo->statusTip());
+        QCoreApplication::sendEvent(Form, &Tip);
+        const QString HintBefore = Form->StatusBar->Panel(1).Text;
+        ASSERT_FALSE(HintBefore.isEmpty());
+
+        KM_PRESS(Form, Item);
+        const std::string Where = LanguageFileName.toStdString();
+        EXPECT_NE(Form->StatusBar->Panel(1).Text, HintBefore) << Where;
+        EXPECT_EQ(Form->DSMemo->statusTip(), GetLangStr(522)) << Where;
+        // One name per key: the hints name Ctrl+N and Ctrl+S as the menus of this language do.
+        const auto MenuName = [](const QKeySequence& K) { return K.toString(QKeySequence::NativeText); };
+        EXPECT_TRUE(Form->AddBtn->toolTip().endsWith(u'(' + MenuName(Form->NNew->shortcut()) + u')'))
+            << Form->AddBtn->toolTip().toStdString();
+        EXPECT_TRUE(Form->SaveRepBtn->toolTip().endsWith(u'(' + MenuName(Form->NSave->shortcut()) + u')'))
+            << Form->SaveRepBtn->toolTip().toStdString();
+    }
+    KM_PRESS(Form, "NEnglish");
+
+    const QString File = QDir::cleanPath(QStringLiteral(KM_PROGRAM_DIR) + QStringLiteral("/../examples/reports/invoices.dtt"));
+    Form->SetDirectory(QFileInfo(File).absolutePath());
+    ASSERT_TRUE(Form->SearchFile(QFileInfo(File).fileName()));
+    Settings.IntegratedPreview = true;
+    Settings.ShowReportWarnings = false;
+    KM_PRESS(Form, "NPreview");
+    ASSERT_TRUE(QTest::qWaitFor([] { return PreviewFrm && !PreviewFrm->Formatting && PreviewFrm->SaveBtn->isEnabled(); },
+                                60000));
+    TPreviewFrm* P = PreviewFrm;
+    for (const qint32 Language : {2, 0}) {
+        qint32 Index = Language;
+        ASSERT_TRUE(LoadLanguagePack(false, Index));
+        LanguageIndex = Index;
+        AnnounceLanguageChange();
+        const std::string Where = LanguageFileName.toStdString();
+        EXPECT_EQ(P->NFirstPage->text(), GetLangStr(40732)) << Where;
+        EXPECT_EQ(P->NLastPage->text(), GetLangStr(40735)) << Where;
+        EXPECT_EQ(P->NextBtn->toolTip(), GetLangStr(40734)) << Where;
+        EXPECT_EQ(P->NPrintFromFile->text(), GetLangStr(40773)) << Where;
+        EXPECT_EQ(P->NCheckPrnSettings->text(), GetLangStr(40772)) << Where;
+        EXPECT_TRUE(P->CopyBtn->toolTip().endsWith(u'(' + KeyText(QKeySequence(Qt::CTRL | Qt::Key_C)) + u')'))
+            << P->CopyBtn->toolTip().toStdString();
+    }
+    Form->ClosePreview();
 }

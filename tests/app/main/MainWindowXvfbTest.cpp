@@ -18,11 +18,18 @@
 #include "kmMenu.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
+#include "kmSettingsStore.h"
+#include "kmXdo.h"
+#include "repview.h"
+#include "../dialogs/DialogTestSupport.h"
+#include "KMReport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
+#include <QScreen>
 
 namespace {
 
@@ -178,4 +185,109 @@ KM_CHILD_TEST(MainWindowXChild, Shots)
     Closing.Answer(IDNO);
     Form->close();
     delete Form;
+}
+
+namespace {
+
+// The frame of a shown window once the window manager has drawn it (its title bar and borders
+// around the client area).
+QRect FrameOnceFramed(QWidget* W)
+{
+    EXPECT_TRUE(QTest::qWaitFor([W] { return W->frameGeometry() != W->geometry(); }, 10000))
+        << W->objectName().toStdString() << " got no frame";
+    // A frame moved into the work area after the window manager placed it.
+    QTest::qWait(300);
+    return W->frameGeometry();
+}
+
+QRect WorkArea(QWidget* W) { return W->screen()->availableGeometry(); }
+
+} // namespace
+
+// The child run under Xvfb with openbox: the main window of a first start, then after a restart
+// with a stored rectangle at the screen's top edge, and the separate preview of a first start,
+// each with its whole frame (title bar included) on the screen's work area.
+KM_CHILD_TEST(MainWindowXChild, WindowsOnTheWorkArea)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    xdo::TWindowManager Wm;
+    ASSERT_TRUE(Wm.started());
+    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+    LoadStartupValues(false);
+    {
+        auto* Form = new TForm1();
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+        const QRect Frame = FrameOnceFramed(Form);
+        const QRect Work = WorkArea(Form);
+        EXPECT_TRUE(Work.contains(Frame)) << "first start: frame " << Frame.x() << "," << Frame.y() << " "
+                                          << Frame.width() << "x" << Frame.height();
+        // Centred, and large enough for both panes and the data set controls.
+        // (the frame's size is known only once shown: centred within the margin of its estimate)
+        EXPECT_LE(std::abs(Frame.center().x() - Work.center().x()), 24);
+        EXPECT_LE(std::abs(Frame.center().y() - Work.center().y()), 24);
+        EXPECT_GE(Form->width(), 744);
+        Form->close();
+        delete Form;
+    }
+    {
+        // A rectangle stored at the screen's top-left corner (as the window's client area).
+        TkmSettingsStore Store;
+        Store.WriteInteger(QStringLiteral("Placement"), QStringLiteral("MainLeft"), 0);
+        Store.WriteInteger(QStringLiteral("Placement"), QStringLiteral("MainTop"), 0);
+        Store.WriteInteger(QStringLiteral("Placement"), QStringLiteral("MainRight"), 900);
+        Store.WriteInteger(QStringLiteral("Placement"), QStringLiteral("MainBottom"), 600);
+        Store.Flush();
+    }
+    auto* Form = new TForm1();
+    Form1 = Form;
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+    const QRect Frame = FrameOnceFramed(Form);
+    EXPECT_TRUE(WorkArea(Form).contains(Frame)) << "stored at the top: frame " << Frame.x() << "," << Frame.y();
+
+    // The separate preview of the first run.
+    const QString File = QDir::cleanPath(QStringLiteral(KM_PROGRAM_DIR) + QStringLiteral("/../examples/reports/customer-list.dtt"));
+    Form->SetDirectory(QFileInfo(File).absolutePath());
+    ASSERT_TRUE(Form->SearchFile(QFileInfo(File).fileName()));
+    Settings.IntegratedPreview = false;
+    Settings.ShowReportWarnings = false;
+    bool Checked = false;
+    // The separate preview is modal; the driver below acts on it once it has formatted.
+    apptest::TExpectDialog<TPreviewFrm> Expected;
+    QTimer Driver;
+    Driver.setInterval(50);
+    QObject::connect(&Driver, &QTimer::timeout, [&] {
+        TPreviewFrm* P = PreviewFrm;
+        if (Checked || !P || P->Formatting || !P->isVisible() || P->frameGeometry() == P->geometry())
+            return;
+        Checked = true;
+        const QRect PreviewFrame = FrameOnceFramed(P);
+        EXPECT_TRUE(WorkArea(P).contains(PreviewFrame))
+            << "preview: frame " << PreviewFrame.x() << "," << PreviewFrame.y() << " " << PreviewFrame.width() << "x"
+            << PreviewFrame.height();
+        P->close();
+    });
+    Driver.start();
+    Form->RunPreview(retNone, QString());
+    Driver.stop();
+    EXPECT_TRUE(Checked);
+    Form->close();
+    delete Form;
+    Form1 = nullptr;
+    CloseAllHelp();
+}
+
+TEST(MainWindowX, WindowsOpenWithTheirFramesOnTheWorkArea)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("openbox");
+    kmtest::ScratchDir Config;
+    const QByteArray Saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
+    const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("MainWindowXChild", "WindowsOnTheWorkArea");
+    qputenv("XDG_CONFIG_HOME", Saved);
+    ASSERT_TRUE(R.started);
+    EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+    EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
 }
