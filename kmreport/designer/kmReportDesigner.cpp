@@ -613,12 +613,6 @@ TKMPrintable* TkmReportDesignerBox::GetObjectAtCursor(QRect& Rect) const
     return ObjectAt(FPaintBox->mapFromGlobal(QCursor::pos()), Rect);
 }
 
-void TkmReportDesignerBox::HideHint()
-{
-    if (FHintWindow)
-        FHintWindow->hide();
-}
-
 bool TkmReportDesignerBox::ShowHint(QHelpEvent* Event)
 {
     QString Text;

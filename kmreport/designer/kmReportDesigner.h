@@ -290,7 +290,6 @@ private:
     bool ShowHint(QHelpEvent* Event);
     // The tool tip goes when the mouse leaves its rectangle or the surface, or starts a drag.
     void HintMouseMoved(QPoint P, Qt::MouseButtons Buttons);
-    void HideHint();
     void PurgeSelection() const;
     // Band position of the visible bands in page order: the band's top relative to Y0.
     static bool IsColumnBand(qint32 Index) { return (Index >= 2 && Index <= 7) || (Index >= 9 && Index <= 12); }
