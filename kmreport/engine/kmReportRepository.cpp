@@ -190,30 +190,27 @@ void TkmReportRepository::SetName(const QString& Value)
     FName = Value;
 }
 
-QString TkmReportRepository::DirectoryName() const
+TDBConnectionInfo* TkmReportRepository::RegisteredDatabase() const
 {
     TkmReportRepositoryList* L = RepositoryList();
     if (!L || !L->ConnectionInfoList())
-        return {};
+        return nullptr;
     const int I = L->ConnectionInfoList()->IndexOfName(FDBConnectionInfoName);
-    if (I < 0)
-        return {};
-    TDBConnectionInfo* Info = L->ConnectionInfoList()->GetItem(I);
-    if (Info->DBInterface() != dbtFileSystem)
+    return I < 0 ? nullptr : L->ConnectionInfoList()->GetItem(I);
+}
+
+QString TkmReportRepository::DirectoryName() const
+{
+    TDBConnectionInfo* Info = RegisteredDatabase();
+    if (!Info || Info->DBInterface() != dbtFileSystem)
         return {};
     return Info->ConnectionAttrs()->GetParamValue(cprDatabase);
 }
 
 QString TkmReportRepository::DatabaseFile() const
 {
-    TkmReportRepositoryList* L = RepositoryList();
-    if (!L || !L->ConnectionInfoList())
-        return {};
-    const int I = L->ConnectionInfoList()->IndexOfName(FDBConnectionInfoName);
-    if (I < 0)
-        return {};
-    TDBConnectionInfo* Info = L->ConnectionInfoList()->GetItem(I);
-    if (Info->DBInterface() == dbtFileSystem || Info->DBDriver() != ddSQLite)
+    TDBConnectionInfo* Info = RegisteredDatabase();
+    if (!Info || Info->DBInterface() == dbtFileSystem || Info->DBDriver() != ddSQLite)
         return {};
     const QString Name = Info->ConnectionAttrs()->DBName().trimmed();
     if (Name.isEmpty() || Name == QLatin1String(":memory:") || Name.startsWith(QLatin1String("file:")))

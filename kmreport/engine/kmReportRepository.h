@@ -190,6 +190,8 @@ private:
     // Moves the data set to the one row whose key fields hold these values; false when no row
     // does, KMR-11004 when several do.
     bool LocateByKeyFieldValues(const QString& AKeyFieldValues);
+    // The registered database the repository names; null when none of that name is registered.
+    TDBConnectionInfo* RegisteredDatabase() const;
     void GetRowKeyValues(QStringList& List) const;
     TDataSet* OpenedDataset() const;
     QByteArray RowReportBytes() const;

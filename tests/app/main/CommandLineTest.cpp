@@ -75,6 +75,23 @@ QStringList CompletedJobs()
     return Jobs;
 }
 
+// The name of a job, as the queue keeps it (the document title the program gave it).
+QString JobName(const QString& Job)
+{
+    ipp_t* Request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray Uri = QStringLiteral("ipp://localhost/jobs/%1").arg(Job.section(QLatin1Char('-'), -1)).toUtf8();
+    ippAddString(Request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, Uri.constData());
+    ippAddString(Request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(Request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-name");
+    QString Name;
+    if (ipp_t* Response = cupsDoRequest(CUPS_HTTP_DEFAULT, Request, "/")) {
+        if (ipp_attribute_t* A = ippFindAttribute(Response, "job-name", IPP_TAG_NAME))
+            Name = QString::fromUtf8(ippGetString(A, 0, nullptr));
+        ippDelete(Response);
+    }
+    return Name;
+}
+
 // The folders the PDF queue writes into: "PDF" in the submitting user's home, or the spool
 // folder of the user.
 QStringList PdfFolders()
@@ -319,9 +336,10 @@ TEST(CommandLine, UnattendedRunsRefuseBadInput)
     ASSERT_FALSE(SettingsBefore.isEmpty());
     ASSERT_FALSE(WorkspaceBefore.isEmpty());
 
-    const QString Report = ExampleReport("customer-list.dtt");
     const QString Printer = QStringLiteral("/printername=") + Queue();
-    // Damaged reports and a file that is no report, in a folder of their own.
+    // The reports of this test, in a folder of their own, carry a document title of their own:
+    // the queue is shared with other tests that print at the same time, so a job of this test is
+    // told by its name.
     kmtest::ScratchDir Work;
     auto WriteFile = [&Work](const QString& Name, const QByteArray& Bytes) {
         QFile F(Work.file(Name));
@@ -329,7 +347,16 @@ TEST(CommandLine, UnattendedRunsRefuseBadInput)
         F.write(Bytes);
         return F.fileName();
     };
-    const QString CutTemplate = WriteFile(QStringLiteral("cut.dtt"), FileBytes(ExampleReport("invoices.dtt")).left(6000));
+    const QByteArray Title = "BadInput" + QByteArray::number(QCoreApplication::applicationPid());
+    auto Retitled = [&Title](const char* Example) {
+        QByteArray Bytes = FileBytes(ExampleReport(Example));
+        const qsizetype At = Bytes.indexOf("DocumentTitle = '");
+        EXPECT_GE(At, 0) << Example;
+        const qsizetype From = At + qsizetype(sizeof("DocumentTitle = '")) - 1;
+        return Bytes.replace(From, Bytes.indexOf('\'', From) - From, Title);
+    };
+    const QString Report = WriteFile(QStringLiteral("customers.dtt"), Retitled("customer-list.dtt"));
+    const QString CutTemplate = WriteFile(QStringLiteral("cut.dtt"), Retitled("invoices.dtt").left(6000));
     const QString CutPrepared = WriteFile(QStringLiteral("cut.stt"), FileBytes(ExampleReport("invoices.dtt")).left(300));
     const QString Notes = WriteFile(QStringLiteral("notes.txt"), "not a report\n");
     const QString MissingFolder = Work.file(QStringLiteral("gone/report.dtt"));
@@ -379,7 +406,7 @@ TEST(CommandLine, UnattendedRunsRefuseBadInput)
     };
     for (const TBad& C : Cases) {
         SCOPED_TRACE(C.What);
-        const qsizetype JobsBefore = CompletedJobs().size();
+        const QStringList JobsBefore = CompletedJobs();
         QStringList Args = {QStringLiteral("/print"), Printer, QStringLiteral("/closewhendone")};
         Args << C.Args;
         const TRun Run = RunProgram(Config, Args, 60000);
@@ -390,7 +417,9 @@ TEST(CommandLine, UnattendedRunsRefuseBadInput)
             EXPECT_FALSE(Run.Err.contains(C.Unwanted)) << Run.Err.toStdString();
         EXPECT_EQ(FileBytes(Config.SettingsFile()), SettingsBefore);
         EXPECT_EQ(FileBytes(Config.WorkspaceFile()), WorkspaceBefore);
-        EXPECT_EQ(CompletedJobs().size(), JobsBefore) << "a job was queued";
+        for (const QString& Job : CompletedJobs())
+            if (!JobsBefore.contains(Job))
+                EXPECT_FALSE(JobName(Job).contains(QString::fromLatin1(Title))) << "a job was queued";
     }
 }
 

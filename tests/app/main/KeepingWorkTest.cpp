@@ -29,6 +29,7 @@
 #include "kmSQLSynEdit.h"
 #include "kmSynHighlighterSQL.h"
 #include "kmCombobox.h"
+#include "kmSettingsStore.h"
 #include "kmStringGrid.h"
 #include "kmRtlFormat.h"
 #include "kmTestSupport.h"
@@ -146,6 +147,13 @@ protected:
     }
     void Open(bool WaitForStart = true)
     {
+        // Each scenario starts with no report remembered from the one before (the program
+        // selects the report of the last exit again).
+        {
+            TkmSettingsStore Store;
+            Store.WriteString(QStringLiteral("Settings"), QStringLiteral("LastReport"), QString());
+            Store.Flush();
+        }
         Form = new TForm1();
         Form1 = Form;
         Form->setGeometry(40, 40, 1100, 760);
