@@ -151,11 +151,7 @@ void TInspFrm::FontDialog(TKMLabel* L, bool Highlight, qint32 Row)
     const QString NewColour = ColorToHtml(ToTColor(Dlg.Color()));
     TKMReport* R = Designer->Report();
     // Every value of the dialog is one undoable step.
-    TUndoRedoManager* Mgr = R->UndoRedoManager();
-    const bool Own = !Mgr->InTransaction();
-    if (Own)
-        Mgr->BeginTransaction();
-    try {
+    R->UndoRedoManager()->RunAsOneStep([&](const auto& Execute) {
         if (Highlight) {
             L->SetHighlightFontName(TKMFontCombo::FamilyName(N.family()));
             L->SetHighlightFontSize(N.pointSize());
@@ -174,20 +170,12 @@ void TInspFrm::FontDialog(TKMLabel* L, bool Highlight, qint32 Row)
             L->SetFontStrikeOut(N.strikeOut());
             L->SetForegroundColor(NewColour);
         }
-        if (Own)
-            Mgr->ExecCommandGroup();
+        Execute();
         if (!Highlight && L->AutoSize()) {
             L->AdjustBounds(nullptr, L->Text(), true);
-            if (Own)
-                Mgr->ExecCommandGroup();
+            Execute();
         }
-    } catch (...) {
-        if (Own)
-            Mgr->EndTransaction();
-        throw;
-    }
-    if (Own)
-        Mgr->EndTransaction();
+    });
     if (TkmReportDesignerBox* B = Designer->Box()) {
         B->RedrawArea(darSelection);
         B->UpdateSelectRect();

@@ -169,21 +169,10 @@ void TRepFrm::FitNewLabelToText(TKMLabel* L)
     const qint32 Width = std::min(std::max(L->WidthPix(), L->FittingWidth(L->Text())), Right - L->LeftPix());
     if (Width <= L->WidthPix())
         return;
-    TUndoRedoManager* Mgr = MainReport->UndoRedoManager();
-    const bool Own = !Mgr->InTransaction();
-    if (Own)
-        Mgr->BeginTransaction();
-    try {
+    MainReport->UndoRedoManager()->RunAsOneStep([L, Width](const auto& Execute) {
         L->SetWidthPix(Width);
-        if (Own)
-            Mgr->ExecCommandGroup();
-    } catch (...) {
-        if (Own)
-            Mgr->EndTransaction();
-        throw;
-    }
-    if (Own)
-        Mgr->EndTransaction();
+        Execute();
+    });
     ReportDesignerBox->RedrawArea(darSelection);
     ReportDesignerBox->UpdateSelectRect();
     ReportDesignerBox->RedrawArea(darSelection);

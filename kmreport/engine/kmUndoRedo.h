@@ -88,6 +88,30 @@ public:
     const TUndoRedoGroupList& RedoList() const { return FRedoList; }   // last = next to redo
     const TUndoRedoGroupList& UndoList() const { return FUndoList; }   // last = next to undo
     bool InTransaction() const { return FTransactLevel > 0; }
+    // Runs Work as one undoable step: in a transaction of its own, or inside the one already
+    // open (whose owner then executes and records it). Work gets Execute, which runs the
+    // commands collected so far when the transaction is Work's own, so that a later stage sees
+    // their values.
+    template <class TWork>
+    void RunAsOneStep(TWork&& Work)
+    {
+        const bool Own = !InTransaction();
+        if (Own)
+            BeginTransaction();
+        auto Execute = [this, Own] {
+            if (Own)
+                ExecCommandGroup();
+        };
+        try {
+            Work(Execute);
+        } catch (...) {
+            if (Own)
+                EndTransaction();
+            throw;
+        }
+        if (Own)
+            EndTransaction();
+    }
 
 private:
     // Moves up to Count groups, the last first, from one list to the other and runs each.
