@@ -69,10 +69,9 @@ bool TkmReportPaintBox::event(QEvent* Event)
         if (!FBox->FReport)
             return true;
         return FBox->ShowHint(static_cast<QHelpEvent*>(Event));
-    // The tip belongs to the pointer over the surface: it goes when the pointer leaves, a button
-    // is pressed, or another window (a dialog, a tool window) becomes the active one.
-    case QEvent::Leave:
-    case QEvent::MouseButtonPress:
+    // The tip belongs to the pointer over the surface: it goes when the pointer leaves or a
+    // button is pressed (leaveEvent, mousePressEvent), or when another window (a dialog, a tool
+    // window) becomes the active one.
     case QEvent::WindowDeactivate:
         FBox->HideHint();
         break;
