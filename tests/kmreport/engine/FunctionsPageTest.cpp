@@ -74,8 +74,13 @@ TEST(FunctionsPage, ListsEveryFunctionAndItsExamplesGiveTheirResults)
         EXPECT_TRUE(Known.contains(R.Name)) << "not a function: " << R.Name.toStdString();
         EXPECT_FALSE(Listed.contains(R.Name)) << "listed twice: " << R.Name.toStdString();
         Listed.insert(R.Name);
-        // The example shows the function it stands for.
+        // The example shows the function it stands for, and the expression builder would take it.
         EXPECT_TRUE(R.Example.contains(R.Name)) << R.Name.toStdString() << ": " << R.Example.toStdString();
+        QString ErrMsg;
+        qint32 ErrPos = 0, ErrLen = 0;
+        EXPECT_TRUE(CheckExpressionSyntax(R.Example, ctKmReport, ReportFunctionNames + QStringLiteral("VARIABLES,"), false,
+                                          ErrMsg, ErrPos, ErrLen))
+            << R.Example.toStdString() << ": " << ErrMsg.toStdString();
     }
     for (const QString& Name : Known)
         EXPECT_TRUE(Listed.contains(Name)) << "missing: " << Name.toStdString();
