@@ -759,7 +759,9 @@ public:
     // The hint of a database combo naming the registered database DatabaseName: its connection
     // attributes, one "name: value" line each (client names; no blank value, no password, no
     // driver id, read-only flag or technical attribute; the application name among the
-    // optional ones). Empty when no registered database has that name.
+    // optional ones). The name under which the loaded report's own connection is shown gives
+    // that connection, with no password in its connection string either. Empty for any other
+    // name.
     QString DSComboHint(const QString& DatabaseName) const;
     // The hint window of the database combos while it shows (null otherwise).
     QWidget* DSComboHintWindow() const;
@@ -906,7 +908,18 @@ public:
     void SelectDB(TConnectionAttrs* ConnectionAttrs);
     // Describes a database in the open database dialog and makes it the report's connection.
     void DSComboBtnClick();
+    // The position in DSCombo of the registered database that the description names (every
+    // attribute but name and password alike); -1 when none does. Nothing is registered.
     qint32 CheckAddAndSelectMruDb(TConnectionAttrs* ConnectionAttrs);
+    // Shows the loaded report's connection in DSCombo and the labels under it: the registered
+    // database that describes it, else the connection itself under ReportConnectionName.
+    void ShowReportConnection();
+    // The name under which DSCombo shows a report's connection that no registered database
+    // describes: its own name, or a free name made from it when it has none or a registered
+    // database has it.
+    QString ReportConnectionName(const TConnectionAttrs* ConnectionAttrs) const;
+    // Whether the combo text names the loaded report's own (unregistered) connection.
+    bool IsReportOwnConnection(const QString& ComboText) const;
     void UpdateDbInfoLabels(const TConnectionAttrs* ConnectionAttrs, QLabel* LabelInterface, QLabel* LabelDriver,
                             QLabel* LabelUserName) override;
     void DBChanged();
@@ -933,6 +946,9 @@ private:
     QPointer<QObject> FDSTransConnection;
     qint32 FTableListReads = 0;
     bool FTableListLoaded = false;
+    // The name under which DSCombo shows the loaded report's own connection; empty while the
+    // combo names a registered database.
+    QString FReportConnectionName;
 
     // =========================================================================================
     // The window of the registered databases and repositories (Unit1_RegisteredLists.cpp).

@@ -8,6 +8,7 @@
 #include "ExpOptions.h"
 #include "Options.h"
 #include "Password.h"
+#include "kmConnStrUtils.h"
 #include "kmCrypt.h"
 #include "kmMiscUtils.h"
 #include "kmSettingsStore.h"
@@ -147,12 +148,24 @@ QString TForm1::DSComboHint(const QString& DatabaseName) const
 {
     const qint32 Index =
         DBConnectionInfoList && !DatabaseName.isEmpty() ? DBConnectionInfoList->IndexOfName(DatabaseName) : -1;
-    if (Index < 0)
+    const auto AsHint = [](const TConnectionAttrs* Attrs) {
+        return Attrs->GetAsList(QStringLiteral(": "), true, false, false, false, false, true, false).trimmed();
+    };
+    if (Index >= 0)
+        return AsHint(DBConnectionInfoList->GetItem(Index)->ConnectionAttrs());
+    if (!MainReport || !IsReportOwnConnection(DatabaseName))
         return QString();
-    return DBConnectionInfoList->GetItem(Index)
-        ->ConnectionAttrs()
-        ->GetAsList(QStringLiteral(": "), true, false, false, false, false, true, false)
-        .trimmed();
+    // The report's connection comes from whoever wrote the report: a password written into its
+    // connection string stays out of the hint too.
+    TConnectionAttrs Shown;
+    Shown.OnTranslateConnectionAttrName = [this](TConnectionParameter P, QString& N) { TranslateConnectionAttrName(P, N); };
+    const TConnectionAttrs* Own = MainReport->DataOptions()->ConnectionAttrs();
+    for (int I = 0; I < Own->Count(); ++I)
+        Shown.Add()->Assign(Own->GetItem(I));
+    if (!Shown.ConnectionString().isEmpty())
+        Shown.SetParamValue(cprConnectionString, kmConnStr::WithoutPassword(Shown.ConnectionString()));
+    Shown.SetParamValue(cprName, FReportConnectionName);
+    return AsHint(&Shown);
 }
 
 QWidget* TForm1::DSComboHintWindow() const

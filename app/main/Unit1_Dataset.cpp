@@ -226,13 +226,13 @@ bool TForm1::SQLMacroValue(const QString& Name, QString& Value)
     if (ApplySQLMacroValues(Name, Value))
         return true;
     // The date literals follow the database chosen on the data set tab while it is current,
-    // else the database of the report being run.
+    // else the database of the report being run (also when the combo shows the report's own
+    // connection, which no registered database has).
     TDBDrv Drv = ddUnknown;
-    if (ReportDesignTabIsData() && !DSCombo->currentText().trimmed().isEmpty()) {
-        const int Index = DBConnectionInfoList ? DBConnectionInfoList->IndexOfName(DSCombo->currentText().trimmed()) : -1;
-        if (Index < 0)
-            throw std::runtime_error(
-                LangText(46208, QStringLiteral("The database %s is not registered."), DSCombo->currentText()).toStdString());
+    const int Index = ReportDesignTabIsData() && DBConnectionInfoList
+                          ? DBConnectionInfoList->IndexOfName(DSCombo->currentText().trimmed())
+                          : -1;
+    if (Index >= 0) {
         Drv = DBConnectionInfoList->GetItem(Index)->DBDriver();
     } else if (MainReport) {
         Drv = MainReport->DataOptions()->ConnectionAttrs()->DBDriver();
@@ -341,9 +341,22 @@ bool TForm1::PrepareReportDataset(TkmReportDataOptions* DataOptions, std::unique
             throw std::runtime_error((Text30() + QStringLiteral("\n") + QDir::toNativeSeparators(Found)).toStdString());
         Attrs.SetParamValue(cprDatabase, Found);
     }
+    // A password that came with the report serves this connection only: the registration made
+    // while connecting keeps none, unless the registered database that the report describes
+    // keeps that very password already.
+    const QString Password = Attrs.Password();
+    if (!Password.isEmpty()) {
+        TDBConnectionInfo* Described = nullptr;
+        int DescribedIndex = -1;
+        QObject* Ref = nullptr;
+        if (DBConnectionInfoList)
+            DBConnectionInfoList->FindByAttrs(DataOptions->ConnectionAttrs(), true, false, Described, DescribedIndex, Ref);
+        if (!Described || Described->Password() != Password)
+            Attrs.DeleteParam(cprPassword);
+    }
     QString ADOConnectionString;
     qint32 Index = -1;
-    if (!ConnectDatabase(Attrs.User_Name(), Attrs.Password(), &Attrs, true, true, ADOConnectionString, Index))
+    if (!ConnectDatabase(Attrs.User_Name(), Password, &Attrs, true, true, ADOConnectionString, Index))
         return false;
     if (!DBConnectionInfoList || Index < 0 || Index >= DBConnectionInfoList->Count())
         return false;
@@ -641,22 +654,70 @@ void TForm1::UpdateDbInfoLabels(const TConnectionAttrs* ConnectionAttrs, QLabel*
 
 qint32 TForm1::CheckAddAndSelectMruDb(TConnectionAttrs* ConnectionAttrs)
 {
+    // Every attribute but the name and the password must agree: a report names its database in
+    // its own words, and a password never decides which database is meant.
     TDBConnectionInfo* Found = nullptr;
     int Index = -1;
     QObject* Ref = nullptr;
+    if (!DBConnectionInfoList)
+        return -1;
     DBConnectionInfoList->FindByAttrs(ConnectionAttrs, true, false, Found, Index, Ref);
-    if (Found)
-        return DSCombo->findText(Found->Name());
+    return Found ? DSCombo->findText(Found->Name()) : -1;
+}
+
+QString TForm1::ReportConnectionName(const TConnectionAttrs* ConnectionAttrs) const
+{
+    // A name that a registered database has, or none, would let the combo name another
+    // database: the connection is shown under a free name made from its own.
     const QString Name = ConnectionAttrs->Name().trimmed();
-    if (Name.isEmpty() || DBConnectionInfoList->IndexOfName(Name) >= 0) {
-        ConnectionAttrs->SetParamValue(
-            cprName, DBConnectionInfoList->GetUniqueDescr(ConnectionAttrs->DBDriver(), Name));
-        if (MainReport)
-            MainReport->SetModified(true);
-    }
-    DBConnectionInfoList->Add(ConnectionAttrs);
+    if (!DBConnectionInfoList)
+        return Name;
+    if (Name.isEmpty() || DBConnectionInfoList->IndexOfName(Name) >= 0)
+        return DBConnectionInfoList->GetUniqueDescr(ConnectionAttrs->DBDriver(), Name);
+    return Name;
+}
+
+void TForm1::ShowReportConnection()
+{
+    FReportConnectionName.clear();
+    if (!MainReport)
+        return;
+    const TConnectionAttrs* Attrs = MainReport->DataOptions()->ConnectionAttrs();
     UpdateMRUDBList();
-    return DSCombo->findText(ConnectionAttrs->Name());
+    const QSignalBlocker Block(DSCombo);
+    if (Attrs->DBInterface() == dbtUnknown && Attrs->DBName().trimmed().isEmpty()) {
+        // A report without a database connection.
+        DSCombo->setCurrentIndex(-1);
+        DSCombo->setEditText(QString());
+        for (QLabel* L : {LblInterface, LblDriver, LblUserName}) {
+            L->clear();
+            L->setToolTip(QString());
+        }
+        DSCombo->SetModified(false);
+        return;
+    }
+    // The registered database that describes the report's connection is chosen. A connection
+    // that none describes (a template from someone else) is shown as the report's own: nothing
+    // of it is registered, stored or connected here, and the data set opens through it as it
+    // stands until the user chooses a registered database.
+    TConnectionAttrs Search;
+    Search.Assign(Attrs);
+    const qint32 Item = CheckAddAndSelectMruDb(&Search);
+    if (Item >= 0) {
+        DSCombo->setCurrentIndex(Item);
+    } else {
+        FReportConnectionName = ReportConnectionName(Attrs);
+        DSCombo->setCurrentIndex(-1);
+        DSCombo->setEditText(FReportConnectionName);
+    }
+    DSCombo->SetModified(false);
+    UpdateDbInfoLabels(Attrs, LblInterface, LblDriver, LblUserName);
+}
+
+bool TForm1::IsReportOwnConnection(const QString& ComboText) const
+{
+    return !FReportConnectionName.isEmpty() && ComboText.trimmed() == FReportConnectionName &&
+           (!DBConnectionInfoList || DBConnectionInfoList->IndexOfName(FReportConnectionName) < 0);
 }
 
 void TForm1::SelectDB(TConnectionAttrs* ConnectionAttrs)
@@ -766,10 +827,9 @@ void TForm1::DSChanged()
     Old.Assign(DO->ConnectionAttrs());
     MainReport->SetModified(true);
     SaveRepBtn->setEnabled(true);
-    const QString Name = DSCombo->currentText().trimmed();
-    const int Index = DBConnectionInfoList->IndexOfName(Name);
-    if (Index < 0 && !Name.isEmpty())
-        throw std::runtime_error(LangText(46208, QStringLiteral("The database %s is not registered."), Name).toStdString());
+    // A registered database chosen in the combo becomes the report's connection; a name that no
+    // registered database has is the report's own connection, which the report keeps.
+    const int Index = DBConnectionInfoList->IndexOfName(DSCombo->currentText().trimmed());
     if (Index >= 0)
         DO->SetConnectionAttrs(DBConnectionInfoList->GetItem(Index)->ConnectionAttrs());
     if (ReportDesignTabIsData()) {
@@ -796,9 +856,12 @@ void TForm1::CheckDbControlsStatus()
     if (Name.isEmpty() || !DBConnectionInfoList)
         return;
     const int Index = DBConnectionInfoList->IndexOfName(Name);
-    if (Index < 0)
-        throw std::runtime_error(LangText(46208, QStringLiteral("The database %s is not registered."), Name).toStdString());
-    const bool FileSystem = DBConnectionInfoList->GetItem(Index)->DBInterface() == dbtFileSystem;
+    if (Index < 0 && !MainReport)
+        return;
+    // A name that no registered database has is the report's own connection.
+    const TDbEngine Engine = Index >= 0 ? DBConnectionInfoList->GetItem(Index)->DBInterface()
+                                        : MainReport->DataOptions()->ConnectionAttrs()->DBInterface();
+    const bool FileSystem = Engine == dbtFileSystem;
     OpenDSBtn->setEnabled(true);
     OpenDSDBNBtn->setEnabled(!FileSystem);
     ParamEdit->setEnabled(!FileSystem);

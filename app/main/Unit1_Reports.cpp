@@ -252,8 +252,11 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
     if (IsStatic)
         return;
 
-    if (!SameConnection(&OldConnection, MainReport->DataOptions()->ConnectionAttrs()))
+    if (!SameConnection(&OldConnection, MainReport->DataOptions()->ConnectionAttrs())) {
         CloseDS();
+        DBChanged();
+    }
+    ShowReportConnection();
 
     if (TabIndex == 1) {
         DSPanel->show();

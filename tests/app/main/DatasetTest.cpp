@@ -31,10 +31,18 @@
 #include "kmSQLSynEdit.h"
 #include "kmSqlConnection.h"
 #include "kmTestSupport.h"
+#include "KMReport_Options.h"
+#include "kmReportRepository.h"
+#include "kmHint.h"
+#include "kmStringGrid.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
+#include <QHelpEvent>
+#include <QFileInfo>
+#include <QFile>
+#include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <cstdio>
@@ -666,6 +674,135 @@ TEST_P(TableNames, CatalogIsReadOncePerDatabase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogs, TableNames, ::testing::Values(Backends[0], Backends[2], Backends[3]), BackendName);
+
+// --- The report's own connection ---------------------------------------------------------------
+
+// A template names its database by a connection of its own. Selected in the repository grid, it
+// shows in the data set tab's database combo: the registered database with the same attributes,
+// whatever the template calls it; else the template's connection under its own name, or under a
+// free name when a registered database has that name. Nothing of it is registered, no box shows,
+// the hint lists the connection without its password, the report keeps its connection when the
+// data set kind is chosen again and previews through it; the password is in no file the program
+// writes.
+TEST_F(DataSetFixture, ReportsOwnConnectionShowsInTheDatabaseCombo)
+{
+    const QString Password = QStringLiteral("Sesame-4711");
+    kmtest::ScratchDir Scratch;
+    const QString Dir = Scratch.path() + QStringLiteral("/reports");
+    ASSERT_TRUE(QDir().mkpath(Dir));
+    const QString Db = Scratch.file(QStringLiteral("shop.sqlite"));
+    const QString OtherDb = Scratch.file(QStringLiteral("other.sqlite"));
+    ASSERT_TRUE(QFile::copy(apptest::ExampleDb(), Db));
+    ASSERT_TRUE(QFile::copy(apptest::ExampleDb(), OtherDb));
+    const QString Mine = QStringLiteral("My shop");
+    TConnectionAttrs Registered;
+    Registered.Initialize(dbtFireDAC, ddSQLite, dntFile);
+    Registered.SetParamValue(cprName, Mine);
+    Registered.SetParamValue(cprDatabase, Db);
+
+    struct TCase {
+        QString File;
+        QString Connection;  // the name the template gives its connection
+        QString Database;
+        bool Login;          // a user name and password in the template
+        QString Shown;       // the combo's text
+        bool Listed;         // a registered database is chosen
+    } Cases[] = {
+        {QStringLiteral("registered.dtt"), QStringLiteral("Shop as the author calls it"), Db, false, Mine, true},
+        {QStringLiteral("received.dtt"), QStringLiteral("Received shop"), OtherDb, false, QStringLiteral("Received shop"), false},
+        {QStringLiteral("same name.dtt"), Mine, OtherDb, false, Mine + QStringLiteral("001"), false},
+        {QStringLiteral("with login.dtt"), QStringLiteral("Shop with login"), OtherDb, true, QStringLiteral("Shop with login"), false},
+    };
+    for (const TCase& C : Cases) {
+        TKMReport R(nullptr);
+        R.LoadFromFile(apptest::ExampleReport("customer-list.dtt"));
+        TConnectionAttrs A;
+        A.Assign(&Registered);
+        A.SetParamValue(cprName, C.Connection);
+        A.SetParamValue(cprDatabase, C.Database);
+        if (C.Login) {
+            A.SetParamValue(cprUserName, QStringLiteral("report_user"));
+            A.SetParamValue(cprPassword, Password);
+        }
+        R.DataOptions()->SetConnectionAttrs(&A);
+        R.SaveToFile(Dir + QLatin1Char('/') + C.File);
+    }
+
+    Open();
+    TPromptScript Prompts;
+    Form->DBConnectionInfoList->Add(&Registered)->SetName(Mine);
+    Form->UpdateMRUDBList();
+    Form->SetDirectory(Dir);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(Form->DesignTabs, Qt::LeftButton, {}, Form->DesignTabs->tabRect(1).center());
+    ASSERT_EQ(Form->DesignTabs->currentIndex(), 1);
+    QStringList NamesBefore;
+    Form->DBConnectionInfoList->GetAliasList(NamesBefore, false);
+
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.File.toStdString());
+        qint32 Row = -1;
+        for (qint32 I = 1; I < Form->Grid->RowCount(); ++I) {
+            TkmReportDescr D;
+            if (Form->RowDescr(I, D) && QFileInfo(D.FileName).fileName() == C.File)
+                Row = I;
+        }
+        ASSERT_GT(Row, 0);
+        QTest::mouseClick(Form->Grid->viewport(), Qt::LeftButton, {}, Form->Grid->CellRect(1, Row).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(MainReport->TemplateFileName()).fileName() == C.File; }, 10000));
+        EXPECT_FALSE(MainReport->Modified());
+        EXPECT_EQ(Form->DSCombo->currentText(), C.Shown);
+        EXPECT_EQ(Form->DSCombo->currentIndex() >= 0, C.Listed);
+        EXPECT_EQ(Form->LblInterface->text(), QLatin1Char('[') + DbEngineToStr(dbtFireDAC) + QLatin1Char(']'));
+        EXPECT_EQ(Form->LblUserName->text(), C.Login ? QStringLiteral("[report_user]") : QString());
+
+        const QPoint At = Form->DSCombo->rect().center();
+        QHelpEvent Hover(QEvent::ToolTip, At, Form->DSCombo->mapToGlobal(At));
+        QApplication::sendEvent(Form->DSCombo, &Hover);
+        auto* Hint = qobject_cast<TkmHintWindow*>(Form->DSComboHintWindow());
+        ASSERT_NE(Hint, nullptr);
+        const QString Shown = Hint->Caption();
+        EXPECT_TRUE(Shown.contains(QStringLiteral(": ") + C.Shown)) << Shown.toStdString();
+        EXPECT_TRUE(Shown.contains(C.Database)) << Shown.toStdString();
+        EXPECT_FALSE(Shown.contains(Password)) << Shown.toStdString();
+        QEvent Leave(QEvent::Leave);
+        QApplication::sendEvent(Form->DSCombo, &Leave);
+    }
+    // Loading registered nothing and changed no registered database.
+    QStringList NamesAfter;
+    Form->DBConnectionInfoList->GetAliasList(NamesAfter, false);
+    EXPECT_EQ(NamesAfter, NamesBefore);
+    const int MineIndex = Form->DBConnectionInfoList->IndexOfName(Mine);
+    ASSERT_GE(MineIndex, 0);
+    EXPECT_EQ(Form->DBConnectionInfoList->GetItem(MineIndex)->DBName(), Db);
+
+    // The last template: choosing the data set kind keeps its connection, and it previews.
+    KM_PRESS(Form, "RBtnQuery");
+    EXPECT_EQ(MainReport->DataOptions()->ConnectionAttrs()->DBName(), OtherDb);
+    EXPECT_EQ(MainReport->DataOptions()->ConnectionAttrs()->Name(), Cases[3].Connection);
+    EXPECT_EQ(Form->DSCombo->currentText(), Cases[3].Shown);
+    KM_PRESS(Form, "NPreview");
+    EXPECT_TRUE(QTest::qWaitFor([] { return MainReport->PageCount() > 0; }, 30000));
+    for (const TPromptScript::TShown& P : Prompts.Shown())
+        ADD_FAILURE() << "box: " << P.Message.toStdString();
+    Form->ClosePreview();
+
+    // The settings and the workspace written at exit hold no password of the template, neither
+    // in the clear nor protected: a new start finds none.
+    delete Form;
+    Form = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QString& File : {Config.SettingsFile(), Config.WorkspaceFile()}) {
+        const QByteArray Bytes = apptest::FileBytes(File);
+        EXPECT_FALSE(Bytes.isEmpty()) << File.toStdString();
+        const QByteArray Utf16(reinterpret_cast<const char*>(Password.utf16()), Password.size() * 2);
+        EXPECT_FALSE(Bytes.contains(Password.toUtf8()) || Bytes.contains(Utf16)) << File.toStdString();
+    }
+    Open();
+    for (int I = 0; I < Form->DBConnectionInfoList->Count(); ++I)
+        EXPECT_TRUE(Form->DBConnectionInfoList->GetItem(I)->Password().isEmpty())
+            << Form->DBConnectionInfoList->GetItem(I)->Name().toStdString();
+}
 
 // --- Transactions -----------------------------------------------------------------------------------
 
