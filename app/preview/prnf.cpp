@@ -137,6 +137,15 @@ TPrnFrm::TPrnFrm(QWidget* AOwner, qint32 PageCount, bool AStretchPrinting)
         Edit3->setText(QString::number(V));
         Edit3->setFocus();
     });
+    // The up-down counts on from the number in the edit, however it got there.
+    connect(Edit3, &QLineEdit::textChanged, this, [this](const QString& T) {
+        bool Ok = false;
+        const int V = T.toInt(&Ok);
+        if (Ok && V >= UpDown1->minimum() && V <= UpDown1->maximum() && V != UpDown1->value()) {
+            const QSignalBlocker Block(UpDown1);
+            UpDown1->setValue(V);
+        }
+    });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 

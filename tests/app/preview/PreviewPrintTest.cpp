@@ -295,11 +295,21 @@ TEST_F(PreviewPrint, OwnPrintDialogFollowsThePrintersCopiesAndCollation)
     QTest::keyClicks(Dlg.Edit3, QStringLiteral("20"));
     ASSERT_EQ(Dlg.Edit3->text(), QStringLiteral("20"));
     KM_PRESS(&Dlg, "CollateCheck");
+    // The up-down counts on from the typed number.
+    QTest::keyClick(Dlg.UpDown1, Qt::Key_Up);
+    EXPECT_EQ(Dlg.Edit3->text(), QStringLiteral("21"));
+    QTest::keyClick(Dlg.UpDown1, Qt::Key_Down);
+    ASSERT_EQ(Dlg.Edit3->text(), QStringLiteral("20"));
     // A printer that makes at most five copies and does not collate.
     Dlg.SetPrinter(QStringLiteral("Basement"), 5, false);
     EXPECT_EQ(Dlg.Label4->text(), QStringLiteral("Basement"));
     EXPECT_EQ(Dlg.Edit3->text(), QStringLiteral("5"));
     EXPECT_EQ(Dlg.UpDown1->maximum(), 5);
+    QTest::keyClick(Dlg.UpDown1, Qt::Key_Down);
+    EXPECT_EQ(Dlg.Edit3->text(), QStringLiteral("4"));
+    QTest::keyClick(Dlg.UpDown1, Qt::Key_Up);
+    QTest::keyClick(Dlg.UpDown1, Qt::Key_Up);
+    EXPECT_EQ(Dlg.Edit3->text(), QStringLiteral("5"));
     EXPECT_FALSE(Dlg.CollateCheck->isEnabled());
     EXPECT_TRUE(kmtest::WhyNotPressable(&Dlg, QStringLiteral("CollateCheck")).find("disabled") != std::string::npos);
     // More copies than it makes are refused, with the focus on the copies.
