@@ -417,6 +417,10 @@ void TForm1::CreateControls()
 void TForm1::ShowDesignTab(int Index)
 {
     // Only the editor of the current design tab shows; design tab 1 also shows its data set panel.
+    // The editors' tool bar shows on the three text tabs; it is shown before the tab is laid out,
+    // or the editor would take its place and lie over it (the designer hides the bar while it
+    // runs, and the report text comes back when it closes).
+    DesignToolPanel->setVisible(Index != 3);
     DSPanel->setVisible(Index == 1);
     DescrMemo->setVisible(Index == 0);
     DSMemo->setVisible(Index == 1);

@@ -130,10 +130,15 @@ void TForm1::CreateMenu()
     for (TkmMenuItem* I : {NFile, NRepository, NView, NTools, NService, NHelp, NLanguage})
         if (auto* Sub = qobject_cast<TkmPopupMenu*>(I->menu()))
             Sub->Look.Images = ControlImages.get();
-    // Opening the Report, View, Tools or Options menu closes an integrated preview.
-    for (TkmMenuItem* I : {NFile, NView, NTools, NService})
+    // Opening the Report, View or Tools menu closes an integrated preview. The Options menu
+    // closes it only for its commands: a language chosen there keeps the preview, which takes
+    // the new language itself. These connections come before those of the commands, so the
+    // preview is closed before a command runs.
+    for (TkmMenuItem* I : {NFile, NView, NTools})
         if (QMenu* Sub = I->menu())
             connect(Sub, &QMenu::aboutToShow, this, [this] { NFileClick(); });
+    for (TkmMenuItem* I : {NOptions, NEditorProp, NDisableEditing, NPrinter})
+        connect(I, &QAction::triggered, this, [this] { NFileClick(); });
 
     // Commands of this window.
     auto On = [this](QAction* A, void (TForm1::*Method)()) {

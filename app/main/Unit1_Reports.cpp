@@ -287,6 +287,8 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
         DescrMemo->setVisible(TabIndex == 0);
         DSMemo->setVisible(TabIndex == 1);
         ReportMemo->setVisible(TabIndex == 2);
+        // The bar and the editor shown may be new: the tab is laid out with them.
+        RealignControls(TabText);
         if (TabIndex == 0) {
             DescrMemo->SetText(FDescriptionText);
         } else if (!EditingAllowed()) {

@@ -250,10 +250,8 @@ void TPreviewFrm::PrintWithOwnDialog()
     bool Stretch = false;
     {
         TPrnFrm Dlg(this, MainReport->PageCount(), PreviewHost && PreviewHost->StretchPrinting());
-        Dlg.Label4->setText(P.PrinterName());
-        Dlg.SetCopiesEnabled(true);
         Dlg.Edit3->setText(QString::number(std::max(1, MainReport->ReportOptions()->PrinterCopies())));
-        Dlg.CollateCheck->setEnabled(MainReport->PageCount() > 1);
+        Dlg.SetPrinter(P.PrinterName(), PrinterMaxCopies(), PrinterSupportsCollate());
         if (Dlg.exec() != QDialog::Accepted) {
             SetTopBand(true);
             return;

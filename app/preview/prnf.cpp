@@ -13,8 +13,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -135,6 +137,15 @@ TPrnFrm::TPrnFrm(QWidget* AOwner, qint32 PageCount, bool AStretchPrinting)
         Edit3->setText(QString::number(V));
         Edit3->setFocus();
     });
+    // The up-down counts on from the number in the edit, however it got there.
+    connect(Edit3, &QLineEdit::textChanged, this, [this](const QString& T) {
+        bool Ok = false;
+        const int V = T.toInt(&Ok);
+        if (Ok && V >= UpDown1->minimum() && V <= UpDown1->maximum() && V != UpDown1->value()) {
+            const QSignalBlocker Block(UpDown1);
+            UpDown1->setValue(V);
+        }
+    });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -180,6 +191,26 @@ void TPrnFrm::SetCopiesEnabled(bool Enabled)
     Edit3->setStyleSheet(Enabled ? QString() : QStringLiteral("QLineEdit { background: palette(window); }"));
 }
 
+void TPrnFrm::SetPrinter(const QString& Name, qint32 MaxCopies, bool CanCollate)
+{
+    Label4->setText(Name);
+    FMaxCopies = std::clamp(MaxCopies, 1, 9999);
+    const bool Copies = FMaxCopies > 1;
+    SetCopiesEnabled(Copies);
+    {
+        // The up-down only narrows its range here; the edit is set below.
+        const QSignalBlocker Block(UpDown1);
+        UpDown1->setRange(1, FMaxCopies);
+    }
+    if (Copies) {
+        // A number of copies the printer cannot make comes down to its maximum.
+        const qint64 Value = PageValue(Edit3);
+        if (Value > FMaxCopies)
+            Edit3->setText(QString::number(FMaxCopies));
+    }
+    CollateCheck->setEnabled(Copies && CanCollate && FPageCount > 1);
+}
+
 void TPrnFrm::RangeChanged()
 {
     const bool On = RBtn3->isChecked();
@@ -218,7 +249,7 @@ void TPrnFrm::OKBtnClick()
         if (To >= 0 && To < From)
             return Refuse(40795, "The last page cannot come before the first page.", Edit1);
     }
-    if (Edit3->isEnabled() && PageValue(Edit3) <= 0)
+    if (Edit3->isEnabled() && (PageValue(Edit3) <= 0 || PageValue(Edit3) > FMaxCopies))
         return Refuse(40794, "The value is out of range.", Edit3);
     StretchPrinting = ModeIndex() == 0;
     accept();

@@ -35,6 +35,13 @@ public:
     qint32 ModeIndex() const;
     // Copies enabled or not (Edit3, UpDown1 and Label5 together).
     void SetCopiesEnabled(bool Enabled);
+    // The printer the dialog prints on and what it can do: MaxCopies is the most copies one job
+    // may ask for (1: the printer makes no copies, the copies are disabled), CanCollate whether
+    // it sorts copies into sets. Called again for another printer, the controls follow it: the
+    // copies are kept within the new maximum, and collation is offered only when the printer
+    // collates and there is more than one page.
+    void SetPrinter(const QString& Name, qint32 MaxCopies, bool CanCollate);
+    qint32 MaxCopies() const { return FMaxCopies; }
 
     void FormCreate();
     void RangeChanged();
@@ -43,4 +50,5 @@ public:
 
 private:
     qint32 FPageCount = 0;
+    qint32 FMaxCopies = 9999;
 };

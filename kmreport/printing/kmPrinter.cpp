@@ -107,6 +107,30 @@ bool ReadPpd(const QString& Name, TPrinterCapabilities& Caps)
 
 #pragma GCC diagnostic pop
 
+// The copies and the collation a queue takes for its jobs: the upper end of "copies-supported"
+// and whether "multiple-document-handling-supported" names collated copies. A queue CUPS cannot
+// describe makes one uncollated copy.
+void ReadJobAbilities(const QString& Name, TPrinterCapabilities& Caps)
+{
+    cups_dest_t* Dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, Name.toUtf8().constData(), nullptr);
+    if (!Dest)
+        return;
+    if (cups_dinfo_t* Info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, Dest)) {
+        if (ipp_attribute_t* A = cupsFindDestSupported(CUPS_HTTP_DEFAULT, Dest, Info, CUPS_COPIES)) {
+            int Upper = 1;
+            if (ippGetValueTag(A) == IPP_TAG_RANGE)
+                ippGetRange(A, 0, &Upper);
+            else if (ippGetValueTag(A) == IPP_TAG_INTEGER)
+                Upper = ippGetInteger(A, 0);
+            Caps.MaxCopies = std::clamp(Upper, 1, 9999);
+        }
+        if (ipp_attribute_t* A = cupsFindDestSupported(CUPS_HTTP_DEFAULT, Dest, Info, "multiple-document-handling"))
+            Caps.Collate = ippContainsString(A, "separate-documents-collated-copies") != 0;
+        cupsFreeDestInfo(Info);
+    }
+    cupsFreeDests(1, Dest);
+}
+
 TPrinterCapabilities ReadCapabilities(const QString& Name)
 {
     TPrinterCapabilities Caps;
@@ -120,6 +144,7 @@ TPrinterCapabilities ReadCapabilities(const QString& Name)
         for (const QPageSize& S : Info.supportedPageSizes())
             AddPaper(Caps, S.key(), S.size(QPageSize::Point), S.key() == DefaultKey);
     }
+    ReadJobAbilities(Name, Caps);
     const QList<QPrinter::DuplexMode> Duplex = Info.supportedDuplexModes();
     Caps.Duplex = Duplex.contains(QPrinter::DuplexLongSide) || Duplex.contains(QPrinter::DuplexShortSide);
     if (Caps.Duplex) {

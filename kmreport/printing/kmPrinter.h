@@ -76,6 +76,10 @@ struct TPrinterCapabilities {
     QList<TPrinterBin> Bins;
     QList<TPrinterPaper> Papers;
     bool Duplex = false;
+    // The most copies one job may ask for (1: the queue makes no copies) and whether it sorts
+    // copies into whole sets, as the queue announces them for its jobs.
+    qint32 MaxCopies = 1;
+    bool Collate = false;
     qint32 Resolution = 300;        // dots per inch
     TPrinterDeviceMode Defaults;    // the queue's default settings
 };

@@ -126,7 +126,9 @@ QList<std::pair<QByteArray, QByteArray>> TPrinter::JobOptions()
         Add("sides", Mode->dmDuplex == DMDUP_VERTICAL     ? "two-sided-long-edge"
                                  : Mode->dmDuplex == DMDUP_HORIZONTAL ? "two-sided-short-edge"
                                                                       : "one-sided");
-    const qint32 Copies = (Mode->dmFields & DM_COPIES) && Mode->dmCopies > 1 ? Mode->dmCopies : 1;
+    // Never more copies than the queue takes: it would refuse the whole job.
+    const qint32 Copies =
+        (Mode->dmFields & DM_COPIES) && Mode->dmCopies > 1 ? std::min<qint32>(Mode->dmCopies, Caps.MaxCopies) : 1;
     Add("copies", QByteArray::number(Copies));
     if (Copies > 1)
         Add("multiple-document-handling", (Mode->dmFields & DM_COLLATE) && Mode->dmCollate == 1

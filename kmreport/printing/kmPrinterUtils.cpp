@@ -281,3 +281,32 @@ bool PrinterSupportsDuplex()
         return false;
     }
 }
+
+namespace {
+// The current printer's abilities; none without a printer or when they cannot be read.
+const TPrinterCapabilities* CurrentCapabilities()
+{
+    try {
+        if (Printer().Printers().isEmpty())
+            return nullptr;
+        QString Device;
+        std::shared_ptr<TPrinterDeviceMode> Mode;
+        Printer().GetPrinter(Device, Mode);
+        return Mode ? &Printer().Capabilities(Device) : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+} // namespace
+
+qint32 PrinterMaxCopies()
+{
+    const TPrinterCapabilities* Caps = CurrentCapabilities();
+    return Caps ? std::max(1, Caps->MaxCopies) : 1;
+}
+
+bool PrinterSupportsCollate()
+{
+    const TPrinterCapabilities* Caps = CurrentCapabilities();
+    return Caps && Caps->MaxCopies > 1 && Caps->Collate;
+}

@@ -73,3 +73,7 @@ bool FindPrinterPaper(const QString& PaperName, quint16& PaperId);
 void ResetPrinterDeviceMode();
 // Whether the current printer prints on both sides; false without a printer, never raises.
 bool PrinterSupportsDuplex();
+// The most copies the current printer makes of one job (1 when it makes no copies, also without
+// a printer) and whether it collates them; neither raises.
+qint32 PrinterMaxCopies();
+bool PrinterSupportsCollate();

@@ -43,6 +43,23 @@ inline QMap<QString, QString> CupsJobAttributes(const QString& Queue, int Job)
     return Out;
 }
 
+// The attributes of a queue as ipptool's standard printer request shows them
+// ("copies-supported" -> "1-9999").
+inline QMap<QString, QString> CupsPrinterAttributes(const QString& Queue)
+{
+    QMap<QString, QString> Out;
+    const QString Uri = QStringLiteral("ipp://%1/printers/%2").arg(qEnvironmentVariable("CUPS_SERVER"), Queue);
+    const ProcessResult P =
+        RunProcess(QStringLiteral("ipptool"), {QStringLiteral("-tv"), Uri, QStringLiteral("get-printer-attributes.test")});
+    static const QRegularExpression Line(QStringLiteral("^\\s+([a-zA-Z-]+) \\([^)]*\\) = (.*)$"));
+    for (const QString& L : QString::fromUtf8(P.out).split(u'\n')) {
+        const QRegularExpressionMatch M = Line.match(L);
+        if (M.hasMatch())
+            Out[M.captured(1)] = M.captured(2).trimmed();
+    }
+    return Out;
+}
+
 // The highest job id CUPS has given on a queue so far (0 before the first job).
 inline int LastCupsJobId(const QString& Queue)
 {

@@ -16,6 +16,7 @@
 #include "RepTree.h"
 #include "kmLang.h"
 #include "kmReportDesigner.h"
+#include "kmSQLSynEdit.h"
 #include "KMButton.h"
 #include "KMCtrl_Combos.h"
 #include "Rep.h"
@@ -25,6 +26,9 @@
 #include "kmXdo.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTabBar>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -341,4 +345,79 @@ TEST(DesignerAtWorkX, ObjectTipLeavesWithTheNextWindow)
     KM_REQUIRE_PROGRAM("xdotool");
     KM_REQUIRE_PROGRAM("openbox");
     RunUnderXvfb("ObjectTipLeavesWithTheNextWindow");
+}
+
+// The designer opened from the main window's designer tab by a click and closed from its own
+// File menu by keys: the main window is back on the report text, and its tool bar is there, in
+// its place above the editor and drawn on the screen, without another tab chosen first.
+KM_CHILD_TEST_F(DesignerAtWork, ReportTextToolBarIsBackWhenTheDesignerCloses)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    xdo::TWindowManager Wm;
+    ASSERT_TRUE(Wm.started());
+    QTabBar* Tabs = Form->DesignTabs;
+    const auto TabCentre = [Tabs](int I) { return Tabs->mapToGlobal(Tabs->tabRect(I).center()); };
+    // The report text first, as the user works in it.
+    xdo::Click(TabCentre(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->DesignToolPanel->isVisible() && Form->ReportMemo->isVisible(); }, 5000));
+    const QRect BarBefore = Form->DesignToolPanel->geometry();
+    ASSERT_GT(BarBefore.height(), 0);
+    bool Seen = false, Closed = false;
+    WhenDesignerShown([&](TRepFrm* F) {
+        Seen = true;
+        if (!QTest::qWaitFor([&] { return F->isActiveWindow(); }, 5000))
+            ADD_FAILURE() << "the designer never became active";
+        if (MainReport)
+            MainReport->SetModified(false);
+        // File > Close from the keyboard.
+        xdo::Key(QStringLiteral("alt+f"));
+        if (!QTest::qWaitFor([&] { return F->NExit->isVisible() || (QApplication::activePopupWidget() != nullptr); }, 3000))
+            ADD_FAILURE() << "the designer's file menu did not open";
+        for (int I = 0; I < 50 && QApplication::activePopupWidget(); ++I) {
+            auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (Menu && Menu->activeAction() == F->NExit) {
+                xdo::Key(QStringLiteral("Return"));
+                break;
+            }
+            xdo::Key(QStringLiteral("Up"));
+        }
+        Closed = QTest::qWaitFor([&] { return !F->isVisible(); }, 5000);
+    });
+    xdo::Click(TabCentre(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Seen && (!RepFrm || !RepFrm->isVisible()); }, 30000));
+    ASSERT_TRUE(Closed) << "the designer did not close from its menu";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->isActiveWindow(); }, 5000));
+
+    EXPECT_EQ(Tabs->currentIndex(), 2);
+    EXPECT_TRUE(Form->ReportMemo->isVisible());
+    QWidget* Bar = Form->DesignToolPanel;
+    ASSERT_TRUE(Bar->isVisible()) << "the report text's tool bar is hidden";
+    EXPECT_EQ(Bar->geometry(), BarBefore);
+    EXPECT_FALSE(Bar->visibleRegion().isEmpty());
+    EXPECT_LE(Bar->mapTo(Form, QPoint(0, Bar->height())).y(), Form->ReportMemo->mapTo(Form, QPoint(0, 0)).y());
+    ASSERT_TRUE(Form->OpenTextBtn->isVisible());
+    // What the screen shows where the first button is: the button as it draws itself.
+    const QRect Btn(Form->OpenTextBtn->mapToGlobal(QPoint(0, 0)), Form->OpenTextBtn->size());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage Shown = QGuiApplication::primaryScreen()->grabWindow(0, Btn.x(), Btn.y(), Btn.width(), Btn.height()).toImage();
+            const QImage Own = Form->OpenTextBtn->grab().toImage().convertToFormat(Shown.format());
+            if (Shown.size() != Own.size())
+                return false;
+            int Differ = 0;
+            for (int Y = 0; Y < Shown.height(); ++Y)
+                for (int X = 0; X < Shown.width(); ++X)
+                    Differ += Shown.pixel(X, Y) != Own.pixel(X, Y) ? 1 : 0;
+            return Differ * 20 < Shown.width() * Shown.height();
+        },
+        5000))
+        << "the screen does not show the tool bar's first button";
+}
+
+TEST(DesignerAtWorkX, ReportTextToolBarIsBackWhenTheDesignerCloses)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("xdotool");
+    KM_REQUIRE_PROGRAM("openbox");
+    RunUnderXvfb("ReportTextToolBarIsBackWhenTheDesignerCloses");
 }

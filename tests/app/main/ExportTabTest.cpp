@@ -282,12 +282,30 @@ TEST_F(ExportTab, F1OpensTheExportHelpPage)
     EXPECT_TRUE(HelpWindow()->Browser->toPlainText().contains(QStringLiteral("Export tab")));
 }
 
-// Opening any of the four menus closes an integrated preview and shows the design tab.
+// Opening the Report, View or Tools menu closes an integrated preview and shows the design tab;
+// the Options menu keeps it open until one of its commands is chosen.
 TEST_F(ExportTab, OpeningAMenuClosesTheIntegratedPreview)
 {
     Open();
     Load(Report());
-    for (TkmMenuItem* Menu : {Form->NFile, Form->NView, Form->NTools, Form->NService}) {
+    {
+        KM_PRESS(Form, "NPreview");
+        ASSERT_NE(PreviewFrm, nullptr) << Messages().toStdString();
+        QMenuBar* Bar = Form->menuBar();
+        QTest::mouseClick(Bar, Qt::LeftButton, Qt::NoModifier, Bar->actionGeometry(Form->NService).center());
+        QApplication::processEvents();
+        EXPECT_NE(PreviewFrm, nullptr);
+        EXPECT_EQ(Form->Pages->currentIndex(), 1);
+        if (!Form->NService->menu()->isVisible())
+            Form->NService->menu()->popup(Bar->mapToGlobal(Bar->actionGeometry(Form->NService).bottomLeft()));
+        ASSERT_TRUE(kmtest::ChooseFromOpenMenu(QStringLiteral("NDisableEditing")));
+        EXPECT_TRUE(QTest::qWaitFor([] { return PreviewFrm.isNull(); }, 5000));
+        EXPECT_EQ(Form->Pages->currentIndex(), 0);
+        EXPECT_FALSE(MainReport->InPreview());
+        KM_PRESS(Form, "NDisableEditing");
+        EXPECT_TRUE(Settings.CanEdit);
+    }
+    for (TkmMenuItem* Menu : {Form->NFile, Form->NView, Form->NTools}) {
         SCOPED_TRACE(Menu->objectName().toStdString());
         KM_PRESS(Form, "NPreview");
         ASSERT_NE(PreviewFrm, nullptr) << Messages().toStdString();

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -247,6 +248,130 @@ TEST_F(PreviewPrint, OwnPrintDialogRanges)
         std::shared_ptr<TPrinterDeviceMode> Mode;
         Printer().GetPrinter(Device, Mode);
         Mode->dmCopies = 1;
+    }
+}
+
+// The program's own print dialog follows what the printer can do: the copies only where it makes
+// copies, no more than it makes, collation only where it collates and there is more than one
+// page; another printer given to the open dialog changes them again.
+TEST_F(PreviewPrint, OwnPrintDialogFollowsThePrintersCopiesAndCollation)
+{
+    struct TCase {
+        qint32 MaxCopies;
+        bool Collates;
+        qint32 Pages;
+        bool Copies;     // the copies can be set
+        bool Collate;    // collation can be chosen
+    };
+    const TCase Cases[] = {
+        {9999, true, 12, true, true},   {9999, true, 1, true, false}, {9999, false, 12, true, false},
+        {1, true, 12, false, false},    {5, true, 2, true, true},     {0, false, 3, false, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.MaxCopies << (C.Collates ? " collates, " : ", ") << C.Pages << " pages");
+        TPrnFrm Dlg(nullptr, C.Pages, false);
+        Dlg.SetPrinter(QStringLiteral("Office"), C.MaxCopies, C.Collates);
+        Dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dlg));
+        EXPECT_EQ(Dlg.Label4->text(), QStringLiteral("Office"));
+        for (QWidget* W : {static_cast<QWidget*>(Dlg.Edit3), static_cast<QWidget*>(Dlg.UpDown1),
+                           static_cast<QWidget*>(Dlg.Label5)})
+            EXPECT_EQ(W->isEnabled(), C.Copies) << W->objectName().toStdString();
+        EXPECT_EQ(Dlg.UpDown1->maximum(), std::max(1, C.MaxCopies));
+        EXPECT_EQ(kmtest::WhyNotPressable(&Dlg, QStringLiteral("CollateCheck")).empty(), C.Collate);
+        if (C.Collate) {
+            KM_PRESS(&Dlg, "CollateCheck");
+            EXPECT_TRUE(Dlg.CollateCheck->isChecked());
+        }
+    }
+
+    // One dialog, the printer changed while it is open.
+    NewPrompts();
+    TPrnFrm Dlg(nullptr, 12, false);
+    Dlg.SetPrinter(QStringLiteral("Office"), 9999, true);
+    Dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dlg));
+    Dlg.Edit3->selectAll();
+    QTest::keyClicks(Dlg.Edit3, QStringLiteral("20"));
+    ASSERT_EQ(Dlg.Edit3->text(), QStringLiteral("20"));
+    KM_PRESS(&Dlg, "CollateCheck");
+    // The up-down counts on from the typed number.
+    QTest::keyClick(Dlg.UpDown1, Qt::Key_Up);
+    EXPECT_EQ(Dlg.Edit3->text(), QStringLiteral("21"));
+    QTest::keyClick(Dlg.UpDown1, Qt::Key_Down);
+    ASSERT_EQ(Dlg.Edit3->text(), QStringLiteral("20"));
+    // A printer that makes at most five copies and does not collate.
+    Dlg.SetPrinter(QStringLiteral("Basement"), 5, false);
+    EXPECT_EQ(Dlg.Label4->text(), QStringLiteral("Basement"));
+    EXPECT_EQ(Dlg.Edit3->text(), QStringLiteral("5"));
+    EXPECT_EQ(Dlg.UpDown1->maximum(), 5);
+    QTest::keyClick(Dlg.UpDown1, Qt::Key_Down);
+    EXPECT_EQ(Dlg.Edit3->text(), QStringLiteral("4"));
+    QTest::keyClick(Dlg.UpDown1, Qt::Key_Up);
+    QTest::keyClick(Dlg.UpDown1, Qt::Key_Up);
+    EXPECT_EQ(Dlg.Edit3->text(), QStringLiteral("5"));
+    EXPECT_FALSE(Dlg.CollateCheck->isEnabled());
+    EXPECT_TRUE(kmtest::WhyNotPressable(&Dlg, QStringLiteral("CollateCheck")).find("disabled") != std::string::npos);
+    // More copies than it makes are refused, with the focus on the copies.
+    Dlg.Edit3->selectAll();
+    QTest::keyClicks(Dlg.Edit3, QStringLiteral("9"));
+    KM_PRESS(&Dlg, "OKBtn");
+    EXPECT_TRUE(Dlg.isVisible());
+    ASSERT_EQ(Prompts->Shown().size(), 1);
+    EXPECT_EQ(Prompts->Shown()[0].Message, GetLangStr(40794));
+    EXPECT_EQ(Dlg.focusWidget(), Dlg.Edit3);
+    // Back to a printer that makes copies and collates: collation is offered again.
+    Dlg.SetPrinter(QStringLiteral("Office"), 9999, true);
+    EXPECT_EQ(Dlg.Edit3->text(), QStringLiteral("9"));
+    EXPECT_TRUE(Dlg.CollateCheck->isEnabled());
+    // A printer without copies: the number is not asked for, and OK closes.
+    Dlg.SetPrinter(QStringLiteral("Label printer"), 1, true);
+    EXPECT_FALSE(Dlg.Edit3->isEnabled());
+    EXPECT_FALSE(Dlg.CollateCheck->isEnabled());
+    KM_PRESS(&Dlg, "OKBtn");
+    EXPECT_FALSE(Dlg.isVisible());
+    EXPECT_EQ(Dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(Prompts->Shown().size(), 1);
+}
+
+// The test queue, as the print command opens the dialog for it: its copies and collation are
+// those the queue announces; a one-page report offers no collation.
+TEST_F(PreviewPrint, OwnPrintDialogTakesTheQueuesAbilities)
+{
+    KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
+    KM_REQUIRE_PROGRAM("ipptool");
+    const QMap<QString, QString> Ipp = kmtest::CupsPrinterAttributes(Queue);
+    const QString Copies = Ipp.value(QStringLiteral("copies-supported"));
+    ASSERT_FALSE(Copies.isEmpty());
+    const int Max = std::min(9999, Copies.section(u'-', -1).toInt());
+    const bool Collates = Ipp.value(QStringLiteral("multiple-document-handling-supported"))
+                              .split(u',')
+                              .contains(QStringLiteral("separate-documents-collated-copies"));
+    for (const char* Name : {"invoices.dtt", "customer-list.dtt"}) {
+        SCOPED_TRACE(Name);
+        if (!Form) {
+            Open(Name);
+        } else {
+            Form->ClosePreview();
+            Select(Name);
+        }
+        Form->RunPreview(retNone, QString());
+        TPreviewFrm* P = PreviewFrm;
+        ASSERT_NE(P, nullptr);
+        const bool Pages = MainReport->PageCount() > 1;
+        bool Seen = false;
+        apptest::WhenShown<TPrnFrm>([&](TPrnFrm* D) {
+            Seen = true;
+            EXPECT_EQ(D->Label4->text(), Printer().PrinterName());
+            EXPECT_EQ(D->Edit3->isEnabled(), Max > 1);
+            EXPECT_EQ(D->UpDown1->maximum(), Max);
+            EXPECT_EQ(D->CollateCheck->isEnabled(), Max > 1 && Collates && Pages);
+            kmtest::Press(D, "CancelBtn");
+        });
+        const int Before = kmtest::LastCupsJobId(Queue);
+        P->PrintBtnClick(2);
+        EXPECT_TRUE(Seen);
+        EXPECT_EQ(kmtest::LastCupsJobId(Queue), Before);
     }
 }
 

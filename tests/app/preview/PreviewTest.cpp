@@ -1182,3 +1182,40 @@ TEST_F(PreviewServer, EscStopsAndClosingWhileFormattingEndsCleanly)
 }
 
 #include "PreviewTest.moc"
+
+// A language chosen from the main window's menu while a report is previewed in its tab: the
+// preview stays open on the page the user went to, its buttons, menu and page panel in the new
+// language.
+TEST_F(Preview, LanguageChosenFromTheMenuKeepsTheEmbeddedPreview)
+{
+    Open();
+    Select("invoices.dtt");
+    TPreviewFrm* P = RunPreview();
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    ASSERT_GE(MainReport->PageCount(), 3);
+    const QPointer<TPreviewFrm> Alive(P);
+    KM_PRESS(P, "NextBtn");
+    KM_PRESS(P, "NextBtn");
+    ASSERT_EQ(P->CurPage, 3);
+    ASSERT_EQ(Form->Pages->currentIndex(), 1);
+    const QString Count = QString::number(MainReport->PageCount());
+
+    KM_PRESS(Form, "NGerman");
+    ASSERT_EQ(LanguageIndex, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(Alive.isNull()) << "the preview was closed";
+    EXPECT_EQ(PreviewFrm, P);
+    EXPECT_EQ(Form->Pages->currentIndex(), 1);
+    EXPECT_TRUE(P->isVisible());
+    EXPECT_TRUE(MainReport->InPreview());
+    EXPECT_EQ(P->CurPage, 3);
+    EXPECT_EQ(P->NextBtn->toolTip(), QStringLiteral("Nächste Seite"));
+    EXPECT_EQ(P->NNextPage->text(), QStringLiteral("Nächste Seite"));
+    EXPECT_EQ(Form->Pages->tabText(1), GetLangStr(562));
+    EXPECT_EQ(Panel(P, 2), QStringLiteral("Seite 3 von ") + Count);
+    // The preview still pages on.
+    KM_PRESS(P, "NextBtn");
+    EXPECT_EQ(P->CurPage, 4);
+    KM_PRESS(Form, "NEnglish");
+}

@@ -4,6 +4,7 @@
 #include "kmPrinterUtils.h"
 
 #include "kmException.h"
+#include "kmCupsJobs.h"
 #include "kmTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -172,6 +174,16 @@ TEST(PrinterUtils, ListsAndDefaultsAreThoseOfTheQueue)
         const bool TwoSided = Options["Duplex"].Choices.size() > 1;
         EXPECT_EQ(PrinterSupportsDuplex(), TwoSided);
         EXPECT_EQ(GetPrinterDuplexMode(), dpmSimplex);
+
+        // Copies and collation as the queue announces them to IPP clients.
+        const QMap<QString, QString> Ipp = kmtest::CupsPrinterAttributes(Queue);
+        const QString Copies = Ipp.value(QStringLiteral("copies-supported"));
+        ASSERT_FALSE(Copies.isEmpty()) << "ipptool did not read the queue";
+        EXPECT_EQ(PrinterMaxCopies(), std::min(9999, Copies.section(u'-', -1).toInt())) << Copies.toStdString();
+        EXPECT_EQ(PrinterSupportsCollate(),
+                  Ipp.value(QStringLiteral("multiple-document-handling-supported"))
+                      .split(u',')
+                      .contains(QStringLiteral("separate-documents-collated-copies")));
     }
 
     // -1 is the default printer; an index outside the list raises.
@@ -257,6 +269,8 @@ TEST(PrinterUtils, WithoutPrintersListsAreEmptyAndNothingRaises)
     EXPECT_EQ(GetCurrentPaperName(), QString());
     EXPECT_EQ(GetPrinterDuplexMode(), dpmNone);
     EXPECT_FALSE(PrinterSupportsDuplex());
+    EXPECT_EQ(PrinterMaxCopies(), 1);
+    EXPECT_FALSE(PrinterSupportsCollate());
     quint16 Id = 77;
     EXPECT_FALSE(FindPrinterBin(QStringLiteral("Auto"), Id));
     EXPECT_FALSE(FindPrinterPaper(QStringLiteral("A4"), Id));
