@@ -702,7 +702,22 @@ void TForm1::ShowReportConnection()
     // stands until the user chooses a registered database.
     TConnectionAttrs Search;
     Search.Assign(Attrs);
-    const qint32 Item = CheckAddAndSelectMruDb(&Search);
+    // A database file named from the template's place ("<TEMPLATE_DIR>\..\shop.sqlite", a
+    // path relative to the template) is the file it names there: the registered database of
+    // that file describes it.
+    const QString DbFile = Attrs->GetParamValue(cprDatabase);
+    if (Attrs->DBKind() == dntFile && !DbFile.trimmed().isEmpty()) {
+        const QString Resolved = MainReport->ResolveFilePath(DbFile);
+        if (Resolved != DbFile && QFileInfo(Resolved).isFile())
+            Search.SetParamValue(cprDatabase, QFileInfo(Resolved).absoluteFilePath());
+    }
+    qint32 Item = CheckAddAndSelectMruDb(&Search);
+    // Connecting writes the kind of database into the registered description; a template that
+    // does not name it means the kind its other attributes give.
+    if (Item < 0 && Search.GetParamValue(cprDbKind).isEmpty()) {
+        Search.SetParamValue(cprDbKind, DbKindToStr(Search.DBKind()));
+        Item = CheckAddAndSelectMruDb(&Search);
+    }
     if (Item >= 0) {
         DSCombo->setCurrentIndex(Item);
     } else {

@@ -484,6 +484,8 @@ void TForm1::CheckMDBExampleRepository()
         // The system's SQLite library; the examples are only read.
         Attrs.DeleteParam(cprVendorLib);
         Attrs.SetParamValue(cprOpenMode, QStringLiteral("ReadOnly"));
+        // Shared as the example templates open it, so that their connection is this database.
+        Attrs.SetParamValue(cprLockingMode, QStringLiteral("Normal"));
         Attrs.SetModified(false);
         TDBConnectionInfo* Info = DBConnectionInfoList->Add(&Attrs);
         Info->SetName(DbName);

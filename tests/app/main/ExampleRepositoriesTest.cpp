@@ -10,6 +10,7 @@
 #include "KMReport_Options.h"
 #include "Prompt.h"
 #include "Unit1.h"
+#include "kmCombobox.h"
 #include "kmDBConnection.h"
 #include "kmReportRepository.h"
 #include "kmStringGrid.h"
@@ -114,6 +115,7 @@ TEST_F(ExampleRepositories, EveryReportOfTheDatabasePreviewsAsItsTwinOfTheFolder
         Probe.LoadFromFile(apptest::ExampleReport(qPrintable(Name + S(".dtt"))));
         const QString Title = Probe.ReportOptions()->DocumentTitle();
         ASSERT_NO_FATAL_FAILURE(ChooseRow(Row, Title));
+        EXPECT_EQ(Form->DSCombo->currentText(), S("Kestrimund Examples (SQLite)")) << Name.toStdString();
         int Pages = 0;
         ASSERT_NO_FATAL_FAILURE(PreviewPages(Pages));
         Folder[Name] = {Title, Pages};
@@ -134,6 +136,7 @@ TEST_F(ExampleRepositories, EveryReportOfTheDatabasePreviewsAsItsTwinOfTheFolder
         ASSERT_TRUE(Folder.count(Name)) << "the grid shows no report name in row " << Row;
         ASSERT_NO_FATAL_FAILURE(ChooseRow(Row, Folder[Name].Title));
         EXPECT_TRUE(MainReport->TemplateFileName().isEmpty());
+        EXPECT_EQ(Form->DSCombo->currentText(), S("Kestrimund Examples (SQLite)"));
         int Pages = 0;
         ASSERT_NO_FATAL_FAILURE(PreviewPages(Pages));
         EXPECT_EQ(Pages, Folder[Name].Pages) << Messages().toStdString();
