@@ -391,7 +391,8 @@ TEST_F(DesignMouse, DragTable)
 // surface shows (its window's backing store) are those of a repaint of all of it.
 TEST_F(DesignMouse, DragOutlinesLeaveNothingBehind)
 {
-    OpenBands({biReportTitle, biData, biPageFooter});
+    // Wider than the sheet: the bands' right edges are on the surface.
+    OpenBands({biReportTitle, biData, biPageFooter}, QSize(900, 600));
     auto* A = AddTo(Report.Bands(biData), "A", QRect(40, 40, 40, 20));
     Report.UndoRedoManager()->Clear();
     // The surface as its window shows it, against the same after a repaint of all of it.
@@ -411,20 +412,9 @@ TEST_F(DesignMouse, DragOutlinesLeaveNothingBehind)
         if (Shown.size() != Fresh.size())
             return qint64(-1);
         qint64 N = 0;
-        QRect Area;
         for (int Y = 0; Y < Shown.height(); ++Y)
             for (int X = 0; X < Shown.width(); ++X)
-                if (Shown.pixel(X, Y) != Fresh.pixel(X, Y)) {
-                    ++N;
-                    Area |= QRect(X, Y, 1, 1);
-                }
-        if (N && qEnvironmentVariableIsSet("KM_DIFF_DIR")) {
-            static int Count = 0;
-            ++Count;
-            Shown.save(qEnvironmentVariable("KM_DIFF_DIR") + QStringLiteral("/shown%1.png").arg(Count));
-            Fresh.save(qEnvironmentVariable("KM_DIFF_DIR") + QStringLiteral("/fresh%1.png").arg(Count));
-            qWarning() << "differ" << Count << Area;
-        }
+                N += Shown.pixel(X, Y) != Fresh.pixel(X, Y);
         return N;
     };
     struct TCase {
