@@ -49,10 +49,15 @@ void TDesignerToolWindow::moveEvent(QMoveEvent* Event)
         FUndocked = frameGeometry();
 }
 
-bool TDesignerToolWindow::DockClient(QWidget* Dropped, QPoint ClientPos)
+bool TDesignerToolWindow::TakesBeside(const QWidget* Dropped) const
 {
     const auto* Other = qobject_cast<const TDesignerToolWindow*>(Dropped);
-    if (!Other || Other->metaObject() == metaObject() || !IsDockedToolWindow(this) || !Hooks.DockBeside)
+    return Other && Other->metaObject() != metaObject() && IsDockedToolWindow(this) && Hooks.DockBeside;
+}
+
+bool TDesignerToolWindow::DockClient(QWidget* Dropped, QPoint ClientPos)
+{
+    if (!TakesBeside(Dropped))
         return false;
     Hooks.DockBeside(this, Dropped, DropZone(ClientPos, size()));
     return true;
@@ -141,4 +146,18 @@ bool IsDockedToolWindow(const QWidget* Window)
     if (const auto* D = qobject_cast<const QDockWidget*>(Window->parentWidget()))
         return !D->isFloating();
     return true;
+}
+
+void KeepFloatingInFront(QWidget* Frame)
+{
+    if (!Frame || !Frame->isWindow())
+        return;
+    if (!Frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        const bool Shown = Frame->isVisible();
+        Frame->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (Shown)
+            Frame->show();
+    }
+    if (Frame->isVisible())
+        Frame->raise();
 }

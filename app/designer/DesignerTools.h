@@ -81,6 +81,8 @@ public:
     // the tree on the inspector) is taken, docked beside this window in its host panel on the
     // side of the drop zone, and only while this window is docked. True when it was taken.
     bool DockClient(QWidget* Dropped, QPoint ClientPos);
+    // Whether a dropped window would be taken beside this one (the rule of DockClient).
+    bool TakesBeside(const QWidget* Dropped) const;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -98,6 +100,10 @@ enum TDropSide : int { dsNone, dsLeft, dsTop, dsRight, dsBottom, dsClient };
 // The side of a point dropped on a client area of Size: the left, top, right and bottom fifths
 // (tested in this order), the middle fills; each zone includes its left and top edges.
 TDropSide DropZone(QPoint P, QSize Size);
+
+// Puts a floating frame of a tool window into the topmost band (showing it again when that hid
+// it) and raises it, so that it stands in front of the designer window.
+void KeepFloatingInFront(QWidget* Frame);
 
 // Whether a tool window is docked: it has a parent and, inside a dock frame, the frame does not
 // float.

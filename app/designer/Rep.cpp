@@ -2,6 +2,7 @@
 #include "Rep.h"
 
 #include "DesignerFiles.h"
+#include "DesignerTools.h"
 #include "KMButton.h"
 #include "KMReport.h"
 #include "KMReport_Routines.h"
@@ -302,8 +303,13 @@ void TRepFrm::ShowToolForms()
     const QWidget* W[2] = {TreeFrm.data(), InspFrm.data()};
     for (int I = 0; I < 2; ++I) {
         QDockWidget* D = ToolDock(W[I]);
-        if (D && D->isFloating() && FMoveFloating[I].isValid())
-            D->setGeometry(FMoveFloating[I]);
+        if (D && D->isFloating()) {
+            // The stored place, with the whole window inside the work area, and in front of
+            // the designer.
+            if (FMoveFloating[I].isValid())
+                PlaceOnWorkArea(D, FMoveFloating[I]);
+            KeepFloatingInFront(D);
+        }
         FMoveFloating[I] = QRect();
     }
 }

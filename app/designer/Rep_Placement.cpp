@@ -185,11 +185,12 @@ void TRepFrm::PlaceToolFormsOnDesignerMonitor()
     const QWidget* W[2] = {TreeFrm.data(), InspFrm.data()};
     for (int I = 0; I < 2; ++I) {
         FMoveFloating[I] = QRect();
-        if (!W[I] || !FParked[I].isValid() || ScreenOf(FParked[I]) == M)
+        if (!W[I] || !FParked[I].isValid())
             continue;
-        FParked[I] = QRect(G.left(), G.top() + (I == 0 ? 0 : G.height() / 3), G.width() / 4, G.height() / 3);
-        // A floating frame takes its new place once its window is shown (ShowToolForms): until
-        // then it is only as large as its title.
+        if (ScreenOf(FParked[I]) != M)
+            FParked[I] = QRect(G.left(), G.top() + (I == 0 ? 0 : G.height() / 3), G.width() / 4, G.height() / 3);
+        // A floating frame takes its stored place once its window is shown (ShowToolForms):
+        // until then it is only as large as its title.
         if (QDockWidget* D = ToolDock(W[I]); D && D->isFloating())
             FMoveFloating[I] = FParked[I];
     }

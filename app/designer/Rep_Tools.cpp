@@ -17,6 +17,7 @@
 #include "TStatusBar.h"
 #include "ToolDock.h"
 #include "kmDesignerHost.h"
+#include "kmFormUtils.h"
 #include "kmLang.h"
 #include "kmMenu.h"
 #include "kmPreviewHost.h"
@@ -455,6 +456,7 @@ void TRepFrm::DockBeside(QWidget* Target, QWidget* Dropped, int Side)
 
 TToolDropTarget TRepFrm::FindDropTarget(QDockWidget* Frame, QPoint Global, const QRect& FloatRect) const
 {
+    // The outline and the drop are both this answer: the drop does what the outline shows.
     TToolDropTarget T;
     for (QDockWidget* D : {FTreeDock, FInspDock}) {
         if (!D || D == Frame || D->isHidden() || !D->widget() || D->widget()->isHidden())
@@ -464,12 +466,14 @@ TToolDropTarget TRepFrm::FindDropTarget(QDockWidget* Frame, QPoint Global, const
         if (!R.contains(Global))
             continue;
         // Only a docked window takes the other one beside itself; a floating one takes nothing.
-        if (D->isFloating())
+        const auto* Tool = qobject_cast<const TDesignerToolWindow*>(W);
+        if (D->isFloating() || !Tool || !Tool->TakesBeside(Frame->widget()))
             return T;
         T.Kind = TToolDropTarget::tkBeside;
         T.Target = W;
         T.ClientPos = Global - R.topLeft();
-        T.Outline = DropSideRect(R, DropZone(T.ClientPos, R.size()));
+        T.Side = DropZone(T.ClientPos, R.size());
+        T.Outline = DropSideRect(R, T.Side);
         return T;
     }
     // Over itself while docked: it stays.
@@ -484,8 +488,10 @@ TToolDropTarget TRepFrm::FindDropTarget(QDockWidget* Frame, QPoint Global, const
         T.Outline = QRect(Origin, QSize(DockPanelWidth(), H));
         return T;
     }
+    // Floating, the window's whole frame stays inside the work area it is dragged to. A floating
+    // tool window draws its own title bar: the window manager adds no frame around it.
     T.Kind = TToolDropTarget::tkFloat;
-    T.Outline = FloatRect;
+    T.Outline = FitClientToWorkArea(FloatRect, QMargins(), WorkAreaHolding(FloatRect));
     return T;
 }
 
@@ -496,8 +502,8 @@ void TRepFrm::DropToolWindow(QDockWidget* Frame, const TToolDropTarget& Target)
         return;
     switch (Target.Kind) {
     case TToolDropTarget::tkBeside:
-        if (auto* T = qobject_cast<TDesignerToolWindow*>(Target.Target))
-            T->DockClient(Window, Target.ClientPos);
+        if (auto* T = qobject_cast<TDesignerToolWindow*>(Target.Target); T && T->TakesBeside(Window))
+            DockBeside(T, Window, Target.Side);
         break;
     case TToolDropTarget::tkPanel:
         if (Frame->isFloating())
@@ -508,12 +514,11 @@ void TRepFrm::DropToolWindow(QDockWidget* Frame, const TToolDropTarget& Target)
         break;
     case TToolDropTarget::tkFloat: {
         Frame->setFloating(true);
-        // A floating tool window stays above the designer.
-        Frame->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        Frame->setGeometry(Target.Outline);
+        PlaceOnWorkArea(Frame, Target.Outline);
         Frame->show();
-        Frame->raise();
-        SetUndocked(Window, Target.Outline);
+        // A floating tool window stays above the designer.
+        KeepFloatingInFront(Frame);
+        SetUndocked(Window, Frame->geometry());
         UpdateDockPanel();
         break;
     }

@@ -97,9 +97,13 @@ void TToolDockTitle::DragTo(QPoint Global)
         FDragging = true;
         FDrag = std::make_unique<TTransparentDragDockObject>(FDock);
         setFocus(Qt::MouseFocusReason);
+        if (isVisible() && !QWidget::mouseGrabber()) {
+            grabMouse();
+            FGrabbed = true;
+        }
     }
     const QRect Float = FStartRect.translated(Global - FPressGlobal);
-    FTarget = FindTarget ? FindTarget(FDock, Global, Float) : TToolDropTarget{TToolDropTarget::tkFloat, nullptr, {}, Float};
+    FTarget = FindTarget ? FindTarget(FDock, Global, Float) : TToolDropTarget{TToolDropTarget::tkFloat, nullptr, {}, 0, Float};
     if (FTarget.Kind == TToolDropTarget::tkNone) {
         FDrag->EraseDragDockImage();
         return;
@@ -126,6 +130,9 @@ void TToolDockTitle::CancelDrag()
     if (FDrag)
         FDrag->EraseDragDockImage();
     FDrag.reset();
+    if (FGrabbed && QWidget::mouseGrabber() == this)
+        releaseMouse();
+    FGrabbed = false;
     FPressed = false;
     FDragging = false;
     FTarget = {};

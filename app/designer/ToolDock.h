@@ -18,10 +18,13 @@ class TTransparentDragDockObject;
 struct TToolDropTarget {
     enum TKind { tkNone, tkFloat, tkPanel, tkBeside };
     TKind Kind = tkNone;
-    // tkBeside: the docked tool window under the pointer and the pointer in its client pixels.
+    // tkBeside: the docked tool window under the pointer, the pointer in its client pixels and
+    // the side of its drop zone (TDropSide) that the dropped window takes.
     QWidget* Target = nullptr;
     QPoint ClientPos;
-    // The outline in screen pixels (tkFloat: the floating window's new frame).
+    int Side = 0;
+    // The outline in screen pixels: exactly where the window goes (tkFloat: the floating
+    // window's new frame, inside the work area).
     QRect Outline;
 };
 
@@ -76,5 +79,8 @@ private:
     QPoint FPressGlobal;
     QRect FStartRect;
     TToolDropTarget FTarget;
+    // The drag holds the pointer, so that its release reaches the title whatever window appears
+    // beneath it meanwhile (the outline, a window the window manager maps).
+    bool FGrabbed = false;
     std::unique_ptr<TTransparentDragDockObject> FDrag;
 };

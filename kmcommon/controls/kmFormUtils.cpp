@@ -333,7 +333,8 @@ void PlaceOnWorkArea(QWidget* Window, const QRect& Client)
 {
     if (!Window)
         return;
-    const QMargins Frame = ExpectedFrameMargins();
+    // A frameless window (one that draws its own title bar) gets no frame from the window manager.
+    const QMargins Frame = Window->windowFlags().testFlag(Qt::FramelessWindowHint) ? QMargins() : ExpectedFrameMargins();
     Window->setGeometry(FitClientToWorkArea(Client, Frame, WorkAreaHolding(Client)));
     if (!Window->isVisible() && !Window->findChild<QObject*>(QStringLiteral("FrameKeeper"), Qt::FindDirectChildrenOnly))
         new TFrameKeeper(Window);

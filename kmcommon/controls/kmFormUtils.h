@@ -51,7 +51,7 @@ QRect CentredClientRect(QSize Size, const QMargins& Frame, const QRect& Work);
 // from the font (the frame is known only once the window manager has drawn it).
 QMargins ExpectedFrameMargins();
 // Gives Window the client rectangle Client fitted to the work area of the screen that holds most
-// of it (else the primary screen); once the window is shown and its frame known, the frame is
+// of it (else the primary screen; a frameless window has no frame around Client); once the window is shown and its frame known, the frame is
 // moved into the work area when it is not there (a frame larger than expected).
 void PlaceOnWorkArea(QWidget* Window, const QRect& Client);
 // The work area of the screen that holds most of Rect, else of the primary screen.

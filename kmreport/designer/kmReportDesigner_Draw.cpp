@@ -36,6 +36,11 @@ QRect InflateNarrow(QRect R)
     return R;
 }
 
+// The drag outlines are drawn with a 2-pixel pen centred on the rectangle's edges, so they reach
+// a pixel past its right and bottom edges (and its left and top ones once rounded): their
+// area is repainted with that room on every side.
+QRect PenRoom(const QRect& R) { return R.adjusted(-2, -2, 2, 2); }
+
 int ScrollBarExtent(const QWidget* W)
 {
     return W->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, W);
@@ -72,19 +77,19 @@ void TkmReportDesignerBox::RedrawArea(TDesignArea Area)
         Invalidate(InflateNarrow(FSelectRect));
         break;
     case darMoving:
-        Invalidate(InflateNarrow(FSelectRect.translated(FDeltaX, FDeltaY)));
+        Invalidate(PenRoom(InflateNarrow(FSelectRect.translated(FDeltaX, FDeltaY))));
         break;
     case darResizing:
-        Invalidate(ResizedSelectRect().adjusted(-1, -1, 1, 1));
+        Invalidate(PenRoom(ResizedSelectRect()));
         break;
     case darColResizing:
         Invalidate(LTRB(FX + FDeltaX, 0, FX + FDeltaX + 1, viewport()->height()));
         break;
     case darBandResizing: {
         const int Bottom = FSelectRect.y() + FSelectRect.height();
-        Invalidate(InflateNarrow(LTRB(FSelectRect.x(), Bottom + std::min(FDeltaY, FPrevDeltaY) - 2 * FGridSize,
-                                      FSelectRect.x() + FSelectRect.width(),
-                                      Bottom + std::max(FDeltaY, FPrevDeltaY) + 2 * FGridSize)));
+        Invalidate(PenRoom(InflateNarrow(LTRB(FSelectRect.x(), Bottom + std::min(FDeltaY, FPrevDeltaY) - 2 * FGridSize,
+                                              FSelectRect.x() + FSelectRect.width(),
+                                              Bottom + std::max(FDeltaY, FPrevDeltaY) + 2 * FGridSize))));
         break;
     }
     case darColMoving:

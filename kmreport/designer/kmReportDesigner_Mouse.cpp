@@ -621,6 +621,8 @@ void TkmReportDesignerBox::MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, qint3
                 RedrawArea(darSelection);
             }
         } else if (FResizing) {
+            // The outline goes wherever the object ends up.
+            RedrawArea(darResizing);
             FResizing = false;
             if (FDeltaX / S == 0 && FDeltaY / S == 0)
                 RedrawArea(darSelection);

@@ -33,6 +33,7 @@
 #include "kmDBConnection.h"
 #include "kmDesignerHost.h"
 #include "kmDockingUtils.h"
+#include "kmFormUtils.h"
 #include "kmLang.h"
 #include "kmMenu.h"
 #include "kmReportDesigner.h"
@@ -52,6 +53,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -296,6 +298,93 @@ TEST_F(DesignerTools, DockingBesideFloatingAndThePanel)
     EXPECT_EQ(F.DockedToolCount(), 1);
     EXPECT_EQ(F.LeftDockPanel->width(), Quarter);
     EXPECT_TRUE(F.VSplitter->isVisible());
+    F.close();
+}
+
+// One answer for the outline and the drop: the inspector's title dragged to each point of a table
+// on the docked tree shows the side of the drop zone there, and releasing it there docks it on
+// that side (the bottom fifth, its last pixel row included, stacks it below the tree; the middle
+// makes tabs). Dragged out so far that the floating frame would leave the screen, the outline
+// stays inside the work area and the window lands exactly on it.
+TEST_F(DesignerTools, EveryDropGoesWhereItsOutlineShows)
+{
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    TRepFrm F;
+    Show(F);
+    TTreeFrm* T = F.Tree();
+    TInspFrm* I = F.Insp();
+    QDockWidget* TD = F.ToolDock(T);
+    QDockWidget* ID = F.ToolDock(I);
+    ASSERT_TRUE(T && I && TD && ID);
+    auto* Title = static_cast<TToolDockTitle*>(ID->titleBarWidget());
+    enum TLands { Above, Below, LeftOf, RightOf, Tabs };
+    struct TCase {
+        const char* Name;
+        double X, Y; // fractions of the tree's client size; 1.0 is the last pixel
+        int Side;
+        TLands Lands;
+    };
+    const TCase Cases[] = {
+        {"top fifth", 0.5, 0.05, dsTop, Above},
+        {"bottom fifth", 0.5, 0.85, dsBottom, Below},
+        {"last pixel row", 0.5, 1.0, dsBottom, Below},
+        {"just inside the bottom fifth", 0.5, 0.81, dsBottom, Below},
+        {"middle", 0.5, 0.5, dsClient, Tabs},
+        {"left fifth", 0.05, 0.5, dsLeft, LeftOf},
+        {"right fifth", 0.95, 0.5, dsRight, RightOf},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        // Each drop starts from the stacked layout: the tree above the inspector.
+        F.DockBeside(T, I, dsBottom);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(ID->isFloating());
+        const QRect TreeRect = ScreenRect(T);
+        const QPoint At = TreeRect.topLeft() + QPoint(qMin(TreeRect.width() - 1, int(C.X * TreeRect.width())),
+                                                       qMin(TreeRect.height() - 1, int(C.Y * TreeRect.height())));
+        const QPoint Start = ScreenRect(Title).center();
+        Title->BeginDrag(Start);
+        Title->DragTo(Start + QPoint(0, -30));
+        Title->DragTo(At);
+        const TToolDropTarget Shown = Title->CurrentTarget();
+        EXPECT_EQ(Shown.Kind, TToolDropTarget::tkBeside);
+        EXPECT_EQ(Shown.Side, C.Side);
+        EXPECT_EQ(Shown.Outline, DropSideRect(TreeRect, C.Side));
+        EXPECT_EQ(TTransparentDragDockObject::Outline()->geometry(), Shown.Outline);
+        Title->EndDrag(At);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(TTransparentDragDockObject::Outline()->isVisible());
+        EXPECT_FALSE(ID->isFloating());
+        const QPoint PT = T->mapTo(F.LeftDockPanel, QPoint()), PI = I->mapTo(F.LeftDockPanel, QPoint());
+        const bool Tabbed = F.LeftDockPanel->tabifiedDockWidgets(TD).contains(ID);
+        EXPECT_EQ(Tabbed, C.Lands == Tabs);
+        switch (C.Lands) {
+        case Above: EXPECT_LT(PI.y(), PT.y()); EXPECT_EQ(PI.x(), PT.x()); break;
+        case Below: EXPECT_GT(PI.y(), PT.y()); EXPECT_EQ(PI.x(), PT.x()); break;
+        case LeftOf: EXPECT_LT(PI.x(), PT.x()); EXPECT_EQ(PI.y(), PT.y()); break;
+        case RightOf: EXPECT_GT(PI.x(), PT.x()); EXPECT_EQ(PI.y(), PT.y()); break;
+        case Tabs: EXPECT_TRUE(I->isVisible()); break;
+        }
+    }
+
+    // Out over the surface, so far down that the frame would hang below the screen.
+    F.DockBeside(T, I, dsBottom);
+    QCoreApplication::processEvents();
+    const QRect Work = WorkAreaHolding(ScreenRect(F.ReportDesignerBox));
+    const QPoint Start = ScreenRect(Title).center();
+    const QPoint Low(ScreenRect(F.ReportDesignerBox).center().x(), Work.bottom() - 2);
+    Title->BeginDrag(Start);
+    Title->DragTo(Start + QPoint(30, 0));
+    Title->DragTo(Low);
+    const TToolDropTarget Float = Title->CurrentTarget();
+    ASSERT_EQ(Float.Kind, TToolDropTarget::tkFloat);
+    EXPECT_TRUE(Work.contains(Float.Outline)) << Float.Outline.y() << "+" << Float.Outline.height();
+    EXPECT_EQ(TTransparentDragDockObject::Outline()->geometry(), Float.Outline);
+    Title->EndDrag(Low);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ID->isFloating());
+    EXPECT_EQ(ID->frameGeometry(), Float.Outline);
+    EXPECT_EQ(I->UndockedPlace(), Float.Outline);
     F.close();
 }
 
@@ -652,7 +741,11 @@ KM_CHILD_TEST_F(DesignerTools, XDocking)
         xdo::Drag(From, Out);
         EXPECT_TRUE(QTest::qWaitFor([&] { return ID->isFloating() && ID->isVisible(); }, 5000));
         QTest::qWait(300);
-        EXPECT_LE((ID->frameGeometry().topLeft() - (Out - Grab)).manhattanLength(), 4);
+        // Let go there, moved up only as far as its whole frame needs to stay on the screen.
+        const QRect Work = WorkAreaHolding(ScreenRect(F.ReportDesignerBox));
+        const QRect Expected = FitClientToWorkArea(QRect(Out - Grab, ID->size()), QMargins(), Work);
+        EXPECT_LE((ID->frameGeometry().topLeft() - Expected.topLeft()).manhattanLength(), 4);
+        EXPECT_TRUE(Work.contains(ID->frameGeometry()));
         EXPECT_GT(F.LeftDockPanel->width(), 0);
 
         // The tree's close box: the last docked window gone, the panel and its splitter close.
@@ -755,6 +848,136 @@ TEST(DesignerToolsX, CheckGlyphClickedWhileAnotherWindowHasTheFocus)
     KM_REQUIRE_PROGRAM("xdotool");
     const kmtest::ProcessResult R =
         kmtest::RunSelfUnderXvfb("DesignerTools", "XGlyphWhileAnotherWindowHasTheFocus", "1600x1000x24");
+    ASSERT_TRUE(R.started);
+    EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+    EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
+}
+
+namespace {
+
+// The client windows in the window manager's stacking order, bottom first.
+QList<WId> StackingOrder()
+{
+    const kmtest::ProcessResult R =
+        kmtest::RunProcess(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QList<WId> Ids;
+    const QString Out = QString::fromLatin1(R.out);
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x200020, 0x200024"
+    const qsizetype Eq = Out.indexOf(QLatin1Char('#'));
+    if (Eq < 0)
+        return Ids;
+    for (const QString& Part : Out.mid(Eq + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        Ids.append(WId(Part.trimmed().toULongLong(nullptr, 16)));
+    return Ids;
+}
+
+// A window is placed by the window manager after it is mapped, on a busy machine much later: a
+// point is taken from it only once it is shown and has kept its place for a while.
+bool Settled(QWidget* W)
+{
+    QRect Last;
+    int Same = 0;
+    return QTest::qWaitFor(
+        [&] {
+            const QRect R(W->mapToGlobal(QPoint(0, 0)), W->size());
+            Same = R == Last ? Same + 1 : 0;
+            Last = R;
+            return W->isVisible() && Same >= 4;
+        },
+        20000);
+}
+
+} // namespace
+
+// Real mouse input under a window manager: the program's first drag of a tool window ends on
+// its release (no outline left, no grab held); the inspector dropped low on the screen floats
+// with its whole frame on the screen; closed and opened again the designer brings it back in
+// front of itself at its place and size; dropped on the bottom fifth of the docked tree it docks
+// stacked below it.
+KM_CHILD_TEST_F(DesignerTools, FloatReopenAndDockStacked)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    xdo::TWindowManager Wm;
+    ASSERT_TRUE(Wm.started());
+    Report.LoadFromFile(apptest::ExampleReport("invoices.dtt"));
+    const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect Stored;
+    {
+        TRepFrm F;
+        Show(F);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&F, 20000));
+        ASSERT_TRUE(Settled(&F));
+        QDockWidget* ID = F.ToolDock(F.Insp());
+        auto* Title = static_cast<TToolDockTitle*>(ID->titleBarWidget());
+        ASSERT_TRUE(Settled(Title));
+        ASSERT_FALSE(ID->isFloating());
+        const QPoint From = ScreenRect(Title).topLeft() + QPoint(30, Title->height() / 2);
+        const QPoint To(ScreenRect(F.ReportDesignerBox).center().x(), Work.bottom() - 5);
+        xdo::Drag(From, To);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ID->isFloating() && ID->isVisible(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Title->Dragging() && !QWidget::mouseGrabber(); }, 20000));
+        EXPECT_FALSE(TTransparentDragDockObject::Outline()->isVisible());
+        ASSERT_TRUE(Settled(ID));
+        EXPECT_TRUE(Work.contains(ID->frameGeometry()))
+            << ID->frameGeometry().y() << "+" << ID->frameGeometry().height() << " in " << Work.bottom();
+        // A size of the user's own.
+        ID->resize(404, 430);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ID->size() == QSize(404, 430); }, 20000));
+        ASSERT_TRUE(Settled(ID));
+        Stored = ID->frameGeometry();
+        F.close();
+    }
+    {
+        TRepFrm F;
+        Show(F);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&F, 20000));
+        ASSERT_TRUE(Settled(&F));
+        QDockWidget* ID = F.ToolDock(F.Insp());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ID->isFloating() && ID->isVisible(); }, 20000));
+        ASSERT_TRUE(Settled(ID));
+        const QRect G = ID->frameGeometry();
+        EXPECT_LE(qAbs(G.x() - Stored.x()), 3) << G.x() << " " << Stored.x();
+        EXPECT_LE(qAbs(G.y() - Stored.y()), 3) << G.y() << " " << Stored.y();
+        EXPECT_LE(qAbs(G.width() - Stored.width()), 3) << G.width();
+        EXPECT_LE(qAbs(G.height() - Stored.height()), 3) << G.height();
+        EXPECT_TRUE(Work.contains(G));
+        // In front of the designer in the window manager's stacking order (the native windows
+        // as they are now: making a window topmost may have made it anew).
+        QList<WId> Order;
+        const auto Native = [](QWidget* W) { return W->windowHandle() ? W->windowHandle()->winId() : WId(0); };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                Order = StackingOrder();
+                return Order.contains(Native(&F)) && Order.indexOf(Native(ID)) > Order.indexOf(Native(&F));
+            },
+            20000))
+            << Order.indexOf(Native(&F)) << " " << Order.indexOf(Native(ID));
+
+        // Dropped on the bottom fifth of the tree, which now fills the panel alone.
+        TTreeFrm* T = F.Tree();
+        const QRect TreeRect = ScreenRect(T);
+        auto* Title = static_cast<TToolDockTitle*>(ID->titleBarWidget());
+        const QPoint From = ScreenRect(Title).topLeft() + QPoint(30, Title->height() / 2);
+        const QPoint To(TreeRect.center().x(), TreeRect.top() + TreeRect.height() * 9 / 10);
+        xdo::Drag(From, To);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ID->isFloating() && ID->isVisible(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Title->Dragging() && !QWidget::mouseGrabber(); }, 20000));
+        EXPECT_FALSE(TTransparentDragDockObject::Outline()->isVisible());
+        EXPECT_FALSE(F.LeftDockPanel->tabifiedDockWidgets(F.ToolDock(T)).contains(ID));
+        const QPoint PT = T->mapTo(F.LeftDockPanel, QPoint()), PI = F.Insp()->mapTo(F.LeftDockPanel, QPoint());
+        EXPECT_GT(PI.y(), PT.y());
+        EXPECT_EQ(PI.x(), PT.x());
+        F.close();
+    }
+}
+
+TEST(DesignerToolsX, FloatReopenAndDockStackedUnderWindowManager)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("openbox");
+    KM_REQUIRE_PROGRAM("xdotool");
+    KM_REQUIRE_PROGRAM("xprop");
+    const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("DesignerTools", "FloatReopenAndDockStacked");
     ASSERT_TRUE(R.started);
     EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
     EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();

@@ -386,6 +386,69 @@ TEST_F(DesignMouse, DragTable)
     }
 }
 
+// What a drag draws on the surface is repainted away: during and after a band's bottom edge
+// dragged down and back, a plain drag on a band, and an object moved, the pixels the
+// surface shows (its window's backing store) are those of a repaint of all of it.
+TEST_F(DesignMouse, DragOutlinesLeaveNothingBehind)
+{
+    // Wider than the sheet: the bands' right edges are on the surface.
+    OpenBands({biReportTitle, biData, biPageFooter}, QSize(900, 600));
+    auto* A = AddTo(Report.Bands(biData), "A", QRect(40, 40, 40, 20));
+    Report.UndoRedoManager()->Clear();
+    // The surface as its window shows it, against the same after a repaint of all of it.
+    const auto Differing = [this] {
+        QApplication::processEvents();
+        const auto Shot = [this] {
+            QWidget* W = PB()->window();
+            const QPoint At = PB()->mapTo(W, QPoint(0, 0));
+            return W->screen()
+                ->grabWindow(W->winId(), At.x(), At.y(), PB()->width(), PB()->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage Shown = Shot();
+        PB()->repaint();
+        const QImage Fresh = Shot();
+        if (Shown.size() != Fresh.size())
+            return qint64(-1);
+        qint64 N = 0;
+        for (int Y = 0; Y < Shown.height(); ++Y)
+            for (int X = 0; X < Shown.width(); ++X)
+                N += Shown.pixel(X, Y) != Fresh.pixel(X, Y);
+        return N;
+    };
+    struct TCase {
+        const char* Name;
+        TKMPrintable* Obj;
+        QPoint From;
+        QList<QPoint> Steps;
+    };
+    const QRect Band = Box->GetSelectedObjectScreenRect(Report.Bands(biData));
+    const QRect ARect = Box->GetSelectedObjectScreenRect(A);
+    const TCase Cases[] = {
+        {"band bottom down and back", Report.Bands(biData), BottomMid(Band), {{0, 16}, {0, 32}, {0, 8}}},
+        {"plain drag on a band", Report.Bands(biData), Band.topLeft() + QPoint(200, 80), {{16, 8}, {40, 24}, {24, 16}}},
+        {"object moved", A, ARect.center(), {{16, 8}, {48, 32}, {8, 16}}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Box->SelectReportObject(C.Obj, false);
+        ASSERT_EQ(Differing(), 0);
+        MoveTo(C.From);
+        Press(C.From);
+        for (const QPoint& D : C.Steps) {
+            MoveTo(C.From + D);
+            EXPECT_EQ(Differing(), 0) << D.x() << "," << D.y();
+        }
+        Release(C.From + C.Steps.last());
+        EXPECT_EQ(Differing(), 0);
+        if (UndoCount() > 0)
+            Box->Undo();
+        Report.UndoRedoManager()->Clear();
+        Box->RedrawArea(darAll);
+    }
+}
+
 // Two selected objects move by the same offset in one step; a selected band does not move.
 TEST_F(DesignMouse, MovingSeveralIsOneStep)
 {
