@@ -348,8 +348,10 @@ bool TKMExport2Text::PlainCellNeedsQuotes(const char* Text, qsizetype Size) cons
     }
     for (; I < Size; ++I)
         if (FPlainSpecial[quint8(Text[I])]) {
-            // A separator or quote text of more than one character counts only whole, as in
-            // WriteCell.
+            // Any of them when the separator and the quote are one character each; a separator
+            // or quote text of more than one character counts only whole, as in WriteCell.
+            if (FSepBytes.size() == 1 && FQuoteBytes.size() == 1)
+                return true;
             const QByteArrayView V(Text, Size);
             return V.contains(FSepBytes) || V.contains(FQuoteBytes) || V.contains('\t') || V.contains('\n') ||
                    V.contains('\r');
