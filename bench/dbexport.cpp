@@ -11,6 +11,11 @@
 // value in the copied table's types. The peak of the export at 100k and 1M rows shows
 // whether its memory stays flat in the row count.
 //
+// With a commit interval, psql also loads the rows in the export's commit groups (one \copy and
+// one COMMIT per group, in one session): the cost that the groups themselves put on the server
+// (each COPY statement starts its own bulk-insert buffers) is then told apart from the export's
+// own. Reported as group_copy_s, group_copy_server_cpu_s and ratio_to_groups.
+//
 // Needs the PostgreSQL test server and its ODBC data source (scripts/db/servers.sh start; then
 // source the servers.env it writes). KM_BENCH_DB_ROWS: one row count instead of the two;
 // KM_BENCH_DB_COMMIT: the export's commit interval (default 10,000; 0: one transaction, as
@@ -162,11 +167,18 @@ pid_t ServerProcess()
     return pid_t(T.mid(T.lastIndexOf(')') + 2).split(' ').value(1).toLongLong());
 }
 
-// The source: an SQLite file of Rows rows, and the same rows as a CSV file.
+int CommitInterval()
+{
+    return qEnvironmentVariableIsSet("KM_BENCH_DB_COMMIT") ? qEnvironmentVariableIntValue("KM_BENCH_DB_COMMIT") : 10000;
+}
+
+// The source: an SQLite file of Rows rows, and the same rows as a CSV file; with a commit
+// interval also a psql script that copies them group by group, each group in its own
+// transaction.
 struct Source {
     QTemporaryDir Dir;
-    QString Db, Csv;
-    explicit Source(int Rows)
+    QString Db, Csv, GroupScript;
+    explicit Source(int Rows, const QString& GroupTable)
     {
         Db = Dir.filePath(QStringLiteral("src.sqlite"));
         Csv = Dir.filePath(QStringLiteral("src.csv"));
@@ -183,6 +195,14 @@ struct Source {
         QFile F(Csv);
         if (!F.open(QIODevice::WriteOnly))
             return;
+        const int Group = CommitInterval();
+        QFile Script, Part;
+        if (Group > 0) {
+            GroupScript = Dir.filePath(QStringLiteral("groups.sql"));
+            Script.setFileName(GroupScript);
+            if (!Script.open(QIODevice::WriteOnly))
+                return;
+        }
         QByteArray Line;
         const QDate Base(2020, 1, 1);
         for (int X = 1; X <= Rows; ++X) {
@@ -191,6 +211,18 @@ struct Source {
                     + ',' + Base.addDays(X % 1000).toString(Qt::ISODate).toLatin1() + ','
                     + QByteArray::number(9000000000000LL + X) + '\n';
             F.write(Line);
+            if (Group <= 0)
+                continue;
+            if ((X - 1) % Group == 0) {
+                Part.close();
+                Part.setFileName(Dir.filePath(QStringLiteral("group%1.csv").arg(X / Group)));
+                if (!Part.open(QIODevice::WriteOnly))
+                    return;
+                Script.write(QStringLiteral("BEGIN;\n\\copy %1 from '%2' with (format csv)\nCOMMIT;\n")
+                                 .arg(GroupTable, Part.fileName())
+                                 .toUtf8());
+            }
+            Part.write(Line);
         }
     }
 };
@@ -226,7 +258,7 @@ void BM_ExportChild(benchmark::State& State)
         E.SetSrcDataset(&Query);
         E.SetTargetTableName(qEnvironmentVariable("KM_BENCH_DBEXPORT_TABLE"));
         E.SetExportMode(emCreateInsert);
-        E.SetCommitInterval(qEnvironmentVariableIsSet("KM_BENCH_DB_COMMIT") ? qEnvironmentVariableIntValue("KM_BENCH_DB_COMMIT") : 10000);
+        E.SetCommitInterval(CommitInterval());
         if (E.Connect() && E.CreateTarget()) {
             E.ExportToDB();
             E.CloseTarget();
@@ -249,8 +281,9 @@ void BM_ExportBesideCopy(benchmark::State& State)
         return;
     }
     const int Rows = int(State.range(0));
-    const Source Src(Rows);
-    const QString CopyTable = TablePrefix() + QStringLiteral("_copy"), ExportTable = TablePrefix() + QStringLiteral("_export");
+    const QString CopyTable = TablePrefix() + QStringLiteral("_copy"), ExportTable = TablePrefix() + QStringLiteral("_export"),
+                  GroupTable = TablePrefix() + QStringLiteral("_groups");
+    const Source Src(Rows, GroupTable);
     const std::string Self = QCoreApplication::applicationFilePath().toStdString();
     const pid_t Postmaster = ServerProcess();
     // The server's processes that ended are counted once they are reaped.
@@ -258,7 +291,8 @@ void BM_ExportBesideCopy(benchmark::State& State)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return ServerCpuSeconds(Postmaster);
     };
-    std::vector<double> CopyWall, CopyCpu, CopyPeak, CopyServer, Wall, Cpu, Peak, Server, Ratio;
+    std::vector<double> CopyWall, CopyCpu, CopyPeak, CopyServer, Wall, Cpu, Peak, Server, Ratio, GroupWall, GroupServer,
+        GroupRatio;
     for (auto _ : State) {
         for (int Round = 0; Round < Rounds; ++Round) {
             Psql(S, QStringLiteral("DROP TABLE IF EXISTS ") + CopyTable);
@@ -270,6 +304,20 @@ void BM_ExportBesideCopy(benchmark::State& State)
                 return;
             }
             const double CopyServerCpu = ServerCpuNow() - Before;
+            // The same rows by \copy in the export's commit groups.
+            TRun G;
+            double GroupServerCpu = 0;
+            if (!Src.GroupScript.isEmpty()) {
+                Psql(S, QStringLiteral("DROP TABLE IF EXISTS ") + GroupTable);
+                Psql(S, QStringLiteral("CREATE TABLE ") + GroupTable + TableColumns);
+                Before = ServerCpuNow();
+                if (!Psql(S, QStringLiteral("\\i ") + Src.GroupScript, &G)) {
+                    State.SkipWithError("psql \\copy by groups failed");
+                    return;
+                }
+                GroupServerCpu = ServerCpuNow() - Before;
+                Psql(S, QStringLiteral("DROP TABLE IF EXISTS ") + GroupTable);
+            }
             Psql(S, QStringLiteral("DROP TABLE IF EXISTS ") + ExportTable);
             const QString ResultFile = Src.Dir.filePath(QStringLiteral("result"));
             QFile::remove(ResultFile);
@@ -303,6 +351,14 @@ void BM_ExportBesideCopy(benchmark::State& State)
                                  "export %.2f s (cpu %.2f s, server cpu %.2f s, %.0f MiB), ratio %.2f\n",
                          Rows, Round + 1, C.Wall, C.Cpu, CopyServerCpu, C.PeakMiB, E.Wall, E.Cpu, ExportServerCpu,
                          E.PeakMiB, E.Wall / C.Wall);
+            if (!Src.GroupScript.isEmpty()) {
+                GroupWall.push_back(G.Wall);
+                GroupServer.push_back(GroupServerCpu);
+                GroupRatio.push_back(E.Wall / G.Wall);
+                std::fprintf(stderr, "%d rows, round %d: \\copy by commit groups %.2f s (cpu %.2f s, server cpu %.2f s), "
+                                     "export / groups %.2f\n",
+                             Rows, Round + 1, G.Wall, G.Cpu, GroupServerCpu, E.Wall / G.Wall);
+            }
         }
     }
     State.counters["copy_s"] = Median(CopyWall);
@@ -314,6 +370,11 @@ void BM_ExportBesideCopy(benchmark::State& State)
     State.counters["export_cpu_s"] = Median(Cpu);
     State.counters["export_MiB"] = Median(Peak);
     State.counters["ratio"] = Median(Ratio);
+    if (!GroupWall.empty()) {
+        State.counters["group_copy_s"] = Median(GroupWall);
+        State.counters["group_copy_server_cpu_s"] = Median(GroupServer);
+        State.counters["ratio_to_groups"] = Median(GroupRatio);
+    }
     Psql(S, QStringLiteral("DROP TABLE IF EXISTS ") + CopyTable);
     Psql(S, QStringLiteral("DROP TABLE IF EXISTS ") + ExportTable);
 }

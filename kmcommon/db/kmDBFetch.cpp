@@ -3,6 +3,7 @@
 #include "kmDBWallClock.h"
 
 #include "kmODBC.h"
+#include "kmRtlDateTime.h"
 #include "kmSqlConnection.h"
 
 #include <QHash>
@@ -570,9 +571,11 @@ bool PlainIsoDateTime(const char* S, int Len, qint64& V)
     int Y = 0, Mo = 0, D = 0;
     if (!Digits(S, 4, Y) || S[4] != '-' || !Digits(S + 5, 2, Mo) || S[7] != '-' || !Digits(S + 8, 2, D) || Y < 1)
         return false;
-    const QDate Day(Y, Mo, D);
-    if (!Day.isValid())
+    // Checked and counted here (QDate's calendar calls cost more than the whole row's reading).
+    if (!IsValidDate(Y, Mo, D))
         return false;
+    constexpr qint64 JulianDayOf1970 = 2440588;
+    const qint64 Day = DaysFromCivil(Y, Mo, D) + JulianDayOf1970;
     int H = 0, Mi = 0, Sec = 0, Ms = 0;
     if (Len > 10) {
         if ((S[10] != ' ' && S[10] != 'T') || !Digits(S + 11, 2, H) || S[13] != ':' || !Digits(S + 14, 2, Mi) ||
@@ -581,7 +584,7 @@ bool PlainIsoDateTime(const char* S, int Len, qint64& V)
         if (Len == 23 && (S[19] != '.' || !Digits(S + 20, 3, Ms)))
             return false;
     }
-    V = Day.toJulianDay() * qint64(MSecsPerDay) + ((H * 60 + Mi) * 60 + Sec) * 1000 + Ms;
+    V = Day * qint64(MSecsPerDay) + ((H * 60 + Mi) * 60 + Sec) * 1000 + Ms;
     return true;
 }
 

@@ -1,10 +1,12 @@
 #include "kmDBFields.h"
+#include "kmDBFieldText.h"
 #include "kmDBWallClock.h"
 
 #include "kmDBDataSet.h"
 #include "kmDBLookupFields.h"
 
 #include "kmRtlDateFormat.h"
+#include "kmRtlDateTime.h"
 #include "kmRtlFloat.h"
 #include "kmRtlSettings.h"
 
@@ -21,19 +23,20 @@ QString TimeText(qint64 Ms) { return QString::fromLatin1(TimeMsToText(Ms)); }
 
 // FloatToStr with the invariant settings for a double whose shortest exact decimal has at most
 // 15 digits and is written without exponent: rounding to 15 digits keeps those digits, so the
-// text is made from them. False for other values (FloatToStr writes those).
-bool AppendPlainFloat(double D, QByteArray& Out)
+// text is made from them, into Out (40 bytes at least); its length, or -1 for other values
+// (FloatToStr writes those).
+int PlainFloatText(double D, char* Out)
 {
     if (D == 0) {
-        Out += '0';
-        return true;
+        *Out = '0';
+        return 1;
     }
     if (!std::isfinite(D))
-        return false;
+        return -1;
     char Buf[40];
     const auto Res = std::to_chars(Buf, Buf + sizeof Buf, std::fabs(D), std::chars_format::scientific);
     if (Res.ec != std::errc())
-        return false;
+        return -1;
     char Digits[20];
     int Count = 0;
     const char* P = Buf;
@@ -41,19 +44,18 @@ bool AppendPlainFloat(double D, QByteArray& Out)
         if (*P == '.')
             continue;
         if (Count == 15)
-            return false;
+            return -1;
         Digits[Count++] = *P;
     }
     int Exp10 = 0;
     if (P == Res.ptr || std::from_chars(P + 1 + (P[1] == '+'), Res.ptr, Exp10).ec != std::errc())
-        return false;
+        return -1;
     while (Count > 1 && Digits[Count - 1] == '0')
         --Count;
     const int E = Exp10 + 1;  // digits before the decimal point
     if (E > 15 || E < -3)
-        return false;
-    char Text[40];
-    char* T = Text;
+        return -1;
+    char* T = Out;
     if (D < 0)
         *T++ = '-';
     if (E <= 0) {
@@ -72,22 +74,42 @@ bool AppendPlainFloat(double D, QByteArray& Out)
             T += Count - E;
         }
     }
-    Out.append(Text, T - Text);
+    return int(T - Out);
+}
+
+bool AppendPlainFloat(double D, QByteArray& Out)
+{
+    char Text[40];
+    const int N = PlainFloatText(D, Text);
+    if (N < 0)
+        return false;
+    Out.append(Text, N);
+    return true;
+}
+
+// A day of the years 1 to 9999 as IsoDayText writes it, into Out (10 bytes); false for other
+// years.
+bool PlainDayText(qint64 JulianDay, char* Out)
+{
+    constexpr qint64 JulianDayOf1970 = 2440588;
+    int Y = 0, M = 0, Dd = 0;
+    CivilFromDays(JulianDay - JulianDayOf1970, Y, M, Dd);
+    if (Y < 1 || Y > 9999)
+        return false;
+    const char Text[10] = {char('0' + Y / 1000), char('0' + Y / 100 % 10), char('0' + Y / 10 % 10), char('0' + Y % 10),
+                           '-', char('0' + M / 10), char('0' + M % 10), '-', char('0' + Dd / 10), char('0' + Dd % 10)};
+    std::memcpy(Out, Text, 10);
     return true;
 }
 
 // A day as IsoDayText writes it.
 void AppendDayText(qint64 JulianDay, QByteArray& Out)
 {
-    int Y = 0, M = 0, Dd = 0;
-    QDate::fromJulianDay(JulianDay).getDate(&Y, &M, &Dd);  // all three at once
-    if (Y < 1 || Y > 9999) {
+    char Text[10];
+    if (PlainDayText(JulianDay, Text))
+        Out.append(Text, 10);
+    else
         Out += IsoDayText(JulianDay).toUtf8();
-        return;
-    }
-    const char Text[10] = {char('0' + Y / 1000), char('0' + Y / 100 % 10), char('0' + Y / 10 % 10), char('0' + Y % 10),
-                           '-', char('0' + M / 10), char('0' + M % 10), '-', char('0' + Dd / 10), char('0' + Dd % 10)};
-    Out.append(Text, 10);
 }
 
 // Text bytes that QString::fromUtf8 followed by toUtf8 gives back unchanged: valid UTF-8.
@@ -294,6 +316,53 @@ void TField::AppendUtf8Text(QByteArray& Out) const
         }
         Out += AsString().toUtf8();
         return;
+    }
+}
+
+bool kmdb::FieldUtf8TextView(const TField& F, char* Buf, QByteArrayView& Out)
+{
+    const TCell C = F.Cell();
+    Out = {};
+    if (C.Null)
+        return true;
+    switch (C.Kind) {
+    case TStoreKind::Bool: Out = C.I ? QByteArrayView("True") : QByteArrayView("False"); return true;
+    case TStoreKind::Int32:
+    case TStoreKind::Int64: Out = QByteArrayView(Buf, std::to_chars(Buf, Buf + FieldTextBufSize, C.I).ptr - Buf); return true;
+    case TStoreKind::Double: {
+        const int N = PlainFloatText(C.D, Buf);
+        if (N < 0)
+            return false;
+        Out = QByteArrayView(Buf, N);
+        return true;
+    }
+    case TStoreKind::Date:
+        if (!PlainDayText(C.I, Buf))
+            return false;
+        Out = QByteArrayView(Buf, 10);
+        return true;
+    case TStoreKind::Time: Out = QByteArrayView(Buf, TimeMsText(C.I, Buf)); return true;
+    case TStoreKind::DateTime: {
+        qint64 Day = 0, Ms = 0;
+        SplitStoredDateTime(C.I, Day, Ms);
+        if (!PlainDayText(Day, Buf))
+            return false;
+        int N = 10;
+        if (Ms != 0) {
+            Buf[N++] = ' ';
+            N += TimeMsText(Ms, Buf + N);
+        }
+        Out = QByteArrayView(Buf, N);
+        return true;
+    }
+    case TStoreKind::Decimal:
+    case TStoreKind::Text:
+    case TStoreKind::Bytes:
+        if (C.Q || !KeepsUtf8(C.V))
+            return false;
+        Out = C.V;
+        return true;
+    default: return false;
     }
 }
 

@@ -245,20 +245,19 @@ QByteArray TimeMsToText(qint64 Ms)
     return Out;
 }
 
-void AppendTimeMsText(qint64 Ms, QByteArray& Out)
+int TimeMsText(qint64 Ms, char* Buf)
 {
     // Written into a buffer: exports turn every time of a result into text.
     const bool Neg = Ms < 0;
     const quint64 A = Neg ? quint64(0) - quint64(Ms) : quint64(Ms);
     const quint64 S = A / 1000;
-    char Buf[40];
     char* P = Buf;
     if (Neg)
         *P++ = '-';
     const quint64 H = S / 3600;
     if (H < 10)
         *P++ = '0';
-    P = std::to_chars(P, Buf + sizeof Buf, H).ptr;
+    P = std::to_chars(P, Buf + 24, H).ptr;
     auto Two = [&P](quint64 V) {
         *P++ = char('0' + V / 10);
         *P++ = char('0' + V % 10);
@@ -272,7 +271,13 @@ void AppendTimeMsText(qint64 Ms, QByteArray& Out)
         *P++ = char('0' + F / 100);
         Two(F % 100);
     }
-    Out.append(Buf, P - Buf);
+    return int(P - Buf);
+}
+
+void AppendTimeMsText(qint64 Ms, QByteArray& Out)
+{
+    char Buf[40];
+    Out.append(Buf, TimeMsText(Ms, Buf));
 }
 
 QString IsoDayText(qint64 JulianDay)

@@ -14,6 +14,8 @@ namespace kmdb {
 bool TextToStoredDateTime(const QString& S, qint64& V);
 // The day (Julian day number) and the milliseconds since midnight of a stored date-time.
 void SplitStoredDateTime(qint64 V, qint64& Day, qint64& Ms);
+// TimeMsToText written into Buf (40 bytes at least); its length.
+int TimeMsText(qint64 Ms, char* Buf);
 // TimeMsToText appended to Out, without a buffer of its own.
 void AppendTimeMsText(qint64 Ms, QByteArray& Out);
 

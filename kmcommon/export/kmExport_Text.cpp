@@ -320,6 +320,8 @@ bool TKMExport2Text::PreparePlainRows()
     if (FPlainQuoting) {
         FPlainSpecial[quint8(FSepBytes[0])] = true;
         FPlainSpecial[quint8(FQuoteBytes[0])] = true;
+        FSepWord = 0x0101010101010101ULL * quint8(FSepBytes[0]);
+        FQuoteWord = 0x0101010101010101ULL * quint8(FQuoteBytes[0]);
     }
     return true;
 }
@@ -330,12 +332,26 @@ bool TKMExport2Text::PlainCellNeedsQuotes(const char* Text, qsizetype Size) cons
         return false;
     if (FQuoteAllFields)
         return true;
-    // One look at each byte: only the separator, the quote character and the line breaks
-    // (and a tab) make a cell quoted.
-    for (qsizetype I = 0; I < Size; ++I)
+    // Only the separator, the quote character and the line breaks (and a tab) make a cell
+    // quoted: eight bytes at a time while none of them is there, then one look at each byte.
+    constexpr quint64 Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
+    auto Has = [](quint64 W, quint64 Byte) {
+        const quint64 X = W ^ Byte;
+        return (X - Ones) & ~X & Highs;
+    };
+    qsizetype I = 0;
+    for (; I + 8 <= Size; I += 8) {
+        quint64 W;
+        std::memcpy(&W, Text + I, 8);
+        if (Has(W, FSepWord) | Has(W, FQuoteWord) | Has(W, Ones * '\t') | Has(W, Ones * '\n') | Has(W, Ones * '\r'))
+            break;
+    }
+    for (; I < Size; ++I)
         if (FPlainSpecial[quint8(Text[I])]) {
-            // A separator or quote text of more than one character counts only whole, as in
-            // WriteCell.
+            // Any of them when the separator and the quote are one character each; a separator
+            // or quote text of more than one character counts only whole, as in WriteCell.
+            if (FSepBytes.size() == 1 && FQuoteBytes.size() == 1)
+                return true;
             const QByteArrayView V(Text, Size);
             return V.contains(FSepBytes) || V.contains(FQuoteBytes) || V.contains('\t') || V.contains('\n') ||
                    V.contains('\r');
@@ -347,65 +363,65 @@ void TKMExport2Text::AppendQuotedPlainCell(const char* Text, qsizetype Size)
 {
     // The runs between quote characters go in whole; each quote character is doubled.
     const char Q = FQuoteBytes[0];
-    FRowBytes.reserve(FRowBytes.size() + Size + 8);
-    FRowBytes += Q;
+    char* const Start = RowRoom(2 * Size + 2);
+    char* W = Start;
+    *W++ = Q;
     const char* P = Text;
     const char* const End = Text + Size;
     while (P < End) {
         const char* Hit = static_cast<const char*>(std::memchr(P, Q, size_t(End - P)));
         if (!Hit) {
-            FRowBytes.append(P, End - P);
+            std::memcpy(W, P, size_t(End - P));
+            W += End - P;
             break;
         }
-        FRowBytes.append(P, Hit - P + 1);
-        FRowBytes += Q;
+        std::memcpy(W, P, size_t(Hit - P + 1));
+        W += Hit - P + 1;
+        *W++ = Q;
         P = Hit + 1;
     }
-    FRowBytes += Q;
+    *W++ = Q;
+    FRowUsed += W - Start;
 }
 
 void TKMExport2Text::WritePlainRow()
 {
-    FRowBytes.truncate(0);
+    FRowUsed = 0;
     if (FFirstRow)
         FFirstRow = false;
     else {
         if (FTrailingSeparator)
-            FRowBytes += FSepBytes[0];
-        FRowBytes += FLineBytes;
+            RowPut(FSepBytes.constData(), 1);
+        RowPut(FLineBytes.constData(), FLineBytes.size());
     }
     bool First = true;
     for (const TPlainCell& C : FPlainCells) {
         if (!First)
-            FRowBytes += FSepBytes[0];
+            RowPut(FSepBytes.constData(), 1);
         First = false;
+        QByteArrayView V;
         if (C.AsStored) {
-            // The stored text goes straight into the line; only a cell that needs quotes is
-            // taken out again and written quoted.
-            const qsizetype At = FRowBytes.size();
-            C.Field->AppendUtf8Text(FRowBytes);
-            if (C.Trim) {
-                qsizetype E = FRowBytes.size();
-                while (E > At && FRowBytes[E - 1] == ' ')
-                    --E;
-                FRowBytes.truncate(E);
-            }
-            if (PlainCellNeedsQuotes(FRowBytes.constData() + At, FRowBytes.size() - At)) {
+            // The stored text (or the number or date written into a small buffer) goes into the
+            // line as it is, quoted when it needs quotes.
+            if (!kmdb::FieldUtf8TextView(*C.Field, FCellBuf, V)) {
                 FCellBytes.truncate(0);
-                FCellBytes.append(FRowBytes.constData() + At, FRowBytes.size() - At);
-                FRowBytes.truncate(At);
-                AppendQuotedPlainCell(FCellBytes.constData(), FCellBytes.size());
+                C.Field->AppendUtf8Text(FCellBytes);
+                V = FCellBytes;
             }
-            continue;
+            if (C.Trim)
+                while (!V.isEmpty() && V.back() == ' ')
+                    V.chop(1);
+        } else {
+            FCellBytes = GetFieldText(*C.Field).toUtf8();
+            V = FCellBytes;
         }
-        FCellBytes = GetFieldText(*C.Field).toUtf8();
-        if (PlainCellNeedsQuotes(FCellBytes.constData(), FCellBytes.size()))
-            AppendQuotedPlainCell(FCellBytes.constData(), FCellBytes.size());
+        if (PlainCellNeedsQuotes(V.data(), V.size()))
+            AppendQuotedPlainCell(V.data(), V.size());
         else
-            FRowBytes += FCellBytes;
+            RowPut(V.data(), V.size());
     }
-    if (!FRowBytes.isEmpty())
-        PutBytes(FRowBytes);
+    if (FRowUsed > 0)
+        PutBytes(QByteArray::fromRawData(FRowBytes.constData(), FRowUsed));
     SetRowsExported(RowsExported() + 1);
 }
 

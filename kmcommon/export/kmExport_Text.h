@@ -7,7 +7,10 @@
 //
 // Numbers reach the cells as invariant text ("." as decimal separator), so a comma-separated
 // file never holds locale numbers.
+#include "kmDBFieldText.h"
 #include "kmExport.h"
+
+#include <cstring>
 
 class QTextStream;
 
@@ -95,10 +98,28 @@ private:
     // characters doubled, appended to the line.
     bool PlainCellNeedsQuotes(const char* Text, qsizetype Size) const;
     void AppendQuotedPlainCell(const char* Text, qsizetype Size);
+    // The row is written into FRowBytes up to FRowUsed through a pointer (no call into Qt per
+    // piece): room for N more bytes, and N bytes put there.
+    char* RowRoom(qsizetype N)
+    {
+        if (FRowBytes.size() - FRowUsed < N)
+            FRowBytes.resize(qMax(FRowBytes.size() * 2, FRowUsed + N + 256));
+        return FRowBytes.data() + FRowUsed;
+    }
+    void RowPut(const char* P, qsizetype N)
+    {
+        if (N <= 0)
+            return;
+        std::memcpy(RowRoom(N), P, size_t(N));
+        FRowUsed += N;
+    }
     enum class TPlainState : quint8 { Unchecked, Yes, No };
     TPlainState FPlain = TPlainState::Unchecked;
     std::vector<TPlainCell> FPlainCells;
     QByteArray FRowBytes, FCellBytes, FSepBytes, FQuoteBytes, FLineBytes;
+    qsizetype FRowUsed = 0;
+    quint64 FSepWord = 0, FQuoteWord = 0;  // the separator and the quote character in each byte
+    char FCellBuf[kmdb::FieldTextBufSize];
     bool FPlainQuoting = false;
     bool FPlainSpecial[256] = {};  // bytes that make a cell need the checks for quoting
 

@@ -1,8 +1,10 @@
 // SQLite results read straight from the statement: every storage class SQLite keeps in a
 // column gives the value that the value of Qt's own SQLite driver gives, on the first row and on
 // the rows stepped after it; the text of every value written without a text object is byte for
-// byte its AsString in UTF-8.
+// byte its AsString in UTF-8, and so is the text shown in place (a view of the stored bytes or
+// of a small buffer) wherever the value offers one.
 #include "kmDBDataSet.h"
+#include "kmDBFieldText.h"
 #include "kmDBTestHelpers.h"
 
 #include <QSqlDatabase>
@@ -53,6 +55,10 @@ std::vector<QStringList> ReadAll(TKMConnection& C, const QString& SQL, QList<QLi
             QByteArray B("<");  // appended to what is there
             Q.Fields()[I].AppendUtf8Text(B);
             Bytes << B.mid(1);
+            char Buf[kmdb::FieldTextBufSize];
+            QByteArrayView View;
+            if (kmdb::FieldUtf8TextView(Q.Fields()[I], Buf, View))
+                EXPECT_EQ(View.toByteArray(), B.mid(1)) << "field " << I;
         }
         Rows.push_back(Row);
         if (Utf8)

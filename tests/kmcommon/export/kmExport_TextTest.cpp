@@ -401,6 +401,10 @@ TEST_F(ExportFormats, RowsFromStoredValuesWriteWhatTheCellsWrite)
         QStringLiteral("INSERT INTO %1 VALUES (6, CAST(X'41C3' AS TEXT), CAST(X'EFBFBE' AS TEXT), X'', 1e300, "
                        "NULL, '2024-01-02')").arg(Table),
         QStringLiteral("INSERT INTO %1 VALUES (7, '', ' ', NULL, -1.5e-4, '2024-12-31', '2024-12-31T23:59:59')").arg(Table),
+        // Separators, quotes and line breaks only after the first eight or sixteen bytes.
+        QStringLiteral("INSERT INTO %1 VALUES (8, 'sixteen bytes in; then, ||''', 'a text of more than eight \"q\" bytes' "
+                       "|| char(10) || 'and' || char(9) || 'a tab', NULL, 12345678.25, '0001-01-01', '9999-12-31 00:00:00.001')")
+            .arg(Table),
     });
     struct Case {
         const char* Name;
@@ -437,7 +441,7 @@ TEST_F(ExportFormats, RowsFromStoredValuesWriteWhatTheCellsWrite)
             QBuffer B;
             B.open(QIODevice::ReadWrite);
             T.ExportToStream(&B);
-            EXPECT_EQ(T.RowsExported(), 7);
+            EXPECT_EQ(T.RowsExported(), 8);
             Out[Watched] = B.data();
         }
         EXPECT_EQ(Out[0], Out[1]);
