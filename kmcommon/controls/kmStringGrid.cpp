@@ -293,14 +293,14 @@ void TkmStringGrid::DrawSortMarker(QPainter& P, int X, int Y, TSortDirection Dir
 }
 
 // The text colour of a cell on its background. Colours chosen for light faces (blue titles,
-// maroon names, a light row stripe) can meet a dark palette's text or background: a text that
-// barely stands out from its background is made readable; one with a fair contrast (grey or
-// red on white) keeps its own colour.
+// maroon names, a light row stripe) can meet a dark palette's text or background, and a
+// palette's own selection colours can be too close to each other: a text that does not stand
+// out from its background by a contrast of 4.5 keeps its hue and is made just dark or light
+// enough.
 namespace {
 QColor CellTextColor(const QColor& Text, const QColor& Background)
 {
-    constexpr double Unreadable = 3.0;
-    if (!Background.isValid() || kmGdiColor::ContrastRatio(Text, Background) >= Unreadable)
+    if (!Background.isValid())
         return Text;
     return kmGdiColor::ReadableTextColor(Text, Background);
 }
