@@ -142,11 +142,21 @@ void SelectExample(TForm1* Form, const char* Name)
     QCoreApplication::processEvents();
 }
 
+void ChooseExampleDatabase(TForm1* Form)
+{
+    const int Db = Form->DSCombo->findText(QStringLiteral("Kestrimund Examples (SQLite)"));
+    ASSERT_GE(Db, 0);
+    Form->DSCombo->setCurrentIndex(Db);
+    Form->DSComboChange();
+    QCoreApplication::processEvents();
+}
+
 void ProbeSqlEditor(TForm1* Form, const QString& Prefix)
 {
     SelectExample(Form, "customer-list.dtt");
     Form->DesignTabs->setCurrentIndex(1);
-    QCoreApplication::processEvents();
+    // Choosing the database sets the editor's highlighter again.
+    ChooseExampleDatabase(Form);
     TSQLEdit* E = Form->DSMemo;
     const QString Line = QStringLiteral("select name, 'Smith' as s, 12345 as n from t -- note");
     E->SetText(Line + u'\n' + Line + u'\n');
@@ -163,13 +173,19 @@ void ProbeSqlEditor(TForm1* Form, const QString& Prefix)
     const TToken Tokens[] = {{"keyword", QStringLiteral("select")}, {"identifier", QStringLiteral("name")},
                              {"string", QStringLiteral("'Smith'")},   {"number", QStringLiteral("12345")},
                              {"comment", QStringLiteral("-- note")}};
-    for (int L = 0; L < 2; ++L)
+    for (int L = 0; L < 2; ++L) {
+        // The line number in the gutter.
+        const QRect Number = TokenBox(E, long(L * (Line.size() + 1)), long(L * (Line.size() + 1)) + 1);
+        const QRect Gutter(12, Number.top(), E->marginWidth(1) - 2, Number.height());
+        ExpectDarkUnderDarkPalette(Img, Gutter, "the gutter");
+        KM_EXPECT_READABLE(Img, Gutter, "line number " + std::to_string(L + 1));
         for (const TToken& T : Tokens) {
             const long Start = long(L * (Line.size() + 1) + Line.indexOf(T.Text));
             const QRect Box = TokenBox(E, Start, Start + long(T.Text.size()));
             ASSERT_GT(Box.width(), 4) << T.What;
             KM_EXPECT_READABLE(Img, Box, std::string(T.What) + (L == 1 ? " on the caret's line" : ""));
         }
+    }
     E->setModified(false);
 }
 
@@ -214,10 +230,7 @@ void ProbeDataGridStatusAndMenuBar(TForm1* Form, const QString& Prefix)
 {
     SelectExample(Form, "customer-list.dtt");
     Form->DesignTabs->setCurrentIndex(1);
-    const int Db = Form->DSCombo->findText(QStringLiteral("Kestrimund Examples (SQLite)"));
-    ASSERT_GE(Db, 0);
-    Form->DSCombo->setCurrentIndex(Db);
-    Form->DSComboChange();
+    ChooseExampleDatabase(Form);
     Form->DSMemo->SetText(QStringLiteral("select customer_no, city from customers order by 1"));
     Form->DSChanged();
     ASSERT_TRUE(Form->OpenDS());
