@@ -698,9 +698,10 @@ void TKMDBGrid::DrawCellContent(TCellDraw& D)
         if (G.isNull()) {
             P.setFont(D.Font);
             // Column and title colours chosen for a light face, and a palette's selection
-            // colours, are made readable on what lies under the text.
+            // colours, are made readable on what lies under the text; a disabled grid keeps its
+            // faint grey.
             const QColor Ink = ToQColor(D.FontColor);
-            P.setPen(Under.alpha() == 255 ? ReadableTextColor(Ink, Under) : Ink);
+            P.setPen(Under.alpha() == 255 && isEnabled() ? ReadableTextColor(Ink, Under) : Ink);
             const TFieldType T = D.Field ? D.Field->DataType() : ftUnknown;
             const bool Zoomed = FRowHeightsMultiplier > 0;
             if (D.Field && IsMemoType(T) && (Zoomed || FShowMemo)) {
