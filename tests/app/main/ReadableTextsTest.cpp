@@ -1,19 +1,21 @@
 // Every text of the main window stands out from what lies under it by a contrast of at least
-// 4.5, under a light palette and under the dark palettes of Fusion and of Breeze Dark: the SQL
-// editor's tokens (on the caret's line and off it), the repository grid (titles, rows, the
-// selected row), the data grid on the example database, the status bar, the menu bar and the
-// preview's status bar. Pixel probes on the widgets' own pictures: a text in a readable colour
-// has stroke pixels of its own colour, one in the wrong colour stays far below.
+// 4.5, under a light palette and under the dark palettes of Fusion and of Breeze Dark (set as a
+// palette, and read by Qt from kdeglobals on a KDE desktop): the SQL editor's tokens and line
+// numbers (on the caret's line and off it), the repository grid (titles, rows, the selected
+// row), the data grid on the example database, the list of registered repositories, the status
+// bar, the menu bar and the preview's status bar; under a dark palette the grids' rows and the
+// editor's gutter lie on dark colours. Pixel probes on the widgets' own pictures: a text in a
+// readable colour has stroke pixels of its own colour, one in the wrong colour stays far below.
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
 #include "KMDBGrid.h"
 #include "Prompt.h"
 #include "TStatusBar.h"
+#include "Unit1.h"
 #include "grid.h"
 #include "kmCombobox.h"
 #include "kmFormUtils.h"
-#include "Unit1.h"
 #include "kmGdiColor.h"
 #include "kmLang.h"
 #include "kmMenu.h"
