@@ -634,9 +634,11 @@ void TGridFrm::GridGetCellParams(qint32 ACol, qint32 ARow, TCellParams& Params)
     Params.Font.setBold(Bold);
     if (TitleRow)
         return;
-    // Striped rows.
-    if (Grid->ColCount() > 2 && ARow % 2 == 0 && !Selected && !(Params.State & gdFixed))
-        Params.BackColor = clInfoBk;
+    // Striped rows: light yellow on a light face; on a dark one the palette's own alternate
+    // row colour, as a light stripe would stand out of the dark grid.
+    if (Grid->ColCount() > 2 && ARow % 2 == 0 && !Selected && !(Params.State & gdFixed)) {
+        Params.BackColor = HasDarkPalette(Grid) ? QColorToColor(Grid->palette().color(QPalette::AlternateBase)) : clInfoBk;
+    }
 
     if (InfoType == gfitRepositories && ACol == RepColKind && !Grid->Cells(ColNumber, ARow).isEmpty()) {
         const qint32 Index = EntryIndexOfRow(ARow);

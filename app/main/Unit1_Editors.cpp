@@ -214,7 +214,6 @@ void TForm1::CreateEditorControls()
             E->setMarginWidth(LineNumberMargin, LineNumberMarginWidth);
             E->setMarginLineNumbers(LineNumberMargin, true);
             E->setCaretLineVisible(true);
-            E->setCaretLineBackgroundColor(QColor(0xFF, 0xFF, 0xE1));
             E->markerDefine(QsciScintilla::Background, ErrLineMarker);
             E->indicatorDefine(QsciScintilla::TextColorIndicator, ErrLineIndicator);
         }
@@ -799,10 +798,27 @@ void TForm1::ApplyEditorSettings()
                                                            : QApplication::palette().color(QPalette::Text);
     const QColor Paper = S.CodeEditDefaultBGColor >= 0 ? PaletteColor(S.CodeEditDefaultBGColor)
                                                        : QApplication::palette().color(QPalette::Base);
+    // The line of the caret stands out a little from the paper: light yellow on a light paper,
+    // a shade lighter than the paper on a dark one.
+    const QColor CaretLine = FontColor.lightnessF() > Paper.lightnessF()
+                                 ? QColor::fromRgbF(float(Paper.redF() * 0.9 + FontColor.redF() * 0.1),
+                                                    float(Paper.greenF() * 0.9 + FontColor.greenF() * 0.1),
+                                                    float(Paper.blueF() * 0.9 + FontColor.blueF() * 0.1))
+                                 : QColor(0xFF, 0xFF, 0xE1);
     for (TSQLEdit* E : {DescrMemo, DSMemo, ReportMemo}) {
         E->setFont(F);
         E->setColor(FontColor);
         E->setPaper(Paper);
+        if (E != DescrMemo)
+            E->setCaretLineBackgroundColor(CaretLine);
+        // The gutter of a dark editor takes the window's colours rather than the light grey of
+        // the editor component.
+        if (FontColor.lightnessF() > Paper.lightnessF()) {
+            const QPalette& Pal = E->palette();
+            E->setMarginsBackgroundColor(Pal.color(QPalette::Window));
+            E->setMarginsForegroundColor(
+                kmGdiColor::ReadableTextColor(Pal.color(QPalette::WindowText), Pal.color(QPalette::Window)));
+        }
         E->setMarginsFont(F);
         E->setMarkerBackgroundColor(S.CodeEditErrLineBGColor >= 0 ? PaletteColor(S.CodeEditErrLineBGColor) : Paper,
                                     ErrLineMarker);
@@ -816,14 +832,27 @@ void TForm1::ApplyEditorSettings()
         int SqlStyle;
         int DfmStyle;  // -1: the component text keeps its own
         qint32 Fg, Bg, Style;
+        qint32 ShippedFg;  // the text colour a first start has
     };
+    const TProgramSettings Shipped;
     const TAttr Attrs[] = {
-        {TSynSQLSyn::stString, TSynGeneralSyn::stString, S.CodeEditStrFGColor, S.CodeEditStrBGColor, S.CodeEditStrStyle},
-        {TSynSQLSyn::stComment, -1, S.CodeEditCommentFGColor, S.CodeEditCommentBGColor, S.CodeEditCommentStyle},
-        {TSynSQLSyn::stNumber, TSynGeneralSyn::stNumber, S.CodeEditNumFGColor, S.CodeEditNumBGColor, S.CodeEditNumStyle},
+        {TSynSQLSyn::stString, TSynGeneralSyn::stString, S.CodeEditStrFGColor, S.CodeEditStrBGColor, S.CodeEditStrStyle,
+         Shipped.CodeEditStrFGColor},
+        {TSynSQLSyn::stComment, -1, S.CodeEditCommentFGColor, S.CodeEditCommentBGColor, S.CodeEditCommentStyle,
+         Shipped.CodeEditCommentFGColor},
+        {TSynSQLSyn::stNumber, TSynGeneralSyn::stNumber, S.CodeEditNumFGColor, S.CodeEditNumBGColor, S.CodeEditNumStyle,
+         Shipped.CodeEditNumFGColor},
         {TSynSQLSyn::stIdentifier, TSynGeneralSyn::stIdentifier, S.CodeEditIdentFGColor, S.CodeEditIdentBGColor,
-         S.CodeEditIdentStyle},
-        {TSynSQLSyn::stKey, TSynGeneralSyn::stKey, S.CodeEditKeyFGColor, S.CodeEditKeyBGColor, S.CodeEditKeyStyle},
+         S.CodeEditIdentStyle, Shipped.CodeEditIdentFGColor},
+        {TSynSQLSyn::stKey, TSynGeneralSyn::stKey, S.CodeEditKeyFGColor, S.CodeEditKeyBGColor, S.CodeEditKeyStyle,
+         Shipped.CodeEditKeyFGColor},
+    };
+    // The shipped token colours are meant for a light paper: on the paper the palette or the user
+    // gives (and on the caret's line) each keeps its hue, made just light or dark enough to read.
+    // A colour the user chose stays as chosen.
+    auto TokenColor = [&](qint32 Index, qint32 ShippedIndex, const QColor& Bg) {
+        const QColor C = PaletteColor(Index);
+        return Index == ShippedIndex ? kmGdiColor::ReadableTextColor(C, Bg, Bg == Paper ? CaretLine : Bg) : C;
     };
     SynSQL->setDefaultFont(F);
     SynSQL->setDefaultColor(FontColor);
@@ -836,6 +865,9 @@ void TForm1::ApplyEditorSettings()
     SynXML->setDefaultPaper(Paper);
     SynXML->setFont(F, -1);
     SynXML->setPaper(Paper, -1);
+    for (int St = 0; St <= QsciScintillaBase::STYLE_MAX; ++St)
+        if (!SynXML->description(St).isEmpty())
+            SynXML->setColor(kmGdiColor::ReadableTextColor(SynXML->defaultColor(St), Paper, CaretLine), St);
     for (int St = 0; St < TSynSQLSyn::StyleCount; ++St) {
         SynSQL->setFont(F, St);
         SynSQL->setColor(FontColor, St);
@@ -846,10 +878,11 @@ void TForm1::ApplyEditorSettings()
         SynDFM->setColor(FontColor, St);
         SynDFM->setPaper(Paper, St);
     }
-    SynDFM->setColor(QColor(0x00, 0x00, 0xFF), TSynGeneralSyn::stComment);
+    SynDFM->setColor(kmGdiColor::ReadableTextColor(QColor(0x00, 0x00, 0xFF), Paper, CaretLine),
+                     TSynGeneralSyn::stComment);
     for (const TAttr& A : Attrs) {
-        const QColor Fg = A.Fg >= 0 ? PaletteColor(A.Fg) : FontColor;
         const QColor Bg = A.Bg >= 0 ? PaletteColor(A.Bg) : Paper;
+        const QColor Fg = A.Fg >= 0 ? TokenColor(A.Fg, A.ShippedFg, Bg) : FontColor;
         SynSQL->setColor(Fg, A.SqlStyle);
         SynSQL->setPaper(Bg, A.SqlStyle);
         SynSQL->setFont(StyledFont(F, A.Style), A.SqlStyle);

@@ -7,6 +7,7 @@
 #include "KMReport.h"
 #include "Prompt.h"
 #include "TStatusBar.h"
+#include "kmFormUtils.h"
 #include "kmGraphicUtils.h"
 #include "kmLang.h"
 #include "kmMenu.h"
@@ -141,12 +142,19 @@ void TForm1::GridGetCellParams(qint32 ACol, qint32 ARow, TCellParams& Params)
     const bool Known = RowDescr(ARow, D);
     Params.Layout = ACol == Grid->ColCount() - 1 ? tlTop : tlCenter;
     const bool Selected = Params.State & (gdSelected | gdRowSelected);
+    // The light shades tell static from dynamic reports on a light face; on a dark one the
+    // palette gives the rows (the alternate colour for static reports) and the selection.
+    const bool Dark = HasDarkPalette(Grid);
+    const QPalette& Pal = Grid->palette();
     if (Selected) {
-        Params.BackColor = TColor(0x00BBCCCC);
-        Params.Font.Color = clNavy;
+        Params.BackColor = Dark ? QColorToColor(Pal.color(QPalette::Highlight)) : TColor(0x00BBCCCC);
+        Params.Font.Color = Dark ? QColorToColor(Pal.color(QPalette::HighlightedText)) : clNavy;
     } else {
-        Params.BackColor = Known && D.IsStatic ? TColor(0x00FFDCC0) : TColor(0x00C0DCC0);
-        Params.Font.Color = clBlack;
+        if (Dark)
+            Params.BackColor = QColorToColor(Pal.color(Known && D.IsStatic ? QPalette::AlternateBase : QPalette::Base));
+        else
+            Params.BackColor = Known && D.IsStatic ? TColor(0x00FFDCC0) : TColor(0x00C0DCC0);
+        Params.Font.Color = Dark ? QColorToColor(Pal.color(QPalette::Text)) : clBlack;
         if (ACol > 0 && Params.Text.startsWith(QLatin1String("???")))
             Params.Font.Color = clRed;
     }

@@ -17,6 +17,7 @@
 #include "kmConnAttrGrid.h"
 #include "kmDesignerHost.h"
 #include "kmDialog.h"
+#include "kmFormUtils.h"
 #include "kmGdiText.h"
 #include "kmGraphicUtils.h"
 #include "kmImageList.h"
@@ -187,11 +188,11 @@ void TForm1::CreateControls()
     Grid->SetDefaultRowHeight(18);
     Grid->SetOptions(Grid->Options() | goRowSelect);
     Grid->SetReadOnly(true);
-    // Light yellow ($00DDFFFF, blue, green, red) with dark text on every palette; the kind
-    // column in grey.
-    Grid->SetColor(QColor(255, 255, 221));
-    Grid->OnGetCellParams = [](QObject*, qint32 ACol, qint32 ARow, TCellParams& Params) {
-        if (ARow == 0 || (Params.State & (gdSelected | gdFixed | gdRowSelected)))
+    // Light yellow ($00DDFFFF, blue, green, red) with dark text on a light palette, the kind
+    // column in grey; a dark palette keeps its own edit colours.
+    Grid->SetColor(HasDarkPalette(Grid) ? Grid->palette().color(QPalette::Base) : QColor(255, 255, 221));
+    Grid->OnGetCellParams = [G = Grid](QObject*, qint32 ACol, qint32 ARow, TCellParams& Params) {
+        if (ARow == 0 || (Params.State & (gdSelected | gdFixed | gdRowSelected)) || HasDarkPalette(G))
             return;
         Params.BackColor = TColor(0x00DDFFFF);
         Params.Font.Color = ACol == 0 ? clGray : clBlack;

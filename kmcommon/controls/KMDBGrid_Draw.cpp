@@ -655,13 +655,18 @@ void TKMDBGrid::DrawCellContent(TCellDraw& D)
     else
         D.State &= ~TGridDrawState(gdPressed);
 
-    // Background.
-    if (D.Selected && !Fixed && !D.SpecialHighlight)
+    // Background, and the colour the text lies on.
+    QColor Under;
+    if (D.Selected && !Fixed && !D.SpecialHighlight) {
         DrawCellHighlight(P, R, D.State);
-    else if (!Fixed)
+        Under = palette().color(QPalette::Active, QPalette::Highlight);
+    } else if (!Fixed) {
         P.fillRect(R, D.Brush);
-    else
-        DrawCellBackground(P, R, D.Column ? ToQColor(D.Column->Title().Color()) : FixedColor(), D.State);
+        Under = D.Brush;
+    } else {
+        Under = D.Column ? ToQColor(D.Column->Title().Color()) : FixedColor();
+        DrawCellBackground(P, R, Under, D.State);
+    }
 
     // The raised look of a 3D grid's fixed cells.
     if (Fixed && !FFlat)
@@ -692,7 +697,11 @@ void TKMDBGrid::DrawCellContent(TCellDraw& D)
         P.setBrush(D.Brush);
         if (G.isNull()) {
             P.setFont(D.Font);
-            P.setPen(ToQColor(D.FontColor));
+            // Column and title colours chosen for a light face, and a palette's selection
+            // colours, are made readable on what lies under the text; a disabled grid keeps its
+            // faint grey.
+            const QColor Ink = ToQColor(D.FontColor);
+            P.setPen(Under.alpha() == 255 && isEnabled() ? ReadableTextColor(Ink, Under) : Ink);
             const TFieldType T = D.Field ? D.Field->DataType() : ftUnknown;
             const bool Zoomed = FRowHeightsMultiplier > 0;
             if (D.Field && IsMemoType(T) && (Zoomed || FShowMemo)) {

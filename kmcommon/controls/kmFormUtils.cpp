@@ -354,3 +354,9 @@ void AnnounceLanguageChange()
         QCoreApplication::sendEvent(W, &Change);
     }
 }
+
+bool HasDarkPalette(const QWidget* Widget)
+{
+    const QPalette& P = Widget ? Widget->palette() : QApplication::palette();
+    return P.color(QPalette::Text).lightnessF() > P.color(QPalette::Base).lightnessF();
+}

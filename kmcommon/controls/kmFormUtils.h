@@ -82,3 +82,8 @@ void SetScreenCursor(Qt::CursorShape Cursor);
 // Puts a window into the topmost band or takes it out, without moving, sizing or activating it.
 void SetWindowTopmost(QWidget* Window);
 void SetWindowNotTopmost(QWidget* Window);
+
+// True when Widget shows the palette of a dark desktop: its text is lighter than its edit
+// fields. Colours fixed for light faces (row stripes, selection shades) give way to the
+// palette's own there.
+bool HasDarkPalette(const QWidget* Widget);

@@ -293,14 +293,14 @@ void TkmStringGrid::DrawSortMarker(QPainter& P, int X, int Y, TSortDirection Dir
 }
 
 // The text colour of a cell on its background. Colours chosen for light faces (blue titles,
-// maroon names, a light row stripe) can meet a dark palette's text or background: a text that
-// barely stands out from its background is made readable; one with a fair contrast (grey or
-// red on white) keeps its own colour.
+// maroon names, a light row stripe) can meet a dark palette's text or background, and a
+// palette's own selection colours can be too close to each other: a text that does not stand
+// out from its background by a contrast of 4.5 keeps its hue and is made just dark or light
+// enough. The faint grey of a disabled grid is changed only where it would vanish.
 namespace {
-QColor CellTextColor(const QColor& Text, const QColor& Background)
+QColor CellTextColor(const QColor& Text, const QColor& Background, bool Enabled)
 {
-    constexpr double Unreadable = 3.0;
-    if (!Background.isValid() || kmGdiColor::ContrastRatio(Text, Background) >= Unreadable)
+    if (!Background.isValid() || (!Enabled && kmGdiColor::ContrastRatio(Text, Background) >= 3.0))
         return Text;
     return kmGdiColor::ReadableTextColor(Text, Background);
 }
@@ -457,7 +457,7 @@ void TkmStringGrid::DrawCell(qint32 ACol, qint32 ARow, QRect ARect, TGridDrawSta
             }
             P.save();
             P.setBrush(Qt::NoBrush);
-            P.setPen(CellTextColor(Q(FCellParams.Font.Color), Back));
+            P.setPen(CellTextColor(Q(FCellParams.Font.Color), Back, isEnabled()));
             DrawText(P, Text, TR, Format);
             P.restore();
         }

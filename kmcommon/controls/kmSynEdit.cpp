@@ -56,7 +56,13 @@ bool TkmSynEdit::event(QEvent* Event)
 
 void TkmSynEdit::SetHighlighter(QsciLexer* Value)
 {
+    // Another highlighter clears every style, the gutter's colours too: they stay as the
+    // editor's owner set them (a dark gutter on a dark desktop).
+    const long MarginBack = long(SendScintilla(SCI_STYLEGETBACK, (unsigned long)STYLE_LINENUMBER));
+    const long MarginFore = long(SendScintilla(SCI_STYLEGETFORE, (unsigned long)STYLE_LINENUMBER));
     setLexer(Value);
+    SendScintilla(SCI_STYLESETBACK, (unsigned long)STYLE_LINENUMBER, MarginBack);
+    SendScintilla(SCI_STYLESETFORE, (unsigned long)STYLE_LINENUMBER, MarginFore);
     UpdateBracketHighlight();
 }
 
