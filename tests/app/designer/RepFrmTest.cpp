@@ -391,6 +391,8 @@ TEST_F(DesignerFromMainWindow, DesignTabOpensTheWindowModallyInDesignMode)
 
 TEST_F(DesignerFromMainWindow, PrinterThatIsNotInstalledClosesTheWindowWithoutOk)
 {
+    // The chooser lists the installed printers; with none at all the program says so instead.
+    KM_REQUIRE(!qEnvironmentVariable("CUPS_SERVER").isEmpty(), "CUPS_SERVER names the test print server");
     MainReport->ReportOptions()->SetSelectPrinter(true);
     MainReport->ReportOptions()->SetPrinterName(QStringLiteral("No Such Printer 65"));
     // The printer chooser names the missing printer; Cancel there cancels the opening.
