@@ -1497,6 +1497,10 @@ bool TPreviewFrm::event(QEvent* Event)
             ShowPageInfo(QString::number(CurPage), QString::number(MainReport->PageCount()));
             StatusBar->SetPanelText(3, Text(40781, "Warnings: %d")
                                            .replace(QStringLiteral("%d"), QString::number(ReportWarnings.size())));
+            // A formatted preview's first panel says it is ready, unless printing or an export
+            // has cleared it.
+            if (!StatusBar->Panel(0).Text.isEmpty())
+                StatusBar->SetPanelText(0, Text(161, "Ready"));
         }
     }
     if (Event->type() == QEvent::ShortcutOverride) {

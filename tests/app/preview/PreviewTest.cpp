@@ -1214,6 +1214,7 @@ TEST_F(Preview, LanguageChosenFromTheMenuKeepsTheEmbeddedPreview)
     EXPECT_EQ(P->NNextPage->text(), QStringLiteral("Nächste Seite"));
     EXPECT_EQ(Form->Pages->tabText(1), GetLangStr(562));
     EXPECT_EQ(Panel(P, 2), QStringLiteral("Seite 3 von ") + Count);
+    EXPECT_EQ(Panel(P, 0), QStringLiteral("Bereit"));
     // The preview still pages on.
     KM_PRESS(P, "NextBtn");
     EXPECT_EQ(P->CurPage, 4);
