@@ -17,13 +17,25 @@
 
 namespace kmtest {
 
+// The "name (type) = value" lines of an ipptool listing as a map of names to values.
+inline QMap<QString, QString> IpptoolAttributes(const QByteArray& Listing)
+{
+    QMap<QString, QString> Out;
+    static const QRegularExpression Line(QStringLiteral("^\\s+([a-zA-Z-]+) \\([^)]*\\) = (.*)$"));
+    for (const QString& L : QString::fromUtf8(Listing).split(u'\n')) {
+        const QRegularExpressionMatch M = Line.match(L);
+        if (M.hasMatch())
+            Out[M.captured(1)] = M.captured(2).trimmed();
+    }
+    return Out;
+}
+
 // The attributes of a job as ipptool shows them ("copies" -> "2", "job-state" -> "completed").
 inline QMap<QString, QString> CupsJobAttributes(const QString& Queue, int Job)
 {
     QTemporaryFile Test(QDir::tempPath() + QStringLiteral("/kmjob-XXXXXX.test"));
-    QMap<QString, QString> Out;
     if (!Test.open())
-        return Out;
+        return {};
     Test.write("{\n NAME \"job\"\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
                " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
                " ATTR uri printer-uri $uri\n ATTR name requesting-user-name $user\n ATTR integer job-id $job_id\n ATTR keyword requested-attributes all\n"
@@ -34,30 +46,17 @@ inline QMap<QString, QString> CupsJobAttributes(const QString& Queue, int Job)
     const ProcessResult P = RunProcess(QStringLiteral("ipptool"),
                                        {QStringLiteral("-t"), QStringLiteral("-d"), QStringLiteral("job_id=%1").arg(Job),
                                         Uri, Test.fileName()});
-    static const QRegularExpression Line(QStringLiteral("^\\s+([a-zA-Z-]+) \\([^)]*\\) = (.*)$"));
-    for (const QString& L : QString::fromUtf8(P.out).split(u'\n')) {
-        const QRegularExpressionMatch M = Line.match(L);
-        if (M.hasMatch())
-            Out[M.captured(1)] = M.captured(2).trimmed();
-    }
-    return Out;
+    return IpptoolAttributes(P.out);
 }
 
 // The attributes of a queue as ipptool's standard printer request shows them
 // ("copies-supported" -> "1-9999").
 inline QMap<QString, QString> CupsPrinterAttributes(const QString& Queue)
 {
-    QMap<QString, QString> Out;
     const QString Uri = QStringLiteral("ipp://%1/printers/%2").arg(qEnvironmentVariable("CUPS_SERVER"), Queue);
     const ProcessResult P =
         RunProcess(QStringLiteral("ipptool"), {QStringLiteral("-tv"), Uri, QStringLiteral("get-printer-attributes.test")});
-    static const QRegularExpression Line(QStringLiteral("^\\s+([a-zA-Z-]+) \\([^)]*\\) = (.*)$"));
-    for (const QString& L : QString::fromUtf8(P.out).split(u'\n')) {
-        const QRegularExpressionMatch M = Line.match(L);
-        if (M.hasMatch())
-            Out[M.captured(1)] = M.captured(2).trimmed();
-    }
-    return Out;
+    return IpptoolAttributes(P.out);
 }
 
 // The highest job id CUPS has given on a queue so far (0 before the first job).
