@@ -134,16 +134,14 @@ void TEnterFrm::FitToTexts()
     // The dialog is as wide as its title (with room for the frame's buttons), its labels and
     // the names in its boxes need, within most of the screen's width.
     const int Margin = Label1->x();
-    const QFontMetrics Title(QApplication::font("QMdiSubWindowTitleBar"));
-    int Need = std::max(Title.horizontalAdvance(windowTitle()) + 120, width());
+    int Need = std::max(TitleFitWidth(this), width());
     for (const QLabel* L : {Label1, Label2})
         if (!L->isHidden() || L == Label1)
             Need = std::max(Need, L->fontMetrics().horizontalAdvance(L->text()) + 2 * Margin + 4);
     for (const QLineEdit* E : {Edit1, Edit2})
         if (!E->isHidden())
             Need = std::max(Need, E->fontMetrics().horizontalAdvance(E->text()) + 2 * Margin + 16);
-    if (const QScreen* S = screen())
-        Need = std::min(Need, S->availableGeometry().width() * 9 / 10);
+    Need = WithinScreenWidth(this, Need);
     if (Need <= width())
         return;
     const int Inner = Need - 2 * Margin;

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QScrollBar>
 #include <QPolygonF>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
@@ -404,6 +405,36 @@ void TGridFrm::Arrange()
     CancelBtn->move(Centre + BY, BY);
 }
 
+void TGridFrm::FitToTexts()
+{
+    // Buttons as wide as their captions; the window as wide as its title, its tool bar, its
+    // button bar and the grid's columns need, within most of the screen's width.
+    for (TKMButton* B : {OKBtn, CancelBtn, ClearPswBtn, CheckConnectBtn})
+        B->resize(std::max(B->width(), B->fontMetrics().horizontalAdvance(B->text()) + 24), B->height());
+    int Need = std::max(width(), TitleFitWidth(this));
+    int ColumnsWidth = 0;
+    for (qint32 C = 0; C < Grid->ColCount(); ++C)
+        ColumnsWidth += Grid->ColWidths(C) + 1;
+    Need = std::max(Need, ColumnsWidth + 2 * Grid->frameWidth() + Grid->verticalScrollBar()->sizeHint().width() + 4);
+    int ToolBar = Margin;
+    for (QWidget* B : std::initializer_list<QWidget*>{CopyBtn, DelBtn, RenameBtn, CloneBtn, InfoBtn, EditBtn,
+                                                      HelpBtn})
+        if (!B->isHidden())
+            ToolBar += ToolButtonSize + 2;
+    for (QWidget* B : std::initializer_list<QWidget*>{ClearPswBtn, CheckConnectBtn})
+        if (!B->isHidden())
+            ToolBar += Margin + B->width();
+    Need = std::max(Need, ToolBar + Margin);
+    if (!pnlButtons->isHidden())
+        Need = std::max(Need, 2 * std::max(OKBtn->width(), CancelBtn->width()) + 4 * ButtonBarHeight);
+    Need = WithinScreenWidth(this, Need);
+    if (Need <= width())
+        return;
+    resize(Need, height());
+    Arrange();
+    CenterOnParentForm(this);
+}
+
 void TGridFrm::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
@@ -411,6 +442,7 @@ void TGridFrm::showEvent(QShowEvent* Event)
     if (InfoType == gfitDatabaseView || InfoType == gfitDatabaseEdit) {
         Grid->AutoadjustColWidths(0);
         Grid->AutoadjustColWidths(-1);
+        FitToTexts();
     }
     // Column 0 of a list holds the numbers; the current cell starts in column 1. The numbers
     // stay in view when both columns fit (moving the current cell may have scrolled them away).

@@ -99,6 +99,8 @@ protected:
 private:
     // Places the panels, buttons and grid for the window's size and the visible parts.
     void Arrange();
+    // Widens the attributes window to its title, buttons and grid texts.
+    void FitToTexts();
     TDBConnectionInfoList* Databases() const;
     TkmReportRepositoryList* Repositories() const;
     TConnectionHost* Connections() const;

@@ -114,6 +114,18 @@ void SkinFormControls(QWidget* Form)
     }
 }
 
+int TitleFitWidth(const QWidget* Dialog)
+{
+    const QFontMetrics Title(QApplication::font("QMdiSubWindowTitleBar"));
+    return Title.horizontalAdvance(Dialog->windowTitle()) + 120;
+}
+
+int WithinScreenWidth(const QWidget* Dialog, int Need)
+{
+    const QScreen* S = Dialog->screen() ? Dialog->screen() : QGuiApplication::primaryScreen();
+    return S ? std::min(Need, S->availableGeometry().width() * 9 / 10) : Need;
+}
+
 void CenterOnParentForm(QWidget* Form)
 {
     if (!Form)

@@ -32,6 +32,12 @@ void SkinFormControls(QWidget* Form);
 // The row height string grids get: the height of "Wg" in the default font + 3.
 int SkinRowHeight();
 
+// The width a dialog needs to show its whole window title, with room for the frame's icon and
+// buttons.
+int TitleFitWidth(const QWidget* Dialog);
+// Need, made no larger than nine tenths of the width of the screen that shows Dialog.
+int WithinScreenWidth(const QWidget* Dialog, int Need);
+
 // Centres Form on its parent window (else the main window), keeping it on the parent's monitor;
 // in a command-line run a dialog of the main window is centred on the stored main-window
 // rectangle.

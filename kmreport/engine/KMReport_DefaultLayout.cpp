@@ -13,6 +13,7 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -90,6 +91,32 @@ qint32 CellHeight(const TKMBand* Band, qint32 Scheme, bool ShadowedLess)
     return H;
 }
 
+// The caption font of a column header in the given look.
+void SetHeaderFont(TKMLabel* H, qint32 Scheme)
+{
+    if (Scheme > dsTableClassic)
+        H->SetFontSize(9);
+    H->SetFontBold(true);
+}
+
+// The width a band of a column band has on the page the report's page options describe: the
+// paper in its orientation less the margins, shared by the page's columns.
+qint32 ColumnBandWidth(const TKMReport* Report)
+{
+    const TkmReportPageOptions* PO = Report->PageOptions();
+    const TKMDeviceMetrics& M = DeviceMetrics();
+    qint32 PaperW = PO->WidthPix(), PaperH = PO->HeightPix();
+    if (PaperW <= 0 || PaperH <= 0) {
+        const float PerMM = M.ScreenPixPerMMX > 0 ? M.ScreenPixPerMMX : 96.0f / 25.4f;
+        PaperW = qint32(210 * PerMM);
+        PaperH = qint32(297 * PerMM);
+    }
+    const qint32 Across = PO->Landscape() ? std::max(PaperW, PaperH) : std::min(PaperW, PaperH);
+    const qint32 Columns = std::max(PO->ColumnCount(), 1);
+    const qint32 Width = Across - PO->LeftMarginPix() - PO->RightMarginPix();
+    return (Width - (Columns - 1) * PO->ColumnSpace()) / Columns;
+}
+
 } // namespace
 
 QString DefaultSchemeName(qint32 Scheme)
@@ -156,6 +183,8 @@ void BuildDefaultReport(const QStringList* FieldList, const QString& Title, qint
             E->SetHeightMM(Header->HeightMM());
             E->SetWidthMM(24);
             E->SetAutoSize(true);
+            // A group's title never ends a page without the group's first row.
+            Header->SetKeepWithData(true);
         }
     }
 
@@ -238,7 +267,17 @@ void BuildDefaultReport(const QStringList* FieldList, const QString& Title, qint
     if (Fields) {
         TKMBand* HeaderBand = Report->Bands(biColumnHeader);
         TKMBand* DataBand = Report->Bands(biData);
-        qint32 L = 0;
+
+        // First the columns and their widths. A caption wider than its column widens the
+        // column as long as the row stays on the page; one that finds no room there wraps.
+        struct TColumn {
+            QString F;
+            TFieldType Type;
+            bool IsExpr;
+            qint32 W;
+            bool Wrap = false;
+        };
+        std::vector<TColumn> Columns;
         for (const QString& Entry : *Fields) {
             QString F = Entry;
             const bool IsExpr = F.toLower().startsWith(QLatin1String("kst_expr"));
@@ -262,10 +301,45 @@ void BuildDefaultReport(const QStringList* FieldList, const QString& Title, qint
                 W = std::max<qint32>(60, std::min<qint32>(140, 3 * DO->DatasetFieldSize(F)));
             else
                 W = 80;
+            Columns.push_back({F, Type, IsExpr, W});
+        }
+        const qint32 Gap = Scheme > dsTableClassic ? 6 : 0;
+        const qint32 Narrower = Scheme <= dsTableClassic ? 1 : 0;
+        qint32 Room = ColumnBandWidth(Report);
+        for (const TColumn& C : Columns)
+            Room -= C.W - 1 + Gap;
+        {
+            TKMLabel Probe(nullptr);
+            FullFrame(&Probe);
+            SetHeaderFont(&Probe, Scheme);
+            // The fitting width leaves room for a blank after the text; a caption needs none.
+            const qint32 Blank = Probe.FittingWidth(QStringLiteral(" ")) - Probe.FittingWidth(QString());
+            for (TColumn& C : Columns) {
+                // A check box column is already measured by its name's letters.
+                if (C.Type == ftBoolean)
+                    continue;
+                const qint32 Need = Probe.FittingWidth(C.F) - Blank + Narrower;
+                if (Need <= C.W)
+                    continue;
+                if (Need - C.W <= Room) {
+                    Room -= Need - C.W;
+                    C.W = Need;
+                } else {
+                    C.Wrap = true;
+                }
+            }
+        }
+
+        qint32 HeaderHeight = HeaderBand->HeightPix();
+        qint32 L = 0;
+        for (const TColumn& C : Columns) {
+            const QString& F = C.F;
+            const TFieldType Type = C.Type;
+            const bool IsExpr = C.IsExpr;
+            const qint32 W = C.W;
             const bool Numeric = IsNumericType(Type);
             const qint32 Align = Numeric ? 1 : 0;
-            const qint32 CellWidth = Scheme <= dsTableClassic ? W - 1 : W;
-
+            const qint32 CellWidth = W - Narrower;
             // Header.
             if (Scheme == dsShadowed || Scheme == dsRounded)
                 AddColumnShape(HeaderBand, Scheme, L, W);
@@ -282,7 +356,6 @@ void BuildDefaultReport(const QStringList* FieldList, const QString& Title, qint
                     H->SetBottomBorderVisible(true);
                 H->SetForegroundColor(QStringLiteral("#000080"));
                 H->SetAlign(2);
-                H->SetFontSize(9);
                 H->SetTopPix(Scheme == dsShadowed ? 0 : 1);
             } else {
                 H->SetBackgroundColor(QStringLiteral("#FFFFDD"));
@@ -292,10 +365,18 @@ void BuildDefaultReport(const QStringList* FieldList, const QString& Title, qint
                 H->SetAlign(Scheme == dsTableClassic ? 2 : 0);
                 H->SetLineColor(Scheme == dsTableClassic ? QStringLiteral("#CCCC00") : QStringLiteral("#FF8000"));
             }
-            H->SetFontBold(true);
+            SetHeaderFont(H, Scheme);
             H->SetLeftPix(L);
             H->SetWidthPix(CellWidth);
             H->SetHeightPix(CellHeight(HeaderBand, Scheme, true));
+            if (C.Wrap) {
+                // The wrapped caption's height decides the header band's.
+                H->SetWordWrap(true);
+                H->SetAutoStretch(true);
+                const qint32 Lines = H->AdjustBounds(nullptr, F, false).height();
+                H->SetAutoStretch(false);
+                HeaderHeight = std::max(HeaderHeight, Lines + HeaderBand->HeightPix() - H->HeightPix());
+            }
 
             // Data.
             TKMPrintable* D;
@@ -312,9 +393,9 @@ void BuildDefaultReport(const QStringList* FieldList, const QString& Title, qint
                 I->SetStretch(true);
                 D = I;
             } else if (Type == ftBoolean) {
-                auto* C = new TKMDBCheckbox(DataBand);
-                C->SetSource(F.toUpper());
-                D = C;
+                auto* Check = new TKMDBCheckbox(DataBand);
+                Check->SetSource(F.toUpper());
+                D = Check;
             } else {
                 auto* T = new TKMDBText(DataBand);
                 T->SetText(F.toUpper());
@@ -386,9 +467,15 @@ void BuildDefaultReport(const QStringList* FieldList, const QString& Title, qint
                     E->SetHeightPix(CellHeight(Band, Scheme, true));
                 }
             }
-            L += W - 1;
-            if (Scheme > dsTableClassic)
-                L += 6;
+            L += W - 1 + Gap;
+        }
+        // A wrapped caption makes the header band and everything on it taller.
+        const qint32 Taller = HeaderHeight - HeaderBand->HeightPix();
+        if (Taller > 0) {
+            HeaderBand->SetHeightPix(HeaderHeight);
+            for (int K = 0; K < HeaderBand->ComponentCount(); ++K)
+                if (auto* P = qobject_cast<TKMPrintable*>(HeaderBand->Components(K)))
+                    P->SetHeightPix(P->HeightPix() + Taller);
         }
     }
 

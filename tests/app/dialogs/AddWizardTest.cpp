@@ -12,6 +12,7 @@
 #include "KMReport_DataOptions.h"
 #include "KMReport_Options.h"
 #include "KMReport_Params.h"
+#include "KMReport_TextObjects.h"
 #include "Prompt.h"
 #include "kmLang.h"
 #include "kmMenu.h"
@@ -373,6 +374,107 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     ASSERT_FALSE(FirstCustomer.isEmpty());
     EXPECT_TRUE(PdfText.contains(QStringLiteral("Order lines"))) << PdfText.left(400).toStdString();
     EXPECT_TRUE(PdfText.contains(FirstCustomer, Qt::CaseInsensitive)) << PdfText.left(400).toStdString();
+}
+
+// A report of the products grouped by category on a landscape page, made through the wizard's
+// pages: every column caption prints whole, and a group's title never ends a page without the
+// group's first row, wherever the page breaks fall (the top margin moves them).
+TEST_F(WizardRun, GroupedProductsKeepCaptionsWholeAndGroupTitlesWithTheirRows)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("products.dtt"));
+    const QString Sql = QStringLiteral("select product_id, sku, name, category, unit, unit_price, tax_rate, units_in_stock "
+                                       "from products order by category, name");
+    const QStringList Captions = {QStringLiteral("product_id"), QStringLiteral("sku"),        QStringLiteral("name"),
+                                  QStringLiteral("category"),   QStringLiteral("unit"),       QStringLiteral("unit_price"),
+                                  QStringLiteral("tax_rate"),   QStringLiteral("units_in_stock")};
+    {
+        TAddWizardFrm W(Form);
+        W.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+        ChooseExampleDb(W);
+        W.Memo->SetText(Sql);
+        W.NextBtn->setFocus();
+        KM_PRESS(&W, "NextBtn");
+        ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+        KM_PRESS(&W, "AllBtn");
+        ASSERT_EQ(W.DestFldList->Count(), Captions.size());
+        KM_PRESS(&W, "NextBtn");  // schema
+        KM_PRESS(&W, "NextBtn");  // printer
+        KM_PRESS(&W, "NextBtn");  // page
+        ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgPage);
+        W.LandscapeBtn->click();
+        KM_PRESS(&W, "NextBtn");  // properties
+        ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgProperties);
+        W.TitleMemo->setPlainText(QStringLiteral("Products"));
+        W.Expr1Edit->setText(QStringLiteral("dataset_field_val(1, 'category')"));
+        W.GroupHeaderCheck->setChecked(true);
+        apptest::WhenShown<QFileDialog>([&File](QFileDialog* D) {
+            D->selectFile(File);
+            static_cast<QDialog*>(D)->accept();
+        });
+        KM_PRESS(&W, "NextBtn");
+        ASSERT_EQ(W.result(), int(QDialog::Accepted));
+    }
+    ASSERT_TRUE(QFileInfo(File).isFile());
+
+    const QStringList Categories =
+        QString::fromUtf8(kmtest::RunProcess(QStringLiteral("sqlite3"),
+                                             {apptest::ExampleDb(), QStringLiteral("select distinct category from products")})
+                              .out)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(Categories.size(), 3);
+
+    TKMConnection Conn;
+    Conn.SetDBDrv(ddSQLite);
+    Conn.SetDbEngine(dbtFireDAC);
+    Conn.SetDatabase(apptest::ExampleDb());
+    Conn.Open();
+    TKMQuery Q;
+    Q.SetSQL(Sql);
+    Q.SetConnection(&Conn);
+    Q.Open();
+    for (float TopMM = 60; TopMM < 120; TopMM += 2.5f) {
+        SCOPED_TRACE(TopMM);
+        TKMReport Loaded(nullptr);
+        Loaded.LoadFromFile(File);
+        ASSERT_TRUE(Loaded.PageOptions()->Landscape());
+        // Each caption has the room it needs in its column (no cut glyphs, which a text
+        // extraction would not tell).
+        for (int K = 0; K < Loaded.Bands(biColumnHeader)->ComponentCount(); ++K)
+            if (auto* H = qobject_cast<TKMLabel*>(Loaded.Bands(biColumnHeader)->Components(K)))
+                EXPECT_GE(H->WidthPix() + 3, H->FittingWidth(H->Text())) << H->Text().toStdString() << " is cut";
+        Loaded.PageOptions()->SetTopMarginMM(TopMM);
+        Loaded.DataOptions()->SetDataSourceType(rdstDB);
+        Loaded.DataOptions()->SetDataset(&Q);
+        const auto Detach = qScopeGuard([&Loaded] { Loaded.DataOptions()->SetDataset(nullptr); });
+        ASSERT_TRUE(Loaded.FormatPages(100, nullptr, nullptr, nullptr, nullptr));
+        const QString Pdf = Dir.filePath(QStringLiteral("products-%1.pdf").arg(qRound(TopMM)));
+        {
+            TkmReportExportPdf E(&Loaded);
+            E.FileName = Pdf;
+            ASSERT_TRUE(E.Execute());
+        }
+        const QStringList Pages =
+            QString::fromUtf8(kmtest::RunProcess(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf, QStringLiteral("-")}).out)
+                .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        ASSERT_GE(Pages.size(), 2) << "the products fill more than one page";
+        // The captions, each a whole word of the first page.
+        const QStringList FirstPageWords = Pages.first().simplified().split(QLatin1Char(' '));
+        for (const QString& Caption : Captions)
+            EXPECT_TRUE(FirstPageWords.contains(Caption)) << Caption.toStdString() << " is cut: "
+                                                          << Pages.first().left(600).toStdString();
+        // The last line of a page that holds a category is a product row, never a group's title.
+        for (qsizetype P = 0; P < Pages.size(); ++P) {
+            QString LastRow;
+            for (const QString& Line : Pages[P].split(QLatin1Char('\n')))
+                for (const QString& C : Categories)
+                    if (Line.contains(C))
+                        LastRow = Line.trimmed();
+            if (Categories.contains(LastRow))
+                ADD_FAILURE() << "page " << P + 1 << " ends with the group title " << LastRow.toStdString();
+        }
+    }
 }
 
 // Drives a wizard from the Database step on the example database to its last step, with two

@@ -17,6 +17,7 @@
 #include "kmCrypt.h"
 #include "kmDBConnection.h"
 #include "kmHelp.h"
+#include "kmLang.h"
 #include "kmReportRepository.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
@@ -28,9 +29,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -752,6 +755,70 @@ TEST_F(GridFrm, ImportAsksFirstProtectsClearPasswordsAndConnectsNothing)
     EXPECT_EQ(Prompts->Shown().size(), 4) << Messages().toStdString();
 }
 
+// The attributes window of a registered database shows its whole title, its button captions and
+// every name and value of its grid, in each language, within nine tenths of the screen's width.
+TEST_F(GridFrm, AttributesWindowSizesToItsTexts)
+{
+    TDBConnectionInfo* Db = AddDatabase(QStringLiteral("gridfrm Verkaufsdaten der Abteilung Nord"));
+    Db->ConnectionAttrs()->SetParamValue(cprServer, QStringLiteral("datenbankserver-buchhaltung-lagerverwaltung-und-versand.abteilung-nord.example"));
+    const auto RestoreLanguage = qScopeGuard([] {
+        qint32 English = 0;
+        LoadLanguagePack(false, English);
+        LanguageIndex = 0;
+    });
+    TGridFrm& F = List(gfitDatabases);
+    SelectName(Db->Name());
+    {
+        for (qint32 Lang = 0; Lang < 6; ++Lang) {
+            SCOPED_TRACE(testing::Message() << "language " << Lang);
+            qint32 Index = Lang;
+            ASSERT_TRUE(LoadLanguagePack(false, Index));
+            LanguageIndex = Lang;
+            {
+                bool Checked = false;
+                // The list is a window of the same class: the attributes window is the modal one.
+                apptest::TExpectDialog<TGridFrm> Expect;
+                QTimer Poll;
+                Poll.setInterval(10);
+                QObject::connect(&Poll, &QTimer::timeout, [&Poll, &Checked, &F] {
+                    auto* D = qobject_cast<TGridFrm*>(QApplication::activeModalWidget());
+                    if (!D || D == &F || !D->isVisible())
+                        return;
+                    Poll.stop();
+                    Checked = true;
+                    const int ScreenW = D->screen()->availableGeometry().width();
+                    EXPECT_LE(D->width(), ScreenW * 9 / 10 + 1);
+                    const QFontMetrics TitleFont(QApplication::font("QMdiSubWindowTitleBar"));
+                    EXPECT_GE(D->width(), TitleFont.horizontalAdvance(D->windowTitle()) + 60)
+                        << "the title is cut: " << D->windowTitle().toStdString();
+                    for (const TKMButton* B : {D->OKBtn, D->CancelBtn, D->ClearPswBtn, D->CheckConnectBtn}) {
+                        if (!B->isVisibleTo(D))
+                            continue;
+                        EXPECT_GE(B->width(), B->fontMetrics().horizontalAdvance(B->text()) + 8) << B->text().toStdString();
+                        const QRect R(B->mapTo(D, QPoint(0, 0)), B->size());
+                        EXPECT_TRUE(D->rect().contains(R)) << B->text().toStdString() << " lies outside the window";
+                    }
+                    // Every name and value in full, both columns in view side by side.
+                    const QFontMetrics Cells(D->Grid->font());
+                    int Columns = 0;
+                    for (qint32 C = 0; C < 2; ++C) {
+                        int Widest = 0;
+                        for (qint32 R = 0; R < D->Grid->RowCount(); ++R)
+                            Widest = std::max(Widest, Cells.horizontalAdvance(D->Grid->Cells(C, R)));
+                        EXPECT_GE(D->Grid->ColWidths(C), Widest) << "column " << C;
+                        Columns += D->Grid->ColWidths(C);
+                    }
+                    EXPECT_LE(Columns, D->Grid->viewport()->width()) << "a column is out of view";
+                    D->reject();
+                });
+                Poll.start();
+                EXPECT_TRUE(kmtest::Press(&F, "InfoBtn"));
+                EXPECT_TRUE(Checked);
+            }
+        }
+    }
+}
+
 TEST_F(GridFrm, HelpAndTheMenuCommands)
 {
     AddDatabase(QStringLiteral("gridfrm Db"));
@@ -783,3 +850,4 @@ TEST_F(GridFrm, HelpAndTheMenuCommands)
 }
 
 } // namespace
+

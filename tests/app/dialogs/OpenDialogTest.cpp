@@ -24,6 +24,7 @@
 #include "kmConnStrUtils.h"
 #include "kmDBConnect.h"
 #include "kmHelp.h"
+#include "kmLang.h"
 #include "kmODBCUtils.h"
 #include "kmSqlConnection.h"
 #include "kmStringGrid.h"
@@ -39,6 +40,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QTabBar>
@@ -854,6 +856,39 @@ TEST_F(OpenDialog, ODBCDataSourceAddedAppearsInTheList)
         qputenv("ODBCINI", OldIni);
 }
 
+// Every interface button shows its whole caption in bold right of the label, in each language
+// (run at the font resolution the parent gives, see OpenDialogScale below).
+KM_CHILD_TEST_F(OpenDialog, InterfaceButtonsShowTheirCaptionsAtThisScale)
+{
+    const auto Restore = qScopeGuard([] {
+        qint32 English = 0;
+        LoadLanguagePack(false, English);
+        LanguageIndex = 0;
+    });
+    {
+        for (qint32 Lang = 0; Lang < 6; ++Lang) {
+            SCOPED_TRACE(testing::Message() << "language " << Lang);
+            qint32 Index = Lang;
+            ASSERT_TRUE(LoadLanguagePack(false, Index));
+            LanguageIndex = Lang;
+            TOpenFrm F;
+            F.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+            const QList<QString> Items = F.GrpInterface->Items();
+            ASSERT_FALSE(Items.isEmpty());
+            for (int I = 0; I < Items.size(); ++I) {
+                TkmSoftButton* B = F.GrpInterface->GetButtons(I);
+                QFont Bold = B->font();
+                Bold.setBold(true);
+                EXPECT_LE(QFontMetrics(Bold).horizontalAdvance(Items[I]) + 4, B->width()) << Items[I].toStdString();
+                EXPECT_LE(QFontMetrics(Bold).height(), B->height()) << Items[I].toStdString();
+                EXPECT_GE(B->x(), F.LblInterface->geometry().right()) << Items[I].toStdString();
+                EXPECT_LE(B->geometry().bottom(), F.GrpInterface->height()) << Items[I].toStdString();
+            }
+        }
+    }
+}
+
 } // namespace
 
 // Pictures of the dialog for looking at it (not a test of its own): run this program with
@@ -967,4 +1002,19 @@ TEST_F(OpenDialog, TestReadsTheDatabaseAndTellsWhatIsWrong)
     Form->DesignTabs->setCurrentIndex(1);
     KM_PRESS(Form, "DSComboBtn");
     EXPECT_TRUE(Shown);
+}
+
+// The interface buttons at the normal and at a doubled font resolution.
+TEST(OpenDialogScale, InterfaceButtonsShowTheirCaptions)
+{
+    for (const char* Dpi : {"96", "192"}) {
+        SCOPED_TRACE(Dpi);
+        const kmtest::ProcessResult Child = kmtest::RunSelfUnderLocale(
+            "C.UTF-8", QStringLiteral("OpenDialog.InterfaceButtonsShowTheirCaptionsAtThisScale"),
+            {kmtest::ChildEnv("OpenDialog", "InterfaceButtonsShowTheirCaptionsAtThisScale"),
+             {QStringLiteral("QT_FONT_DPI"), QString::fromLatin1(Dpi)}});
+        ASSERT_TRUE(Child.started);
+        EXPECT_EQ(Child.exitCode, 0) << Child.out.toStdString();
+        EXPECT_TRUE(Child.out.contains("[  PASSED  ] 1 test")) << Child.out.toStdString();
+    }
 }
