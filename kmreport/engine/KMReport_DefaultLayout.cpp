@@ -183,8 +183,6 @@ void BuildDefaultReport(const QStringList* FieldList, const QString& Title, qint
             E->SetHeightMM(Header->HeightMM());
             E->SetWidthMM(24);
             E->SetAutoSize(true);
-            // A group's title never ends a page without the group's first row.
-            Header->SetKeepWithData(true);
         }
     }
 

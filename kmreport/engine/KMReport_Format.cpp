@@ -391,15 +391,6 @@ void TKMPageFormatter::PrintColumnHeader()
 void TKMPageFormatter::PrintGroupHeader(qint32 Index)
 {
     BandHeight = Band(Index)->HeightPix();
-    // A header kept with its data asks for room for both: the break comes before the header,
-    // never between it and its first row.
-    if (Band(Index)->KeepWithData() && BandVisible(biData)) {
-        TKMBand* D = Band(biData);
-        qint32 DataHeight = D->HeightPix();
-        if (D->AutoStretch())
-            DataHeight = std::max(DataHeight, R.MaxBottom(biData, FMeasure));
-        BandHeight += DataHeight;
-    }
     CheckColumnBreak(BandHeight);
     if (CheckPageBreak(Index) && !Continue)
         return;

@@ -528,7 +528,6 @@ void TKMBand::SetToDefaults()
     FForceNewPage = false;
     FAutoStretch = false;
     FAdjustBottoms = false;
-    FKeepWithData = false;
 }
 
 void TKMBand::Assign(const TKMPersistent* Source)
@@ -540,7 +539,6 @@ void TKMBand::Assign(const TKMPersistent* Source)
         FForceNewPage = B->FForceNewPage;
         FAutoStretch = B->FAutoStretch;
         FAdjustBottoms = B->FAdjustBottoms;
-        FKeepWithData = B->FKeepWithData;
     }
 }
 
@@ -573,9 +571,4 @@ void TKMBand::SetAutoStretch(bool Value)
 void TKMBand::SetAdjustBottoms(bool Value)
 {
     SetBoolean(FOwnReport, this, FAdjustBottoms, Value, QStringLiteral("AdjustBottoms"));
-}
-
-void TKMBand::SetKeepWithData(bool Value)
-{
-    SetBoolean(FOwnReport, this, FKeepWithData, Value, QStringLiteral("KeepWithData"));
 }

@@ -348,8 +348,6 @@ class TKMBand : public TKMPrintable {
     KM_DEFAULT(AutoStretch, false)
     Q_PROPERTY(bool AdjustBottoms READ AdjustBottoms WRITE SetAdjustBottoms)
     KM_DEFAULT(AdjustBottoms, false)
-    Q_PROPERTY(bool KeepWithData READ KeepWithData WRITE SetKeepWithData)
-    KM_DEFAULT(KeepWithData, false)
 public:
     explicit TKMBand(QObject* AOwner = nullptr);
 
@@ -371,10 +369,6 @@ public:
     void SetAutoStretch(bool Value);
     bool AdjustBottoms() const { return FAdjustBottoms; }
     void SetAdjustBottoms(bool Value);
-    // A group header band that would end a page without the data row that follows it goes to
-    // the next page together with that row.
-    bool KeepWithData() const { return FKeepWithData; }
-    void SetKeepWithData(bool Value);
 
 private:
     friend class TKMReport;
@@ -384,5 +378,4 @@ private:
     bool FOnLastPage = true;
     bool FForceNewPage = false;
     bool FAdjustBottoms = false;
-    bool FKeepWithData = false;
 };

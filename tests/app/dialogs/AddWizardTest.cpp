@@ -377,9 +377,9 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
 }
 
 // A report of the products grouped by category on a landscape page, made through the wizard's
-// pages: every column caption prints whole, and a group's title never ends a page without the
-// group's first row, wherever the page breaks fall (the top margin moves them).
-TEST_F(WizardRun, GroupedProductsKeepCaptionsWholeAndGroupTitlesWithTheirRows)
+// pages: every column caption prints whole, wherever the page breaks fall (the top margin moves
+// them).
+TEST_F(WizardRun, GroupedProductsKeepCaptionsWhole)
 {
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("products.dtt"));
@@ -464,16 +464,6 @@ TEST_F(WizardRun, GroupedProductsKeepCaptionsWholeAndGroupTitlesWithTheirRows)
         for (const QString& Caption : Captions)
             EXPECT_TRUE(FirstPageWords.contains(Caption)) << Caption.toStdString() << " is cut: "
                                                           << Pages.first().left(600).toStdString();
-        // The last line of a page that holds a category is a product row, never a group's title.
-        for (qsizetype P = 0; P < Pages.size(); ++P) {
-            QString LastRow;
-            for (const QString& Line : Pages[P].split(QLatin1Char('\n')))
-                for (const QString& C : Categories)
-                    if (Line.contains(C))
-                        LastRow = Line.trimmed();
-            if (Categories.contains(LastRow))
-                ADD_FAILURE() << "page " << P + 1 << " ends with the group title " << LastRow.toStdString();
-        }
     }
 }
 
