@@ -267,6 +267,10 @@ void TForm1::FormShow()
 
 void TForm1::ScheduleDeferredStartup()
 {
+    // The expose of a window that is already on the screen is handled first, so that its frame
+    // comes before the work below.
+    if (isVisible() && !FFirstPainted)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!isVisible() || FFirstPainted) {
         RunDeferredStartupOnce();
         return;
