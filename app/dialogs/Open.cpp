@@ -671,7 +671,7 @@ void TOpenFrm::FormCreate()
         }
         CmbAlias->SetText(QString());
     }
-    NIB->setEnabled(InterBaseAvailable);
+    NIB->setEnabled(InterBaseAvailable());
     const TDbEngine E = GetSelectedInterface();
     if (E == dbtADO || E == dbtBDE)
         FillDataSourceList();
@@ -1998,7 +1998,7 @@ bool ShowOpenDatabaseDialog(QWidget* Owner, TDbKind SelectedDBKind, bool NeedOpe
         default: break;
         }
         QString Hint = GetLangStrDef(Id, Default);
-        if ((E == dbtADO && !AdoAvailable) || E == dbtBDE || (E == dbtIB && !InterBaseAvailable))
+        if ((E == dbtADO && !AdoAvailable) || E == dbtBDE || (E == dbtIB && !InterBaseAvailable()))
             Hint += QLatin1Char('\n') + EngineNotInstalledText(E);
         Frm->GrpInterface->GetButtons(I)->setToolTip(Hint);
     }

@@ -714,7 +714,7 @@ void TGridFrm::GridGetCellParams(qint32 ACol, qint32 ARow, TCellParams& Params)
     if (DbIndex < 0 || DbIndex >= Dbs->Count())
         return;
     const TDbEngine E = Dbs->GetItem(DbIndex)->DBInterface();
-    const bool Available = (E == dbtADO && AdoAvailable) || (E == dbtIB && InterBaseAvailable) || E == dbtFireDAC ||
+    const bool Available = (E == dbtADO && AdoAvailable) || (E == dbtIB && InterBaseAvailable()) || E == dbtFireDAC ||
                            E == dbtFileSystem;
     if (!Available && !Selected)
         Params.Font.Color = clGrayText;

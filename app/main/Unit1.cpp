@@ -47,7 +47,16 @@ QPointer<TForm1> Form1;
 TKMReport* MainReport = nullptr;
 
 bool AdoAvailable = false;
-bool InterBaseAvailable = false;
+
+bool InterBaseAvailable()
+{
+    static const bool Available = [] {
+        const QString Library = GetDBClientLibPath(ddIB);
+        return !Library.isEmpty() && QFileInfo::exists(Library);
+    }();
+    return Available;
+}
+
 bool BdeAvailable = false;
 
 namespace {
@@ -142,7 +151,6 @@ void TForm1::FormCreate()
 
     StartupStep(SplashStepText(ssCheckingSystem));
     AdoAvailable = GetADOVersion() >= 2.1;
-    InterBaseAvailable = !GetDBClientLibPath(ddIB).isEmpty() && QFileInfo::exists(GetDBClientLibPath(ddIB));
 
     StatusBar->SetPanelText(2, QStringLiteral("   1:   1"));
 
@@ -191,7 +199,7 @@ void TForm1::FormCreate()
     UpdateEditingState();
     UpdateCaption();
     StartupStep(QString());
-    QMetaObject::invokeMethod(this, &TForm1::WMDeferredStartup, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TForm1::ScheduleDeferredStartup, Qt::QueuedConnection);
 }
 
 QString HelpContextTopic(qint32 Context)
@@ -255,6 +263,33 @@ bool TForm1::AppHelp(quint16 Command, qintptr Data, bool& CallHelp)
 void TForm1::FormShow()
 {
     FormResize();
+}
+
+void TForm1::ScheduleDeferredStartup()
+{
+    // The expose of a window that is already on the screen is handled first, so that its frame
+    // comes before the work below.
+    if (isVisible() && !FFirstPainted)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!isVisible() || FFirstPainted) {
+        RunDeferredStartupOnce();
+        return;
+    }
+    // The help of a first start, the repository in use with its list of reports and the update
+    // check wait for the first frame (the paint event below starts them); a window that is shown
+    // but not painted (as one started minimised) starts them after a while all the same.
+    FDeferredStartupWaits = true;
+    QTimer::singleShot(2000, this, &TForm1::RunDeferredStartupOnce);
+}
+
+void TForm1::RunDeferredStartupOnce()
+{
+    // A window closed before its first frame has nothing left to start.
+    if (FDeferredStartupDone || FFormClosed)
+        return;
+    FDeferredStartupDone = true;
+    FDeferredStartupWaits = false;
+    WMDeferredStartup();
 }
 
 void TForm1::WMDeferredStartup()

@@ -510,6 +510,10 @@ public:
     // The start-up steps that run once the message loop is going: the command line, or the
     // start repository.
     void WMDeferredStartup();
+    // Runs WMDeferredStartup once the shown window has painted its first frame (or at once when
+    // the window is not shown): what the first picture does not need comes after it.
+    void ScheduleDeferredStartup();
+    void RunDeferredStartupOnce();
     void UpdateStatus();
     // Called at the end of ReadReg: applies the settings in memory to the window's controls
     // (menu check marks, pane and column widths, editor fonts, colours and completion flags).
@@ -526,6 +530,9 @@ protected:
 
 private:
     bool FFormClosed = false;
+    bool FFirstPainted = false;
+    bool FDeferredStartupWaits = false;
+    bool FDeferredStartupDone = false;
 
     // =========================================================================================
     // The window's visible parts: layout and status bar (Unit1_Layout.cpp), menu

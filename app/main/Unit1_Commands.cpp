@@ -119,6 +119,13 @@ bool TForm1::event(QEvent* Event)
         AppOnHint(static_cast<QStatusTipEvent*>(Event)->tip());
         return true;
     }
+    if (Event->type() == QEvent::Paint && !FFirstPainted) {
+        FFirstPainted = true;
+        // The children paint in the same pass and the frame is flushed after it: the deferred
+        // start-up comes with the first timer after that.
+        if (FDeferredStartupWaits)
+            QTimer::singleShot(0, this, &TForm1::RunDeferredStartupOnce);
+    }
     return QMainWindow::event(Event);
 }
 

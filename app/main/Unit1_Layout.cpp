@@ -484,10 +484,10 @@ void TForm1::FormResize()
     CmbTableName->resize(ComboWidth + DSComboBtn->width(), CmbTableName->height());
     DSComboBtn->move(DSCombo->x() + DSCombo->width(), DSCombo->y());
     ParamEditBtn->move(ParamEdit->x() + ParamEdit->width(), ParamEdit->y());
-    auto PlaceRadio = [](QRadioButton* B, int Left, int Top) {
+    auto PlaceRadio = [](QRadioButton* B, int X, int Top) {
         B->adjustSize();
-        B->move(Left, Top);
-        return Left + B->width() + 12;
+        B->move(X, Top);
+        return X + B->width() + 12;
     };
     PlaceRadio(RBtnXml, PlaceRadio(RBtnTable, PlaceRadio(RBtnQuery, Left, 78), 78), 78);
     DatabaseLabel->adjustSize();

@@ -9,6 +9,7 @@
 #include "Prompt.h"
 #include "Unit1.h"
 #include "kmAppInit.h"
+#include "kmFirstPaintReport.h"
 
 int main(int argc, char* argv[])
 {
@@ -48,6 +49,8 @@ int main(int argc, char* argv[])
 
     auto* Window = new TForm1();
     Form1 = Window;
+    // KM_REPORT_FIRST_PAINT: the time to the window's first paint goes to stdout, and the run ends.
+    kmfirstpaint::WatchFirstPaint(Window);
     Window->show();
     const int Loop = App.exec();
     const qint32 Status = Window->ExitStatus();

@@ -34,9 +34,11 @@ public:
     virtual QString& SaveDialogFolder() = 0;
 };
 
-// Availability of the ADO and InterBase interfaces, set while the main window is created.
+// Availability of the ADO interface, set while the main window is created.
 extern bool AdoAvailable;
-extern bool InterBaseAvailable;
+// Whether an InterBase client library is installed: looked up on first use and kept (the lookup
+// runs ldconfig and reads the library folders, which the start of the window does not need).
+bool InterBaseAvailable();
 
 // The main window while it exists (null otherwise: tests and tools run the dialogs alone).
 extern TConnectionHost* ConnectionHost;

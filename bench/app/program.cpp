@@ -2,6 +2,12 @@
 //
 // BM_StartToFirstPaint: from creating the main window to its first paint, with 254 registered
 //   databases and 254 repositories in the workspace; peer: a bare main window shown the same way.
+// BM_ProcessStartToFirstPaint/<first start>: the program started as a whole process, from the
+//   launch to the first paint of its main window (KM_REPORT_FIRST_PAINT), with the same workspace
+//   of 254 databases and 254 repositories; peer: bench_start_bare_window, a bare Qt Widgets
+//   program with one main window, run interleaved with it. Each run starts from a copy of the same
+//   settings: 1 is a user's first start (the help opens, the examples are offered), 0 a later one.
+//   The counters hold the medians of both and their ratio; goal: at most 1.5x the peer.
 // BM_WriteWorkspace: writing that workspace (through its temporary file); peer: the same two
 //   list streams written straight into a file. Goal for both: under 300 ms.
 // BM_CommandLinePrint/<pages>: the program run as "kestrimund /print /printername=<queue>
@@ -21,9 +27,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
 
 
 namespace {
@@ -110,6 +123,125 @@ void BM_StartToFirstPaint(benchmark::State& State)
     State.counters["peer_bare_window_ms"] = Peer;
 }
 BENCHMARK(BM_StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A copy of the folder From (and everything below it) in To.
+bool CopyFolder(const QString& From, const QString& To)
+{
+    QDirIterator It(From, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (It.hasNext()) {
+        const QFileInfo Info(It.nextFileInfo());
+        const QString Target = To + QLatin1Char('/') + QDir(From).relativeFilePath(Info.filePath());
+        if (Info.isDir() ? !QDir().mkpath(Target) : !QFile::copy(Info.filePath(), Target))
+            return false;
+    }
+    return true;
+}
+
+qint64 MonotonicNs()
+{
+    timespec T{};
+    clock_gettime(CLOCK_MONOTONIC, &T);
+    return qint64(T.tv_sec) * 1000000000 + T.tv_nsec;
+}
+
+// Runs Program with the settings of a fresh copy of Settings and gives the milliseconds from its
+// launch to the first paint of its window, or -1 when it did not report one.
+double LaunchToFirstPaint(const QString& Program, const QString& Settings)
+{
+    QTemporaryDir Config;
+    if (!CopyFolder(Settings, Config.path())) {
+        std::fprintf(stderr, "the settings were not copied to %s\n", qPrintable(Config.path()));
+        return -1;
+    }
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config.path());
+    Env.insert(QStringLiteral("KM_REPORT_FIRST_PAINT"), QStringLiteral("1"));
+    QProcess P;
+    P.setProcessEnvironment(Env);
+    P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 Launched = MonotonicNs();
+    P.start(Program, {});
+    if (!P.waitForFinished(120000)) {
+        P.kill();
+        P.waitForFinished();
+        return -1;
+    }
+    // "first-paint-ms <ms> monotonic-ns <ns>": the clock of the paint against the launch here.
+    const QList<QByteArray> Words = P.readAllStandardOutput().simplified().split(' ');
+    const qsizetype At = Words.indexOf("monotonic-ns");
+    if (At < 0 || At + 1 >= Words.size()) {
+        std::fprintf(stderr, "%s ended with status %d and no first paint\n", qPrintable(Program), P.exitCode());
+        return -1;
+    }
+    return double(Words.at(At + 1).toLongLong() - Launched) / 1e6;
+}
+
+double Median(std::vector<double> V)
+{
+    if (V.empty())
+        return 0;
+    std::sort(V.begin(), V.end());
+    const size_t N = V.size();
+    return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
+}
+
+void BM_ProcessStartToFirstPaint(benchmark::State& State)
+{
+    const bool FirstStart = State.range(0) != 0;
+    benchapp::TBenchConfig Config;
+    QTemporaryDir Folders;
+    {
+        TDBConnectionInfoList Databases;
+        TkmReportRepositoryList Repositories;
+        FillLists(Databases, Repositories, Folders.path());
+        const QString File = GetSettingsFolder(ProgramMajorVersion()) + QStringLiteral("/kstmund.workspace");
+        QDir().mkpath(QFileInfo(File).path());
+        WriteWorkspace(File, Folders.path(), Databases, Repositories);
+    }
+    {
+        TkmSettingsStore Store;
+        Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("DB History Count"), 254);
+        Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Repository Count"), 254);
+        // A later start: neither the first nor one that looks for a new version.
+        if (!FirstStart)
+            Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Run3"), 6);
+        Store.Flush();
+    }
+    const QString Settings = Config.Dir.path();
+    const QString Program = QStringLiteral(KM_PROGRAM_FILE);
+    const QString Peer = QStringLiteral(KM_START_PEER_FILE);
+    // One run of each before measuring, so that both start with their files in the page cache.
+    LaunchToFirstPaint(Program, Settings);
+    LaunchToFirstPaint(Peer, Settings);
+    std::vector<double> ProgramMs, PeerMs;
+    for (auto _ : State) {
+        // Interleaved, each first in every other round.
+        const bool PeerFirst = ProgramMs.size() % 2 == 1;
+        double PeerRun = PeerFirst ? LaunchToFirstPaint(Peer, Settings) : 0;
+        const double Run = LaunchToFirstPaint(Program, Settings);
+        if (!PeerFirst)
+            PeerRun = LaunchToFirstPaint(Peer, Settings);
+        if (Run < 0 || PeerRun < 0) {
+            State.SkipWithError("a program did not report its first paint");
+            return;
+        }
+        ProgramMs.push_back(Run);
+        PeerMs.push_back(PeerRun);
+        State.SetIterationTime(Run / 1000.0);
+    }
+    const double ProgramMedian = Median(ProgramMs);
+    const double PeerMedian = Median(PeerMs);
+    State.counters["program_median_ms"] = ProgramMedian;
+    State.counters["peer_bare_qt_median_ms"] = PeerMedian;
+    State.counters["ratio"] = PeerMedian > 0 ? ProgramMedian / PeerMedian : 0;
+}
+BENCHMARK(BM_ProcessStartToFirstPaint)
+    ->ArgName("first_start")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 void BM_WriteWorkspace(benchmark::State& State)
 {

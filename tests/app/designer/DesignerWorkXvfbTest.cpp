@@ -187,9 +187,10 @@ KM_CHILD_TEST_F(DesignerAtWork, FontBoxShowsTheLabelsFontAndWritesFamilies)
         xdo::Click(Box->PaintBox()->mapToGlobal(R.center()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return Box->SelectedObjects().size() == 1; }, 3000));
         EXPECT_EQ(F->FontCombo->currentText(), QStringLiteral("Arial"));
-        if (!QFontDatabase::hasFamily(QStringLiteral("Arial")))
+        if (!QFontDatabase::hasFamily(QStringLiteral("Arial"))) {
             EXPECT_TRUE(F->FontCombo->toolTip().contains(QFontInfo(QFont(QStringLiteral("Arial"))).family()))
                 << F->FontCombo->toolTip().toStdString();
+        }
         // The examples' faces are drawn with faces of the same metrics.
         EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Arial"))).family(), QStringLiteral("Liberation Sans"));
         EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Times New Roman"))).family(), QStringLiteral("Liberation Serif"));
@@ -317,8 +318,9 @@ KM_CHILD_TEST_F(DesignerAtWork, ObjectTipLeavesWithTheNextWindow)
         TPromptScript Prompts;
         F->setGeometry(0, 0, 1200, 800);
         ASSERT_TRUE(Settled(F));
-        if (!F->NHints->isChecked())
+        if (!F->NHints->isChecked()) {
             KM_PRESS(F, "NHints");
+        }
         TkmReportDesignerBox* Box = F->ReportDesignerBox;
         const QRect R = Box->GetSelectedObjectScreenRect(Obj("Label6"));
         const QPoint At = Box->PaintBox()->mapToGlobal(R.center());

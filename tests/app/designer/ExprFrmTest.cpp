@@ -123,8 +123,9 @@ TEST_F(ExpressionBuilder, InsertingItemsAndOperatorsAtTheCaret)
             F.InsertItem(QString());
         }
         EXPECT_EQ(F.Edit1->Text().toStdString(), std::string(C.Result));
-        if (C.CaretAfter >= 0)
+        if (C.CaretAfter >= 0) {
             EXPECT_EQ(F.Edit1->SelStart(), C.CaretAfter);
+        }
     }
 
     // A field-taking function leaves the caret inside its empty field argument with the fields

@@ -205,15 +205,15 @@ TEST_F(DesignerCommands, EveryCommandRunsOnceFromKeysMenusAndButtons)
     bool Bold0 = false;
     const std::vector<TCase> Cases = {
         {"Ctrl+B on the surface", Key(nullptr, Qt::Key_B, Qt::ControlModifier),
-         [&] { return (Label("Label2")->FontStyle() & 1) != 0 != Bold0; }, 1},
+         [&] { return ((Label("Label2")->FontStyle() & 1) != 0) != Bold0; }, 1},
         {"Ctrl+Shift+B on the surface", Key(nullptr, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier),
-         [&] { return (Label("Label2")->FontStyle() & 1) != 0 != Bold0; }, 1},
+         [&] { return ((Label("Label2")->FontStyle() & 1) != 0) != Bold0; }, 1},
         {"Ctrl+B in the font size box", Key(SizeEdit, Qt::Key_B, Qt::ControlModifier),
-         [&] { return (Label("Label2")->FontStyle() & 1) != 0 != Bold0; }, 1},
+         [&] { return ((Label("Label2")->FontStyle() & 1) != 0) != Bold0; }, 1},
         {"Ctrl+I", Key(nullptr, Qt::Key_I, Qt::ControlModifier), [&] { return true; }, 1},
         {"Ctrl+U", Key(nullptr, Qt::Key_U, Qt::ControlModifier), [&] { return true; }, 1},
         {"bold button", [&] { QTest::mouseClick(F->BoldBtn, Qt::LeftButton); },
-         [&] { return (Label("Label2")->FontStyle() & 1) != 0 != Bold0; }, 1},
+         [&] { return ((Label("Label2")->FontStyle() & 1) != 0) != Bold0; }, 1},
         {"centre button", [&] { QTest::mouseClick(F->CenterBtn, Qt::LeftButton); },
          [&] { return Label("Label2")->Align() == 2; }, 1},
         {"Delete on the surface", Key(nullptr, Qt::Key_Delete), [&] { return !Obj("Label2"); }, 1},
@@ -504,8 +504,9 @@ TEST_F(DesignerCommands, FormatCommandsOnTwoLabelsAreOneStepEachAndAreSaved)
     // Saving stamps the engine version into the report's version row.
     F->ReportDesignerBox->SelectReport();
     const qint32 VersionRow = F->InspModel->GetRow(QStringLiteral("3"));
-    if (VersionRow >= 0)
+    if (VersionRow >= 0) {
         EXPECT_EQ(F->Insp()->Grid->Cells(1, VersionRow), Report.ReportOptions()->EngineVersion());
+    }
 }
 
 // Send to Back of three objects keeps their order among themselves, as one undo step that
@@ -997,7 +998,8 @@ TEST_F(DesignerCommands, EveryVisibleCommandHasItsStateInEachSelection)
         }
         const bool Expected[3] = {W->None, W->One, W->Changed};
         for (int State = 0; State < 3; ++State)
-            if (S[State] >= 0)
+            if (S[State] >= 0) {
                 EXPECT_EQ(S[State] == 1, Expected[State]) << Name.toStdString() << " in state " << State;
+            }
     }
 }

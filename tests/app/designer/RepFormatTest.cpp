@@ -132,8 +132,9 @@ TEST_F(Format, FillPickerOfAShapeHasNoNoColourCellAndGoesThroughRow222)
     CellOf(*Frm, 5)->Click();
     EXPECT_EQ(Obj("Shape1")->BackgroundColor(), Palette(4));
     EXPECT_EQ(Steps(), Before + 1);
-    if (Row(222) >= 0)
+    if (Row(222) >= 0) {
         EXPECT_EQ(RowText(222), Palette(4));
+    }
     EXPECT_LT(Row(101), 0) << "a shape has no row 101";
     // The line-style picker of a shape.
     OpenPicker(*Frm, Frm->LStyleBtn);
@@ -249,8 +250,9 @@ KM_CHILD_TEST_F(Format, PanelPlacementBelowAboveAndInsideTheWindow)
     const QPoint ButtonInWindow = Frm->mapFromGlobal(Frm->LStyleBtn->mapToGlobal(QPoint(0, 0)));
     const QRect P = Frm->PopupPanel->geometry();
     EXPECT_LE(P.right() + 1, Frm->width() - 2);
-    if (ButtonInWindow.x() + 96 > Frm->width() - 2)
+    if (ButtonInWindow.x() + 96 > Frm->width() - 2) {
         EXPECT_EQ(P.left(), Frm->width() - 96 - 2);
+    }
     Frm->hide();
 }
 

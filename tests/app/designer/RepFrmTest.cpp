@@ -604,8 +604,9 @@ TEST_F(DesignerFromMainWindow, DesignTabShowsTheTreeAndTheInspectorOnTheSelectio
             EXPECT_EQ(F->Tree()->Tree->currentItem(), F->Tree()->GetNodeFromObject(L));
             const qint32 NameRow = F->InspModel->GetRow(QStringLiteral("102"));
             EXPECT_GE(NameRow, 0);
-            if (NameRow >= 0)
+            if (NameRow >= 0) {
                 EXPECT_EQ(F->Insp()->Grid->Cells(1, NameRow), QStringLiteral("Label3"));
+            }
         }
         EXPECT_TRUE(kmtest::Press(F, "NExit"));
     });

@@ -157,8 +157,9 @@ TEST(ValueNamesLocale, TurkishLeadingParts)
     EXPECT_TRUE(Child.out.contains("turkish-checked")) << Child.out.toStdString();
     // The same texts in the test's own locale.
     apptest::EnterBuildProgramInEnglish();
-    if (UserLocale().language() != QLocale::Turkish)
+    if (UserLocale().language() != QLocale::Turkish) {
         EXPECT_EQ(StrToPenStyle(QStringLiteral("ins")), 6);
+    }
     SetProgramFolder(QString());
 }
 

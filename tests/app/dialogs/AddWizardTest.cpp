@@ -134,8 +134,9 @@ TEST_P(WizardFields, ListCommandGivesListsSelectionAndButtons)
     F.UpdateFieldButtons();
     EXPECT_EQ(Items(F.DestFldList), T.WantDest);
     EXPECT_EQ(F.FldList->ItemIndex(), T.WantSourceSel);
-    if (T.WantDestSel != -2)
+    if (T.WantDestSel != -2) {
         EXPECT_EQ(F.DestFldList->ItemIndex(), T.WantDestSel);
+    }
     if (T.WantEnabled) {
         QString Enabled;
         const std::pair<char, TkmSoftButton*> Buttons[] = {{'R', F.RightBtn}, {'L', F.LeftBtn},   {'A', F.AllBtn},

@@ -155,8 +155,9 @@ KM_CHILD_TEST_F(DialogKeys, XEscapeClosesEveryDialog)
             }
             xdo::Key(S("Escape"));
             Closed = QTest::qWaitFor([&] { return !Guard || !Guard->isVisible(); }, 3000);
-            if (Guard && Closed)
+            if (Guard && Closed) {
                 EXPECT_EQ(Guard->result(), QDialog::Rejected) << Name.toStdString();
+            }
             if (Guard && Guard->isVisible())
                 Guard->reject();
         });

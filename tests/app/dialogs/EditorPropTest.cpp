@@ -210,9 +210,10 @@ TEST_F(EditorPropDialog, CaptionsFitInEnglishAndGerman)
             if (Item.first == &Editor)
                 Editor.Pages->setCurrentIndex(0);
             for (auto* L : D->findChildren<QLabel*>())
-                if (L->isVisibleTo(D) && !L->wordWrap() && !L->text().isEmpty())
+                if (L->isVisibleTo(D) && !L->wordWrap() && !L->text().isEmpty()) {
                     EXPECT_LE(L->sizeHint().width(), L->width()) << Item.second << " " << L->objectName().toStdString()
                                                                  << " " << L->text().toStdString();
+                }
             for (auto* C : D->findChildren<QCheckBox*>())
                 EXPECT_LE(C->sizeHint().width(), C->width() + 2) << Item.second << " " << C->objectName().toStdString()
                                                                  << " " << C->text().toStdString();

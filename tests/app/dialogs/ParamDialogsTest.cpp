@@ -299,8 +299,9 @@ TEST_F(ParamDialogs, PromptCaptionPlaceAndTypes)
             }
             if (Index == 0 && FirstPlace.isNull())
                 FirstPlace = Place;
-            if (Index == 1)
+            if (Index == 1) {
                 EXPECT_EQ(Place, FirstPlace + QPoint(20, 20));
+            }
         }
 }
 

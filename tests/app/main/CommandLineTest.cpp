@@ -413,13 +413,15 @@ TEST(CommandLine, UnattendedRunsRefuseBadInput)
         EXPECT_EQ(Run.ExitCode, 1) << Run.Err.toStdString();
         EXPECT_FALSE(Run.Err.trimmed().isEmpty());
         EXPECT_TRUE(Run.Err.contains(C.Message)) << Run.Err.toStdString();
-        if (!C.Unwanted.isEmpty())
+        if (!C.Unwanted.isEmpty()) {
             EXPECT_FALSE(Run.Err.contains(C.Unwanted)) << Run.Err.toStdString();
+        }
         EXPECT_EQ(FileBytes(Config.SettingsFile()), SettingsBefore);
         EXPECT_EQ(FileBytes(Config.WorkspaceFile()), WorkspaceBefore);
         for (const QString& Job : CompletedJobs())
-            if (!JobsBefore.contains(Job))
+            if (!JobsBefore.contains(Job)) {
                 EXPECT_FALSE(JobName(Job).contains(QString::fromLatin1(Title))) << "a job was queued";
+            }
     }
 }
 

@@ -315,8 +315,9 @@ TEST(ODBCDataSources, ListsEveryDataSourceWithItsDriverForManyLongNames)
         // first hundred or so of the long ones): its list is the start of ours, all of it for
         // the small cases.
         const QStringList Printed = Odbc.Odbcinst("-s");
-        if (Want.size() <= 10)
+        if (Want.size() <= 10) {
             EXPECT_EQ(Printed.join(u'|'), Names.join(u'|'));
+        }
         EXPECT_FALSE(Printed.isEmpty() && !Names.isEmpty());
         EXPECT_EQ(Printed.join(u'|'), Names.mid(0, Printed.size()).join(u'|'));
         // odbcinst's entry of a data source names the same driver: the first, one near the
@@ -328,8 +329,9 @@ TEST(ODBCDataSources, ListsEveryDataSourceWithItsDriverForManyLongNames)
             EXPECT_TRUE(QString::fromUtf8(Q.out).toLower().contains(u'\n' + QStringLiteral("driver=") + Want.at(I).section(u'\t', 1).toLower() + u'\n'))
                 << Q.out.constData();
         }
-        if (Want.size() <= 10)
+        if (Want.size() <= 10) {
             EXPECT_EQ(Extra["fetched"], Want.join(u'|'));
+        }
         if (!Want.isEmpty()) {
             EXPECT_EQ(Extra["isdsn"], QStringLiteral("1"));
             EXPECT_EQ(Extra["driver"], Want.last().section(u'\t', 1));

@@ -446,10 +446,12 @@ TEST(RegisteredDatabases, ClearPasswordsOfAReadStreamAreProtected)
             EXPECT_TRUE(L.DroppedPasswords().isEmpty());
             for (const char* Pw : {"ear-Pw-2", "clear-Pw", "other-Pw"})
                 EXPECT_FALSE(R->ConnectionString().contains(QLatin1String(Pw))) << R->ConnectionString().toStdString();
-            if (!C.ConnectionString.isEmpty())
+            if (!C.ConnectionString.isEmpty()) {
                 EXPECT_TRUE(R->ConnectionString().contains(QLatin1String("DSN=a"))) << R->ConnectionString().toStdString();
-            if (!C.Readable)
+            }
+            if (!C.Readable) {
                 EXPECT_EQ(R->ConnectionAttrs()->AttrByParam(cprPassword)->StoredValue(), Foreign);
+            }
             TDBConnectionInfoList Again;
             Again.Assign(&L);
             const QByteArray Written = Save(Again, AsText);

@@ -130,10 +130,12 @@ TEST(kmDock, EmptyDockShrinksToOnePixelWithoutEvent)
         EXPECT_EQ(F.Thickness(), 1) << int(A);
         EXPECT_EQ(F.Events, 0) << int(A);
         // A bottom or right dock keeps its outer edge.
-        if (A == alBottom)
+        if (A == alBottom) {
             EXPECT_EQ(F.D->geometry().bottom(), Before.bottom());
-        if (A == alRight)
+        }
+        if (A == alRight) {
             EXPECT_EQ(F.D->geometry().right(), Before.right());
+        }
     }
 }
 

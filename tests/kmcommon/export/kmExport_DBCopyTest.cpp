@@ -231,8 +231,9 @@ TEST_F(DBCopyExport, RowBreakingTheKeyInTheMiddleOfAGroup)
         EXPECT_EQ(Cancelled, C.Cancelled);
         EXPECT_TRUE(FLog.contains(QStringLiteral("Rows copied"))) << FLog.toStdString();
         const int Expected = C.LastRow - (C.LastRow >= 15000 ? 1 : 0);
-        if (!C.Cancelled)
+        if (!C.Cancelled) {
             EXPECT_EQ(E->RowsExported(), Expected);
+        }
         E.reset();
         FConn.reset();
         EXPECT_EQ(FDest->cli(QStringLiteral("SELECT count(*), count(DISTINCT id) FROM \"%1\"").arg(T)).trimmed().toStdString(),

@@ -425,8 +425,9 @@ TEST_F(DocumentExports, XlsxKeepsEdgeValues)
         EXPECT_EQ(R[1].toString(), QString::fromUtf8(Expected[I].Moment));
         EXPECT_EQ(R[2], Expected[I].Flag);
         // An empty text is an empty cell as well.
-        if (*Expected[I].Txt)
+        if (*Expected[I].Txt) {
             EXPECT_EQ(R[3].toString(), QString::fromUtf8(Expected[I].Txt));
+        }
     }
 }
 

@@ -778,12 +778,15 @@ TEST_F(DesignMouse, SchemesTable)
         EXPECT_EQ(O->Frame(), L.Frame);
         EXPECT_EQ(O->TopPix(), L.Top);
         EXPECT_EQ(O->BackgroundColor(), QLatin1String(L.Back));
-        if (L.Line)
+        if (L.Line) {
             EXPECT_EQ(O->LineColor(), QLatin1String(L.Line));
-        if (L.Fore)
+        }
+        if (L.Fore) {
             EXPECT_EQ(O->ForegroundColor(), QLatin1String(L.Fore));
-        if (L.Align >= 0)
+        }
+        if (L.Align >= 0) {
             EXPECT_EQ(O->Align(), L.Align);
+        }
         EXPECT_EQ(O->VertAlign(), 2);
         EXPECT_EQ(O->FontSize(), L.Font);
         EXPECT_EQ(O->HeightPix(), BandH - L.HeightLess);

@@ -448,8 +448,9 @@ TEST(ReportCellPosTest, SpoolStoresTheSameBlockAsTheList)
             List.Add(Left, -K, K, K * 3, std::numeric_limits<qint32>::max() - K, Kind, K / 50, Band, Pos);
             Spool.Add(Left, -K, K, K * 3, std::numeric_limits<qint32>::max() - K, Kind, K / 50, Band, Pos);
             // A few positions, all still in memory, stored part way and added to afterwards.
-            if (K == 99)
+            if (K == 99) {
                 EXPECT_EQ(SpoolBytes(), Saved(List));
+            }
         }
         EXPECT_EQ(Spool.Count(), List.Count());
         const QByteArray Expected = Saved(List);

@@ -137,8 +137,9 @@ TEST_F(DefaultLayout, EverySchemeLaysOutEachKindOfColumn)
             EXPECT_STREQ(Data->metaObject()->className(), C.DataClass);
             EXPECT_EQ(Data->LeftPix(), Left);
             EXPECT_EQ(Data->WidthPix(), C.Width - Narrow);
-            if (auto* T = qobject_cast<TKMLabel*>(Data))
+            if (auto* T = qobject_cast<TKMLabel*>(Data)) {
                 EXPECT_EQ(T->Align(), C.Align);
+            }
             for (TKMBandIndex Band : {biPageTotals, biTotals}) {
                 auto* Sum = qobject_cast<TKMExpression*>(ColumnObject(R, Band, Name));
                 EXPECT_EQ(Sum != nullptr, C.Totals) << "band " << Band;

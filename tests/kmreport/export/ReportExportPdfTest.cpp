@@ -913,8 +913,9 @@ TEST_F(ReportExport, APageFileCutShortWhileItIsReadGivesAReadError)
     TRecordingExport E(R.get());
     E.FileName = Target;
     E.ReportExportAfterWritePage = [&](QObject*, qint32 Done, qint32) {
-        if (Done == 1)
+        if (Done == 1) {
             ASSERT_EQ(::truncate(FileName.constData(), off_t(Cut)), 0);
+        }
     };
     EXPECT_EQ(RaisedMessage([&] { E.Execute(); }), CutShort);
     // Pages before the cut were read; nothing is left at the target.

@@ -153,8 +153,9 @@ TEST(PrintJob, DeviceModeBecomesTheJobOptions)
         EXPECT_EQ(A.value(QStringLiteral("copies")), QString::number(C.Copies));
         EXPECT_EQ(A.value(QStringLiteral("multiple-document-handling")), QLatin1String(C.Handling));
         EXPECT_EQ(A.value(QStringLiteral("sides")), QLatin1String(C.Sides));
-        if (!Bins.isEmpty())
+        if (!Bins.isEmpty()) {
             EXPECT_EQ(A.value(QStringLiteral("InputSlot")), Bins.last().Name);
+        }
     }
     Printer().Refresh();
 }
@@ -178,8 +179,9 @@ TEST(PrintJob, AbortCancelsTheWholeJob)
     EXPECT_EQ(Printer().Canvas(), nullptr);
     const int Job = Printer().JobId();
     EXPECT_EQ(kmtest::WaitCupsJobEnd(Queue, Job), QStringLiteral("canceled"));
-    if (!kmtest::CupsJobFile(Job).isEmpty())
+    if (!kmtest::CupsJobFile(Job).isEmpty()) {
         EXPECT_FALSE(QFile::exists(kmtest::CupsJobFile(Job)));
+    }
     EXPECT_THROW(Printer().NewPage(), Exception);
     EXPECT_THROW(Printer().EndDoc(), Exception);
     // The next job starts afresh.
