@@ -39,6 +39,18 @@ inline std::string Name(const QObject* O)
     return O ? O->objectName().toStdString() : std::string("(none)");
 }
 
+// A name between single quotes, built by appending (a literal put before a temporary string
+// makes GCC 12 warn falsely about overlapping copies).
+inline std::string Quoted(const std::string& S)
+{
+    std::string R;
+    R.reserve(S.size() + 2);
+    R += '\'';
+    R += S;
+    R += '\'';
+    return R;
+}
+
 // The commands of a window: its children, the actions of its widgets, the sub-menus of its menu
 // items (which have no parent of their own) and any popup menu open now; each menu with the item
 // that opens it.
@@ -110,12 +122,12 @@ inline std::string MenuWay(const TCommands& Index, const QAction* A, QWidget* Wi
     if (Depth > 10)
         return "menus nest too deep";
     if (Judge && !A->isVisible())
-        return "'" + Name(A) + "' is hidden";
+        return userpath_detail::Quoted(Name(A)) + " is hidden";
     if (Judge && !A->isEnabled())
-        return "'" + Name(A) + "' is disabled";
+        return userpath_detail::Quoted(Name(A)) + " is disabled";
     if (InMenuBar(A))
         return {};
-    std::string Why = "'" + Name(A) + "' is in no menu of the window";
+    std::string Why = userpath_detail::Quoted(Name(A)) + " is in no menu of the window";
     for (QMenu* M : MenusOf(A)) {
         QAction* Up = Index.Opener.value(M);
         if (!Up) {
@@ -125,7 +137,7 @@ inline std::string MenuWay(const TCommands& Index, const QAction* A, QWidget* Wi
                 Chain.prepend(M);
                 return {};
             }
-            Why = "'" + Name(A) + "' is in a popup menu of another window";
+            Why = userpath_detail::Quoted(Name(A)) + " is in a popup menu of another window";
             continue;
         }
         QList<QMenu*> Sub;
@@ -161,9 +173,9 @@ inline std::string WhyNotPressable(QWidget* Window, const QString& Name)
         return "the window has no command '" + Name.toStdString() + "'";
     if (auto* W = qobject_cast<QWidget*>(O)) {
         if (!W->isVisible())
-            return "'" + Name.toStdString() + "' is hidden";
+            return userpath_detail::Quoted(Name.toStdString()) + " is hidden";
         if (!W->isEnabled())
-            return "'" + Name.toStdString() + "' is disabled";
+            return userpath_detail::Quoted(Name.toStdString()) + " is disabled";
         return {};
     }
     auto* A = qobject_cast<QAction*>(O);
