@@ -491,6 +491,7 @@ void TkmReportDesignerBox::Undo()
         SelectReport();
     FReport->Undo();
     PurgeSelection();
+    RedrawAfterUndoRedo();
 }
 
 void TkmReportDesignerBox::Redo()
@@ -502,6 +503,7 @@ void TkmReportDesignerBox::Redo()
         SelectReport();
     FReport->Redo();
     PurgeSelection();
+    RedrawAfterUndoRedo();
 }
 
 QString TkmReportDesignerBox::GetSelectedAsString() const

@@ -236,6 +236,11 @@ private:
     void DrawSizingLines(QPainter& Canvas, const QRect& R);
     static bool SizingLineExists(const QRect& R);
     void Invalidate(const QRect& R);
+    // An object went from Old to New on the surface: both are repainted, with room for the
+    // selection marks and for a drag outline's pen.
+    void RedrawObjectChange(const QRect& Old, const QRect& New);
+    // The surface after an undo or redo: anything may have changed place or size.
+    void RedrawAfterUndoRedo();
     // The selection rectangle with the resize displacement applied to the dragged edges.
     QRect ResizedSelectRect() const;
 

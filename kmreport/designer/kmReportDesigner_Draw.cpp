@@ -70,6 +70,18 @@ void TkmReportDesignerBox::Invalidate(const QRect& R)
     FPaintBox->update(R);
 }
 
+void TkmReportDesignerBox::RedrawObjectChange(const QRect& Old, const QRect& New)
+{
+    Invalidate(PenRoom(InflateNarrow(Old)));
+    Invalidate(PenRoom(InflateNarrow(New)));
+}
+
+void TkmReportDesignerBox::RedrawAfterUndoRedo()
+{
+    UpdateSelectRect();
+    RedrawArea(darAll);
+}
+
 void TkmReportDesignerBox::RedrawArea(TDesignArea Area)
 {
     switch (Area) {

@@ -685,6 +685,8 @@ void TkmReportDesignerBox::ResizeSelectedObject()
     TKMPrintable* Obj = SelectedObject();
     if (!Obj)
         return;
+    // Where the object was: it stayed drawn there all through the drag.
+    const QRect Old = GetSelectedObjectScreenRect(Obj);
     TDesignTransaction Transaction(FReport);
     bool NeedReselect = false, NeedUpdateSelection = false;
     ApplyDeltaToSelection(false, NeedReselect, NeedUpdateSelection);
@@ -723,14 +725,12 @@ void TkmReportDesignerBox::ResizeSelectedObject()
     Obj->SetLeftPix(NL);
     Obj->SetTopPix(NT);
     if (!AutoSize) {
-        RedrawArea(darResizing);
-        RedrawArea(darMoving);
         Obj->SetWidthPix(NW);
         Obj->SetHeightPix(NH);
-    } else
-        RedrawArea(darResizing);
+    }
     Transaction.Run();
     UpdateSelectRect();
+    RedrawObjectChange(Old, GetSelectedObjectScreenRect(Obj));
     RedrawArea(darSelection);
 }
 

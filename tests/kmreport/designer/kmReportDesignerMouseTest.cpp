@@ -387,13 +387,19 @@ TEST_F(DesignMouse, DragTable)
 }
 
 // What a drag draws on the surface is repainted away: during and after a band's bottom edge
-// dragged down and back, a plain drag on a band, and an object moved, the pixels the
-// surface shows (its window's backing store) are those of a repaint of all of it.
+// dragged down and back, a plain drag on a band, an object moved and a label resized, and after
+// the Undo of each, the pixels the surface shows (its window's backing store) are those of a
+// repaint of all of it.
 TEST_F(DesignMouse, DragOutlinesLeaveNothingBehind)
 {
     // Wider than the sheet: the bands' right edges are on the surface.
     OpenBands({biReportTitle, biData, biPageFooter}, QSize(900, 600));
     auto* A = AddTo(Report.Bands(biData), "A", QRect(40, 40, 40, 20));
+    // Resized, an auto-sized label keeps its width and moves.
+    auto* Auto = AddTo(Report.Bands(biData), "Auto", QRect(200, 40, 40, 20));
+    Auto->SetText(QStringLiteral("Right aligned"));
+    Auto->SetAlign(1);
+    Auto->SetAutoSize(true);
     Report.UndoRedoManager()->Clear();
     // The surface as its window shows it, against the same after a repaint of all of it.
     const auto Differing = [this] {
@@ -425,10 +431,15 @@ TEST_F(DesignMouse, DragOutlinesLeaveNothingBehind)
     };
     const QRect Band = Box->GetSelectedObjectScreenRect(Report.Bands(biData));
     const QRect ARect = Box->GetSelectedObjectScreenRect(A);
+    const QRect AutoRect = Box->GetSelectedObjectScreenRect(Auto);
     const TCase Cases[] = {
         {"band bottom down and back", Report.Bands(biData), BottomMid(Band), {{0, 16}, {0, 32}, {0, 8}}},
         {"plain drag on a band", Report.Bands(biData), Band.topLeft() + QPoint(200, 80), {{16, 8}, {40, 24}, {24, 16}}},
         {"object moved", A, ARect.center(), {{16, 8}, {48, 32}, {8, 16}}},
+        // Right, then back left past where the label began: its old corners and handles go.
+        {"label resized bottom-right, right and back past its start", A, BottomRight(ARect),
+         {{16, 8}, {32, 16}, {-56, 8}}},
+        {"auto-sized label resized right and back", Auto, RightMid(AutoRect), {{16, 0}, {32, 0}, {-24, 0}}},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -442,8 +453,11 @@ TEST_F(DesignMouse, DragOutlinesLeaveNothingBehind)
         }
         Release(C.From + C.Steps.last());
         EXPECT_EQ(Differing(), 0);
-        if (UndoCount() > 0)
+        // Undo puts the old geometry back and repaints what it changed.
+        if (UndoCount() > 0) {
             Box->Undo();
+            EXPECT_EQ(Differing(), 0) << "after Undo";
+        }
         Report.UndoRedoManager()->Clear();
         Box->RedrawArea(darAll);
     }
