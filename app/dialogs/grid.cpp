@@ -159,6 +159,8 @@ QString PasswordMask() { return QStringLiteral("**********"); }
 TGridFrm::TGridFrm(QWidget* AOwner, TRegisteredListsHost* Host) : QDialog(AOwner), FHost(Host)
 {
     setObjectName(QStringLiteral("GridFrm"));
+    // Every mode has its help on F1, also the attribute windows that show no help button.
+    setProperty("HelpTopic", QStringLiteral("service-functions|#registered"));
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
     ConnectionAttrs = std::make_unique<TConnectionAttrs>();
     if (TConnectionHost* C = Connections())
@@ -459,7 +461,7 @@ void TGridFrm::keyPressEvent(QKeyEvent* Event)
         reject();
         return;
     }
-    if (Event->key() == Qt::Key_F1 && Event->modifiers() == Qt::NoModifier && !HelpBtn->isHidden()) {
+    if (Event->key() == Qt::Key_F1 && Event->modifiers() == Qt::NoModifier) {
         HelpBtnClick();
         return;
     }
@@ -475,7 +477,7 @@ bool TGridFrm::eventFilter(QObject* Watched, QEvent* Event)
             Guarded([this] { DelBtnClick(); });
             return true;
         }
-        if (K->key() == Qt::Key_F1 && K->modifiers() == Qt::NoModifier && !HelpBtn->isHidden()) {
+        if (K->key() == Qt::Key_F1 && K->modifiers() == Qt::NoModifier) {
             HelpBtnClick();
             return true;
         }
@@ -958,7 +960,7 @@ void TGridFrm::CopyBtnClick()
     Grid->CopyRectToClipboard(0, 0, Grid->ColCount() - 1, Grid->RowCount() - 1, false, false);
 }
 
-void TGridFrm::HelpBtnClick() { ShowHelpTopic(QStringLiteral("service-functions|#registered")); }
+void TGridFrm::HelpBtnClick() { ShowHelpTopic(property("HelpTopic").toString()); }
 
 void TGridFrm::CheckConnectBtnClick()
 {
