@@ -117,6 +117,8 @@ protected:
         TkmReportDataOptions* DO = MainReport->DataOptions();
         DO->SetDataSourceType(rdstDB);
         DO->SetConnectionAttrs(&A);
+        // As a report's loading does: the database combo shows the report's connection.
+        Form->ShowReportConnection();
         DO->SetDatasetType(Type);
         Form->DSMemo->setText(Sql);
         Form->CmbTableName->addItem(Table);

@@ -57,8 +57,9 @@ std::vector<QStringList> ReadAll(TKMConnection& C, const QString& SQL, QList<QLi
             Bytes << B.mid(1);
             char Buf[kmdb::FieldTextBufSize];
             QByteArrayView View;
-            if (kmdb::FieldUtf8TextView(Q.Fields()[I], Buf, View))
+            if (kmdb::FieldUtf8TextView(Q.Fields()[I], Buf, View)) {
                 EXPECT_EQ(View.toByteArray(), B.mid(1)) << "field " << I;
+            }
         }
         Rows.push_back(Row);
         if (Utf8)
