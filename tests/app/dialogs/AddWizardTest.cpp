@@ -443,8 +443,9 @@ TEST_F(WizardRun, GroupedProductsKeepCaptionsWhole)
         // Each caption has the room it needs in its column (no cut glyphs, which a text
         // extraction would not tell).
         for (int K = 0; K < Loaded.Bands(biColumnHeader)->ComponentCount(); ++K)
-            if (auto* H = qobject_cast<TKMLabel*>(Loaded.Bands(biColumnHeader)->Components(K)))
+            if (auto* H = qobject_cast<TKMLabel*>(Loaded.Bands(biColumnHeader)->Components(K))) {
                 EXPECT_GE(H->WidthPix() + 3, H->FittingWidth(H->Text())) << H->Text().toStdString() << " is cut";
+            }
         Loaded.PageOptions()->SetTopMarginMM(TopMM);
         Loaded.DataOptions()->SetDataSourceType(rdstDB);
         Loaded.DataOptions()->SetDataset(&Q);

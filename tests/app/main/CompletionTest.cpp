@@ -197,8 +197,9 @@ TEST_P(Completion, TablesColumnsMacrosAndQuotedNames)
     ASSERT_FALSE(Tables.isEmpty()) << Prompts->Shown().size();
     EXPECT_EQ(Form->CompletionTag, 1);
     for (const QString& N : Before)
-        if (After.contains(N))
+        if (After.contains(N)) {
             EXPECT_TRUE(Tables.contains(N)) << N.toStdString();
+        }
     for (const QString& N : Tables)
         EXPECT_TRUE(Before.contains(N) || After.contains(N)) << N.toStdString();
     const QString OrdersEntry = B.Drv == ddPGSQL ? QStringLiteral("public.") + Orders : Orders;

@@ -245,8 +245,9 @@ TEST_P(ServerDataSet, QueryOpensInTheDataPageWithTheClientsRows)
         ASSERT_EQ(Row.size(), 4);
         EXPECT_EQ(DS->Fields()[0].AsString(), Row[0]);
         EXPECT_EQ(DS->Fields()[1].IsNull(), Row[1].isEmpty());
-        if (!Row[1].isEmpty())
+        if (!Row[1].isEmpty()) {
             EXPECT_EQ(DS->Fields()[1].AsString(), Row[1]);
+        }
         EXPECT_DOUBLE_EQ(DS->Fields()[2].AsFloat(), Row[2].toDouble()) << Row[2].toStdString();
         EXPECT_EQ(IsoDate(DS->Fields()[3]), Row[3]);
         DS->Next();

@@ -159,8 +159,9 @@ protected:
         Form->setGeometry(40, 40, 1100, 760);
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
-        if (WaitForStart)
+        if (WaitForStart) {
             ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 20000));
+        }
         Settings.CanEdit = true;
         Settings.ShowExtension = true;
         if (Real) {
@@ -293,8 +294,9 @@ void KeepingWork::NewReportAsksFirst(qint32 Answer)
         });
     }
     WindowKey(QKeySequence(Qt::CTRL | Qt::Key_N), "ctrl+n");
-    if (Answer != IDCANCEL)
+    if (Answer != IDCANCEL) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return DesignerClosed; }, 60000));
+    }
     QTest::qWait(100);
 
     // The save question comes first, and only once.
@@ -647,8 +649,9 @@ TEST_F(KeepingWork, HelpContextsOpenTheirPropertyTopics)
     const QString Copy = Scratch.path() + S("/help");
     QDir().mkpath(Copy);
     for (const QFileInfo& F : QDir(HelpFile()).entryInfoList(QDir::Files))
-        if (F.fileName() != S("property-printer.htm"))
+        if (F.fileName() != S("property-printer.htm")) {
             ASSERT_TRUE(QFile::copy(F.absoluteFilePath(), Copy + u'/' + F.fileName()));
+        }
     const auto Restore = qScopeGuard([] { SetHelpFile(QString()); });
     SetHelpFile(Copy);
     Prompts.Answer(IDOK);

@@ -254,8 +254,9 @@ protected:
             }
             EXPECT_EQ(It->second, StateAt(Row, Step)) << What << ": " << Row.Name;
             // A menu entry is reached through its menus; a button shown and enabled is pressable.
-            if (Reach && It->second == 'E' && Form->findChild<QAction*>(Name))
+            if (Reach && It->second == 'E' && Form->findChild<QAction*>(Name)) {
                 EXPECT_EQ(kmtest::WhyNotPressable(Form, Name), std::string()) << What << ": " << Row.Name;
+            }
         }
         for (const auto& [Name, State] : Seen)
             if (State != 'H' && !Listed.count(Name))
@@ -365,8 +366,9 @@ TEST_F(MainCommands, APreviewOpenInTheWindow)
     Open();
     ChooseRow(RowOf(S("customer-list.dtt")));
     // A first start previews inside the window; the entry switches that.
-    if (!Settings.IntegratedPreview)
+    if (!Settings.IntegratedPreview) {
         KM_PRESS(Form, "NInnerPreview");
+    }
     ASSERT_TRUE(Settings.IntegratedPreview);
     KM_PRESS(Form, "NPreview");
     ASSERT_TRUE(QTest::qWaitFor([] { return PreviewFrm && !PreviewFrm->isHidden(); }, 20000));

@@ -521,9 +521,9 @@ TEST_F(MainWindow, TextsFitTheirControlsInEveryLanguageAndAtScaleTwo)
         Open(QSize(900, 600));
         ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
         for (const Case& L : Languages) {
-            if (L.Item)
+            if (L.Item) {
                 KM_PRESS(Form, L.Item);
-            else {
+            } else {
                 qint32 Index = L.Index;
                 ASSERT_TRUE(LoadLanguagePack(false, Index));
                 LanguageIndex = Index;

@@ -97,8 +97,9 @@ TEST(MissingRepository, AnswerReachesTheWorkspaceWrittenAtExit)
             });
             for (int I = 0; I < 5; ++I)
                 QCoreApplication::processEvents();
-            if (!Asked)
+            if (!Asked) {
                 EXPECT_EQ(ResolveMissingRepository(&Window, List, Index), C.Delete ? crftDelete : crftChange);
+            }
             EXPECT_EQ(Asked, 1);
         }
         Settings = TProgramSettings();

@@ -491,8 +491,9 @@ TEST_F(ReportSave, PreparedReportInformationAndLockedEditing)
     Open();
     for (const bool German : {false, true}) {
         SCOPED_TRACE(German ? "German" : "English");
-        if (German)
+        if (German) {
             KM_PRESS(Form, "NGerman");
+        }
         Select("customer-list.dtt");
         Select("prepared.stt");
         EXPECT_TRUE(Script.Shown().isEmpty()) << Script.Shown().value(0).Message.toStdString();

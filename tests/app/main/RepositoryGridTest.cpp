@@ -359,16 +359,18 @@ TEST_F(RepositoryPane, ADroppedFileIsAskedAboutUnderTheNameItGets)
         Form->Grid->DropFiles(QPoint(20, 30), {Source});
         const bool Asked = Script.Shown().size() > Before;
         EXPECT_EQ(Asked, C.Asked);
-        if (Asked)
+        if (Asked) {
             EXPECT_TRUE(Script.Shown().constLast().Message.contains(
                 QDir::toNativeSeparators(Dir + u'/' + QString::fromUtf8(C.Target))))
                 << Script.Shown().constLast().Message.toStdString();
+        }
         if (*C.Target) {
             const QByteArray Now = FileBytes(Dir + u'/' + QString::fromUtf8(C.Target));
-            if (C.Replaced)
+            if (C.Replaced) {
                 EXPECT_EQ(Now, FileBytes(Source));
-            else
+            } else {
                 EXPECT_EQ(Now, Own);
+            }
         }
         // Nothing but reports in the folder.
         for (const QString& F : QDir(Dir).entryList(QDir::Files))

@@ -224,8 +224,9 @@ TEST_F(RunReports, LoadVersionCheck)
         EXPECT_EQ(Form->Pages->isEnabled(), C.Loads);
         for (TSQLEdit* M : {Form->DescrMemo, Form->DSMemo, Form->ReportMemo}) {
             EXPECT_EQ(M->text().isEmpty(), !C.Loads);
-            if (!C.Loads)
+            if (!C.Loads) {
                 EXPECT_FALSE(M->isModified());
+            }
         }
         if (!C.Loads) {
             EXPECT_TRUE(Form->ParamEdit->text().isEmpty());
@@ -355,8 +356,9 @@ TEST_F(RunReports, PreparedReportPasswordAskedOncePerRun)
     EXPECT_FALSE(CmdPrint);
     EXPECT_FALSE(MainReport->InPreview());
     EXPECT_FALSE(Form->FindStaticPassword(QString(), QStringLiteral("Other-2")));
-    if (!Queue.isEmpty())
+    if (!Queue.isEmpty()) {
         EXPECT_TRUE(JobsTitled(Queue, JobsBefore, Title).isEmpty());
+    }
 }
 
 // A report naming a printer that is not installed: the chooser lists the installed queues under
@@ -455,14 +457,16 @@ TEST_F(RunReports, CommandLinePrinterValuesAndFailures)
         const QMap<QString, QString> A = kmtest::CupsJobAttributes(Trays, Job);
         EXPECT_EQ(A.value(QStringLiteral("copies"), QStringLiteral("1")), QLatin1String(C.Copies));
         const QString Sides = A.value(QStringLiteral("sides"));
-        if (*C.Sides)
+        if (*C.Sides) {
             EXPECT_EQ(Sides, QLatin1String(C.Sides));
-        else
+        } else {
             EXPECT_TRUE(Sides.isEmpty() || Sides == u"one-sided") << Sides.toStdString();
-        if (!C.Slot.isEmpty())
+        }
+        if (!C.Slot.isEmpty()) {
             EXPECT_EQ(A.value(QStringLiteral("InputSlot")), C.Slot);
-        else
+        } else {
             EXPECT_NE(A.value(QStringLiteral("InputSlot")), Bin);
+        }
     }
 
     // Unattended runs that cannot print.

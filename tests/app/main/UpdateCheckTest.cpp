@@ -380,10 +380,11 @@ TEST_F(UpdateCheck, StartupChecksOnlyWhenTheRuleSaysSo)
         const int Before = Server->Log().count(QStringLiteral("GET "));
         TNoticeWatcher Notices;
         Open(Url);
-        if (C.Checks)
+        if (C.Checks) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !Notices.Texts.isEmpty(); }, 20000));
-        else
+        } else {
             QTest::qWait(500);
+        }
         EXPECT_EQ(Server->Log().count(QStringLiteral("GET ")) - Before, C.Checks ? 1 : 0);
         EXPECT_EQ(Notices.Texts.size(), C.Checks ? 1 : 0);
         delete Form;

@@ -408,8 +408,9 @@ TEST(Workspace, ClearPasswordsOfAReceivedWorkspaceAreProtectedOrDropped)
             EXPECT_FALSE(Read->PasswordUnreadable());
             EXPECT_FALSE(Read->ConnectionString().contains(Clear));
             EXPECT_FALSE(Read->ConnectionString().contains(Other));
-            if (!C.ConnectionString.isEmpty())
+            if (!C.ConnectionString.isEmpty()) {
                 EXPECT_TRUE(Read->ConnectionString().contains(QStringLiteral("=")));
+            }
             QString Shown;
             for (const TPromptScript::TShown& P : Script.Shown())
                 Shown += P.Message;

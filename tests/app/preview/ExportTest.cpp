@@ -814,8 +814,9 @@ TEST_F(ExportFromPreview, EmbeddedDialogExportsThroughANewPreviewRun)
     const QString CmdPdf = File(QStringLiteral("cmd.pdf"));
     Form->RunPreview(retPdf, CmdPdf);
     ASSERT_TRUE(QFileInfo::exists(CmdPdf)) << Messages().toStdString();
-    if (kmtest::HaveProgram(QStringLiteral("qpdf")))
+    if (kmtest::HaveProgram(QStringLiteral("qpdf"))) {
         EXPECT_EQ(Pdf("qpdf", CmdPdf, {QStringLiteral("--show-npages")}).trimmed().toInt(), 3);
+    }
     CloseExportOptions();
     EXPECT_TRUE(ExpOptionsFrm.isNull());
 }

@@ -239,10 +239,11 @@ TEST_F(PreviewPrint, OwnPrintDialogRanges)
         EXPECT_EQ(kmtest::QpdfPageCount(kmtest::CupsJobFile(Job)), C.Pages);
         const QMap<QString, QString> A = kmtest::CupsJobAttributes(Queue, Job);
         EXPECT_EQ(A.value(QStringLiteral("copies")), QLatin1String(C.Copies));
-        if (QLatin1String(C.Copies) != QLatin1String("1"))
+        if (QLatin1String(C.Copies) != QLatin1String("1")) {
             EXPECT_EQ(A.value(QStringLiteral("multiple-document-handling")),
                       C.Collate ? QStringLiteral("separate-documents-collated-copies")
                                 : QStringLiteral("separate-documents-uncollated-copies"));
+        }
         // The next case starts from one copy again.
         QString Device;
         std::shared_ptr<TPrinterDeviceMode> Mode;
@@ -673,10 +674,11 @@ TEST_F(PreviewPrint, NoPrinterInstalled)
         // Each print command as the user reaches it; the program's own dialog is not offered in
         // the menu, so its command is called.
         const char* Command[] = {"PrintBtn", "NPrint", nullptr, "NPrintFromFile"};
-        if (Command[Tag])
+        if (Command[Tag]) {
             KM_PRESS(P, Command[Tag]);
-        else
+        } else {
             P->PrintBtnClick(Tag);
+        }
         ASSERT_EQ(Prompts->Shown().size(), 1) << Tag;
         EXPECT_EQ(Prompts->Shown()[0].Message, GetLangStr(78));
         EXPECT_EQ(Prompts->Shown()[0].Icon, MB_ICONERROR);

@@ -407,12 +407,14 @@ TEST_F(Preview, CommandStatesWhileFormattingAfterAndForAnEmptyReport)
         Listed << QLatin1String(R.Name);
     for (QAction* A : P->findChildren<QAction*>()) {
         auto* I = qobject_cast<TkmMenuItem*>(A);
-        if (I && I->isVisible() && !I->objectName().isEmpty())
+        if (I && I->isVisible() && !I->objectName().isEmpty()) {
             EXPECT_TRUE(Listed.contains(I->objectName())) << I->objectName().toStdString();
+        }
     }
     for (QWidget* W : P->ToolPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (W->isVisible())
+        if (W->isVisible()) {
             EXPECT_TRUE(Listed.contains(W->objectName())) << W->objectName().toStdString();
+        }
 }
 
 // The embedded preview fills the preview tab from its first showing (opened from the Tools menu),
@@ -611,9 +613,10 @@ TEST_F(Preview, HyperlinksAndFindMarks)
     ASSERT_FALSE(Marks[1].isEmpty());
     const QRgb Marked = P->Image1Data()->Picture.pixel(Marks[1].center());
     for (int I = 1; I < Marks.size(); ++I)
-        if (!Marks[I].isEmpty())
+        if (!Marks[I].isEmpty()) {
             EXPECT_TRUE(Marks[I].top() > Marks[I - 1].top() ||
                         (Marks[I].top() == Marks[I - 1].top() && Marks[I].left() > Marks[I - 1].left()));
+        }
     Q_UNUSED(Marked);
     // Searching on to the end leaves no mark; the next search starts at the top again.
     QRect Last = P->FoundRect();
@@ -709,9 +712,9 @@ TEST_F(Preview, HyperLinksOpenAskOrAreRefused)
             Script.Answer(IDOK);
         EXPECT_EQ(TPreviewFrm::JudgeHyperLink(C.Link).Verdict, C.Verdict);
         TPreviewFrm::OpenHyperLink(C.Link);
-        if (C.Opens.isEmpty())
+        if (C.Opens.isEmpty()) {
             EXPECT_TRUE(Opened.isEmpty()) << Opened.value(0).toString().toStdString();
-        else {
+        } else {
             ASSERT_EQ(Opened.size(), 1);
             EXPECT_EQ(Opened.first().toString(), C.Opens);
         }

@@ -282,10 +282,11 @@ TEST(CalcFunctions, FileTextReadsOnlyBoundedRegularFiles)
         SCOPED_TRACE(c.Path.toStdString());
         const QString text =
             Eval(calc, QStringLiteral("extract_file_text(%1)").arg(QuoteStringLiteral(c.Path))).Text;
-        if (c.Read)
+        if (c.Read) {
             EXPECT_EQ(text, QString(10, u'x'));
-        else
+        } else {
             EXPECT_TRUE(text.startsWith(QLatin1String("Calculation error: "))) << text.toStdString();
+        }
     }
     SetObjectFileLimit(0);
 }

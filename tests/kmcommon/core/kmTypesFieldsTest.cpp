@@ -58,10 +58,11 @@ TEST(FieldTypeNames, NameRoundTripsForEveryMember)
         const QString name = FieldTypeToStr(t);
         ASSERT_FALSE(name.isEmpty()) << me.key(i);
         const TFieldType back = StrToFieldType(name);
-        if (t == ftCursor || t == ftADT)
+        if (t == ftCursor || t == ftADT) {
             EXPECT_EQ(back, ftUnknown) << me.key(i);
-        else
+        } else {
             EXPECT_EQ(back, t) << me.key(i) << " named " << name.toStdString();
+        }
     }
     EXPECT_EQ(FieldTypeToStr(ftCursor), QStringLiteral("Unknown"));
     EXPECT_EQ(FieldTypeToStr(ftADT), QStringLiteral("ADT (abstract)"));

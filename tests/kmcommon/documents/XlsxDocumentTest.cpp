@@ -219,10 +219,11 @@ TEST(XlsxCells, RowAndCellMarkup)
         const QString S = Sheet(File);
         EXPECT_TRUE(S.contains(QStringLiteral("<row r=\"1\" customHeight=\"1\" ht=\"20\">"))) << S.toStdString();
         EXPECT_TRUE(S.contains(QStringLiteral("<row r=\"4\" ht=\"15\">")));
-        if (Shared)
+        if (Shared) {
             EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"B4\" s=\"3\" t=\"s\"><v>1</v></c>"))) << S.toStdString();
-        else
+        } else {
             EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"B4\" s=\"3\" t=\"inlineStr\"><is><t>Total</t></is></c>")));
+        }
         EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"C4\"><v>2.5</v></c>")));
         EXPECT_TRUE(S.contains(QStringLiteral("<c r=\"D4\" t=\"b\"><v>1</v></c>")));
         EXPECT_FALSE(S.contains(QStringLiteral("<evil/>")));
@@ -232,11 +233,12 @@ TEST(XlsxCells, RowAndCellMarkup)
         EXPECT_TRUE(Rels.contains(QStringLiteral("Target=\"https://example.com/?a=1&amp;b=2\" TargetMode=\"External\"")));
         EXPECT_FALSE(Rels.contains(QStringLiteral("javascript")));
         const QString Sst = QString::fromUtf8(Member(File, QStringLiteral("xl/sharedStrings.xml")));
-        if (Shared)
+        if (Shared) {
             EXPECT_TRUE(Sst.contains(QStringLiteral("count=\"4\" uniqueCount=\"4\"><si><t>x</t></si><si><t>Total</t></si>")))
                 << Sst.toStdString();
-        else
+        } else {
             EXPECT_TRUE(Sst.contains(QStringLiteral("count=\"0\" uniqueCount=\"0\"></sst>")));
+        }
         const QString Types = QString::fromUtf8(Member(File, QStringLiteral("[Content_Types].xml")));
         EXPECT_EQ(Types.contains(QStringLiteral("sharedStrings")), Shared);
     }

@@ -463,10 +463,11 @@ TEST_F(ExportFormats, DbfEdgeValuesReadBackExactlyOrStopTheExport)
                 const QJsonValue V = R[I];
                 if (F.IsNull()) {
                     // A currency field has no empty form: it reads as zero.
-                    if (Fox && F.FieldName() == u"PRICE")
+                    if (Fox && F.FieldName() == u"PRICE") {
                         EXPECT_EQ(Norm(V.toString()), QStringLiteral("0"));
-                    else
+                    } else {
                         EXPECT_TRUE(V.isNull() || V.toString().isEmpty()) << V.toString().toStdString();
+                    }
                 } else if (F.FieldName() == u"R") {
                     EXPECT_EQ(V.toString().toDouble(), F.AsFloat()) << V.toString().toStdString();
                 } else if (F.FieldName() == u"NOTE" || F.FieldName() == u"TXT") {

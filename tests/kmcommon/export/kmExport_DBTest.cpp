@@ -308,12 +308,13 @@ TEST_P(DBTableExport, FailingRowInTheMiddle)
             SCOPED_TRACE(std::string(WayName(W)) + " handling " + std::to_string(int(Case.Handling)));
             const QString T = NewTable(QStringLiteral("kf"));
             const QString IntType = GetParam() == Backend::SQLite ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT");
-            if (GetParam() == Backend::SQLite)
+            if (GetParam() == Backend::SQLite) {
                 ASSERT_TRUE(kmtest::RunProcess(QStringLiteral("sqlite3"), {FSQLiteTarget,
                     QStringLiteral("CREATE TABLE \"%1\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"txt\" VARCHAR(80))").arg(T)}).exitCode == 0);
-            else
+            } else {
                 FDest->exec(QStringLiteral("CREATE TABLE %1 (%2 %3 NOT NULL PRIMARY KEY, %4 VARCHAR(80))")
                                 .arg(Ident(T), Col(QStringLiteral("id")), IntType, Col(QStringLiteral("txt"))));
+            }
             auto Src = Source(QStringLiteral("SELECT CASE WHEN id = 50 THEN 10 ELSE id END AS id, txt FROM SRC "
                                              "WHERE id <= 100 ORDER BY SRC.id"));
             const QString Log = FScratch.file(T + QStringLiteral(".log"));

@@ -169,10 +169,11 @@ void ExpectSameRows(TDataSet& Src, TDataSet& Dst, int ExpectedRows = 5)
             case ftBoolean:
                 // Firebird's boolean columns of the script are CHAR(1) holding T or F.
                 if (D->DataType() == ftString || D->DataType() == ftWideString || D->DataType() == ftFixedChar
-                    || D->DataType() == ftFixedWideChar)
+                    || D->DataType() == ftFixedWideChar) {
                     EXPECT_EQ(D->AsString().trimmed(), S.AsBoolean() ? QStringLiteral("T") : QStringLiteral("F"));
-                else
+                } else {
                     EXPECT_EQ(S.AsBoolean(), D->AsBoolean());
+                }
                 break;
             case ftDate:
                 EXPECT_EQ(S.AsDate(), D->AsDate());

@@ -107,8 +107,9 @@ TEST_F(DesignMouse, AddingEveryKindInEveryBand)
                 const QRect BR = Box->GetSelectedObjectScreenRect(Report.Bands(B));
                 P = BR.topLeft() + QPoint(13 + 3 * Kind, 5 + (Kind % 3));
                 Owner = Report.Bands(B);
-            } else
+            } else {
                 P = QPoint(101 + Kind, 860);
+            }
             const int Before = Owner->ComponentCount();
             const qsizetype Steps = UndoCount();
             Box->SetAddType(Kind);
@@ -371,10 +372,11 @@ TEST_F(DesignMouse, DragTable)
         }
         EXPECT_FALSE(Box->F12Down());
         EXPECT_EQ(Log.Take(), QStringList{QStringLiteral("moved:%1").arg(int(C.Changed))});
-        if (C.K == BandBottom)
+        if (C.K == BandBottom) {
             EXPECT_FLOAT_EQ(Report.Bands(biData)->HeightMM(), BandMM + 2);
-        else
+        } else {
             EXPECT_EQ(Geometry(C.Obj), C.Expected);
+        }
         EXPECT_EQ(Report.ReportOptions()->EnableColumns(), C.ColumnsAfter);
         EXPECT_EQ(UndoCount(), C.Changed ? 1 : 0);
         if (C.Changed)

@@ -171,10 +171,11 @@ TEST(BinaryWriter, DefaultsAndStoredRulesDecideWhatIsWritten)
         X.SetName(QStringLiteral("S"));
         C.Change(X);
         const QString Text = ComponentToDfmText(&X);
-        if (!C.Line)
+        if (!C.Line) {
             EXPECT_EQ(Text.toStdString(), Plain.toStdString());
-        else
+        } else {
             EXPECT_TRUE(Text.contains(QString::fromUtf8(C.Line))) << C.Line << "\n" << Text.toStdString();
+        }
     }
 }
 
