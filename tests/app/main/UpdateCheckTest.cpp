@@ -459,20 +459,20 @@ TEST_F(UpdateCheck, SiteAddressesInTheUsersLanguage)
 {
     Open();
     TOpenedUrls Opened;
-    const QString Site = WebSiteAddress();
+    const QString Home = WebSiteAddress();
     const struct {
         QString Url;
         qint32 Lang;
         QString Expected;
     } Cases[] = {
-        {Site + QStringLiteral("/faq.html"), 2, Site + QStringLiteral("/de/faq.html")},
-        {Site + QStringLiteral("/faq.html"), 1, Site + QStringLiteral("/ua/faq.html")},
-        {Site + QStringLiteral("/de/faq.html"), 2, Site + QStringLiteral("/de/faq.html")},
-        {Site, 0, Site + QStringLiteral("/")},
-        {Site, 2, Site + QStringLiteral("/de/")},
-        {Site + QStringLiteral("/history.html"), 0, Site + QStringLiteral("/history.html")},
-        {Site + QStringLiteral("/Notes.HTM"), 1, Site + QStringLiteral("/ua/Notes.HTM")},
-        {Site + QStringLiteral("/faq.html"), 4, Site + QStringLiteral("/faq.html")},
+        {Home + QStringLiteral("/faq.html"), 2, Home + QStringLiteral("/de/faq.html")},
+        {Home + QStringLiteral("/faq.html"), 1, Home + QStringLiteral("/ua/faq.html")},
+        {Home + QStringLiteral("/de/faq.html"), 2, Home + QStringLiteral("/de/faq.html")},
+        {Home, 0, Home + QStringLiteral("/")},
+        {Home, 2, Home + QStringLiteral("/de/")},
+        {Home + QStringLiteral("/history.html"), 0, Home + QStringLiteral("/history.html")},
+        {Home + QStringLiteral("/Notes.HTM"), 1, Home + QStringLiteral("/ua/Notes.HTM")},
+        {Home + QStringLiteral("/faq.html"), 4, Home + QStringLiteral("/faq.html")},
     };
     for (const auto& C : Cases) {
         LanguageIndex = C.Lang;
@@ -490,7 +490,7 @@ TEST_F(UpdateCheck, SiteAddressesInTheUsersLanguage)
     KM_PRESS(Form, "NUpdate");
     EXPECT_TRUE(Opened.Opened.isEmpty());
     KM_PRESS(Form, "NUpdate");
-    EXPECT_EQ(Opened.Opened, QStringList{Site + QStringLiteral("/de/")});
+    EXPECT_EQ(Opened.Opened, QStringList{Home + QStringLiteral("/de/")});
     ASSERT_EQ(Prompts.Shown().size(), 2);
     EXPECT_EQ(Prompts.Shown().first().Icon, MB_ICONQUESTION);
     EXPECT_TRUE(Prompts.Shown().first().Caption.startsWith(ProductName() + u' '));
