@@ -24,3 +24,7 @@ Database = tcdb
 User     = tc
 Password = tcpw
 INI
+# Test programs share this file and run side by side. In WAL mode a reader never holds off
+# another program's commit, so a cursor still fetching and another program's transaction
+# cannot wait on each other until the busy timeout.
+sqlite3 "$D/tc.sqlite" 'PRAGMA journal_mode=WAL;' >/dev/null
