@@ -189,8 +189,8 @@ void TRepFrm::PlaceToolFormsOnDesignerMonitor()
             continue;
         if (ScreenOf(FParked[I]) != M)
             FParked[I] = QRect(G.left(), G.top() + (I == 0 ? 0 : G.height() / 3), G.width() / 4, G.height() / 3);
-        // A floating frame takes its stored place once its window is shown (ShowToolForms):
-        // until then it is only as large as its title.
+        // A floating frame is only as large as its title while its window is hidden, so
+        // ShowToolForms moves it to its stored place once the window shows.
         if (QDockWidget* D = ToolDock(W[I]); D && D->isFloating())
             FMoveFloating[I] = FParked[I];
     }

@@ -121,8 +121,8 @@ bool TForm1::event(QEvent* Event)
     }
     if (Event->type() == QEvent::Paint && !FFirstPainted) {
         FFirstPainted = true;
-        // The children paint in the same pass and the frame is flushed after it: the deferred
-        // start-up comes with the first timer after that.
+        // The children paint in the same pass and the frame is flushed after it, so a zero timer
+        // runs the deferred start-up right after the first frame is on screen.
         if (FDeferredStartupWaits)
             QTimer::singleShot(0, this, &TForm1::RunDeferredStartupOnce);
     }

@@ -84,26 +84,33 @@ double ShowUntilPainted(const std::function<TWindow*()>& Make)
     return Ms;
 }
 
+// The workspace of 254 databases and 254 repositories (below Root) in the current settings
+// folder, with history counts that allow all of it: the counts are read from the settings when
+// the window starts, or it starts with the examples only. A later start is neither the first nor
+// one that looks for a new version.
+void WriteFullWorkspace(const QString& Root, bool LaterStart)
+{
+    {
+        TDBConnectionInfoList Databases;
+        TkmReportRepositoryList Repositories;
+        FillLists(Databases, Repositories, Root);
+        const QString File = GetSettingsFolder(ProgramMajorVersion()) + QStringLiteral("/kstmund.workspace");
+        QDir().mkpath(QFileInfo(File).path());
+        WriteWorkspace(File, Root, Databases, Repositories);
+    }
+    TkmSettingsStore Store;
+    Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("DB History Count"), 254);
+    Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Repository Count"), 254);
+    if (LaterStart)
+        Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Run3"), 6);
+    Store.Flush();
+}
+
 void BM_StartToFirstPaint(benchmark::State& State)
 {
     benchapp::TBenchConfig Config;
     QTemporaryDir Folders;
-    {
-        TDBConnectionInfoList Databases;
-        TkmReportRepositoryList Repositories;
-        FillLists(Databases, Repositories, Folders.path());
-        const QString File = GetSettingsFolder(ProgramMajorVersion()) + QStringLiteral("/kstmund.workspace");
-        QDir().mkpath(QFileInfo(File).path());
-        WriteWorkspace(File, Folders.path(), Databases, Repositories);
-    }
-    // The history counts are read from the settings when the window starts: they must allow the
-    // whole workspace, or the window starts with the examples only.
-    {
-        TkmSettingsStore Store;
-        Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("DB History Count"), 254);
-        Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Repository Count"), 254);
-        Store.Flush();
-    }
+    WriteFullWorkspace(Folders.path(), false);
     // The benchmark's own arguments reach the window's command line; no box waits for a person.
     TPromptScript Prompts;
     double Peer = 0;
@@ -190,23 +197,7 @@ void BM_ProcessStartToFirstPaint(benchmark::State& State)
     const bool FirstStart = State.range(0) != 0;
     benchapp::TBenchConfig Config;
     QTemporaryDir Folders;
-    {
-        TDBConnectionInfoList Databases;
-        TkmReportRepositoryList Repositories;
-        FillLists(Databases, Repositories, Folders.path());
-        const QString File = GetSettingsFolder(ProgramMajorVersion()) + QStringLiteral("/kstmund.workspace");
-        QDir().mkpath(QFileInfo(File).path());
-        WriteWorkspace(File, Folders.path(), Databases, Repositories);
-    }
-    {
-        TkmSettingsStore Store;
-        Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("DB History Count"), 254);
-        Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Repository Count"), 254);
-        // A later start: neither the first nor one that looks for a new version.
-        if (!FirstStart)
-            Store.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Run3"), 6);
-        Store.Flush();
-    }
+    WriteFullWorkspace(Folders.path(), !FirstStart);
     const QString Settings = Config.Dir.path();
     const QString Program = QStringLiteral(KM_PROGRAM_FILE);
     const QString Peer = QStringLiteral(KM_START_PEER_FILE);
