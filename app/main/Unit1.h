@@ -854,6 +854,10 @@ public:
     // raises it (std::runtime_error).
     bool ConnectDatabase(const QString& UserName, const QString& Password, TConnectionAttrs* ConnectionAttrs,
                          bool Connect, bool AddToList, QString& ADOConnectionString, qint32& DBIndex);
+    // Connects a described database that stays unregistered, with the same prompts and text,
+    // using Password (may be empty). The open connection is the caller's; null when the login
+    // was cancelled; a failure raises its message as ConnectDatabase does.
+    std::unique_ptr<TKMConnection> ConnectUnregistered(const QString& Password, TConnectionAttrs* ConnectionAttrs);
     // The login prompt of the connection layer.
     void GetConnectionParams(QObject* Sender, QObject* DBObj, const QString& DBDescr, TDbEngine DBE, TDBDrv Drv,
                              TDbKind Dnt, const QString& DBServer, const QString& DBName,
@@ -931,6 +935,10 @@ public:
                             QLabel* LabelUserName) override;
     void DBChanged();
     void GetTableListByDBIndex(qint32 DBIndex, QStringList& TableList, QString& ErrorMsg);
+    // The tables of the loaded report's own connection, read through a connection of its own
+    // that is closed afterwards (nothing is registered or kept). False when nothing was read
+    // (no report, or the login was cancelled).
+    bool GetTableListOfReportConnection(QStringList& TableList, QString& ErrorMsg);
     void DSComboChange();
     // Marks the SQL editor's line of an error (the caret goes to ErrLine, ErrCol).
     void ShowSQLError(qint32 ErrLine, qint32 ErrCol);
@@ -945,6 +953,13 @@ public:
     void CreateDatasetControls();
 
 private:
+    // ConnectDatabase through List (null: nothing is registered); DBObj receives the connection.
+    bool ConnectThrough(TCollection* List, QObject*& DBObj, const QString& UserName, const QString& Password,
+                        TConnectionAttrs* ConnectionAttrs, bool Connect, bool AddToList,
+                        QString& ADOConnectionString, qint32& DBIndex);
+    // Points a report's database file that is named relative to the template at the file it
+    // names there; raises when no such file exists (a name never makes a new database).
+    void ResolveReportDatabaseFile(TConnectionAttrs& Attrs) const;
     // Commits the transaction the data set ran in and frees the data set.
     void FreeDataSet(std::unique_ptr<TDataSet>& DataSet);
     bool ReportDesignTabIsData() const;

@@ -61,6 +61,34 @@ private:
 bool TForm1::ConnectDatabase(const QString& UserName, const QString& Password, TConnectionAttrs* ConnectionAttrs,
                              bool Connect, bool AddToList, QString& ADOConnectionString, qint32& DBIndex)
 {
+    QObject* DBObj = nullptr;
+    return ConnectThrough(DBConnectionInfoList, DBObj, UserName, Password, ConnectionAttrs, Connect, AddToList,
+                          ADOConnectionString, DBIndex);
+}
+
+std::unique_ptr<TKMConnection> TForm1::ConnectUnregistered(const QString& Password, TConnectionAttrs* ConnectionAttrs)
+{
+    QObject* DBObj = nullptr;
+    QString ADOConnectionString;
+    qint32 DBIndex = -1;
+    // Without the registered list the connection is the caller's alone: nothing of it is
+    // registered and the login prompt offers no keeping of the password.
+    const bool Ok = ConnectThrough(nullptr, DBObj, ConnectionAttrs ? ConnectionAttrs->User_Name() : QString(), Password,
+                                   ConnectionAttrs, true, false, ADOConnectionString, DBIndex);
+    std::unique_ptr<TKMConnection> Conn(qobject_cast<TKMConnection*>(DBObj));
+    if (Conn)
+        Conn->setParent(nullptr);
+    else
+        delete DBObj;
+    if (!Ok)
+        Conn.reset();
+    return Conn;
+}
+
+bool TForm1::ConnectThrough(TCollection* List, QObject*& DBObj, const QString& UserName, const QString& Password,
+                            TConnectionAttrs* ConnectionAttrs, bool Connect, bool AddToList,
+                            QString& ADOConnectionString, qint32& DBIndex)
+{
     const QString Text155 = GetLangStrDef(155, QStringLiteral("The database name is empty. %s"));
     if (DBIndex < 0 && (!ConnectionAttrs || ConnectionAttrs->Count() == 0))
         throw std::runtime_error(QString(Text155).replace(QStringLiteral("%s"), QString()).toStdString());
@@ -76,7 +104,6 @@ bool TForm1::ConnectDatabase(const QString& UserName, const QString& Password, T
                                         GetLangStrDef(903, QStringLiteral("connecting...")));
     if (ConnectionAttrs)
         ConnectionAttrs->SetModified(false);
-    QObject* DBObj = nullptr;
     QString User = UserName, Pw = Password, ErrorMsg;
     const bool Ok = ConnectDB(
         this, DBObj, false,
@@ -92,7 +119,7 @@ bool TForm1::ConnectDatabase(const QString& UserName, const QString& Password, T
         [this](QObject* Sender, const QString& LastError, QString& ConnStr, bool& Cancelled) {
             GetUserADOConnectionString(Sender, LastError, ConnStr, Cancelled);
         },
-        this, DBConnectionInfoList, ConnectionAttrs, nullptr, AddToList, Connect, false, User, Pw, DBIndex,
+        this, List, ConnectionAttrs, nullptr, AddToList, Connect, false, User, Pw, DBIndex,
         ADOConnectionString, ErrorMsg);
     if (!Ok && !ErrorMsg.isEmpty())
         throw std::runtime_error(ErrorMsg.toStdString());

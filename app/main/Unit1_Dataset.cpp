@@ -327,6 +327,16 @@ void TForm1::FreeDataSet(std::unique_ptr<TDataSet>& DataSet)
     }
 }
 
+void TForm1::ResolveReportDatabaseFile(TConnectionAttrs& Attrs) const
+{
+    if (Attrs.DBDriver() == ddSQLite && !Attrs.DBName().isEmpty() && MainReport) {
+        const QString Found = QString(MainReport->ResolveFilePath(Attrs.DBName())).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!QFileInfo(Found).isFile())
+            throw std::runtime_error((Text30() + QStringLiteral("\n") + QDir::toNativeSeparators(Found)).toStdString());
+        Attrs.SetParamValue(cprDatabase, Found);
+    }
+}
+
 bool TForm1::PrepareReportDataset(TkmReportDataOptions* DataOptions, std::unique_ptr<TDataSet>& DataSet)
 {
     const TDbEngine DBE = DataOptions->ConnectionAttrs()->DBInterface();
@@ -335,12 +345,7 @@ bool TForm1::PrepareReportDataset(TkmReportDataOptions* DataOptions, std::unique
     TConnectionAttrs Attrs;
     Attrs.Assign(DataOptions->ConnectionAttrs());
     Attrs.OnTranslateConnectionAttrName = [this](TConnectionParameter P, QString& N) { TranslateConnectionAttrName(P, N); };
-    if (Attrs.DBDriver() == ddSQLite && !Attrs.DBName().isEmpty() && MainReport) {
-        const QString Found = QString(MainReport->ResolveFilePath(Attrs.DBName())).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (!QFileInfo(Found).isFile())
-            throw std::runtime_error((Text30() + QStringLiteral("\n") + QDir::toNativeSeparators(Found)).toStdString());
-        Attrs.SetParamValue(cprDatabase, Found);
-    }
+    ResolveReportDatabaseFile(Attrs);
     // A password that came with the report serves this connection only: the registration made
     // while connecting keeps none, unless the registered database that the report describes
     // keeps that very password already.
@@ -976,22 +981,63 @@ void TForm1::GetTableListByDBIndex(qint32 DBIndex, QStringList& TableList, QStri
     }
 }
 
+bool TForm1::GetTableListOfReportConnection(QStringList& TableList, QString& ErrorMsg)
+{
+    if (!MainReport)
+        return false;
+    TConnectionAttrs Attrs;
+    Attrs.Assign(MainReport->DataOptions()->ConnectionAttrs());
+    Attrs.OnTranslateConnectionAttrName = [this](TConnectionParameter P, QString& N) { TranslateConnectionAttrName(P, N); };
+    ResolveReportDatabaseFile(Attrs);
+    // The report's password serves this connection only; the copy of the description with it
+    // ends here.
+    const QString Password = Attrs.Password();
+    Attrs.DeleteParam(cprPassword);
+    const std::unique_ptr<TKMConnection> Conn = ConnectUnregistered(Password, &Attrs);
+    if (!Conn)
+        return false;
+    try {
+        TDBObjectList List;
+        QString User = Attrs.User_Name();
+        const QString Folder = Attrs.DBKind() == dntFolder ? Attrs.DBName() : QString();
+        ++FTableListReads;
+        GetDBObjectList(List, false, false, false, false, true, QStringLiteral("NAME"), Attrs.DBInterface(), false,
+                        Attrs.DBDriver(), Folder, User, Conn.get());
+        for (const TDBObjectEntry& E : List)
+            TableList << E.Name;
+    } catch (const std::exception& E) {
+        ErrorMsg = QString::fromUtf8(E.what());
+    }
+    try {
+        Conn->Close();
+    } catch (...) {
+    }
+    return true;
+}
+
 void TForm1::CmbTableNameDropDown(TKMCombo* Sender)
 {
     // The list is read once per database (also when it came back empty).
     if (Sender->count() > 0 || FTableListLoaded || !DBConnectionInfoList)
         return;
-    const int Index = DBConnectionInfoList->IndexOfName(DSCombo->currentText().trimmed());
+    const QString Database = DSCombo->currentText().trimmed();
+    const int Index = DBConnectionInfoList->IndexOfName(Database);
     QStringList Tables;
     QString ErrorMsg;
+    bool Read = Index >= 0;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct TRestore {
             ~TRestore() { QApplication::restoreOverrideCursor(); }
         } Restore;
-        GetTableListByDBIndex(Index, Tables, ErrorMsg);
+        // A registered database, or the loaded report's own connection, which is connected for
+        // the list without being registered.
+        if (Index >= 0)
+            GetTableListByDBIndex(Index, Tables, ErrorMsg);
+        else if (IsReportOwnConnection(Database))
+            Read = GetTableListOfReportConnection(Tables, ErrorMsg);
     }
-    FTableListLoaded = ErrorMsg.isEmpty() && Index >= 0;
+    FTableListLoaded = ErrorMsg.isEmpty() && Read;
     const QString Current = Sender->currentText();
     Sender->addItems(Tables);
     Sender->setCurrentText(Current);

@@ -36,7 +36,9 @@
 #include "kmHint.h"
 #include "kmStringGrid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCoreApplication>
 #include <QDate>
 #include <QHelpEvent>
@@ -804,6 +806,106 @@ TEST_F(DataSetFixture, ReportsOwnConnectionShowsInTheDatabaseCombo)
         EXPECT_TRUE(Form->DBConnectionInfoList->GetItem(I)->Password().isEmpty())
             << Form->DBConnectionInfoList->GetItem(I)->Name().toStdString();
 }
+
+// The table box of a template whose connection is its own (not registered) lists the tables of
+// that connection, read through the template's own login: no box asks, nothing is registered
+// and no registered database keeps its password. A table chosen from the list is the report's
+// data set, still read through the template's connection.
+class OwnConnectionTables : public DataSetFixture, public ::testing::WithParamInterface<TBackend> {};
+
+TEST_P(OwnConnectionTables, TableBoxListsTheTablesOfTheTemplatesConnection)
+{
+    const TBackend& B = GetParam();
+    kmtest::ScratchDir Scratch;
+    const QString Dir = Scratch.path() + QStringLiteral("/reports");
+    ASSERT_TRUE(QDir().mkpath(Dir));
+    std::unique_ptr<kmtest::ServerConnection> Srv;
+    kmtest::ServerInfo S;
+    QString Table = QStringLiteral("customers");
+    const QString Db = Scratch.file(QStringLiteral("received.sqlite"));
+    if (B.Drv == ddSQLite) {
+        ASSERT_TRUE(QFile::copy(apptest::ExampleDb(), Db));
+    } else {
+        Srv = std::make_unique<kmtest::ServerConnection>(B.Srv);
+        KM_REQUIRE(Srv->configured(), std::string(B.Label) + " server not configured");
+        ASSERT_TRUE(Srv->isOpen()) << Srv->error().toStdString();
+        S = Srv->info();
+        Table = kmtest::UniqueName(QStringLiteral("own_tables")).toLower();
+        ASSERT_EQ(Srv->exec(QStringLiteral("create table %1 (id integer)").arg(Table)), QString());
+    }
+    const auto Drop = qScopeGuard([&] {
+        if (Srv)
+            Srv->exec(QStringLiteral("drop table if exists %1").arg(Table));
+    });
+    const QString Name = kmtest::UniqueName(QStringLiteral("Received"));
+    {
+        TKMReport R(nullptr);
+        R.LoadFromFile(apptest::ExampleReport("customer-list.dtt"));
+        TConnectionAttrs A;
+        A.Initialize(B.Engine, B.Drv, B.Drv == ddSQLite ? dntFile : dntUnknown);
+        A.SetParamValue(cprName, Name);
+        if (B.Drv == ddSQLite)
+            A.SetParamValue(cprDatabase, Db);
+        else
+            apptest::SetServerParams(A, S);
+        R.DataOptions()->SetConnectionAttrs(&A);
+        R.SaveToFile(Dir + QStringLiteral("/received.dtt"));
+    }
+
+    Open();
+    TPromptScript Prompts;
+    Form->SetDirectory(Dir);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QFileInfo(MainReport->TemplateFileName()).fileName() == QStringLiteral("received.dtt"); },
+                                10000));
+    QTest::mouseClick(Form->DesignTabs, Qt::LeftButton, {}, Form->DesignTabs->tabRect(1).center());
+    ASSERT_EQ(Form->DesignTabs->currentIndex(), 1);
+    ASSERT_EQ(Form->DSCombo->currentText(), Name);
+    ASSERT_LT(Form->DSCombo->currentIndex(), 0);
+    QStringList NamesBefore;
+    Form->DBConnectionInfoList->GetAliasList(NamesBefore, false);
+
+    KM_PRESS(Form, "RBtnTable");
+    KM_PRESS(Form, "CmbTableName");
+    // A server's tables are listed with their schema.
+    if (Srv)
+        Table = QStringLiteral("public.") + Table;
+    QStringList Listed;
+    for (int I = 0; I < Form->CmbTableName->count(); ++I)
+        Listed << Form->CmbTableName->itemText(I);
+    EXPECT_TRUE(Listed.contains(Table)) << Listed.join(u',').toStdString();
+    EXPECT_EQ(Form->TableListReads(), 1);
+    for (const TPromptScript::TShown& P : Prompts.Shown())
+        ADD_FAILURE() << "box: " << P.Message.toStdString();
+
+    // The table chosen from the open list becomes the data set of the report's own connection.
+    const int Row = Form->CmbTableName->findText(Table);
+    ASSERT_GE(Row, 0);
+    QAbstractItemView* View = Form->CmbTableName->view();
+    ASSERT_TRUE(QTest::qWaitFor([View] { return View->isVisible(); }, 5000));
+    View->setCurrentIndex(View->model()->index(Row, 0));
+    QTest::keyClick(View, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MainReport->DataOptions()->DatasetType(), rdstTable);
+    EXPECT_EQ(MainReport->DataOptions()->DatasetText(), Table);
+    EXPECT_EQ(MainReport->DataOptions()->ConnectionAttrs()->Name(), Name);
+    EXPECT_EQ(Form->DSCombo->currentText(), Name);
+
+    // A second drop-down reads nothing again.
+    KM_PRESS(Form, "CmbTableName");
+    Form->CmbTableName->hidePopup();
+    EXPECT_EQ(Form->TableListReads(), 1);
+
+    // Nothing was registered, and no registered database keeps a password.
+    QStringList NamesAfter;
+    Form->DBConnectionInfoList->GetAliasList(NamesAfter, false);
+    EXPECT_EQ(NamesAfter, NamesBefore);
+    for (int I = 0; I < Form->DBConnectionInfoList->Count(); ++I)
+        EXPECT_TRUE(Form->DBConnectionInfoList->GetItem(I)->Password().isEmpty())
+            << Form->DBConnectionInfoList->GetItem(I)->Name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogs, OwnConnectionTables, ::testing::Values(Backends[0], Backends[3]), BackendName);
 
 // --- Transactions -----------------------------------------------------------------------------------
 
