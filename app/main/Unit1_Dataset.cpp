@@ -989,8 +989,8 @@ bool TForm1::GetTableListOfReportConnection(QStringList& TableList, QString& Err
     Attrs.Assign(MainReport->DataOptions()->ConnectionAttrs());
     Attrs.OnTranslateConnectionAttrName = [this](TConnectionParameter P, QString& N) { TranslateConnectionAttrName(P, N); };
     ResolveReportDatabaseFile(Attrs);
-    // The report's password serves this connection only; the copy of the description with it
-    // ends here.
+    // The report's password is handed to this connection only; the description it connects
+    // with holds none.
     const QString Password = Attrs.Password();
     Attrs.DeleteParam(cprPassword);
     const std::unique_ptr<TKMConnection> Conn = ConnectUnregistered(Password, &Attrs);
