@@ -311,14 +311,15 @@ protected:
         return T;
     }
 
-    std::unique_ptr<TKMQuery> Source(const QString& SQL)
+    // The source: a query on the PostgreSQL server, or on SrcConn when given.
+    std::unique_ptr<TKMQuery> Source(const QString& SQL, TKMConnection* SrcConn)
     {
         if (!FSrcConn) {
             FSrcConn = FDest->connect();
             FSrcConn->Open();
         }
         auto Q = std::make_unique<TKMQuery>();
-        Q->SetConnection(FSrcConn.get());
+        Q->SetConnection(SrcConn ? SrcConn : FSrcConn.get());
         Q->SetSQL(SQL);
         Q->Open();
         return Q;
@@ -332,9 +333,10 @@ protected:
     };
 
     // The rows of Src into Table (appended), over ODBC or the data set layer's connection.
-    TRun Export(bool Odbc, const QString& Table, const QString& SrcSQL, TErrorHandlingType Handling, int CommitInterval)
+    TRun Export(bool Odbc, const QString& Table, const QString& SrcSQL, TErrorHandlingType Handling, int CommitInterval,
+                TKMConnection* SrcConn = nullptr)
     {
-        auto Src = Source(SrcSQL);
+        auto Src = Source(SrcSQL, SrcConn);
         auto E = std::make_unique<TKMExportADO>();
         const kmtest::ServerInfo& I = FDest->info();
         if (Odbc) {
@@ -517,6 +519,52 @@ TEST_F(DBCopyBinaryExport, FailingRowsAsInTextForm)
             EXPECT_EQ(B.Error.section(u'\n', 0, 0).toStdString(), T.Error.section(u'\n', 0, 0).toStdString());
         }
     }
+}
+
+// From SQLite, whose dates and time stamps are texts: those in the form the text form writes go
+// in binary, the others (a "T" between date and time) as text,
+// and every row arrives as the text form brings it; a double beyond the reals' range is refused
+// as in text form.
+TEST_F(DBCopyBinaryExport, SqliteSourceAsInTextForm)
+{
+    kmdbtest::Target Lite(Backend::SQLite);
+    KM_REQUIRE(Lite.configured(), "sqlite3 is not installed");
+    Lite.exec(QStringList{
+        QStringLiteral("CREATE TABLE s (id INTEGER PRIMARY KEY, b BOOLEAN, i BIGINT, f DOUBLE, r DOUBLE, t TEXT, bin BLOB, "
+                       "d DATE, ts DATETIME, n NUMERIC(10,2) DEFAULT 1.5)"),
+        QStringLiteral("INSERT INTO s (id, b, i, f, r, t, bin, d, ts) VALUES (1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+                       "(2, 1, 9223372036854775807, 0.1, 0.1, 'Grüße € 😀', x'00ff00', '2020-01-05', '2020-01-05 10:11:12.345'), "
+                       "(3, 0, -9223372036854775808, -1e308 * 10, 3.5, '', x'', '1500-12-31', '1500-12-31 00:00:00'), "
+                       "(4, 1, 0, 1e308 * 10, -2.25, 'tab' || char(9) || 'x', x'5c', '9999-12-31', '1969-07-20 20:17:40.1'), "
+                       "(5, 0, 7, 2.5, 1e39, 'r5', x'01', '2001-02-03', '2001-02-03 04:05:06'), "
+                       "(6, 1, 8, 3.25, 1e-50, 'r6', x'02', '2001-02-04', '2001-02-04 04:05:06'), "
+                       "(7, 0, 9, 4.5, 1.5, 'r7', x'03', '2020-01-05', '2020-01-05T10:11:12'), "
+                       "(8, 1, 10, 5.5, 2.5, 'r8', x'04', '0900-05-06', '0900-05-06 23:59:59.999')")});
+    auto LiteConn = Lite.connect();
+    LiteConn->Open();
+    const char* const Columns = "id BIGINT PRIMARY KEY, b BOOLEAN, i BIGINT, f DOUBLE PRECISION, r REAL, t TEXT, bin BYTEA, "
+                                "d DATE, ts TIMESTAMP(3)";
+    const QString Rows = QStringLiteral("id, coalesce(b::text, '~N'), coalesce(i::text, '~N'), coalesce(f::text, '~N'), "
+                                        "coalesce(r::text, '~N'), coalesce(t, '~N'), coalesce(encode(bin, 'hex'), '~N'), "
+                                        "coalesce(d::text, '~N'), coalesce(ts::text, '~N')");
+    const QString Cols = QStringLiteral("id, b, i, f, r, t, bin, d, ts");
+    const QString Bin = NewTable(QString::fromLatin1(Columns));
+    const QString Txt = NewTable(QString::fromLatin1(Columns) + QStringLiteral(", n NUMERIC"));
+    const TRun B = Export(true, Bin, QStringLiteral("SELECT %1 FROM s ORDER BY id").arg(Cols), ehtIgnore, 2, LiteConn.get());
+    const TRun T = Export(true, Txt, QStringLiteral("SELECT %1, n FROM s ORDER BY id").arg(Cols), ehtIgnore, 2,
+                          LiteConn.get());
+    EXPECT_TRUE(B.Log.contains(QStringLiteral("Rows copied in binary form"))) << B.Log.toStdString();
+    EXPECT_TRUE(T.Log.contains(QStringLiteral("Rows copied"))) << T.Log.toStdString();
+    EXPECT_FALSE(T.Log.contains(QStringLiteral("binary"))) << T.Log.toStdString();
+    EXPECT_EQ(B.Rows, T.Rows);
+    EXPECT_EQ(B.Rows, 6);
+    EXPECT_EQ(RowsText(Bin, Rows).toStdString(), RowsText(Txt, Rows).toStdString());
+    EXPECT_EQ(Value(Bin, QStringLiteral("f::text || ' ' || r::text || ' ' || ts::text"), 2).toStdString(),
+              "0.1 0.1 2020-01-05 10:11:12.345");
+    EXPECT_EQ(Value(Bin, QStringLiteral("f::text || ' ' || d::text || ' ' || ts::text"), 4).toStdString(),
+              "Infinity 9999-12-31 1969-07-20 20:17:40.1");
+    EXPECT_EQ(FDest->cli(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM \"%1\"").arg(Bin)).trimmed().toStdString(),
+              "1,2,3,4,7,8");
 }
 
 } // namespace
