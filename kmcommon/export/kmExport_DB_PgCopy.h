@@ -19,10 +19,11 @@
 // the server describes them) is one whose values this class writes in binary: bool, smallint,
 // integer, bigint, real, double precision, text, varchar, char, name, bytea, date and
 // timestamp. The server then stores the values without parsing text. Each binary value is the
-// one the server would make of the row's text, and nothing else: a value whose text the server
-// would refuse or read differently (out of the column's range, a real that is not exactly the
-// double, a date outside the years 1 to 9999, ...) sends its whole group as text, as it went
-// before. Rows written alone (a failing group written again row by row) always go as text, so
+// one the server would make of the row's text (a real is the double's text rounded as the
+// server rounds it), and nothing else: a value whose text the server would refuse or read
+// differently (out of the column's range, a date outside the years 1 to 9999 or in another
+// form, a time of day for a date column, a name the server would cut short) sends its whole
+// group as text, as it went before. Rows written alone (a failing group written again row by row) always go as text, so
 // that the server's messages about them stay those of the text form. Any other column type
 // (numeric, timestamptz, interval, ...) keeps the text form for the whole export.
 #include "kmTypes_Fields.h"
