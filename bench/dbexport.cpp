@@ -1,7 +1,8 @@
 // Export of an SQLite table into a PostgreSQL table through the ADO-like engine (an ODBC data
 // source; the rows themselves go by COPY over a connection of the client library, in groups of
 // 10,000 rows, a commit every 10,000 rows) side by side with psql's \copy of the same rows from a
-// CSV file, at 100,000 and 1,000,000 rows.
+// CSV file, at 100,000 and 1,000,000 rows. Every column of the table has a binary form, so the
+// export's groups go in COPY's binary form (the server parses no text), while \copy sends CSV.
 //
 // Each side runs in a process of its own (the export in this program started again with
 // KM_BENCH_DBEXPORT_CHILD set), three rounds of interleaved pairs; reported are the medians of

@@ -1156,6 +1156,10 @@ void TKMExportDBConnTarget::CheckRollback()
 
 void TKMExportDBConnTarget::UnprepareStatement()
 {
+    if (FPgCopy && FPgCopy->Binary())
+        WriteTargetLog(QStringLiteral("Groups of rows copied: %1 in binary form, %2 as text")
+                           .arg(FPgCopy->BinaryGroups())
+                           .arg(FPgCopy->TextGroups()));
     if (FQuery)
         FQuery->Unprepare();
     FQueryPrepared = false;
@@ -1239,7 +1243,7 @@ void TKMExportDBConnTarget::PrepareMultiRowQuery(const QString& Head, const QStr
         if (FPgCopy) {
             constexpr qint32 CopyGroupRows = 10000;
             Rows = CommitInterval() > 0 ? qMin(CommitInterval(), CopyGroupRows) : CopyGroupRows;
-            WriteTargetLog(QStringLiteral("Rows copied"));
+            WriteTargetLog(FPgCopy->Binary() ? QStringLiteral("Rows copied in binary form") : QStringLiteral("Rows copied"));
             return;
         }
     }
@@ -1318,7 +1322,7 @@ void TKMExportDBConnTarget::ExecSQL(const QString& SQLText, qint32& ARowsAffecte
     qint64 Rows = 0;
     if (SQLText.isEmpty() && FPgCopy && (OwnCopyConnection() || FReplaySlot >= 0)) {
         // A row written alone goes the way of its group.
-        Rows = FPgCopy->Execute(1);
+        Rows = FPgCopy->Execute(1, true);
     } else if (SQLText.isEmpty()) {
         if (!FQuery || !FQueryPrepared)
             throw Exception(QStringLiteral("ExpErr-00009: No prepared statement."));

@@ -14,7 +14,10 @@
 #include <QTime>
 #include <QVariant>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <libpq-fe.h>
@@ -45,6 +48,77 @@ int FamilyOf(TFieldType T)
         return fyBytes;
     default:
         return fyOther;
+    }
+}
+
+// How the values of a column go in the binary form of COPY: by the family of the source and
+// the type of the target column (the server's type identifiers).
+enum TCodec { cdNone, cdBool, cdInt2, cdInt4, cdInt8, cdFloat4, cdFloat8, cdDate, cdTimestamp, cdText, cdName, cdBytes };
+
+int CodecOf(int Family, Oid Type)
+{
+    constexpr Oid BoolOid = 16, ByteaOid = 17, NameOid = 19, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, TextOid = 25,
+                  Float4Oid = 700, Float8Oid = 701, BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082,
+                  TimestampOid = 1114;
+    switch (Family) {
+    case fyInt:
+        return Type == Int8Oid ? cdInt8 : Type == Int4Oid ? cdInt4 : Type == Int2Oid ? cdInt2 : cdNone;
+    case fyFloat:
+        return Type == Float8Oid ? cdFloat8 : Type == Float4Oid ? cdFloat4 : cdNone;
+    case fyBool:
+        return Type == BoolOid ? cdBool : cdNone;
+    case fyDate:
+    case fyDateTime:
+        return Type == DateOid ? cdDate : Type == TimestampOid ? cdTimestamp : cdNone;
+    case fyText:
+        return Type == TextOid || Type == VarcharOid || Type == BpcharOid ? cdText : Type == NameOid ? cdName : cdNone;
+    case fyBytes:
+        return Type == ByteaOid ? cdBytes : cdNone;
+    default:
+        return cdNone;
+    }
+}
+
+// The days and microseconds of the binary forms count from 2000-01-01.
+constexpr qint64 JulianDayOf2000 = 2451545;
+constexpr qint64 MsPerDay = 86400000;
+
+void PutBE(QByteArray& Out, quint64 V, int Bytes)
+{
+    char B[8];
+    for (int I = Bytes - 1; I >= 0; --I) {
+        B[I] = char(V & 0xff);
+        V >>= 8;
+    }
+    Out.append(B, Bytes);
+}
+
+quint64 GetBE(const char* P, int Bytes)
+{
+    quint64 V = 0;
+    for (int I = 0; I < Bytes; ++I)
+        V = (V << 8) | static_cast<unsigned char>(P[I]);
+    return V;
+}
+
+// A field of the binary form: its length, then its bytes.
+void PutField(QByteArray& Out, const char* Data, qsizetype N)
+{
+    PutBE(Out, quint64(quint32(N)), 4);
+    Out.append(Data, N);
+}
+
+// A double's text as the text form writes it.
+void AppendDoubleText(double D, QByteArray& Out)
+{
+    if (std::isnan(D)) {
+        Out += "NaN";
+    } else if (std::isinf(D)) {
+        Out += D < 0 ? "-Infinity" : "Infinity";
+    } else {
+        // The shortest text that reads back as the same double.
+        char B[40];
+        Out.append(B, std::to_chars(B, B + sizeof B, D).ptr - B);
     }
 }
 
@@ -253,6 +327,20 @@ std::unique_ptr<TKMPgCopyRows> TKMPgCopyRows::Create(TKMConnection* Db, const QS
     }
     R->FColumns = Columns;
     R->FCopySQL = (QStringLiteral("COPY ") + H.captured(1) + QStringLiteral(" FROM STDIN")).toUtf8();
+    R->FBinaryCopySQL = R->FCopySQL + " (FORMAT binary)";
+    // The columns of the COPY, read by a query that returns no rows: "<table> (<columns>)"
+    // becomes "SELECT <columns> FROM <table>"; names in double quotes may hold parentheses.
+    const QString Target = H.captured(1);
+    bool Quoted = false;
+    for (qsizetype I = 0; I < Target.size(); ++I) {
+        if (Target[I] == u'"')
+            Quoted = !Quoted;
+        else if (!Quoted && Target[I] == u'(' && Target.endsWith(u')')) {
+            R->FDescribeSQL = QStringLiteral("SELECT ") + Target.mid(I + 1, Target.size() - I - 2) + QStringLiteral(" FROM ")
+                              + Target.left(I).trimmed() + QStringLiteral(" LIMIT 0");
+            break;
+        }
+    }
     R->FConn = HandleOf(Db);
     if (!R->FConn) {
         R->FConn = ConnectBeside(Db, Password);
@@ -283,6 +371,7 @@ bool TKMPgCopyRows::Probe()
         } catch (const Exception&) {
             return false;
         }
+        Describe(FDescribeSQL);
         return true;
     }
     // On the data set layer's connection a failing try would end its open transaction.
@@ -291,6 +380,8 @@ bool TKMPgCopyRows::Probe()
         if (InTx)
             Exec("SAVEPOINT km_copy_probe");
         Execute(0);
+        if (!Describe(FDescribeSQL) && InTx)
+            Exec("ROLLBACK TO SAVEPOINT km_copy_probe");
         if (InTx)
             Exec("RELEASE SAVEPOINT km_copy_probe");
     } catch (const Exception&) {
@@ -304,6 +395,27 @@ bool TKMPgCopyRows::Probe()
         return false;
     }
     return true;
+}
+
+bool TKMPgCopyRows::Describe(const QString& SQL)
+{
+    FBinary = false;
+    FCodecs.clear();
+    if (SQL.isEmpty())
+        return true;
+    PGresult* R = PQexec(FConn, SQL.toUtf8().constData());
+    const bool Ok = PQresultStatus(R) == PGRES_TUPLES_OK;
+    if (Ok && PQnfields(R) == int(FOrder.size())) {
+        // The server names each column's own type (a domain by its base type).
+        for (size_t I = 0; I < FOrder.size(); ++I)
+            FCodecs.push_back(CodecOf(FFamilies[size_t(FOrder[I])], PQftype(R, int(I))));
+        FBinary = std::find(FCodecs.begin(), FCodecs.end(), int(cdNone)) == FCodecs.end();
+        FRealColumns = size_t(std::count(FCodecs.begin(), FCodecs.end(), int(cdFloat4)));
+    }
+    PQclear(R);
+    if (!FBinary)
+        FCodecs.clear();
+    return Ok;
 }
 
 bool TKMPgCopyRows::InTransaction() const
@@ -379,19 +491,53 @@ void TKMPgCopyRows::Fill(qint32 Slot)
     }
     if (size_t(Slot) > FSlotEnd.size())
         Slot = qint32(FSlotEnd.size());
+    if (FBinary && size_t(Slot) < FTextRow.size()) {
+        // A slot written again: the text rows before it are those that count.
+        FTextRow.resize(size_t(Slot));
+        FTextGroup = std::find(FTextRow.begin(), FTextRow.end(), true) != FTextRow.end();
+    }
     FSlotEnd.resize(size_t(Slot));
     FBuf.truncate(Slot == 0 ? 0 : FSlotEnd.back());
+    FRealSource.resize(size_t(Slot) * FRealColumns);
+    if (!FBinary) {
+        AppendTextRow(FBuf);
+    } else {
+        FTextRow.resize(size_t(Slot));
+        const bool Binary = AppendBinaryRow(FBuf);
+        if (!Binary) {
+            // The whole group goes as text; the part already sent in binary is taken back.
+            AppendTextRow(FBuf);
+            FRealSource.resize(FRealSource.size() + FRealColumns);
+            if (!FTextGroup && FStreaming)
+                AbandonCopy();
+            FTextGroup = true;
+        }
+        FTextRow.push_back(!Binary);
+    }
+    FSlotEnd.push_back(FBuf.size());
+    // On the own connection the rows of a group stream to the server while the next ones are
+    // read (whole rows only; the server writes none of them unless the whole COPY succeeds).
+    constexpr qsizetype StreamPiece = 16 * 1024;
+    if (FOwn && FStreamError.isEmpty() && !FTextGroup && FBuf.size() - FSent >= StreamPiece
+        && (FStreaming || StartCopy(0, FBinary))) {
+        FStreamData = &FBuf;
+        SendUpTo(FBuf.size());
+    }
+}
+
+void TKMPgCopyRows::AppendTextRow(QByteArray& Out)
+{
     bool First = true;
     for (const int K : FOrder) {
         if (!First)
-            FBuf += '\t';
+            Out += '\t';
         First = false;
         const TField* F = FColumns[size_t(K)].Src;
         // Each cell is read once; the values the row store holds in their plain form are
         // written straight from it, any other by the field's own conversions.
         const kmdb::TCell C = F->Cell();
         if (C.Null) {
-            FBuf += "\\N";
+            Out += "\\N";
             continue;
         }
         switch (FFamilies[size_t(K)]) {
@@ -399,24 +545,15 @@ void TKMPgCopyRows::Fill(qint32 Slot)
             const bool Plain = C.Kind == kmdb::TStoreKind::Int64 || C.Kind == kmdb::TStoreKind::Int32
                                || C.Kind == kmdb::TStoreKind::Bool;
             char B[24];
-            FBuf.append(B, std::to_chars(B, B + sizeof B, Plain ? C.I : F->AsLargeInt()).ptr - B);
+            Out.append(B, std::to_chars(B, B + sizeof B, Plain ? C.I : F->AsLargeInt()).ptr - B);
             break;
         }
         case fyFloat: {
-            const double D = C.Kind == kmdb::TStoreKind::Double ? C.D : F->AsFloat();
-            if (std::isnan(D)) {
-                FBuf += "NaN";
-            } else if (std::isinf(D)) {
-                FBuf += D < 0 ? "-Infinity" : "Infinity";
-            } else {
-                // The shortest text that reads back as the same double.
-                char B[40];
-                FBuf.append(B, std::to_chars(B, B + sizeof B, D).ptr - B);
-            }
+            AppendDoubleText(C.Kind == kmdb::TStoreKind::Double ? C.D : F->AsFloat(), Out);
             break;
         }
         case fyBool:
-            FBuf += F->AsBoolean() ? "t" : "f";
+            Out += F->AsBoolean() ? "t" : "f";
             break;
         case fyDate:
         case fyDateTime: {
@@ -428,65 +565,288 @@ void TKMPgCopyRows::Fill(qint32 Slot)
                     kmdb::SplitStoredDateTime(C.I, Day, Ms);
                 char B[10];
                 if (DayText(Day, B)) {
-                    FBuf.append(B, 10);
+                    Out.append(B, 10);
                     if (Ms != 0) {
-                        FBuf += ' ';
-                        kmdb::AppendTimeMsText(Ms, FBuf);
+                        Out += ' ';
+                        kmdb::AppendTimeMsText(Ms, Out);
                     }
                     break;
                 }
             }
-            const qsizetype At = FBuf.size();
-            F->AppendUtf8Text(FBuf);
-            const char* Text = FBuf.constData() + At;
-            if (FBuf.size() - At >= 10 && Text[4] == '-' && Text[0] >= '0' && Text[0] <= '9')
+            const qsizetype At = Out.size();
+            F->AppendUtf8Text(Out);
+            const char* Text = Out.constData() + At;
+            if (Out.size() - At >= 10 && Text[4] == '-' && Text[0] >= '0' && Text[0] <= '9')
                 break;
-            FBuf.truncate(At);
+            Out.truncate(At);
             bool BC = false;
-            AppendDay(F->AsDate(), FBuf, BC);
+            AppendDay(F->AsDate(), Out, BC);
             if (FFamilies[size_t(K)] == fyDateTime) {
                 char B[16];
                 const QTime T = F->AsTime();
                 const int N = std::snprintf(B, sizeof B, " %02d:%02d:%02d.%03d", T.hour(), T.minute(), T.second(), T.msec());
-                FBuf.append(B, N);
+                Out.append(B, N);
             }
             if (BC)
-                FBuf += " BC";
+                Out += " BC";
             break;
         }
         case fyBytes: {
-            FBuf += "\\\\x";
+            Out += "\\\\x";
             if (!C.Q && (C.Kind == kmdb::TStoreKind::Bytes || C.Kind == kmdb::TStoreKind::Text)) {
-                AppendHex(C.V, FBuf);
+                AppendHex(C.V, Out);
             } else {
                 const QByteArray B = F->AsBytes();
-                AppendHex(B, FBuf);
+                AppendHex(B, Out);
             }
             break;
         }
         default:  // decimal digits and texts, as they are
             if (!C.Q && (C.Kind == kmdb::TStoreKind::Text || C.Kind == kmdb::TStoreKind::Decimal)
                 && C.V.isValidUtf8()) {
-                AppendEscaped(C.V.data(), C.V.size(), FBuf);
+                AppendEscaped(C.V.data(), C.V.size(), Out);
             } else {
                 FText.clear();
                 F->AppendUtf8Text(FText);
-                AppendEscaped(FText.constData(), FText.size(), FBuf);
+                AppendEscaped(FText.constData(), FText.size(), Out);
             }
             break;
         }
     }
-    FBuf += '\n';
-    FSlotEnd.push_back(FBuf.size());
-    // On the own connection the rows of a group stream to the server while the next ones are
-    // read (whole rows only; the server writes none of them unless the whole COPY succeeds).
-    constexpr qsizetype StreamPiece = 16 * 1024;
-    if (FOwn && FStreamError.isEmpty() && FBuf.size() - FSent >= StreamPiece && (FStreaming || StartCopy(0)))
-        SendUpTo(FBuf.size());
+    Out += '\n';
 }
 
-bool TKMPgCopyRows::StartCopy(qsizetype From)
+bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
 {
+    const qsizetype At = Out.size();
+    const size_t RealsAt = FRealSource.size();
+    PutBE(Out, FOrder.size(), 2);
+    for (size_t I = 0; I < FOrder.size(); ++I) {
+        const TField* F = FColumns[size_t(FOrder[I])].Src;
+        const kmdb::TCell C = F->Cell();
+        if (C.Null) {
+            PutBE(Out, 0xffffffffu, 4);
+            if (FCodecs[I] == cdFloat4)
+                FRealSource.push_back(0);
+            continue;
+        }
+        bool Ok = true;
+        switch (FCodecs[I]) {
+        case cdInt2:
+        case cdInt4:
+        case cdInt8: {
+            const bool Plain = C.Kind == kmdb::TStoreKind::Int64 || C.Kind == kmdb::TStoreKind::Int32
+                               || C.Kind == kmdb::TStoreKind::Bool;
+            const qint64 V = Plain ? C.I : F->AsLargeInt();
+            // A value outside the column's range: the server refuses its text.
+            const int Bytes = FCodecs[I] == cdInt8 ? 8 : FCodecs[I] == cdInt4 ? 4 : 2;
+            Ok = Bytes == 8 || (Bytes == 4 ? V == qint32(V) : V == qint16(V));
+            if (Ok) {
+                PutBE(Out, quint64(Bytes), 4);
+                PutBE(Out, quint64(V), Bytes);
+            }
+            break;
+        }
+        case cdFloat8:
+        case cdFloat4: {
+            double D = C.Kind == kmdb::TStoreKind::Double ? C.D : F->AsFloat();
+            if (std::isnan(D))
+                D = std::numeric_limits<double>::quiet_NaN();  // the one NaN the server reads from "NaN"
+            if (FCodecs[I] == cdFloat8) {
+                PutBE(Out, 8, 4);
+                PutBE(Out, std::bit_cast<quint64>(D), 8);
+                break;
+            }
+            // A real as the server reads the double's text: that text rounded to the nearest
+            // real; a text beyond the reals' range, or one that only rounds to zero, it refuses.
+            float R = std::numeric_limits<float>::quiet_NaN();
+            if (std::isinf(D)) {
+                R = D < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+            } else if (!std::isnan(D)) {
+                char B[40];
+                const char* End = std::to_chars(B, B + sizeof B, D).ptr;
+                const std::from_chars_result Read = std::from_chars(B, End, R);
+                Ok = Read.ec == std::errc() && Read.ptr == End && !std::isinf(R) && (R != 0 || D == 0);
+            }
+            if (Ok) {
+                PutBE(Out, 4, 4);
+                PutBE(Out, std::bit_cast<quint32>(R), 4);
+                // The double itself is kept for the text of the row.
+                FRealSource.push_back(D);
+            }
+            break;
+        }
+        case cdBool:
+            PutBE(Out, 1, 4);
+            Out += F->AsBoolean() ? '\1' : '\0';
+            break;
+        case cdDate:
+        case cdTimestamp: {
+            // The days (and milliseconds) of the text the text form writes: a stored day of
+            // the years 1 to 9999, or a field's own text in the same form.
+            qint64 Day = 0, Ms = 0;
+            char B[10];
+            if (C.Kind == kmdb::TStoreKind::Date || C.Kind == kmdb::TStoreKind::DateTime) {
+                Day = C.I;
+                if (C.Kind == kmdb::TStoreKind::DateTime)
+                    kmdb::SplitStoredDateTime(C.I, Day, Ms);
+                Ok = DayText(Day, B);
+            } else {
+                // The text is read back only when writing the day and time again gives it
+                // unchanged.
+                FText.clear();
+                F->AppendUtf8Text(FText);
+                const QByteArrayView T(FText);
+                Ok = T.size() >= 10 && T[4] == '-' && T[7] == '-';
+                if (Ok) {
+                    int Y = 0, M = 0, Dd = 0;
+                    std::from_chars(T.data(), T.data() + 4, Y);
+                    std::from_chars(T.data() + 5, T.data() + 7, M);
+                    std::from_chars(T.data() + 8, T.data() + 10, Dd);
+                    const QDate Date(Y, M, Dd);
+                    Ok = Date.isValid() && (T.size() == 10 || (T[10] == ' ' && kmdb::ParseTimeMs(T.sliced(11), Ms)));
+                    Day = Date.toJulianDay();
+                }
+                QByteArray Again;
+                if (Ok && DayText(Day, B)) {
+                    Again.append(B, 10);
+                    if (Ms != 0) {
+                        Again += ' ';
+                        kmdb::AppendTimeMsText(Ms, Again);
+                    }
+                }
+                Ok = Ok && Again == T;
+            }
+            if (!Ok)
+                break;
+            if (FCodecs[I] == cdDate) {
+                // A time of day with the date is written only to a time stamp.
+                Ok = Ms == 0;
+                if (Ok) {
+                    PutBE(Out, 4, 4);
+                    PutBE(Out, quint64(Day - JulianDayOf2000), 4);
+                }
+            } else {
+                PutBE(Out, 8, 4);
+                PutBE(Out, quint64(((Day - JulianDayOf2000) * MsPerDay + Ms) * 1000), 8);
+            }
+            break;
+        }
+        case cdText:
+        case cdName:
+            if (!C.Q && (C.Kind == kmdb::TStoreKind::Text || C.Kind == kmdb::TStoreKind::Decimal)
+                && C.V.isValidUtf8()) {
+                PutField(Out, C.V.data(), C.V.size());
+                Ok = FCodecs[I] == cdText || C.V.size() < 64;
+            } else {
+                FText.clear();
+                F->AppendUtf8Text(FText);
+                PutField(Out, FText.constData(), FText.size());
+                Ok = FCodecs[I] == cdText || FText.size() < 64;
+            }
+            // A name of 64 bytes or more: the server cuts its text short but refuses it in
+            // binary.
+            break;
+        case cdBytes:
+            if (!C.Q && (C.Kind == kmdb::TStoreKind::Bytes || C.Kind == kmdb::TStoreKind::Text)) {
+                PutField(Out, C.V.data(), C.V.size());
+            } else {
+                const QByteArray B = F->AsBytes();
+                PutField(Out, B.constData(), B.size());
+            }
+            break;
+        default:
+            Ok = false;
+            break;
+        }
+        if (!Ok) {
+            Out.truncate(At);
+            FRealSource.resize(RealsAt);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TKMPgCopyRows::GroupText(qint32 First, qint32 Count)
+{
+    FOut.clear();
+    for (qint32 Slot = First; Slot < First + Count; ++Slot) {
+        const qsizetype From = Slot == 0 ? 0 : FSlotEnd[size_t(Slot) - 1];
+        const char* P = FBuf.constData() + From;
+        if (FTextRow[size_t(Slot)]) {
+            FOut.append(P, FSlotEnd[size_t(Slot)] - From);
+            continue;
+        }
+        // The values of a binary row written as the text form writes them.
+        P += 2;
+        const double* Real = FRealSource.data() + size_t(Slot) * FRealColumns;
+        for (size_t I = 0; I < FOrder.size(); ++I) {
+            if (I > 0)
+                FOut += '\t';
+            const qint32 N = qint32(GetBE(P, 4));
+            P += 4;
+            if (N < 0) {
+                FOut += "\\N";
+                Real += FCodecs[I] == cdFloat4 ? 1 : 0;
+                continue;
+            }
+            char B[40];
+            switch (FCodecs[I]) {
+            case cdInt2:
+                FOut.append(B, std::to_chars(B, B + sizeof B, qint16(GetBE(P, 2))).ptr - B);
+                break;
+            case cdInt4:
+                FOut.append(B, std::to_chars(B, B + sizeof B, qint32(GetBE(P, 4))).ptr - B);
+                break;
+            case cdInt8:
+                FOut.append(B, std::to_chars(B, B + sizeof B, qint64(GetBE(P, 8))).ptr - B);
+                break;
+            case cdFloat4:
+                AppendDoubleText(*Real++, FOut);
+                break;
+            case cdFloat8:
+                AppendDoubleText(std::bit_cast<double>(GetBE(P, 8)), FOut);
+                break;
+            case cdBool:
+                FOut += *P ? 't' : 'f';
+                break;
+            case cdDate:
+                DayText(qint64(qint32(GetBE(P, 4))) + JulianDayOf2000, B);
+                FOut.append(B, 10);
+                break;
+            case cdTimestamp: {
+                const qint64 Ms = qint64(GetBE(P, 8)) / 1000;
+                qint64 Day = Ms / MsPerDay, Rest = Ms % MsPerDay;
+                if (Rest < 0) {
+                    Rest += MsPerDay;
+                    --Day;
+                }
+                DayText(Day + JulianDayOf2000, B);
+                FOut.append(B, 10);
+                if (Rest != 0) {
+                    FOut += ' ';
+                    kmdb::AppendTimeMsText(Rest, FOut);
+                }
+                break;
+            }
+            case cdBytes:
+                FOut += "\\\\x";
+                AppendHex(QByteArrayView(P, N), FOut);
+                break;
+            default:  // texts
+                AppendEscaped(P, N, FOut);
+                break;
+            }
+            P += N;
+        }
+        FOut += '\n';
+    }
+}
+
+bool TKMPgCopyRows::StartCopy(qsizetype From, bool InBinary)
+{
+    const QByteArray& CopySQL = InBinary ? FBinaryCopySQL : FCopySQL;
     // On the own connection a group that fails is undone alone, so that the transaction goes
     // on and its rows can be written again one by one.
     // In a transaction that holds nothing yet no savepoint is needed: a failing group is
@@ -496,9 +856,9 @@ bool TKMPgCopyRows::StartCopy(qsizetype From)
     QByteArray Text;
     if (FGuarded) {
         Text = WithPendingBegin("SAVEPOINT km_copy_group; ");
-        Text += FCopySQL;
+        Text += CopySQL;
     } else {
-        Text = WithPendingBegin(FCopySQL.constData());
+        Text = WithPendingBegin(CopySQL.constData());
     }
     PGresult* R = PQexec(FConn, Text.constData());
     if (PQresultStatus(R) != PGRES_COPY_IN) {
@@ -511,7 +871,14 @@ bool TKMPgCopyRows::StartCopy(qsizetype From)
     }
     PQclear(R);
     FStreaming = true;
+    FStreamBinary = InBinary;
     FSent = From;
+    if (InBinary) {
+        // The signature, no flags, no header extension.
+        static const char Header[] = "PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0";
+        if (PQputCopyData(FConn, Header, sizeof Header - 1) != 1)
+            FStreamError = QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
+    }
     return true;
 }
 
@@ -521,7 +888,7 @@ void TKMPgCopyRows::SendUpTo(qsizetype Size)
     // sending it).
     while (FSent < Size && FStreamError.isEmpty()) {
         const int N = int(qMin<qsizetype>(Size - FSent, 64 * 1024));
-        if (PQputCopyData(FConn, FBuf.constData() + FSent, N) != 1)
+        if (PQputCopyData(FConn, FStreamData->constData() + FSent, N) != 1)
             FStreamError = QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
         FSent += N;
     }
@@ -573,29 +940,50 @@ void TKMPgCopyRows::UseKeptRow(qint32 Slot)
     FKeptRow = Slot >= 0 && size_t(Slot) < FSlotEnd.size() ? Slot : -1;
 }
 
-qint64 TKMPgCopyRows::Execute(qint32 Rows)
+qint64 TKMPgCopyRows::Execute(qint32 Rows, bool Alone)
 {
-    qsizetype From = 0, Size = 0;
+    qint32 First = 0, Count = Rows;
     if (FKeptRow >= 0 && Rows == 1) {
         // A kept row of the group alone (the group's own COPY is over by then).
         if (FStreaming)
             AbandonCopy();
-        From = FKeptRow == 0 ? 0 : FSlotEnd[size_t(FKeptRow) - 1];
-        Size = FSlotEnd[size_t(FKeptRow)];
+        First = FKeptRow;
+        Alone = true;
         FKeptRow = -1;
     } else {
         FKeptRow = -1;
         if (Rows < 0 || size_t(Rows) > FSlotEnd.size())
             throw Exception(QStringLiteral("ExpErr-00009: No prepared statement."));
-        Size = Rows == 0 ? 0 : FSlotEnd[size_t(Rows) - 1];
+    }
+    // The rows go in binary as they were made, unless they are written alone or one of them
+    // has to go as text; then the text form is made of them.
+    const bool InBinary = FBinary && !Alone && !FTextGroup && Count > 0;
+    qsizetype From = 0, Size = 0;
+    if (!FBinary || InBinary) {
+        From = First == 0 ? 0 : FSlotEnd[size_t(First) - 1];
+        Size = Count == 0 ? 0 : FSlotEnd[size_t(First + Count) - 1];
+        FStreamData = &FBuf;
+    } else {
+        if (FStreaming && FStreamBinary)
+            AbandonCopy();
+        GroupText(First, Count);
+        Size = FOut.size();
+        FStreamData = &FOut;
     }
     if (!FStreaming && FStreamError.isEmpty())
-        StartCopy(From);
+        StartCopy(From, InBinary);
+    if (Count > 0 && !Alone)
+        ++(InBinary ? FBinaryGroups : FTextGroups);
     bool Ok = FStreaming;
     QString Err = FStreamError;
     qint64 Written = 0;
     if (FStreaming) {
         SendUpTo(Size);
+        if (FStreamBinary && FStreamError.isEmpty()) {
+            static const char Trailer[] = "\377\377";
+            if (PQputCopyData(FConn, Trailer, 2) != 1)
+                FStreamError = QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
+        }
         Err = FStreamError;
         Ok = Err.isEmpty();
         PQputCopyEnd(FConn, Ok ? nullptr : "the rows could not be sent");

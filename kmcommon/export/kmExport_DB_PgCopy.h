@@ -14,6 +14,18 @@
 // Only for the columns whose source and target types belong to one family (integer, floating
 // point, decimal, boolean, date, date-time, text, bytes); Create returns null for any other
 // mapping or when no such connection can be made, and the export takes its other routes.
+//
+// A group goes in the binary form of COPY when every column of the target table (its types as
+// the server describes them) is one whose values this class writes in binary: bool, smallint,
+// integer, bigint, real, double precision, text, varchar, char, name, bytea, date and
+// timestamp. The server then stores the values without parsing text. Each binary value is the
+// one the server would make of the row's text (a real is the double's text rounded as the
+// server rounds it), and nothing else: a value whose text the server would refuse or read
+// differently (out of the column's range, a date outside the years 1 to 9999 or in another
+// form, a time of day for a date column, a name the server would cut short) sends its whole
+// group as text, as it went before. Rows written alone (a failing group written again row by row) always go as text, so
+// that the server's messages about them stay those of the text form. Any other column type
+// (numeric, timestamptz, interval, ...) keeps the text form for the whole export.
 #include "kmTypes_Fields.h"
 
 #include <QByteArray>
@@ -45,8 +57,14 @@ public:
     // Reads the current row of the source fields into the group at Slot (0 starts a group).
     void Fill(qint32 Slot);
     // Sends the first Rows rows of the group as one COPY; the rows written. Raises Exception
-    // with the server's message when the COPY fails (then none of them is written).
-    qint64 Execute(qint32 Rows);
+    // with the server's message when the COPY fails (then none of them is written). Alone: a
+    // row written by itself (sent in text form).
+    qint64 Execute(qint32 Rows, bool Alone = false);
+    // The groups go in the binary form (the target's columns all have one).
+    bool Binary() const { return FBinary; }
+    // The groups of rows sent so far in binary and in text form (rows written alone not counted).
+    qint64 BinaryGroups() const { return FBinaryGroups; }
+    qint64 TextGroups() const { return FTextGroups; }
     // The next Execute(1) sends the row at Slot of the group filled last (kept until the next
     // group starts), so that a failing group is written again row by row without reading its
     // rows from the source again.
@@ -64,9 +82,18 @@ public:
 private:
     TKMPgCopyRows() = default;
     bool Probe();
+    // Reads the types of the target's columns from the server and chooses the binary form
+    // when they all have one; false when the query failed (the transaction then needs undoing).
+    bool Describe(const QString& Target);
+    // A row in the COPY text format, as the server reads it.
+    void AppendTextRow(QByteArray& Out);
+    // A row in the binary format; false (nothing appended) when a value has to go as text.
+    bool AppendBinaryRow(QByteArray& Out);
+    // The text form of rows First .. First + Count - 1 of the group into FOut.
+    void GroupText(qint32 First, qint32 Count);
     // The COPY of a group: started (after a savepoint of its own when the own connection is in
     // a transaction), its rows sent up to a size, or given up (its rows unwritten).
-    bool StartCopy(qsizetype From);
+    bool StartCopy(qsizetype From, bool InBinary);
     // The text of SQL, after the BEGIN that Begin left pending.
     QByteArray WithPendingBegin(const char* SQL);
     void SendUpTo(qsizetype Size);
@@ -76,13 +103,28 @@ private:
     void EndGroup(bool Ok);
     pg_conn* FConn = nullptr;
     bool FOwn = false;
-    QByteArray FCopySQL;
+    QByteArray FCopySQL, FBinaryCopySQL;
+    QString FDescribeSQL;
     std::vector<TColumn> FColumns;
     std::vector<int> FOrder;        // the column of each value of a row
     std::vector<int> FFamilies;     // by column
+    std::vector<int> FCodecs;       // by value of a row: how it goes in binary
+    bool FBinary = false;
     QByteArray FBuf;                // the group's rows in the COPY text format
     QByteArray FText;               // a value's text before it is escaped
     std::vector<qsizetype> FSlotEnd;
+    // In the binary form: the rows of the group kept as text (a value of theirs has no binary
+    // form) and whether there is one (the group then goes as text).
+    std::vector<bool> FTextRow;
+    bool FTextGroup = false;
+    QByteArray FOut;                // a group's text made from its binary rows
+    // The doubles behind the group's values of real columns (their text is that of the
+    // double), FRealColumns of them a row.
+    std::vector<double> FRealSource;
+    size_t FRealColumns = 0;
+    const QByteArray* FStreamData = nullptr;  // what the COPY under way sends from
+    bool FStreamBinary = false;
+    qint64 FBinaryGroups = 0, FTextGroups = 0;
     bool FStreaming = false;
     bool FGuarded = false;
     // A BEGIN not sent yet; the transaction holds nothing yet (a failing COPY in it is undone
