@@ -78,7 +78,7 @@ public:
 // its status line and the busy cursor, from the next start-up step until the window exists.
 class TStartupSplash {
 public:
-    static constexpr qint64 SplashAfterMs = 400;
+    static constexpr qint64 SplashAfterMs = 1000;
     explicit TStartupSplash(bool Allowed) : FAllowed(Allowed) { FSince.start(); }
     void Step(const QString& Text)
     {
