@@ -1,5 +1,5 @@
-// The main window: creation with the splash window and the busy cursor, the deferred start-up
-// and the orderly shutdown.
+// The main window: creation (with the splash window and the busy cursor when it is slow), the
+// deferred start-up and the orderly shutdown.
 #include "Unit1.h"
 #include "kmDialogKeys.h"
 #include "ExpOptions.h"
@@ -38,10 +38,12 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTabBar>
 #include <memory>
+#include <optional>
 
 QPointer<TForm1> Form1;
 TKMReport* MainReport = nullptr;
@@ -61,9 +63,6 @@ bool BdeAvailable = false;
 
 namespace {
 
-// The splash window while the main window is created (null otherwise).
-TSplashFrm* SplashFrm = nullptr;
-
 // The busy cursor for the life of the object, also when an exception leaves.
 class TBusyCursor {
 public:
@@ -72,6 +71,36 @@ public:
     TBusyCursor(const TBusyCursor&) = delete;
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
+
+// The splash window of the main window's creation. A quick creation shows the main window at
+// once: no window of the program is on the screen before it, so neither the splash nor the busy
+// cursor would be seen. A creation that takes longer than SplashAfterMs shows the splash, with
+// its status line and the busy cursor, from the next start-up step until the window exists.
+class TStartupSplash {
+public:
+    static constexpr qint64 SplashAfterMs = 1000;
+    explicit TStartupSplash(bool Allowed) : FAllowed(Allowed) { FSince.start(); }
+    void Step(const QString& Text)
+    {
+        if (!FFrm && FAllowed && !Text.isEmpty() && FSince.elapsed() >= SplashAfterMs) {
+            FBusy.emplace();
+            FFrm = std::make_unique<TSplashFrm>();
+            FFrm->show();
+        }
+        if (FFrm)
+            FFrm->SetStatus(Text);
+    }
+
+private:
+    bool FAllowed;
+    QElapsedTimer FSince;
+    // The cursor is taken back after the splash is gone.
+    std::optional<TBusyCursor> FBusy;
+    std::unique_ptr<TSplashFrm> FFrm;
+};
+
+// The splash of the window being created (null otherwise).
+TStartupSplash* StartupSplash = nullptr;
 
 } // namespace
 
@@ -83,17 +112,9 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     if (QApplication::windowIcon().isNull())
         QApplication::setWindowIcon(ProgramIcon());
     setWindowIcon(QApplication::windowIcon());
-    // The splash shows while the window is created, unless the program runs unattended.
-    std::unique_ptr<TSplashFrm> Splash;
-    if (!IsUnattendedRun(QCoreApplication::arguments())) {
-        Splash = std::make_unique<TSplashFrm>();
-        SplashFrm = Splash.get();
-        Splash->SetStatus(ssPreparing);
-        Splash->show();
-        Splash->repaint();
-        Splash->SetStatus(ssReadingSettings);
-    }
-    const TBusyCursor Busy;
+    // A slow creation shows the splash, unless the program runs unattended.
+    TStartupSplash Splash(!IsUnattendedRun(QCoreApplication::arguments()));
+    StartupSplash = &Splash;
     try {
         CreateControls();
         CreateDatasetControls();
@@ -101,10 +122,10 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
         CreateEditorControls();
         FormCreate();
     } catch (...) {
-        SplashFrm = nullptr;
+        StartupSplash = nullptr;
         throw;
     }
-    SplashFrm = nullptr;
+    StartupSplash = nullptr;
 }
 
 TForm1::~TForm1()
@@ -123,8 +144,8 @@ TForm1::~TForm1()
 
 void TForm1::StartupStep(const QString& Text)
 {
-    if (SplashFrm)
-        SplashFrm->SetStatus(Text);
+    if (StartupSplash)
+        StartupSplash->Step(Text);
     SetStatusText(Text);
 }
 

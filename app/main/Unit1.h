@@ -242,7 +242,8 @@ public:
     // True when the file was written completely; a failure keeps the previous file (the reason
     // in Error when given).
     bool SaveWorkspace(const QString& FileName, QString* Error = nullptr);
-    bool RepositoryWithoutDatabase(qint32& ReposIndex) const;
+    // Deletes every repository whose registered database is gone.
+    void DropRepositoriesWithoutDatabase();
     void LoadStartupWorkspace();
     // Writes the workspace of the settings folder at shutdown (unless a failed load forbids it).
     void SaveStartupWorkspace();

@@ -165,6 +165,10 @@ void TForm1::CreateEditorControls()
     DSMemo->SetHighlighter(SynSQL);
     ReportMemo->SetHighlighter(SynDFM);
 
+    // The bookmark pictures are drawn once for the three editors.
+    QList<QPixmap> Bookmarks;
+    for (int N = 0; N < BookmarkCount; ++N)
+        Bookmarks << BookmarkPixmap(N);
     for (TSQLEdit* E : {DescrMemo, DSMemo, ReportMemo}) {
         E->setTabWidth(2);
         E->setIndentationsUseTabs(false);
@@ -196,9 +200,8 @@ void TForm1::CreateEditorControls()
         // The gutter: a narrow bookmark margin, then the line numbers.
         E->setMarginType(BookmarkMargin, QsciScintilla::SymbolMargin);
         E->setMarginSensitivity(BookmarkMargin, true);
-        for (int N = 0; N < BookmarkCount; ++N) {
-            E->markerDefine(BookmarkPixmap(N), FirstBookmarkMarker + N);
-        }
+        for (int N = 0; N < BookmarkCount; ++N)
+            E->markerDefine(Bookmarks.at(N), FirstBookmarkMarker + N);
         E->setMarginMarkerMask(BookmarkMargin, ((1 << BookmarkCount) - 1) << FirstBookmarkMarker);
         E->setMarginMarkerMask(LineNumberMargin, 0);
         connect(E, &QsciScintilla::marginClicked, this, [this, E](int Margin, int Line, Qt::KeyboardModifiers) {

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -152,6 +153,33 @@ void TakeOverWorkspaceLists(const TDBConnectionInfoList& NewDatabases, const Tkm
     Repositories.SetConnectionInfoList(&Databases);
 }
 
+namespace {
+
+// Reads both lists of a workspace stream into the empty lists Databases and Repositories, as
+// reading them into lists of their own and taking those over would; when the stream cannot be
+// read, both are put back as they were and the error goes on.
+void ReadWorkspaceListsInto(QIODevice& B, TDBConnectionInfoList& Databases, TkmReportRepositoryList& Repositories)
+{
+    TDBConnectionInfoList DatabasesBefore;
+    DatabasesBefore.Assign(&Databases);
+    TkmReportRepositoryList RepositoriesBefore;
+    RepositoriesBefore.Assign(&Repositories);
+    TDBConnectionInfoList* ConnectionInfoList = Repositories.ConnectionInfoList();
+    try {
+        Databases.LoadFromStream(B);
+        Repositories.SetConnectionInfoList(nullptr);
+        Repositories.LoadFromStream(B);
+        Repositories.SetConnectionInfoList(&Databases);
+    } catch (...) {
+        Databases.Assign(&DatabasesBefore);
+        Repositories.Assign(&RepositoriesBefore);
+        Repositories.SetConnectionInfoList(ConnectionInfoList);
+        throw;
+    }
+}
+
+} // namespace
+
 // --- Reading and writing the frame -------------------------------------------------------------
 
 TWorkspaceReadResult ReadWorkspace(const QString& FileName, bool IsOld, qint32 DBHistoryCount,
@@ -187,8 +215,18 @@ TWorkspaceReadResult ReadWorkspace(const QString& FileName, bool IsOld, qint32 D
                 HaveFolder = true;
             }
         }
-        // The lists are read into new ones; the caller's lists change only once the whole file
-        // was read.
+        // Empty lists (those of a start, or an import's own) are read into directly; a file that
+        // cannot be read leaves them empty as they were.
+        if (!B.atEnd() && !IsOld && Databases.Count() == 0 && Repositories.Count() == 0) {
+            ReadWorkspaceListsInto(B, Databases, Repositories);
+            if (DroppedPasswords)
+                *DroppedPasswords = Databases.DroppedPasswords();
+            if (HaveFolder)
+                DialogFolder = Folder;
+            return TWorkspaceReadResult::Read;
+        }
+        // Otherwise the lists are read into new ones; the caller's lists change only once the
+        // whole file was read.
         TDBConnectionInfoList NewDatabases;
         TkmReportRepositoryList NewRepositories;
         bool HaveLists = false;
@@ -328,9 +366,7 @@ bool TForm1::ImportWorkspace(const QString& FileName)
     OpenDlgInitialDir = Folder;
     SaveDlgInitialDir = Folder;
     ApplyHistoryCounts(*DBConnectionInfoList, *ReportRepositoryList);
-    qint32 Index = -1;
-    while (RepositoryWithoutDatabase(Index))
-        ReportRepositoryList->Delete(Index);
+    DropRepositoriesWithoutDatabase();
     ReportRepositoryList->SetItemIndex(-1);
     UpdateMRUDBList();
     UpdateCaption();
@@ -354,16 +390,19 @@ QString DroppedPasswordsNote(const QStringList& Names)
                     Names.join(QStringLiteral(", ")));
 }
 
-bool TForm1::RepositoryWithoutDatabase(qint32& ReposIndex) const
+void TForm1::DropRepositoriesWithoutDatabase()
 {
-    for (qint32 I = 0; I < ReportRepositoryList->Count(); ++I) {
+    // The registered names are looked up in one set; a name not in it is looked for once more as
+    // IndexOfName compares (without regard to case) before its repository goes.
+    QSet<QString> Names;
+    Names.reserve(DBConnectionInfoList->Count());
+    for (int I = 0; I < DBConnectionInfoList->Count(); ++I)
+        Names.insert(DBConnectionInfoList->GetItem(I)->Name().toCaseFolded());
+    for (qint32 I = ReportRepositoryList->Count() - 1; I >= 0; --I) {
         const QString Db = ReportRepositoryList->Items(I)->DBConnectionInfoName();
-        if (!Db.isEmpty() && DBConnectionInfoList->IndexOfName(Db) < 0) {
-            ReposIndex = I;
-            return true;
-        }
+        if (!Db.isEmpty() && !Names.contains(Db.toCaseFolded()) && DBConnectionInfoList->IndexOfName(Db) < 0)
+            ReportRepositoryList->Delete(I);
     }
-    return false;
 }
 
 void TForm1::LoadStartupWorkspace()
@@ -422,9 +461,7 @@ void TForm1::LoadStartupWorkspace()
         ShowPrompt(Error, MB_OK, MB_ICONERROR);
     }
 
-    qint32 Index = -1;
-    while (RepositoryWithoutDatabase(Index))
-        ReportRepositoryList->Delete(Index);
+    DropRepositoriesWithoutDatabase();
     const QString Examples = ExamplesFolder();
     if (ReportRepositoryList->Count() == 0 && !Examples.isEmpty()) {
         RegisterExampleFolder(Examples);

@@ -112,28 +112,36 @@ TEST(Workspace, FileCutAtEveryOffset)
 
     const QString Cut = Dir.filePath(QStringLiteral("cut.workspace"));
     for (qsizetype Size = 0; Size < Full.size(); Size += Size < FrameEnd + 16 ? 1 : 7) {
-        SCOPED_TRACE(Size);
         QFile F(Cut);
         ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
         F.write(Full.left(Size));
         F.close();
-        TDBConnectionInfoList D;
-        TkmReportRepositoryList R;
-        D.SetMaxCount(254);
-        R.SetConnectionInfoList(&D);
-        D.Add(QStringLiteral("Before"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
-        QString Folder = QStringLiteral("unchanged"), Error;
-        const TWorkspaceReadResult Result = ReadWorkspace(Cut, false, 254, D, R, Folder, Error);
-        if (Size == FrameEnd) {
-            EXPECT_EQ(Result, TWorkspaceReadResult::Read);
-            EXPECT_EQ(Folder, QStringLiteral("/srv/Ordner"));
-        } else {
-            EXPECT_EQ(Result, TWorkspaceReadResult::Failed);
-            EXPECT_FALSE(Error.isEmpty());
-            EXPECT_EQ(Folder, QStringLiteral("unchanged"));
+        // Lists that hold a database, and the empty lists of a start (read into directly).
+        for (const bool Empty : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "size " << Size << (Empty ? ", empty lists" : ""));
+            TDBConnectionInfoList D;
+            TkmReportRepositoryList R;
+            D.SetMaxCount(254);
+            R.SetMaxCount(200);
+            R.SetConnectionInfoList(&D);
+            if (!Empty)
+                D.Add(QStringLiteral("Before"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
+            QString Folder = QStringLiteral("unchanged"), Error;
+            const TWorkspaceReadResult Result = ReadWorkspace(Cut, false, 254, D, R, Folder, Error);
+            if (Size == FrameEnd) {
+                EXPECT_EQ(Result, TWorkspaceReadResult::Read);
+                EXPECT_EQ(Folder, QStringLiteral("/srv/Ordner"));
+            } else {
+                EXPECT_EQ(Result, TWorkspaceReadResult::Failed);
+                EXPECT_FALSE(Error.isEmpty());
+                EXPECT_EQ(Folder, QStringLiteral("unchanged"));
+            }
+            EXPECT_EQ(Names(D), Empty ? QStringList() : QStringList{QStringLiteral("Before")});
+            EXPECT_EQ(R.Count(), 0);
+            EXPECT_EQ(D.MaxCount(), 254);
+            EXPECT_EQ(R.MaxCount(), 200);
+            EXPECT_EQ(R.ConnectionInfoList(), &D);
         }
-        EXPECT_EQ(Names(D), QStringList{QStringLiteral("Before")});
-        EXPECT_EQ(R.Count(), 0);
     }
 }
 

@@ -97,6 +97,40 @@ TEST(ReportRepositoryList, NamesStayUniqueAndTheCountStaysBounded)
     EXPECT_EQ(L.ItemIndex(), 3);
 }
 
+// A name is found in any letter case, also when the case differs only in its last letter, in a
+// letter beyond ASCII or in one outside the basic plane; a name of another length or other last
+// letter is not found.
+TEST(ReportRepositoryList, NamesAreFoundInAnyLetterCase)
+{
+    TkmReportRepositoryList L;
+    const QString Deseret = QString::fromUtf8("Bericht \xF0\x90\x90\x80");      // capital long I
+    const QString DeseretSmall = QString::fromUtf8("BERICHT \xF0\x90\x90\xA8"); // its small letter
+    for (const QString& Name : {QStringLiteral("Repository 1"), QStringLiteral("Repository 12"),
+                                QStringLiteral("Grüße Ä"), Deseret, QStringLiteral("Σ")})
+        L.Add(Name, QString(), rdstQuery, QString(), QString());
+    const struct {
+        QString Name;
+        int Index;
+    } Cases[] = {
+        {QStringLiteral("repository 1"), 0},  {QStringLiteral("REPOSITORY 12"), 1},
+        {QStringLiteral("Repository 2"), -1}, {QStringLiteral("Repository 13"), -1},
+        {QStringLiteral("Repository 123"), -1}, {QStringLiteral("grüße ä"), 2},
+        {QStringLiteral("GRÜSSE Ä"), -1},     {DeseretSmall, 3},
+        {QStringLiteral("σ"), 4},             {QStringLiteral("ς"), 4},
+        {QString(), -1},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name.toStdString());
+        EXPECT_EQ(L.IndexOfName(C.Name), C.Index);
+        EXPECT_EQ(L.IndexOfName(C.Name), [&] {
+            for (int I = L.Count() - 1; I >= 0; --I)
+                if (L.Items(I)->Name().compare(C.Name, Qt::CaseInsensitive) == 0)
+                    return I;
+            return -1;
+        }()) << "the lookup agrees with QString's comparison";
+    }
+}
+
 TEST(ReportRepositoryList, SwappingAndMovingKeepEveryName)
 {
     TkmReportRepositoryList L;
