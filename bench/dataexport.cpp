@@ -205,7 +205,7 @@ QString CompareWithSqlite3(const QString& Ours, const QString& Theirs)
 // The export beside sqlite3 -csv, each in a process of its own (the export in this program
 // started again for BM_ExportToDelimitedText/1), three interleaved rounds (KM_BENCH_CSV_ROUNDS:
 // another count); every export's file checked against sqlite3's. Reported: the medians of the
-// wall seconds and peak resident memory of both and of the ratio export / sqlite3.
+// wall seconds, CPU seconds and peak resident memory of both and of the ratios export / sqlite3.
 void BM_CsvBesideSqlite3(benchmark::State& State)
 {
     if (!EnsureDatabase()) {
@@ -215,7 +215,7 @@ void BM_CsvBesideSqlite3(benchmark::State& State)
     const int Rounds = qMax(1, qEnvironmentVariableIsSet("KM_BENCH_CSV_ROUNDS") ? qEnvironmentVariableIntValue("KM_BENCH_CSV_ROUNDS") : 3);
     const std::string Self = QCoreApplication::applicationFilePath().toStdString();
     const QString Theirs = OutputFile("km_bench_sqlite3.csv");
-    std::vector<double> OwnWall, OwnPeak, PeerWall, PeerPeak, Ratio;
+    std::vector<double> OwnWall, OwnCpu, OwnPeak, PeerWall, PeerCpu, PeerPeak, Ratio, CpuRatio;
     for (auto _ : State) {
         for (int Round = 0; Round < Rounds; ++Round) {
             const benchprocess::TRun P = benchprocess::Spawn(
@@ -232,12 +232,17 @@ void BM_CsvBesideSqlite3(benchmark::State& State)
                 return;
             }
             OwnWall.push_back(E.Wall);
+            OwnCpu.push_back(E.Cpu);
             OwnPeak.push_back(E.PeakMiB);
             PeerWall.push_back(P.Wall);
+            PeerCpu.push_back(P.Cpu);
             PeerPeak.push_back(P.PeakMiB);
             Ratio.push_back(E.Wall / P.Wall);
-            std::fprintf(stderr, "round %d: sqlite3 %.2f s (%.0f MiB), export %.2f s (%.0f MiB), ratio %.2f\n", Round + 1,
-                         P.Wall, P.PeakMiB, E.Wall, E.PeakMiB, E.Wall / P.Wall);
+            CpuRatio.push_back(P.Cpu > 0 ? E.Cpu / P.Cpu : 0);
+            std::fprintf(stderr,
+                         "round %d: sqlite3 %.2f s, CPU %.2f s (%.0f MiB), export %.2f s, CPU %.2f s (%.0f MiB), "
+                         "ratio %.2f, CPU ratio %.2f\n",
+                         Round + 1, P.Wall, P.Cpu, P.PeakMiB, E.Wall, E.Cpu, E.PeakMiB, E.Wall / P.Wall, CpuRatio.back());
         }
     }
     State.counters["sqlite3_s"] = benchprocess::Median(PeerWall);
@@ -245,6 +250,9 @@ void BM_CsvBesideSqlite3(benchmark::State& State)
     State.counters["export_s"] = benchprocess::Median(OwnWall);
     State.counters["export_MiB"] = benchprocess::Median(OwnPeak);
     State.counters["ratio"] = benchprocess::Median(Ratio);
+    State.counters["sqlite3_cpu_s"] = benchprocess::Median(PeerCpu);
+    State.counters["export_cpu_s"] = benchprocess::Median(OwnCpu);
+    State.counters["cpu_ratio"] = benchprocess::Median(CpuRatio);
 }
 
 BENCHMARK(BM_CsvBesideSqlite3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -441,21 +441,43 @@ void TDataSet::UpdateFieldDefs()
         d->FieldDefs.Add(C.Def);
 }
 
-TCell TDataSet::CellOf(int Col) const
+bool TDataSet::CurrentStoredRow(const char*& Row) const
 {
-    if (d->FilterRow)
-        return TCell::FromRow(d->Layout, d->FilterRow, Col);
+    if (d->FilterRow) {
+        Row = d->FilterRow;
+        return true;
+    }
     if (d->DisplayPos >= 0 && d->DisplayPos != CurrentRecordPos()) {
         int Pos = d->DisplayPos;
         if (d->State == dsInsert && Pos > d->InsertPos)
             --Pos;
-        const char* Row = Pos < d->ViewCount() ? d->RowAt(Pos) : nullptr;
-        return TCell::FromRow(d->Layout, Row, Col);
+        Row = Pos < d->ViewCount() ? d->RowAt(Pos) : nullptr;
+        return true;
     }
     if (d->State == dsEdit || d->State == dsInsert)
+        return false;
+    Row = d->State == dsBrowse && d->Cur >= 0 && d->Cur < d->ViewCount() ? d->RowAt(d->Cur) : nullptr;
+    return true;
+}
+
+TCell TDataSet::CellOf(int Col) const
+{
+    const char* Row = nullptr;
+    if (!CurrentStoredRow(Row))
         return TCell::FromVariant(d->Layout.Kind(Col), d->EditValues[size_t(Col)]);
-    const char* Row = d->State == dsBrowse && d->Cur >= 0 && d->Cur < d->ViewCount() ? d->RowAt(d->Cur) : nullptr;
     return TCell::FromRow(d->Layout, Row, Col);
+}
+
+void TDataSet::CurrentCells(const TField* const* Fields, qsizetype Count, TCell* Out) const
+{
+    const char* Row = nullptr;
+    const bool Stored = CurrentStoredRow(Row);
+    for (qsizetype I = 0; I < Count; ++I) {
+        const TField* F = Fields[I];
+        // A lookup field has no column of its own; a field of another data set reads its own.
+        Out[I] = Stored && F->DataSet() == this && F->Index() >= 0 ? TCell::FromRow(d->Layout, Row, F->Index())
+                                                                  : F->Cell();
+    }
 }
 
 // --- fetching ---------------------------------------------------------------------------------

@@ -85,6 +85,9 @@ public:
     int FieldCount() const;
     TField* FindField(const QString& Name) const;
     TField& FieldByName(const QString& Name) const;
+    // The cells of Fields in the current record, Out[i] as Fields[i]->Cell() gives it, the
+    // record looked up once for all of them (writers of many rows read every cell of a row).
+    void CurrentCells(const TField* const* Fields, qsizetype Count, kmdb::TCell* Out) const;
     TFieldDefs& FieldDefs() const;
     QStringList GetFieldNames() const;
 
@@ -205,6 +208,9 @@ private:
     void UpdateFieldDefs();
 
     kmdb::TCell CellOf(int Col) const;
+    // The stored row the current record's cells come from (null: none, they are NULL); false
+    // when they come from the edit buffer.
+    bool CurrentStoredRow(const char*& Row) const;
     void SetEditValue(TField* Field, const QVariant& Normal);
     QVariant OldValueOf(int Col) const;
 

@@ -562,20 +562,37 @@ bool SqliteTextKept(const char* S, int Len)
     return true;
 }
 
+// The last day a column read from a plain date text and that text: the rows of one day take
+// their day from here instead of from the calendar.
+struct TDayMemo {
+    char Text[10] = {};
+    qint64 Day = -1;
+};
+
 // "yyyy-MM-dd", "yyyy-MM-dd HH:MM:SS" and "yyyy-MM-ddTHH:MM:SS[.zzz]" in their plain form, as
-// TextToStoredDateTime reads them; false for anything else (which is then read by that).
-bool PlainIsoDateTime(const char* S, int Len, qint64& V)
+// TextToStoredDateTime reads them; false for anything else (which is then read by that). Memo,
+// when given, is the column's last day.
+bool PlainIsoDateTime(const char* S, int Len, qint64& V, TDayMemo* Memo = nullptr)
 {
     if (Len != 10 && Len != 19 && Len != 23)
         return false;
-    int Y = 0, Mo = 0, D = 0;
-    if (!Digits(S, 4, Y) || S[4] != '-' || !Digits(S + 5, 2, Mo) || S[7] != '-' || !Digits(S + 8, 2, D) || Y < 1)
-        return false;
-    // Checked and counted here (QDate's calendar calls cost more than the whole row's reading).
-    if (!IsValidDate(Y, Mo, D))
-        return false;
-    constexpr qint64 JulianDayOf1970 = 2440588;
-    const qint64 Day = DaysFromCivil(Y, Mo, D) + JulianDayOf1970;
+    qint64 Day = 0;
+    if (Memo && Memo->Day >= 0 && std::memcmp(S, Memo->Text, 10) == 0) {
+        Day = Memo->Day;
+    } else {
+        int Y = 0, Mo = 0, D = 0;
+        if (!Digits(S, 4, Y) || S[4] != '-' || !Digits(S + 5, 2, Mo) || S[7] != '-' || !Digits(S + 8, 2, D) || Y < 1)
+            return false;
+        // Checked and counted here (QDate's calendar calls cost more than the whole row's reading).
+        if (!IsValidDate(Y, Mo, D))
+            return false;
+        constexpr qint64 JulianDayOf1970 = 2440588;
+        Day = DaysFromCivil(Y, Mo, D) + JulianDayOf1970;
+        if (Memo) {
+            std::memcpy(Memo->Text, S, 10);
+            Memo->Day = Day;
+        }
+    }
     int H = 0, Mi = 0, Sec = 0, Ms = 0;
     if (Len > 10) {
         if ((S[10] != ' ' && S[10] != 'T') || !Digits(S + 11, 2, H) || S[13] != ':' || !Digits(S + 14, 2, Mi) ||
@@ -598,6 +615,7 @@ struct TSqliteCursor {
     bool OnRow = false;  // the statement stands on a row not read yet
     bool Done = false;
     QSql::NumericalPrecisionPolicy Precision = QSql::LowPrecisionDouble;
+    std::vector<TDayMemo> Days;  // per column
 };
 
 void ReadPgUserTypes(const QSqlDatabase& Db, TPgUserTypes& Types)
@@ -762,6 +780,7 @@ TFetcher::TFetcher(QSqlQuery& Q, const std::vector<TColumnInfo>& Cols, const TRo
             FLite->OnRow = sqlite3_stmt_busy(Stmt) != 0;
             FLite->Done = !FLite->OnRow;
             FLite->Precision = Q.numericalPrecisionPolicy();
+            FLite->Days.resize(Cols.size());
             return;
         }
     }
@@ -1272,7 +1291,11 @@ bool TFetcher::NextSqlite(TRowBuilder& B)
 void TFetcher::ReadSqlite(TRowBuilder& B, int Col)
 {
     sqlite3_stmt* const St = FLite->Stmt;
-    const int Type = sqlite3_column_type(St, Col);
+    // The cell's value is taken once and read through it: each column call of the statement
+    // enters and leaves the connection again. The connection is used by this thread only while
+    // the row is read.
+    sqlite3_value* const Cell = sqlite3_column_value(St, Col);
+    const int Type = sqlite3_value_type(Cell);
     const TStoreKind K = FCols[size_t(Col)].Kind;
     QVariant V;  // the value as Qt's driver makes it
     switch (Type) {
@@ -1280,7 +1303,7 @@ void TFetcher::ReadSqlite(TRowBuilder& B, int Col)
         B.SetNull(Col);
         return;
     case SQLITE_INTEGER: {
-        const qint64 I = sqlite3_column_int64(St, Col);
+        const qint64 I = sqlite3_value_int64(Cell);
         switch (K) {
         case TStoreKind::Int64: B.SetFixed<qint64>(Col, I); return;
         case TStoreKind::Int32:
@@ -1298,20 +1321,20 @@ void TFetcher::ReadSqlite(TRowBuilder& B, int Col)
     }
     case SQLITE_FLOAT:
         switch (FLite->Precision) {
-        case QSql::LowPrecisionInt32: V = QVariant(sqlite3_column_int(St, Col)); break;
-        case QSql::LowPrecisionInt64: V = QVariant(qlonglong(sqlite3_column_int64(St, Col))); break;
+        case QSql::LowPrecisionInt32: V = QVariant(sqlite3_value_int(Cell)); break;
+        case QSql::LowPrecisionInt64: V = QVariant(qlonglong(sqlite3_value_int64(Cell))); break;
         default:
             if (K == TStoreKind::Double) {
-                B.SetFixed<double>(Col, sqlite3_column_double(St, Col));
+                B.SetFixed<double>(Col, sqlite3_value_double(Cell));
                 return;
             }
-            V = QVariant(sqlite3_column_double(St, Col));
+            V = QVariant(sqlite3_value_double(Cell));
             break;
         }
         break;
     case SQLITE_BLOB: {
-        const char* P = static_cast<const char*>(sqlite3_column_blob(St, Col));
-        const int Len = sqlite3_column_bytes(St, Col);
+        const char* P = static_cast<const char*>(sqlite3_value_blob(Cell));
+        const int Len = sqlite3_value_bytes(Cell);
         if (K == TStoreKind::Bytes) {
             B.SetVar(Col, P, Len);
             return;
@@ -1320,19 +1343,19 @@ void TFetcher::ReadSqlite(TRowBuilder& B, int Col)
         break;
     }
     default: {
-        const char* P = reinterpret_cast<const char*>(sqlite3_column_text(St, Col));
-        const int Len = sqlite3_column_bytes(St, Col);
+        const char* P = reinterpret_cast<const char*>(sqlite3_value_text(Cell));
+        const int Len = sqlite3_value_bytes(Cell);
         if (K == TStoreKind::Text && SqliteTextKept(P, Len)) {
             B.SetVar(Col, P, Len);
             return;
         }
         qint64 Stored = 0;
-        if (K == TStoreKind::DateTime && PlainIsoDateTime(P, Len, Stored)) {
+        if (K == TStoreKind::DateTime && PlainIsoDateTime(P, Len, Stored, &FLite->Days[size_t(Col)])) {
             B.SetFixed<qint64>(Col, Stored);
             return;
         }
         // A plain "yyyy-MM-dd" day, as the date-time reading of its text gives it.
-        if (K == TStoreKind::Date && Len == 10 && PlainIsoDateTime(P, Len, Stored)) {
+        if (K == TStoreKind::Date && Len == 10 && PlainIsoDateTime(P, Len, Stored, &FLite->Days[size_t(Col)])) {
             B.SetFixed<qint32>(Col, qint32(Stored / MSecsPerDay));
             return;
         }

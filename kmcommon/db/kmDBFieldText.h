@@ -7,6 +7,8 @@ class TField;
 
 namespace kmdb {
 
+struct TCell;
+
 // The size of the buffer FieldUtf8TextView may write into.
 inline constexpr int FieldTextBufSize = 64;
 
@@ -14,5 +16,7 @@ inline constexpr int FieldTextBufSize = 64;
 // (FieldTextBufSize bytes) written. False for the values that take AppendUtf8Text's longer
 // way. The view lasts until the row or Buf changes.
 bool FieldUtf8TextView(const TField& F, char* Buf, QByteArrayView& Out);
+// The same for a cell the caller has read (TDataSet::CurrentCells).
+bool CellUtf8TextView(const TCell& C, char* Buf, QByteArrayView& Out);
 
 } // namespace kmdb

@@ -14,12 +14,37 @@
 #include <charconv>
 #include <cstring>
 #include <cmath>
+#include <iterator>
 
 using namespace kmdb;
 
 namespace {
 
 QString TimeText(qint64 Ms) { return QString::fromLatin1(TimeMsToText(Ms)); }
+
+// The digits of the shortest decimal of A (positive, finite) when it is a whole number of
+// millionths or coarser with at most 15 digits, the usual form of amounts and measures: the
+// integer A is scaled to, found without the shortest-form search. That decimal is the shortest
+// one: it reads back as A (the division of two exact numbers is rounded correctly), and two
+// decimals of at most 15 digits never read back as the same double. Digits may end in zeros;
+// E is the count of digits before the decimal point. False for other values.
+bool ScaledDecimalDigits(double A, char* Digits, int& Count, int& E)
+{
+    static constexpr double Scale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    for (int K = 0; K < int(std::size(Scale)); ++K) {
+        const double S = A * Scale[K];
+        if (S >= 1e15)
+            return false;
+        // Only a whole product is tried (a value it misses goes the longer way).
+        const quint64 N = quint64(S);
+        if (N == 0 || double(N) != S || double(N) / Scale[K] != A)
+            continue;
+        Count = int(std::to_chars(Digits, Digits + 20, N).ptr - Digits);
+        E = Count - K;
+        return true;
+    }
+    return false;
+}
 
 // FloatToStr with the invariant settings for a double whose shortest exact decimal has at most
 // 15 digits and is written without exponent: rounding to 15 digits keeps those digits, so the
@@ -33,26 +58,29 @@ int PlainFloatText(double D, char* Out)
     }
     if (!std::isfinite(D))
         return -1;
-    char Buf[40];
-    const auto Res = std::to_chars(Buf, Buf + sizeof Buf, std::fabs(D), std::chars_format::scientific);
-    if (Res.ec != std::errc())
-        return -1;
     char Digits[20];
     int Count = 0;
-    const char* P = Buf;
-    for (; P < Res.ptr && *P != 'e'; ++P) {
-        if (*P == '.')
-            continue;
-        if (Count == 15)
+    int E = 0;  // digits before the decimal point
+    if (!ScaledDecimalDigits(std::fabs(D), Digits, Count, E)) {
+        char Buf[40];
+        const auto Res = std::to_chars(Buf, Buf + sizeof Buf, std::fabs(D), std::chars_format::scientific);
+        if (Res.ec != std::errc())
             return -1;
-        Digits[Count++] = *P;
+        const char* P = Buf;
+        for (; P < Res.ptr && *P != 'e'; ++P) {
+            if (*P == '.')
+                continue;
+            if (Count == 15)
+                return -1;
+            Digits[Count++] = *P;
+        }
+        int Exp10 = 0;
+        if (P == Res.ptr || std::from_chars(P + 1 + (P[1] == '+'), Res.ptr, Exp10).ec != std::errc())
+            return -1;
+        E = Exp10 + 1;
     }
-    int Exp10 = 0;
-    if (P == Res.ptr || std::from_chars(P + 1 + (P[1] == '+'), Res.ptr, Exp10).ec != std::errc())
-        return -1;
     while (Count > 1 && Digits[Count - 1] == '0')
         --Count;
-    const int E = Exp10 + 1;  // digits before the decimal point
     if (E > 15 || E < -3)
         return -1;
     char* T = Out;
@@ -91,6 +119,14 @@ bool AppendPlainFloat(double D, QByteArray& Out)
 // years.
 bool PlainDayText(qint64 JulianDay, char* Out)
 {
+    // The last day written and its text: the date-times of a column often fall on the day of
+    // the value before them, which then costs no calendar arithmetic.
+    thread_local qint64 LastDay = 0;  // none yet: no day of the years written here
+    thread_local char LastText[10];
+    if (LastDay > 0 && JulianDay == LastDay) {
+        std::memcpy(Out, LastText, 10);
+        return true;
+    }
     constexpr qint64 JulianDayOf1970 = 2440588;
     int Y = 0, M = 0, Dd = 0;
     CivilFromDays(JulianDay - JulianDayOf1970, Y, M, Dd);
@@ -99,6 +135,8 @@ bool PlainDayText(qint64 JulianDay, char* Out)
     const char Text[10] = {char('0' + Y / 1000), char('0' + Y / 100 % 10), char('0' + Y / 10 % 10), char('0' + Y % 10),
                            '-', char('0' + M / 10), char('0' + M % 10), '-', char('0' + Dd / 10), char('0' + Dd % 10)};
     std::memcpy(Out, Text, 10);
+    std::memcpy(LastText, Text, 10);
+    LastDay = JulianDay;
     return true;
 }
 
@@ -321,7 +359,11 @@ void TField::AppendUtf8Text(QByteArray& Out) const
 
 bool kmdb::FieldUtf8TextView(const TField& F, char* Buf, QByteArrayView& Out)
 {
-    const TCell C = F.Cell();
+    return CellUtf8TextView(F.Cell(), Buf, Out);
+}
+
+bool kmdb::CellUtf8TextView(const TCell& C, char* Buf, QByteArrayView& Out)
+{
     Out = {};
     if (C.Null)
         return true;

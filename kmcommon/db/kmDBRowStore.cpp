@@ -352,12 +352,6 @@ void TRowLayout::Build(const std::vector<TStoreKind>& Kinds)
     FFixedSize = int(Off);
 }
 
-QByteArrayView TRowLayout::Var(const char* Row, int Col) const
-{
-    const quint32 End = Fixed<quint32>(Row, Col);
-    const quint32 Start = FPrevVar[Col] >= 0 ? Fixed<quint32>(Row, FPrevVar[Col]) : 0;
-    return QByteArrayView(Row + FFixedSize + Start, qsizetype(End - Start));
-}
 
 void TRowBuilder::Begin()
 {
@@ -455,27 +449,6 @@ void TRowArena::Clear()
 }
 
 // --- cells ------------------------------------------------------------------------------------
-
-TCell TCell::FromRow(const TRowLayout& L, const char* Row, int Col)
-{
-    TCell C;
-    C.Kind = L.Kind(Col);
-    if (!Row || TRowLayout::IsNull(Row, Col))
-        return C;
-    C.Null = false;
-    switch (C.Kind) {
-    case TStoreKind::Bool: C.I = L.Fixed<quint8>(Row, Col); break;
-    case TStoreKind::Int32:
-    case TStoreKind::Date: C.I = L.Fixed<qint32>(Row, Col); break;
-    case TStoreKind::Time:
-    case TStoreKind::Int64:
-    case TStoreKind::Currency:
-    case TStoreKind::DateTime: C.I = L.Fixed<qint64>(Row, Col); break;
-    case TStoreKind::Double: C.D = L.Fixed<double>(Row, Col); break;
-    default: C.V = L.Var(Row, Col); break;
-    }
-    return C;
-}
 
 TCell TCell::FromVariant(TStoreKind K, const QVariant& V)
 {
@@ -651,8 +624,14 @@ QVariant NormalizeValue(TStoreKind K, const QVariant& V, const QString& What)
             return QVariant(StoredToDateTime(DateTimeToStored(V.toDateTime())));
         if (M.id() == QMetaType::QDate)
             return QVariant(QDateTime(V.toDate(), QTime(0, 0)));
-        if (IsFloatType(M) || IsIntegerType(M))
-            return QVariant(DateTimeToQDateTime(V.toDouble()));
+        if (IsFloatType(M) || IsIntegerType(M)) {
+            // A number beyond the years 1 to 9999 (SQLite keeps "20200105" in a DATETIME
+            // column as an integer) is refused rather than read as another date.
+            const QDateTime DT = DateTimeToQDateTime(V.toDouble());
+            if (!WallClockValid(DT))
+                ConversionError(V, What, "date-time");
+            return QVariant(DT);
+        }
         QDate D;
         QTime T;
         bool HasTime = false;

@@ -71,7 +71,12 @@ public:
         std::memcpy(&V, Row + FOffsets[Col], sizeof(T));
         return V;
     }
-    QByteArrayView Var(const char* Row, int Col) const;
+    QByteArrayView Var(const char* Row, int Col) const
+    {
+        const quint32 End = Fixed<quint32>(Row, Col);
+        const quint32 Start = FPrevVar[Col] >= 0 ? Fixed<quint32>(Row, FPrevVar[Col]) : 0;
+        return QByteArrayView(Row + FFixedSize + Start, qsizetype(End - Start));
+    }
 
 private:
     friend class TRowBuilder;
@@ -132,7 +137,27 @@ struct TCell {
     QByteArrayView V;   // Text (UTF-8), Decimal (ASCII), Bytes, when read from a row
     const QVariant* Q = nullptr;  // the edit buffer's value for variable kinds
 
-    static TCell FromRow(const TRowLayout& L, const char* Row, int Col);
+    // Read in place: every cell of a result passes here when it is written out or sorted.
+    static TCell FromRow(const TRowLayout& L, const char* Row, int Col)
+    {
+        TCell C;
+        C.Kind = L.Kind(Col);
+        if (!Row || TRowLayout::IsNull(Row, Col))
+            return C;
+        C.Null = false;
+        switch (C.Kind) {
+        case TStoreKind::Bool: C.I = L.Fixed<quint8>(Row, Col); break;
+        case TStoreKind::Int32:
+        case TStoreKind::Date: C.I = L.Fixed<qint32>(Row, Col); break;
+        case TStoreKind::Time:
+        case TStoreKind::Int64:
+        case TStoreKind::Currency:
+        case TStoreKind::DateTime: C.I = L.Fixed<qint64>(Row, Col); break;
+        case TStoreKind::Double: C.D = L.Fixed<double>(Row, Col); break;
+        default: C.V = L.Var(Row, Col); break;
+        }
+        return C;
+    }
     static TCell FromVariant(TStoreKind K, const QVariant& V);
     QString Text() const;       // Text and Decimal kinds
     QByteArray Bytes() const;   // variable kinds

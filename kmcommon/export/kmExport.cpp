@@ -420,7 +420,13 @@ void TKMExport::FlushMemoryStream(QIODevice* Stream)
     const QByteArray& Data = FMemoryStream->buffer();
     if (Stream->write(Data) != Data.size())
         throw EFCreateError(QStringLiteral("Stream write error: %1").arg(Stream->errorString()));
-    FMemoryStream->buffer().clear();
+    // The buffer keeps its memory for the next rows, which would otherwise grow it from empty
+    // after every flush; only a buffer that a very long row made large gives its memory back.
+    QByteArray& Buffer = FMemoryStream->buffer();
+    if (Buffer.capacity() > qMax<qsizetype>(4 * qsizetype(FMemoryStreamFlushSize), 1 << 20))
+        Buffer.clear();
+    else
+        Buffer.truncate(0);
     FMemoryStream->seek(0);
 }
 

@@ -309,6 +309,10 @@ bool TKMExport2Text::PreparePlainRows()
         Cells.push_back(C);
     }
     FPlainCells = std::move(Cells);
+    FPlainFields.clear();
+    for (const TPlainCell& C : FPlainCells)
+        FPlainFields.push_back(C.Field);
+    FRowCells.assign(FPlainCells.size(), kmdb::TCell());
     FSepBytes = FSeparator.toLatin1();
     FQuoteBytes = FQuoteChar.toLatin1();
     FLineBytes = LineTerminator().toLatin1();
@@ -322,6 +326,26 @@ bool TKMExport2Text::PreparePlainRows()
         FPlainSpecial[quint8(FQuoteBytes[0])] = true;
         FSepWord = 0x0101010101010101ULL * quint8(FSepBytes[0]);
         FQuoteWord = 0x0101010101010101ULL * quint8(FQuoteBytes[0]);
+    }
+    for (TPlainCell& C : FPlainCells) {
+        if (!C.AsStored || C.Trim || (FPlainQuoting && FQuoteAllFields))
+            continue;
+        // The bytes of the text that FieldUtf8TextView writes in place for each kind.
+        const char* Bytes = nullptr;
+        switch (C.Field->StoreKind()) {
+        case kmdb::TStoreKind::Bool: Bytes = "TrueFals"; break;
+        case kmdb::TStoreKind::Int32:
+        case kmdb::TStoreKind::Int64:
+        case kmdb::TStoreKind::Date: Bytes = "0123456789-"; break;
+        case kmdb::TStoreKind::Double: Bytes = "0123456789-."; break;
+        case kmdb::TStoreKind::Time: Bytes = "0123456789-:."; break;
+        case kmdb::TStoreKind::DateTime: Bytes = "0123456789-:. "; break;
+        default: continue;
+        }
+        C.NeverQuoted = true;
+        for (const char* B = Bytes; *B; ++B)
+            if (FPlainSpecial[quint8(*B)])
+                C.NeverQuoted = false;
     }
     return true;
 }
@@ -394,19 +418,22 @@ void TKMExport2Text::WritePlainRow()
             RowPut(FSepBytes.constData(), 1);
         RowPut(FLineBytes.constData(), FLineBytes.size());
     }
-    bool First = true;
-    for (const TPlainCell& C : FPlainCells) {
-        if (!First)
+    SrcDataset()->CurrentCells(FPlainFields.data(), qsizetype(FPlainFields.size()), FRowCells.data());
+    for (size_t I = 0; I < FPlainCells.size(); ++I) {
+        const TPlainCell& C = FPlainCells[I];
+        if (I > 0)
             RowPut(FSepBytes.constData(), 1);
-        First = false;
         QByteArrayView V;
         if (C.AsStored) {
             // The stored text (or the number or date written into a small buffer) goes into the
             // line as it is, quoted when it needs quotes.
-            if (!kmdb::FieldUtf8TextView(*C.Field, FCellBuf, V)) {
+            if (!kmdb::CellUtf8TextView(FRowCells[I], FCellBuf, V)) {
                 FCellBytes.truncate(0);
                 C.Field->AppendUtf8Text(FCellBytes);
                 V = FCellBytes;
+            } else if (C.NeverQuoted) {
+                RowPut(V.data(), V.size());
+                continue;
             }
             if (C.Trim)
                 while (!V.isEmpty() && V.back() == ' ')

@@ -8,6 +8,7 @@
 // Numbers reach the cells as invariant text ("." as decimal separator), so a comma-separated
 // file never holds locale numbers.
 #include "kmDBFieldText.h"
+#include "kmDBRowStore.h"
 #include "kmExport.h"
 
 #include <cstring>
@@ -91,6 +92,9 @@ private:
         const TField* Field = nullptr;
         bool AsStored = false;  // the cell's text is the field's AsString
         bool Trim = false;      // trailing blanks are cut (TrimTrailingSpaces, text fields)
+        // The text written in place for the field's kind of value (a number, a date or time, a
+        // boolean) never holds a byte that makes a cell quoted.
+        bool NeverQuoted = false;
     };
     bool PreparePlainRows();
     void WritePlainRow();
@@ -116,6 +120,8 @@ private:
     enum class TPlainState : quint8 { Unchecked, Yes, No };
     TPlainState FPlain = TPlainState::Unchecked;
     std::vector<TPlainCell> FPlainCells;
+    std::vector<const TField*> FPlainFields;  // the fields of FPlainCells, in their order
+    std::vector<kmdb::TCell> FRowCells;        // their cells in the row being written
     QByteArray FRowBytes, FCellBytes, FSepBytes, FQuoteBytes, FLineBytes;
     qsizetype FRowUsed = 0;
     quint64 FSepWord = 0, FQuoteWord = 0;  // the separator and the quote character in each byte

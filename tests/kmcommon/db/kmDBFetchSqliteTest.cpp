@@ -201,3 +201,89 @@ TEST(SqliteFetch, DoublesWrittenAsFloatToStrWithoutATextObject)
     }
     EXPECT_EQ(Rows[6][0], QStringLiteral("0.3"));
 }
+
+TEST(SqliteFetch, DateTimeTextsOfOneDayReadInARunAsEachReadsAlone)
+{
+    // A column takes the day of a plain date text from the text before it when their first ten
+    // bytes agree. Texts of one day in and out of the plain form, each read alone (the row Qt's
+    // driver converts) and all in one run (the rows stepped here) give the same value and text.
+    KM_TARGET(T, Backend::SQLite);
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_fetch_day")).toLower();
+    const char* const Texts[] = {
+        "2020-01-05 07:08:09", "2020-1-5", "2020-01-05 7:08", "2020-01-05", "2020-01-05T07:08:09",
+        "2020-01-05 07:08:09.5", "2020-01-05 07:08:09.123456", "2020-01-05 07:08:09+02:00", "2020-01-05T07:08:09Z",
+        "2020-01-05 24:00:00", "2020-01-05 25:00:00", "2020-01-05 07:60:00", "2020-01-05x07:08:09",
+        "2020-01-05 00:00:00", "2020-01-05 00:00:00.000", "2020-01-05 12:00:00.010", "2020-01-05 07:08",
+        "2020-01-06 00:00:00", "2020-01-05 07:08:09.999", "2020-02-30 10:00:00", "2020-02-30", "2020-01-05",
+        " 2020-01-05", "2020-01-05   ", "20200105", "2020-01-0507:08:09", "2019-12-31 23:59:59.999",
+        "2020-01-05 23:59:59", "2020-01-05 07:08:09.1234", "2020-01-05 07:08:09,123", "2020-01-05 07:08:09 ",
+        "0001-01-01", "0001-01-01 00:00:01", "9999-12-31", "9999-12-31 24:00:00", "2020-01-05 07:08:09"};
+    const int N = int(std::size(Texts));
+    QStringList SQL{QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, DT DATETIME, DA DATE)").arg(Table)};
+    for (int I = 0; I < N; ++I)
+        SQL << QStringLiteral("INSERT INTO %1 VALUES (%2, '%3', '%3')").arg(Table).arg(I + 1).arg(QLatin1String(Texts[I]));
+    T.exec(SQL);
+    auto C = T.connect();
+    for (const QString& Column : {QStringLiteral("DT"), QStringLiteral("DA")}) {
+        SCOPED_TRACE(Column.toStdString());
+        const QString Select = QStringLiteral("SELECT %1 FROM %2 WHERE ID IN (%3) ORDER BY ID").arg(Column, Table);
+        QStringList ReadIds;
+        QStringList AloneText;
+        QList<QByteArray> AloneUtf8;
+        for (int Id = 1; Id <= N; ++Id) {
+            SCOPED_TRACE(Texts[Id - 1]);
+            QList<QList<QByteArray>> Utf8;
+            std::vector<QStringList> Rows;
+            try {
+                Rows = ReadAll(*C, Select.arg(Id), &Utf8);
+            } catch (const EDatabaseError&) {
+                // Refused alone, refused after a plain text of its day.
+                EXPECT_THROW(ReadAll(*C, Select.arg(QStringLiteral("1, %1").arg(Id))), EDatabaseError);
+                continue;
+            }
+            ASSERT_EQ(Rows.size(), 1u);
+            ReadIds << QString::number(Id);
+            AloneText << Rows[0][0];
+            AloneUtf8 << Utf8[0][0];
+        }
+        ASSERT_GT(ReadIds.size(), 20);
+        QList<QList<QByteArray>> Utf8;
+        const std::vector<QStringList> Rows = ReadAll(*C, Select.arg(ReadIds.join(QStringLiteral(", "))), &Utf8);
+        ASSERT_EQ(Rows.size(), size_t(ReadIds.size()));
+        for (qsizetype I = 0; I < ReadIds.size(); ++I) {
+            SCOPED_TRACE(Texts[ReadIds[I].toInt() - 1]);
+            EXPECT_EQ(Rows[size_t(I)][0], AloneText[I]);
+            EXPECT_EQ(Utf8[I][0], AloneUtf8[I]);
+        }
+    }
+}
+
+TEST(SqliteFetch, ManyDoublesWrittenAsFloatToStrWithoutATextObject)
+{
+    // Whole numbers of tenths, hundredths ... hundred-millionths of every size up to and beyond
+    // fifteen digits, negative ones, and quotients of random integers (most with seventeen
+    // digits): the text written in place is FloatToStr's, byte for byte.
+    KM_TARGET(T, Backend::SQLite);
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_fetch_dbls")).toLower();
+    T.exec(QStringList{
+        QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, R DOUBLE)").arg(Table),
+        QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < 4000) "
+                       "INSERT INTO %1 SELECT NULL, (random() % CAST(power(10, 1 + g % 17) AS INTEGER)) * 1.0 "
+                       "/ power(10, g % 9) FROM s").arg(Table),
+        QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < 1000) "
+                       "INSERT INTO %1 SELECT NULL, (random() % 1000000) * 1.0 / (1 + abs(random() % 1000)) FROM s").arg(Table),
+        QStringLiteral("INSERT INTO %1 (R) VALUES (0.000001), (0.0000015), (0.0000001), (999999999999999), "
+                       "(999999999999999.5), (99999999999999.9), (9999999.999999), (-0.000001), (1e-7), (123.456789), "
+                       "(0.1), (0.7), (1.1), (2.675), (1.005), (4503599627370496.5), (9007199254740992)").arg(Table),
+    });
+    auto C = T.connect();
+    QList<QList<QByteArray>> Utf8;
+    const std::vector<QStringList> Rows = ReadAll(*C, QStringLiteral("SELECT R FROM %1 ORDER BY ID").arg(Table), &Utf8);
+    ASSERT_EQ(Rows.size(), 5017u);
+    int Differ = 0;
+    for (size_t I = 0; I < Rows.size(); ++I)
+        if (Utf8[qsizetype(I)][0] != Rows[I][0].toUtf8() && ++Differ <= 10)
+            ADD_FAILURE() << "row " << I + 1 << ": " << Utf8[qsizetype(I)][0].toStdString() << " against "
+                          << Rows[I][0].toStdString();
+    EXPECT_EQ(Differ, 0);
+}

@@ -449,6 +449,65 @@ TEST_F(ExportFormats, RowsFromStoredValuesWriteWhatTheCellsWrite)
     }
 }
 
+TEST_F(ExportFormats, NumbersDatesAndBooleansWrittenInPlaceAsTheCellsWriteThem)
+{
+    // Numbers, dates, times and booleans are written from their stored values; a separator or
+    // quote character that such a text can hold (a minus, a point, a colon, a blank, a digit, a
+    // letter of True or False) still quotes it. Date-time texts in and out of the plain form, of
+    // one day row after row, and amounts of a few decimals or of seventeen digits: the bytes of a
+    // plain run are those of a run that goes the way of the cells, which writes AsString.
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_inplace")).toLower();
+    const char* const Moments[] = {"2020-01-05 07:08:09", "2020-01-05 07:08", "2020-01-05 07:08:09,123", "2020-01-05",
+                                   "2020-01-05T07:08:09", "2020-01-05 07:08:09.5", "2020-01-05 07:08:09.123456",
+                                   "2020-01-05 07:08:09.1234", "2020-01-05 24:00:00", "2020-01-05 00:00:00",
+                                   "2020-01-05 12:00:00.010", "2020-01-06 00:00:00", "2019-12-31 23:59:59.999",
+                                   "0001-01-01 00:00:01", "9999-12-31 23:59:59", "2020-01-05 07:08:09"};
+    QStringList SQL{QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, N INTEGER, R DOUBLE, D DATE, "
+                                   "M DATETIME, B BOOLEAN, T TEXT)").arg(Table)};
+    const char* const Reals[] = {"0.25", "-1234.5", "0.1", "1e-6", "-0.0000015", "123456789012345", "0.30000000000000004",
+                                 "1e300", "-7", "2.675", "1e15", "1.5e-300", "999999999999999.9", "12.010", "0", "3.14159265358979"};
+    for (int I = 0; I < int(std::size(Moments)); ++I)
+        SQL << QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, '%5', '%6', %7, 'x')")
+                   .arg(Table)
+                   .arg(I + 1)
+                   .arg(I % 2 ? -1037 * I : 1037 * I)
+                   .arg(QLatin1String(Reals[I]))
+                   .arg(QLatin1String(Moments[I]).left(10))
+                   .arg(QLatin1String(Moments[I]))
+                   .arg(I % 3 == 0 ? 1 : 0);
+    FTarget->exec(SQL);
+    const QString Options[][2] = {
+        {QStringLiteral(","), QStringLiteral("\"")}, {QStringLiteral("-"), QStringLiteral("\"")},
+        {QStringLiteral("."), QStringLiteral("'")},   {QStringLiteral(":"), QStringLiteral("\"")},
+        {QStringLiteral(" "), QStringLiteral("\"")}, {QStringLiteral("1"), QStringLiteral("\"")},
+        {QStringLiteral("e"), QStringLiteral("\"")}, {QStringLiteral(";"), QStringLiteral("0")},
+        {QStringLiteral(";"), QStringLiteral("T")},   {QStringLiteral("--"), QStringLiteral("\"")},
+        {QStringLiteral("-"), QString()},
+    };
+    for (const auto& O : Options) {
+        SCOPED_TRACE(("separator " + O[0] + ", quote " + O[1]).toStdString());
+        QByteArray Out[2];
+        for (int Watched = 0; Watched < 2; ++Watched) {
+            auto Q = Open(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Table));
+            TKMExport2Text T;
+            T.SetSrcDataset(Q.get());
+            T.SetSeparator(O[0]);
+            T.SetQuoteChar(O[1]);
+            T.SetEncoding(QStringLiteral("UTF-8"));
+            T.CheckMappings();
+            if (Watched)
+                T.OnAfterWriteRow = [](TKMExport*) {};
+            QBuffer B;
+            B.open(QIODevice::ReadWrite);
+            T.ExportToStream(&B);
+            EXPECT_EQ(T.RowsExported(), int(std::size(Moments)));
+            Out[Watched] = B.data();
+        }
+        EXPECT_EQ(Out[0], Out[1]);
+        EXPECT_FALSE(Out[0].isEmpty());
+    }
+}
+
 TEST_F(ExportFormats, TextSettingsStreamKeepsTheFormatOptions)
 {
     TKMExport2Text E;
