@@ -1385,10 +1385,23 @@ void TKMExportDBConnTarget::RowSavepoint(int Step)
 {
     static const char* const Statements[] = {"SAVEPOINT km_export_row", "RELEASE SAVEPOINT km_export_row",
                                              "ROLLBACK TO SAVEPOINT km_export_row"};
-    if (OwnCopyConnection())
+    if (OwnCopyConnection()) {
         FPgCopy->Exec(Statements[Step]);
-    else
+        return;
+    }
+    try {
         FDB->ExecSQL(QString::fromLatin1(Statements[Step]));
+    } catch (const std::exception&) {
+        // The PostgreSQL ODBC driver undoes a failing statement by itself: by a savepoint of its
+        // own, or, when the statement was the first one of its transaction, by rolling back that
+        // transaction, which held nothing but the row's savepoint. The savepoint is then gone,
+        // and the driver has begun a new transaction only to fail going back to it: that one is
+        // rolled back too (it holds nothing either), so that the rows after the failing one go
+        // into a usable transaction and are not refused one by one.
+        if (Step != 2 || !IsOdbcConnection())
+            throw;
+        FDB->ExecSQL(QStringLiteral("ROLLBACK"));
+    }
 }
 
 bool TKMExportDBConnTarget::TableInList(const QString& Plain) const

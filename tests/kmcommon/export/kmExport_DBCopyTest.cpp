@@ -329,6 +329,7 @@ protected:
         bool Cancelled = false;
         bool Failed = false;
         int Rows = 0;
+        int ErrRow = 0;
         QString Error, Log;
     };
 
@@ -371,6 +372,7 @@ protected:
         R.Failed = E->ExportResult().Fail;
         R.Rows = E->RowsExported();
         R.Error = E->ExportResult().ErrorMessage;
+        R.ErrRow = int(E->ExportResult().ErrRow);
         E.reset();
         FConn.reset();
         W.flush();
@@ -565,6 +567,67 @@ TEST_F(DBCopyBinaryExport, SqliteSourceAsInTextForm)
               "Infinity 9999-12-31 1969-07-20 20:17:40.1");
     EXPECT_EQ(FDest->cli(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM \"%1\"").arg(Bin)).trimmed().toStdString(),
               "1,2,3,4,7,8");
+}
+
+// The same SQLite rows with a numeric column that the source computes (no column type of its
+// own, so no COPY: the rows go by INSERT statements of several rows): the rows out of the
+// reals' range fail, and every error handling ends as with COPY, with the same rows, the same
+// count and the same lines about the failing rows in the log. PostgreSQL stops a transaction at
+// its first error: a failing row must not take the rows after it along.
+TEST_F(DBCopyBinaryExport, SqliteComputedColumnByInsertAsByCopy)
+{
+    kmdbtest::Target Lite(Backend::SQLite);
+    KM_REQUIRE(Lite.configured(), "sqlite3 is not installed");
+    Lite.exec(QStringList{
+        QStringLiteral("CREATE TABLE s (id INTEGER PRIMARY KEY, r DOUBLE, t TEXT, n NUMERIC(10,2))"),
+        QStringLiteral("INSERT INTO s VALUES (1, 0.5, 'r1', 1.5), (2, 1.5, 'r2', 2.5), (3, 1e39, 'r3', 3.5), "
+                       "(4, 2.5, 'r4', 4.5), (5, 1e-50, 'r5', 5.5), (6, 3.5, 'r6', 6.5), (7, 4.5, 'r7', 7.5), "
+                       "(8, 1e40, 'r8', 8.5)")});
+    auto LiteConn = Lite.connect();
+    LiteConn->Open();
+    const char* const Columns = "id BIGINT PRIMARY KEY, r REAL, t TEXT, n NUMERIC";
+    const QString Rows = QStringLiteral("id, coalesce(r::text, '~N'), coalesce(t, '~N'), coalesce(n::text, '~N')");
+    // The lines of the log without their times and without the ones naming the way the rows went.
+    auto LogLines = [](const QString& Log) {
+        static const QRegularExpression Time(QStringLiteral("^\\d+ \\w+ \\d+ \\d+:\\d+:\\d+ "));
+        QStringList L;
+        for (const QString& Line : Log.split(u'\n', Qt::SkipEmptyParts))
+            if (!Line.contains(QStringLiteral("copied")))
+                L << Line.trimmed().remove(Time);
+        return L.join(u'\n').toStdString();
+    };
+    struct TCase {
+        TErrorHandlingType Handling;
+        int CommitInterval;
+        int Rows;  // rows in the table afterwards
+    };
+    const TCase Cases[] = {{ehtIgnore, 3, 5},   {ehtIgnore, 2, 5}, {ehtIgnore, 0, 5}, {ehtIgnore, 100, 5},
+                           {ehtSkipFile, 3, 2}, {ehtCancel, 3, 0}, {ehtCancel, 2, 2}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE("handling " + std::to_string(int(C.Handling)) + ", commit interval " + std::to_string(C.CommitInterval));
+        const QString Copy = NewTable(QString::fromLatin1(Columns));
+        const QString Ins = NewTable(QString::fromLatin1(Columns));
+        const TRun T = Export(true, Copy, QStringLiteral("SELECT id, r, t, n FROM s ORDER BY id"), C.Handling, C.CommitInterval,
+                              LiteConn.get());
+        const TRun I = Export(true, Ins, QStringLiteral("SELECT id, r, t, n * 1 AS n FROM s ORDER BY id"), C.Handling,
+                              C.CommitInterval, LiteConn.get());
+        EXPECT_TRUE(T.Log.contains(QStringLiteral("Rows copied"))) << T.Log.toStdString();
+        EXPECT_FALSE(I.Log.contains(QStringLiteral("copied"))) << I.Log.toStdString();
+        EXPECT_EQ(I.Cancelled, T.Cancelled);
+        EXPECT_EQ(I.Cancelled, C.Handling == ehtCancel);
+        EXPECT_EQ(I.Rows, T.Rows);
+        EXPECT_EQ(RowsText(Ins, Rows).toStdString(), RowsText(Copy, Rows).toStdString());
+        EXPECT_EQ(FDest->cli(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(Ins)).trimmed().toStdString(), std::to_string(C.Rows));
+        EXPECT_EQ(LogLines(I.Log), LogLines(T.Log));
+        // A cancelled run names the failing row and the server's reason (in the words of the
+        // way the row went).
+        EXPECT_EQ(I.ErrRow, T.ErrRow);
+        EXPECT_EQ(I.Error.isEmpty(), T.Error.isEmpty());
+        if (C.Handling == ehtCancel) {
+            EXPECT_EQ(I.ErrRow, 3);
+            EXPECT_TRUE(I.Error.contains(QStringLiteral("is out of range for type real"))) << I.Error.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -289,23 +289,26 @@ TEST_P(DBTableExport, BatchModeWritesNoRowTwice)
 
 struct FailCase {
     TErrorHandlingType Handling;
+    int BadRow;      // takes the id of row 10
     int Rows;        // rows in the target afterwards
     bool Cancelled;  // the export ends with EExportCancelled
 };
 
-// Row 50 of 100 breaks the primary key (commit interval 10): the rows before it stay as the
-// error handling and the commit interval say, and the bad-record log names the row.
+// One row of 100 breaks the primary key (commit interval 10), in the middle of a group of rows
+// or as the first row after a commit: the rows before it stay as the error handling and the
+// commit interval say, the rows after it arrive when the export goes on, and the bad-record log
+// names the row.
 TEST_P(DBTableExport, FailingRowInTheMiddle)
 {
     const FailCase Cases[] = {
-        {ehtCancel, 40, true},
-        {ehtSkipFile, 49, false},
-        {ehtIgnore, 99, false},
-        {ehtCancelCritical, 99, false},
+        {ehtCancel, 50, 40, true},      {ehtSkipFile, 50, 49, false}, {ehtIgnore, 50, 99, false},
+        {ehtCancelCritical, 50, 99, false}, {ehtCancel, 41, 40, true},  {ehtSkipFile, 41, 40, false},
+        {ehtIgnore, 41, 99, false},
     };
     for (const FailCase& Case : Cases) {
         for (Way W : {Way::Params, Way::Generated, Way::Dataset}) {
-            SCOPED_TRACE(std::string(WayName(W)) + " handling " + std::to_string(int(Case.Handling)));
+            SCOPED_TRACE(std::string(WayName(W)) + " handling " + std::to_string(int(Case.Handling)) + " bad row "
+                         + std::to_string(Case.BadRow));
             const QString T = NewTable(QStringLiteral("kf"));
             const QString IntType = GetParam() == Backend::SQLite ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT");
             if (GetParam() == Backend::SQLite) {
@@ -315,8 +318,9 @@ TEST_P(DBTableExport, FailingRowInTheMiddle)
                 FDest->exec(QStringLiteral("CREATE TABLE %1 (%2 %3 NOT NULL PRIMARY KEY, %4 VARCHAR(80))")
                                 .arg(Ident(T), Col(QStringLiteral("id")), IntType, Col(QStringLiteral("txt"))));
             }
-            auto Src = Source(QStringLiteral("SELECT CASE WHEN id = 50 THEN 10 ELSE id END AS id, txt FROM SRC "
-                                             "WHERE id <= 100 ORDER BY SRC.id"));
+            auto Src = Source(QStringLiteral("SELECT CASE WHEN id = %1 THEN 10 ELSE id END AS id, txt FROM SRC "
+                                             "WHERE id <= 100 ORDER BY SRC.id")
+                                  .arg(Case.BadRow));
             const QString Log = FScratch.file(T + QStringLiteral(".log"));
             const QString Written = FScratch.file(T + QStringLiteral(".rec"));
             std::unique_ptr<TKMExportDBConnTarget> E;
@@ -338,15 +342,15 @@ TEST_P(DBTableExport, FailingRowInTheMiddle)
                       QStringLiteral("%1|%1").arg(Case.Rows).toStdString());
             QFile F(Log);
             ASSERT_TRUE(F.open(QIODevice::ReadOnly));
-            EXPECT_TRUE(QString::fromUtf8(F.readAll()).contains(QStringLiteral("row 50")));
+            EXPECT_TRUE(QString::fromUtf8(F.readAll()).contains(QStringLiteral("row %1").arg(Case.BadRow)));
             // The record log names each written row once, with its own values, and not the bad one.
             QFile R(Written);
             ASSERT_TRUE(R.open(QIODevice::ReadOnly));
             const QStringList Lines = QString::fromUtf8(R.readAll()).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-            const int Last = Case.Handling == ehtIgnore || Case.Handling == ehtCancelCritical ? 100 : 49;
-            ASSERT_EQ(Lines.size(), Last - (Last > 50 ? 1 : 0));
+            const int Last = Case.Handling == ehtIgnore || Case.Handling == ehtCancelCritical ? 100 : Case.BadRow - 1;
+            ASSERT_EQ(Lines.size(), Last - (Last > Case.BadRow ? 1 : 0));
             for (int Row = 1, I = 0; Row <= Last; ++Row) {
-                if (Row == 50)
+                if (Row == Case.BadRow)
                     continue;
                 // Row number and the row's own id (the log is written once the row is).
                 EXPECT_EQ(Lines[I++].section(u' ', -1).remove(QChar(0xFEFF)).toStdString(), std::to_string(Row * 1001));
