@@ -6,6 +6,7 @@
 #include "kmRtlCodecs.h"
 
 #include <QFileInfo>
+#include <QMutex>
 #include <QSettings>
 #include <algorithm>
 
@@ -72,8 +73,44 @@ void TConnectionAttr::SetParameter(TConnectionParameter Value)
     }
 }
 
+const QString& TConnectionAttr::Held() const
+{
+    if (FValuePending.load(std::memory_order_acquire)) {
+        static QMutex Lock;
+        const QMutexLocker Locker(&Lock);
+        if (FValuePending.load(std::memory_order_relaxed)) {
+            FValue = FFindValue ? FFindValue() : QString();
+            FFindValue = nullptr;
+            FValuePending.store(false, std::memory_order_release);
+        }
+    }
+    return FValue;
+}
+
+void TConnectionAttr::DropLookup()
+{
+    if (FValuePending.load(std::memory_order_acquire)) {
+        FFindValue = nullptr;
+        FValuePending.store(false, std::memory_order_release);
+    }
+}
+
+void TConnectionAttr::SetValueLater(std::function<QString()> Find)
+{
+    FValue.clear();
+    FFindValue = std::move(Find);
+    FValuePending.store(static_cast<bool>(FFindValue), std::memory_order_release);
+}
+
+void TConnectionAttr::SetStoredValue(const QString& Value)
+{
+    DropLookup();
+    FValue = Value;
+}
+
 QString TConnectionAttr::Value() const
 {
+    Held();
     if (FParameter != cprPassword || FValue.isEmpty())
         return FValue;
     QString Plain;
@@ -88,7 +125,10 @@ bool TConnectionAttr::ValueReadable() const
 
 void TConnectionAttr::SetValue(const QString& Value)
 {
-    if (Value == FValue)
+    // A value still to be looked up is replaced without looking it up.
+    if (FValuePending.load(std::memory_order_acquire))
+        DropLookup();
+    else if (Value == FValue)
         return;
     if (FParameter == cprPassword)
         FValue = Value.isEmpty() ? QString() : ProtectString(Value, ConnectionPasswordEntropy());
@@ -110,7 +150,7 @@ void TConnectionAttr::SetValue(const QString& Value)
 
 bool TConnectionAttr::IsStored() const
 {
-    return !FValue.isEmpty() && FParameter != cprPassword;
+    return !Held().isEmpty() && FParameter != cprPassword;
 }
 
 QStringList TConnectionAttr::GetPossibleValues() const
@@ -137,7 +177,7 @@ void TConnectionAttr::SetAsString(const QString& Value)
 
 QString TConnectionAttr::AsXML() const
 {
-    const QString Shown = FParameter == cprPassword ? (FValue.isEmpty() ? QString() : PasswordMask) : FValue;
+    const QString Shown = FParameter == cprPassword ? (Held().isEmpty() ? QString() : PasswordMask) : Held();
     return QStringLiteral("<name>") + ConnectionParameterToStr(FParameter) + QStringLiteral("</name>")
         + QStringLiteral("<required>") + Flag(FRequired) + QStringLiteral("</required>")
         + QStringLiteral("<hidden>") + Flag(FHidden) + QStringLiteral("</hidden>")
@@ -160,7 +200,8 @@ void TConnectionAttr::Assign(const TKMPersistent* Source)
         FParameterClientName = S->FParameterClientName;
         FRequired = S->FRequired;
         FHidden = S->FHidden;
-        FValue = S->FValue;
+        FValue = S->Held();
+        DropLookup();
         FDefaultValue = S->FDefaultValue;
         FPossibleValues = S->FPossibleValues;
         FIsCustom = S->FIsCustom;

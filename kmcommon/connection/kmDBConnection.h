@@ -18,6 +18,9 @@
 #include "kmTypes.h"
 
 #include <QIODevice>
+
+#include <atomic>
+#include <functional>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -69,9 +72,14 @@ public:
     // writes that kind into the set's "DatabaseKind" attribute.
     void SetValue(const QString& Value);
     // The value as held: a password in its protected form.
-    QString StoredValue() const { return FValue; }
+    QString StoredValue() const { return Held(); }
     // Stores a held value as it is (no protection, no Modified, no kind tag).
-    void SetStoredValue(const QString& Value) { FValue = Value; }
+    void SetStoredValue(const QString& Value);
+    // The value is Find's answer, asked when the value is first read, stored or copied from: a
+    // default whose lookup is slow (the client library's path, which runs ldconfig) is found only
+    // when it is needed, not for a set that is filled and then changed. Setting a value drops
+    // the lookup.
+    void SetValueLater(std::function<QString()> Find);
     // False for a password that is held but cannot be unprotected (another user or machine,
     // a missing key file, damaged data).
     bool ValueReadable() const;
@@ -102,11 +110,16 @@ public:
     Q_INVOKABLE bool IsStored() const;
 
 private:
+    // FValue, found first when it is still to be looked up (thread-safe).
+    const QString& Held() const;
+    void DropLookup();
     TConnectionParameter FParameter = cprUnknown;
     QString FParameterClientName;
     bool FRequired = false;
     bool FHidden = false;
-    QString FValue;
+    mutable QString FValue;
+    mutable std::function<QString()> FFindValue;
+    mutable std::atomic<bool> FValuePending{false};
     QString FDefaultValue;
     QString FPossibleValues;
     bool FIsCustom = false;

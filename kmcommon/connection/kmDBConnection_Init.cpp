@@ -149,9 +149,11 @@ void TConnectionAttrs::Initialize(TDbEngine ADbEngine, TDBDrv ADrv, TDbKind ADnt
                     GetOracleHomes(Homes);
                     Add(cprVendorHomePath, None, false, false, Homes.value(0), None, Homes.join(QLatin1Char(';')),
                         true, false, DefaultClientLibName(ADrv));
-                } else
-                    Add(cprVendorLib, None, false, false, GetDBClientLibPath(ADrv), None, None, true, false,
-                        DefaultClientLibName(ADrv));
+                } else {
+                    // The installed library is looked for when the value is first needed.
+                    Add(cprVendorLib, None, false, false, None, None, None, true, false, DefaultClientLibName(ADrv))
+                        ->SetValueLater([ADrv] { return GetDBClientLibPath(ADrv); });
+                }
             }
             for (const TDriverRows& Set : FireDACRows) {
                 if (Set.Drv != ADrv)

@@ -1,8 +1,9 @@
 #include "kmFbClient.h"
 
+#include "kmSharedLib.h"
+
 #include <QStringList>
 #include <array>
-#include <dlfcn.h>
 #include <mutex>
 
 bool TFbClientApi::Complete() const
@@ -15,14 +16,11 @@ const TFbClientApi& FbClientApi()
 {
     static const TFbClientApi C = [] {
         TFbClientApi R;
-        for (const char* Name : {"libfbclient.so.2", "libgds.so.0"}) {
-            R.Lib = ::dlopen(Name, RTLD_NOW | RTLD_LOCAL);
-            if (R.Lib)
-                break;
-        }
-        if (!R.Lib)
+        static TkmSharedLib Lib({"libfbclient.so.2", "libgds.so.0"});
+        if (!Lib.Load())
             return R;
-        auto Get = [&](auto& Fn, const char* Name) { Fn = reinterpret_cast<std::remove_reference_t<decltype(Fn)>>(::dlsym(R.Lib, Name)); };
+        R.Lib = Lib.Handle();
+        auto Get = [&](auto& Fn, const char* Name) { Lib.Bind(Fn, Name); };
         Get(R.ExecuteImmediate, "isc_dsql_execute_immediate");
         Get(R.Detach, "isc_detach_database");
         Get(R.Interpret, "fb_interpret");

@@ -1,6 +1,7 @@
 #include "kmSqlConnection.h"
 
 #include "kmADOUtils.h"
+#include "kmClientLibs.h"
 #include "kmConnStrUtils.h"
 #include "kmFbClient.h"
 #include "kmODBCUtils.h"
@@ -374,6 +375,12 @@ void TKMConnection::Open()
         FPassword = Pw;
     }
     const QString Driver = QtDriverName();
+    // The client library is loaded here, before Qt's driver would: a missing one is named in
+    // the message instead of the driver's "not loaded".
+    if (Driver == QLatin1String("QPSQL"))
+        RequireClientLib(PgClientLib(), QStringLiteral("PostgreSQL"));
+    else if (Driver == QLatin1String("QMYSQL"))
+        RequireClientLib(MySqlClientLib(), QStringLiteral("MySQL"));
     if (!QSqlDatabase::isDriverAvailable(Driver))
         throw EDatabaseError(QStringLiteral("The database driver %1 is not installed").arg(Driver));
     QSqlError Failure;

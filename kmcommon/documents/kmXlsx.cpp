@@ -4,6 +4,7 @@
 #include "kmExportTargetFile.h"
 #include "kmStreamErrors.h"
 #include "kmXlsxDeflate.h"
+#include "kmZipLib.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -811,8 +812,10 @@ void TkmXlsxDocument::PackFiles()
     const auto Fail = [&](const QString& Why) {
         throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, Why));
     };
-    TExportTargetFile Target(FileName, false);
     QString Why;
+    if (!LoadZipLib(Why))
+        Fail(Why);
+    TExportTargetFile Target(FileName, false);
     if (!Target.Open(Why))
         Fail(Why);
     Target.File().close();

@@ -4,6 +4,7 @@
 // the pages one by one would print what it already has.
 #include "kmPrinter.h"
 
+#include "kmCupsLib.h"
 #include "kmException.h"
 
 #include <QCoreApplication>
@@ -29,9 +30,11 @@ QString CupsMessage()
     throw Exception(QStringLiteral("%1: %2").arg(Queue, CupsMessage()));
 }
 
-// Creates a job on Queue; raises when the queue refuses it.
+// Creates a job on Queue; raises when the queue refuses it or the printing system's library is
+// not installed.
 qint32 CreateJob(const QString& Queue, const QString& Title, const QList<std::pair<QByteArray, QByteArray>>& Options)
 {
+    RequireCupsLib(Queue);
     cups_option_t* Opts = nullptr;
     int Count = 0;
     for (const auto& O : Options)

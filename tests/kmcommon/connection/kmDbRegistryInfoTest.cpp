@@ -1,6 +1,7 @@
 // Database client discovery: client libraries found through a made-up library cache, the
 // settings and vendor places that come first, library names, Oracle homes and tnsnames.ora.
 #include "kmConnTestSupport.h"
+#include "kmDBConnection.h"
 #include "kmDbRegistryInfo.h"
 
 #include <QDir>
@@ -92,6 +93,60 @@ TEST(ClientDiscovery, ClientLibrariesComeFromTheLibraryCache)
         if (*C.Found) {
             EXPECT_TRUE(IsCustomClientLib(C.Drv, Path)) << Path.toStdString();
         }
+    }
+}
+
+// Filling a connection's attributes does not look for its client library (that runs ldconfig):
+// the library cache is asked when the value is first read, stored or copied, so a set that is
+// filled and then given a library of its own, or none, never asks it.
+TEST(ClientDiscovery, ClientLibraryIsLookedForWhenItsValueIsRead)
+{
+    ScratchSettings Settings;
+    kmtest::ScratchDir Dir;
+    const QString D = Dir.path();
+    for (const char* F : {"early/libpq.so.5", "late/libpq.so.5"})
+        ASSERT_TRUE(Touch(D + u'/' + QLatin1String(F)));
+    const auto ListingIn = [&D](const char* Folder) {
+        return QStringLiteral("1 libs found in cache `/etc/ld.so.cache'\n"
+                              "\tlibpq.so.5 (libc6,x86-64) => %1/%2/libpq.so.5\n")
+            .arg(D, QLatin1String(Folder))
+            .toLocal8Bit();
+    };
+    TFakeLibraryCache Cache(ListingIn("early"));
+    const QString Late = D + QStringLiteral("/late/libpq.so.5");
+    // How the value is first reached: read, written into a stream (the stored form), copied into
+    // another set.
+    struct TCase {
+        const char* Name;
+        std::function<QString(TConnectionAttrs&)> Reach;
+    };
+    const TCase Cases[] = {
+        {"read", [](TConnectionAttrs& A) { return A.GetParamValue(cprVendorLib); }},
+        {"stored", [](TConnectionAttrs& A) { return A.AttrByParam(cprVendorLib)->StoredValue(); }},
+        {"copied",
+         [](TConnectionAttrs& A) {
+             TConnectionAttrs Copy;
+             Copy.Assign(&A);
+             return Copy.GetParamValue(cprVendorLib);
+         }},
+    };
+    for (const TCase& C : Cases) {
+        SetSharedLibraryListing(ListingIn("early"));
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
+        ASSERT_NE(A.AttrByParam(cprVendorLib), nullptr) << C.Name;
+        SetSharedLibraryListing(ListingIn("late"));
+        EXPECT_EQ(C.Reach(A), Late) << C.Name;
+        // Found once: the value stays what was found.
+        SetSharedLibraryListing(ListingIn("early"));
+        EXPECT_EQ(A.GetParamValue(cprVendorLib), Late) << C.Name;
+    }
+    // A value given before the lookup replaces it, an empty one too.
+    for (const QString& Given : {QStringLiteral("/opt/pg/lib/libpq.so.5"), QString()}) {
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddPGSQL, dntUnknown);
+        A.SetParamValue(cprVendorLib, Given);
+        EXPECT_EQ(A.GetParamValue(cprVendorLib), Given);
     }
 }
 

@@ -2,6 +2,7 @@
 // password, a syntax error or a missing table (and the connection still usable afterwards),
 // transactions as the server's client sees them, and rows of a result that is still being
 // fetched when another statement runs on the same connection.
+#include "kmClientLibs.h"
 #include "kmDBDataSet.h"
 #include "kmDBTestHelpers.h"
 
@@ -307,6 +308,48 @@ TEST(Connection, UnreachableServerFailsWithAClearMessage)
         EXPECT_FALSE(X.Message().contains(QLatin1String("secret-pw")));
     }
     EXPECT_FALSE(C.Connected());
+}
+
+// The PostgreSQL and MariaDB client libraries are loaded when a connection first needs them; one
+// that cannot be loaded is named in the message at connect, and a connection works again once it
+// can be.
+TEST(Connection, AClientLibraryThatCannotBeLoadedIsNamedAtConnect)
+{
+    const struct {
+        Backend B;
+        TDBDrv Drv;
+        TkmSharedLib& Lib;
+        const char* Product;
+    } Cases[] = {
+        {Backend::PostgreSQL, ddPGSQL, PgClientLib(), "PostgreSQL"},
+        {Backend::MariaDB, ddMYSQL, MySqlClientLib(), "MySQL"},
+    };
+    for (const auto& Case : Cases) {
+        struct TRestore {
+            TkmSharedLib& Lib;
+            ~TRestore() { Lib.SetNamesForTest({}); }
+        } Restore{Case.Lib};
+        Case.Lib.SetNamesForTest({QByteArrayLiteral("libkm-no-such-client.so.9")});
+        TKMConnection C;
+        C.SetDBDrv(Case.Drv);
+        C.SetServer(QStringLiteral("127.0.0.1"));
+        C.SetDatabase(QStringLiteral("nodb"));
+        try {
+            C.Open();
+            ADD_FAILURE() << "connected without the client library of " << Case.Product;
+        } catch (const EDatabaseError& X) {
+            EXPECT_TRUE(X.Message().contains(QLatin1String(Case.Product))) << X.Message().toStdString();
+            EXPECT_TRUE(X.Message().contains(QLatin1String("libkm-no-such-client.so.9"))) << X.Message().toStdString();
+        }
+        EXPECT_FALSE(C.Connected());
+        Case.Lib.SetNamesForTest({});
+        kmdbtest::Target T(Case.B);
+        if (!T.configured())
+            continue;
+        auto Again = T.connect();
+        Again->Open();
+        EXPECT_TRUE(Again->Connected()) << Case.Product;
+    }
 }
 
 TEST(Connection, KindsWithoutADriverNameWhatIsMissing)

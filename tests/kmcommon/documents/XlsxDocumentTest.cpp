@@ -3,6 +3,7 @@
 #include "XlsxTestSupport.h"
 #include "kmException.h"
 #include "kmXlsx.h"
+#include "kmZipLib.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -545,6 +546,48 @@ TEST(XlsxPackage, PackingErrorsRaiseAndLeaveTheTargetAlone)
     F.close();
     WriteDoc(Dir, QStringLiteral("old.xlsx"), [](TkmXlsxDocument& D) { D.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1); });
     EXPECT_TRUE(Members(Old).contains(QStringLiteral("[Content_Types].xml")));
+}
+
+// libzip is loaded when the file is packed; when it cannot be loaded, the file is not written,
+// the message names the file and the library, an existing file stays as it was, and the next file
+// is written once the library loads.
+TEST(XlsxPackage, AZipLibraryThatCannotBeLoadedIsNamedAndTheTargetStays)
+{
+    QTemporaryDir Dir;
+    const QString Target = Dir.filePath(QStringLiteral("kept.xlsx"));
+    QFile F(Target);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("kept");
+    F.close();
+    struct TRestore {
+        ~TRestore() { ZipLib().SetNamesForTest({}); }
+    } Restore;
+    ZipLib().SetNamesForTest({QByteArrayLiteral("libkm-no-such-zip.so.9")});
+    QString Temp;
+    {
+        TkmXlsxDocument Doc;
+        Doc.FileName = Target;
+        Doc.WriteHeader();
+        Temp = Doc.TempFolder;
+        Doc.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1);
+        try {
+            Doc.WriteFooter();
+            ADD_FAILURE() << "written without libzip";
+        } catch (const Exception& E) {
+            const QString Msg = QString::fromUtf8(E.what());
+            EXPECT_TRUE(Msg.contains(Target)) << Msg.toStdString();
+            EXPECT_TRUE(Msg.contains(QLatin1String("libkm-no-such-zip.so.9"))) << Msg.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(Temp));
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("kept.xlsx")});
+    QFile Kept(Target);
+    ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Kept.readAll(), QByteArray("kept"));
+    Kept.close();
+    ZipLib().SetNamesForTest({});
+    WriteDoc(Dir, QStringLiteral("kept.xlsx"), [](TkmXlsxDocument& D) { D.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1); });
+    EXPECT_TRUE(Members(Target).contains(QStringLiteral("[Content_Types].xml")));
 }
 
 // The written file gets the mode of a new file under the umask (or keeps that of the file it

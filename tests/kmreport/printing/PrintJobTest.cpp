@@ -2,6 +2,7 @@
 // reaches the queue as one document with the device mode's job options, an aborted job is
 // cancelled whole, and raw bytes arrive unchanged; checked with ipptool, qpdf, pdftotext and the
 // job files the server keeps.
+#include "kmCupsLib.h"
 #include "kmException.h"
 #include "kmPrinter.h"
 #include "kmPrinterUtils.h"
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <QUuid>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +221,39 @@ TEST(RawJob, BytesArriveUnchanged)
         EXPECT_TRUE(Msg.startsWith(QStringLiteral("KM_NO_SUCH_QUEUE: "))) << Msg.toStdString();
         EXPECT_GT(Msg.size(), QStringLiteral("KM_NO_SUCH_QUEUE: ").size());
     }
+}
+
+// The printing system's library is loaded when a job starts; one that cannot be loaded is named
+// in the message with the queue, no job is left started, and printing works again once it can be
+// loaded.
+TEST(PrintJob, APrintingLibraryThatCannotBeLoadedIsNamed)
+{
+    KM_REQUIRE_QUEUE(Queue, "KM_TEST_PRINTER");
+    SelectQueue(Queue);
+    struct TRestore {
+        ~TRestore() { CupsLib().SetNamesForTest({}); }
+    } Restore;
+    CupsLib().SetNamesForTest({QByteArrayLiteral("libkm-no-such-printing.so.9")});
+    const std::function<void()> Starts[] = {
+        [&Queue] { SendRawJob(Queue, UniqueTitle("kmnolib"), QByteArray("%!PS\n")); },
+        [] { Printer().BeginDoc(); },
+    };
+    for (const auto& Start : Starts) {
+        try {
+            Start();
+            ADD_FAILURE() << "a job started without the printing system's library";
+        } catch (const Exception& E) {
+            const QString Msg = QString::fromUtf8(E.what());
+            EXPECT_TRUE(Msg.startsWith(Queue + QStringLiteral(": "))) << Msg.toStdString();
+            EXPECT_TRUE(Msg.contains(QLatin1String("libkm-no-such-printing.so.9"))) << Msg.toStdString();
+        }
+        EXPECT_FALSE(Printer().Printing());
+        EXPECT_EQ(Printer().Canvas(), nullptr);
+    }
+    CupsLib().SetNamesForTest({});
+    const int Job = SendRawJob(Queue, UniqueTitle("kmlibback"), QByteArray("%!PS\nshowpage\n"));
+    EXPECT_GT(Job, 0);
+    kmtest::WaitCupsJobEnd(Queue, Job);
 }
 
 } // namespace
