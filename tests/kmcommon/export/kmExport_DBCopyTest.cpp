@@ -23,6 +23,24 @@ using kmdbtest::Backend;
 
 namespace {
 
+// Points E at the PostgreSQL target Dest: over ODBC (a connection string), or through the data
+// set layer's own connection, opened into Conn.
+void PointAtTarget(TKMExportADO& E, bool Odbc, kmdbtest::Target& Dest, std::unique_ptr<TKMConnection>& Conn)
+{
+    if (Odbc) {
+        const kmtest::ServerInfo& I = Dest.info();
+        E.SetConnectionString(QStringLiteral("Provider=MSDASQL;DSN=") +
+                              kmtest::GetServerInfo(kmtest::Server::OdbcPostgreSQL).database);
+        E.SetUserName(I.user);
+        E.SetPassword(I.password);
+    } else {
+        Conn = Dest.connect();
+        Conn->Open();
+        E.SetDB(Conn.get());
+        E.SetTargetDatabaseType(ddPGSQL);
+    }
+}
+
 // Rows of the full run (KM_EXPORT_COPY_ROWS lowers it for a quick look).
 int FullRows()
 {
@@ -137,17 +155,7 @@ protected:
     std::unique_ptr<TKMExportADO> MakeExport(bool Odbc, const QString& Table, TDataSet* Src)
     {
         auto E = std::make_unique<TKMExportADO>();
-        const kmtest::ServerInfo& I = FDest->info();
-        if (Odbc) {
-            E->SetConnectionString(QStringLiteral("Provider=MSDASQL;DSN=") + kmtest::GetServerInfo(kmtest::Server::OdbcPostgreSQL).database);
-            E->SetUserName(I.user);
-            E->SetPassword(I.password);
-        } else {
-            FConn = FDest->connect();
-            FConn->Open();
-            E->SetDB(FConn.get());
-            E->SetTargetDatabaseType(ddPGSQL);
-        }
+        PointAtTarget(*E, Odbc, *FDest, FConn);
         E->SetSrcDataset(Src);
         E->SetTargetTableName(Table);
         E->SetExportMode(emAppend);
@@ -339,17 +347,7 @@ protected:
     {
         auto Src = Source(SrcSQL, SrcConn);
         auto E = std::make_unique<TKMExportADO>();
-        const kmtest::ServerInfo& I = FDest->info();
-        if (Odbc) {
-            E->SetConnectionString(QStringLiteral("Provider=MSDASQL;DSN=") + kmtest::GetServerInfo(kmtest::Server::OdbcPostgreSQL).database);
-            E->SetUserName(I.user);
-            E->SetPassword(I.password);
-        } else {
-            FConn = FDest->connect();
-            FConn->Open();
-            E->SetDB(FConn.get());
-            E->SetTargetDatabaseType(ddPGSQL);
-        }
+        PointAtTarget(*E, Odbc, *FDest, FConn);
         E->SetSrcDataset(Src.get());
         E->SetTargetTableName(Table);
         E->SetExportMode(emAppend);

@@ -11,6 +11,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <array>
+#include <functional>
 
 using kmexporttest::ExportFormats;
 using kmexporttest::PythonJson;
@@ -41,6 +43,30 @@ QString ExportToText(TKMExport2Text& E)
     E.ExportToStream(&B);
     return QString::fromUtf8(B.data());
 }
+// The text export of two opened copies of one source, set up by Setup: the first on the export's
+// plain path, the second with a row handler watching, which writes cell by cell. Each must give
+// Rows rows.
+std::array<QByteArray, 2> PlainAndWatched(std::unique_ptr<TKMQuery> Plain, std::unique_ptr<TKMQuery> Watched,
+                                          const std::function<void(TKMExport2Text&)>& Setup, int Rows)
+{
+    std::array<QByteArray, 2> Out;
+    TKMQuery* const Sources[2] = {Plain.get(), Watched.get()};
+    for (int I = 0; I < 2; ++I) {
+        TKMExport2Text T;
+        T.SetSrcDataset(Sources[I]);
+        Setup(T);
+        T.CheckMappings();
+        if (I == 1)
+            T.OnAfterWriteRow = [](TKMExport*) {};
+        QBuffer B;
+        B.open(QIODevice::ReadWrite);
+        T.ExportToStream(&B);
+        EXPECT_EQ(T.RowsExported(), Rows);
+        Out[size_t(I)] = B.data();
+    }
+    return Out;
+}
+
 } // namespace
 
 TEST_F(ExportFormats, DelimitedTextReadsBackThroughPythonCsv)
@@ -429,21 +455,9 @@ TEST_F(ExportFormats, RowsFromStoredValuesWriteWhatTheCellsWrite)
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
-        QByteArray Out[2];
-        for (int Watched = 0; Watched < 2; ++Watched) {
-            auto Q = Open(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Table));
-            TKMExport2Text T;
-            T.SetSrcDataset(Q.get());
-            C.Setup(T);
-            T.CheckMappings();
-            if (Watched)
-                T.OnAfterWriteRow = [](TKMExport*) {};
-            QBuffer B;
-            B.open(QIODevice::ReadWrite);
-            T.ExportToStream(&B);
-            EXPECT_EQ(T.RowsExported(), 8);
-            Out[Watched] = B.data();
-        }
+        const std::array<QByteArray, 2> Out = PlainAndWatched(Open(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Table)),
+                                                              Open(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Table)),
+                                                              C.Setup, 8);
         EXPECT_EQ(Out[0], Out[1]);
         EXPECT_FALSE(Out[0].isEmpty());
     }
@@ -486,23 +500,14 @@ TEST_F(ExportFormats, NumbersDatesAndBooleansWrittenInPlaceAsTheCellsWriteThem)
     };
     for (const auto& O : Options) {
         SCOPED_TRACE(("separator " + O[0] + ", quote " + O[1]).toStdString());
-        QByteArray Out[2];
-        for (int Watched = 0; Watched < 2; ++Watched) {
-            auto Q = Open(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Table));
-            TKMExport2Text T;
-            T.SetSrcDataset(Q.get());
+        const auto Setup = [&O](TKMExport2Text& T) {
             T.SetSeparator(O[0]);
             T.SetQuoteChar(O[1]);
             T.SetEncoding(QStringLiteral("UTF-8"));
-            T.CheckMappings();
-            if (Watched)
-                T.OnAfterWriteRow = [](TKMExport*) {};
-            QBuffer B;
-            B.open(QIODevice::ReadWrite);
-            T.ExportToStream(&B);
-            EXPECT_EQ(T.RowsExported(), int(std::size(Moments)));
-            Out[Watched] = B.data();
-        }
+        };
+        const std::array<QByteArray, 2> Out = PlainAndWatched(Open(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Table)),
+                                                              Open(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(Table)),
+                                                              Setup, int(std::size(Moments)));
         EXPECT_EQ(Out[0], Out[1]);
         EXPECT_FALSE(Out[0].isEmpty());
     }
