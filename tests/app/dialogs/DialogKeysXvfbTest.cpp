@@ -167,6 +167,10 @@ protected:
     // Puts the focus on the case's control with a click where it can be clicked.
     static void FocusControl(QDialog* D, const char* Name)
     {
+        // Keys go to the window that has the X input focus: on a loaded machine the window
+        // manager may give it to the dialog a while after the dialog shows.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == D; }, 10000))
+            << D->metaObject()->className() << " did not become the active window";
         if (!*Name)
             return;
         auto* W = D->findChild<QWidget*>(QString::fromLatin1(Name));
