@@ -44,6 +44,7 @@ KM_PQ(PGresult*, PQexecParams,
       (PGconn* Conn, const char* Command, int NParams, const Oid* ParamTypes, const char* const* ParamValues,
        const int* ParamLengths, const int* ParamFormats, int ResultFormat),
       (Conn, Command, NParams, ParamTypes, ParamValues, ParamLengths, ParamFormats, ResultFormat), nullptr)
+KM_PQ(int, PQsendQuery, (PGconn* Conn, const char* Query), (Conn, Query), 0)
 KM_PQ(PGresult*, PQgetResult, (PGconn* Conn), (Conn), nullptr)
 KM_PQ(int, PQputCopyData, (PGconn* Conn, const char* Buffer, int NBytes), (Conn, Buffer, NBytes), -1)
 KM_PQ(int, PQputCopyEnd, (PGconn* Conn, const char* ErrorMsg), (Conn, ErrorMsg), -1)

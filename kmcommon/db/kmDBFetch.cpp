@@ -1297,7 +1297,7 @@ void TFetcher::ReadSqlite(TRowBuilder& B, int Col)
     sqlite3_value* const Cell = sqlite3_column_value(St, Col);
     const int Type = sqlite3_value_type(Cell);
     const TStoreKind K = FCols[size_t(Col)].Kind;
-    QVariant V;  // the value as Qt's driver makes it
+    // Any other value goes the way of the value Qt's driver makes of it (made only then).
     switch (Type) {
     case SQLITE_NULL:
         B.SetNull(Col);
@@ -1316,20 +1316,20 @@ void TFetcher::ReadSqlite(TRowBuilder& B, int Col)
         case TStoreKind::Double: B.SetFixed<double>(Col, double(I)); return;
         default: break;
         }
-        V = QVariant(qlonglong(I));
-        break;
+        ReadValue(B, Col, QVariant(qlonglong(I)));
+        return;
     }
     case SQLITE_FLOAT:
         switch (FLite->Precision) {
-        case QSql::LowPrecisionInt32: V = QVariant(sqlite3_value_int(Cell)); break;
-        case QSql::LowPrecisionInt64: V = QVariant(qlonglong(sqlite3_value_int64(Cell))); break;
+        case QSql::LowPrecisionInt32: ReadValue(B, Col, QVariant(sqlite3_value_int(Cell))); return;
+        case QSql::LowPrecisionInt64: ReadValue(B, Col, QVariant(qlonglong(sqlite3_value_int64(Cell)))); return;
         default:
             if (K == TStoreKind::Double) {
                 B.SetFixed<double>(Col, sqlite3_value_double(Cell));
                 return;
             }
-            V = QVariant(sqlite3_value_double(Cell));
-            break;
+            ReadValue(B, Col, QVariant(sqlite3_value_double(Cell)));
+            return;
         }
         break;
     case SQLITE_BLOB: {
@@ -1339,8 +1339,8 @@ void TFetcher::ReadSqlite(TRowBuilder& B, int Col)
             B.SetVar(Col, P, Len);
             return;
         }
-        V = QVariant(QByteArray(P, Len));
-        break;
+        ReadValue(B, Col, QVariant(QByteArray(P, Len)));
+        return;
     }
     default: {
         const char* P = reinterpret_cast<const char*>(sqlite3_value_text(Cell));
@@ -1359,12 +1359,11 @@ void TFetcher::ReadSqlite(TRowBuilder& B, int Col)
             B.SetFixed<qint32>(Col, qint32(Stored / MSecsPerDay));
             return;
         }
-        V = QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(St, Col)),
-                             sqlite3_column_bytes16(St, Col) / int(sizeof(QChar))));
-        break;
+        ReadValue(B, Col, QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(St, Col)),
+                                           sqlite3_column_bytes16(St, Col) / int(sizeof(QChar)))));
+        return;
     }
     }
-    ReadValue(B, Col, V);
 }
 
 void TFetcher::ReadGeneric(TRowBuilder& B, int Col) { ReadValue(B, Col, FQuery.value(Col)); }

@@ -519,6 +519,8 @@ void TKMExport2DB::CheckCommitPoint(qint32 ExportedBefore)
     if (FCommitInterval > 0 && RowsExported() > ExportedBefore && RowsExported() % FCommitInterval == 0
         && CheckInTransaction()) {
         FlushPendingRows();
+        FAtCommitPoint = true;
+        const auto Done = qScopeGuard([this] { FAtCommitPoint = false; });
         CheckCommit();
         StartTransaction();
     }
@@ -1129,7 +1131,7 @@ void TKMExportDBConnTarget::CheckCommit()
 {
     // The rows' own connection first: its transaction holds the rows.
     if (OwnCopyConnection() && FPgCopy->InTransaction())
-        FPgCopy->Commit();
+        FPgCopy->Commit(AtCommitPoint());
     if (FDB && FDB->InTransaction()) {
         FOwnTransaction = false;
         FDB->Commit();

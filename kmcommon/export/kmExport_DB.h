@@ -142,6 +142,8 @@ public:
     virtual void StartTransaction() {}
     virtual void CheckCommit() {}
     virtual void CheckRollback() {}
+    // While CheckCommit runs at a commit point, after which a new transaction starts at once.
+    bool AtCommitPoint() const { return FAtCommitPoint; }
     virtual TDBDrv CheckTargetDatabaseType() { return FTargetDatabaseType; }
     // Runs SQLText (empty: the prepared statement with the current parameters) and returns
     // the changed rows (never negative) in ARowsAffected.
@@ -244,6 +246,7 @@ private:
     // The rows of a failing group are written again from the target's kept rows, not read
     // again from the source (which may then be read forward only).
     bool FReplayKeptRows = false;
+    bool FAtCommitPoint = false;
     void RunRows();
     void SwitchIdentityInsert(bool On);
     void WriteRowThroughDataset();

@@ -1,5 +1,6 @@
 #include "kmExport_DB_PgCopy.h"
 
+#include "kmDBDataSet.h"
 #include "kmDBFields.h"
 #include "kmDBWallClock.h"
 #include "kmException.h"
@@ -106,6 +107,26 @@ void PutField(QByteArray& Out, const char* Data, qsizetype N)
 {
     PutBE(Out, quint64(quint32(N)), 4);
     Out.append(Data, N);
+}
+
+// A field of Bytes (1 to 8) bytes holding V: its length and its value in one append.
+void PutFixedField(QByteArray& Out, quint64 V, int Bytes)
+{
+    char B[12] = {0, 0, 0, char(Bytes)};
+    for (int I = Bytes - 1; I >= 0; --I) {
+        B[4 + I] = char(V & 0xff);
+        V >>= 8;
+    }
+    Out.append(B, 4 + Bytes);
+}
+
+// The Julian days of 0001-01-01 and 9999-12-31: the days DayText writes.
+constexpr qint64 JulianDayOfFirstDay = 1721426;
+constexpr qint64 JulianDayOfLastDay = 5373484;
+
+bool DayInTextRange(qint64 JulianDay)
+{
+    return JulianDay >= JulianDayOfFirstDay && JulianDay <= JulianDayOfLastDay;
 }
 
 // A double's text as the text form writes it.
@@ -326,6 +347,14 @@ std::unique_ptr<TKMPgCopyRows> TKMPgCopyRows::Create(TKMConnection* Db, const QS
         R->FFamilies.push_back(F);
     }
     R->FColumns = Columns;
+    for (const int K : R->FOrder)
+        R->FRowFields.push_back(Columns[size_t(K)].Src);
+    R->FRowCells.resize(R->FRowFields.size());
+    // The cells are read by their data set at once when they are all its own columns.
+    R->FCellSet = R->FRowFields[0]->DataSet();
+    for (const TField* F : R->FRowFields)
+        if (F->DataSet() != R->FCellSet || F->Index() < 0)
+            R->FCellSet = nullptr;
     R->FCopySQL = (QStringLiteral("COPY ") + H.captured(1) + QStringLiteral(" FROM STDIN")).toUtf8();
     R->FBinaryCopySQL = R->FCopySQL + " (FORMAT binary)";
     // The columns of the COPY, read by a query that returns no rows: "<table> (<columns>)"
@@ -353,8 +382,16 @@ std::unique_ptr<TKMPgCopyRows> TKMPgCopyRows::Create(TKMConnection* Db, const QS
 
 TKMPgCopyRows::~TKMPgCopyRows()
 {
-    if (FOwn)
-        PQfinish(FConn);
+    if (!FOwn)
+        return;
+    if (FStreaming && FSent == 0 && FStreamError.isEmpty()) {
+        // A COPY that no row was sent in ends with none: the server rolls back its
+        // transaction as the connection closes, without reporting a failed COPY.
+        if (FStreamBinary)
+            PQputCopyData(FConn, "\377\377", 2);
+        PQputCopyEnd(FConn, nullptr);
+    }
+    PQfinish(FConn);
 }
 
 bool TKMPgCopyRows::Probe()
@@ -420,8 +457,12 @@ bool TKMPgCopyRows::Describe(const QString& SQL)
 
 bool TKMPgCopyRows::InTransaction() const
 {
+    if (FAhead)
+        return false;
     if (FBeginPending)
         return true;
+    if (FStreaming)
+        return FCopyInTx;
     const PGTransactionStatusType S = PQtransactionStatus(FConn);
     return S == PQTRANS_INTRANS || S == PQTRANS_INERROR;
 }
@@ -438,6 +479,7 @@ QByteArray TKMPgCopyRows::WithPendingBegin(const char* SQL)
 
 void TKMPgCopyRows::Exec(const char* SQL)
 {
+    DropAhead();
     if (FStreaming)
         AbandonCopy();
     const QByteArray Text = WithPendingBegin(SQL);
@@ -452,6 +494,16 @@ void TKMPgCopyRows::Exec(const char* SQL)
 
 void TKMPgCopyRows::Begin()
 {
+    if (FAhead) {
+        // The transaction and the COPY that the commit began become the caller's: the COPY
+        // runs in a transaction that holds nothing yet.
+        FAhead = false;
+        FFresh = true;
+        FFreshCopy = true;
+        FGuarded = false;
+        FCopyInTx = true;
+        return;
+    }
     if (InTransaction())
         return;
     if (!FOwn) {
@@ -462,19 +514,114 @@ void TKMPgCopyRows::Begin()
     FFresh = true;
 }
 
-void TKMPgCopyRows::Commit()
+void TKMPgCopyRows::Commit(bool Continue)
 {
+    DropAhead();
+    if (FStreaming && FFreshCopy && FSent == 0 && FStreamError.isEmpty()) {
+        // The transaction holds nothing but a COPY that no row was sent in.
+        EndEmptyCopy();
+        return;
+    }
     if (FBeginPending) {
         // Nothing was sent in it.
         FBeginPending = false;
         FFresh = false;
         return;
     }
+    if (Continue && FOwn && !FStreaming && InTransaction()) {
+        CommitAndCopy();
+        return;
+    }
     Exec("COMMIT");
+}
+
+bool TKMPgCopyRows::CommitAndCopy()
+{
+    FFresh = false;
+    const QByteArray SQL = QByteArray("COMMIT; BEGIN; ") + (FBinary ? FBinaryCopySQL : FCopySQL);
+    if (!PQsendQuery(FConn, SQL.constData())) {
+        const QString Err = QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
+        while (PGresult* More = PQgetResult(FConn))
+            PQclear(More);
+        throw Exception(Err);
+    }
+    // The statements run in order and the server stops at the first failing one: the first
+    // result is the COMMIT's.
+    PGresult* R = PQgetResult(FConn);
+    if (PQresultStatus(R) != PGRES_COMMAND_OK) {
+        const QString Err = ResultError(FConn, R);
+        PQclear(R);
+        while (PGresult* More = PQgetResult(FConn))
+            PQclear(More);
+        throw Exception(Err);
+    }
+    PQclear(R);
+    R = PQgetResult(FConn);
+    bool Began = PQresultStatus(R) == PGRES_COMMAND_OK;
+    PQclear(R);
+    if (Began) {
+        R = PQgetResult(FConn);
+        Began = PQresultStatus(R) == PGRES_COPY_IN;
+        PQclear(R);
+    }
+    if (!Began) {
+        // The next group starts its COPY itself; its error is reported there.
+        while (PGresult* More = PQgetResult(FConn))
+            PQclear(More);
+        if (PQtransactionStatus(FConn) != PQTRANS_IDLE)
+            PQclear(PQexec(FConn, "ROLLBACK"));
+        return false;
+    }
+    FAhead = true;
+    FStreaming = true;
+    FStreamBinary = FBinary;
+    FStreamError.clear();
+    FSent = 0;
+    if (FBinary) {
+        static const char Header[] = "PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0";
+        if (PQputCopyData(FConn, Header, sizeof Header - 1) != 1)
+            FStreamError = QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
+    }
+    return true;
+}
+
+void TKMPgCopyRows::DropAhead()
+{
+    if (!FAhead)
+        return;
+    FAhead = false;
+    EndEmptyCopy();
+}
+
+void TKMPgCopyRows::EndEmptyCopy()
+{
+    if (FStreaming) {
+        if (FStreamBinary && FStreamError.isEmpty())
+            PQputCopyData(FConn, "\377\377", 2);
+        PQputCopyEnd(FConn, FStreamError.isEmpty() ? nullptr : "abandoned");
+        while (PGresult* More = PQgetResult(FConn))
+            PQclear(More);
+        FStreaming = false;
+    }
+    FStreamError.clear();
+    FSent = 0;
+    FGuarded = false;
+    FFreshCopy = false;
+    FFresh = false;
+    FBeginPending = false;
+    if (PQtransactionStatus(FConn) != PQTRANS_IDLE) {
+        PGresult* R = PQexec(FConn, "ROLLBACK");
+        const bool Ok = PQresultStatus(R) == PGRES_COMMAND_OK;
+        const QString Err = Ok ? QString() : ResultError(FConn, R);
+        PQclear(R);
+        if (!Ok)
+            throw Exception(Err);
+    }
 }
 
 void TKMPgCopyRows::Rollback()
 {
+    DropAhead();
     if (FBeginPending) {
         FBeginPending = false;
         FFresh = false;
@@ -485,9 +632,13 @@ void TKMPgCopyRows::Rollback()
 
 void TKMPgCopyRows::Fill(qint32 Slot)
 {
+    if (FAhead)
+        DropAhead();
     if (Slot <= 0) {
         Slot = 0;
-        AbandonCopy();
+        // A COPY begun for this group that no row was sent in yet goes on.
+        if (!(FStreaming && FSent == 0 && FStreamError.isEmpty() && FStreamBinary == FBinary))
+            AbandonCopy();
     }
     if (size_t(Slot) > FSlotEnd.size())
         Slot = qint32(FSlotEnd.size());
@@ -506,7 +657,7 @@ void TKMPgCopyRows::Fill(qint32 Slot)
         const bool Binary = AppendBinaryRow(FBuf);
         if (!Binary) {
             // The whole group goes as text; the part already sent in binary is taken back.
-            AppendTextRow(FBuf);
+            AppendTextRow(FBuf, true);
             FRealSource.resize(FRealSource.size() + FRealColumns);
             if (!FTextGroup && FStreaming)
                 AbandonCopy();
@@ -525,17 +676,29 @@ void TKMPgCopyRows::Fill(qint32 Slot)
     }
 }
 
-void TKMPgCopyRows::AppendTextRow(QByteArray& Out)
+void TKMPgCopyRows::ReadCells()
 {
-    bool First = true;
-    for (const int K : FOrder) {
-        if (!First)
+    // The cells of the row in one call of the data set (one look for the current row).
+    if (FCellSet) {
+        FCellSet->CurrentCells(FRowFields.data(), qsizetype(FRowFields.size()), FRowCells.data());
+        return;
+    }
+    for (size_t I = 0; I < FRowFields.size(); ++I)
+        FRowCells[I] = FRowFields[I]->Cell();
+}
+
+void TKMPgCopyRows::AppendTextRow(QByteArray& Out, bool CellsRead)
+{
+    if (!CellsRead)
+        ReadCells();
+    for (size_t I = 0; I < FOrder.size(); ++I) {
+        const int K = FOrder[I];
+        if (I > 0)
             Out += '\t';
-        First = false;
-        const TField* F = FColumns[size_t(K)].Src;
+        const TField* F = FRowFields[I];
         // Each cell is read once; the values the row store holds in their plain form are
         // written straight from it, any other by the field's own conversions.
-        const kmdb::TCell C = F->Cell();
+        const kmdb::TCell& C = FRowCells[I];
         if (C.Null) {
             Out += "\\N";
             continue;
@@ -618,12 +781,13 @@ void TKMPgCopyRows::AppendTextRow(QByteArray& Out)
 
 bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
 {
+    ReadCells();
     const qsizetype At = Out.size();
     const size_t RealsAt = FRealSource.size();
     PutBE(Out, FOrder.size(), 2);
     for (size_t I = 0; I < FOrder.size(); ++I) {
-        const TField* F = FColumns[size_t(FOrder[I])].Src;
-        const kmdb::TCell C = F->Cell();
+        const TField* F = FRowFields[I];
+        const kmdb::TCell& C = FRowCells[I];
         if (C.Null) {
             PutBE(Out, 0xffffffffu, 4);
             if (FCodecs[I] == cdFloat4)
@@ -641,10 +805,8 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
             // A value outside the column's range: the server refuses its text.
             const int Bytes = FCodecs[I] == cdInt8 ? 8 : FCodecs[I] == cdInt4 ? 4 : 2;
             Ok = Bytes == 8 || (Bytes == 4 ? V == qint32(V) : V == qint16(V));
-            if (Ok) {
-                PutBE(Out, quint64(Bytes), 4);
-                PutBE(Out, quint64(V), Bytes);
-            }
+            if (Ok)
+                PutFixedField(Out, quint64(V), Bytes);
             break;
         }
         case cdFloat8:
@@ -653,8 +815,7 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
             if (std::isnan(D))
                 D = std::numeric_limits<double>::quiet_NaN();  // the one NaN the server reads from "NaN"
             if (FCodecs[I] == cdFloat8) {
-                PutBE(Out, 8, 4);
-                PutBE(Out, std::bit_cast<quint64>(D), 8);
+                PutFixedField(Out, std::bit_cast<quint64>(D), 8);
                 break;
             }
             // A real as the server reads the double's text: that text rounded to the nearest
@@ -669,16 +830,14 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
                 Ok = Read.ec == std::errc() && Read.ptr == End && !std::isinf(R) && (R != 0 || D == 0);
             }
             if (Ok) {
-                PutBE(Out, 4, 4);
-                PutBE(Out, std::bit_cast<quint32>(R), 4);
+                PutFixedField(Out, std::bit_cast<quint32>(R), 4);
                 // The double itself is kept for the text of the row.
                 FRealSource.push_back(D);
             }
             break;
         }
         case cdBool:
-            PutBE(Out, 1, 4);
-            Out += F->AsBoolean() ? '\1' : '\0';
+            PutFixedField(Out, F->AsBoolean() ? 1 : 0, 1);
             break;
         case cdDate:
         case cdTimestamp: {
@@ -690,7 +849,7 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
                 Day = C.I;
                 if (C.Kind == kmdb::TStoreKind::DateTime)
                     kmdb::SplitStoredDateTime(C.I, Day, Ms);
-                Ok = DayText(Day, B);
+                Ok = DayInTextRange(Day);
             } else {
                 // The text is read back only when writing the day and time again gives it
                 // unchanged.
@@ -722,13 +881,10 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
             if (FCodecs[I] == cdDate) {
                 // A time of day with the date is written only to a time stamp.
                 Ok = Ms == 0;
-                if (Ok) {
-                    PutBE(Out, 4, 4);
-                    PutBE(Out, quint64(Day - JulianDayOf2000), 4);
-                }
+                if (Ok)
+                    PutFixedField(Out, quint64(Day - JulianDayOf2000), 4);
             } else {
-                PutBE(Out, 8, 4);
-                PutBE(Out, quint64(((Day - JulianDayOf2000) * MsPerDay + Ms) * 1000), 8);
+                PutFixedField(Out, quint64(((Day - JulianDayOf2000) * MsPerDay + Ms) * 1000), 8);
             }
             break;
         }
@@ -852,7 +1008,8 @@ bool TKMPgCopyRows::StartCopy(qsizetype From, bool InBinary)
     // In a transaction that holds nothing yet no savepoint is needed: a failing group is
     // undone by beginning the transaction again.
     FFreshCopy = FOwn && FFresh;
-    FGuarded = FOwn && InTransaction() && !FFreshCopy;
+    FCopyInTx = InTransaction();
+    FGuarded = FOwn && FCopyInTx && !FFreshCopy;
     QByteArray Text;
     if (FGuarded) {
         Text = WithPendingBegin("SAVEPOINT km_copy_group; ");
@@ -942,6 +1099,7 @@ void TKMPgCopyRows::UseKeptRow(qint32 Slot)
 
 qint64 TKMPgCopyRows::Execute(qint32 Rows, bool Alone)
 {
+    DropAhead();
     qint32 First = 0, Count = Rows;
     if (FKeptRow >= 0 && Rows == 1) {
         // A kept row of the group alone (the group's own COPY is over by then).

@@ -26,6 +26,7 @@
 // group as text, as it went before. Rows written alone (a failing group written again row by row) always go as text, so
 // that the server's messages about them stay those of the text form. Any other column type
 // (numeric, timestamptz, interval, ...) keeps the text form for the whole export.
+#include "kmDBRowStore.h"
 #include "kmTypes_Fields.h"
 
 #include <QByteArray>
@@ -34,6 +35,7 @@
 #include <vector>
 
 class TKMConnection;
+class TDataSet;
 class TField;
 struct pg_conn;
 
@@ -73,9 +75,12 @@ public:
     void Exec(const char* SQL);
     // The transaction of the own connection. Begin sends nothing yet: the BEGIN goes with the
     // next statement or COPY, so that a group of rows starts in one round trip, and a
-    // transaction in which nothing was sent ends without one.
+    // transaction in which nothing was sent ends without one. Commit with Continue (a new
+    // transaction is begun right after it) sends the COMMIT together with the BEGIN and the
+    // COPY of the next group: the server goes on at once, and the next Begin takes that COPY
+    // over (any other call undoes it first).
     void Begin();
-    void Commit();
+    void Commit(bool Continue = false);
     void Rollback();
     bool InTransaction() const;
 
@@ -85,8 +90,11 @@ private:
     // Reads the types of the target's columns from the server and chooses the binary form
     // when they all have one; false when the query failed (the transaction then needs undoing).
     bool Describe(const QString& Target);
-    // A row in the COPY text format, as the server reads it.
-    void AppendTextRow(QByteArray& Out);
+    // The current row's cells of the values of a row into FRowCells.
+    void ReadCells();
+    // A row in the COPY text format, as the server reads it (CellsRead: FRowCells holds its
+    // cells already).
+    void AppendTextRow(QByteArray& Out, bool CellsRead = false);
     // A row in the binary format; false (nothing appended) when a value has to go as text.
     bool AppendBinaryRow(QByteArray& Out);
     // The text form of rows First .. First + Count - 1 of the group into FOut.
@@ -101,12 +109,23 @@ private:
     // After the COPY of a group: its savepoint released, or (Ok false) the transaction put
     // back as it was before the group.
     void EndGroup(bool Ok);
+    // The COMMIT, BEGIN and next COPY of Commit(true); false when the COPY did not start (the
+    // commit itself went through). Raises Exception when the COMMIT fails.
+    bool CommitAndCopy();
+    // Undoes the transaction and COPY that CommitAndCopy began and no Begin took over.
+    void DropAhead();
+    // Ends the COPY under way in a transaction that holds nothing else: no row written, the
+    // transaction rolled back.
+    void EndEmptyCopy();
     pg_conn* FConn = nullptr;
     bool FOwn = false;
     QByteArray FCopySQL, FBinaryCopySQL;
     QString FDescribeSQL;
     std::vector<TColumn> FColumns;
     std::vector<int> FOrder;        // the column of each value of a row
+    std::vector<const TField*> FRowFields;  // the source field of each value of a row
+    std::vector<kmdb::TCell> FRowCells;     // their cells in the row being written
+    TDataSet* FCellSet = nullptr;   // the data set all of them are columns of, if one is
     std::vector<int> FFamilies;     // by column
     std::vector<int> FCodecs;       // by value of a row: how it goes in binary
     bool FBinary = false;
@@ -126,6 +145,9 @@ private:
     bool FStreamBinary = false;
     qint64 FBinaryGroups = 0, FTextGroups = 0;
     bool FStreaming = false;
+    bool FCopyInTx = false;         // the COPY under way runs in a transaction block
+    // A transaction and a COPY begun by Commit(true) that no Begin has taken over yet.
+    bool FAhead = false;
     bool FGuarded = false;
     // A BEGIN not sent yet; the transaction holds nothing yet (a failing COPY in it is undone
     // by ending the transaction and beginning a new one, with no savepoint around the group);

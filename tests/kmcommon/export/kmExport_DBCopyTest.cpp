@@ -567,6 +567,32 @@ TEST_F(DBCopyBinaryExport, SqliteSourceAsInTextForm)
               "1,2,3,4,7,8");
 }
 
+// The first and last days the binary form carries, from SQLite texts, as dates and as time
+// stamps, and the days next to them: every group goes in binary, and every row arrives as the
+// text form brings it.
+TEST_F(DBCopyBinaryExport, SqliteDayRangeEdges)
+{
+    kmdbtest::Target Lite(Backend::SQLite);
+    KM_REQUIRE(Lite.configured(), "sqlite3 is not installed");
+    Lite.exec(QStringList{QStringLiteral("CREATE TABLE s (id INTEGER PRIMARY KEY, d DATE, ts DATETIME, n NUMERIC(10,2) DEFAULT 1.5)"),
+                          QStringLiteral("INSERT INTO s (id, d, ts) VALUES (1, '0001-01-01', '0001-01-01 00:00:00'), "
+                                         "(2, '9999-12-31', '9999-12-31 23:59:59.999'), (3, '0001-01-02', '9999-12-30 00:00:00.001'), "
+                                         "(4, '2000-01-01', '2000-01-01T10:00:00')")});
+    auto LiteConn = Lite.connect();
+    LiteConn->Open();
+    const char* const Columns = "id BIGINT PRIMARY KEY, d DATE, ts TIMESTAMP(3)";
+    const QString Rows = QStringLiteral("id, coalesce(d::text, '~N'), coalesce(ts::text, '~N')");
+    const QString Bin = NewTable(QString::fromLatin1(Columns));
+    const QString Txt = NewTable(QString::fromLatin1(Columns) + QStringLiteral(", n NUMERIC"));
+    const TRun B = Export(true, Bin, QStringLiteral("SELECT id, d, ts FROM s ORDER BY id"), ehtIgnore, 2, LiteConn.get());
+    const TRun T = Export(true, Txt, QStringLiteral("SELECT id, d, ts, n FROM s ORDER BY id"), ehtIgnore, 2, LiteConn.get());
+    EXPECT_TRUE(B.Log.contains(QStringLiteral("Groups of rows copied: 2 in binary form, 0 as text"))) << B.Log.toStdString();
+    EXPECT_EQ(B.Rows, T.Rows);
+    EXPECT_EQ(RowsText(Bin, Rows).toStdString(), RowsText(Txt, Rows).toStdString());
+    EXPECT_EQ(Value(Bin, QStringLiteral("d::text || ' ' || ts::text"), 1).toStdString(), "0001-01-01 0001-01-01 00:00:00");
+    EXPECT_EQ(Value(Bin, QStringLiteral("d::text || ' ' || ts::text"), 2).toStdString(), "9999-12-31 9999-12-31 23:59:59.999");
+}
+
 // The same SQLite rows with a numeric column that the source computes (no column type of its
 // own, so no COPY: the rows go by INSERT statements of several rows): the rows out of the
 // reals' range fail, and every error handling ends as with COPY, with the same rows, the same
