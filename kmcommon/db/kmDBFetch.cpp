@@ -555,8 +555,10 @@ bool SqliteTextKept(const char* S, int Len)
             return false;
         if (static_cast<unsigned char>(S[j]) >= 0x80) {
             const QByteArrayView Rest(S + j, Len - j);
+            // U+FFFE and U+FFFF begin with the byte 0xEF.
             return std::memchr(Rest.data(), 0, size_t(Rest.size())) == nullptr && Rest.isValidUtf8() &&
-                   !Rest.contains("\xEF\xBF\xBE") && !Rest.contains("\xEF\xBF\xBF");
+                   (std::memchr(Rest.data(), 0xEF, size_t(Rest.size())) == nullptr ||
+                    (!Rest.contains("\xEF\xBF\xBE") && !Rest.contains("\xEF\xBF\xBF")));
         }
     }
     return true;
@@ -567,6 +569,7 @@ bool SqliteTextKept(const char* S, int Len)
 struct TDayMemo {
     char Text[10] = {};
     qint64 Day = -1;
+    int DayOfMonth = 0, MonthDays = 0;  // of that day, and the days of its month
 };
 
 // "yyyy-MM-dd", "yyyy-MM-dd HH:MM:SS" and "yyyy-MM-ddTHH:MM:SS[.zzz]" in their plain form, as
@@ -577,7 +580,17 @@ bool PlainIsoDateTime(const char* S, int Len, qint64& V, TDayMemo* Memo = nullpt
     if (Len != 10 && Len != 19 && Len != 23)
         return false;
     qint64 Day = 0;
-    if (Memo && Memo->Day >= 0 && std::memcmp(S, Memo->Text, 10) == 0) {
+    if (Memo && Memo->Day >= 0 && std::memcmp(S, Memo->Text, 8) == 0) {
+        // A day of the same month: counted from the last one.
+        if (S[8] != Memo->Text[8] || S[9] != Memo->Text[9]) {
+            int D = 0;
+            if (!Digits(S + 8, 2, D) || D < 1 || D > Memo->MonthDays)
+                return false;
+            Memo->Day += D - Memo->DayOfMonth;
+            Memo->DayOfMonth = D;
+            Memo->Text[8] = S[8];
+            Memo->Text[9] = S[9];
+        }
         Day = Memo->Day;
     } else {
         int Y = 0, Mo = 0, D = 0;
@@ -591,6 +604,10 @@ bool PlainIsoDateTime(const char* S, int Len, qint64& V, TDayMemo* Memo = nullpt
         if (Memo) {
             std::memcpy(Memo->Text, S, 10);
             Memo->Day = Day;
+            Memo->DayOfMonth = D;
+            Memo->MonthDays = 28;
+            while (Memo->MonthDays < 31 && IsValidDate(Y, Mo, Memo->MonthDays + 1))
+                ++Memo->MonthDays;
         }
     }
     int H = 0, Mi = 0, Sec = 0, Ms = 0;

@@ -21,6 +21,7 @@
 #include <limits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <libpq-fe.h>
 
 namespace {
@@ -84,16 +85,6 @@ int CodecOf(int Family, Oid Type)
 constexpr qint64 JulianDayOf2000 = 2451545;
 constexpr qint64 MsPerDay = 86400000;
 
-void PutBE(QByteArray& Out, quint64 V, int Bytes)
-{
-    char B[8];
-    for (int I = Bytes - 1; I >= 0; --I) {
-        B[I] = char(V & 0xff);
-        V >>= 8;
-    }
-    Out.append(B, Bytes);
-}
-
 quint64 GetBE(const char* P, int Bytes)
 {
     quint64 V = 0;
@@ -102,23 +93,62 @@ quint64 GetBE(const char* P, int Bytes)
     return V;
 }
 
-// A field of the binary form: its length, then its bytes.
-void PutField(QByteArray& Out, const char* Data, qsizetype N)
-{
-    PutBE(Out, quint64(quint32(N)), 4);
-    Out.append(Data, N);
-}
 
-// A field of Bytes (1 to 8) bytes holding V: its length and its value in one append.
-void PutFixedField(QByteArray& Out, quint64 V, int Bytes)
-{
-    char B[12] = {0, 0, 0, char(Bytes)};
-    for (int I = Bytes - 1; I >= 0; --I) {
-        B[4 + I] = char(V & 0xff);
-        V >>= 8;
+// A row of the binary form gathered on the stack and appended to the group's buffer in one go
+// (or in pieces when it is long), in the order it was written.
+class TRowWriter {
+public:
+    explicit TRowWriter(QByteArray& Out) : FOut(Out) {}
+    void Put(const char* Data, qsizetype N)
+    {
+        if (FN + N > qsizetype(sizeof FBuf)) {
+            Flush();
+            if (N > qsizetype(sizeof FBuf)) {
+                FOut.append(Data, N);
+                return;
+            }
+        }
+        std::memcpy(FBuf + FN, Data, size_t(N));
+        FN += N;
     }
-    Out.append(B, 4 + Bytes);
-}
+    void PutBE(quint64 V, int Bytes)
+    {
+        char B[8];
+        for (int I = Bytes - 1; I >= 0; --I) {
+            B[I] = char(V & 0xff);
+            V >>= 8;
+        }
+        Put(B, Bytes);
+    }
+    // A field of Bytes (1 to 8) bytes holding V.
+    void PutFixed(quint64 V, int Bytes)
+    {
+        char B[12] = {0, 0, 0, char(Bytes)};
+        for (int I = Bytes - 1; I >= 0; --I) {
+            B[4 + I] = char(V & 0xff);
+            V >>= 8;
+        }
+        Put(B, 4 + Bytes);
+    }
+    // A field: its length, then its bytes.
+    void PutField(const char* Data, qsizetype N)
+    {
+        PutBE(quint64(quint32(N)), 4);
+        Put(Data, N);
+    }
+    void Flush()
+    {
+        if (FN > 0)
+            FOut.append(FBuf, FN);
+        FN = 0;
+    }
+    void Discard() { FN = 0; }
+
+private:
+    QByteArray& FOut;
+    char FBuf[1024];
+    qsizetype FN = 0;
+};
 
 // The Julian days of 0001-01-01 and 9999-12-31: the days DayText writes.
 constexpr qint64 JulianDayOfFirstDay = 1721426;
@@ -782,14 +812,15 @@ void TKMPgCopyRows::AppendTextRow(QByteArray& Out, bool CellsRead)
 bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
 {
     ReadCells();
+    TRowWriter W(Out);
     const qsizetype At = Out.size();
     const size_t RealsAt = FRealSource.size();
-    PutBE(Out, FOrder.size(), 2);
+    W.PutBE(FOrder.size(), 2);
     for (size_t I = 0; I < FOrder.size(); ++I) {
         const TField* F = FRowFields[I];
         const kmdb::TCell& C = FRowCells[I];
         if (C.Null) {
-            PutBE(Out, 0xffffffffu, 4);
+            W.PutBE(0xffffffffu, 4);
             if (FCodecs[I] == cdFloat4)
                 FRealSource.push_back(0);
             continue;
@@ -806,7 +837,7 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
             const int Bytes = FCodecs[I] == cdInt8 ? 8 : FCodecs[I] == cdInt4 ? 4 : 2;
             Ok = Bytes == 8 || (Bytes == 4 ? V == qint32(V) : V == qint16(V));
             if (Ok)
-                PutFixedField(Out, quint64(V), Bytes);
+                W.PutFixed(quint64(V), Bytes);
             break;
         }
         case cdFloat8:
@@ -815,7 +846,7 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
             if (std::isnan(D))
                 D = std::numeric_limits<double>::quiet_NaN();  // the one NaN the server reads from "NaN"
             if (FCodecs[I] == cdFloat8) {
-                PutFixedField(Out, std::bit_cast<quint64>(D), 8);
+                W.PutFixed(std::bit_cast<quint64>(D), 8);
                 break;
             }
             // A real as the server reads the double's text: that text rounded to the nearest
@@ -830,14 +861,14 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
                 Ok = Read.ec == std::errc() && Read.ptr == End && !std::isinf(R) && (R != 0 || D == 0);
             }
             if (Ok) {
-                PutFixedField(Out, std::bit_cast<quint32>(R), 4);
+                W.PutFixed(std::bit_cast<quint32>(R), 4);
                 // The double itself is kept for the text of the row.
                 FRealSource.push_back(D);
             }
             break;
         }
         case cdBool:
-            PutFixedField(Out, F->AsBoolean() ? 1 : 0, 1);
+            W.PutFixed(F->AsBoolean() ? 1 : 0, 1);
             break;
         case cdDate:
         case cdTimestamp: {
@@ -882,9 +913,9 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
                 // A time of day with the date is written only to a time stamp.
                 Ok = Ms == 0;
                 if (Ok)
-                    PutFixedField(Out, quint64(Day - JulianDayOf2000), 4);
+                    W.PutFixed(quint64(Day - JulianDayOf2000), 4);
             } else {
-                PutFixedField(Out, quint64(((Day - JulianDayOf2000) * MsPerDay + Ms) * 1000), 8);
+                W.PutFixed(quint64(((Day - JulianDayOf2000) * MsPerDay + Ms) * 1000), 8);
             }
             break;
         }
@@ -892,12 +923,12 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
         case cdName:
             if (!C.Q && (C.Kind == kmdb::TStoreKind::Text || C.Kind == kmdb::TStoreKind::Decimal)
                 && C.V.isValidUtf8()) {
-                PutField(Out, C.V.data(), C.V.size());
+                W.PutField(C.V.data(), C.V.size());
                 Ok = FCodecs[I] == cdText || C.V.size() < 64;
             } else {
                 FText.clear();
                 F->AppendUtf8Text(FText);
-                PutField(Out, FText.constData(), FText.size());
+                W.PutField(FText.constData(), FText.size());
                 Ok = FCodecs[I] == cdText || FText.size() < 64;
             }
             // A name of 64 bytes or more: the server cuts its text short but refuses it in
@@ -905,10 +936,10 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
             break;
         case cdBytes:
             if (!C.Q && (C.Kind == kmdb::TStoreKind::Bytes || C.Kind == kmdb::TStoreKind::Text)) {
-                PutField(Out, C.V.data(), C.V.size());
+                W.PutField(C.V.data(), C.V.size());
             } else {
                 const QByteArray B = F->AsBytes();
-                PutField(Out, B.constData(), B.size());
+                W.PutField(B.constData(), B.size());
             }
             break;
         default:
@@ -916,11 +947,13 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
             break;
         }
         if (!Ok) {
+            W.Discard();
             Out.truncate(At);
             FRealSource.resize(RealsAt);
             return false;
         }
     }
+    W.Flush();
     return true;
 }
 

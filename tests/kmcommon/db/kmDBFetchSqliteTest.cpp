@@ -202,6 +202,54 @@ TEST(SqliteFetch, DoublesWrittenAsFloatToStrWithoutATextObject)
     EXPECT_EQ(Rows[6][0], QStringLiteral("0.3"));
 }
 
+TEST(SqliteFetch, DaysOfOneMonthReadInARunAsEachReadsAlone)
+{
+    // A column counts the day of a plain date text from the day before it when their year and
+    // month agree. Days one after another through the ends of months (of leap and common years),
+    // and days that no month has, each read alone and all in one run give the same value and
+    // text; a day that no month has is refused after a day of its month as it is alone.
+    KM_TARGET(T, Backend::SQLite);
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_fetch_month")).toLower();
+    const char* const Texts[] = {
+        "2020-02-01", "2020-02-28", "2020-02-29", "2020-02-30", "2020-02-09", "2020-02-10", "2020-02-1x", "2020-02-00",
+        "2020-02-19 10:00:00", "2021-02-27", "2021-02-28", "2021-02-29", "2021-02-01 00:00:01", "2021-04-30",
+        "2021-04-31", "2021-04-01", "2021-12-31", "2021-12-32", "2021-12-01", "2100-02-28", "2100-02-29",
+        "2000-02-29", "2000-02-01", "0001-01-31", "0001-01-01", "9999-12-01", "9999-12-31", "2021-01-31",
+        "2021-01-3 ", "2021-01-03"};
+    const int N = int(std::size(Texts));
+    QStringList SQL{QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, DT DATETIME, DA DATE)").arg(Table)};
+    for (int I = 0; I < N; ++I)
+        SQL << QStringLiteral("INSERT INTO %1 VALUES (%2, '%3', '%3')").arg(Table).arg(I + 1).arg(QLatin1String(Texts[I]));
+    T.exec(SQL);
+    auto C = T.connect();
+    for (const QString& Column : {QStringLiteral("DT"), QStringLiteral("DA")}) {
+        SCOPED_TRACE(Column.toStdString());
+        const QString Select = QStringLiteral("SELECT %1 FROM %2 WHERE ID IN (%3) ORDER BY ID").arg(Column, Table);
+        QStringList ReadIds;
+        QStringList AloneText;
+        for (int Id = 1; Id <= N; ++Id) {
+            SCOPED_TRACE(Texts[Id - 1]);
+            std::vector<QStringList> Rows;
+            try {
+                Rows = ReadAll(*C, Select.arg(Id));
+            } catch (const EDatabaseError&) {
+                EXPECT_THROW(ReadAll(*C, Select.arg(QStringLiteral("%1, %2").arg(Id - 1).arg(Id))), EDatabaseError);
+                continue;
+            }
+            ASSERT_EQ(Rows.size(), 1u);
+            ReadIds << QString::number(Id);
+            AloneText << Rows[0][0];
+        }
+        EXPECT_EQ(ReadIds.size(), 22);
+        const std::vector<QStringList> Rows = ReadAll(*C, Select.arg(ReadIds.join(QStringLiteral(", "))));
+        ASSERT_EQ(Rows.size(), size_t(ReadIds.size()));
+        for (qsizetype I = 0; I < ReadIds.size(); ++I) {
+            SCOPED_TRACE(Texts[ReadIds[I].toInt() - 1]);
+            EXPECT_EQ(Rows[size_t(I)][0], AloneText[I]);
+        }
+    }
+}
+
 TEST(SqliteFetch, DateTimeTextsOfOneDayReadInARunAsEachReadsAlone)
 {
     // A column takes the day of a plain date text from the text before it when their first ten
