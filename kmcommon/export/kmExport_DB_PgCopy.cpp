@@ -93,7 +93,6 @@ quint64 GetBE(const char* P, int Bytes)
     return V;
 }
 
-
 // A row of the binary form gathered on the stack and appended to the group's buffer in one go
 // (or in pieces when it is long), in the order it was written.
 class TRowWriter {
@@ -101,6 +100,8 @@ public:
     explicit TRowWriter(QByteArray& Out) : FOut(Out) {}
     void Put(const char* Data, qsizetype N)
     {
+        if (N <= 0)
+            return;
         if (FN + N > qsizetype(sizeof FBuf)) {
             Flush();
             if (N > qsizetype(sizeof FBuf)) {
