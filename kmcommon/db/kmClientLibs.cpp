@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 #include <mysql.h>
+#include <sqlite3.h>
 
 TkmSharedLib& PgClientLib()
 {
@@ -17,6 +18,13 @@ TkmSharedLib& MySqlClientLib()
 {
     // MariaDB's client first: it is the one Qt's MySQL driver is built with here.
     static TkmSharedLib Lib({"libmariadb.so.3", "libmysqlclient.so.21", "libmysqlclient.so.18"});
+    return Lib;
+}
+
+TkmSharedLib& SqliteClientLib()
+{
+    // The soname Qt's SQLite driver is linked with.
+    static TkmSharedLib Lib({"libsqlite3.so.0"});
     return Lib;
 }
 
@@ -64,3 +72,42 @@ KM_PQ(int, PQgetisnull, (const PGresult* Res, int Row, int Field), (Res, Row, Fi
 // --- MariaDB / MySQL ----------------------------------------------------------------------------
 
 KM_SHARED_LIB_FORWARD(MySqlClientLib, unsigned long*, mysql_fetch_lengths, (MYSQL_RES * Result), (Result), nullptr)
+
+// --- SQLite -------------------------------------------------------------------------------------
+// The straight reading of a result of Qt's SQLite driver (kmDBFetch.cpp) uses these only once the
+// library is loaded; the values for a missing library are those of a failed call.
+
+#define KM_LITE(Ret, Name, Params, Args, Missing) KM_SHARED_LIB_FORWARD(SqliteClientLib, Ret, Name, Params, Args, Missing)
+
+KM_LITE(int, sqlite3_prepare_v2, (sqlite3 * Db, const char* Sql, int NBytes, sqlite3_stmt** Stmt, const char** Tail),
+        (Db, Sql, NBytes, Stmt, Tail), SQLITE_ERROR)
+KM_LITE(int, sqlite3_finalize, (sqlite3_stmt * Stmt), (Stmt), SQLITE_OK)
+KM_LITE(int, sqlite3_step, (sqlite3_stmt * Stmt), (Stmt), SQLITE_ERROR)
+KM_LITE(int, sqlite3_reset, (sqlite3_stmt * Stmt), (Stmt), SQLITE_ERROR)
+KM_LITE(sqlite3*, sqlite3_db_handle, (sqlite3_stmt * Stmt), (Stmt), nullptr)
+KM_LITE(const void*, sqlite3_errmsg16, (sqlite3 * Db), (Db), nullptr)
+KM_LITE(const char*, sqlite3_sql, (sqlite3_stmt * Stmt), (Stmt), nullptr)
+KM_LITE(int, sqlite3_stmt_readonly, (sqlite3_stmt * Stmt), (Stmt), 0)
+KM_LITE(int, sqlite3_stmt_busy, (sqlite3_stmt * Stmt), (Stmt), 0)
+KM_LITE(int, sqlite3_bind_parameter_count, (sqlite3_stmt * Stmt), (Stmt), 0)
+KM_LITE(int, sqlite3_bind_null, (sqlite3_stmt * Stmt, int Index), (Stmt, Index), SQLITE_ERROR)
+KM_LITE(int, sqlite3_bind_int64, (sqlite3_stmt * Stmt, int Index, sqlite3_int64 Value), (Stmt, Index, Value), SQLITE_ERROR)
+KM_LITE(int, sqlite3_bind_double, (sqlite3_stmt * Stmt, int Index, double Value), (Stmt, Index, Value), SQLITE_ERROR)
+KM_LITE(int, sqlite3_bind_blob, (sqlite3_stmt * Stmt, int Index, const void* Data, int NBytes, void (*Free)(void*)),
+        (Stmt, Index, Data, NBytes, Free), SQLITE_ERROR)
+KM_LITE(int, sqlite3_bind_text, (sqlite3_stmt * Stmt, int Index, const char* Text, int NBytes, void (*Free)(void*)),
+        (Stmt, Index, Text, NBytes, Free), SQLITE_ERROR)
+KM_LITE(int, sqlite3_column_count, (sqlite3_stmt * Stmt), (Stmt), 0)
+KM_LITE(const char*, sqlite3_column_name, (sqlite3_stmt * Stmt, int Column), (Stmt, Column), nullptr)
+KM_LITE(const char*, sqlite3_column_decltype, (sqlite3_stmt * Stmt, int Column), (Stmt, Column), nullptr)
+KM_LITE(int, sqlite3_column_type, (sqlite3_stmt * Stmt, int Column), (Stmt, Column), SQLITE_NULL)
+KM_LITE(sqlite3_value*, sqlite3_column_value, (sqlite3_stmt * Stmt, int Column), (Stmt, Column), nullptr)
+KM_LITE(const void*, sqlite3_column_text16, (sqlite3_stmt * Stmt, int Column), (Stmt, Column), nullptr)
+KM_LITE(int, sqlite3_column_bytes16, (sqlite3_stmt * Stmt, int Column), (Stmt, Column), 0)
+KM_LITE(int, sqlite3_value_type, (sqlite3_value * Value), (Value), SQLITE_NULL)
+KM_LITE(int, sqlite3_value_int, (sqlite3_value * Value), (Value), 0)
+KM_LITE(sqlite3_int64, sqlite3_value_int64, (sqlite3_value * Value), (Value), 0)
+KM_LITE(double, sqlite3_value_double, (sqlite3_value * Value), (Value), 0.0)
+KM_LITE(const void*, sqlite3_value_blob, (sqlite3_value * Value), (Value), nullptr)
+KM_LITE(const unsigned char*, sqlite3_value_text, (sqlite3_value * Value), (Value), nullptr)
+KM_LITE(int, sqlite3_value_bytes, (sqlite3_value * Value), (Value), 0)

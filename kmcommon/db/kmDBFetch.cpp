@@ -1,5 +1,6 @@
 #include "kmDBFetch.h"
 #include "kmDBFetch_Firebird.h"
+#include "kmClientLibs.h"
 #include "kmDBWallClock.h"
 
 #include "kmODBC.h"
@@ -365,14 +366,15 @@ MYSQL_RES* MyResultOf(const QSqlQuery& Q)
     return *static_cast<MYSQL_RES* const*>(H.constData());
 }
 
-// The statement of a result of Qt's SQLite driver; null for other drivers.
+// The statement of a result of Qt's SQLite driver; null for other drivers, and where SQLite's
+// library cannot be loaded (kmClientLibs.h), so that its rows come through Qt's driver alone.
 sqlite3_stmt* SqliteStatementOf(const QSqlQuery& Q)
 {
     const QSqlResult* R = Q.result();
     if (!R)
         return nullptr;
     const QVariant H = R->handle();
-    if (!H.isValid() || !H.typeName() || qstrcmp(H.typeName(), "sqlite3_stmt*") != 0)
+    if (!H.isValid() || !H.typeName() || qstrcmp(H.typeName(), "sqlite3_stmt*") != 0 || !SqliteClientLib().Load())
         return nullptr;
     return *static_cast<sqlite3_stmt* const*>(H.constData());
 }

@@ -3,6 +3,7 @@
 // the rows stepped after it; the text of every value written without a text object is byte for
 // byte its AsString in UTF-8, and so is the text shown in place (a view of the stored bytes or
 // of a small buffer) wherever the value offers one.
+#include "kmClientLibs.h"
 #include "kmDBDataSet.h"
 #include "kmDBFieldText.h"
 #include "kmDBTestHelpers.h"
@@ -334,4 +335,56 @@ TEST(SqliteFetch, ManyDoublesWrittenAsFloatToStrWithoutATextObject)
             ADD_FAILURE() << "row " << I + 1 << ": " << Utf8[qsizetype(I)][0].toStdString() << " against "
                           << Rows[I][0].toStdString();
     EXPECT_EQ(Differ, 0);
+}
+
+TEST(SqliteFetch, LibraryLoadedAtTheFirstReadAndRowsThroughQtsDriverWithoutIt)
+{
+    // SQLite's library is loaded when rows are first read straight from a statement; where it
+    // cannot be loaded, the same fields and values come through Qt's driver.
+    KM_TARGET(T, Backend::SQLite);
+    const QString Table = kmtest::UniqueName(QStringLiteral("km_fetch_lib")).toLower();
+    T.exec({QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, I BIGINT, R DOUBLE, V VARCHAR(20), BL BLOB, "
+                           "DT DATETIME, DA DATE)").arg(Table),
+            QStringLiteral("INSERT INTO %1 VALUES (1, 9223372036854775807, 0.1, 'Zürich €', X'00FF', "
+                           "'2024-02-29 13:45:10.125', '2024-02-29')").arg(Table),
+            QStringLiteral("INSERT INTO %1 VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL)").arg(Table),
+            QStringLiteral("INSERT INTO %1 VALUES (3, -5, -7.25, '', X'', '0001-01-01 00:00:00', '9999-12-31')").arg(Table)});
+    struct TRead {
+        QStringList Fields;
+        std::vector<QStringList> Rows;
+        QList<QList<QByteArray>> Bytes;
+    };
+    auto Read = [&] {
+        auto C = T.connect();
+        TRead R;
+        const QString Select = QStringLiteral("SELECT I, R, V, BL, DT, DA FROM %1 ORDER BY ID").arg(Table);
+        TKMQuery Q;
+        Q.SetConnection(C.get());
+        Q.SetSQL(Select);
+        Q.Open();
+        for (int I = 0; I < Q.FieldCount(); ++I)
+            R.Fields << QStringLiteral("%1 %2").arg(Q.Fields()[I].FieldName()).arg(int(Q.Fields()[I].DataType()));
+        Q.Close();
+        R.Rows = ReadAll(*C, Select, &R.Bytes);
+        return R;
+    };
+    TkmSharedLib& Lib = SqliteClientLib();
+    struct TRestore {
+        TkmSharedLib& Lib;
+        ~TRestore() { Lib.SetNamesForTest({}); }
+    } Restore{Lib};
+    Lib.SetNamesForTest({});
+    ASSERT_FALSE(Lib.IsLoaded());
+    const TRead Straight = Read();
+    EXPECT_TRUE(Lib.IsLoaded());
+    Lib.SetNamesForTest({QByteArrayLiteral("libkm-no-such-sqlite.so.9")});
+    const TRead ThroughQt = Read();
+    EXPECT_FALSE(Lib.IsLoaded());
+    EXPECT_TRUE(Lib.Error().contains(QLatin1String("libkm-no-such-sqlite.so.9"))) << Lib.Error().toStdString();
+    ASSERT_EQ(Straight.Rows.size(), 3u);
+    EXPECT_EQ(Straight.Fields, ThroughQt.Fields);
+    EXPECT_EQ(Straight.Rows, ThroughQt.Rows);
+    EXPECT_EQ(Straight.Bytes, ThroughQt.Bytes);
+    EXPECT_EQ(Straight.Rows[0][0], QStringLiteral("9223372036854775807"));
+    EXPECT_EQ(Straight.Rows[0][2], QStringLiteral("Zürich €"));
 }
