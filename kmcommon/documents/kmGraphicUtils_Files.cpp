@@ -1,6 +1,7 @@
 // Writing pictures to image files, and turning them grey.
 #include "kmEmfWriter.h"
 #include "kmException.h"
+#include "kmGifLib.h"
 #include "kmGraphicUtils.h"
 #include "kmStreamErrors.h"
 
@@ -56,6 +57,9 @@ QString GifError(int Code)
 // when the picture has no more).
 void WriteGif(const QImage& Graphic, QIODevice& Out)
 {
+    QString Why;
+    if (!LoadGifLib(Why))
+        throw Exception(Why);
     QImage Indexed = Graphic.format() == QImage::Format_Indexed8
                          ? Graphic
                          : Graphic.convertToFormat(QImage::Format_RGB32)

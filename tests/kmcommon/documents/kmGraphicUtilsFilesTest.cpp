@@ -1,6 +1,7 @@
 // Pictures written as image files, read back by Pillow; pictures turned grey.
 #include "EmfTestSupport.h"
 #include "kmException.h"
+#include "kmGifLib.h"
 #include "kmGraphicUtils.h"
 #include "kmStreamErrors.h"
 
@@ -172,4 +173,41 @@ TEST(GraphicFilesMore, GreyScaleMakesEveryPixelGreyIn24BitPicturesOnly)
     Other.fill(QColor(255, 0, 0));
     GrayscaleBitmap(Other);
     EXPECT_EQ(Other.pixelColor(0, 0), QColor(255, 0, 0));
+}
+
+TEST(GraphicFilesMore, GiflibLoadedAtTheFirstGifAndAMissingOneNamedWithTheFileKept)
+{
+    // giflib is loaded when a GIF picture is first written; where it cannot be loaded the
+    // message names the file and the library, and a file there before is kept as it was.
+    kmtest::ScratchDir Dir;
+    const QString File = Dir.file(S("kept.gif"));
+    struct TRestore {
+        ~TRestore() { GifLib().SetNamesForTest({}); }
+    } Restore;
+    GifLib().SetNamesForTest({QByteArrayLiteral("libkm-no-such-gif.so.9")});
+    {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("kept");
+    }
+    try {
+        SaveGraphicFile(Sample(), File, gfkGif);
+        ADD_FAILURE() << "written without giflib";
+    } catch (const EFCreateError& E) {
+        const QString Msg = E.Message();
+        EXPECT_TRUE(Msg.contains(File)) << Msg.toStdString();
+        EXPECT_TRUE(Msg.contains(S("libkm-no-such-gif.so.9"))) << Msg.toStdString();
+    }
+    EXPECT_FALSE(GifLib().IsLoaded());
+    QFile Kept(File);
+    ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Kept.readAll(), QByteArray("kept"));
+    Kept.close();
+    GifLib().SetNamesForTest({});
+    SaveGraphicFile(Sample(), File, gfkGif);
+    EXPECT_TRUE(GifLib().IsLoaded());
+    QFile Written(File);
+    ASSERT_TRUE(Written.open(QIODevice::ReadOnly));
+    const QByteArray Signature = Written.read(6);
+    EXPECT_TRUE(Signature == "GIF87a" || Signature == "GIF89a") << Signature.toStdString();
 }
