@@ -1,4 +1,5 @@
 #include "kmCrypt.h"
+#include "kmSodiumLib.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,9 @@ QString& FolderOverride()
 
 void InitSodium()
 {
+    QString Why;
+    if (!LoadSodiumLib(Why))
+        throw EProtectionError(Why, ELIBACC);
     if (sodium_init() < 0)
         throw EProtectionError(QStringLiteral("The cryptography library cannot be initialised"), EIO);
 }

@@ -3,6 +3,7 @@
 // implementation of the same box.
 #include "kmConnTestSupport.h"
 #include "kmCrypt.h"
+#include "kmSodiumLib.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,4 +255,38 @@ TEST(PasswordHash, RefusesHashesOfOtherLimits)
     EXPECT_TRUE(SecretsEqual(QStringLiteral("abc"), QStringLiteral("abc")));
     EXPECT_FALSE(SecretsEqual(QStringLiteral("abc"), QStringLiteral("abd")));
     EXPECT_FALSE(SecretsEqual(QStringLiteral("abc"), QStringLiteral("abcd")));
+}
+
+TEST(ProtectString, CryptographyLibraryLoadedAtFirstUseAndAMissingOneNamed)
+{
+    // libsodium is loaded when a password is first protected, read, hashed or compared; where it
+    // cannot be loaded each of them raises a message naming it, and nothing is taken for equal.
+    ScratchSettings Settings;
+    const QString Protected = ProtectString(QStringLiteral("pw"), Entropy);
+    const QString Hash = HashPassword(QStringLiteral("pw"));
+    struct TRestore {
+        ~TRestore() { SodiumLib().SetNamesForTest({}); }
+    } Restore;
+    SodiumLib().SetNamesForTest({QByteArrayLiteral("libkm-no-such-sodium.so.9")});
+    const std::function<void()> Uses[] = {
+        [] { ProtectString(QStringLiteral("pw"), Entropy); },
+        [&] { UnprotectString(Protected, Entropy); },
+        [] { HashPassword(QStringLiteral("pw")); },
+        [&] { EXPECT_FALSE(VerifyPasswordHash(Hash, QStringLiteral("pw"))); },
+        [] { EXPECT_FALSE(SecretsEqual(QStringLiteral("abc"), QStringLiteral("abc"))); },
+    };
+    for (size_t I = 0; I < std::size(Uses); ++I) {
+        SCOPED_TRACE(I);
+        try {
+            Uses[I]();
+            ADD_FAILURE() << "done without libsodium";
+        } catch (const EProtectionError& E) {
+            EXPECT_TRUE(E.Message().contains(QLatin1String("libkm-no-such-sodium.so.9"))) << E.Message().toStdString();
+        }
+    }
+    EXPECT_FALSE(SodiumLib().IsLoaded());
+    SodiumLib().SetNamesForTest({});
+    EXPECT_EQ(UnprotectString(Protected, Entropy), QStringLiteral("pw"));
+    EXPECT_TRUE(SodiumLib().IsLoaded());
+    EXPECT_TRUE(VerifyPasswordHash(Hash, QStringLiteral("pw")));
 }
