@@ -27,6 +27,11 @@ bool LoadSodiumLib(QString& Why)
 // sealed, memory to be wiped is wiped, and no key is made without random bytes.
 #define KM_SODIUM(Ret, Name, Params, Args, Missing) KM_SHARED_LIB_FORWARD(SodiumLib, Ret, Name, Params, Args, Missing)
 
+// sodium.h marks its functions warn_unused_result and nonnull; the pointer kept for each entry
+// point drops those marks (the forwarding definitions keep them), which is all this warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
 KM_SODIUM(int, sodium_init, (void), (), -1)
 KM_SODIUM(void, sodium_memzero, (void* const Pnt, const size_t Len), (Pnt, Len), explicit_bzero(Pnt, Len))
 KM_SODIUM(int, sodium_memcmp, (const void* const A, const void* const B, size_t Len), (A, B, Len), -1)
@@ -51,3 +56,5 @@ KM_SODIUM(int, crypto_pwhash_str_verify,
 KM_SODIUM(int, crypto_pwhash_str_needs_rehash,
           (const char Str[crypto_pwhash_STRBYTES], unsigned long long OpsLimit, size_t MemLimit), (Str, OpsLimit, MemLimit),
           -1)
+
+#pragma GCC diagnostic pop
