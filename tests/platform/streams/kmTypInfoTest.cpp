@@ -112,8 +112,12 @@ TEST(TypInfo, KindsFollowTheTypesAndDeclarations)
         EXPECT_EQ(int(Info->Kind), int(C.Kind)) << C.Name;
     }
     // Lookup ignores letter case.
-    EXPECT_EQ(GetPropInfo(&TStreamSample::staticMetaObject, QStringLiteral("int8value"))->Name,
-              QStringLiteral("Int8Value"));
+    for (const char* Spelling : {"int8value", "INT8VALUE", "iNt8vAlUe", "Int8Value"})
+        EXPECT_EQ(GetPropInfo(&TStreamSample::staticMetaObject, QString::fromLatin1(Spelling))->Name,
+                  QStringLiteral("Int8Value"))
+            << Spelling;
+    // A letter outside ASCII is not one of an ASCII name's letters.
+    EXPECT_EQ(GetPropInfo(&TStreamSample::staticMetaObject, QStringLiteral("Int8Valu") + QChar(0x00C9)), nullptr);
     EXPECT_EQ(GetPropInfo(&TStreamSample::staticMetaObject, QStringLiteral("Nothing")), nullptr);
 }
 
