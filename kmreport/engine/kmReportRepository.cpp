@@ -445,7 +445,7 @@ QString TkmReportRepositoryList::GetUniqueDescr(const QString& BaseName) const
 int TkmReportRepositoryList::IndexOfName(const QString& AName) const
 {
     for (int I = Count() - 1; I >= 0; --I)
-        if (SameTextIgnoringCase(Items(I)->Name(), AName))
+        if (SameTextIgnoringCase(Items(I)->FName, AName))
             return I;
     return -1;
 }
