@@ -477,9 +477,12 @@ std::optional<qint64> GetEnumValue(const TKMPropInfo& Info, const QString& Name)
 {
     if (!Info.Enum.isValid())
         return std::nullopt;
-    for (int I = 0; I < Info.Enum.keyCount(); ++I)
-        if (Name.compare(QLatin1String(Info.Enum.key(I)), Qt::CaseInsensitive) == 0)
+    // Names of other lengths never compare equal: only keys of Name's length are compared.
+    for (int I = 0; I < Info.Enum.keyCount(); ++I) {
+        const QLatin1String Key(Info.Enum.key(I));
+        if (Key.size() == Name.size() && Name.compare(Key, Qt::CaseInsensitive) == 0)
             return Info.Enum.value(I);
+    }
     return std::nullopt;
 }
 

@@ -129,6 +129,9 @@ TEST(TypInfo, NamespaceEnumerationThroughUsingStreamsByName)
     EXPECT_EQ(GetEnumName(*Color, scBlue), QStringLiteral("scBlue"));
     EXPECT_EQ(GetEnumValue(*Color, QStringLiteral("SCGREEN")), std::optional<qint64>(scGreen));
     EXPECT_EQ(GetEnumValue(*Color, QStringLiteral("scPurple")), std::nullopt);
+    // A part or a longer form of a key is no key.
+    EXPECT_EQ(GetEnumValue(*Color, QStringLiteral("scGree")), std::nullopt);
+    EXPECT_EQ(GetEnumValue(*Color, QStringLiteral("scGreenx")), std::nullopt);
     EXPECT_TRUE(Color->HasDefault);
     EXPECT_EQ(Color->Default, scRed);
 
