@@ -86,6 +86,18 @@ QPixmap BookmarkPixmap(int N)
     return P;
 }
 
+// The bookmark markers of an editor, defined when its first bookmark is set: a start that sets
+// no bookmark draws none of their pictures.
+void DefineBookmarkMarkers(TSQLEdit* Memo)
+{
+    static const char* const Defined = "kmBookmarkMarkers";
+    if (Memo->property(Defined).toBool())
+        return;
+    for (int N = 0; N < BookmarkCount; ++N)
+        Memo->markerDefine(BookmarkPixmap(N), FirstBookmarkMarker + N);
+    Memo->setProperty(Defined, true);
+}
+
 // The editors' own events: keys go to the window first, files dropped on them are loaded.
 class TMemoEvents : public QObject {
 public:
@@ -165,10 +177,6 @@ void TForm1::CreateEditorControls()
     DSMemo->SetHighlighter(SynSQL);
     ReportMemo->SetHighlighter(SynDFM);
 
-    // The bookmark pictures are drawn once for the three editors.
-    QList<QPixmap> Bookmarks;
-    for (int N = 0; N < BookmarkCount; ++N)
-        Bookmarks << BookmarkPixmap(N);
     for (TSQLEdit* E : {DescrMemo, DSMemo, ReportMemo}) {
         E->setTabWidth(2);
         E->setIndentationsUseTabs(false);
@@ -200,8 +208,7 @@ void TForm1::CreateEditorControls()
         // The gutter: a narrow bookmark margin, then the line numbers.
         E->setMarginType(BookmarkMargin, QsciScintilla::SymbolMargin);
         E->setMarginSensitivity(BookmarkMargin, true);
-        for (int N = 0; N < BookmarkCount; ++N)
-            E->markerDefine(Bookmarks.at(N), FirstBookmarkMarker + N);
+        // The bookmark markers are defined with the first bookmark (DefineBookmarkMarkers).
         E->setMarginMarkerMask(BookmarkMargin, ((1 << BookmarkCount) - 1) << FirstBookmarkMarker);
         E->setMarginMarkerMask(LineNumberMargin, 0);
         connect(E, &QsciScintilla::marginClicked, this, [this, E](int Margin, int Line, Qt::KeyboardModifiers) {
@@ -533,6 +540,7 @@ void TForm1::MemoGutterClick(TSQLEdit* Memo, Qt::MouseButton Button, qint32 X, q
         Free = 0;
         Memo->markerDeleteAll(FirstBookmarkMarker);
     }
+    DefineBookmarkMarkers(Memo);
     Memo->markerAdd(Line, FirstBookmarkMarker + Free);
 }
 

@@ -299,7 +299,7 @@ TDBConnectionInfo* TDBConnectionInfoList::Add(const QString& AName, const QStrin
                                               TDBDrv ADBDriver, TDbKind ADBKind, TDbEngine ADBInterface)
 {
     for (int I = 0; I < Count(); ++I)
-        if (GetItem(I)->Name().compare(AName, Qt::CaseInsensitive) == 0) {
+        if (SameTextIgnoringCase(GetItem(I)->Name(), AName)) {
             Delete(I);
             break;
         }
@@ -314,7 +314,7 @@ TDBConnectionInfo* TDBConnectionInfoList::Add(const TConnectionAttrs* AConnectio
     const QString Name = AConnectionAttrs ? AConnectionAttrs->Name() : QString();
     if (!Name.isEmpty())
         for (int I = 0; I < Count(); ++I)
-            if (GetItem(I)->Name().compare(Name, Qt::CaseInsensitive) == 0) {
+            if (SameTextIgnoringCase(GetItem(I)->Name(), Name)) {
                 Delete(I);
                 break;
             }
@@ -363,7 +363,7 @@ QString TDBConnectionInfoList::GetUniqueDescr(TDBDrv ADrv, const QString& BaseDe
         const QString Candidate = Base + QString::number(N).rightJustified(3, QLatin1Char('0'));
         bool Taken = false;
         for (int I = 0; I < Count() && !Taken; ++I)
-            Taken = GetItem(I)->Name().compare(Candidate, Qt::CaseInsensitive) == 0;
+            Taken = SameTextIgnoringCase(GetItem(I)->Name(), Candidate);
         if (!Taken)
             return Candidate;
     }
@@ -396,7 +396,7 @@ void TDBConnectionInfoList::ClearPasswords()
 int TDBConnectionInfoList::IndexOfName(const QString& aName) const
 {
     for (int I = Count() - 1; I >= 0; --I)
-        if (GetItem(I)->Name().compare(aName, Qt::CaseInsensitive) == 0)
+        if (SameTextIgnoringCase(GetItem(I)->Name(), aName))
             return I;
     return -1;
 }

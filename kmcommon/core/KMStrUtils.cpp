@@ -198,6 +198,37 @@ bool IsInParentheses(const QString& S)
     return S.size() > 1 && S.front() == u'(' && S.back() == u')';
 }
 
+bool SameTextIgnoringCase(QStringView A, QStringView B)
+{
+    const qsizetype N = A.size();
+    if (N != B.size())
+        return false;
+    // Case folding maps one unit to one unit (a surrogate pair to a pair), so the texts agree
+    // position by position. An ASCII unit folds to its lower case alone; a unit outside ASCII
+    // (which may fold to an ASCII letter, as the Kelvin sign does) leaves the decision to Qt.
+    // From the end: names of one list mostly differ in their last characters.
+    const char16_t* X = A.utf16();
+    const char16_t* Y = B.utf16();
+    bool OnlyAscii = true;
+    for (qsizetype I = N - 1; I >= 0; --I) {
+        char16_t P = X[I];
+        char16_t Q = Y[I];
+        if (P == Q)
+            continue;
+        if ((P | Q) >= 0x80) {
+            OnlyAscii = false;
+            continue;
+        }
+        if (P >= u'A' && P <= u'Z')
+            P = char16_t(P + 32);
+        if (Q >= u'A' && Q <= u'Z')
+            Q = char16_t(Q + 32);
+        if (P != Q)
+            return false;
+    }
+    return OnlyAscii || A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
 bool IsQuotedIdentifier(const QString& S, TQuoteStyle QuoteStyle)
 {
     if (QuoteStyle == qsNone)

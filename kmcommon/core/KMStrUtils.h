@@ -42,6 +42,9 @@ QString ExtractQuotedPart(const QString& S, QChar QuoteChar);
 // S is longer than one character and starts and ends with QuoteChar.
 bool IsQuotedWith(const QString& S, QChar QuoteChar);
 bool IsInParentheses(const QString& S);
+// A and B are equal without regard to case, exactly as QString::compare with Qt::CaseInsensitive
+// finds them; text of ASCII characters alone is compared without the Unicode case tables.
+bool SameTextIgnoringCase(QStringView A, QStringView B);
 // S is one quoted identifier of the style: the opening character, a body of at least one
 // character in which every closing character is doubled, and the closing character. A lone
 // quote character, the two quote characters alone and any text with an undoubled closing

@@ -434,13 +434,18 @@ void DrawDisabledPicture(QPainter& Canvas, int X, int Y, const QImage& Picture, 
         P.drawImage(0, 0, Picture);
     }
     MonochromeByThreshold(Work, Threshold);
+    // The shape in one colour on a transparent picture, written line by line.
     auto Shape = [&Work](const QColor& Color) {
         QImage Mask(Work.size(), QImage::Format_ARGB32);
         Mask.fill(Qt::transparent);
-        for (int Py = 0; Py < Work.height(); ++Py)
+        const QRgb Ink = Color.rgba();
+        for (int Py = 0; Py < Work.height(); ++Py) {
+            const auto* From = reinterpret_cast<const QRgb*>(Work.constScanLine(Py));
+            auto* To = reinterpret_cast<QRgb*>(Mask.scanLine(Py));
             for (int Px = 0; Px < Work.width(); ++Px)
-                if (qRed(Work.pixel(Px, Py)) == 0)
-                    Mask.setPixelColor(Px, Py, Color);
+                if (qRed(From[Px]) == 0)
+                    To[Px] = Ink;
+        }
         return Mask;
     };
     Canvas.drawImage(X + 1, Y + 1, Shape(ToQColor(clBtnHighlight)));

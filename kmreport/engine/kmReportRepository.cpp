@@ -2,6 +2,7 @@
 // reports of a repository are in kmReportRepository_Reports.cpp.
 #include "kmReportRepository.h"
 
+#include "KMStrUtils.h"
 #include "kmComponentStreams.h"
 #include "kmDBClass.h"
 #include "kmDBConnection.h"
@@ -441,30 +442,10 @@ QString TkmReportRepositoryList::GetUniqueDescr(const QString& BaseName) const
     }
 }
 
-namespace {
-
-// Names equal without regard to case, as QString::compare finds them (unit by unit, each folded):
-// the cheap tests come first, since a list's names mostly differ in length or at their ends.
-bool SameNameIgnoringCase(const QString& A, const QString& B)
-{
-    if (A.size() != B.size())
-        return false;
-    if (!A.isEmpty()) {
-        const QChar LastA = A.back();
-        const QChar LastB = B.back();
-        // A surrogate folds together with the unit before it.
-        if (!LastA.isSurrogate() && !LastB.isSurrogate() && LastA.toCaseFolded() != LastB.toCaseFolded())
-            return false;
-    }
-    return A.compare(B, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 int TkmReportRepositoryList::IndexOfName(const QString& AName) const
 {
     for (int I = Count() - 1; I >= 0; --I)
-        if (SameNameIgnoringCase(Items(I)->Name(), AName))
+        if (SameTextIgnoringCase(Items(I)->FName, AName))
             return I;
     return -1;
 }
@@ -472,7 +453,7 @@ int TkmReportRepositoryList::IndexOfName(const QString& AName) const
 int TkmReportRepositoryList::IndexOfDbName(const QString& ADbName) const
 {
     for (int I = Count() - 1; I >= 0; --I)
-        if (Items(I)->DBConnectionInfoName().compare(ADbName, Qt::CaseInsensitive) == 0)
+        if (SameTextIgnoringCase(Items(I)->DBConnectionInfoName(), ADbName))
             return I;
     return -1;
 }

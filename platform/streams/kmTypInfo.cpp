@@ -303,12 +303,40 @@ QList<const TKMPropInfo*> GetPropList(const QObject* Instance)
     return Instance ? GetPropList(Instance->metaObject()) : QList<const TKMPropInfo*>();
 }
 
+namespace {
+
+// Name in lower case, as QString::toLower gives it: ASCII letters are changed directly, a name
+// that is lower case already is shared, and other text goes through the Unicode tables.
+QString LowerPropName(const QString& Name)
+{
+    const auto* P = reinterpret_cast<const char16_t*>(Name.constData());
+    const qsizetype N = Name.size();
+    qsizetype First = -1;
+    for (qsizetype I = 0; I < N; ++I) {
+        const char16_t C = P[I];
+        if (C >= 0x80)
+            return Name.toLower();
+        if (First < 0 && C >= u'A' && C <= u'Z')
+            First = I;
+    }
+    if (First < 0)
+        return Name;
+    QString Lower = Name;
+    char16_t* Q = reinterpret_cast<char16_t*>(Lower.data());
+    for (qsizetype I = First; I < N; ++I)
+        if (Q[I] >= u'A' && Q[I] <= u'Z')
+            Q[I] = char16_t(Q[I] + 32);
+    return Lower;
+}
+
+} // namespace
+
 const TKMPropInfo* GetPropInfo(const QMetaObject* Class, const QString& Name)
 {
     if (!Class)
         return nullptr;
     const TClassProps& P = ClassProps(Class);
-    auto It = P.ByName.constFind(Name.toLower());
+    auto It = P.ByName.constFind(LowerPropName(Name));
     return It == P.ByName.cend() ? nullptr : &P.Props[size_t(*It)];
 }
 
@@ -449,9 +477,12 @@ std::optional<qint64> GetEnumValue(const TKMPropInfo& Info, const QString& Name)
 {
     if (!Info.Enum.isValid())
         return std::nullopt;
-    for (int I = 0; I < Info.Enum.keyCount(); ++I)
-        if (Name.compare(QLatin1String(Info.Enum.key(I)), Qt::CaseInsensitive) == 0)
+    // Names of other lengths never compare equal: only keys of Name's length are compared.
+    for (int I = 0; I < Info.Enum.keyCount(); ++I) {
+        const QLatin1String Key(Info.Enum.key(I));
+        if (Key.size() == Name.size() && Name.compare(Key, Qt::CaseInsensitive) == 0)
             return Info.Enum.value(I);
+    }
     return std::nullopt;
 }
 

@@ -167,6 +167,37 @@ TEST(IdentifierChars, SeparatorSet)
         EXPECT_EQ(HasNonIdentifierChars(U(c.s)), c.has) << c.s;
 }
 
+TEST(SameTextIgnoringCase, AgreesWithQtAcrossAsciiAndOtherText)
+{
+    // Each pair is decided as QString::compare(Qt::CaseInsensitive) decides it, also where a
+    // character outside ASCII folds to an ASCII letter (Kelvin sign, long s) or a surrogate
+    // pair folds (Deseret).
+    const struct {
+        QString A, B;
+        bool Same;
+    } Cases[] = {
+        {QString(), QString(), true},
+        {QStringLiteral("Repository 12"), QStringLiteral("rEPOSITORY 12"), true},
+        {QStringLiteral("Repository 12"), QStringLiteral("Repository 22"), false},
+        {QStringLiteral("Repository 12"), QStringLiteral("Repository 1"), false},
+        {QStringLiteral("Db_[x]"), QStringLiteral("DB_[X]"), true},
+        {QStringLiteral("a@"), QStringLiteral("A`"), false},
+        {QStringLiteral("Grüße"), QStringLiteral("GRÜSSE"), false},
+        {QStringLiteral("Grüße"), QStringLiteral("grÜße"), true},
+        {QStringLiteral("Kelvin"), QString(QChar(0x212A)) + QStringLiteral("elvin"), true},
+        {QStringLiteral("Kelvin"), QString(QChar(0x212A)) + QStringLiteral("elvix"), false},
+        {QStringLiteral("Best"), QStringLiteral("Be") + QChar(0x017F) + QStringLiteral("t"), true},
+        {QStringLiteral("x") + QString::fromUcs4(U"𐐀"), QStringLiteral("X") + QString::fromUcs4(U"𐐨"),
+         true},
+        {QString::fromUcs4(U"𐐀"), QString::fromUcs4(U"𐐁"), false},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(C.A.compare(C.B, Qt::CaseInsensitive) == 0, C.Same) << C.A.toStdString() << " / " << C.B.toStdString();
+        EXPECT_EQ(SameTextIgnoringCase(C.A, C.B), C.Same) << C.A.toStdString() << " / " << C.B.toStdString();
+        EXPECT_EQ(SameTextIgnoringCase(C.B, C.A), C.Same) << C.B.toStdString() << " / " << C.A.toStdString();
+    }
+}
+
 TEST(SplitAndCount, Table)
 {
     const struct {

@@ -112,8 +112,12 @@ TEST(TypInfo, KindsFollowTheTypesAndDeclarations)
         EXPECT_EQ(int(Info->Kind), int(C.Kind)) << C.Name;
     }
     // Lookup ignores letter case.
-    EXPECT_EQ(GetPropInfo(&TStreamSample::staticMetaObject, QStringLiteral("int8value"))->Name,
-              QStringLiteral("Int8Value"));
+    for (const char* Spelling : {"int8value", "INT8VALUE", "iNt8vAlUe", "Int8Value"})
+        EXPECT_EQ(GetPropInfo(&TStreamSample::staticMetaObject, QString::fromLatin1(Spelling))->Name,
+                  QStringLiteral("Int8Value"))
+            << Spelling;
+    // A letter outside ASCII is not one of an ASCII name's letters.
+    EXPECT_EQ(GetPropInfo(&TStreamSample::staticMetaObject, QStringLiteral("Int8Valu") + QChar(0x00C9)), nullptr);
     EXPECT_EQ(GetPropInfo(&TStreamSample::staticMetaObject, QStringLiteral("Nothing")), nullptr);
 }
 
@@ -125,6 +129,9 @@ TEST(TypInfo, NamespaceEnumerationThroughUsingStreamsByName)
     EXPECT_EQ(GetEnumName(*Color, scBlue), QStringLiteral("scBlue"));
     EXPECT_EQ(GetEnumValue(*Color, QStringLiteral("SCGREEN")), std::optional<qint64>(scGreen));
     EXPECT_EQ(GetEnumValue(*Color, QStringLiteral("scPurple")), std::nullopt);
+    // A part or a longer form of a key is no key.
+    EXPECT_EQ(GetEnumValue(*Color, QStringLiteral("scGree")), std::nullopt);
+    EXPECT_EQ(GetEnumValue(*Color, QStringLiteral("scGreenx")), std::nullopt);
     EXPECT_TRUE(Color->HasDefault);
     EXPECT_EQ(Color->Default, scRed);
 
