@@ -1,9 +1,5 @@
 #include "kmClientLibs.h"
 
-#include "kmDBTypes.h"
-#include "kmLang.h"
-#include "kmRtlFormat.h"
-
 #include <libpq-fe.h>
 #include <mysql.h>
 
@@ -18,14 +14,6 @@ TkmSharedLib& MySqlClientLib()
     // MariaDB's client first: it is the one Qt's MySQL driver is built with here.
     static TkmSharedLib Lib({"libmariadb.so.3", "libmysqlclient.so.21", "libmysqlclient.so.18"});
     return Lib;
-}
-
-void RequireClientLib(TkmSharedLib& Lib, const QString& Product)
-{
-    if (Lib.Load())
-        return;
-    throw EDatabaseError(Format(GetLangStrDef(60640, QStringLiteral("The %s client library (%s) cannot be loaded: %s")),
-                                {Product, Lib.Names(), Lib.Error()}));
 }
 
 // --- libpq ------------------------------------------------------------------------------------

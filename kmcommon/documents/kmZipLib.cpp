@@ -1,7 +1,6 @@
 #include "kmZipLib.h"
 
-#include "kmLang.h"
-#include "kmRtlFormat.h"
+#include "kmSharedLibLoad.h"
 
 #include <zip.h>
 
@@ -13,10 +12,7 @@ TkmSharedLib& ZipLib()
 
 bool LoadZipLib(QString& Why)
 {
-    if (ZipLib().Load())
-        return true;
-    Why = Format(GetLangStrDef(60642, QStringLiteral("The library %s cannot be loaded: %s")), {ZipLib().Names(), ZipLib().Error()});
-    return false;
+    return LoadSharedLib(ZipLib(), QStringLiteral("XLSX"), Why);
 }
 
 #define KM_ZIP(Ret, Name, Params, Args, Missing) KM_SHARED_LIB_FORWARD(ZipLib, Ret, Name, Params, Args, Missing)

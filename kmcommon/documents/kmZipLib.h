@@ -7,5 +7,6 @@
 
 TkmSharedLib& ZipLib();
 
-// Loads the library; false and the language pack's message in Why when it cannot be loaded.
+// Loads the library; false and the message of LoadSharedLib (kmSharedLibLoad.h) in Why when it
+// cannot be loaded.
 bool LoadZipLib(QString& Why);

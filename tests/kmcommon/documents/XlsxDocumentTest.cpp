@@ -2,6 +2,7 @@
 // openpyxl and LibreOffice read them.
 #include "XlsxTestSupport.h"
 #include "kmException.h"
+#include "kmSharedLibLoad.h"
 #include "kmXlsx.h"
 #include "kmZipLib.h"
 
@@ -577,6 +578,10 @@ TEST(XlsxPackage, AZipLibraryThatCannotBeLoadedIsNamedAndTheTargetStays)
             const QString Msg = QString::fromUtf8(E.what());
             EXPECT_TRUE(Msg.contains(Target)) << Msg.toStdString();
             EXPECT_TRUE(Msg.contains(QLatin1String("libkm-no-such-zip.so.9"))) << Msg.toStdString();
+            // In the words every missing library gets.
+            QString Expected;
+            EXPECT_FALSE(LoadSharedLib(ZipLib(), QStringLiteral("XLSX"), Expected));
+            EXPECT_TRUE(Msg.endsWith(Expected)) << Msg.toStdString();
         }
     }
     EXPECT_FALSE(QFileInfo::exists(Temp));
