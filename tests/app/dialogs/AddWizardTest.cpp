@@ -859,6 +859,20 @@ KM_CHILD_TEST(AddWizardXChild, Shots)
     LoadLanguagePack(false, Lang);
     LanguageIndex = Lang;
     {
+        // A table instead of a query: the table name's caption and its list.
+        TAddWizardFrm W(Form);
+        W.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
+        A.SetParamValue(cprName, QStringLiteral("Examples"));
+        A.SetParamValue(cprDatabase, apptest::ExampleDb());
+        W.SelectDB(&A);
+        W.RBtnTable->setChecked(true);
+        QTest::qWait(100);
+        W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-table-%1.png").arg(Lang)));
+    }
+    {
         TAddWizardFrm W(Form);
         W.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
