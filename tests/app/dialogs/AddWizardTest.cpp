@@ -539,7 +539,7 @@ TEST_F(WizardRun, FinishAddsARowToAPostgreSQLRepositoryAndAsksAgainAfterARefusal
     EXPECT_TRUE(W.FileName.isEmpty());
     EXPECT_EQ(W.RepositoryKeyFieldValues, QStringLiteral("id=2;\"name=a;b\""));
 
-    qputenv("PGPASSWORD", S.password.toUtf8());
+    const kmtest::ScopedEnv Password("PGPASSWORD", S.password);
     const kmtest::ProcessResult R = kmtest::RunProcess(
         QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-h"), S.host,
                                  QStringLiteral("-p"), QString::number(S.port), QStringLiteral("-U"), S.user,
@@ -741,7 +741,7 @@ TEST_F(WizardRun, RepositoryWizardOnAMariaDBTableChecksTheReportAndKeyFields)
         ~TDrop() { C.exec(QStringLiteral("drop table if exists ") + T); }
     } Drop{Srv, Table};
     // The table as the server's own client sees it.
-    qputenv("MYSQL_PWD", S.password.toUtf8());
+    const kmtest::ScopedEnv Password("MYSQL_PWD", S.password);
     const kmtest::ProcessResult Cols = kmtest::RunProcess(
         QStringLiteral("mariadb"),
         {QStringLiteral("-h"), S.host, QStringLiteral("-P"), QString::number(S.port), QStringLiteral("-u"), S.user,

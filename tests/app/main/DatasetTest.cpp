@@ -56,6 +56,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -99,9 +100,10 @@ QList<QStringList> ClientRows(const TBackend& B, const kmtest::ServerInfo& I, co
     QStringList Args;
     QByteArray Input;
     QList<QStringList> Rows;
+    std::optional<kmtest::ScopedEnv> Password;
     switch (B.Drv) {
     case ddPGSQL:
-        qputenv("PGPASSWORD", I.password.toUtf8());
+        Password.emplace("PGPASSWORD", I.password);
         Program = QStringLiteral("psql");
         Args = {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-F"), QStringLiteral("\t"),
                 QStringLiteral("-h"), I.host, QStringLiteral("-p"), QString::number(I.port), QStringLiteral("-U"), I.user,
