@@ -570,6 +570,10 @@ TEST_F(WizardRun, PrinterStepListsTheBinsAndPapersOfTheChosenQueue)
 {
     const QString Queue = qEnvironmentVariable("KM_TEST_PRINTER_TRAYS");
     KM_REQUIRE(!Queue.isEmpty(), "CUPS test queue not configured");
+    // The queue chosen here becomes the program's printer: the tests after this one find the
+    // printer it had before.
+    const qint32 PrinterBefore = Printer().PrinterIndex();
+    const auto RestorePrinter = qScopeGuard([PrinterBefore] { Printer().SetPrinterIndex(PrinterBefore); });
     TAddWizardFrm W(Form);
     const qint32 Index = W.PrnCombo->findText(Queue);
     ASSERT_GE(Index, 0) << "the printer box lists the queue";
