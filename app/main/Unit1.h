@@ -911,6 +911,8 @@ public:
     // Design tab 1.
     void OpenDSBtnClick();
     void RBtnQueryClick(QObject* Sender);
+    // The caption left of the parameters (a query) or of the table name (a table).
+    QString DataSetKindCaption(bool Table) const;
     void DSChanged();
     void CheckDbControlsStatus();
     void UpdateParams();

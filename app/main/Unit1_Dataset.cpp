@@ -897,6 +897,12 @@ void TForm1::UpdateParams()
     ParamEdit->setText(Items.join(QLatin1Char(';')));
 }
 
+QString TForm1::DataSetKindCaption(bool Table) const
+{
+    return Table ? GetLangStrDef(559, QStringLiteral("Table name:"))
+                 : GetLangStrDef(40641, QStringLiteral("Parameters")) + QLatin1Char(':');
+}
+
 void TForm1::RBtnQueryClick(QObject* Sender)
 {
     const bool Tab1 = ReportDesignTabIsData();
@@ -904,14 +910,16 @@ void TForm1::RBtnQueryClick(QObject* Sender)
     MemoPages->setTabVisible(MemoPages->indexOf(TabText), !(Tab1 && Table));
     MemoPages->setTabVisible(MemoPages->indexOf(TabData), Tab1 && (RBtnQuery->isChecked() || Table));
     if (Table) {
-        Label1->setText(GetLangStrDef(559, QStringLiteral("Table name:")));
+        Label1->setText(DataSetKindCaption(true));
+        Label1->adjustSize();
         ParamEdit->hide();
         ParamEditBtn->hide();
         CmbTableName->show();
         if (Tab1 && isVisible() && CmbTableName->isEnabled())
             CmbTableName->setFocus();
     } else {
-        Label1->setText(GetLangStrDef(40641, QStringLiteral("Parameters")) + QLatin1Char(':'));
+        Label1->setText(DataSetKindCaption(false));
+        Label1->adjustSize();
         Label1->setVisible(RBtnQuery->isChecked());
         ParamEdit->setVisible(RBtnQuery->isChecked());
         ParamEditBtn->show();

@@ -152,7 +152,7 @@ void TForm1::ApplyLanguageTexts()
 
     DatabaseLabel->setText(Text(4001, DatabaseLabel->text()));
     DatasetLabel->setText(Text(543, DatasetLabel->text()));
-    Label1->setText(Text(40641, QStringLiteral("Parameters")) + u':');
+    Label1->setText(DataSetKindCaption(RBtnTable->isChecked()));
     Label2->setText(Text(143, Label2->text()));
     Label3->setText(Text(553, Label3->text()));
     Label4->setText(Text(555, Label4->text()));

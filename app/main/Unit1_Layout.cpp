@@ -456,11 +456,17 @@ void TForm1::FormResize()
         RealignControls(centralWidget());
     }
     // The data set controls start right of the longest caption of their column (captions of
-    // other languages are longer) and end with their buttons inside the tab.
+    // other languages are longer) and end with their buttons inside the tab. Label1 shows the
+    // parameters' caption or the table name's: the column fits both, so that the controls stay
+    // where they are when the kind of data set changes.
     int Left = 90;
     for (QLabel* L : {Label2, Label4, Label1}) {
         L->adjustSize();
         Left = qMax(Left, L->x() + L->width() + Margin);
+    }
+    for (const bool Table : {false, true}) {
+        const int Width = Label1->fontMetrics().size(Qt::TextShowMnemonic, DataSetKindCaption(Table)).width();
+        Left = qMax(Left, Label1->x() + Width + Margin);
     }
     for (QWidget* W : std::initializer_list<QWidget*>{DSCombo, ParamEdit, CmbTableName})
         W->move(Left, W->y());

@@ -18,13 +18,12 @@
 #include "kmTypes.h"
 
 #include <QIODevice>
-
-#include <atomic>
-#include <functional>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 

@@ -3,6 +3,7 @@
 
 #include "kmFileUtils.h"
 #include "kmRtlCodecs.h"
+#include "kmSharedLibLoad.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,9 @@ QString SqlString(const QString& S) { return u'\'' + QString(S).replace(u'\'', Q
 // Creates the database; empty on success, else the client's message.
 QString FbCreate(const QString& Database, const QString& User, const QString& Password, bool Firebird)
 {
+    QString Why;
+    if (!LoadSharedLib(FbClientLib(), Firebird ? QStringLiteral("Firebird") : QStringLiteral("InterBase"), Why))
+        throw EDatabaseCreateError(Why);
     const TFbClientApi& C = FbClientApi();
     if (!C.ExecuteImmediate || !C.Detach || !C.Interpret)
         throw EDatabaseCreateError(QStringLiteral("The Firebird client library (libfbclient) is not installed"));

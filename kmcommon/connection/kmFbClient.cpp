@@ -1,9 +1,12 @@
 #include "kmFbClient.h"
 
 #include "kmSharedLib.h"
+#include "kmSharedLibLoad.h"
 
 #include <QStringList>
+
 #include <array>
+#include <atomic>
 #include <mutex>
 
 bool TFbClientApi::Complete() const
@@ -12,35 +15,48 @@ bool TFbClientApi::Complete() const
         && Prepare && Execute && SqlInfo && FreeStatement;
 }
 
+TkmSharedLib& FbClientLib()
+{
+    static TkmSharedLib Lib({"libfbclient.so.2", "libgds.so.0"});
+    return Lib;
+}
+
 const TFbClientApi& FbClientApi()
 {
-    static const TFbClientApi C = [] {
-        TFbClientApi R;
-        static TkmSharedLib Lib({"libfbclient.so.2", "libgds.so.0"});
-        if (!Lib.Load())
-            return R;
-        R.Lib = Lib.Handle();
-        auto Get = [&](auto& Fn, const char* Name) { Lib.Bind(Fn, Name); };
-        Get(R.ExecuteImmediate, "isc_dsql_execute_immediate");
-        Get(R.Detach, "isc_detach_database");
-        Get(R.Interpret, "fb_interpret");
-        Get(R.StartTransaction, "isc_start_transaction");
-        Get(R.Commit, "isc_commit_transaction");
-        Get(R.Rollback, "isc_rollback_transaction");
-        Get(R.AllocateStatement, "isc_dsql_allocate_statement");
-        Get(R.Prepare, "isc_dsql_prepare");
-        Get(R.Execute, "isc_dsql_execute");
-        Get(R.SqlInfo, "isc_dsql_sql_info");
-        Get(R.FreeStatement, "isc_dsql_free_statement");
-        Get(R.Describe, "isc_dsql_describe");
-        Get(R.Fetch, "isc_dsql_fetch");
-        Get(R.VaxInteger, "isc_vax_integer");
-        Get(R.Execute2, "isc_dsql_execute2");
-        Get(R.OpenBlob, "isc_open_blob2");
-        Get(R.GetSegment, "isc_get_segment");
-        Get(R.CloseBlob, "isc_close_blob");
-        return R;
-    }();
+    // Resolved once the library loads; until then every entry point is null.
+    static const TFbClientApi None;
+    static TFbClientApi C;
+    static std::atomic<bool> Resolved{false};
+    static std::mutex Lock;
+    if (Resolved.load(std::memory_order_acquire))
+        return C;
+    const std::lock_guard<std::mutex> Guard(Lock);
+    if (Resolved.load(std::memory_order_relaxed))
+        return C;
+    TkmSharedLib& Lib = FbClientLib();
+    if (!Lib.Load())
+        return None;
+    C.Lib = Lib.Handle();
+    auto Get = [&](auto& Fn, const char* Name) { Lib.Bind(Fn, Name); };
+    Get(C.ExecuteImmediate, "isc_dsql_execute_immediate");
+    Get(C.Detach, "isc_detach_database");
+    Get(C.Interpret, "fb_interpret");
+    Get(C.StartTransaction, "isc_start_transaction");
+    Get(C.Commit, "isc_commit_transaction");
+    Get(C.Rollback, "isc_rollback_transaction");
+    Get(C.AllocateStatement, "isc_dsql_allocate_statement");
+    Get(C.Prepare, "isc_dsql_prepare");
+    Get(C.Execute, "isc_dsql_execute");
+    Get(C.SqlInfo, "isc_dsql_sql_info");
+    Get(C.FreeStatement, "isc_dsql_free_statement");
+    Get(C.Describe, "isc_dsql_describe");
+    Get(C.Fetch, "isc_dsql_fetch");
+    Get(C.VaxInteger, "isc_vax_integer");
+    Get(C.Execute2, "isc_dsql_execute2");
+    Get(C.OpenBlob, "isc_open_blob2");
+    Get(C.GetSegment, "isc_get_segment");
+    Get(C.CloseBlob, "isc_close_blob");
+    Resolved.store(true, std::memory_order_release);
     return C;
 }
 
@@ -254,6 +270,8 @@ qint64 ChangedRows(const TFbClientApi& C, isc_stmt_handle* Stmt)
 TFbExecResult FbExecInOwnTransaction(const QVariant& DbHandle, const QString& SQL)
 {
     TFbExecResult R;
+    if (!LoadSharedLib(FbClientLib(), QStringLiteral("Firebird"), R.Error))
+        return R;
     const TFbClientApi& C = FbClientApi();
     if (!C.Complete()) {
         R.Error = QStringLiteral("The Firebird client library (libfbclient) is not installed");

@@ -10,7 +10,12 @@
 #include <ibase.h>
 #include <vector>
 
-// Entry points of the client library; all null when it is not installed.
+class TkmSharedLib;
+// The client library (kmSharedLib.h), loaded on first use.
+TkmSharedLib& FbClientLib();
+
+// Entry points of the client library; all null while it cannot be loaded (it is tried again on
+// the next call).
 struct TFbClientApi {
     void* Lib = nullptr;
     decltype(&isc_dsql_execute_immediate) ExecuteImmediate = nullptr;

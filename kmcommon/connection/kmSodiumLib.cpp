@@ -1,7 +1,6 @@
 #include "kmSodiumLib.h"
 
-#include "kmLang.h"
-#include "kmRtlFormat.h"
+#include "kmSharedLibLoad.h"
 
 #include <sodium.h>
 
@@ -16,10 +15,7 @@ TkmSharedLib& SodiumLib()
 
 bool LoadSodiumLib(QString& Why)
 {
-    if (SodiumLib().Load())
-        return true;
-    Why = Format(GetLangStrDef(60642, QStringLiteral("The library %s cannot be loaded: %s")), {SodiumLib().Names(), SodiumLib().Error()});
-    return false;
+    return LoadSharedLib(SodiumLib(), QStringLiteral("Sodium"), Why);
 }
 
 // Every caller loads the library first (kmCrypt.cpp's InitSodium), so the values for a missing

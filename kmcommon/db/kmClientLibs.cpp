@@ -1,9 +1,5 @@
 #include "kmClientLibs.h"
 
-#include "kmDBTypes.h"
-#include "kmLang.h"
-#include "kmRtlFormat.h"
-
 #include <libpq-fe.h>
 #include <mysql.h>
 #include <sqlite3.h>
@@ -26,14 +22,6 @@ TkmSharedLib& SqliteClientLib()
     // The soname Qt's SQLite driver is linked with.
     static TkmSharedLib Lib({"libsqlite3.so.0"});
     return Lib;
-}
-
-void RequireClientLib(TkmSharedLib& Lib, const QString& Product)
-{
-    if (Lib.Load())
-        return;
-    throw EDatabaseError(Format(GetLangStrDef(60640, QStringLiteral("The %s client library (%s) cannot be loaded: %s")),
-                                {Product, Lib.Names(), Lib.Error()}));
 }
 
 // --- libpq ------------------------------------------------------------------------------------

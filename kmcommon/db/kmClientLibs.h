@@ -5,6 +5,7 @@
 // (libpq-fe.h, mysql.h, sqlite3.h); kmClientLibs.cpp defines those it uses as forwarding
 // functions into the library loaded here. Qt's drivers load the same libraries for their
 // connections, so a statement of Qt's driver is one of the library loaded here.
+// A connection loads them with RequireSharedLib (kmSharedLibLoad.h), which names a missing one.
 #include "kmSharedLib.h"
 
 TkmSharedLib& PgClientLib();
@@ -12,6 +13,3 @@ TkmSharedLib& MySqlClientLib();
 // Where it cannot be loaded, the rows of SQLite databases come through Qt's driver alone.
 TkmSharedLib& SqliteClientLib();
 
-// Loads Lib for a connection to a Product database; raises EDatabaseError with the language
-// pack's message (the library's names and the loader's reason) when it cannot be loaded.
-void RequireClientLib(TkmSharedLib& Lib, const QString& Product);

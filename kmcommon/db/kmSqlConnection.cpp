@@ -6,6 +6,7 @@
 #include "kmFbClient.h"
 #include "kmODBCUtils.h"
 #include "kmDBDataSet.h"
+#include "kmSharedLibLoad.h"
 #include "KMStrUtils.h"
 
 #include <QAtomicInt>
@@ -378,9 +379,12 @@ void TKMConnection::Open()
     // The client library is loaded here, before Qt's driver would: a missing one is named in
     // the message instead of the driver's "not loaded".
     if (Driver == QLatin1String("QPSQL"))
-        RequireClientLib(PgClientLib(), QStringLiteral("PostgreSQL"));
+        RequireSharedLib<EDatabaseError>(PgClientLib(), QStringLiteral("PostgreSQL"));
     else if (Driver == QLatin1String("QMYSQL"))
-        RequireClientLib(MySqlClientLib(), QStringLiteral("MySQL"));
+        RequireSharedLib<EDatabaseError>(MySqlClientLib(), QStringLiteral("MySQL"));
+    else if (Driver == QLatin1String("QIBASE"))
+        RequireSharedLib<EDatabaseError>(FbClientLib(), FDBDrv == ddIB ? QStringLiteral("InterBase")
+                                                                        : QStringLiteral("Firebird"));
     if (!QSqlDatabase::isDriverAvailable(Driver))
         throw EDatabaseError(QStringLiteral("The database driver %1 is not installed").arg(Driver));
     QSqlError Failure;

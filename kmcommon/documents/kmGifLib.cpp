@@ -1,7 +1,6 @@
 #include "kmGifLib.h"
 
-#include "kmLang.h"
-#include "kmRtlFormat.h"
+#include "kmSharedLibLoad.h"
 
 #include <gif_lib.h>
 
@@ -13,10 +12,7 @@ TkmSharedLib& GifLib()
 
 bool LoadGifLib(QString& Why)
 {
-    if (GifLib().Load())
-        return true;
-    Why = Format(GetLangStrDef(60642, QStringLiteral("The library %s cannot be loaded: %s")), {GifLib().Names(), GifLib().Error()});
-    return false;
+    return LoadSharedLib(GifLib(), QStringLiteral("GIF"), Why);
 }
 
 #define KM_GIF(Ret, Name, Params, Args, Missing) KM_SHARED_LIB_FORWARD(GifLib, Ret, Name, Params, Args, Missing)

@@ -822,13 +822,8 @@ void TkmXlsxDocument::PackFiles()
     const QString TempName = Target.TempFileName();
     int Error = 0;
     zip_t* Zip = zip_open(QFile::encodeName(TempName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &Error);
-    if (!Zip) {
-        zip_error_t E;
-        zip_error_init_with_code(&E, Error);
-        Why = QString::fromUtf8(zip_error_strerror(&E));
-        zip_error_fini(&E);
-        Fail(Why);
-    }
+    if (!Zip)
+        Fail(ZipErrorText(Error));
     for (const QString& Rel : FFiles) {
         TXlsxDeflatedPart* Deflated = nullptr;
         for (const auto& P : FDeflatedParts)
@@ -843,7 +838,7 @@ void TkmXlsxDocument::PackFiles()
         if (Index < 0) {
             if (Src)
                 zip_source_free(Src);
-            Why = QString::fromUtf8(zip_strerror(Zip));
+            Why = ZipArchiveErrorText(Zip);
             zip_discard(Zip);
             Fail(Why);
         }
@@ -852,7 +847,7 @@ void TkmXlsxDocument::PackFiles()
             zip_set_file_compression(Zip, zip_uint64_t(Index), ZIP_CM_DEFLATE, XlsxDeflateLevel);
     }
     if (zip_close(Zip) != 0) {
-        Why = QString::fromUtf8(zip_strerror(Zip));
+        Why = ZipArchiveErrorText(Zip);
         zip_discard(Zip);
         Fail(Why);
     }

@@ -1,8 +1,7 @@
 #include "kmCupsLib.h"
 
 #include "kmException.h"
-#include "kmLang.h"
-#include "kmRtlFormat.h"
+#include "kmSharedLibLoad.h"
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
@@ -15,10 +14,10 @@ TkmSharedLib& CupsLib()
 
 void RequireCupsLib(const QString& Queue)
 {
-    if (CupsLib().Load())
-        return;
-    throw Exception(Format(GetLangStrDef(60641, QStringLiteral("%s: the printing system's library (%s) cannot be loaded: %s")),
-                           {Queue, CupsLib().Names(), CupsLib().Error()}));
+    // The queue leads, as in the printing system's own failures (kmPrinterJob.cpp).
+    QString Why;
+    if (!LoadSharedLib(CupsLib(), QStringLiteral("CUPS"), Why))
+        throw Exception(Queue + QStringLiteral(": ") + Why);
 }
 
 #define KM_CUPS(Ret, Name, Params, Args, Missing) KM_SHARED_LIB_FORWARD(CupsLib, Ret, Name, Params, Args, Missing)

@@ -7,6 +7,6 @@
 
 TkmSharedLib& CupsLib();
 
-// Loads the library for a print job on Queue; raises Exception with the language pack's message
-// (the library's name and the loader's reason) when it cannot be loaded.
+// Loads the library for a print job on Queue; raises Exception with the queue's name and the
+// message of LoadSharedLib (kmSharedLibLoad.h) when it cannot be loaded.
 void RequireCupsLib(const QString& Queue);

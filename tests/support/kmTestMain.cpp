@@ -10,6 +10,8 @@ using TTestApplication = QApplication;
 #include <QGuiApplication>
 using TTestApplication = QGuiApplication;
 #endif
+#include "kmTestSupport.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <dlfcn.h>
@@ -60,6 +62,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
         qputenv("QT_FONT_DPI", "96");
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kmtest::PasswordEnvListener);
     TTestApplication app(argc, argv);
     KM_TEST_INIT_SERVICES();
     return RUN_ALL_TESTS();

@@ -232,6 +232,42 @@ ServerInfo GetServerInfo(Server s)
     return info;
 }
 
+ScopedEnv::ScopedEnv(const char* name, const QByteArray& value)
+    : FName(name), FWasSet(qEnvironmentVariableIsSet(name)), FOld(qgetenv(name))
+{
+    qputenv(name, value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (FWasSet)
+        qputenv(FName.constData(), FOld);
+    else
+        qunsetenv(FName.constData());
+}
+
+void PasswordEnvListener::OnTestStart(const ::testing::TestInfo&)
+{
+    for (size_t i = 0; i < std::size(PasswordEnvNames); ++i)
+        FStart[i] = {qEnvironmentVariableIsSet(PasswordEnvNames[i]), qgetenv(PasswordEnvNames[i])};
+}
+
+void PasswordEnvListener::OnTestEnd(const ::testing::TestInfo&)
+{
+    for (size_t i = 0; i < std::size(PasswordEnvNames); ++i) {
+        const char* name = PasswordEnvNames[i];
+        const Value& start = FStart[i];
+        if (qEnvironmentVariableIsSet(name) == start.set && qgetenv(name) == start.text)
+            continue;
+        ADD_FAILURE() << "the test left " << name << (start.set ? " changed" : " set")
+                      << " (kmtest::ScopedEnv gives a variable back at the end of its scope)";
+        if (start.set)
+            qputenv(name, start.text);
+        else
+            qunsetenv(name);
+    }
+}
+
 bool ServersRequired()
 {
     return !qEnvironmentVariable("CI").isEmpty() || !qEnvironmentVariable("KM_REQUIRE_SERVERS").isEmpty();

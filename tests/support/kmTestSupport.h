@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,41 @@ ProcessResult RunSelfUnderLocale(const char* locale, const QString& filter,
 // child entry point Suite.Name (KM_CHILD_TEST); standard error is merged into out. The leak
 // check is off there: the X client libraries keep caches to the end of the process.
 ProcessResult RunSelfUnderXvfb(const char* suite, const char* name, const char* screen = "1280x1024x24");
+
+// Sets an environment variable of this process (a password that a client program started by the
+// test reads, PGPASSWORD, MYSQL_PWD, ISC_PASSWORD) for the life of the object, and gives back the
+// value it had before, or unsets it when it had none. Later tests in the same process, which
+// connect with a wrong or no password on purpose, never find it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value);
+    ScopedEnv(const char* name, const QString& value) : ScopedEnv(name, value.toUtf8()) {}
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+private:
+    QByteArray FName;
+    bool FWasSet = false;
+    QByteArray FOld;
+};
+
+// The environment variables through which database clients take a password.
+inline constexpr const char* PasswordEnvNames[] = {"PGPASSWORD", "MYSQL_PWD", "ISC_PASSWORD"};
+
+// Fails a test that ends with one of PasswordEnvNames set differently from its start (naming
+// the variable, never its value), and gives the variable back its value of the start, so that
+// the tests after it run as they would alone. The main program of every test program installs it.
+class PasswordEnvListener : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo& info) override;
+    void OnTestEnd(const ::testing::TestInfo& info) override;
+private:
+    struct Value {
+        bool set = false;
+        QByteArray text;
+    };
+    Value FStart[std::size(PasswordEnvNames)];
+};
 
 // The servers that test.sh starts on loopback, each named by an environment variable
 // holding a URL (psql://user:pw@host:port/db, mysql://..., ibase://user:pw@host:port/abs/path.fdb)

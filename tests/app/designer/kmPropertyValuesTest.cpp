@@ -301,7 +301,7 @@ TEST_F(FieldList, DatabaseFieldsAfterAsking)
         EXPECT_EQ(Prompts.Shown().first().Icon, MB_ICONWARNING);
     }
     // The server's own client names the columns.
-    qputenv("PGPASSWORD", S.password.toUtf8());
+    const kmtest::ScopedEnv Password("PGPASSWORD", S.password);
     const kmtest::ProcessResult Psql = kmtest::RunProcess(
         QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-F"), QStringLiteral(","),
                                  QStringLiteral("-h"), S.host, QStringLiteral("-p"), QString::number(S.port),

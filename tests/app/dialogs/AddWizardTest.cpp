@@ -539,7 +539,7 @@ TEST_F(WizardRun, FinishAddsARowToAPostgreSQLRepositoryAndAsksAgainAfterARefusal
     EXPECT_TRUE(W.FileName.isEmpty());
     EXPECT_EQ(W.RepositoryKeyFieldValues, QStringLiteral("id=2;\"name=a;b\""));
 
-    qputenv("PGPASSWORD", S.password.toUtf8());
+    const kmtest::ScopedEnv Password("PGPASSWORD", S.password);
     const kmtest::ProcessResult R = kmtest::RunProcess(
         QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-h"), S.host,
                                  QStringLiteral("-p"), QString::number(S.port), QStringLiteral("-U"), S.user,
@@ -570,6 +570,10 @@ TEST_F(WizardRun, PrinterStepListsTheBinsAndPapersOfTheChosenQueue)
 {
     const QString Queue = qEnvironmentVariable("KM_TEST_PRINTER_TRAYS");
     KM_REQUIRE(!Queue.isEmpty(), "CUPS test queue not configured");
+    // The queue chosen here becomes the program's printer: the tests after this one find the
+    // printer it had before.
+    const qint32 PrinterBefore = Printer().PrinterIndex();
+    const auto RestorePrinter = qScopeGuard([PrinterBefore] { Printer().SetPrinterIndex(PrinterBefore); });
     TAddWizardFrm W(Form);
     const qint32 Index = W.PrnCombo->findText(Queue);
     ASSERT_GE(Index, 0) << "the printer box lists the queue";
@@ -741,7 +745,7 @@ TEST_F(WizardRun, RepositoryWizardOnAMariaDBTableChecksTheReportAndKeyFields)
         ~TDrop() { C.exec(QStringLiteral("drop table if exists ") + T); }
     } Drop{Srv, Table};
     // The table as the server's own client sees it.
-    qputenv("MYSQL_PWD", S.password.toUtf8());
+    const kmtest::ScopedEnv Password("MYSQL_PWD", S.password);
     const kmtest::ProcessResult Cols = kmtest::RunProcess(
         QStringLiteral("mariadb"),
         {QStringLiteral("-h"), S.host, QStringLiteral("-P"), QString::number(S.port), QStringLiteral("-u"), S.user,
@@ -858,6 +862,20 @@ KM_CHILD_TEST(AddWizardXChild, Shots)
     // The main window applies its stored language (never Ukrainian there): the wizard's own.
     LoadLanguagePack(false, Lang);
     LanguageIndex = Lang;
+    {
+        // A table instead of a query: the table name's caption and its list.
+        TAddWizardFrm W(Form);
+        W.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
+        A.SetParamValue(cprName, QStringLiteral("Examples"));
+        A.SetParamValue(cprDatabase, apptest::ExampleDb());
+        W.SelectDB(&A);
+        W.RBtnTable->setChecked(true);
+        QTest::qWait(100);
+        W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-table-%1.png").arg(Lang)));
+    }
     {
         TAddWizardFrm W(Form);
         W.show();

@@ -498,13 +498,14 @@ qint64 CountByClient(Server Srv, const kmtest::ServerInfo& I, const QString& Tab
     const QString Sql = QStringLiteral("SELECT COUNT(*) FROM ") + Table;
     kmtest::ProcessResult R;
     switch (Srv) {
-    case Server::PostgreSQL:
-        qputenv("PGPASSWORD", I.password.toUtf8());
+    case Server::PostgreSQL: {
+        const kmtest::ScopedEnv Password("PGPASSWORD", I.password);
         R = kmtest::RunProcess(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"),
                                                         QStringLiteral("-h"), I.host, QStringLiteral("-p"),
                                                         QString::number(I.port), QStringLiteral("-U"), I.user,
                                                         QStringLiteral("-d"), I.database, QStringLiteral("-c"), Sql});
         break;
+    }
     case Server::MariaDB:
         R = kmtest::RunProcess(QStringLiteral("mariadb"),
                                {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=tcp"), QStringLiteral("-h"),

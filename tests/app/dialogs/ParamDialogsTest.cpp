@@ -401,12 +401,14 @@ TEST_F(ParamDialogs, PromptPresetOpensThePostgreSQLQueryAsPsqlDoes)
     const QString Iso = DateTimeToQDateTime(Value).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QString Literal = SQL;
     Literal.replace(QStringLiteral(":d1"), "timestamp '" + Iso + "'");
-    qputenv("PGPASSWORD", S.password.toUtf8());
-    const kmtest::ProcessResult R = kmtest::RunProcess(
-        QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-At"), QStringLiteral("-h"), S.host,
-                                 QStringLiteral("-p"), QString::number(S.port), QStringLiteral("-U"), S.user,
-                                 QStringLiteral("-d"), S.database, QStringLiteral("-c"), Literal});
-    qunsetenv("PGPASSWORD");
+    kmtest::ProcessResult R;
+    {
+        const kmtest::ScopedEnv Password("PGPASSWORD", S.password);
+        R = kmtest::RunProcess(QStringLiteral("psql"),
+                               {QStringLiteral("-X"), QStringLiteral("-At"), QStringLiteral("-h"), S.host, QStringLiteral("-p"),
+                                QString::number(S.port), QStringLiteral("-U"), S.user, QStringLiteral("-d"), S.database,
+                                QStringLiteral("-c"), Literal});
+    }
     ASSERT_EQ(R.exitCode, 0) << R.err.toStdString();
     const QStringList Expected = QString::fromUtf8(R.out).trimmed().split(u'\n');
     EXPECT_EQ(Rows, Expected);

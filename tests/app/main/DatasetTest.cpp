@@ -21,6 +21,7 @@
 #include "kmUserPath.h"
 #include "kmCombobox.h"
 #include "KMCtrl_Combos.h"
+#include "KMCtrl_Edit.h"
 #include "kmDBConnection.h"
 #include "kmDBDataSource.h"
 #include "kmDBFields.h"
@@ -55,6 +56,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -98,9 +100,10 @@ QList<QStringList> ClientRows(const TBackend& B, const kmtest::ServerInfo& I, co
     QStringList Args;
     QByteArray Input;
     QList<QStringList> Rows;
+    std::optional<kmtest::ScopedEnv> Password;
     switch (B.Drv) {
     case ddPGSQL:
-        qputenv("PGPASSWORD", I.password.toUtf8());
+        Password.emplace("PGPASSWORD", I.password);
         Program = QStringLiteral("psql");
         Args = {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-F"), QStringLiteral("\t"),
                 QStringLiteral("-h"), I.host, QStringLiteral("-p"), QString::number(I.port), QStringLiteral("-U"), I.user,
@@ -677,6 +680,54 @@ TEST_P(TableNames, CatalogIsReadOncePerDatabase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogs, TableNames, ::testing::Values(Backends[0], Backends[2], Backends[3]), BackendName);
+
+// The caption left of the parameters or the table name shows whole in every language, its box
+// starts right of it, and the box stays in place when the kind of data set changes; a language
+// chosen while a table is shown keeps the table name's caption.
+TEST_F(DataSetFixture, TheDataSetKindCaptionIsWholeInEveryLanguage)
+{
+    Open();
+    Describe(Backends[3], {}, kmtest::UniqueName(QStringLiteral("Captions")), QStringLiteral("select 1"));
+    TConnectionAttrs Copy;
+    Copy.Assign(MainReport->DataOptions()->ConnectionAttrs());
+    Form->DesignTabs->setCurrentIndex(1);
+    Form->SelectDB(&Copy);
+    struct TEnglishAgain {
+        TForm1* F;
+        ~TEnglishAgain()
+        {
+            qint32 English = 0;
+            LoadLanguagePack(false, English);
+            LanguageIndex = 0;
+            F->ApplyLanguageTexts();
+        }
+    } EnglishAgain{Form};
+    TPromptScript Prompts;
+    for (qint32 Index = 0; Index < LanguageCount; ++Index) {
+        qint32 I = Index;
+        ASSERT_TRUE(LoadLanguagePack(false, I));
+        LanguageIndex = I;
+        Form->ApplyLanguageTexts();
+        int BoxLeft = -1;
+        for (const bool Table : {true, false}) {
+            KM_PRESS(Form, Table ? "RBtnTable" : "RBtnQuery");
+            QCoreApplication::processEvents();
+            QWidget* Box = Table ? static_cast<QWidget*>(Form->CmbTableName) : static_cast<QWidget*>(Form->ParamEdit);
+            EXPECT_EQ(Form->Label1->text(), Table ? GetLangStr(559) : GetLangStr(40641) + QLatin1Char(':')) << Index;
+            EXPECT_GE(Form->Label1->width(), Form->Label1->sizeHint().width()) << Index << " " << Table;
+            EXPECT_LT(Form->Label1->geometry().right(), Box->x()) << Index << " " << Table;
+            if (BoxLeft >= 0)
+                EXPECT_EQ(Box->x(), BoxLeft) << Index;
+            BoxLeft = Box->x();
+        }
+        // The next language comes while a table is shown.
+        KM_PRESS(Form, "RBtnTable");
+    }
+    Form->ApplyLanguageTexts();
+    EXPECT_EQ(Form->Label1->text(), GetLangStr(559));
+    EXPECT_GE(Form->Label1->width(), Form->Label1->sizeHint().width());
+    EXPECT_TRUE(Prompts.Shown().isEmpty());
+}
 
 // --- The report's own connection ---------------------------------------------------------------
 

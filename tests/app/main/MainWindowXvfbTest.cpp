@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QScreen>
@@ -126,6 +127,10 @@ KM_CHILD_TEST(MainWindowXChild, Shots)
         Form->OpenDS();
         SaveShot(Form, QStringLiteral("dataset"));
         Form->CloseDS();
+        // A table instead of a query: the table name's caption and its list.
+        Form->RBtnTable->click();
+        SaveShot(Form, QStringLiteral("dataset-table"));
+        Form->RBtnQuery->click();
         // The completion list after FROM, and the editor's popup menu.
         Form->DSMemo->setFocus();
         Form->DSMemo->SetText(QStringLiteral("select * from "));

@@ -5,6 +5,8 @@
 #include "kmClientLibs.h"
 #include "kmDBDataSet.h"
 #include "kmDBTestHelpers.h"
+#include "kmFbClient.h"
+#include "kmSharedLibLoad.h"
 
 using kmdbtest::Backend;
 
@@ -310,9 +312,9 @@ TEST(Connection, UnreachableServerFailsWithAClearMessage)
     EXPECT_FALSE(C.Connected());
 }
 
-// The PostgreSQL and MariaDB client libraries are loaded when a connection first needs them; one
-// that cannot be loaded is named in the message at connect, and a connection works again once it
-// can be.
+// The PostgreSQL, MariaDB and Firebird client libraries are loaded when a connection first needs
+// them; one that cannot be loaded is named at connect in the words every missing library gets
+// (LoadSharedLib), and a connection works again once it can be loaded.
 TEST(Connection, AClientLibraryThatCannotBeLoadedIsNamedAtConnect)
 {
     const struct {
@@ -323,6 +325,8 @@ TEST(Connection, AClientLibraryThatCannotBeLoadedIsNamedAtConnect)
     } Cases[] = {
         {Backend::PostgreSQL, ddPGSQL, PgClientLib(), "PostgreSQL"},
         {Backend::MariaDB, ddMYSQL, MySqlClientLib(), "MySQL"},
+        {Backend::Firebird, ddFB, FbClientLib(), "Firebird"},
+        {Backend::Firebird, ddIB, FbClientLib(), "InterBase"},
     };
     for (const auto& Case : Cases) {
         struct TRestore {
@@ -338,11 +342,16 @@ TEST(Connection, AClientLibraryThatCannotBeLoadedIsNamedAtConnect)
             C.Open();
             ADD_FAILURE() << "connected without the client library of " << Case.Product;
         } catch (const EDatabaseError& X) {
+            QString Expected;
+            EXPECT_FALSE(LoadSharedLib(Case.Lib, QLatin1String(Case.Product), Expected));
+            EXPECT_EQ(X.Message(), Expected);
             EXPECT_TRUE(X.Message().contains(QLatin1String(Case.Product))) << X.Message().toStdString();
             EXPECT_TRUE(X.Message().contains(QLatin1String("libkm-no-such-client.so.9"))) << X.Message().toStdString();
         }
         EXPECT_FALSE(C.Connected());
         Case.Lib.SetNamesForTest({});
+        if (Case.Drv == ddIB)
+            continue;
         kmdbtest::Target T(Case.B);
         if (!T.configured())
             continue;

@@ -2,6 +2,8 @@
 // openpyxl and LibreOffice read them.
 #include "XlsxTestSupport.h"
 #include "kmException.h"
+#include "kmLang.h"
+#include "kmSharedLibLoad.h"
 #include "kmXlsx.h"
 #include "kmZipLib.h"
 
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <limits>
@@ -577,6 +580,10 @@ TEST(XlsxPackage, AZipLibraryThatCannotBeLoadedIsNamedAndTheTargetStays)
             const QString Msg = QString::fromUtf8(E.what());
             EXPECT_TRUE(Msg.contains(Target)) << Msg.toStdString();
             EXPECT_TRUE(Msg.contains(QLatin1String("libkm-no-such-zip.so.9"))) << Msg.toStdString();
+            // In the words every missing library gets.
+            QString Expected;
+            EXPECT_FALSE(LoadSharedLib(ZipLib(), QStringLiteral("XLSX"), Expected));
+            EXPECT_TRUE(Msg.endsWith(Expected)) << Msg.toStdString();
         }
     }
     EXPECT_FALSE(QFileInfo::exists(Temp));
@@ -588,6 +595,67 @@ TEST(XlsxPackage, AZipLibraryThatCannotBeLoadedIsNamedAndTheTargetStays)
     ZipLib().SetNamesForTest({});
     WriteDoc(Dir, QStringLiteral("kept.xlsx"), [](TkmXlsxDocument& D) { D.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1); });
     EXPECT_TRUE(Members(Target).contains(QStringLiteral("[Content_Types].xml")));
+}
+
+// A failure of libzip while the file is packed reaches the user in the language pack's words
+// (libzip's own texts are English only), with the system's reason; the target stays as it was.
+TEST(XlsxPackage, ZipFailuresAreWordedByTheLanguagePack)
+{
+    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+    struct TDropPack {
+        ~TDropPack()
+        {
+            UnloadLanguagePack();
+            LanguageIndex = 0;
+            SetProgramFolder(QString());
+        }
+    } DropPack;
+    for (qint32 Index = 0; Index < LanguageCount; ++Index) {
+        qint32 I = Index;
+        ASSERT_TRUE(LoadLanguagePack(false, I));
+        // A part file gone before the archive is written: libzip cannot read it.
+        QTemporaryDir Dir;
+        const QString Target = Dir.filePath(QStringLiteral("kept.xlsx"));
+        QFile F(Target);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("kept");
+        F.close();
+        TkmXlsxDocument Doc;
+        Doc.FileName = Target;
+        Doc.WriteHeader();
+        Doc.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1);
+        ASSERT_TRUE(QFile::remove(QDir(Doc.TempFolder).filePath(QStringLiteral("_rels/.rels"))));
+        try {
+            Doc.WriteFooter();
+            ADD_FAILURE() << "written without one of its parts";
+        } catch (const Exception& E) {
+            const QString Msg = E.Message();
+            EXPECT_TRUE(Msg.contains(Target)) << Msg.toStdString();
+            EXPECT_TRUE(Msg.endsWith(GetLangStr(60814) + QStringLiteral(": ") + qt_error_string(ENOENT))) << Msg.toStdString();
+            if (Index != 0)
+                EXPECT_FALSE(Msg.contains(QLatin1String("Read error"))) << Msg.toStdString();
+        }
+        QFile Kept(Target);
+        ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(Kept.readAll(), QByteArray("kept"));
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("kept.xlsx")});
+
+        // Codes without a text of their own are named by their number.
+        const struct {
+            int Zip;
+            int System;
+            QString Expected;
+        } Cases[] = {
+            {ZIP_ER_WRITE, ENOSPC, GetLangStr(60815) + QStringLiteral(": ") + qt_error_string(ENOSPC)},
+            {ZIP_ER_TMPOPEN, EACCES, GetLangStr(60819) + QStringLiteral(": ") + qt_error_string(EACCES)},
+            {ZIP_ER_MEMORY, 0, GetLangStr(60821)},
+            {ZIP_ER_OPNOTSUPP, 0, QString(GetLangStr(60811)).replace(QStringLiteral("%d"), QStringLiteral("28"))},
+        };
+        for (const auto& C : Cases) {
+            EXPECT_FALSE(C.Expected.startsWith(QLatin1Char(':'))) << "text missing in pack " << Index;
+            EXPECT_EQ(ZipErrorText(C.Zip, C.System), C.Expected) << Index << " " << C.Zip;
+        }
+    }
 }
 
 // The written file gets the mode of a new file under the umask (or keeps that of the file it

@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -104,9 +105,10 @@ QString RunScript(const kmdbtest::Target& T, const QString& File)
     QString Program;
     QStringList Args;
     QByteArray Input;
+    std::optional<kmtest::ScopedEnv> Password;
     switch (T.backend()) {
     case Backend::PostgreSQL:
-        qputenv("PGPASSWORD", I.password.toUtf8());
+        Password.emplace("PGPASSWORD", I.password);
         Program = QStringLiteral("psql");
         Args = {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
                 QStringLiteral("-h"), I.host, QStringLiteral("-p"), QString::number(I.port), QStringLiteral("-U"), I.user,

@@ -6,6 +6,7 @@
 #include "kmException.h"
 #include "kmPrinter.h"
 #include "kmPrinterUtils.h"
+#include "kmSharedLibLoad.h"
 
 #include "kmCupsJobs.h"
 #include "kmTestSupport.h"
@@ -244,8 +245,11 @@ TEST(PrintJob, APrintingLibraryThatCannotBeLoadedIsNamed)
             ADD_FAILURE() << "a job started without the printing system's library";
         } catch (const Exception& E) {
             const QString Msg = QString::fromUtf8(E.what());
-            EXPECT_TRUE(Msg.startsWith(Queue + QStringLiteral(": "))) << Msg.toStdString();
             EXPECT_TRUE(Msg.contains(QLatin1String("libkm-no-such-printing.so.9"))) << Msg.toStdString();
+            // The queue, then the words every missing library gets.
+            QString Expected;
+            EXPECT_FALSE(LoadSharedLib(CupsLib(), QStringLiteral("CUPS"), Expected));
+            EXPECT_EQ(Msg, Queue + QStringLiteral(": ") + Expected);
         }
         EXPECT_FALSE(Printer().Printing());
         EXPECT_EQ(Printer().Canvas(), nullptr);

@@ -71,9 +71,11 @@ protected:
     {
         // The client reads the password from its environment; it is taken away again at once,
         // so that connections of this process made later never find it there.
-        qputenv("MYSQL_PWD", FTarget->info().password.toUtf8());
-        const auto R = kmtest::RunProcess(Program, Connect() + Args, Input.toUtf8());
-        qunsetenv("MYSQL_PWD");
+        kmtest::ProcessResult R;
+        {
+            const kmtest::ScopedEnv Password("MYSQL_PWD", FTarget->info().password);
+            R = kmtest::RunProcess(Program, Connect() + Args, Input.toUtf8());
+        }
         EXPECT_EQ(R.exitCode, 0) << Program.toStdString() << ": " << R.err.toStdString() << "\n" << Input.toStdString();
         return QString::fromUtf8(R.out);
     }

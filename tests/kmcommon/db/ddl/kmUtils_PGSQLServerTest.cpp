@@ -23,7 +23,7 @@ QString Q(const QString& Name) { return u'"' + QString(Name).replace(u'"', QLati
 kmtest::ProcessResult PgTool(const kmdbtest::Target& T, const QString& Program, QStringList Args,
                              const QByteArray& Input = {})
 {
-    qputenv("PGPASSWORD", T.info().password.toUtf8());
+    const kmtest::ScopedEnv Password("PGPASSWORD", T.info().password);
     Args = QStringList{QStringLiteral("-h"), T.info().host, QStringLiteral("-p"), QString::number(T.info().port),
                        QStringLiteral("-U"), T.info().user}
            + Args;
