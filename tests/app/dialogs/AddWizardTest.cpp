@@ -862,29 +862,28 @@ KM_CHILD_TEST(AddWizardXChild, Shots)
     // The main window applies its stored language (never Ukrainian there): the wizard's own.
     LoadLanguagePack(false, Lang);
     LanguageIndex = Lang;
-    {
-        // A table instead of a query: the table name's caption and its list.
-        TAddWizardFrm W(Form);
+    // The wizard shown on the example database (A stays the wizard's database while it is open).
+    const auto OpenOnExamples = [](TAddWizardFrm& W, TConnectionAttrs& A) {
         W.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
-        TConnectionAttrs A;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&W));
         A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
         A.SetParamValue(cprName, QStringLiteral("Examples"));
         A.SetParamValue(cprDatabase, apptest::ExampleDb());
         W.SelectDB(&A);
+    };
+    {
+        // A table instead of a query: the table name's caption and its list.
+        TAddWizardFrm W(Form);
+        TConnectionAttrs A;
+        OpenOnExamples(W, A);
         W.RBtnTable->setChecked(true);
         QTest::qWait(100);
         W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-table-%1.png").arg(Lang)));
     }
     {
         TAddWizardFrm W(Form);
-        W.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
         TConnectionAttrs A;
-        A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
-        A.SetParamValue(cprName, QStringLiteral("Examples"));
-        A.SetParamValue(cprDatabase, apptest::ExampleDb());
-        W.SelectDB(&A);
+        OpenOnExamples(W, A);
         W.Memo->SetText(QStringLiteral("select * from order_line_details"));
         QTest::qWait(100);
         W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-database-%1.png").arg(Lang)));

@@ -3,6 +3,7 @@
 #include "XlsxTestSupport.h"
 #include "kmException.h"
 #include "kmLang.h"
+#include "kmLangPacks.h"
 #include "kmSharedLibLoad.h"
 #include "kmXlsx.h"
 #include "kmZipLib.h"
@@ -601,18 +602,7 @@ TEST(XlsxPackage, AZipLibraryThatCannotBeLoadedIsNamedAndTheTargetStays)
 // (libzip's own texts are English only), with the system's reason; the target stays as it was.
 TEST(XlsxPackage, ZipFailuresAreWordedByTheLanguagePack)
 {
-    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
-    struct TDropPack {
-        ~TDropPack()
-        {
-            UnloadLanguagePack();
-            LanguageIndex = 0;
-            SetProgramFolder(QString());
-        }
-    } DropPack;
-    for (qint32 Index = 0; Index < LanguageCount; ++Index) {
-        qint32 I = Index;
-        ASSERT_TRUE(LoadLanguagePack(false, I));
+    kmtest::ForEachLanguagePack([](qint32 Index) {
         // A part file gone before the archive is written: libzip cannot read it.
         QTemporaryDir Dir;
         const QString Target = Dir.filePath(QStringLiteral("kept.xlsx"));
@@ -655,7 +645,7 @@ TEST(XlsxPackage, ZipFailuresAreWordedByTheLanguagePack)
             EXPECT_FALSE(C.Expected.startsWith(QLatin1Char(':'))) << "text missing in pack " << Index;
             EXPECT_EQ(ZipErrorText(C.Zip, C.System), C.Expected) << Index << " " << C.Zip;
         }
-    }
+    });
 }
 
 // The written file gets the mode of a new file under the umask (or keeps that of the file it

@@ -3,6 +3,7 @@
 #include "kmLang.h"
 #include "kmSharedLibLoad.h"
 
+#include "kmLangPacks.h"
 #include "kmTestSupport.h"
 
 #include <QStringList>
@@ -19,20 +20,8 @@ public:
 TEST(SharedLibLoad, AMissingLibraryIsNamedInThePacksWords)
 {
     TkmSharedLib Lib({"libkm-absent-a.so.1", "libkm-absent-b.so.2"});
-    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
-    struct TDropPack {
-        ~TDropPack()
-        {
-            UnloadLanguagePack();
-            LanguageIndex = 0;
-            SetProgramFolder(QString());
-        }
-    } DropPack;
     QStringList Seen;
-    for (qint32 Index = 0; Index < LanguageCount; ++Index) {
-        qint32 I = Index;
-        ASSERT_TRUE(LoadLanguagePack(false, I));
-        ASSERT_EQ(I, Index);
+    kmtest::ForEachLanguagePack([&](qint32 Index) {
         QString Why;
         EXPECT_FALSE(LoadSharedLib(Lib, QStringLiteral("CUPS"), Why));
         EXPECT_TRUE(Lib.Error().contains(QLatin1String("libkm-absent-b.so.2"))) << Lib.Error().toStdString();
@@ -49,7 +38,7 @@ TEST(SharedLibLoad, AMissingLibraryIsNamedInThePacksWords)
         } catch (const EMissingLib& E) {
             EXPECT_EQ(E.Message(), Why);
         }
-    }
+    });
     EXPECT_EQ(Seen.removeDuplicates(), 0) << "each language has its own words";
     // Once the library loads there is no message and nothing is raised.
     Lib.SetNamesForTest({QByteArrayLiteral("libz.so.1")});
