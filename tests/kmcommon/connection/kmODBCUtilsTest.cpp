@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <ctime>
+#include <odbcinst.h>
 #include <gtest/gtest.h>
 
 // unixODBC reads ODBCSYSINI and ODBCINI once per process, so the tests that need a private
@@ -162,6 +163,13 @@ TEST(ODBCChildOnly, ListsManyDataSourcesWithTheirDrivers)
         return;
     QStringList Names;
     QStringList Drivers{QStringLiteral("dropped")};
+    // The processor time of one reading of the files by the driver manager (the names of the
+    // data sources), the measure of the listings' time below: the sanitizer build's allocator
+    // makes that reading costly, and both grow alike when the machine is busy with other work.
+    const std::clock_t UnitStart = std::clock();
+    CallSQLSetConfigMode(ODBC_BOTH_DSN);
+    CallSQLGetPrivateProfileString({}, {}, "odbc.ini");
+    const long long UnitMs = (std::clock() - UnitStart) * 1000LL / CLOCKS_PER_SEC;
     // The processor time of the two listings: unlike the time on the clock it does not grow
     // when the machine is busy with other work.
     const std::clock_t Start = std::clock();
@@ -174,6 +182,7 @@ TEST(ODBCChildOnly, ListsManyDataSourcesWithTheirDrivers)
         Out << Names.at(I) + u'\t' + Drivers.value(I, QStringLiteral("<missing>"));
     Out << QStringLiteral("plain\t") + Plain.join(u'|');
     Out << QStringLiteral("cpu\t%1").arg(CpuMs);
+    Out << QStringLiteral("unit\t%1").arg(UnitMs);
     // What the driver manager itself hands out, one data source at a time (a few only: it reads
     // the files again for every one).
     if (Names.size() <= 10) {
@@ -300,7 +309,8 @@ TEST(ODBCDataSources, ListsEveryDataSourceWithItsDriverForManyLongNames)
         for (const QString& Line : ReadFile(Odbc.Dir.file(QStringLiteral("out.txt"))).split(u'\n', Qt::SkipEmptyParts)) {
             const QString Key = Line.section(u'\t', 0, 0);
             if (Key == QLatin1String("plain") || Key == QLatin1String("fetched") || Key == QLatin1String("isdsn")
-                || Key == QLatin1String("driver") || Key == QLatin1String("nosuch") || Key == QLatin1String("cpu"))
+                || Key == QLatin1String("driver") || Key == QLatin1String("nosuch") || Key == QLatin1String("cpu")
+                || Key == QLatin1String("unit"))
                 Extra.insert(Key, Line.section(u'\t', 1));
             else
                 Got << Line;
@@ -337,13 +347,17 @@ TEST(ODBCDataSources, ListsEveryDataSourceWithItsDriverForManyLongNames)
             EXPECT_EQ(Extra["driver"], Want.last().section(u'\t', 1));
         }
         EXPECT_EQ(Extra["nosuch"], QStringLiteral("0|"));
-        // The child lists twice in well under the processor time that reading the files again
-        // for every data source took (seconds for a few hundred). Processor time, not the
-        // clock: a child that waits for a busy machine is not slow itself.
+        // The child lists twice, each listing reading the files once: about ten times the
+        // processor time of the driver manager's one reading of the names in the sanitizer
+        // build, where reading the files again for every data source takes about two hundred
+        // times as long for the 600 here. Processor time, not the clock: a child that waits for
+        // a busy machine is not slow itself.
         bool CpuRead = false;
+        bool UnitRead = false;
         const qint64 CpuMs = Extra["cpu"].toLongLong(&CpuRead);
-        ASSERT_TRUE(CpuRead) << Extra["cpu"].toStdString();
-        EXPECT_LT(CpuMs, 3000) << CpuMs << " ms";
+        const qint64 UnitMs = Extra["unit"].toLongLong(&UnitRead);
+        ASSERT_TRUE(CpuRead && UnitRead) << Extra["cpu"].toStdString() << " " << Extra["unit"].toStdString();
+        EXPECT_LT(CpuMs, 60 * UnitMs + 1000) << CpuMs << " ms, one reading " << UnitMs << " ms";
     }
 }
 
