@@ -315,7 +315,16 @@ void TForm1::SynCompletionProposalExecute(TSQLEdit* Memo)
                     Guarded([&] { ChooseCompletion(M, qint32(I)); });
             });
         }
-        Memo->showUserList(CompletionListId, CompletionDisplay);
+        // The editor's component places the list by the screen under the caret, and has no screen
+        // to measure when the caret lies on none (a window reaching past the edge of the screens):
+        // there the list is not shown rather than placed nowhere.
+        const long CaretPos = Memo->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+        const QPoint CaretAt(int(Memo->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, CaretPos)),
+                             int(Memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, CaretPos)));
+        if (QGuiApplication::screenAt(Memo->viewport()->mapToGlobal(CaretAt)))
+            Memo->showUserList(CompletionListId, CompletionDisplay);
+        else
+            FCompletionShown = false;
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScreen>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabBar>
@@ -262,6 +263,16 @@ TEST_P(Completion, TablesColumnsMacrosAndQuotedNames)
     Form->DSMemo->SetText(QStringLiteral("select * from "));
     Form->SynCompletionProposalExecute(Form->DSMemo);
     EXPECT_TRUE(Form->CompletionInsert.isEmpty());
+    // With the caret on no screen (the window moved past the edge of the screens) the list is not
+    // shown, where the editor's component would have no screen to place it by.
+    Form->DesignTabs->setCurrentIndex(1);
+    Form->CompletionListVisible = true;
+    const QRect Screens = QGuiApplication::primaryScreen()->virtualGeometry();
+    Form->move(Screens.right() + 400, Screens.bottom() + 400);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Ask(QStringLiteral("select * from ")).isEmpty());
+    EXPECT_FALSE(Form->DSMemo->isListActive());
+    Form->CompletionListVisible = false;
     EXPECT_TRUE(Prompts->Shown().isEmpty()) << Prompts->Shown().first().Message.toStdString();
     if (B.Drv == ddFB)
         FbLock = kmtest::LockFirebirdDdl();
