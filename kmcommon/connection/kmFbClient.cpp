@@ -23,7 +23,9 @@ TkmSharedLib& FbClientLib()
 
 const TFbClientApi& FbClientApi()
 {
-    // Resolved once the library loads; until then every entry point is null.
+    // The entry points are looked up once, when the library has loaded. Until it loads, a caller
+    // gets a table whose entry points are all null, and each caller reports the library as
+    // missing (Complete(), Unavailable()) instead of calling into it; the next call tries again.
     static const TFbClientApi None;
     static TFbClientApi C;
     static std::atomic<bool> Resolved{false};
