@@ -10,9 +10,12 @@
 #include "Unit1.h"
 #include "kmAppInit.h"
 #include "kmFirstPaintReport.h"
+#include "kmGdiFonts.h"
 
 int main(int argc, char* argv[])
 {
+    // fontconfig reads its configuration while the application object connects to the display.
+    kmGdi::BeginRegisteringProgramFonts();
     QApplication App(argc, argv);
     // Fonts of the forms and templates, the user's locale formats and Qt's own translations.
     InitAppServices();

@@ -8,6 +8,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <thread>
+
 namespace kmGdi {
 
 namespace {
@@ -62,6 +64,31 @@ QMutex RegisterLock;
 bool FontconfigDone = false;
 bool QtDone = false;
 
+// The thread of BeginRegisteringProgramFonts, joined by RegisterProgramFonts or at the end of the
+// process (a run that ends before its window still waits for it, rather than ending with a
+// thread that runs).
+struct TFontconfigThread {
+    std::thread Thread;
+    ~TFontconfigThread()
+    {
+        if (Thread.joinable())
+            Thread.join();
+    }
+};
+TFontconfigThread FontconfigThread;
+
+// The application set of fontconfig's current configuration: font matching (the PDF writer) and
+// the list Qt builds its font database from both include it.
+void RegisterWithFontconfig()
+{
+    if (!FcInit())
+        return;
+    const QStringList Files = ProgramFontFiles();
+    for (const QString& File : Files)
+        FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(QFile::encodeName(File).constData()));
+    FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(Aliases), FcFalse);
+}
+
 } // namespace
 
 QStringList ProgramFontFolders()
@@ -80,19 +107,23 @@ QStringList ProgramFontFiles()
     return Files;
 }
 
+void BeginRegisteringProgramFonts()
+{
+    QMutexLocker Guard(&RegisterLock);
+    if (FontconfigDone)
+        return;
+    FontconfigDone = true;
+    FontconfigThread.Thread = std::thread(RegisterWithFontconfig);
+}
+
 void RegisterProgramFonts()
 {
     QMutexLocker Guard(&RegisterLock);
+    if (FontconfigThread.Thread.joinable())
+        FontconfigThread.Thread.join();
     if (!FontconfigDone) {
         FontconfigDone = true;
-        // The application set of fontconfig's current configuration: font matching (the PDF
-        // writer) and the list Qt builds its font database from both include it.
-        if (FcInit()) {
-            const QStringList Files = ProgramFontFiles();
-            for (const QString& File : Files)
-                FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(QFile::encodeName(File).constData()));
-            FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(Aliases), FcFalse);
-        }
+        RegisterWithFontconfig();
     }
     if (QtDone || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;

@@ -19,7 +19,12 @@ QStringList ProgramFontFolders();
 // The font files found there (full paths): Tahoma, Tahoma Bold.
 QStringList ProgramFontFiles();
 // Registers the faces (see above); later calls do nothing but add the faces to Qt's font
-// database when the first call came before the application object.
+// database when the first call came before the application object. Waits for a registration
+// that BeginRegisteringProgramFonts started.
 void RegisterProgramFonts();
+// Starts fontconfig's part of the registration (reading its configuration and caches, which is
+// most of the cost) on a thread of its own, so that it overlaps with making the application
+// object; RegisterProgramFonts then finishes it. Does nothing once the registration began.
+void BeginRegisteringProgramFonts();
 
 } // namespace kmGdi

@@ -28,6 +28,13 @@ using TTestApplication = QGuiApplication;
 #else
 #define KM_TEST_INIT_SERVICES() ((void)0)
 #endif
+// As in the program, fontconfig starts reading its configuration before the application object.
+#if __has_include("kmGdiFonts.h")
+#include "kmGdiFonts.h"
+#define KM_TEST_BEGIN_FONTS() kmGdi::BeginRegisteringProgramFonts()
+#else
+#define KM_TEST_BEGIN_FONTS() ((void)0)
+#endif
 
 namespace {
 
@@ -63,6 +70,7 @@ int main(int argc, char** argv)
         qputenv("QT_FONT_DPI", "96");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new kmtest::PasswordEnvListener);
+    KM_TEST_BEGIN_FONTS();
     TTestApplication app(argc, argv);
     KM_TEST_INIT_SERVICES();
     return RUN_ALL_TESTS();
