@@ -7,7 +7,9 @@
 //   of 254 databases and 254 repositories; peer: bench_start_bare_window, a bare Qt Widgets
 //   program with one main window, run interleaved with it. Each run starts from a copy of the same
 //   settings: 1 is a user's first start (the help opens, the examples are offered), 0 a later one.
-//   The counters hold the medians of both and their ratio; goal: at most 1.5x the peer.
+//   The counters hold the medians of both and their ratio; goal: at most 1.5x the peer. For
+//   reference the same rounds run bench_start_text_window, the bare window with one menu and one
+//   label: its ratio to the peer is what painting any text costs before the program does anything.
 // BM_WriteWorkspace: writing that workspace (through its temporary file); peer: the same two
 //   list streams written straight into a file. Goal for both: under 300 ms.
 // BM_CommandLinePrint/<pages>: the program run as "kestrimund /print /printername=<queue>
@@ -199,32 +201,38 @@ void BM_ProcessStartToFirstPaint(benchmark::State& State)
     QTemporaryDir Folders;
     WriteFullWorkspace(Folders.path(), !FirstStart);
     const QString Settings = Config.Dir.path();
-    const QString Program = QStringLiteral(KM_PROGRAM_FILE);
-    const QString Peer = QStringLiteral(KM_START_PEER_FILE);
-    // One run of each before measuring, so that both start with their files in the page cache.
-    LaunchToFirstPaint(Program, Settings);
-    LaunchToFirstPaint(Peer, Settings);
-    std::vector<double> ProgramMs, PeerMs;
+    // The program, its peer and the reference window with text, in a turn that starts with each
+    // of them in turn.
+    const QString Programs[3] = {QStringLiteral(KM_PROGRAM_FILE), QStringLiteral(KM_START_PEER_FILE),
+                                 QStringLiteral(KM_START_TEXT_PEER_FILE)};
+    // One run of each before measuring, so that all start with their files in the page cache.
+    for (const QString& Program : Programs)
+        LaunchToFirstPaint(Program, Settings);
+    std::vector<double> Ms[3];
+    qint64 Round = 0;
     for (auto _ : State) {
-        // Interleaved, each first in every other round.
-        const bool PeerFirst = ProgramMs.size() % 2 == 1;
-        double PeerRun = PeerFirst ? LaunchToFirstPaint(Peer, Settings) : 0;
-        const double Run = LaunchToFirstPaint(Program, Settings);
-        if (!PeerFirst)
-            PeerRun = LaunchToFirstPaint(Peer, Settings);
-        if (Run < 0 || PeerRun < 0) {
-            State.SkipWithError("a program did not report its first paint");
-            return;
+        double Run[3] = {};
+        for (int I = 0; I < 3; ++I) {
+            const int Which = int((Round + I) % 3);
+            Run[Which] = LaunchToFirstPaint(Programs[Which], Settings);
+            if (Run[Which] < 0) {
+                State.SkipWithError("a program did not report its first paint");
+                return;
+            }
         }
-        ProgramMs.push_back(Run);
-        PeerMs.push_back(PeerRun);
-        State.SetIterationTime(Run / 1000.0);
+        ++Round;
+        for (int I = 0; I < 3; ++I)
+            Ms[I].push_back(Run[I]);
+        State.SetIterationTime(Run[0] / 1000.0);
     }
-    const double ProgramMedian = Median(ProgramMs);
-    const double PeerMedian = Median(PeerMs);
+    const double ProgramMedian = Median(Ms[0]);
+    const double PeerMedian = Median(Ms[1]);
+    const double TextMedian = Median(Ms[2]);
     State.counters["program_median_ms"] = ProgramMedian;
     State.counters["peer_bare_qt_median_ms"] = PeerMedian;
     State.counters["ratio"] = PeerMedian > 0 ? ProgramMedian / PeerMedian : 0;
+    State.counters["text_window_median_ms"] = TextMedian;
+    State.counters["text_window_ratio"] = PeerMedian > 0 ? TextMedian / PeerMedian : 0;
 }
 BENCHMARK(BM_ProcessStartToFirstPaint)
     ->ArgName("first_start")
