@@ -110,10 +110,12 @@ QStringList ProgramFontFiles()
 void BeginRegisteringProgramFonts()
 {
     QMutexLocker Guard(&RegisterLock);
-    if (FontconfigDone)
+    if (FontconfigDone || FontconfigThread.Thread.joinable())
         return;
-    FontconfigDone = true;
-    FontconfigThread.Thread = std::thread(RegisterWithFontconfig);
+    // Only the loading runs beside the main thread: fontconfig makes its first configuration
+    // once whichever thread asks first, while the faces and names are added to it on the main
+    // thread, where a platform theme may already be matching fonts.
+    FontconfigThread.Thread = std::thread([] { FcInit(); });
 }
 
 void RegisterProgramFonts()
