@@ -43,8 +43,6 @@ class TkmReportDataOptions;
 class TkmReportRepositoryList;
 class TKMReport;
 class QFrame;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QKeyEvent;
 class QLabel;
 class QProgressBar;
@@ -1044,10 +1042,10 @@ public:
     QString TempSQLFile() const { return FTempSQLFileName; }
 
 private:
-    void UpdateCheckReplyFinished(QNetworkReply* Reply);
+    void UpdateCheckReplyFinished(QObject* Fetch, bool Success, const QString& Url, const QByteArray& Content);
     void AbortUpdateChecks();
-    QNetworkAccessManager* FNetwork = nullptr;
-    QList<QNetworkReply*> FUpdateReplies;
+    // The fetches of the history page still running (kmHttpGet.h).
+    QList<QObject*> FUpdateReplies;
     TSoftwareUpdateData FSoftwareUpdateData;
     QString FTempSQLFileName;
 

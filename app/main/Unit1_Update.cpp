@@ -11,6 +11,7 @@
 #include "Update.h"
 #include "kmFileUtils.h"
 #include "kmHTMLParser.h"
+#include "kmHttpGet.h"
 #include "kmLang.h"
 #include "kmMenu.h"
 #include "kmMiscUtils.h"
@@ -19,9 +20,6 @@
 #include "kmSettingsStore.h"
 
 #include <QDesktopServices>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
@@ -77,51 +75,37 @@ void TForm1::StartUpdateCheck()
 {
     if (FFormClosed)
         return;
-    if (!FNetwork)
-        FNetwork = new QNetworkAccessManager(this);
-    QNetworkRequest Request(QUrl(UpdateHistoryUrl.isEmpty() ? HistoryPageAddress(LanguageIndex) : UpdateHistoryUrl));
-    Request.setRawHeader("Accept-Charset", "utf-8");
-    Request.setHeader(QNetworkRequest::UserAgentHeader, ProductName() + u'/' + ProgramVersion());
-    // Always the page as it is now, never a cached copy.
-    Request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    Request.setTransferTimeout(HistoryTransferTimeoutMs);
-    QNetworkReply* Reply = FNetwork->get(Request);
-    FUpdateReplies.append(Reply);
-    connect(Reply, &QNetworkReply::downloadProgress, this, [Reply](qint64 Received, qint64) {
-        if (Received > MaxHistoryPageSize)
-            Reply->abort();
-    });
-    connect(Reply, &QNetworkReply::finished, this, [this, Reply] { UpdateCheckReplyFinished(Reply); });
+    TkmHttpGetRequest Request;
+    Request.Url = UpdateHistoryUrl.isEmpty() ? HistoryPageAddress(LanguageIndex) : UpdateHistoryUrl;
+    Request.UserAgent = ProductName() + u'/' + ProgramVersion();
+    Request.TimeoutMs = HistoryTransferTimeoutMs;
+    Request.MaxSize = MaxHistoryPageSize;
+    // A module that cannot be loaded is a check without a result, like a failed download.
+    const auto Done = [this](QObject* Fetch, bool Success, const QString& Url, const QByteArray& Content) {
+        UpdateCheckReplyFinished(Fetch, Success, Url, Content);
+    };
+    if (QObject* Started = StartHttpGet(this, Request, Done))
+        FUpdateReplies.append(Started);
 }
 
-void TForm1::UpdateCheckReplyFinished(QNetworkReply* Reply)
+void TForm1::UpdateCheckReplyFinished(QObject* Fetch, bool Success, const QString& Url, const QByteArray& Content)
 {
-    if (!FUpdateReplies.removeOne(Reply))
-        return;
-    Reply->deleteLater();
-    if (FFormClosed)
+    if (!FUpdateReplies.removeOne(Fetch) || FFormClosed)
         return;
     // A failed download (no connection, a server error, an aborted transfer) gives no result
-    // and reports nothing.
-    const bool Success = Reply->error() == QNetworkReply::NoError;
-    const QString Url = Reply->request().url().toString();
-    // The page is UTF-8 and is kept as it is.
-    const QString Content = Success ? QString::fromUtf8(Reply->readAll()) : QString();
-    // The notice is a modal window: it runs once the reply's signal is done.
-    QTimer::singleShot(0, this, [this, Url, Content, Success] {
-        Guarded([&] { UpdateCheckFileReceived(Url, Content, Success); });
+    // and reports nothing. The page is UTF-8 and is kept as it is.
+    const QString Page = Success ? QString::fromUtf8(Content) : QString();
+    // The notice is a modal window: it runs once the fetch has finished.
+    QTimer::singleShot(0, this, [this, Url, Page, Success] {
+        Guarded([&] { UpdateCheckFileReceived(Url, Page, Success); });
     });
 }
 
 void TForm1::AbortUpdateChecks()
 {
-    const QList<QNetworkReply*> Replies = FUpdateReplies;
-    FUpdateReplies.clear();
-    for (QNetworkReply* Reply : Replies) {
-        disconnect(Reply, nullptr, this, nullptr);
-        Reply->abort();
-        Reply->deleteLater();
-    }
+    // Deleting a fetch stops its transfer without an answer.
+    const QList<QObject*> Fetches = std::exchange(FUpdateReplies, {});
+    qDeleteAll(Fetches);
 }
 
 THistoryPageAnswer EvaluateHistoryPage(const QString& Url, const QString& Content, const QString& VersionInUse)

@@ -12,6 +12,8 @@
 #include "TStatusBar.h"
 #include "Unit1.h"
 #include "kmUserPath.h"
+#include "kmHttpGet.h"
+#include "kmSharedLib.h"
 #include "Update.h"
 #include "kmLang.h"
 #include "kmMenu.h"
@@ -181,6 +183,8 @@ class UpdateCheck : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The page fetch is the module the build put beside the program.
+        HttpGetModule().SetNamesForTest({QByteArrayLiteral(KM_HTTP_GET_MODULE_FILE)});
         apptest::EnterBuildProgramInEnglish();
         StartCounter = 1;
         WriteFile(Site.filePath(QStringLiteral("list/history.html")), HistoryPage);
@@ -348,6 +352,16 @@ TEST_F(UpdateCheck, PagesThatGiveNothingShowNothing)
     }
     // The requests reached the server (the closed port aside).
     EXPECT_TRUE(Server->Log().contains(QStringLiteral("GET /random/history.html")));
+
+    // Without the module that fetches pages, a check is one without an answer.
+    HttpGetModule().SetNamesForTest({QByteArrayLiteral("/nonexistent/libkmhttpget.so")});
+    const qsizetype Requests = Server->Log().size();
+    Form->StatusBar->SetPanelText(0, QStringLiteral("12 reports"));
+    Check(Server->Url(QStringLiteral("/list/history.html")), QStringLiteral("6.5.0.35"));
+    EXPECT_EQ(Panel0(), QStringLiteral("12 reports"));
+    EXPECT_TRUE(Notices.Texts.isEmpty());
+    EXPECT_TRUE(Prompts.Shown().isEmpty());
+    EXPECT_EQ(Server->Log().size(), Requests);
 }
 
 TEST_F(UpdateCheck, StartupChecksOnlyWhenTheRuleSaysSo)
