@@ -742,7 +742,7 @@ void TReader::ReadEndMarker()
 
 void TReader::InvalidValue() const
 {
-    if (FPropPath.isEmpty()) {
+    if (FPropPrefix.isEmpty() && FPropName.isEmpty()) {
         EReadError E(QStringLiteral("Invalid property value"), TReadErrorKind::InvalidPropertyValue);
         E.Offset = FIn.Pos();
         E.ComponentName = FComponentName;
@@ -753,10 +753,11 @@ void TReader::InvalidValue() const
 
 void TReader::PropertyError(TReadErrorKind Kind, const QString& Detail) const
 {
-    const QString Where = FComponentName.isEmpty() ? FPropPath : FComponentName + QLatin1Char('.') + FPropPath;
+    const QString Path = PropPath();
+    const QString Where = FComponentName.isEmpty() ? Path : FComponentName + QLatin1Char('.') + Path;
     EReadError E(QStringLiteral("Error reading %1: %2").arg(Where, Detail), Kind);
     E.ComponentName = FComponentName;
-    E.PropertyName = FPropPath;
+    E.PropertyName = Path;
     E.Offset = FPropOffset;
     throw E;
 }
@@ -1212,9 +1213,11 @@ void TReader::ReadProperty(QObject* Instance)
     const qsizetype Start = FIn.Pos();
     const QString Path = ReadStr();
     const qsizetype ValueStart = FIn.Pos();
-    TRestoreString RestorePath(FPropPath);
+    TRestoreString RestorePrefix(FPropPrefix);
+    TRestoreString RestoreName(FPropName);
     const qint64 SavedOffset = FPropOffset;
-    FPropPath = FPathPrefix + Path;
+    FPropPrefix = FPathPrefix;
+    FPropName = Path;
     FPropOffset = Start;
     const int SavedNesting = FNesting;
     const int SavedOpenLists = FOpenLists;
@@ -1238,7 +1241,8 @@ void TReader::ReadProperty(QObject* Instance)
 
 void TReader::ReadPropertyPath(QObject* Instance, const QString& Path)
 {
-    const QStringList Parts = Path.split(QLatin1Char('.'));
+    // Most paths name a property of Instance itself: no parts to split.
+    const QStringList Parts = Path.contains(QLatin1Char('.')) ? Path.split(QLatin1Char('.')) : QStringList();
     QObject* Target = Instance;
     for (qsizetype I = 0; I + 1 < Parts.size(); ++I) {
         const TKMPropInfo* Info = GetPropInfo(Target, Parts.at(I));
@@ -1262,7 +1266,7 @@ void TReader::ReadPropertyPath(QObject* Instance, const QString& Path)
             PropertyError(TReadErrorKind::InvalidPropertyValue, QStringLiteral("Property %1 is not assigned").arg(Parts.at(I)));
         Target = Sub;
     }
-    const QString& Last = Parts.last();
+    const QString& Last = Parts.isEmpty() ? Path : Parts.last();
     if (const TKMPropInfo* Info = GetPropInfo(Target, Last)) {
         ReadPropertyValue(Target, *Info);
         return;
@@ -1356,7 +1360,7 @@ void TReader::ReadPropertyValue(QObject* Instance, const TKMPropInfo& Info)
                 if (!Collection)
                     InvalidValue();
                 const QString SavedPrefix = FPathPrefix;
-                FPathPrefix = FPropPath;
+                FPathPrefix = PropPath();
                 try {
                     ReadCollection(Collection);
                 } catch (...) {
@@ -1368,7 +1372,7 @@ void TReader::ReadPropertyValue(QObject* Instance, const TKMPropInfo& Info)
             }
             if (T == vaIdent && IsComponentType) {
                 const QString Name = ReadIdent();
-                FFixups.append(TFixup{Instance, &Info, Name, FComponentName, FPropPath, FPropOffset});
+                FFixups.append(TFixup{Instance, &Info, Name, FComponentName, PropPath(), FPropOffset});
                 return;
             }
             if (T == vaNil) {
@@ -1409,7 +1413,7 @@ void TReader::ReadCollection(TCollection* Collection)
                 ReadInt64();  // order index of an inherited item: not used
             ReadListBegin();
             TCollectionItem* Item = Collection->Add();
-            FPathPrefix = QStringLiteral("%1[%2].").arg(Base).arg(Index);
+            FPathPrefix = Base + QLatin1Char('[') + QString::number(Index) + QLatin1String("].");
             ReadProperties(Item);
             ReadListEnd();
         }
