@@ -3,6 +3,7 @@
 #include "kmTypInfo.h"
 
 #include <QBuffer>
+#include <QStringBuilder>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <cmath>
@@ -1413,7 +1414,8 @@ void TReader::ReadCollection(TCollection* Collection)
                 ReadInt64();  // order index of an inherited item: not used
             ReadListBegin();
             TCollectionItem* Item = Collection->Add();
-            FPathPrefix = Base + QLatin1Char('[') + QString::number(Index) + QLatin1String("].");
+            // Only messages show the prefix; it is built at once, in one piece.
+            FPathPrefix = Base % QLatin1Char('[') % QString::number(Index) % QLatin1String("].");
             ReadProperties(Item);
             ReadListEnd();
         }
