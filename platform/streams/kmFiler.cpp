@@ -33,12 +33,26 @@ bool HasLoneSurrogate(const QString& S)
 // text.
 constexpr auto KeepLeadingFeff = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
 
-bool IsAscii(const QByteArray& Bytes)
+bool IsAscii(const char* Data, qsizetype Size)
 {
-    for (char C : Bytes)
-        if (static_cast<unsigned char>(C) >= 0x80)
+    for (qsizetype I = 0; I < Size; ++I)
+        if (static_cast<unsigned char>(Data[I]) >= 0x80)
             return false;
     return true;
+}
+
+bool IsAscii(const QByteArray& Bytes)
+{
+    return IsAscii(Bytes.constData(), Bytes.size());
+}
+
+// UTF-8 bytes as text. ASCII reads the same as Latin-1, which needs no validation; other
+// bytes, and none, go through QString::fromUtf8.
+QString Utf8Text(const char* Data, qsizetype Size)
+{
+    if (Size > 0 && IsAscii(Data, Size))
+        return QString::fromLatin1(Data, Size);
+    return QString::fromUtf8(Data, Size);
 }
 
 bool IsIntegerValue(TValueType T)
@@ -651,7 +665,10 @@ void TReader::Enter()
 QString TReader::DecodeBytes(const char* Data, qsizetype Size) const
 {
     // 8-bit strings are UTF-8; bytes that are no valid UTF-8 come from an older single-byte
-    // code page and are taken as Latin-1 rather than replaced.
+    // code page and are taken as Latin-1 rather than replaced. ASCII reads the same either
+    // way and needs no decoder.
+    if (Size > 0 && IsAscii(Data, Size))
+        return QString::fromLatin1(Data, Size);
     QStringDecoder Decoder(QStringDecoder::Utf8, KeepLeadingFeff);
     QString Result = Decoder.decode(QByteArrayView(Data, Size));
     if (Decoder.hasError())
@@ -687,7 +704,7 @@ QString TReader::ReadStr()
 {
     const quint8 Len = ReadByte();
     const char* P = Take(Len);
-    return QString::fromUtf8(P, Len);
+    return Utf8Text(P, Len);
 }
 
 TValueType TReader::NextValue() const
