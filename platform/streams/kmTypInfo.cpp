@@ -183,8 +183,13 @@ std::shared_ptr<const TClassProps> BuildClassProps(const QMetaObject* Class)
             Info.ObjectClass = Info.Property.metaType().metaObject();
         if (Info.Enum.isValid()) {
             Info.EnumKeys.reserve(size_t(Info.Enum.keyCount()));
-            for (int K = 0; K < Info.Enum.keyCount(); ++K)
-                Info.EnumKeys.push_back({QByteArray(Info.Enum.key(K)).toLower(), Info.Enum.value(K)});
+            for (int K = 0; K < Info.Enum.keyCount(); ++K) {
+                QByteArray Lower(Info.Enum.key(K));
+                for (char& C : Lower)
+                    if (C >= 'A' && C <= 'Z')
+                        C = char(C + 32);
+                Info.EnumKeys.push_back({Lower, Info.Enum.value(K)});
+            }
         }
 
         const int DefaultIndex = Class->indexOfClassInfo(("KMDefault:" + NameBytes).constData());
@@ -462,7 +467,14 @@ void SetOrdProp(QObject* Instance, const TKMPropInfo& Info, qint64 Value)
 
 QObject* GetObjectProp(const QObject* Instance, const TKMPropInfo& Info)
 {
-    return Info.Kind == TKMPropKind::Object ? Info.Property.read(Instance).value<QObject*>() : nullptr;
+    if (Info.Kind != TKMPropKind::Object)
+        return nullptr;
+    const QVariant V = Info.Property.read(Instance);
+    // A pointer to a QObject class is taken as the QObject pointer it holds, as Qt's own
+    // conversion does, without going through the conversion.
+    if (V.metaType().flags() & QMetaType::PointerToQObject)
+        return *static_cast<QObject* const*>(V.constData());
+    return V.value<QObject*>();
 }
 
 void SetObjectProp(QObject* Instance, const TKMPropInfo& Info, QObject* Value)
