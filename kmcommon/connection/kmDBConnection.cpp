@@ -270,7 +270,16 @@ TConnectionAttr* TConnectionAttrs::AttrByClientName(const QString& ParameterClie
 
 TConnectionAttr* TConnectionAttrs::AttrByParam(TConnectionParameter Parameter) const
 {
-    return AttrByName(ConnectionParameterToStr(Parameter));
+    // The parameters' names are distinct, letter case ignored, except the empty name that
+    // several share: a parameter with a name is found as the first attribute holding it,
+    // without building names.
+    const QString Name = ConnectionParameterToStr(Parameter);
+    if (Name.isEmpty())
+        return AttrByName(Name);
+    for (int I = 0; I < Count(); ++I)
+        if (GetItem(I)->Parameter() == Parameter)
+            return GetItem(I);
+    return nullptr;
 }
 
 void TConnectionAttrs::DeleteParam(TConnectionParameter Parameter)

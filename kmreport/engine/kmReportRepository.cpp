@@ -170,7 +170,9 @@ void TkmReportRepository::Assign(const TKMPersistent* Source)
         TkmReportRepositoryList* L = RepositoryList();
         if (L && L->FUniqueNames && L->IndexOfName(NewName) >= 0)
             NewName = L->GetUniqueDescr(QString());
-        SetName(NewName);
+        // No other repository of the list has NewName now: SetName would look for it once more
+        // and take it as it is.
+        FName = NewName;
     });
 }
 
@@ -444,9 +446,14 @@ QString TkmReportRepositoryList::GetUniqueDescr(const QString& BaseName) const
 
 int TkmReportRepositoryList::IndexOfName(const QString& AName) const
 {
-    for (int I = Count() - 1; I >= 0; --I)
-        if (SameTextIgnoringCase(Items(I)->FName, AName))
+    // Called for every repository a list takes in: the items (all of the list's item class)
+    // are taken without a checked cast, and names of another length, which never match, are
+    // passed over without comparing them.
+    for (int I = Count() - 1; I >= 0; --I) {
+        const QString& Name = static_cast<const TkmReportRepository*>(TCollection::Items(I))->FName;
+        if (Name.size() == AName.size() && SameTextIgnoringCase(Name, AName))
             return I;
+    }
     return -1;
 }
 

@@ -3,6 +3,7 @@
 #include "kmTypInfo.h"
 
 #include <QBuffer>
+#include <QStringBuilder>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <cmath>
@@ -32,12 +33,26 @@ bool HasLoneSurrogate(const QString& S)
 // text.
 constexpr auto KeepLeadingFeff = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
 
-bool IsAscii(const QByteArray& Bytes)
+bool IsAscii(const char* Data, qsizetype Size)
 {
-    for (char C : Bytes)
-        if (static_cast<unsigned char>(C) >= 0x80)
+    for (qsizetype I = 0; I < Size; ++I)
+        if (static_cast<unsigned char>(Data[I]) >= 0x80)
             return false;
     return true;
+}
+
+bool IsAscii(const QByteArray& Bytes)
+{
+    return IsAscii(Bytes.constData(), Bytes.size());
+}
+
+// UTF-8 bytes as text. ASCII reads the same as Latin-1, which needs no validation; other
+// bytes, and none, go through QString::fromUtf8.
+QString Utf8Text(const char* Data, qsizetype Size)
+{
+    if (Size > 0 && IsAscii(Data, Size))
+        return QString::fromLatin1(Data, Size);
+    return QString::fromUtf8(Data, Size);
 }
 
 bool IsIntegerValue(TValueType T)
@@ -650,7 +665,10 @@ void TReader::Enter()
 QString TReader::DecodeBytes(const char* Data, qsizetype Size) const
 {
     // 8-bit strings are UTF-8; bytes that are no valid UTF-8 come from an older single-byte
-    // code page and are taken as Latin-1 rather than replaced.
+    // code page and are taken as Latin-1 rather than replaced. ASCII reads the same either
+    // way and needs no decoder.
+    if (Size > 0 && IsAscii(Data, Size))
+        return QString::fromLatin1(Data, Size);
     QStringDecoder Decoder(QStringDecoder::Utf8, KeepLeadingFeff);
     QString Result = Decoder.decode(QByteArrayView(Data, Size));
     if (Decoder.hasError())
@@ -686,7 +704,7 @@ QString TReader::ReadStr()
 {
     const quint8 Len = ReadByte();
     const char* P = Take(Len);
-    return QString::fromUtf8(P, Len);
+    return Utf8Text(P, Len);
 }
 
 TValueType TReader::NextValue() const
@@ -742,7 +760,7 @@ void TReader::ReadEndMarker()
 
 void TReader::InvalidValue() const
 {
-    if (FPropPath.isEmpty()) {
+    if (FPropPrefix.isEmpty() && FPropName.isEmpty()) {
         EReadError E(QStringLiteral("Invalid property value"), TReadErrorKind::InvalidPropertyValue);
         E.Offset = FIn.Pos();
         E.ComponentName = FComponentName;
@@ -753,10 +771,11 @@ void TReader::InvalidValue() const
 
 void TReader::PropertyError(TReadErrorKind Kind, const QString& Detail) const
 {
-    const QString Where = FComponentName.isEmpty() ? FPropPath : FComponentName + QLatin1Char('.') + FPropPath;
+    const QString Path = PropPath();
+    const QString Where = FComponentName.isEmpty() ? Path : FComponentName + QLatin1Char('.') + Path;
     EReadError E(QStringLiteral("Error reading %1: %2").arg(Where, Detail), Kind);
     E.ComponentName = FComponentName;
-    E.PropertyName = FPropPath;
+    E.PropertyName = Path;
     E.Offset = FPropOffset;
     throw E;
 }
@@ -1212,9 +1231,11 @@ void TReader::ReadProperty(QObject* Instance)
     const qsizetype Start = FIn.Pos();
     const QString Path = ReadStr();
     const qsizetype ValueStart = FIn.Pos();
-    TRestoreString RestorePath(FPropPath);
+    TRestoreString RestorePrefix(FPropPrefix);
+    TRestoreString RestoreName(FPropName);
     const qint64 SavedOffset = FPropOffset;
-    FPropPath = FPathPrefix + Path;
+    FPropPrefix = FPathPrefix;
+    FPropName = Path;
     FPropOffset = Start;
     const int SavedNesting = FNesting;
     const int SavedOpenLists = FOpenLists;
@@ -1238,7 +1259,8 @@ void TReader::ReadProperty(QObject* Instance)
 
 void TReader::ReadPropertyPath(QObject* Instance, const QString& Path)
 {
-    const QStringList Parts = Path.split(QLatin1Char('.'));
+    // Most paths name a property of Instance itself: no parts to split.
+    const QStringList Parts = Path.contains(QLatin1Char('.')) ? Path.split(QLatin1Char('.')) : QStringList();
     QObject* Target = Instance;
     for (qsizetype I = 0; I + 1 < Parts.size(); ++I) {
         const TKMPropInfo* Info = GetPropInfo(Target, Parts.at(I));
@@ -1262,7 +1284,7 @@ void TReader::ReadPropertyPath(QObject* Instance, const QString& Path)
             PropertyError(TReadErrorKind::InvalidPropertyValue, QStringLiteral("Property %1 is not assigned").arg(Parts.at(I)));
         Target = Sub;
     }
-    const QString& Last = Parts.last();
+    const QString& Last = Parts.isEmpty() ? Path : Parts.last();
     if (const TKMPropInfo* Info = GetPropInfo(Target, Last)) {
         ReadPropertyValue(Target, *Info);
         return;
@@ -1356,7 +1378,7 @@ void TReader::ReadPropertyValue(QObject* Instance, const TKMPropInfo& Info)
                 if (!Collection)
                     InvalidValue();
                 const QString SavedPrefix = FPathPrefix;
-                FPathPrefix = FPropPath;
+                FPathPrefix = PropPath();
                 try {
                     ReadCollection(Collection);
                 } catch (...) {
@@ -1368,7 +1390,7 @@ void TReader::ReadPropertyValue(QObject* Instance, const TKMPropInfo& Info)
             }
             if (T == vaIdent && IsComponentType) {
                 const QString Name = ReadIdent();
-                FFixups.append(TFixup{Instance, &Info, Name, FComponentName, FPropPath, FPropOffset});
+                FFixups.append(TFixup{Instance, &Info, Name, FComponentName, PropPath(), FPropOffset});
                 return;
             }
             if (T == vaNil) {
@@ -1409,7 +1431,8 @@ void TReader::ReadCollection(TCollection* Collection)
                 ReadInt64();  // order index of an inherited item: not used
             ReadListBegin();
             TCollectionItem* Item = Collection->Add();
-            FPathPrefix = QStringLiteral("%1[%2].").arg(Base).arg(Index);
+            // Only messages show the prefix; it is built at once, in one piece.
+            FPathPrefix = Base % QLatin1Char('[') % QString::number(Index) % QLatin1String("].");
             ReadProperties(Item);
             ReadListEnd();
         }

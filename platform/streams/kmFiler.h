@@ -280,10 +280,13 @@ private:
     int FOpenLists = 0;
     int FTopLevel = 0;
     // Context of messages: the component whose properties are read and the path to the
-    // current property.
+    // current property, kept as the prefix in force and the name read, and joined only when
+    // a message or a reference needs it.
     QString FComponentName;
     QString FPathPrefix;
-    QString FPropPath;
+    QString FPropPrefix;
+    QString FPropName;
+    QString PropPath() const { return FPropPrefix + FPropName; }
     qint64 FPropOffset = -1;
     // DefineProperties while reading: the property asked for and whether a definition took it.
     QString FDefinedName;

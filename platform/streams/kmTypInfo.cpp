@@ -15,6 +15,7 @@ namespace {
 struct TClassProps {
     std::vector<TKMPropInfo> Props;   // declaration order
     QHash<QString, int> ByName;       // lower-cased name -> index into Props
+    QHash<QString, int> ByDeclaredName;  // name as declared -> index into Props
     QList<const TKMPropInfo*> List;
 };
 
@@ -180,6 +181,16 @@ std::shared_ptr<const TClassProps> BuildClassProps(const QMetaObject* Class)
         Info.Kind = Classify(Info.Property, ClassInfoValue(Class, "KMType:" + NameBytes), Info.Enum);
         if (Info.Kind == TKMPropKind::Object)
             Info.ObjectClass = Info.Property.metaType().metaObject();
+        if (Info.Enum.isValid()) {
+            Info.EnumKeys.reserve(size_t(Info.Enum.keyCount()));
+            for (int K = 0; K < Info.Enum.keyCount(); ++K) {
+                QByteArray Lower(Info.Enum.key(K));
+                for (char& C : Lower)
+                    if (C >= 'A' && C <= 'Z')
+                        C = char(C + 32);
+                Info.EnumKeys.push_back({Lower, Info.Enum.value(K)});
+            }
+        }
 
         const int DefaultIndex = Class->indexOfClassInfo(("KMDefault:" + NameBytes).constData());
         if (DefaultIndex >= 0) {
@@ -201,12 +212,17 @@ std::shared_ptr<const TClassProps> BuildClassProps(const QMetaObject* Class)
 
         const QString Key = Info.Name.toLower();
         auto It = Result->ByName.constFind(Key);
-        if (It != Result->ByName.cend())
-            Result->Props[size_t(*It)] = Info;  // redeclared: same place, new attributes
-        else {
-            Result->ByName.insert(Key, int(Result->Props.size()));
-            Result->Props.push_back(Info);
+        const QString DeclaredName = Info.Name;
+        int Index;
+        if (It != Result->ByName.cend()) {
+            Index = *It;
+            Result->Props[size_t(Index)] = std::move(Info);  // redeclared: same place, new attributes
+        } else {
+            Index = int(Result->Props.size());
+            Result->ByName.insert(Key, Index);
+            Result->Props.push_back(std::move(Info));
         }
+        Result->ByDeclaredName.insert(DeclaredName, Index);
     }
     for (const TKMPropInfo& Info : Result->Props)
         Result->List.append(&Info);
@@ -336,6 +352,10 @@ const TKMPropInfo* GetPropInfo(const QMetaObject* Class, const QString& Name)
     if (!Class)
         return nullptr;
     const TClassProps& P = ClassProps(Class);
+    // Streams and callers mostly spell a name as it is declared: found without lowering it.
+    auto Exact = P.ByDeclaredName.constFind(Name);
+    if (Exact != P.ByDeclaredName.cend())
+        return &P.Props[size_t(*Exact)];
     auto It = P.ByName.constFind(LowerPropName(Name));
     return It == P.ByName.cend() ? nullptr : &P.Props[size_t(*It)];
 }
@@ -447,7 +467,14 @@ void SetOrdProp(QObject* Instance, const TKMPropInfo& Info, qint64 Value)
 
 QObject* GetObjectProp(const QObject* Instance, const TKMPropInfo& Info)
 {
-    return Info.Kind == TKMPropKind::Object ? Info.Property.read(Instance).value<QObject*>() : nullptr;
+    if (Info.Kind != TKMPropKind::Object)
+        return nullptr;
+    const QVariant V = Info.Property.read(Instance);
+    // A pointer to a QObject class is taken as the QObject pointer it holds, as Qt's own
+    // conversion does, without going through the conversion.
+    if (V.metaType().flags() & QMetaType::PointerToQObject)
+        return *static_cast<QObject* const*>(V.constData());
+    return V.value<QObject*>();
 }
 
 void SetObjectProp(QObject* Instance, const TKMPropInfo& Info, QObject* Value)
@@ -477,6 +504,32 @@ std::optional<qint64> GetEnumValue(const TKMPropInfo& Info, const QString& Name)
 {
     if (!Info.Enum.isValid())
         return std::nullopt;
+    // An ASCII name equals a key, letter case ignored, exactly when their ASCII lower cases are
+    // equal: no character outside ASCII folds to an ASCII one within Latin-1. Other names go
+    // through Qt's case folding below (a Kelvin sign matches a "k").
+    const qsizetype N = Name.size();
+    const char16_t* P = reinterpret_cast<const char16_t*>(Name.constData());
+    bool Ascii = !Info.EnumKeys.empty();
+    for (qsizetype I = 0; Ascii && I < N; ++I)
+        Ascii = P[I] < 0x80;
+    if (Ascii) {
+        for (const TKMPropInfo::TEnumKey& Key : Info.EnumKeys) {
+            if (Key.Lower.size() != N)
+                continue;
+            const char* K = Key.Lower.constData();
+            qsizetype I = 0;
+            for (; I < N; ++I) {
+                char16_t C = P[I];
+                if (C >= u'A' && C <= u'Z')
+                    C = char16_t(C + 32);
+                if (C != char16_t(static_cast<unsigned char>(K[I])))
+                    break;
+            }
+            if (I == N)
+                return Key.Value;
+        }
+        return std::nullopt;
+    }
     // Names of other lengths never compare equal: only keys of Name's length are compared.
     for (int I = 0; I < Info.Enum.keyCount(); ++I) {
         const QLatin1String Key(Info.Enum.key(I));

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 enum class TKMPropKind {
     Integer,      // qint8/16/32, quint8/16
@@ -41,6 +42,14 @@ struct TKMPropInfo {
     bool NoDefault = false;                    // KM_NODEFAULT: written whatever its value
     QMetaMethod StoredMethod;                  // KM_STORED, when given
     const QMetaObject* ObjectClass = nullptr;  // Object: the class the property points to
+    // Enumeration and Set: the members' identifiers in ASCII lower case with their values, in
+    // member order, so that an identifier is found without going through the meta-object.
+    // Filled for the properties of GetPropList / GetPropInfo; empty otherwise.
+    struct TEnumKey {
+        QByteArray Lower;
+        qint64 Value;
+    };
+    std::vector<TEnumKey> EnumKeys;
 
     // Integers, booleans, characters, enumerations and sets.
     bool IsOrdinal() const;

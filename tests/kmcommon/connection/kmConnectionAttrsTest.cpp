@@ -66,6 +66,21 @@ TEST(ConnectionAttrs, LookupByTextNameFirstMatchAnswers)
     EXPECT_EQ(Names(A), (QStringList{QString(), QStringLiteral("Server")}));
 }
 
+// Every parameter is found as the first attribute whose parameter has the same text name, with
+// each parameter held twice and in both orders.
+TEST(ConnectionAttrs, LookupByParameterAgreesWithLookupByItsTextName)
+{
+    TConnectionAttrs A;
+    for (int P = ConnectionParameterCount - 1; P >= 0; --P)
+        A.Add()->SetParameter(TConnectionParameter(P));
+    for (int P = 0; P < ConnectionParameterCount; ++P)
+        A.Add()->SetParameter(TConnectionParameter(P));
+    for (int P = 0; P < ConnectionParameterCount; ++P) {
+        const auto Param = TConnectionParameter(P);
+        EXPECT_EQ(A.AttrByParam(Param), A.AttrByName(ConnectionParameterToStr(Param))) << P;
+    }
+}
+
 TEST(ConnectionAttrs, DatabaseKindTagIsKeptAndTellsTheKind)
 {
     TConnectionAttrs A;

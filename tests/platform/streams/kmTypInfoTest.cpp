@@ -146,6 +146,33 @@ TEST(TypInfo, NamespaceEnumerationThroughUsingStreamsByName)
     EXPECT_EQ(IdentsToSet(*Style, {"ssNone"}), std::nullopt);
 }
 
+// Names are found whatever their letter case, through Qt's case folding where a character
+// lies outside ASCII; a different length or a character that folds to nothing alike never
+// matches.
+TEST(TypInfo, NamesAreFoundIgnoringLetterCase)
+{
+    const TKMPropInfo* Color = GetPropInfo(&TStreamSample::staticMetaObject, QStringLiteral("Color"));
+    ASSERT_NE(Color, nullptr);
+    const struct {
+        QString Name;
+        std::optional<qint64> Value;
+    } EnumCases[] = {
+        {QStringLiteral("scBlue"), scBlue},
+        {QStringLiteral("SCBLUE"), scBlue},
+        {QStringLiteral("scblue"), scBlue},
+        {QStringLiteral("sCcUsToM"), scCustom},
+        {QString(QChar(0x017F)) + QStringLiteral("cRed"), scRed},  // long s folds to "s"
+        {QStringLiteral("scR") + QChar(0x00C9) + QStringLiteral("d"), std::nullopt},
+        {QStringLiteral("sc_Red"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto& C : EnumCases)
+        EXPECT_EQ(GetEnumValue(*Color, C.Name), C.Value) << C.Name.toStdString();
+    // The same property, whether the name is spelled as declared or not.
+    for (const QString& Name : {QStringLiteral("color"), QStringLiteral("COLOR"), QStringLiteral("cOlOr")})
+        EXPECT_EQ(GetPropInfo(&TStreamSample::staticMetaObject, Name), Color) << Name.toStdString();
+}
+
 TEST(TypInfo, ClassEnumerationsStreamByName)
 {
     TClassEnumSample C;
