@@ -432,25 +432,33 @@ QImage Picture(int Index)
 void BuildControlImages(TCustomImageList& List)
 {
     List.Clear();
-    for (int I = 0; I < ciControlImageCount; ++I) {
+    // Drawn when a button, menu or dialog first shows one: most never show in a session.
+    List.AddDrawn(ciControlImageCount, [](int I) {
         QImage Img = Picture(I);
         if (Img.isNull()) {
             Img = QImage(16, 16, QImage::Format_ARGB32_Premultiplied);
             Img.fill(Qt::transparent);
         }
-        List.Add(Img);
-    }
+        return Img;
+    });
 }
 
 void BuildTabImages(TCustomImageList& List)
 {
     List.Clear();
-    List.Add(Picture(ciEditorOptions));
-    List.Add(Picture(ciPreview));
-    List.Add(Draw([](QPainter& P) {
-        Sheet(P);
-        Arrow(P, false, Blue);
-    }));
+    List.AddDrawn(3, [](int I) {
+        switch (I) {
+        case 0:
+            return Picture(ciEditorOptions);
+        case 1:
+            return Picture(ciPreview);
+        default:
+            return Draw([](QPainter& P) {
+                Sheet(P);
+                Arrow(P, false, Blue);
+            });
+        }
+    });
 }
 
 namespace {
@@ -504,29 +512,44 @@ QImage PictureFrame(const QColor& Band)
 void BuildExportTypeImages(TCustomImageList& List)
 {
     List.Clear();
-    // Prepared report: the program's own report sheet.
-    List.Add(FormatSheet(Blue, [](QPainter& P) {
-        Lines(P, 4.5, 3.5, 2, 6);
-        P.setPen(QPen(Blue, 1));
-        P.setBrush(QColor(200, 220, 255));
-        P.drawRect(QRectF(4.5, 6.5, 6, 3));
-    }));
-    List.Add(FormatSheet(Red));                                  // PDF
-    List.Add(FormatSheet(Green, CellGrid));                      // XLSX
-    List.Add(FormatSheet(QColor(230, 120, 30), [](QPainter& P) { // HTML: a globe
-        P.setPen(QPen(Blue, 1));
-        P.setBrush(QColor(200, 230, 255));
-        P.drawEllipse(QRectF(4.5, 2.5, 6, 6));
-        P.drawLine(QPointF(4.5, 5.5), QPointF(10.5, 5.5));
-        P.drawLine(QPointF(7.5, 2.5), QPointF(7.5, 8.5));
-    }));
-    List.Add(FormatSheet(Green.darker(130), CellGrid));         // XLS
-    List.Add(FormatSheet(QColor(120, 120, 120)));               // Text
-    List.Add(PictureFrame(QColor(150, 60, 150)));               // BMP
-    List.Add(PictureFrame(Blue));                               // PNG
-    List.Add(PictureFrame(Red));                                // JPEG
-    List.Add(PictureFrame(Green));                              // GIF
-    List.Add(PictureFrame(QColor(120, 120, 120)));              // EMF
+    // Drawn when the export page first shows a format.
+    List.AddDrawn(11, [](int I) {
+        switch (I) {
+        case 0: // Prepared report: the program's own report sheet.
+            return FormatSheet(Blue, [](QPainter& P) {
+                Lines(P, 4.5, 3.5, 2, 6);
+                P.setPen(QPen(Blue, 1));
+                P.setBrush(QColor(200, 220, 255));
+                P.drawRect(QRectF(4.5, 6.5, 6, 3));
+            });
+        case 1: // PDF
+            return FormatSheet(Red);
+        case 2: // XLSX
+            return FormatSheet(Green, CellGrid);
+        case 3: // HTML: a globe
+            return FormatSheet(QColor(230, 120, 30), [](QPainter& P) {
+                P.setPen(QPen(Blue, 1));
+                P.setBrush(QColor(200, 230, 255));
+                P.drawEllipse(QRectF(4.5, 2.5, 6, 6));
+                P.drawLine(QPointF(4.5, 5.5), QPointF(10.5, 5.5));
+                P.drawLine(QPointF(7.5, 2.5), QPointF(7.5, 8.5));
+            });
+        case 4: // XLS
+            return FormatSheet(Green.darker(130), CellGrid);
+        case 5: // Text
+            return FormatSheet(QColor(120, 120, 120));
+        case 6: // BMP
+            return PictureFrame(QColor(150, 60, 150));
+        case 7: // PNG
+            return PictureFrame(Blue);
+        case 8: // JPEG
+            return PictureFrame(Red);
+        case 9: // GIF
+            return PictureFrame(Green);
+        default: // EMF
+            return PictureFrame(QColor(120, 120, 120));
+        }
+    });
 }
 
 QImage DataSetStateBitmap(bool Open)

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCache>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -422,10 +423,15 @@ void MonochromeByThreshold(QImage& Bitmap, quint8 Threshold)
     Bitmap = Img.convertToFormat(Original);
 }
 
-void DrawDisabledPicture(QPainter& Canvas, int X, int Y, const QImage& Picture, quint8 Threshold)
+namespace {
+
+// The two shapes of an embossed picture: in the button-highlight and the button-shadow colour.
+struct TEmbossShapes {
+    QImage Light, Dark;
+};
+
+TEmbossShapes EmbossShapes(const QImage& Picture, quint8 Threshold, const QColor& Light, const QColor& Dark)
 {
-    if (Picture.isNull())
-        return;
     // The picture on white, reduced to black and white: its dark parts form the shape.
     QImage Work(Picture.size(), QImage::Format_RGB32);
     Work.fill(Qt::white);
@@ -448,14 +454,58 @@ void DrawDisabledPicture(QPainter& Canvas, int X, int Y, const QImage& Picture, 
         }
         return Mask;
     };
-    Canvas.drawImage(X + 1, Y + 1, Shape(ToQColor(clBtnHighlight)));
-    Canvas.drawImage(X, Y, Shape(ToQColor(clBtnShadow)));
+    return {Shape(Light), Shape(Dark)};
+}
+
+void DrawEmbossShapes(QPainter& Canvas, int X, int Y, const TEmbossShapes& Shapes)
+{
+    Canvas.drawImage(X + 1, Y + 1, Shapes.Light);
+    Canvas.drawImage(X, Y, Shapes.Dark);
+}
+
+// The shapes of the pictures of image lists that disabled buttons and menu items showed, by the
+// picture (an image list hands out the same picture each time), the threshold and the colours:
+// a disabled button paints them on each paint. Per thread, as the pictures are painted.
+struct TEmbossKey {
+    qint64 Picture;
+    quint8 Threshold;
+    QRgb Light, Dark;
+    bool operator==(const TEmbossKey& O) const
+    {
+        return Picture == O.Picture && Threshold == O.Threshold && Light == O.Light && Dark == O.Dark;
+    }
+};
+
+size_t qHash(const TEmbossKey& K, size_t Seed = 0)
+{
+    return qHashMulti(Seed, K.Picture, K.Threshold, K.Light, K.Dark);
+}
+
+} // namespace
+
+void DrawDisabledPicture(QPainter& Canvas, int X, int Y, const QImage& Picture, quint8 Threshold)
+{
+    if (Picture.isNull())
+        return;
+    DrawEmbossShapes(Canvas, X, Y, EmbossShapes(Picture, Threshold, ToQColor(clBtnHighlight), ToQColor(clBtnShadow)));
 }
 
 void DrawDisabledImage(const TCustomImageList& ImageList, QPainter& Canvas, int X, int Y, int Index,
                        quint8 Threshold)
 {
-    DrawDisabledPicture(Canvas, X, Y, ImageList.GetImage(Index), Threshold);
+    const QImage Picture = ImageList.GetImage(Index);
+    if (Picture.isNull())
+        return;
+    const QColor Light = ToQColor(clBtnHighlight), Dark = ToQColor(clBtnShadow);
+    thread_local QCache<TEmbossKey, TEmbossShapes> Shapes(256);
+    const TEmbossKey Key{Picture.cacheKey(), Threshold, Light.rgba(), Dark.rgba()};
+    if (const TEmbossShapes* Known = Shapes.object(Key)) {
+        DrawEmbossShapes(Canvas, X, Y, *Known);
+        return;
+    }
+    auto* Made = new TEmbossShapes(EmbossShapes(Picture, Threshold, Light, Dark));
+    DrawEmbossShapes(Canvas, X, Y, *Made);
+    Shapes.insert(Key, Made);
 }
 
 // --- Progress, scaling, screen, text, printing -----------------------------------------------

@@ -1,9 +1,14 @@
 #pragma once
 // TCustomImageList: pictures of one size kept by index, as buttons, menus and grids take them
 // (the platform's image list). Pictures keep their alpha channel; a picture of another size is
-// scaled to the list's size when it is added.
+// scaled to the list's size when it is added. Pictures added as drawn on demand are drawn the
+// first time they are asked for (GetImage, Draw), so a list of many drawn pictures costs nothing
+// until its pictures show; the list is then used from one thread, as widgets are.
 #include <QImage>
 #include <QList>
+
+#include <functional>
+#include <vector>
 
 class QPainter;
 
@@ -20,7 +25,14 @@ public:
 
     // Appends a picture and returns its index.
     int Add(const QImage& Image);
-    void Clear() { FImages.clear(); }
+    // Appends Count pictures that Source draws on demand: the picture at the returned index + I
+    // is Source(I), drawn the first time it is asked for and kept as Add keeps a picture.
+    int AddDrawn(int Count, std::function<QImage(int)> Source);
+    void Clear()
+    {
+        FImages.clear();
+        FPending.clear();
+    }
     // The picture at Index in ARGB; a null image for an index outside the list.
     QImage GetImage(int Index) const;
     // Draws picture Index at X, Y; nothing for an index outside the list.
@@ -30,5 +42,11 @@ private:
     int FWidth;
     int FHeight;
     quint8 FGrayscaleFactor = 0;
-    QList<QImage> FImages;
+    // Pictures drawn on demand are null here until they are first asked for.
+    mutable QList<QImage> FImages;
+    // Per index: the drawing that is still to be done (empty when the picture is there).
+    mutable std::vector<std::function<QImage()>> FPending;
+
+    QImage Fitted(const QImage& Image) const;
+    const QImage& Picture(int Index) const;
 };

@@ -28,6 +28,9 @@
 #include "kmTestSupport.h"
 #include "AppTestSupport.h"
 #include "kmUserPath.h"
+#include "DialogControls.h"
+#include "kmControlImages.h"
+#include "kmImageList.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -637,4 +640,41 @@ TEST_F(MainWindow, LanguageReachesTheOpenPreviewAndTheStatusHint)
             << P->CopyBtn->toolTip().toStdString();
     }
     Form->ClosePreview();
+}
+
+// The window's pictures are drawn when first shown: a dialog or the export page that takes them
+// before the window ever painted gets each one whole, the same as the window's buttons show.
+TEST_F(MainWindow, PicturesAreThereBeforeTheWindowPainted)
+{
+    Form = new TForm1();
+    auto Inked = [](const QImage& Img) {
+        int N = 0;
+        for (int Y = 0; Y < Img.height(); ++Y)
+            for (int X = 0; X < Img.width(); ++X)
+                N += qAlpha(Img.pixel(X, Y)) > 0;
+        return N;
+    };
+    ASSERT_EQ(DialogControls::ControlImages, Form->ButtonImages());
+    ASSERT_EQ(Form->ButtonImages()->Count(), ciControlImageCount);
+    for (int I : {DialogControls::ciCopy, DialogControls::ciDelete, DialogControls::ciAdd, DialogControls::ciUp,
+                  DialogControls::ciDown, int(ciReplace), int(ciHelp), int(ciEditDBNovix)}) {
+        const QImage Img = DialogControls::ControlImages->GetImage(I);
+        EXPECT_EQ(Img.size(), QSize(16, 16)) << I;
+        EXPECT_GT(Inked(Img), 10) << I;
+    }
+    const TCustomImageList* Export = Form->ExportImages();
+    ASSERT_EQ(Export->Count(), 11);
+    for (int I = 0; I < Export->Count(); ++I) {
+        EXPECT_GT(Inked(Export->GetImage(I)), 10) << I;
+        for (int J = 0; J < I; ++J)
+            EXPECT_NE(Export->GetImage(I), Export->GetImage(J)) << I << " " << J;
+    }
+    // The replace button paints the list's picture, taken before the window showed.
+    const QImage Replace = Form->ButtonImages()->GetImage(ciReplace);
+    Form->resize(900, 600);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->ButtonImages()->GetImage(ciReplace), Replace);
+    EXPECT_TRUE(Form->ReplaceBtn->isVisible());
 }

@@ -5,6 +5,7 @@
 
 #include "kmGdiBitmap.h"
 #include "kmGdiText.h"
+#include "kmImageList.h"
 #include "kmRtlErrors.h"
 #include "kmTestSupport.h"
 
@@ -139,6 +140,60 @@ TEST(GraphicDrawing, TransparentGreyAndEmbossed)
     EXPECT_EQ(Out.pixelColor(1, 1), ToQColor(clBtnShadow));
     EXPECT_EQ(Out.pixelColor(2, 2), ToQColor(clBtnHighlight));
     EXPECT_EQ(Out.pixelColor(3, 3), QColor(Qt::green));
+}
+
+// A disabled button paints its list picture embossed on every paint: each paint shows the
+// list's picture of the moment in the palette's colours of the moment, as the first one did.
+TEST(GraphicDrawing, DisabledListPictureFollowsThePictureAndThePalette)
+{
+    auto Dot = [](int At) {
+        QImage Img = Canvas(4, 4, Qt::white);
+        Img.setPixelColor(At, At, Qt::black);
+        return Img;
+    };
+    TCustomImageList List(4, 4);
+    List.Add(Dot(1));
+    auto Paint = [&List] {
+        QImage Out = Canvas(6, 6, Qt::green);
+        QPainter P(&Out);
+        DrawDisabledImage(List, P, 0, 0, 0, 0);
+        P.end();
+        return Out;
+    };
+    const QImage First = Paint();
+    EXPECT_EQ(First.pixelColor(1, 1), ToQColor(clBtnShadow));
+    EXPECT_EQ(First.pixelColor(2, 2), ToQColor(clBtnHighlight));
+    EXPECT_EQ(Paint(), First);
+    {
+        QImage Direct = Canvas(6, 6, Qt::green);
+        QPainter P(&Direct);
+        DrawDisabledPicture(P, 0, 0, List.GetImage(0), 0);
+        P.end();
+        EXPECT_EQ(Direct, First);
+    }
+
+    // Another palette: its colours.
+    const QPalette Before = QGuiApplication::palette();
+    QPalette Other = Before;
+    Other.setColor(QPalette::Light, QColor(10, 200, 30));
+    Other.setColor(QPalette::Dark, QColor(90, 20, 140));
+    Other.setColor(QPalette::Mid, QColor(90, 20, 140));
+    QGuiApplication::setPalette(Other);
+    const QImage Recoloured = Paint();
+    const QColor Shadow = ToQColor(clBtnShadow), Highlight = ToQColor(clBtnHighlight);
+    QGuiApplication::setPalette(Before);
+    EXPECT_EQ(Recoloured.pixelColor(1, 1), Shadow);
+    EXPECT_EQ(Recoloured.pixelColor(2, 2), Highlight);
+    EXPECT_NE(Recoloured, First);
+    EXPECT_EQ(Paint(), First);
+
+    // Another picture at the index: its shape.
+    List.Clear();
+    List.Add(Dot(2));
+    const QImage Moved = Paint();
+    EXPECT_EQ(Moved.pixelColor(1, 1), QColor(Qt::green));
+    EXPECT_EQ(Moved.pixelColor(2, 2), ToQColor(clBtnShadow));
+    EXPECT_EQ(Moved.pixelColor(3, 3), ToQColor(clBtnHighlight));
 }
 
 TEST(GraphicDrawing, ProgressBlocks)
