@@ -2,25 +2,18 @@
 // menu in its menu bar and one label, so that it lays out and paints text. Beside the bare window
 // it shows what the first line of text costs on its own (fontconfig's configuration, Qt's font
 // database, the menu bar's platform checks, glyph rendering) before any work of the program.
-#include "kmFirstPaintReport.h"
+#include "start_window.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QMainWindow>
 #include <QMenuBar>
-#include <QScreen>
 
 int main(int argc, char* argv[])
 {
     QApplication App(argc, argv);
     QMainWindow Window;
-    QSize Size(744, 541);
-    if (const QScreen* Primary = QGuiApplication::primaryScreen())
-        Size = Size.expandedTo(Primary->availableGeometry().size() * 3 / 4);
-    Window.resize(Size);
     Window.menuBar()->addMenu(QStringLiteral("&File"));
     Window.setCentralWidget(new QLabel(QStringLiteral("Reports")));
-    kmfirstpaint::WatchFirstPaint(&Window);
-    Window.show();
+    ShowStartWindow(Window);
     return QApplication::exec();
 }
