@@ -1020,7 +1020,7 @@ public:
     void NUpdateClick();
     void NSoftwareUpdateClick();
     // The number of update checks still waiting for their answer.
-    qint32 UpdateChecksRunning() const { return qint32(FUpdateReplies.size()); }
+    qint32 UpdateChecksRunning() const { return qint32(FUpdateChecks.size()); }
     // The address the check reads (empty: the site's history page in the current language) and
     // the version the page is compared with (the program's own unless set otherwise).
     QString UpdateHistoryUrl;
@@ -1045,7 +1045,7 @@ private:
     void UpdateCheckReplyFinished(QObject* Fetch, bool Success, const QString& Url, const QByteArray& Content);
     void AbortUpdateChecks();
     // The fetches of the history page still running (kmHttpGet.h).
-    QList<QObject*> FUpdateReplies;
+    QList<QObject*> FUpdateChecks;
     TSoftwareUpdateData FSoftwareUpdateData;
     QString FTempSQLFileName;
 

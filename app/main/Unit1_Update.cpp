@@ -85,12 +85,12 @@ void TForm1::StartUpdateCheck()
         UpdateCheckReplyFinished(Fetch, Success, Url, Content);
     };
     if (QObject* Started = StartHttpGet(this, Request, Done))
-        FUpdateReplies.append(Started);
+        FUpdateChecks.append(Started);
 }
 
 void TForm1::UpdateCheckReplyFinished(QObject* Fetch, bool Success, const QString& Url, const QByteArray& Content)
 {
-    if (!FUpdateReplies.removeOne(Fetch) || FFormClosed)
+    if (!FUpdateChecks.removeOne(Fetch) || FFormClosed)
         return;
     // A failed download (no connection, a server error, an aborted transfer) gives no result
     // and reports nothing. The page is UTF-8 and is kept as it is.
@@ -104,7 +104,7 @@ void TForm1::UpdateCheckReplyFinished(QObject* Fetch, bool Success, const QStrin
 void TForm1::AbortUpdateChecks()
 {
     // Deleting a fetch stops its transfer without an answer.
-    const QList<QObject*> Fetches = std::exchange(FUpdateReplies, {});
+    const QList<QObject*> Fetches = std::exchange(FUpdateChecks, {});
     qDeleteAll(Fetches);
 }
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <memory>
+#include <utility>
 
 QImage TCustomImageList::Fitted(const QImage& Image) const
 {
@@ -15,7 +16,6 @@ QImage TCustomImageList::Fitted(const QImage& Image) const
 int TCustomImageList::Add(const QImage& Image)
 {
     FImages.append(Fitted(Image));
-    FPending.resize(FImages.size());
     return int(FImages.size()) - 1;
 }
 
@@ -41,7 +41,7 @@ const QImage& TCustomImageList::Picture(int Index) const
         FPending[size_t(Index)] = nullptr;
         FImages[Index] = Fitted(Draw());
     }
-    return FImages[Index];
+    return std::as_const(FImages)[Index];
 }
 
 QImage TCustomImageList::GetImage(int Index) const

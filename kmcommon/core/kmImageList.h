@@ -44,7 +44,8 @@ private:
     quint8 FGrayscaleFactor = 0;
     // Pictures drawn on demand are null here until they are first asked for.
     mutable QList<QImage> FImages;
-    // Per index: the drawing that is still to be done (empty when the picture is there).
+    // Per index: the drawing that is still to be done (empty when the picture is there); ends
+    // before the pictures when the last ones were added as they are.
     mutable std::vector<std::function<QImage()>> FPending;
 
     QImage Fitted(const QImage& Image) const;

@@ -447,13 +447,10 @@ QString TkmReportRepositoryList::GetUniqueDescr(const QString& BaseName) const
 int TkmReportRepositoryList::IndexOfName(const QString& AName) const
 {
     // Called for every repository a list takes in: the items (all of the list's item class)
-    // are taken without a checked cast, and names of another length, which never match, are
-    // passed over without comparing them.
-    for (int I = Count() - 1; I >= 0; --I) {
-        const QString& Name = static_cast<const TkmReportRepository*>(TCollection::Items(I))->FName;
-        if (Name.size() == AName.size() && SameTextIgnoringCase(Name, AName))
+    // are taken without a checked cast.
+    for (int I = Count() - 1; I >= 0; --I)
+        if (SameTextIgnoringCase(static_cast<const TkmReportRepository*>(TCollection::Items(I))->FName, AName))
             return I;
-    }
     return -1;
 }
 

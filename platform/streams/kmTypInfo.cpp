@@ -504,9 +504,9 @@ std::optional<qint64> GetEnumValue(const TKMPropInfo& Info, const QString& Name)
 {
     if (!Info.Enum.isValid())
         return std::nullopt;
-    // An ASCII name equals a key, letter case ignored, exactly when their ASCII lower cases are
-    // equal: no character outside ASCII folds to an ASCII one within Latin-1. Other names go
-    // through Qt's case folding below (a Kelvin sign matches a "k").
+    // The keys are ASCII identifiers: an ASCII name equals one, letter case ignored, exactly when
+    // their ASCII lower cases are equal. Other names go through Qt's case folding below (a long
+    // s matches an "s", a Kelvin sign a "k").
     const qsizetype N = Name.size();
     const char16_t* P = reinterpret_cast<const char16_t*>(Name.constData());
     bool Ascii = !Info.EnumKeys.empty();

@@ -47,7 +47,7 @@ private:
         const bool Success = Reply->error() == QNetworkReply::NoError;
         const QString Url = Reply->request().url().toString();
         const QByteArray Content = Success ? Reply->readAll() : QByteArray();
-        Reply->deleteLater();
+        // The reply belongs to the manager, which belongs to this object.
         deleteLater();
         const TkmHttpGetDone Done = std::exchange(FDone, nullptr);
         if (Done)

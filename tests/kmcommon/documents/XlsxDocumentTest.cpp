@@ -52,6 +52,25 @@ QString Sheet(const QString& File, int N = 1)
     return QString::fromUtf8(Member(File, QStringLiteral("xl/worksheets/sheet%1.xml").arg(N)));
 }
 
+// Dir/kept.xlsx holding "kept": the target of a write that fails.
+QString WriteKeptTarget(const QTemporaryDir& Dir)
+{
+    const QString Target = Dir.filePath(QStringLiteral("kept.xlsx"));
+    QFile F(Target);
+    EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("kept");
+    return Target;
+}
+
+// Dir holds that target alone, as it was written.
+void ExpectKeptTargetAlone(const QTemporaryDir& Dir, const QString& Target)
+{
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("kept.xlsx")});
+    QFile Kept(Target);
+    ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Kept.readAll(), QByteArray("kept"));
+}
+
 } // namespace
 
 TEST(XlsxRoutines, NamesReferencesAndNumbers)
@@ -558,11 +577,7 @@ TEST(XlsxPackage, PackingErrorsRaiseAndLeaveTheTargetAlone)
 TEST(XlsxPackage, AZipLibraryThatCannotBeLoadedIsNamedAndTheTargetStays)
 {
     QTemporaryDir Dir;
-    const QString Target = Dir.filePath(QStringLiteral("kept.xlsx"));
-    QFile F(Target);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write("kept");
-    F.close();
+    const QString Target = WriteKeptTarget(Dir);
     struct TRestore {
         ~TRestore() { ZipLib().SetNamesForTest({}); }
     } Restore;
@@ -588,11 +603,7 @@ TEST(XlsxPackage, AZipLibraryThatCannotBeLoadedIsNamedAndTheTargetStays)
         }
     }
     EXPECT_FALSE(QFileInfo::exists(Temp));
-    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("kept.xlsx")});
-    QFile Kept(Target);
-    ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Kept.readAll(), QByteArray("kept"));
-    Kept.close();
+    ExpectKeptTargetAlone(Dir, Target);
     ZipLib().SetNamesForTest({});
     WriteDoc(Dir, QStringLiteral("kept.xlsx"), [](TkmXlsxDocument& D) { D.AddSheet(QStringLiteral("S"), 9, false, 1, 1, 1, 1); });
     EXPECT_TRUE(Members(Target).contains(QStringLiteral("[Content_Types].xml")));
@@ -605,11 +616,7 @@ TEST(XlsxPackage, ZipFailuresAreWordedByTheLanguagePack)
     kmtest::ForEachLanguagePack([](qint32 Index) {
         // A part file gone before the archive is written: libzip cannot read it.
         QTemporaryDir Dir;
-        const QString Target = Dir.filePath(QStringLiteral("kept.xlsx"));
-        QFile F(Target);
-        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write("kept");
-        F.close();
+        const QString Target = WriteKeptTarget(Dir);
         TkmXlsxDocument Doc;
         Doc.FileName = Target;
         Doc.WriteHeader();
@@ -625,10 +632,7 @@ TEST(XlsxPackage, ZipFailuresAreWordedByTheLanguagePack)
             if (Index != 0)
                 EXPECT_FALSE(Msg.contains(QLatin1String("Read error"))) << Msg.toStdString();
         }
-        QFile Kept(Target);
-        ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(Kept.readAll(), QByteArray("kept"));
-        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("kept.xlsx")});
+        ExpectKeptTargetAlone(Dir, Target);
 
         // Codes without a text of their own are named by their number.
         const struct {
