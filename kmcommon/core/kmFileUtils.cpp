@@ -448,11 +448,27 @@ bool ReadBoundedFile(const QString& FileName, qint64 Limit, QByteArray& Data, QS
         Warning = QStringLiteral("File %1 is larger than %2 bytes").arg(FileName).arg(Limit);
         return false;
     }
-    QByteArray bytes = file.read(Limit + 1);
-    if (file.error() != QFileDevice::NoError) {
-        Warning = QStringLiteral("Cannot read file %1: %2").arg(FileName, file.errorString());
-        return false;
+    // The buffer starts at the size the file has now (plus the byte that shows growth past the
+    // limit) and grows only while the file does, up to that byte: a small file never reserves the
+    // whole limit, which may be set far beyond what memory can hold.
+    QByteArray bytes(qMin(file.size(), Limit) + 1, Qt::Uninitialized);
+    qint64 Got = 0;
+    for (;;) {
+        if (Got == bytes.size()) {
+            if (Got > Limit)
+                break;
+            bytes.resize(qMin(Limit + 1, Got + qMax<qint64>(Got, 64 * 1024)));
+        }
+        const qint64 Read = file.read(bytes.data() + Got, bytes.size() - Got);
+        if (Read < 0) {
+            Warning = QStringLiteral("Cannot read file %1: %2").arg(FileName, file.errorString());
+            return false;
+        }
+        if (Read == 0)
+            break;
+        Got += Read;
     }
+    bytes.truncate(Got);
     if (bytes.size() > Limit) {
         Warning = QStringLiteral("File %1 is larger than %2 bytes").arg(FileName).arg(Limit);
         return false;

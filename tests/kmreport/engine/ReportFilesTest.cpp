@@ -61,6 +61,14 @@ TEST(ReportObjectFiles, ReadsWithinLimitAndRefusesEverythingElse)
         EXPECT_TRUE(data.isEmpty());
         EXPECT_TRUE(warning.startsWith(c.WarningStart)) << warning.toStdString();
     }
+    // A limit far beyond what memory holds (a setting of "no limit" in practice) still reads a
+    // small file: only what the file holds is taken, not the limit.
+    {
+        LimitGuard huge(qint64(1) << 62);
+        data.clear();
+        EXPECT_TRUE(ReadReportObjectFile(small, data, warning)) << warning.toStdString();
+        EXPECT_EQ(data, QByteArray("hello"));
+    }
     // Root reads any file regardless of its mode; only check the refusal as another user.
     if (geteuid() != 0) {
         EXPECT_FALSE(ReadReportObjectFile(unreadable, data, warning));
