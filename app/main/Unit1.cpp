@@ -310,6 +310,7 @@ void TForm1::RunDeferredStartupOnce()
         return;
     FDeferredStartupDone = true;
     FDeferredStartupWaits = false;
+    StoreStartCounter();
     WMDeferredStartup();
 }
 

@@ -119,10 +119,13 @@ QString ExampleDatabaseFile();
 QString SettingsFolder();
 
 // The start-up values read before the main window exists: settings folder, start counter
-// (increased and, unless Unattended, written back at once), designer counter, language with
-// its pack, editing-lock password. Unattended: the run writes nothing to the settings before it
-// has succeeded.
+// (increased; unless Unattended, StoreStartCounter writes it back), designer counter, language
+// with its pack, editing-lock password. Unattended: the run writes nothing to the settings before
+// it has succeeded.
 void LoadStartupValues(bool Unattended);
+// Stores the start counter of a counted start, once: the main window calls it after its first
+// frame (and the settings saved when the window closes hold it as well).
+void StoreStartCounter();
 // The settings of the main window's file read from Store into S: every number range-checked and
 // the placement rectangle fitted to the primary monitor's work area (Normal, the window's normal
 // rectangle, gives the placement's defaults); and S written into Store in the form read.

@@ -13,6 +13,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 TProgramSettings Settings;
@@ -32,6 +33,8 @@ const QString SecSettings = QStringLiteral("Settings");
 const QString SecCodeEditor = QStringLiteral("CodeEditor");
 
 constexpr qint32 MaxStartCounter = 10000;
+// Set by LoadStartupValues for a start that is counted, until StoreStartCounter has stored it.
+bool StartCounterToStore = false;
 constexpr qint32 MinPaneWidth = 152;
 constexpr qint32 MaxPaneWidth = 500;
 constexpr qint32 DefaultPaneWidth = 290;
@@ -107,14 +110,22 @@ void LoadStartupValues(bool Unattended)
         LanguageIndex = 0;
     LoadLanguagePack(true, LanguageIndex);
     StartCounter = SettingsFixes::StartCount(Store.ReadInteger(SecSettings, QStringLiteral("Run3"), 0), MaxStartCounter);
-    // An unattended run leaves the user's settings as they were.
-    if (!Unattended) {
-        Store.WriteInteger(SecSettings, QStringLiteral("Run3"), StartCounter);
-        Store.Flush();
-    }
+    // An unattended run leaves the user's settings as they were. Any other start is stored by
+    // StoreStartCounter once the window is on the screen: writing the settings file safely waits
+    // for the disk, which can take tens of milliseconds that the first frame need not wait for.
+    StartCounterToStore = !Unattended;
     // Counted up once a designer session: kept where counting can not overflow.
     DesignerOpenCount = std::clamp(Store.ReadInteger(SecSettings, QStringLiteral("Run2"), 0), 0, MaxStartCounter);
     EditLockPassword = Store.ReadString(SecSettings, QStringLiteral("Edit"), QString());
+}
+
+void StoreStartCounter()
+{
+    if (!std::exchange(StartCounterToStore, false))
+        return;
+    TkmSettingsStore Store;
+    Store.WriteInteger(SecSettings, QStringLiteral("Run3"), StartCounter);
+    Store.Flush();
 }
 
 // Every stored value once: its section, key, member and default. Reading takes each value into

@@ -70,6 +70,13 @@ KM_CHILD_TEST(MainWindowXChild, Startup)
         Databases << Form->DSCombo->itemText(I);
     EXPECT_TRUE(Databases.filter(QStringLiteral("Kestrimund Examples")).size() >= 1) << Databases.join(u',').toStdString();
     SaveShot(Form, QStringLiteral("main"));
+    {
+        // The start is counted in the settings file once the window has painted, while it is
+        // still open (its closing stores the settings again).
+        QFile Stored(TkmSettingsStore().FileName());
+        ASSERT_TRUE(Stored.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(Stored.readAll().contains("Run3=1")) << Stored.fileName().toStdString();
+    }
     Form->close();
     delete Form;
     EXPECT_TRUE(QFileInfo::exists(QDir(SettingsFolder()).filePath(QStringLiteral("kstmund.workspace"))));

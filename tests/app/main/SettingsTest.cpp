@@ -349,6 +349,7 @@ TEST(Settings, HostileValuesAreBoundedBeforeUse)
             Put(QLatin1String(Section), QLatin1String(Name), Text);
         Settings = TProgramSettings();
         LoadStartupValues(false);
+        StoreStartCounter();
         EXPECT_GE(StartCounter, 1);
         EXPECT_LE(StartCounter, 10000);
         EXPECT_GE(DesignerOpenCount, 0);
