@@ -43,9 +43,8 @@ void TInspFrm::BuildHeader(QVBoxLayout* L)
     Image1->setFixedSize(20, 20);
     Image1->setAlignment(Qt::AlignCenter);
     H->addWidget(Image1);
-    ObjectCombo = new TCustomComboBox(Panel2);
+    ObjectCombo = new TCustomComboBox(Panel2, csOwnerDrawFixed);
     ObjectCombo->setObjectName(QStringLiteral("ObjectCombo"));
-    ObjectCombo->SetStyle(csOwnerDrawFixed);
     ObjectCombo->SetSorted(true);
     ObjectCombo->setMaxVisibleItems(16);
     ObjectCombo->setFocusPolicy(Qt::ClickFocus);

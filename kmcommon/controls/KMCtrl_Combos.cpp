@@ -12,9 +12,8 @@
 
 // --- TKMCombo --------------------------------------------------------------------------------
 
-TKMCombo::TKMCombo(QWidget* AOwner) : TCustomComboBox(AOwner)
+TKMCombo::TKMCombo(QWidget* AOwner) : TCustomComboBox(AOwner, csDropDownList)
 {
-    SetStyle(csDropDownList);
     SetOwnerDraw(true);
     UpdateItemHeight();
 }
@@ -63,9 +62,8 @@ QString ColorToString(TColor Color)
     return QStringLiteral("$%1").arg(quint32(Color), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-TKMColorCombo::TKMColorCombo(QWidget* AOwner) : TCustomComboBox(AOwner)
+TKMColorCombo::TKMColorCombo(QWidget* AOwner) : TCustomComboBox(AOwner, csDropDownList)
 {
-    SetStyle(csDropDownList);
     SetOwnerDraw(true);
     RecreateItems();
 }
@@ -207,9 +205,8 @@ void TKMColorCombo::DrawItem(QPainter& Canvas, qint32 Index, const QRect& Rect, 
 
 // --- TKMFontCombo ----------------------------------------------------------------------------
 
-TKMFontCombo::TKMFontCombo(QWidget* AOwner) : TCustomComboBox(AOwner)
+TKMFontCombo::TKMFontCombo(QWidget* AOwner) : TCustomComboBox(AOwner, csDropDownList)
 {
-    SetStyle(csDropDownList);
     SetOwnerDraw(true);
     SetSorted(true);
     RecreateItems();

@@ -33,13 +33,15 @@ void RealignControls(QWidget* Parent)
     if (!Parent || Parent->property(AlignLockProp).toInt() > 0)
         return;
     QRect R = Parent->contentsRect();
-    QList<QWidget*> Kids;
+    // Each child's edge is read once: the passes below go over the docked children per edge.
+    QList<std::pair<QWidget*, TAlign>> Kids;
     for (QObject* O : Parent->children())
         if (auto* W = qobject_cast<QWidget*>(O); W && !W->isWindow() && !W->isHidden())
-            Kids.append(W);
+            if (const TAlign Align = ControlAlign(W); Align != alNone && Align != alCustom)
+                Kids.append({W, Align});
     for (TAlign A : {alTop, alBottom, alLeft, alRight, alClient})
-        for (QWidget* W : Kids) {
-            if (ControlAlign(W) != A)
+        for (const auto& [W, Align] : Kids) {
+            if (Align != A)
                 continue;
             switch (A) {
             case alTop:

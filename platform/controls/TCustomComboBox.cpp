@@ -43,10 +43,28 @@ private:
 
 } // namespace
 
-TCustomComboBox::TCustomComboBox(QWidget* AOwner) : QComboBox(AOwner)
+TCustomComboBox::TCustomComboBox(QWidget* AOwner) : TCustomComboBox(AOwner, csDropDown) {}
+
+TCustomComboBox::TCustomComboBox(QWidget* AOwner, TComboBoxStyle Style) : QComboBox(AOwner)
 {
     setItemDelegate(new TComboItemDelegate(this));
-    SetStyle(csDropDown);
+    if (Style == csDropDown || Style == csSimple) {
+        SetStyle(Style);
+    } else {
+        // A list without an edit part is what the editable default turned off again leaves:
+        // the list's vertical scroll bar as the style sets it when an edit part comes and goes,
+        // and the box at its size hint while nothing has sized it.
+        FStyle = Style;
+        QStyleOptionComboBox Opt;
+        initStyleOption(&Opt);
+        if (style()->styleHint(QStyle::SH_ComboBox_Popup, &Opt, this))
+            view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        Opt.editable = true;
+        if (style()->styleHint(QStyle::SH_ComboBox_Popup, &Opt, this))
+            view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (!testAttribute(Qt::WA_Resized))
+            adjustSize();
+    }
     connect(this, &QComboBox::activated, this, [this](int) {
         Click();
         Change();

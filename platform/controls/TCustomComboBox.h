@@ -13,6 +13,9 @@ class TCustomComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit TCustomComboBox(QWidget* AOwner = nullptr);
+    // A combo box of that style from the start: a pick list or owner-drawn list never builds
+    // the edit part of the editable default only to drop it again.
+    TCustomComboBox(QWidget* AOwner, TComboBoxStyle Style);
     ~TCustomComboBox() override;
 
     TComboBoxStyle Style() const { return FStyle; }
