@@ -532,8 +532,8 @@ void TDBConnectionInfoList::TakeOverRead(TDBConnectionInfoList& Read)
         AssignListFields(&Read);
         while (Read.Count() > 0) {
             TDBConnectionInfo* E = Read.GetItem(0);
-            // A copy of an entry with SQL histories is made as Assign makes it: the copy of a
-            // history keeps only some of what was read.
+            // An entry with SQL histories is copied as Assign copies it, so that its histories
+            // hold exactly what a copy of them holds.
             if (E->SQLLists()->Count() > 0) {
                 Add()->Assign(E);
                 delete E;

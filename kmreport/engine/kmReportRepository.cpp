@@ -388,8 +388,8 @@ void TkmReportRepositoryList::TakeOverRead(TkmReportRepositoryList& Read)
         try {
             while (Read.Count() > 0) {
                 TkmReportRepository* R = Read.Items(0);
-                // A repository with query parameters is copied as Assign copies it: the copy of
-                // a parameter keeps only some of what was read.
+                // A repository with query parameters is copied as Assign copies it, so that its
+                // parameters hold exactly what a copy of them holds.
                 if (R->FQueryParamList->Count() > 0) {
                     TkmReportRepository* Copy = Add();
                     Copy->Assign(R);
