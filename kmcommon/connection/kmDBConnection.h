@@ -487,6 +487,11 @@ public:
                      TDBConnectionInfo*& dbInfo, int& DBInfoListIndex, QObject*& ConnectionRef) const;
 
 private:
+    // Copies the list's own settings (not the entries, not ItemIndex) from S.
+    void AssignListFields(const TDBConnectionInfoList* S);
+    // Makes this list what Assign(&Read) makes it, taking the entries of Read (a list just read
+    // from a stream, left empty) instead of copying them where a copy would equal the entry.
+    void TakeOverRead(TDBConnectionInfoList& Read);
     void FreeBeyondMaxCount();
     void FillNew(TDBConnectionInfo* E, const QString& AName, const QString& AUser_Name, const QString& APassword,
                  const QString& AConnectionString, TDBDrv ADBDriver, TDbKind ADBKind, TDbEngine ADBInterface);

@@ -495,14 +495,7 @@ void TDBConnectionInfoList::Assign(const TKMPersistent* Source)
     WithinUpdate(this, [&] {
         SetToDefaults();
         if (S) {
-            FKeepMaxCount = S->FKeepMaxCount;
-            FMaxCount = S->FMaxCount;
-            FReserved1 = S->FReserved1;
-            FReserved2 = S->FReserved2;
-            FReserved3 = S->FReserved3;
-            FReserved4 = S->FReserved4;
-            FReserved5 = S->FReserved5;
-            FReserved6 = S->FReserved6;
+            AssignListFields(S);
             for (int I = 0; I < S->Count(); ++I)
                 Add()->Assign(S->GetItem(I));
             return;
@@ -512,6 +505,44 @@ void TDBConnectionInfoList::Assign(const TKMPersistent* Source)
             const TkmDBInfo* Old = Legacy->GetItem(I);
             if (IndexOfName(Old->Name()) < 0)
                 Add()->Assign(Old);
+        }
+    });
+}
+
+void TDBConnectionInfoList::AssignListFields(const TDBConnectionInfoList* S)
+{
+    FKeepMaxCount = S->FKeepMaxCount;
+    FMaxCount = S->FMaxCount;
+    FReserved1 = S->FReserved1;
+    FReserved2 = S->FReserved2;
+    FReserved3 = S->FReserved3;
+    FReserved4 = S->FReserved4;
+    FReserved5 = S->FReserved5;
+    FReserved6 = S->FReserved6;
+}
+
+void TDBConnectionInfoList::TakeOverRead(TDBConnectionInfoList& Read)
+{
+    if (ItemClass() != Read.ItemClass()) {
+        Assign(&Read);
+        return;
+    }
+    WithinUpdate(this, [&] {
+        SetToDefaults();
+        AssignListFields(&Read);
+        while (Read.Count() > 0) {
+            TDBConnectionInfo* E = Read.GetItem(0);
+            // An entry with SQL histories is copied as Assign copies it, so that its histories
+            // hold exactly what a copy of them holds.
+            if (E->SQLLists()->Count() > 0) {
+                Add()->Assign(E);
+                delete E;
+                continue;
+            }
+            // Any other entry as read equals its copy, except for the attributes' Modified flag,
+            // which reading sets and copying does not.
+            E->SetCollection(this);
+            E->ConnectionAttrs()->SetModified(false);
         }
     });
 }
@@ -554,7 +585,7 @@ void TDBConnectionInfoList::LoadFromStream(QIODevice& S)
         ReadComponent(S, &Wrapper);
     else
         DfmTextToComponent(ReadTextFromBytes(S.readAll()), &Wrapper);
-    Assign(&Read);
+    TakeOverRead(Read);
     FDroppedPasswords.clear();
     for (int I = 0; I < Count(); ++I) {
         TDBConnectionInfo* E = GetItem(I);

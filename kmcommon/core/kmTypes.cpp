@@ -156,6 +156,9 @@ void ExtractDbKindTag(QString& DatabaseName, TDbKind& Kind)
         {"<ODBCDSN>", dntAlias},        {"<CONSTR>", dntConString}, {"<CONSTRING>", dntConString},
         {"<CONNECTIONSTRING>", dntConString}, {"<FILE>", dntFile},
     };
+    // Every tag begins with "<": other names (nearly all) are left without an upper-case copy.
+    if (!DatabaseName.startsWith(u'<'))
+        return;
     const QString Upper = AsciiUpperCase(DatabaseName);
     for (const auto& T : Tags) {
         const QLatin1String Tag(T.Tag);

@@ -11,6 +11,8 @@
 
 #include <QBuffer>
 
+#include <utility>
+
 namespace {
 
 const QString RepositoryBaseName = QStringLiteral("Repository");
@@ -28,6 +30,30 @@ QString WithoutTrailingDelimiter(const QString& Path)
     if (Path.size() == 3 && Path.at(1) == u':')
         return Path;
     return Path.left(Path.size() - 1);
+}
+
+// A hash of what SameTextIgnoringCase compares: each UTF-16 unit's case folding as
+// QString::compare(Qt::CaseInsensitive) takes it (a low surrogate after a high one folded as the
+// pair's code point), so that names it takes as equal have equal keys.
+size_t NameKey(QStringView Name)
+{
+    quint64 H = 0xcbf29ce484222325ULL;
+    char16_t Last = 0;
+    for (const QChar Unit : Name) {
+        const char16_t U = Unit.unicode();
+        char32_t C = U;
+        if (C < 0x80) {
+            if (C >= u'A' && C <= u'Z')
+                C += 32;
+        } else {
+            if (QChar::isLowSurrogate(C) && QChar::isHighSurrogate(Last))
+                C = QChar::surrogateToUcs4(Last, U);
+            C = QChar::toCaseFolded(C);
+        }
+        Last = U;
+        H = (H ^ C) * 0x100000001b3ULL;
+    }
+    return size_t(H ^ quint64(Name.size()));
 }
 
 bool NeedsQuotes(const QString& Value)
@@ -172,8 +198,15 @@ void TkmReportRepository::Assign(const TKMPersistent* Source)
             NewName = L->GetUniqueDescr(QString());
         // No other repository of the list has NewName now: SetName would look for it once more
         // and take it as it is.
-        FName = NewName;
+        PutName(NewName);
     });
+}
+
+void TkmReportRepository::PutName(const QString& Value)
+{
+    FName = Value;
+    if (TkmReportRepositoryList* L = RepositoryList())
+        L->NoteName(FName);
 }
 
 void TkmReportRepository::SetName(const QString& Value)
@@ -187,10 +220,10 @@ void TkmReportRepository::SetName(const QString& Value)
         // A stream read into a list: one repeated name must not make the whole list unreadable.
         const QString Unique = L->GetUniqueDescr(Value);
         L->FLastLoadingErrors << NameExistsMsg(Value) + QStringLiteral(" The repository was renamed to '%1'.").arg(Unique);
-        FName = Unique;
+        PutName(Unique);
         return;
     }
-    FName = Value;
+    PutName(Value);
 }
 
 TDBConnectionInfo* TkmReportRepository::RegisteredDatabase() const
@@ -299,11 +332,85 @@ void TkmReportRepositoryList::Assign(const TKMPersistent* Source)
         return;
     WithinUpdate(this, [&] {
         SetToDefaults();
-        FKeepMaxCount = S->FKeepMaxCount;
-        FMaxCount = S->FMaxCount;
-        FUniqueNames = S->FUniqueNames;
+        AssignListFields(S);
         for (int I = 0; I < S->Count(); ++I)
             Add()->Assign(S->Items(I));
+    });
+}
+
+void TkmReportRepositoryList::AssignListFields(const TkmReportRepositoryList* S)
+{
+    FKeepMaxCount = S->FKeepMaxCount;
+    FMaxCount = S->FMaxCount;
+    FUniqueNames = S->FUniqueNames;
+}
+
+void TkmReportRepositoryList::Notify(TCollectionItem* Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    if (FNameKeys && Action == TCollectionNotification::cnAdded)
+        if (auto* R = qobject_cast<TkmReportRepository*>(Item))
+            NoteName(R->FName);
+}
+
+void TkmReportRepositoryList::KeepNameKeys(bool On)
+{
+    if (!On) {
+        FNameKeys.reset();
+        return;
+    }
+    FNameKeys = std::make_unique<QSet<size_t>>();
+    FNameKeys->reserve(Count());
+    for (int I = 0; I < Count(); ++I)
+        NoteName(Items(I)->FName);
+}
+
+void TkmReportRepositoryList::NoteName(const QString& Name)
+{
+    // The empty name is always looked for: a new repository holds it before it is named.
+    if (FNameKeys && !Name.isEmpty())
+        FNameKeys->insert(NameKey(Name));
+}
+
+void TkmReportRepositoryList::TakeOverRead(TkmReportRepositoryList& Read)
+{
+    if (ItemClass() != Read.ItemClass()) {
+        Assign(&Read);
+        // Assign leaves ReadOnly off; the stream stores it, so the list takes it as stored.
+        for (int I = 0; I < Count(); ++I)
+            Items(I)->FReadOnly = Read.Items(I)->FReadOnly;
+        return;
+    }
+    WithinUpdate(this, [&] {
+        SetToDefaults();
+        AssignListFields(&Read);
+        KeepNameKeys(true);
+        try {
+            while (Read.Count() > 0) {
+                TkmReportRepository* R = Read.Items(0);
+                // A repository with query parameters is copied as Assign copies it, so that its
+                // parameters hold exactly what a copy of them holds.
+                if (R->FQueryParamList->Count() > 0) {
+                    TkmReportRepository* Copy = Add();
+                    Copy->Assign(R);
+                    Copy->FReadOnly = R->FReadOnly;
+                    delete R;
+                    continue;
+                }
+                // Any other repository as read equals its copy but for the name, which Assign
+                // checks as a new repository without a name at the end of this list: the same
+                // check here, with the repository taken over and its name put aside.
+                QString Name = std::exchange(R->FName, QString());
+                R->SetCollection(this);
+                if (FUniqueNames && IndexOfName(Name) >= 0)
+                    Name = GetUniqueDescr(QString());
+                R->PutName(Name);
+            }
+        } catch (...) {
+            KeepNameKeys(false);
+            throw;
+        }
+        KeepNameKeys(false);
     });
 }
 
@@ -379,8 +486,8 @@ void TkmReportRepositoryList::SwapItems(int Index1, int Index2)
     // Assign makes a name unique against the other repository, which still holds it at that
     // moment; the two names only change places, so both are written back as they were. The
     // read-only setting, which Assign leaves off, goes with its repository too.
-    A->FName = NameB;
-    B->FName = NameA;
+    A->PutName(NameB);
+    B->PutName(NameA);
     A->FReadOnly = ReadOnlyB;
     B->FReadOnly = ReadOnlyA;
 }
@@ -412,7 +519,7 @@ void TkmReportRepositoryList::MoveItem(int Index1, int Index2)
         if (FUniqueNames) {
             const int I = IndexOfName(NewName);
             if (I >= 0)
-                Items(I)->FName = MovingName;
+                Items(I)->PutName(MovingName);
         }
     } catch (...) {
         FKeepMaxCount = Keep;
@@ -447,7 +554,10 @@ QString TkmReportRepositoryList::GetUniqueDescr(const QString& BaseName) const
 int TkmReportRepositoryList::IndexOfName(const QString& AName) const
 {
     // Called for every repository a list takes in: the items (all of the list's item class)
-    // are taken without a checked cast.
+    // are taken without a checked cast. While the name keys are kept, a name without a key is
+    // known to be free.
+    if (FNameKeys && !AName.isEmpty() && !FNameKeys->contains(NameKey(AName)))
+        return -1;
     for (int I = Count() - 1; I >= 0; --I)
         if (SameTextIgnoringCase(static_cast<const TkmReportRepository*>(TCollection::Items(I))->FName, AName))
             return I;
@@ -545,13 +655,12 @@ void TkmReportRepositoryList::LoadFromStream(QIODevice& S)
     TReportRepositoryListWrapper Wrapper;
     TkmReportRepositoryList Read;
     Read.FRenameDuplicates = true;
+    Read.KeepNameKeys(true);
     Wrapper.SetReportRepositoryList(&Read);
     ReadComponent(S, &Wrapper);
     Read.FRenameDuplicates = false;
-    Assign(&Read);
-    // Assign leaves ReadOnly off; the stream stores it, so the list takes it as stored.
-    for (int I = 0; I < Count(); ++I)
-        Items(I)->FReadOnly = Read.Items(I)->FReadOnly;
+    Read.KeepNameKeys(false);
+    TakeOverRead(Read);
     FLastLoadingErrors = Read.FLastLoadingErrors;
 }
 

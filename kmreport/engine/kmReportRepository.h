@@ -28,6 +28,7 @@
 #include <QIODevice>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -196,6 +197,8 @@ private:
     TDataSet* OpenedDataset() const;
     QByteArray RowReportBytes() const;
     void ReleaseDataset();
+    // Sets FName, noted in the list's name keys.
+    void PutName(const QString& Value);
 
     std::unique_ptr<TkmParamList> FQueryParamList;
     QString FName;
@@ -288,6 +291,21 @@ private:
     // Not owned; forgotten when the registered databases go first.
     QPointer<TDBConnectionInfoList> FConnectionInfoList;
     QStringList FLastLoadingErrors;
+    // While a stream is read and taken over: the keys of every name the list's repositories held
+    // since, so that a name whose key is missing is known to be free without a search. Never
+    // pruned: a key left by a renamed or removed repository only sends a lookup to the search.
+    std::unique_ptr<QSet<size_t>> FNameKeys;
+
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
+    // Starts the name keys with the names the list holds now, or (On false) drops them.
+    void KeepNameKeys(bool On);
+    void NoteName(const QString& Name);
+    // Copies the list's own settings (not the repositories, not ItemIndex) from S.
+    void AssignListFields(const TkmReportRepositoryList* S);
+    // Makes this list what Assign(&Read) and taking over the stored ReadOnly settings make it,
+    // taking the repositories of Read (a list just read from a stream, left empty) instead of
+    // copying them where a copy would equal the repository.
+    void TakeOverRead(TkmReportRepositoryList& Read);
 };
 
 // The root of the repository list stream; it never frees the list it points to.

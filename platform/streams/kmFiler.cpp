@@ -758,9 +758,16 @@ void TReader::ReadEndMarker()
     CheckValue(vaNull);
 }
 
+QString TReader::PrefixText(const QString& Prefix, int Index)
+{
+    if (Index < 0)
+        return Prefix;
+    return Prefix % QLatin1Char('[') % QString::number(Index) % QLatin1String("].");
+}
+
 void TReader::InvalidValue() const
 {
-    if (FPropPrefix.isEmpty() && FPropName.isEmpty()) {
+    if (FPropPrefix.isEmpty() && FPropIndex < 0 && FPropName.isEmpty()) {
         EReadError E(QStringLiteral("Invalid property value"), TReadErrorKind::InvalidPropertyValue);
         E.Offset = FIn.Pos();
         E.ComponentName = FComponentName;
@@ -1164,6 +1171,7 @@ TKMComponent* TReader::ReadComponentImage(TKMComponent* Instance, QObject* Owner
 
     const QString SavedComponent = FComponentName;
     const QString SavedPrefix = FPathPrefix;
+    const int SavedIndex = FPathIndex;
     try {
         if (!FRoot)
             FRoot = Result;
@@ -1187,11 +1195,13 @@ TKMComponent* TReader::ReadComponentImage(TKMComponent* Instance, QObject* Owner
             Result->SetParentComponent(Parent);
         FComponentName = Result->Name().isEmpty() ? ClassName : Result->Name();
         FPathPrefix.clear();
+        FPathIndex = -1;
         Result->ReadState(*this);
         Result->FComponentState &= ~TComponentState(csReading);
     } catch (...) {
         FComponentName = SavedComponent;
         FPathPrefix = SavedPrefix;
+        FPathIndex = SavedIndex;
         if (Created)
             delete Result;  // its QPointers in the fixup and loaded lists become null
         else
@@ -1200,6 +1210,7 @@ TKMComponent* TReader::ReadComponentImage(TKMComponent* Instance, QObject* Owner
     }
     FComponentName = SavedComponent;
     FPathPrefix = SavedPrefix;
+    FPathIndex = SavedIndex;
     return Result;
 }
 
@@ -1233,8 +1244,14 @@ void TReader::ReadProperty(QObject* Instance)
     const qsizetype ValueStart = FIn.Pos();
     TRestoreString RestorePrefix(FPropPrefix);
     TRestoreString RestoreName(FPropName);
+    struct TRestoreIndex {
+        int& Target;
+        int Saved;
+        ~TRestoreIndex() { Target = Saved; }
+    } RestoreIndex{FPropIndex, FPropIndex};
     const qint64 SavedOffset = FPropOffset;
     FPropPrefix = FPathPrefix;
+    FPropIndex = FPathIndex;
     FPropName = Path;
     FPropOffset = Start;
     const int SavedNesting = FNesting;
@@ -1378,14 +1395,18 @@ void TReader::ReadPropertyValue(QObject* Instance, const TKMPropInfo& Info)
                 if (!Collection)
                     InvalidValue();
                 const QString SavedPrefix = FPathPrefix;
+                const int SavedIndex = FPathIndex;
                 FPathPrefix = PropPath();
+                FPathIndex = -1;
                 try {
                     ReadCollection(Collection);
                 } catch (...) {
                     FPathPrefix = SavedPrefix;
+                    FPathIndex = SavedIndex;
                     throw;
                 }
                 FPathPrefix = SavedPrefix;
+                FPathIndex = SavedIndex;
                 return;
             }
             if (T == vaIdent && IsComponentType) {
@@ -1423,7 +1444,9 @@ void TReader::ReadCollection(TCollection* Collection)
     CheckValue(vaCollection);
     Collection->BeginUpdate();
     const QString SavedPrefix = FPathPrefix;
-    const QString Base = FPathPrefix;
+    const int SavedIndex = FPathIndex;
+    FPathPrefix = PrefixText(FPathPrefix, FPathIndex);
+    FPathIndex = -1;
     try {
         Collection->Clear();
         for (int Index = 0; !EndOfList(); ++Index) {
@@ -1431,18 +1454,20 @@ void TReader::ReadCollection(TCollection* Collection)
                 ReadInt64();  // order index of an inherited item: not used
             ReadListBegin();
             TCollectionItem* Item = Collection->Add();
-            // Only messages show the prefix; it is built at once, in one piece.
-            FPathPrefix = Base % QLatin1Char('[') % QString::number(Index) % QLatin1String("].");
+            // Only messages show the prefix: the item's index is joined to it when one asks.
+            FPathIndex = Index;
             ReadProperties(Item);
             ReadListEnd();
         }
         ReadEndMarker();
     } catch (...) {
         FPathPrefix = SavedPrefix;
+        FPathIndex = SavedIndex;
         Collection->EndUpdate();
         throw;
     }
     FPathPrefix = SavedPrefix;
+    FPathIndex = SavedIndex;
     Collection->EndUpdate();
 }
 

@@ -281,12 +281,16 @@ private:
     int FTopLevel = 0;
     // Context of messages: the component whose properties are read and the path to the
     // current property, kept as the prefix in force and the name read, and joined only when
-    // a message or a reference needs it.
+    // a message or a reference needs it. A prefix is its text followed, when the index is not
+    // negative, by "[index]." for the collection item being read.
     QString FComponentName;
     QString FPathPrefix;
+    int FPathIndex = -1;
     QString FPropPrefix;
+    int FPropIndex = -1;
     QString FPropName;
-    QString PropPath() const { return FPropPrefix + FPropName; }
+    static QString PrefixText(const QString& Prefix, int Index);
+    QString PropPath() const { return PrefixText(FPropPrefix, FPropIndex) + FPropName; }
     qint64 FPropOffset = -1;
     // DefineProperties while reading: the property asked for and whether a definition took it.
     QString FDefinedName;

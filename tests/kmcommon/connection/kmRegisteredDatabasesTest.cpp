@@ -120,6 +120,13 @@ TEST(RegisteredDatabases, WorkspaceStreamRoundTripsWithoutClearPasswords)
     EXPECT_EQ(R.Reserved5(), QStringLiteral("r5"));
     EXPECT_EQ(R.MaxCount(), 60);
     EXPECT_EQ(R.ItemIndex(), -1);
+    // An entry read without a password to protect counts as unchanged.
+    TDBConnectionInfoList Plain;
+    Plain.Add(QStringLiteral("Plain"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC);
+    TDBConnectionInfoList PlainRead;
+    Load(PlainRead, Save(Plain, false));
+    ASSERT_EQ(PlainRead.Count(), 1);
+    EXPECT_FALSE(PlainRead.GetItem(0)->ConnectionAttrs()->Modified());
 
     // Without the key file the passwords cannot be read: reported, everything else intact,
     // and saving again keeps the protected values that were stored.

@@ -302,6 +302,56 @@ TEST(ReportRepositoryList, RepeatedNamesAreRenamedWithAMessage)
     EXPECT_TRUE(Again.LastLoadingErrors().isEmpty());
 }
 
+// Names repeated in any letter case (beyond ASCII, outside the basic plane, the Kelvin sign, the
+// final sigma) are renamed while a stream is read, also when a new name meets a later one; names
+// that differ in length stay. Repositories without a name, and one named as such a repository
+// becomes, get the base name's next free number without a message.
+TEST(ReportRepositoryList, RepeatedNamesAreFoundInAnyLetterCaseWhileAStreamIsRead)
+{
+    const QString Deseret = QString::fromUtf8("Bericht \xF0\x90\x90\x80");
+    const QString DeseretSmall = QString::fromUtf8("BERICHT \xF0\x90\x90\xA8");
+    const QString Kelvin = QString::fromUtf8("\xE2\x84\xAA") + QStringLiteral("elvin");
+    const struct {
+        QStringList Stored;
+        QStringList Read;
+        int Messages;
+    } Cases[] = {
+        {{QStringLiteral("Grüße Ä"), QStringLiteral("grüße ä"), QStringLiteral("GRÜSSE Ä")},
+         {QStringLiteral("Grüße Ä"), QStringLiteral("grüße ä_001"), QStringLiteral("GRÜSSE Ä")},
+         1},
+        {{Deseret, DeseretSmall}, {Deseret, DeseretSmall + QStringLiteral("_001")}, 1},
+        {{Kelvin, QStringLiteral("kelvin")}, {Kelvin, QStringLiteral("kelvin_001")}, 1},
+        {{QStringLiteral("Σ"), QStringLiteral("σ"), QStringLiteral("ς")},
+         {QStringLiteral("Σ"), QStringLiteral("σ_001"), QStringLiteral("ς_002")},
+         2},
+        {{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("A_001")},
+         {QStringLiteral("A"), QStringLiteral("a_001"), QStringLiteral("A_001_001")},
+         2},
+        {{QString(), QString()}, {QStringLiteral("Repository"), QStringLiteral("Repository_001")}, 0},
+        {{QString(), QStringLiteral("Repository"), QStringLiteral("repository")},
+         {QStringLiteral("Repository"), QStringLiteral("Repository_001"), QStringLiteral("Repository_002")},
+         1},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Stored.join(u'|').toStdString());
+        TkmReportRepositoryList Loose;
+        Loose.SetUniqueNames(false);
+        for (const QString& Name : C.Stored)
+            Loose.Add()->SetName(Name);
+        TkmReportRepositoryList Read;
+        Read.Add(QStringLiteral("Replaced"), QString(), rdstQuery, QString(), QString());
+        Load(Read, Stream(Loose));
+        QStringList Got;
+        for (int I = 0; I < Read.Count(); ++I)
+            Got << Read.Items(I)->Name();
+        EXPECT_EQ(Got, C.Read);
+        EXPECT_EQ(Read.LastLoadingErrors().size(), C.Messages) << Read.LastLoadingErrors().join(u'\n').toStdString();
+        // Each name read is found where it is.
+        for (int I = 0; I < Read.Count(); ++I)
+            EXPECT_EQ(Read.IndexOfName(C.Read.at(I)), I);
+    }
+}
+
 TEST(ReportRepositoryList, DamagedStreamsAreRefusedAndChangeNothing)
 {
     TkmReportRepositoryList Source;

@@ -199,6 +199,12 @@ TEST(BinaryReader, ErrorsNameTheObjectAndPropertyThatFailed)
         {"  Items = 5\r\n", TReadErrorKind::InvalidPropertyValue, nullptr},
         {"  Items = <\r\n    item\r\n      Width = 'w'\r\n    end>\r\n", TReadErrorKind::InvalidPropertyValue,
          "Error reading S.Items[0].Width: Invalid property value"},
+        {"  Items = <\r\n    item\r\n    end\r\n    item\r\n      SubItems = <\r\n        item\r\n        end\r\n"
+         "        item\r\n          Bogus = 1\r\n        end>\r\n    end>\r\n",
+         TReadErrorKind::UnknownProperty, "Error reading S.Items[1].SubItems[1].Bogus: Property Bogus does not exist"},
+        {"  Items = <\r\n    item\r\n    end\r\n    item\r\n      SubItems = <\r\n        item\r\n        end>\r\n"
+         "      Width = 'w'\r\n    end>\r\n",
+         TReadErrorKind::InvalidPropertyValue, "Error reading S.Items[1].Width: Invalid property value"},
         {"  Lines = 'x'\r\n", TReadErrorKind::InvalidPropertyValue, nullptr},
         {"  Blob = 12\r\n", TReadErrorKind::InvalidPropertyValue, nullptr},
         {"  Buddy = NoSuchComponent\r\n", TReadErrorKind::UnresolvedReference,
