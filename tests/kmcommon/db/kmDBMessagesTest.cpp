@@ -3,6 +3,7 @@
 #include "kmDBConnect.h"
 #include "kmDBConnection.h"
 #include "kmDBDataSet.h"
+#include "kmFDUtils.h"
 #include "kmLang.h"
 #include "kmRtlFormat.h"
 #include "kmSqlConnection.h"
@@ -15,12 +16,12 @@
 
 namespace {
 
-// The message of the EDatabaseError that Body raises; empty when it raises none.
+// The message of the exception that Body raises; empty when it raises none.
 QString RaisedBy(const std::function<void()>& Body)
 {
     try {
         Body();
-    } catch (const EDatabaseError& E) {
+    } catch (const Exception& E) {
         return E.Message();
     }
     return {};
@@ -87,6 +88,10 @@ TEST(DBMessages, FailuresAreWordedInThePackInUse)
              return Error;
          },
          [] { return GetLangStr(60886); }},
+        {"a new SQLite database in a folder that does not exist",
+         [&] { return RaisedBy([&] { CreateSQLiteDatabase(Missing, QString()); }); },
+         // The driver's reason comes last.
+         [&] { return Format(GetLangStr(60937), {Missing, QString()}); }},
     };
     QStringList English;
     kmtest::ForEachLanguagePack([&](qint32 Index) {
