@@ -2,7 +2,9 @@
 #include "kmFbClient.h"
 
 #include "kmFileUtils.h"
+#include "kmLang.h"
 #include "kmRtlCodecs.h"
+#include "kmRtlFormat.h"
 #include "kmSharedLibLoad.h"
 
 #include <QDir>
@@ -47,7 +49,8 @@ bool PlanTarget(const QString& FileName, bool Replace, bool WorkMustNotExist, TC
     QTemporaryFile Tmp(Info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(Info.fileName())));
     Tmp.setAutoRemove(false);
     if (!Tmp.open())
-        throw EDatabaseCreateError(QStringLiteral("Cannot create a file in the folder of %1: %2").arg(FileName, Tmp.errorString()));
+        throw EDatabaseCreateError(Format(GetLangStrDef(60933, QStringLiteral("Cannot create a file in the folder of %s: %s")),
+                                          {FileName, Tmp.errorString()}));
     T.Work = Tmp.fileName();
     return true;
 }
@@ -60,7 +63,8 @@ void Commit(const TCreateTarget& T)
     if (std::rename(QFile::encodeName(T.Work).constData(), QFile::encodeName(T.Final).constData()) != 0) {
         const QString Why = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(T.Work);
-        throw EDatabaseCreateError(QStringLiteral("Cannot replace %1 by the new database: %2").arg(T.Final, Why));
+        throw EDatabaseCreateError(Format(GetLangStrDef(60934, QStringLiteral("Cannot replace %s by the new database: %s")),
+                                          {T.Final, Why}));
     }
 }
 
@@ -80,7 +84,7 @@ QString FbCreate(const QString& Database, const QString& User, const QString& Pa
         throw EDatabaseCreateError(Why);
     const TFbClientApi& C = FbClientApi();
     if (!C.ExecuteImmediate || !C.Detach || !C.Interpret)
-        throw EDatabaseCreateError(QStringLiteral("The Firebird client library (libfbclient) is not installed"));
+        throw EDatabaseCreateError(FbClientMissingMessage());
     QString SQL = QStringLiteral("CREATE DATABASE ") + SqlString(Database);
     if (!User.isEmpty())
         SQL += QStringLiteral(" USER ") + SqlString(User);
@@ -98,7 +102,7 @@ QString FbCreate(const QString& Database, const QString& User, const QString& Pa
         return {};
     }
     const QString Message = FbStatusText(Status);
-    return Message.isEmpty() ? QStringLiteral("The database cannot be created") : Message;
+    return Message.isEmpty() ? GetLangStrDef(60935, QStringLiteral("The database cannot be created")) : Message;
 }
 
 // "host[/port]:path" gives the host part and the path; a plain path (or a drive letter) no host.
@@ -128,9 +132,10 @@ bool CreateMSAccessDatabase(QString& FileName, const QString& Password, bool Com
     Q_UNUSED(ResetPassword);
     if (QFileInfo::exists(FileName) && !Replace)
         return false;
-    throw EDatabaseCreateError(QStringLiteral("Access databases cannot be created here: no installed tool writes "
-                                              "Access files (mdbtools only reads them); %1 was not created")
-                                   .arg(FileName));
+    throw EDatabaseCreateError(Format(GetLangStrDef(60936, QStringLiteral("Access databases cannot be created here: no "
+                                                                          "installed tool writes Access files (mdbtools "
+                                                                          "only reads them); %s was not created")),
+                                      {FileName}));
 }
 
 bool CreateIBDatabase(const QString& FileName, const TOnGetConnectionParamsEvent& OnGetConnectionParams, bool Replace)
@@ -205,7 +210,8 @@ bool CreateSQLiteDatabase(const QString& FileName, const QString& VendorLib, boo
             Discard(T);
         else
             QFile::remove(T.Work);
-        throw EDatabaseCreateError(QStringLiteral("Cannot create the SQLite database %1: %2").arg(FileName, Error));
+        throw EDatabaseCreateError(Format(GetLangStrDef(60937, QStringLiteral("Cannot create the SQLite database %s: %s")),
+                                          {FileName, Error}));
     }
     Commit(T);
     return true;

@@ -1,5 +1,7 @@
 #include "kmFbClient.h"
 
+#include "kmLang.h"
+
 #include "kmSharedLib.h"
 #include "kmSharedLibLoad.h"
 
@@ -212,6 +214,11 @@ extern "C" ISC_STATUS ISC_EXPORT isc_commit_transaction(ISC_STATUS* Status, isc_
     return Rc;
 }
 
+QString FbClientMissingMessage()
+{
+    return GetLangStrDef(60930, QStringLiteral("The Firebird client library (libfbclient) is not installed"));
+}
+
 QString FbStatusText(const ISC_STATUS* Status)
 {
     const TFbClientApi& C = FbClientApi();
@@ -276,11 +283,11 @@ TFbExecResult FbExecInOwnTransaction(const QVariant& DbHandle, const QString& SQ
         return R;
     const TFbClientApi& C = FbClientApi();
     if (!C.Complete()) {
-        R.Error = QStringLiteral("The Firebird client library (libfbclient) is not installed");
+        R.Error = FbClientMissingMessage();
         return R;
     }
     if (!DbHandle.isValid() || DbHandle.metaType().sizeOf() != int(sizeof(isc_db_handle))) {
-        R.Error = QStringLiteral("The connection has no Firebird attachment");
+        R.Error = GetLangStrDef(60931, QStringLiteral("The connection has no Firebird attachment"));
         return R;
     }
     isc_db_handle Db = *static_cast<const isc_db_handle*>(DbHandle.constData());
@@ -317,6 +324,6 @@ TFbExecResult FbExecInOwnTransaction(const QVariant& DbHandle, const QString& SQ
     }
     R.Ok = Ok && !Failed(Status);
     if (R.Error.isEmpty() && !R.Ok)
-        R.Error = QStringLiteral("The statement failed");
+        R.Error = GetLangStrDef(60932, QStringLiteral("The statement failed"));
     return R;
 }

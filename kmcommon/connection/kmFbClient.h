@@ -78,6 +78,9 @@ bool FbRollbackFailedCommit();
 
 // The client's text of a status vector, its lines joined by "; ".
 QString FbStatusText(const ISC_STATUS* Status);
+// "The Firebird client library (libfbclient) is not installed" in the words of the language
+// pack in use: the library loaded but lacks the entry points used.
+QString FbClientMissingMessage();
 
 struct TFbExecResult {
     bool Ok = false;

@@ -11,6 +11,7 @@
 #include "kmException.h"
 #include "kmLang.h"
 #include "kmRtlDateTime.h"
+#include "kmRtlFormat.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,8 @@ void RefuseMissingDatabaseFile(const TKMConnection* C)
     throw EDatabaseError(Text);
 }
 
+QString NoDescription() { return GetLangStrDef(60880, QStringLiteral("No connection description was given.")); }
+
 TDBConnectionInfo* EntryAt(TDBConnectionInfoList* List, int Index)
 {
     return List && Index >= 0 && Index < List->Count() ? List->GetItem(Index) : nullptr;
@@ -164,7 +167,7 @@ bool Connect(const TConnector& K, QObject* Obj, QObject*& DBObj, const TOnGetCon
              bool NeedRelog, QString& DBUserName, QString& DBPassword, int& DBInfoListIndex, QString& ErrorMsg)
 {
     if (!Attrs) {
-        ErrorMsg = QStringLiteral("No connection description was given.");
+        ErrorMsg = NoDescription();
         return false;
     }
     auto* List = qobject_cast<TDBConnectionInfoList*>(DBList);
@@ -236,7 +239,7 @@ bool Connect(const TConnector& K, QObject* Obj, QObject*& DBObj, const TOnGetCon
 
     auto* Conn = qobject_cast<TKMConnection*>(DBObj);
     if (DBObj && !Conn) {
-        ErrorMsg = QStringLiteral("The connection object is not a database connection.");
+        ErrorMsg = GetLangStrDef(60881, QStringLiteral("The connection object is not a database connection."));
         return false;
     }
     bool Result = false;
@@ -510,7 +513,8 @@ QString DesktopFolderDriver(const QString& Fmt, TDBDrv Drv, QString& Id)
     return {};
 }
 
-const QString FormatNotFound = QStringLiteral("ConErr-00001: Format not found.");
+// The code stays in front of the pack's words, in every language.
+QString FormatNotFound() { return QStringLiteral("ConErr-00001: ") + GetLangStrDef(60882, QStringLiteral("Format not found.")); }
 
 } // namespace
 
@@ -543,7 +547,7 @@ bool ConnectADO(QObject* Obj, QObject*& DBObj, const TOnGetConnectionParamsEvent
 {
     Q_UNUSED(OnGetADODriverEvent);
     if (!ConnectionAttrs) {
-        ErrorMsg = QStringLiteral("No connection description was given.");
+        ErrorMsg = NoDescription();
         return false;
     }
     TConnectionAttrs* Attrs = ConnectionAttrs;
@@ -583,12 +587,13 @@ bool ConnectADO(QObject* Obj, QObject*& DBObj, const TOnGetConnectionParamsEvent
         QString Id;
         const QString Driver = DesktopFolderDriver(Fmt, Drv, Id);
         if (Driver.isEmpty()) {
-            ErrorMsg = FormatNotFound;
+            ErrorMsg = FormatNotFound();
             return false;
         }
         if (FindODBCDriver(Driver).compare(Driver, Qt::CaseInsensitive) != 0) {
-            ErrorMsg = FormatNotFound + QStringLiteral(" No ODBC driver \"%1\" is installed for the files of %2.")
-                                            .arg(Driver, Database);
+            ErrorMsg = FormatNotFound() + u' '
+                       + Format(GetLangStrDef(60883, QStringLiteral("No ODBC driver \"%s\" is installed for the files of %s.")),
+                                {Driver, Database});
             return false;
         }
         ConnStr = QStringLiteral("Driver={%1};").arg(Driver) + (Id.isEmpty() ? QString() : QStringLiteral("DriverID=%1;").arg(Id)) +
@@ -598,7 +603,7 @@ bool ConnectADO(QObject* Obj, QObject*& DBObj, const TOnGetConnectionParamsEvent
         Kind = dntFile;
         if (!IsOneOf(Ext, {".xls", ".xlsx", ".xlsb", ".xlsm", ".mdb", ".accdb", ".udl", ".dbc", ".sdf", ".gdb", ".ib",
                            ".fdb", ".htm", ".html"})) {
-            ErrorMsg = FormatNotFound;
+            ErrorMsg = FormatNotFound();
             return false;
         }
         QStringList Alternatives;
@@ -609,8 +614,9 @@ bool ConnectADO(QObject* Obj, QObject*& DBObj, const TOnGetConnectionParamsEvent
         if (DBPassword.isEmpty())
             DBPassword = Password;
         if (ConnStr.isEmpty()) {
-            ErrorMsg = QStringLiteral("No provider or ODBC driver for %1 files is installed here, so %2 cannot be opened")
-                           .arg(Ext, Database);
+            ErrorMsg = Format(GetLangStrDef(60884, QStringLiteral("No provider or ODBC driver for %s files is installed here, "
+                                                                  "so %s cannot be opened")),
+                              {Ext, Database});
             return false;
         }
     } else {
@@ -619,7 +625,7 @@ bool ConnectADO(QObject* Obj, QObject*& DBObj, const TOnGetConnectionParamsEvent
         ConnStr = Database;
     }
     if (ConnStr.isEmpty()) {
-        ErrorMsg = QStringLiteral("The description names no database or connection string.");
+        ErrorMsg = GetLangStrDef(60885, QStringLiteral("The description names no database or connection string."));
         return false;
     }
     // The login travels beside the string, so that the string itself never carries the password
@@ -688,7 +694,7 @@ bool ConnectDB(QObject* Obj, QObject*& DBObj, bool CheckOnly,
     bool Result = false;
     try {
         if (!ConnectionAttrs) {
-            ErrorMsg = QStringLiteral("No connection description was given.");
+            ErrorMsg = NoDescription();
             return false;
         }
         switch (ConnectionAttrs->DBInterface()) {
@@ -705,7 +711,7 @@ bool ConnectDB(QObject* Obj, QObject*& DBObj, bool CheckOnly,
         case dbtFileSystem:
             Result = QDir(ConnectionAttrs->DBName()).exists() && !ConnectionAttrs->DBName().isEmpty();
             if (!Result)
-                ErrorMsg = QStringLiteral("Folder does not exist.");
+                ErrorMsg = GetLangStrDef(60886, QStringLiteral("Folder does not exist."));
             return Result;
         default:
             Result = ConnectADO(Obj, Local, OnGetConnectionParamsEvent, OnGetADODriverEvent,

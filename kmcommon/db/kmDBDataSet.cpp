@@ -7,6 +7,8 @@
 #include "kmDBDataSetPrivate.h"
 #include "kmDBLookupFields.h"
 #include "kmDBUniDirectional.h"
+#include "kmLang.h"
+#include "kmRtlFormat.h"
 
 #include <QSqlRecord>
 #include <algorithm>
@@ -74,14 +76,17 @@ void ReleasePassedRows(TDataSetPrivate& P)
 void CheckHeld(const TDataSetPrivate& P, int Pos)
 {
     if (Pos >= 0 && !P.ViewMaterialized && size_t(Pos) < P.Rows.Released())
-        throw EDatabaseError(QStringLiteral("Record %1 is no longer held: the data set reads forward only").arg(Pos + 1));
+        throw EDatabaseError(Format(GetLangStrDef(60890, QStringLiteral("Record %d is no longer held: the data set reads "
+                                                                        "forward only")),
+                                    {Pos + 1}));
 }
 
 void CheckAllRowsHeld(const TDataSetPrivate& P)
 {
     if (P.Rows.Released() > 0)
-        throw EDatabaseError(QStringLiteral("The data set reads forward only and has let go of its first %1 records")
-                                 .arg(P.Rows.Released()));
+        throw EDatabaseError(Format(GetLangStrDef(60891, QStringLiteral("The data set reads forward only and has let go of "
+                                                                        "its first %d records")),
+                                    {P.Rows.Released()}));
 }
 
 } // namespace
@@ -191,7 +196,7 @@ void TDataSet::ConnectionDestroyed()
 QSqlQuery& TDataSet::RunStatement(const QString& SQL, const QVariantList& Binds, const QString& Context)
 {
     if (!FConnection)
-        throw EDatabaseError(QStringLiteral("%1: the data set has no connection").arg(Context));
+        throw EDatabaseError(Format(GetLangStrDef(60892, QStringLiteral("%s: the data set has no connection")), {Context}));
     if (!FConnection->Connected())
         FConnection->Open();
     FConnection->FinishPendingFetches(this);
@@ -256,7 +261,7 @@ TDataSetState TDataSet::State() const { return d->State; }
 void TDataSet::CheckActive() const
 {
     if (!Active())
-        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed data set"));
+        throw EDatabaseError(GetLangStrDef(60893, QStringLiteral("Cannot perform this operation on a closed data set")));
 }
 
 void TDataSet::Open()
@@ -264,7 +269,7 @@ void TDataSet::Open()
     if (Active())
         return;
     if (!FConnection)
-        throw EDatabaseError(QStringLiteral("Cannot open the data set: it has no connection"));
+        throw EDatabaseError(GetLangStrDef(60894, QStringLiteral("Cannot open the data set: it has no connection")));
     if (BeforeOpen)
         BeforeOpen(this);
     QString SQL;
@@ -272,9 +277,9 @@ void TDataSet::Open()
     BuildSelect(SQL, Binds);
     if (FQueryOnly) {
         if (!IsReadOnlyQuery(SQL, DBDrv()))
-            throw EDatabaseError(QStringLiteral("Cannot open the data set: its statement (%1) is not a query that "
-                                                "only reads; it was not run")
-                                     .arg(SQLStatementKindName(SQL, DBDrv())));
+            throw EDatabaseError(Format(GetLangStrDef(60895, QStringLiteral("Cannot open the data set: its statement (%s) is "
+                                                                            "not a query that only reads; it was not run")),
+                                        {SQLStatementKindName(SQL, DBDrv())}));
         // The session stays unable to write while the rows are read, one window at a time.
         FConnection->BeginReadOnlyFor(this);
         try {
@@ -294,10 +299,10 @@ void TDataSet::Open()
 
 void TDataSet::OpenCursor(const QString& SQL, const QVariantList& Binds)
 {
-    QSqlQuery& Q = RunStatement(SQL, Binds, QStringLiteral("Cannot open the data set"));
+    QSqlQuery& Q = RunStatement(SQL, Binds, GetLangStrDef(60896, QStringLiteral("Cannot open the data set")));
     try {
         if (!Q.isSelect())
-            throw EDatabaseError(QStringLiteral("Cannot open the data set: its statement returns no rows"));
+            throw EDatabaseError(GetLangStrDef(60897, QStringLiteral("Cannot open the data set: its statement returns no rows")));
         d->Cols = DescribeResult(Q, FConnection->QtDriverName(), FConnection->SqlDatabase(), &d->PgTypes);
         d->FieldDefs.Clear();
         std::vector<TStoreKind> Kinds;
@@ -430,7 +435,7 @@ void TDataSet::UpdateFieldDefs()
     QString SQL;
     QVariantList Binds;
     BuildSelect(SQL, Binds);
-    QSqlQuery& Q = RunStatement(SQL, Binds, QStringLiteral("Cannot read the field definitions"));
+    QSqlQuery& Q = RunStatement(SQL, Binds, GetLangStrDef(60898, QStringLiteral("Cannot read the field definitions")));
     const std::vector<TColumnInfo> Cols = DescribeResult(Q, FConnection->QtDriverName(), FConnection->SqlDatabase(), &d->PgTypes);
     if (FKeepStatement)
         Q.finish();
@@ -628,7 +633,9 @@ void TDataSet::RebuildView()
     d->FilterExpr = {};
     if (FFiltered && !FFilter.trimmed().isEmpty()) {
         if (!FilterCompiler())
-            throw EDatabaseError(QStringLiteral("The filter \"%1\" cannot be applied: filter expressions are not available").arg(FFilter));
+            throw EDatabaseError(Format(GetLangStrDef(60899, QStringLiteral("The filter \"%s\" cannot be applied: filter "
+                                                                            "expressions are not available")),
+                                        {FFilter}));
         d->FilterExpr = FilterCompiler()(*this, FFilter);
     }
     d->IndexKeys.clear();
@@ -874,7 +881,7 @@ void TDataSet::SetRecNo(int V)
 {
     CheckBrowseMode();
     if (V < 1 || !EnsureRow(V - 1))
-        throw EDatabaseError(QStringLiteral("Record %1 does not exist").arg(V));
+        throw EDatabaseError(Format(GetLangStrDef(60900, QStringLiteral("Record %d does not exist")), {V}));
     MoveTo(V - 1, false, false);
 }
 
@@ -921,7 +928,7 @@ void TDataSet::GotoBookmark(const TBookmark& B)
     CheckBrowseMode();
     const int Pos = BookmarkPos(B);
     if (Pos < 0)
-        throw EDatabaseError(QStringLiteral("Record not found: the bookmark is no longer valid"));
+        throw EDatabaseError(GetLangStrDef(60901, QStringLiteral("Record not found: the bookmark is no longer valid")));
     MoveTo(Pos, false, false);
 }
 
@@ -944,7 +951,7 @@ bool TDataSet::Locate(const QString& KeyFields, const QVariant& KeyValues, TLoca
         if (!N.trimmed().isEmpty())
             Names << N.trimmed();
     if (Names.isEmpty())
-        throw EDatabaseError(QStringLiteral("Locate needs at least one field name"));
+        throw EDatabaseError(GetLangStrDef(60902, QStringLiteral("Locate needs at least one field name")));
     QVariantList Values;
     if (Names.size() == 1)
         Values << (KeyValues.metaType().id() == QMetaType::QVariantList && KeyValues.toList().size() == 1
@@ -953,7 +960,8 @@ bool TDataSet::Locate(const QString& KeyFields, const QVariant& KeyValues, TLoca
     else
         Values = KeyValues.toList();
     if (Values.size() != Names.size())
-        throw EDatabaseError(QStringLiteral("Locate got %1 field names and %2 values").arg(Names.size()).arg(Values.size()));
+        throw EDatabaseError(Format(GetLangStrDef(60903, QStringLiteral("Locate got %d field names and %d values")),
+                                    {Names.size(), Values.size()}));
 
     struct TKey {
         int Col;
@@ -1127,7 +1135,7 @@ QString TKMQuery::ExpandedSQL(QVariantList* Binds)
 void TKMQuery::BuildSelect(QString& SQL, QVariantList& Binds)
 {
     if (FSQL.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("Cannot open the query: its SQL text is empty"));
+        throw EDatabaseError(GetLangStrDef(60904, QStringLiteral("Cannot open the query: its SQL text is empty")));
     SQL = ExpandedSQL(&Binds);
 }
 
@@ -1135,7 +1143,7 @@ void TKMQuery::ExecSQL()
 {
     Close();
     if (FSQL.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("Cannot execute the query: its SQL text is empty"));
+        throw EDatabaseError(GetLangStrDef(60905, QStringLiteral("Cannot execute the query: its SQL text is empty")));
     QVariantList Binds;
     const QString SQL = ExpandedSQL(&Binds);
     TKMConnection* C = Connection();
@@ -1145,7 +1153,7 @@ void TKMQuery::ExecSQL()
         C->FinishPendingFetches();
     const bool Own = C && C->BeginStatementTransaction();
     try {
-        QSqlQuery& Q = RunStatement(SQL, Binds, QStringLiteral("Cannot execute the statement"));
+        QSqlQuery& Q = RunStatement(SQL, Binds, TKMConnection::CannotExecuteStatement());
         FRowsAffected = Q.numRowsAffected();
         if (FKeepStatement)
             Q.finish();
@@ -1192,6 +1200,6 @@ void TKMTable::BuildSelect(QString& SQL, QVariantList& Binds)
 {
     Q_UNUSED(Binds);
     if (FTableName.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("Cannot open the table: no table name is set"));
+        throw EDatabaseError(GetLangStrDef(60906, QStringLiteral("Cannot open the table: no table name is set")));
     SQL = QStringLiteral("SELECT * FROM ") + QuoteTableRef(FTableName.trimmed(), DBDrv());
 }

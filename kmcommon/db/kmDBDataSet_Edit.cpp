@@ -4,6 +4,8 @@
 
 #include "kmDBDataSetPrivate.h"
 #include "KMStrUtils.h"
+#include "kmLang.h"
+#include "kmRtlFormat.h"
 
 #include <QSqlDriver>
 #include <QSqlField>
@@ -71,6 +73,8 @@ bool Comparable(TFieldType T)
 
 bool HasReturning(TDBDrv Drv) { return Drv == ddPGSQL || Drv == ddFB; }
 
+QString ReadOnlyDataSet() { return GetLangStrDef(60918, QStringLiteral("Cannot modify a read-only data set")); }
+
 } // namespace
 
 bool TDataSet::Modified() const { return d->Modified; }
@@ -80,9 +84,11 @@ bool TDataSet::CanModify() const { return Active() && !FReadOnly; }
 void TDataSet::SetEditValue(TField* Field, const QVariant& Normal)
 {
     if (d->State != dsEdit && d->State != dsInsert)
-        throw EDatabaseError(QStringLiteral("Cannot set field '%1': the data set is not in edit or insert mode").arg(Field->FieldName()));
+        throw EDatabaseError(Format(GetLangStrDef(60910, QStringLiteral("Cannot set field '%s': the data set is not in edit "
+                                                                        "or insert mode")),
+                                    {Field->FieldName()}));
     if (Field->ReadOnly())
-        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(Field->FieldName()));
+        throw EDatabaseError(Format(GetLangStrDef(60911, QStringLiteral("Field '%s' cannot be modified")), {Field->FieldName()}));
     const size_t Col = size_t(Field->Index());
     d->EditValues[Col] = Normal;
     d->Assigned[Col] = true;
@@ -194,8 +200,8 @@ void TDataSet::LoadUpdateInfo()
         }
     }
     if (U.TableRef.isEmpty())
-        throw EDatabaseError(QStringLiteral("The data set cannot be modified: the table to write to is not known "
-                                            "(its columns come from several tables or none)"));
+        throw EDatabaseError(GetLangStrDef(60912, QStringLiteral("The data set cannot be modified: the table to write to is "
+                                                                 "not known (its columns come from several tables or none)")));
     // The columns of the table, from a query under the name the statements use: the drivers'
     // catalog look-ups split and unquote names in their own ways, and miss names with quotes.
     QSqlRecord TR;
@@ -205,7 +211,9 @@ void TDataSet::LoadUpdateInfo()
             TR = Q.record();
     }
     if (TR.isEmpty())
-        throw EDatabaseError(QStringLiteral("The data set cannot be modified: table %1 was not found").arg(U.TableRef));
+        throw EDatabaseError(Format(GetLangStrDef(60913, QStringLiteral("The data set cannot be modified: table %s was not "
+                                                                        "found")),
+                                    {U.TableRef}));
     if (!ByOrigin) {
         // Some drivers report the alias a query gave the table ("FROM orders o"): when no column
         // names the update table itself, the one alias all of whose columns the table has stands
@@ -301,7 +309,9 @@ QString TDataSet::KeyCondition(const char* Row, QVariantList& Binds) const
 {
     const TUpdateInfo& U = d->Update;
     if (U.KeyCols.empty())
-        throw EDatabaseError(QStringLiteral("The record cannot be identified in table %1: it has no primary key and no comparable columns").arg(U.TableRef));
+        throw EDatabaseError(Format(GetLangStrDef(60914, QStringLiteral("The record cannot be identified in table %s: it has "
+                                                                        "no primary key and no comparable columns")),
+                                    {U.TableRef}));
     QStringList Parts;
     for (int Col : U.KeyCols) {
         const TCell C = TCell::FromRow(d->Layout, Row, Col);
@@ -320,7 +330,7 @@ QVariantList TDataSet::ExecWrite(const QString& SQL, const QVariantList& Binds, 
 {
     FConnection->FinishPendingFetches();
     QSqlDatabase Db = FConnection->SqlDatabase();
-    const QString Context = QStringLiteral("Cannot write the change to %1").arg(d->Update.TableRef);
+    const QString Context = Format(GetLangStrDef(60915, QStringLiteral("Cannot write the change to %s")), {d->Update.TableRef});
     // The write runs in a transaction of its own, or behind a savepoint inside the caller's,
     // so that a statement that fails or hits the wrong number of records changes nothing.
     const bool Own = !FConnection->InTransaction() && Db.driver()->hasFeature(QSqlDriver::Transactions);
@@ -363,10 +373,13 @@ QVariantList TDataSet::ExecWrite(const QString& SQL, const QVariantList& Binds, 
         if (ExpectOneRow && Rows >= 0 && Rows != 1) {
             Undo();
             if (Rows == 0)
-                throw EDatabaseError(QStringLiteral("The record was not found in %1: it was changed or deleted by someone else; "
-                                                    "nothing was written").arg(d->Update.TableRef));
-            throw EDatabaseError(QStringLiteral("The change would have affected %1 records of %2 instead of one; nothing was written")
-                                     .arg(Rows).arg(d->Update.TableRef));
+                throw EDatabaseError(Format(GetLangStrDef(60916, QStringLiteral("The record was not found in %s: it was changed "
+                                                                                "or deleted by someone else; nothing was "
+                                                                                "written")),
+                                            {d->Update.TableRef}));
+            throw EDatabaseError(Format(GetLangStrDef(60917, QStringLiteral("The change would have affected %d records of %s "
+                                                                            "instead of one; nothing was written")),
+                                        {Rows, d->Update.TableRef}));
         }
     }
     if (Own) {
@@ -391,7 +404,7 @@ void TDataSet::Edit()
         return;
     }
     if (!CanModify())
-        throw EDatabaseError(QStringLiteral("Cannot modify a read-only data set"));
+        throw EDatabaseError(ReadOnlyDataSet());
     LoadUpdateInfo();
     if (BeforeEdit)
         BeforeEdit(this);
@@ -411,7 +424,7 @@ void TDataSet::Insert()
 {
     CheckBrowseMode();
     if (!CanModify())
-        throw EDatabaseError(QStringLiteral("Cannot modify a read-only data set"));
+        throw EDatabaseError(ReadOnlyDataSet());
     LoadUpdateInfo();
     if (BeforeInsert)
         BeforeInsert(this);
@@ -466,7 +479,7 @@ void TDataSet::Post()
 {
     CheckActive();
     if (d->State != dsEdit && d->State != dsInsert)
-        throw EDatabaseError(QStringLiteral("Cannot post: the data set is not in edit or insert mode"));
+        throw EDatabaseError(GetLangStrDef(60919, QStringLiteral("Cannot post: the data set is not in edit or insert mode")));
     emit UpdatingRecord(this);
     if (BeforePost)
         BeforePost(this);
@@ -662,9 +675,9 @@ void TDataSet::Delete()
     if (d->State == dsEdit)
         Cancel();
     if (d->Cur < 0 || !EnsureRow(d->Cur))
-        throw EDatabaseError(QStringLiteral("Cannot delete: the data set has no current record"));
+        throw EDatabaseError(GetLangStrDef(60920, QStringLiteral("Cannot delete: the data set has no current record")));
     if (!CanModify())
-        throw EDatabaseError(QStringLiteral("Cannot modify a read-only data set"));
+        throw EDatabaseError(ReadOnlyDataSet());
     LoadUpdateInfo();
     if (BeforeDelete)
         BeforeDelete(this);

@@ -6,6 +6,8 @@
 #include "kmFbClient.h"
 #include "kmODBCUtils.h"
 #include "kmDBDataSet.h"
+#include "kmLang.h"
+#include "kmRtlFormat.h"
 #include "kmSharedLibLoad.h"
 #include "KMStrUtils.h"
 
@@ -22,11 +24,23 @@ EDatabaseError::EDatabaseError(const QString& Message, const QString& ServerMess
 {
 }
 
-EDBLoginCancelled::EDBLoginCancelled() : EDatabaseError(QStringLiteral("Login cancelled")) {}
+EDBLoginCancelled::EDBLoginCancelled() : EDatabaseError(GetLangStrDef(60850, QStringLiteral("Login cancelled"))) {}
 
 namespace {
 
 QAtomicInt ConnectionCounter;
+
+// Messages raised in more than one place, in the words of the language pack in use.
+QString ReadOnlyFailed(const QString& Target)
+{
+    return Format(GetLangStrDef(60863, QStringLiteral("Cannot make the connection to %s read-only")), {Target});
+}
+
+QString CannotStartTransaction() { return GetLangStrDef(60865, QStringLiteral("Cannot start a transaction")); }
+
+QString NoTransaction() { return GetLangStrDef(60867, QStringLiteral("No transaction is active on this connection")); }
+
+QString ChangesRolledBack() { return GetLangStrDef(60871, QStringLiteral("its changes were rolled back")); }
 
 const QString QODBC = QStringLiteral("QODBC");
 
@@ -229,9 +243,10 @@ void CheckOdbcConnectionString(const QString& ConnectionString)
     bool HaveInstalled = false;
     for (const kmConnStr::TItem& Item : kmConnStr::Items(ConnectionString)) {
         if (LoadingKeys.contains(Item.Key, Qt::CaseInsensitive))
-            throw EDatabaseError(QStringLiteral("The ODBC option \"%1\" is not accepted in a connection description: "
-                                                "it makes the driver load or write a file")
-                                     .arg(Item.Key));
+            throw EDatabaseError(Format(GetLangStrDef(60851, QStringLiteral("The ODBC option \"%s\" is not accepted in a "
+                                                                            "connection description: it makes the driver "
+                                                                            "load or write a file")),
+                                        {Item.Key}));
         if (Item.Key.compare(QLatin1String("DRIVER"), Qt::CaseInsensitive) != 0)
             continue;
         if (!HaveInstalled) {
@@ -239,9 +254,10 @@ void CheckOdbcConnectionString(const QString& ConnectionString)
             HaveInstalled = true;
         }
         if (!Installed.contains(Item.Value.trimmed(), Qt::CaseInsensitive))
-            throw EDatabaseError(QStringLiteral("The ODBC driver \"%1\" is not registered with the ODBC driver manager; "
-                                                "only drivers registered by name (odbcinst.ini) are used")
-                                     .arg(Item.Value));
+            throw EDatabaseError(Format(GetLangStrDef(60852, QStringLiteral("The ODBC driver \"%s\" is not registered with "
+                                                                            "the ODBC driver manager; only drivers registered "
+                                                                            "by name (odbcinst.ini) are used")),
+                                        {Item.Value}));
     }
 }
 
@@ -279,8 +295,9 @@ QString TKMConnection::QtDriverName() const
     if (!OdbcDriverWords(FDBDrv).isEmpty())
         return QODBC;
     const QString Kind = DBDrvDisplayName(FDBDrv).isEmpty() ? DBDrvToStr(FDBDrv) : DBDrvDisplayName(FDBDrv);
-    throw EDatabaseError(QStringLiteral("Databases of the kind \"%1\" cannot be opened through a database connection")
-                             .arg(Kind.isEmpty() ? QStringLiteral("unknown") : Kind));
+    throw EDatabaseError(Format(GetLangStrDef(60853, QStringLiteral("Databases of the kind \"%s\" cannot be opened through "
+                                                                    "a database connection")),
+                                {Kind.isEmpty() ? GetLangStrDef(60854, QStringLiteral("unknown")) : Kind}));
 }
 
 QString TKMConnection::OdbcConnectionString(bool WithLogin) const
@@ -320,8 +337,9 @@ QString TKMConnection::OdbcConnectionString(bool WithLogin) const
         const QStringList Words = OdbcDriverWords(FDBDrv);
         Driver = FindInstalledOdbcDriver(Words);
         if (Driver.isEmpty())
-            throw EDatabaseError(QStringLiteral("No ODBC driver for %1 is installed (looked for a driver named like: %2)")
-                                     .arg(DBDrvDisplayName(FDBDrv), Words.join(QLatin1String(", "))));
+            throw EDatabaseError(Format(GetLangStrDef(60855, QStringLiteral("No ODBC driver for %s is installed (looked for a "
+                                                                            "driver named like: %s)")),
+                                        {DBDrvDisplayName(FDBDrv), Words.join(QLatin1String(", "))}));
     }
     QString S = QStringLiteral("DRIVER={%1}").arg(QString(Driver).replace(u'}', QLatin1String("}}")));
     if (!FServer.isEmpty())
@@ -340,12 +358,18 @@ QString TKMConnection::DescribeTarget() const
         Kind = QStringLiteral("ODBC");
     QString T;
     if (FDatabase.contains(u'=') && (FDbEngine == dbtADO || QtDriverName() == QODBC))
-        T = QStringLiteral("%1 connection string").arg(Kind);  // may hold a password: not shown
+        T = Format(GetLangStrDef(60856, QStringLiteral("%s connection string")), {Kind});  // may hold a password: not shown
     else
-        T = QStringLiteral("%1 database \"%2\"").arg(Kind, FDatabase);
+        T = Format(GetLangStrDef(60857, QStringLiteral("%s database \"%s\"")), {Kind, FDatabase});
     if (!FServer.isEmpty())
-        T += FPort > 0 ? QStringLiteral(" on %1:%2").arg(FServer).arg(FPort) : QStringLiteral(" on %1").arg(FServer);
+        T = FPort > 0 ? Format(GetLangStrDef(60859, QStringLiteral("%s on %s:%d")), {T, FServer, FPort})
+                      : Format(GetLangStrDef(60858, QStringLiteral("%s on %s")), {T, FServer});
     return T;
+}
+
+QString TKMConnection::CannotExecuteStatement()
+{
+    return GetLangStrDef(60874, QStringLiteral("Cannot execute the statement"));
 }
 
 void TKMConnection::RaiseError(const QString& Context, const QSqlError& Error)
@@ -386,7 +410,7 @@ void TKMConnection::Open()
         RequireSharedLib<EDatabaseError>(FbClientLib(), FDBDrv == ddIB ? QStringLiteral("InterBase")
                                                                         : QStringLiteral("Firebird"));
     if (!QSqlDatabase::isDriverAvailable(Driver))
-        throw EDatabaseError(QStringLiteral("The database driver %1 is not installed").arg(Driver));
+        throw EDatabaseError(Format(GetLangStrDef(60860, QStringLiteral("The database driver %s is not installed")), {Driver}));
     QSqlError Failure;
     {
         QSqlDatabase Db = QSqlDatabase::addDatabase(Driver, FConnectionName);
@@ -423,7 +447,7 @@ void TKMConnection::Open()
     }
     if (Failure.isValid()) {
         QSqlDatabase::removeDatabase(FConnectionName);
-        RaiseError(QStringLiteral("Cannot connect to ") + DescribeTarget(), Failure);
+        RaiseError(Format(GetLangStrDef(60861, QStringLiteral("Cannot connect to %s")), {DescribeTarget()}), Failure);
     }
     try {
         SecureSession(Driver);
@@ -447,16 +471,15 @@ void TKMConnection::SecureSession(const QString& Driver)
         // any file of the user that way. Qt has no option for it, so it is switched off on the
         // client handle before any statement of ours runs.
         if (!DisableMySqlLocalInfile(Db.driver()->handle()))
-            throw EDatabaseError(QStringLiteral("Cannot connect to %1: the MySQL client library does not let "
-                                                "local file transfers be switched off")
-                                     .arg(DescribeTarget()));
+            throw EDatabaseError(Format(GetLangStrDef(60862, QStringLiteral("Cannot connect to %s: the MySQL client library "
+                                                                            "does not let local file transfers be switched off")),
+                                        {DescribeTarget()}));
     }
     if (!FReadOnly)
         return;
     if (Driver == QLatin1String("QIBASE")) {
         if (!Db.transaction())
-            RaiseError(QStringLiteral("Cannot make the connection to %1 read-only").arg(DescribeTarget()),
-                       Db.lastError());
+            RaiseError(ReadOnlyFailed(DescribeTarget()), Db.lastError());
         FHeldTransaction = true;
         return;
     }
@@ -470,7 +493,7 @@ void TKMConnection::SecureSession(const QString& Driver)
     QSqlQuery Q(Db);
     if (!Q.exec(SQL)) {
         const QSqlError E = Q.lastError();
-        RaiseError(QStringLiteral("Cannot make the connection to %1 read-only").arg(DescribeTarget()), E);
+        RaiseError(ReadOnlyFailed(DescribeTarget()), E);
     }
 }
 
@@ -503,7 +526,7 @@ void TKMConnection::StartTransaction()
     if (!FOpen)
         Open();
     if (FInTransaction)
-        throw EDatabaseError(QStringLiteral("A transaction is already active on this connection"));
+        throw EDatabaseError(GetLangStrDef(60864, QStringLiteral("A transaction is already active on this connection")));
     FinishPendingFetches();
     QSqlDatabase Db = SqlDatabase();
     ++FTransactionGeneration;
@@ -513,7 +536,7 @@ void TKMConnection::StartTransaction()
         return;
     }
     if (!Db.transaction())
-        RaiseError(QStringLiteral("Cannot start a transaction"), Db.lastError());
+        RaiseError(CannotStartTransaction(), Db.lastError());
     FInTransaction = true;
 }
 
@@ -524,27 +547,28 @@ void TKMConnection::RestartHeldTransaction()
     if (!Db.transaction()) {
         const QSqlError E = Db.lastError();
         Close();
-        RaiseError(QStringLiteral("Cannot start a transaction; the connection was closed"), E);
+        RaiseError(GetLangStrDef(60866, QStringLiteral("Cannot start a transaction; the connection was closed")), E);
     }
 }
 
 void TKMConnection::Commit()
 {
     if (!FInTransaction)
-        throw EDatabaseError(QStringLiteral("No transaction is active on this connection"));
+        throw EDatabaseError(NoTransaction());
     FinishPendingFetches();
     ++FTransactionGeneration;
     if (FHeldTransaction) {
         FInTransaction = false;
         RestartHeldTransaction();
-        throw EDatabaseError(QStringLiteral("Cannot commit the transaction: the connection is read-only; "
-                                            "its changes were rolled back"));
+        throw EDatabaseError(Format(GetLangStrDef(60868, QStringLiteral("Cannot commit the transaction: the connection is "
+                                                                        "read-only; %s")),
+                                    {ChangesRolledBack()}));
     }
     QSqlDatabase Db = SqlDatabase();
     if (!Db.commit()) {
         const QSqlError E = Db.lastError();
         FInTransaction = false;
-        RaiseError(QStringLiteral("Cannot commit the transaction; ") + DiscardFailedCommit(), E);
+        RaiseError(Format(GetLangStrDef(60869, QStringLiteral("Cannot commit the transaction; %s")), {DiscardFailedCommit()}), E);
     }
     FInTransaction = false;
 }
@@ -552,7 +576,7 @@ void TKMConnection::Commit()
 void TKMConnection::Rollback()
 {
     if (!FInTransaction)
-        throw EDatabaseError(QStringLiteral("No transaction is active on this connection"));
+        throw EDatabaseError(NoTransaction());
     FinishPendingFetches();
     FInTransaction = false;
     ++FTransactionGeneration;
@@ -562,7 +586,7 @@ void TKMConnection::Rollback()
     }
     QSqlDatabase Db = SqlDatabase();
     if (!Db.rollback())
-        RaiseError(QStringLiteral("Cannot roll back the transaction"), Db.lastError());
+        RaiseError(GetLangStrDef(60870, QStringLiteral("Cannot roll back the transaction")), Db.lastError());
 }
 
 bool TKMConnection::BeginStatementTransaction()
@@ -575,7 +599,7 @@ bool TKMConnection::BeginStatementTransaction()
     ++FTransactionGeneration;
     QSqlDatabase Db = SqlDatabase();
     if (!Db.transaction())
-        RaiseError(QStringLiteral("Cannot start a transaction"), Db.lastError());
+        RaiseError(CannotStartTransaction(), Db.lastError());
     return true;
 }
 
@@ -591,7 +615,7 @@ void TKMConnection::EndStatementTransaction(bool Began, bool Ok)
     }
     if (!Db.commit()) {
         const QSqlError E = Db.lastError();
-        RaiseError(QStringLiteral("Cannot commit the statement; ") + DiscardFailedCommit(), E);
+        RaiseError(Format(GetLangStrDef(60873, QStringLiteral("Cannot commit the statement; %s")), {DiscardFailedCommit()}), E);
     }
 }
 
@@ -603,9 +627,9 @@ QString TKMConnection::DiscardFailedCommit()
     // closed so that it is not used further.
     const bool Firebird = QtDriverName() == QLatin1String("QIBASE");
     if ((Firebird && FbRollbackFailedCommit()) || SqlDatabase().rollback())
-        return QStringLiteral("its changes were rolled back");
+        return ChangesRolledBack();
     Close();
-    return QStringLiteral("its changes are not kept and the connection was closed");
+    return GetLangStrDef(60872, QStringLiteral("its changes are not kept and the connection was closed"));
 }
 
 qint64 TKMConnection::ExecSQL(const QString& SQL)
@@ -620,7 +644,7 @@ qint64 TKMConnection::ExecSQL(const QString& SQL)
         // DDL on the database until the process ends.
         const TFbExecResult R = FbExecInOwnTransaction(SqlDatabase().driver()->handle(), SQL);
         if (!R.Ok)
-            throw EDatabaseError(QStringLiteral("Cannot execute the statement: ") + R.Error, R.Error);
+            throw EDatabaseError(CannotExecuteStatement() + QStringLiteral(": ") + R.Error, R.Error);
         return R.Rows;
     }
     const bool Own = BeginStatementTransaction();
@@ -631,7 +655,7 @@ qint64 TKMConnection::ExecSQL(const QString& SQL)
             const QSqlError E = Q.lastError();
             Q.clear();
             EndStatementTransaction(Own, false);
-            RaiseError(QStringLiteral("Cannot execute the statement"), E);
+            RaiseError(CannotExecuteStatement(), E);
         }
         Rows = Q.numRowsAffected();
     }
@@ -644,7 +668,7 @@ QVariant TKMConnection::ExecReadOnlyStatement(const QString& SQL)
     QSqlQuery Q(SqlDatabase());
     if (!Q.exec(SQL)) {
         const QSqlError E = Q.lastError();
-        RaiseError(QStringLiteral("Cannot run the statement read-only"), E);
+        RaiseError(GetLangStrDef(60875, QStringLiteral("Cannot run the statement read-only")), E);
     }
     return Q.next() ? Q.value(0) : QVariant();
 }

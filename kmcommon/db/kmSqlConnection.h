@@ -142,6 +142,9 @@ public:
 
     // Raises EDatabaseError with Context, then the server's text of Error (else the driver's).
     [[noreturn]] static void RaiseError(const QString& Context, const QSqlError& Error);
+    // "Cannot execute the statement" in the words of the language pack in use: the context of
+    // a statement that fails, here and in the data sets.
+    static QString CannotExecuteStatement();
 
 private:
     friend class TDataSet;

@@ -1326,7 +1326,7 @@ void TKMExport::WriteRowData(bool NoFlush, qint32 RowIndex, bool CountRow)
                     }
                 }
                 if (Found.isEmpty())
-                    throw Exception(QStringLiteral("ExpErr-00006: Unknown source field name: %1.").arg(N));
+                    throw Exception(UnknownSourceFieldMessage(N));
                 if (Found != M->FSrcFieldName)
                     M->FSrcFieldName = Found;
                 N = Found;

@@ -4,11 +4,13 @@
 #include "KMTblUtils.h"
 #include "kmException.h"
 #include "kmHTMLParser.h"
+#include "kmLang.h"
 #include "kmMiscUtils.h"
 #include "kmEnvVars.h"
 #include "kmPascalParser.h"
 #include "kmRtlCodecs.h"
 #include "kmRtlFloat.h"
+#include "kmRtlFormat.h"
 #include "kmStreamErrors.h"
 
 #include <QFile>
@@ -359,6 +361,17 @@ void WriteLogText(const QString& FileName, const QString& Text, bool Append, QTe
     const QByteArray Bytes = Text.toUtf8();
     if (F.write(Bytes) != Bytes.size())
         throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, F.errorString()));
+}
+
+QString UnknownSourceFieldMessage(const QString& Name)
+{
+    return QStringLiteral("ExpErr-00006: ")
+        + Format(GetLangStrDef(60961, QStringLiteral("Unknown source field name: %s.")), {Name});
+}
+
+QString NoPreparedStatementMessage()
+{
+    return QStringLiteral("ExpErr-00009: ") + GetLangStrDef(60964, QStringLiteral("No prepared statement."));
 }
 
 bool IsMappingExpression(const QString& Text)

@@ -91,6 +91,11 @@ void WriteEncodingPreamble(QIODevice& Stream, const TEncoding* Encoding);
 void WriteLogText(const QString& FileName, const QString& Text, bool Append, QTextStream* Writer);
 // True when Text, trimmed of blanks and control characters, begins with "kst_expr" (any case).
 bool IsMappingExpression(const QString& Text);
+// Messages of faults that several exporters raise: their code first, then the words of the
+// language pack in use ("ExpErr-00006: Unknown source field name: <Name>." and
+// "ExpErr-00009: No prepared statement." in English).
+QString UnknownSourceFieldMessage(const QString& Name);
+QString NoPreparedStatementMessage();
 
 class TFieldMappings;
 

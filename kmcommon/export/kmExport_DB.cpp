@@ -14,6 +14,8 @@
 #include "kmDBConnection.h"
 #include "kmDBDataSet.h"
 #include "kmException.h"
+#include "kmLang.h"
+#include "kmRtlFormat.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -784,7 +786,7 @@ QString TKMExport2DB::BuildQueryParams(const QString& Template)
             P.ParamName = QStringLiteral("A") + QString::number(FSQLParams.size() + 1);
             if (IsExpr) {
                 if (ExprIndex < 0 || ExprIndex >= Mappings()->Count())
-                    throw Exception(QStringLiteral("ExpErr-00006: Unknown source field name: %1.").arg(Token));
+                    throw Exception(UnknownSourceFieldMessage(Token));
                 TFieldMapping* M = Mappings()->GetItem(ExprIndex);
                 P.SrcExpression = M->SrcFieldName();
                 TFieldType T = M->SrcFieldType();
@@ -798,13 +800,13 @@ QString TKMExport2DB::BuildQueryParams(const QString& Template)
             } else {
                 const qint32 MI = Mappings()->IndexOfSrcName(Token);
                 if (MI < 0)
-                    throw Exception(QStringLiteral("ExpErr-00006: Unknown source field name: %1.").arg(Token));
+                    throw Exception(UnknownSourceFieldMessage(Token));
                 const QString Column = UnquotedTargetName(Mappings()->GetItem(MI)->TrgFieldName());
                 P.SrcField = DS ? DS->FindField(Token) : nullptr;
                 if (!P.SrcField && DS && IsQuotedWith(Token, u'"'))
                     P.SrcField = DS->FindField(StripDoubleQuotes(Token));
                 if (!P.SrcField)
-                    throw Exception(QStringLiteral("ExpErr-00006: Unknown source field name: %1.").arg(Token));
+                    throw Exception(UnknownSourceFieldMessage(Token));
                 if (FTargetDataset) {
                     const TFieldDef& D = FTargetDataset->FieldDefs().Find(Column);
                     P.TrgDatatype = D.DataType();
@@ -846,7 +848,7 @@ void TKMExport2DB::WriteRowThroughDataset()
 {
     TDataSet* T = FTargetDataset;
     if (!T)
-        throw Exception(QStringLiteral("ExpErr-00007: No target data set."));
+        throw Exception(QStringLiteral("ExpErr-00007: ") + GetLangStrDef(60962, QStringLiteral("No target data set.")));
     if (!T->Active())
         T->Open();
     const TExportMode M = ExportMode();
@@ -859,7 +861,7 @@ void TKMExport2DB::WriteRowThroughDataset()
             for (const QString& K : FKeyFields) {
                 const qint32 MI = Mappings()->IndexOfSrcName(K);
                 if (MI < 0)
-                    throw Exception(QStringLiteral("ExpErr-00006: Unknown source field name: %1.").arg(K));
+                    throw Exception(UnknownSourceFieldMessage(K));
                 Names << UnquotedTargetName(Mappings()->GetItem(MI)->TrgFieldName());
                 Values << SrcDataset()->FieldByName(K).AsExactVariant();
             }
@@ -1012,7 +1014,8 @@ bool TKMExport2DB::PrepareExistingTarget(bool Exists, const std::function<void(c
     case emCreate:
     case emCreateInsert:
         R.Fail = true;
-        R.ErrorMessage = QStringLiteral("ExpErr-00002: Table '%1' already exists.").arg(FTargetTableName);
+        R.ErrorMessage = QStringLiteral("ExpErr-00002: ")
+                         + Format(GetLangStrDef(60960, QStringLiteral("Table '%s' already exists.")), {FTargetTableName});
         return false;
     case emReplace:
     case emReplaceInsert:
@@ -1054,7 +1057,8 @@ QString TKMExport2DB::BuildCreateTableStatement()
     G.SetTableName(FTargetTableName);
     const QString SQL = G.CreateTableSQL();
     if (SQL.isEmpty())
-        throw Exception(QStringLiteral("ExpErr-00008: No target column for table '%1'.").arg(FTargetTableName));
+        throw Exception(QStringLiteral("ExpErr-00008: ")
+                        + Format(GetLangStrDef(60963, QStringLiteral("No target column for table '%s'.")), {FTargetTableName}));
     return SQL;
 }
 
@@ -1289,7 +1293,7 @@ void TKMExportDBConnTarget::ExecMultiRow(qint32 Rows, qint32& ARowsAffected)
     }
     TKMQuery* Q = FMultiRowQuery.get();
     if (!Q)
-        throw Exception(QStringLiteral("ExpErr-00009: No prepared statement."));
+        throw Exception(NoPreparedStatementMessage());
     if (Rows != FMultiRows) {
         // A shorter group (the last one, or one that a commit point ends): the same statement
         // for fewer rows, with the values of its first slots.
@@ -1327,7 +1331,7 @@ void TKMExportDBConnTarget::ExecSQL(const QString& SQLText, qint32& ARowsAffecte
         Rows = FPgCopy->Execute(1, true);
     } else if (SQLText.isEmpty()) {
         if (!FQuery || !FQueryPrepared)
-            throw Exception(QStringLiteral("ExpErr-00009: No prepared statement."));
+            throw Exception(NoPreparedStatementMessage());
         FQuery->ExecSQL();
         Rows = FQuery->RowsAffected();
     } else {
@@ -1466,7 +1470,8 @@ bool TKMExportDBConnTarget::CreateTarget()
 {
     ResetExportResult();
     if (!FDB || !FDB->Connected())
-        throw Exception(QStringLiteral("ExpErr-00010: The target database is not connected."));
+        throw Exception(QStringLiteral("ExpErr-00010: ")
+                        + GetLangStrDef(60965, QStringLiteral("The target database is not connected.")));
     CheckMappings();
     const bool Exists = TargetTableExists();
     if (!PrepareExistingTarget(Exists, [&](const QString& S) { RunStatement(S); },

@@ -2,6 +2,10 @@
 
 #include "kmDBFields.h"
 #include "kmException.h"
+#include "kmExportUtils.h"
+#include "kmLang.h"
+#include "kmRtlFormat.h"
+#include "kmSqlConnection.h"
 #include "kmODBC.h"
 #include "kmRtlDateTime.h"
 
@@ -14,6 +18,11 @@
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "statement texts and values go to ODBC as UTF-16");
 
 namespace {
+
+QString CannotPrepare(const QString& Why)
+{
+    return Format(GetLangStrDef(60966, QStringLiteral("Cannot prepare the statement: %s")), {Why});
+}
 
 enum class TFamily { Other, Int, Float, Decimal, Bool, Date, DateTime, Text };
 
@@ -138,11 +147,11 @@ struct TKMOdbcRowsInsert::TPrivate {
         }
         SQLHSTMT S = nullptr;
         if (!Succeeded(ODBCEntryPoints().SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &S)))
-            throw Exception(QStringLiteral("Cannot prepare the statement: %1").arg(Diagnostics(SQL_HANDLE_DBC, Dbc)));
+            throw Exception(CannotPrepare(Diagnostics(SQL_HANDLE_DBC, Dbc)));
         if (!Succeeded(Entry().PrepareW(S, reinterpret_cast<SQLWCHAR*>(SQL.data()), SQLINTEGER(SQL.size())))) {
             const QString Why = Diagnostics(SQL_HANDLE_STMT, S);
             ODBCEntryPoints().SQLFreeHandle(SQL_HANDLE_STMT, S);
-            throw Exception(QStringLiteral("Cannot prepare the statement: %1").arg(Why));
+            throw Exception(CannotPrepare(Why));
         }
         return S;
     }
@@ -184,7 +193,8 @@ struct TKMOdbcRowsInsert::TPrivate {
                 const SQLRETURN Ret =
                     Entry().BindParameter(S, No, SQL_PARAM_INPUT, CType, SqlType, Size, Digits, Ptr, Len, &Cell.Ind);
                 if (!Succeeded(Ret))
-                    throw Exception(QStringLiteral("Cannot bind the values: %1").arg(Diagnostics(SQL_HANDLE_STMT, S)));
+                    throw Exception(Format(GetLangStrDef(60967, QStringLiteral("Cannot bind the values: %s")),
+                                           {Diagnostics(SQL_HANDLE_STMT, S)}));
             }
     }
 };
@@ -279,7 +289,8 @@ void TKMOdbcRowsInsert::Fill(qint32 Slot)
             // (which asks the C library for the time zone on every value).
             int Y = 0, Mo = 0, Dy = 0, H = 0, Mi = 0, S = 0, Ms = 0;
             if (!TryDecodeDateTime(F.AsDateTime(), Y, Mo, Dy, H, Mi, S, Ms))
-                throw Exception(QStringLiteral("The value of field '%1' is no valid date").arg(F.FieldName()));
+                throw Exception(Format(GetLangStrDef(60968, QStringLiteral("The value of field '%s' is no valid date")),
+                                       {F.FieldName()}));
             if (d->Families[C] == TFamily::Date)
                 Cell.D = {SQLSMALLINT(Y), SQLUSMALLINT(Mo), SQLUSMALLINT(Dy)};
             else
@@ -300,7 +311,7 @@ void TKMOdbcRowsInsert::Fill(qint32 Slot)
 qint64 TKMOdbcRowsInsert::Execute(qint32 Rows)
 {
     if (Rows < 1 || Rows > FRows)
-        throw Exception(QStringLiteral("ExpErr-00009: No prepared statement."));
+        throw Exception(NoPreparedStatementMessage());
     SQLHSTMT S = d->Main;
     if (Rows != FRows) {
         if (!d->Tail || d->TailRows != Rows) {
@@ -315,7 +326,7 @@ qint64 TKMOdbcRowsInsert::Execute(qint32 Rows)
     d->Bind(S, Rows);
     const SQLRETURN R = Entry().Execute(S);
     if (!Succeeded(R) && R != SQL_NO_DATA)
-        throw Exception(QStringLiteral("Cannot execute the statement: %1").arg(Diagnostics(SQL_HANDLE_STMT, S)));
+        throw Exception(TKMConnection::CannotExecuteStatement() + QStringLiteral(": ") + Diagnostics(SQL_HANDLE_STMT, S));
     SQLLEN Count = 0;
     if (!Succeeded(Entry().RowCount(S, &Count)) || Count < 0)
         Count = 0;

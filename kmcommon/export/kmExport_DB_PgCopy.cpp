@@ -4,6 +4,7 @@
 #include "kmDBFields.h"
 #include "kmDBWallClock.h"
 #include "kmException.h"
+#include "kmExportUtils.h"
 #include "kmODBCUtils.h"
 #include "kmRtlDateTime.h"
 #include "kmSqlConnection.h"
@@ -1145,7 +1146,7 @@ qint64 TKMPgCopyRows::Execute(qint32 Rows, bool Alone)
     } else {
         FKeptRow = -1;
         if (Rows < 0 || size_t(Rows) > FSlotEnd.size())
-            throw Exception(QStringLiteral("ExpErr-00009: No prepared statement."));
+            throw Exception(NoPreparedStatementMessage());
     }
     // The rows go in binary as they were made, unless they are written alone or one of them
     // has to go as text; then the text form is made of them.

@@ -484,7 +484,7 @@ void TKMExport2SQL::WriteStatement()
                         }
                     }
                     if (!F)
-                        throw Exception(QStringLiteral("ExpErr-00006: Unknown source field name: %1.").arg(FKeyFields[J]));
+                        throw Exception(UnknownSourceFieldMessage(FKeyFields[J]));
                     Value = FormatSQLValue(F, MI, false);
                 }
                 Cond += QStringLiteral("t.") + Keys[J] + (Value == u"null" ? QStringLiteral(" is null")
