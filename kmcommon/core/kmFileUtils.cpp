@@ -1,6 +1,7 @@
 #include "kmFileUtils.h"
 
 #include "kmRtlDateFormat.h"
+#include "kmRtlFormat.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -52,9 +53,16 @@ bool CanListFolder(const QString& Path)
     return true;
 }
 
-QString FileMessage(const char* What, const QString& FileName, const QString& Reason)
+// The warnings of ReadBoundedFile that carry the system's reason or the limit.
+QString CannotReadBoundedFile(const QString& FileName, const QString& Reason)
 {
-    return QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(What), FileName, Reason);
+    return Format(FileMessageWords(61008, QStringLiteral("Cannot read file %s: %s")), {FileName, Reason});
+}
+
+QString TooLargeFile(const QString& FileName, qint64 Limit)
+{
+    return Format(FileMessageWords(61010, QStringLiteral("File %s is larger than %s bytes")),
+                  {FileName, QString::number(Limit)});
 }
 
 QDateTime FileTime(const QString& FileName, QFileDevice::FileTime Which)
@@ -234,6 +242,45 @@ void RunSearch(TSearch& S, const QString& RootDir, const QString& Dir)
 
 } // namespace
 
+// --- Messages --------------------------------------------------------------------------------
+
+TFileMessageText FileMessageText = nullptr;
+
+QString FileMessageWords(qint32 Id, const QString& Default)
+{
+    return FileMessageText ? FileMessageText(Id, Default) : Default;
+}
+
+QString CannotCreateFileMessage(const QString& FileName, const QString& Reason)
+{
+    return Format(FileMessageWords(61000, QStringLiteral("Cannot create file \"%s\". %s")), {FileName, Reason});
+}
+
+QString CannotOpenFileMessage(const QString& FileName, const QString& Reason)
+{
+    return Format(FileMessageWords(61001, QStringLiteral("Cannot open file \"%s\". %s")), {FileName, Reason});
+}
+
+QString CannotReadFileMessage(const QString& FileName, const QString& Reason)
+{
+    return Format(FileMessageWords(61002, QStringLiteral("Cannot read file \"%s\". %s")), {FileName, Reason});
+}
+
+QString CannotWriteFileMessage(const QString& FileName, const QString& Reason)
+{
+    return Format(FileMessageWords(61003, QStringLiteral("Cannot write file \"%s\". %s")), {FileName, Reason});
+}
+
+QString CannotCreateFolderMessage(const QString& Folder)
+{
+    return Format(FileMessageWords(61004, QStringLiteral("Cannot create folder \"%s\".")), {Folder});
+}
+
+QString StreamWriteErrorMessage(const QString& Reason)
+{
+    return Format(FileMessageWords(61005, QStringLiteral("Stream write error: %s")), {Reason});
+}
+
 // --- Path helpers ----------------------------------------------------------------------------
 
 QString AppendBackslash(const QString& Path)
@@ -279,8 +326,7 @@ std::unique_ptr<QTemporaryFile> CreateTempFile(const QString& Prefix, const QStr
     auto file = std::make_unique<QTemporaryFile>(GetTempFolder() + Prefix +
                                                  QStringLiteral("XXXXXX") + Ext);
     if (!file->open())
-        throw EFCreateError(FileMessage("Cannot create file", file->fileTemplate(),
-                                        file->errorString()));
+        throw EFCreateError(CannotCreateFileMessage(file->fileTemplate(), file->errorString()));
     return file;
 }
 
@@ -288,8 +334,7 @@ std::unique_ptr<QTemporaryDir> CreateTempDir(const QString& Prefix)
 {
     auto dir = std::make_unique<QTemporaryDir>(GetTempFolder() + Prefix + QStringLiteral("XXXXXX"));
     if (!dir->isValid())
-        throw EFCreateError(FileMessage("Cannot create folder", GetTempFolder() + Prefix,
-                                        dir->errorString()));
+        throw EFCreateError(CannotCreateFolderMessage(GetTempFolder() + Prefix) + u' ' + dir->errorString());
     return dir;
 }
 
@@ -371,13 +416,13 @@ QString ReadTextFromFile(const QString& FileName, const TEncoding* Encoding)
 {
     const QString path = ToSlashes(FileName);
     if (QFileInfo(path).isDir())
-        throw EFOpenError(FileMessage("Cannot open file", FileName, QStringLiteral("It is a folder")));
+        throw EFOpenError(CannotOpenFileMessage(FileName, FileMessageWords(61006, QStringLiteral("It is a folder"))));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(FileMessage("Cannot open file", FileName, file.errorString()));
+        throw EFOpenError(CannotOpenFileMessage(FileName, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EFOpenError(FileMessage("Cannot read file", FileName, file.errorString()));
+        throw EFOpenError(CannotReadFileMessage(FileName, file.errorString()));
     return ReadTextFromBytes(bytes, Encoding);
 }
 
@@ -416,36 +461,36 @@ bool ReadBoundedFile(const QString& FileName, qint64 Limit, QByteArray& Data, QS
     Warning.clear();
     const QFileInfo info(FileName);
     if (FileName.isEmpty() || !info.exists()) {
-        Warning = QStringLiteral("File not found: %1").arg(FileName);
+        Warning = Format(FileMessageWords(93, QStringLiteral("File not found: %s")), {FileName});
         return false;
     }
     if (info.isDir()) {
-        Warning = QStringLiteral("Cannot read file %1: it is a folder").arg(FileName);
+        Warning = Format(FileMessageWords(61007, QStringLiteral("Cannot read file %s: it is a folder")), {FileName});
         return false;
     }
     // Opened without blocking, so that a named pipe does not wait for a writer; what is open is
     // then checked to be a regular file, so that a file swapped after the check above is too.
     const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        Warning = QStringLiteral("Cannot read file %1: %2").arg(FileName, QString::fromLocal8Bit(std::strerror(errno)));
+        Warning = CannotReadBoundedFile(FileName, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        Warning = QStringLiteral("Cannot read file %1: it is not a regular file").arg(FileName);
+        Warning = Format(FileMessageWords(61009, QStringLiteral("Cannot read file %s: it is not a regular file")), {FileName});
         return false;
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        Warning = QStringLiteral("Cannot read file %1: %2").arg(FileName, file.errorString());
+        Warning = CannotReadBoundedFile(FileName, file.errorString());
         return false;
     }
     // The size is checked on what is read, not only on what the file system says, so that a
     // file that grows while it is read cannot exceed the limit.
     if (file.size() > Limit) {
-        Warning = QStringLiteral("File %1 is larger than %2 bytes").arg(FileName).arg(Limit);
+        Warning = TooLargeFile(FileName, Limit);
         return false;
     }
     // The buffer starts at the size the file has now (plus the byte that shows growth past the
@@ -461,7 +506,7 @@ bool ReadBoundedFile(const QString& FileName, qint64 Limit, QByteArray& Data, QS
         }
         const qint64 Read = file.read(bytes.data() + Got, bytes.size() - Got);
         if (Read < 0) {
-            Warning = QStringLiteral("Cannot read file %1: %2").arg(FileName, file.errorString());
+            Warning = CannotReadBoundedFile(FileName, file.errorString());
             return false;
         }
         if (Read == 0)
@@ -470,7 +515,7 @@ bool ReadBoundedFile(const QString& FileName, qint64 Limit, QByteArray& Data, QS
     }
     bytes.truncate(Got);
     if (bytes.size() > Limit) {
-        Warning = QStringLiteral("File %1 is larger than %2 bytes").arg(FileName).arg(Limit);
+        Warning = TooLargeFile(FileName, Limit);
         return false;
     }
     Data = std::move(bytes);
@@ -481,7 +526,7 @@ void WriteTextToFile(const QString& FileName, const TEncoding* Encoding, const Q
 {
     QFile file(ToSlashes(FileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(FileMessage("Cannot create file", FileName, file.errorString()));
+        throw EFCreateError(CannotCreateFileMessage(FileName, file.errorString()));
     const QByteArray bytes = WriteTextToBytes(Text, Encoding, true);
     // A full disk shows only when the buffered bytes are flushed: check every step.
     bool written = file.write(bytes) == bytes.size() && file.flush();
@@ -492,7 +537,7 @@ void WriteTextToFile(const QString& FileName, const TEncoding* Encoding, const Q
         reason = file.errorString();
     }
     if (!written)
-        throw EFileError(FileMessage("Cannot write file", FileName, reason));
+        throw EFileError(CannotWriteFileMessage(FileName, reason));
 }
 
 const TEncoding* DetectTextEncoding(const QString& Text)

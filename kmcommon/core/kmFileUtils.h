@@ -24,6 +24,26 @@
 // (EFOpenError, EFCreateError); the message names the file and says why.
 using EFileError = EFileStreamError;
 
+// --- Messages --------------------------------------------------------------------------------
+
+// The words of the file messages: the text Id of the language pack in use, or Default (the
+// English words) while no pack gives one. The language unit points it at its text lookup; this
+// folder lies below the language packs' one and so asks through it. Unset, English is used.
+using TFileMessageText = QString (*)(qint32 Id, const QString& Default);
+extern TFileMessageText FileMessageText;
+QString FileMessageWords(qint32 Id, const QString& Default);
+// The messages that the file helpers and the exporters raise when a file cannot be made, opened,
+// read or written: the pack's words with the quoted path and the system's reason after them
+// ("Cannot create file "<FileName>". <Reason>" in English).
+QString CannotCreateFileMessage(const QString& FileName, const QString& Reason);
+QString CannotOpenFileMessage(const QString& FileName, const QString& Reason);
+QString CannotReadFileMessage(const QString& FileName, const QString& Reason);
+QString CannotWriteFileMessage(const QString& FileName, const QString& Reason);
+// "Cannot create folder "<Folder>"." in English.
+QString CannotCreateFolderMessage(const QString& Folder);
+// "Stream write error: <Reason>" in English.
+QString StreamWriteErrorMessage(const QString& Reason);
+
 // --- Path helpers ----------------------------------------------------------------------------
 
 // Path with every "\" read as "/" (stored paths may carry Windows separators).

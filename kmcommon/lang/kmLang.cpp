@@ -124,6 +124,11 @@ QString GetLangStrDef(qint32 Id, const QString& Default)
     return Text.isEmpty() ? Default : Text;
 }
 
+namespace {
+// The file helpers below the language unit take their words from the packs too.
+[[maybe_unused]] const bool FileMessagesFromPacks = (FileMessageText = &GetLangStrDef, true);
+} // namespace
+
 QString GetSpecialFolderPath(qint32 CSIDL)
 {
     QStandardPaths::StandardLocation Location;
