@@ -141,7 +141,8 @@ QString PlainFileName(const QString& Name)
 
 QString TKMExport::InvalidExpressionMessage(const QString& Expression, const QString& Reason)
 {
-    QString Msg = QStringLiteral("MapErr-00003: Invalid expression:\r\n%1.").arg(Expression);
+    QString Msg = QStringLiteral("MapErr-00003: ") + GetLangStrDef(61030, QStringLiteral("Invalid expression:"))
+                  + QStringLiteral("\r\n") + Expression + u'.';
     if (!Reason.isEmpty())
         Msg += QStringLiteral("\r\n") + Reason;
     return Msg;
@@ -157,7 +158,7 @@ public:
     {
         TDataSet* DS = FOwner->SrcDataset();
         if (!DS)
-            throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(FieldName));
+            throw EDatabaseError(Format(GetLangStrDef(61031, QStringLiteral("Field '%s' not found")), {FieldName}));
         const TField& F = DS->FieldByName(FieldName);
         TKMDBStatFieldValue V;
         V.DataType = F.DataType();
@@ -317,7 +318,7 @@ void TKMExport::SaveToFile(const QString& FileName)
 {
     QFile F(FileName);
     if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
+        throw EFCreateError(CannotCreateFileMessage(FileName, F.errorString()));
     SaveToStream(F);
 }
 
@@ -369,7 +370,7 @@ void TKMExport::LoadFromFile(const QString& FileName)
 {
     QFile F(FileName);
     if (!F.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, F.errorString()));
+        throw EFOpenError(CannotOpenFileMessage(FileName, F.errorString()));
     LoadFromStream(F);
 }
 
@@ -386,7 +387,7 @@ void TKMExport::PutBytes(const QByteArray& Bytes)
 {
     QIODevice* Target = (FUseMemoryStream && FMemoryStream) ? static_cast<QIODevice*>(FMemoryStream.get()) : FStream;
     if (Target && Target->write(Bytes) != Bytes.size())
-        throw EFCreateError(QStringLiteral("Stream write error: %1").arg(Target->errorString()));
+        throw EFCreateError(StreamWriteErrorMessage(Target->errorString()));
     FlushIfNeeded(FErrorHandlingType == ehtIgnore || FErrorHandlingType == ehtPrompt);
 }
 
@@ -419,7 +420,7 @@ void TKMExport::FlushMemoryStream(QIODevice* Stream)
         return;
     const QByteArray& Data = FMemoryStream->buffer();
     if (Stream->write(Data) != Data.size())
-        throw EFCreateError(QStringLiteral("Stream write error: %1").arg(Stream->errorString()));
+        throw EFCreateError(StreamWriteErrorMessage(Stream->errorString()));
     // The buffer keeps its memory for the next rows, which would otherwise grow it from empty
     // after every flush; only a buffer that a very long row made large gives its memory back.
     QByteArray& Buffer = FMemoryStream->buffer();
@@ -480,7 +481,7 @@ void TKMExport::ExportToFile(const QString& FileName)
             case emCreate:
             case emCreateInsert:
                 FExportResult.Fail = true;
-                FExportResult.ErrorMessage = QStringLiteral("ExpErr-00001: File '%1' already exists.").arg(FileName);
+                FExportResult.ErrorMessage = FileExistsMessage(FileName);
                 FExportFileName.clear();
                 return;
             case emReplace:
@@ -520,7 +521,7 @@ void TKMExport::ExportToFile(const QString& FileName)
         QFile& File = Target.File();
         QString OpenError;
         if (!Target.Open(OpenError)) {
-            const QString Msg = QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, OpenError);
+            const QString Msg = CannotOpenFileMessage(FileName, OpenError);
             FExportFileName.clear();
             HandleError(Msg, FileName, true);
             return;
@@ -563,7 +564,7 @@ void TKMExport::ExportToFile(const QString& FileName)
         QString CommitError;
         if (!Target.Commit(CommitError)) {
             FExportFileName.clear();
-            HandleError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, CommitError), FileName, true);
+            HandleError(CannotCreateFileMessage(FileName, CommitError), FileName, true);
             return;
         }
         Failed = false;
@@ -768,7 +769,7 @@ void TKMExport::WriteLogLine(std::unique_ptr<TLogFile>& Log, const QString& File
         auto L = std::make_unique<TLogFile>();
         L->File = std::make_unique<QFile>(FileName);
         if (!L->File->open(Append ? (QIODevice::WriteOnly | QIODevice::Append) : (QIODevice::WriteOnly | QIODevice::Truncate)))
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, L->File->errorString()));
+            throw EFCreateError(CannotCreateFileMessage(FileName, L->File->errorString()));
         if (L->File->size() == 0)
             L->File->write(TEncoding::UTF8()->GetPreamble());
         Log = std::move(L);
@@ -828,7 +829,8 @@ void TKMExport::HandleRowError(const QString& ErrorMessage, const QString& Targe
         case ehtCancelCritical:
             if (FErrorCount >= FCriticalErrorCount) {
                 Cancel = true;
-                Message = Message.trimmed() + QStringLiteral("\r\n\r\nExpErr-00005: Critical error count reached.");
+                Message = Message.trimmed() + QStringLiteral("\r\n\r\nExpErr-00005: ")
+                          + GetLangStrDef(61032, QStringLiteral("Critical error count reached."));
             } else {
                 // Below the critical count the failing row is left out, as a whole.
                 SkipRow = true;
@@ -1455,7 +1457,7 @@ void TKMExport::SaveCellToFile(int Column, qint32 MappingIndex, QString& FileNam
         // Not a picture, a picture without a usable extension, or text-like content: the bytes
         // as they are.
         if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate) || F.write(Bytes) != Bytes.size())
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
+            throw EFCreateError(CannotCreateFileMessage(FileName, F.errorString()));
         return;
     }
     WriteTextToFile(FileName, TEncoding::UTF8(), FCellParams.Text);

@@ -3,6 +3,7 @@
 #include "KMStrUtils.h"
 #include "KMTblUtils.h"
 #include "kmException.h"
+#include "kmFileUtils.h"
 #include "kmHTMLParser.h"
 #include "kmLang.h"
 #include "kmMiscUtils.h"
@@ -137,7 +138,7 @@ QString ReadMappingText(QIODevice& Stream, const TEncoding* Encoding)
     if (qgetenv("IS_KEXVORANT_ACTION") == "Y") {
         const QString Expanded = ExpandEnvVars(Text);
         if (Expanded.isEmpty() && !Text.isEmpty())
-            throw Exception(QStringLiteral("The environment variables of the mapping text could not be expanded."));
+            throw Exception(GetLangStrDef(61020, QStringLiteral("The environment variables of the mapping text could not be expanded.")));
         Text = Expanded;
     }
     return Text;
@@ -162,10 +163,18 @@ QStringList SplitLines(const QString& Text)
     return Lines;
 }
 
+QString InvalidMappingPositionMessage(qint32 Position)
+{
+    return QStringLiteral("MapErr-00006: ")
+           + Format(GetLangStrDef(61023, QStringLiteral("Invalid mapping in position %d.")), {Position});
+}
+
 [[noreturn]] void LineError(qint32 LineIndex, const QString& Extra = {})
 {
-    QString Msg = LineIndex >= 1 ? QStringLiteral("MapErr-00001: Invalid mapping in line %1.").arg(LineIndex)
-                                 : QStringLiteral("MapErr-00002: Invalid mapping.");
+    QString Msg = LineIndex >= 1
+                      ? QStringLiteral("MapErr-00001: ")
+                            + Format(GetLangStrDef(61021, QStringLiteral("Invalid mapping in line %d.")), {LineIndex})
+                      : QStringLiteral("MapErr-00002: ") + GetLangStrDef(61022, QStringLiteral("Invalid mapping."));
     if (!Extra.isEmpty())
         Msg += CRLF + Extra;
     throw Exception(Msg);
@@ -216,21 +225,21 @@ bool HasElementPath(const THTMLTokens& Tokens, const QString& Path)
     return false;
 }
 
-THTMLTokensMatrix XmlRows(const QString& Text, const char* Path, const char* Message)
+THTMLTokensMatrix XmlRows(const QString& Text, const char* Path, const QString& Message)
 {
     // XML cannot hold a NUL, and a name could not carry it through the written form: such a
     // text is no mappings file (as a NUL in a line of the line form is an error).
     if (Text.contains(QChar(0)))
-        throw Exception(QString::fromLatin1(Message));
+        throw Exception(Message);
     THTMLTokens Tokens;
     GetHTMLTokens(Tokens, Text, false, false, false, false, QStringConverter::Utf8);
     if (Tokens.isEmpty() || (Tokens.size() == 1 && Tokens.first().TokenType == 0))
-        throw Exception(QString::fromLatin1(Message));
+        throw Exception(Message);
     THTMLTokensMatrix Rows = GetHTMLTokensMatrix(Tokens, QString::fromLatin1(Path));
     // An empty item list (as an empty collection is written) holds no mappings; a text without
     // the list is no mappings file.
     if (Rows.isEmpty() && !HasElementPath(Tokens, QString::fromLatin1(Path)))
-        throw Exception(QString::fromLatin1(Message));
+        throw Exception(Message);
     return Rows;
 }
 
@@ -278,7 +287,7 @@ void WriteTextWithBom(QIODevice& Stream, const QString& Text, const TEncoding* E
         WriteEncodingPreamble(Stream, Encoding);
     const QByteArray Bytes = WriteTextToBytes(Text, Encoding, false);
     if (Stream.write(Bytes) != Bytes.size())
-        throw EFCreateError(QStringLiteral("Stream write error: %1").arg(Stream.errorString()));
+        throw EFCreateError(StreamWriteErrorMessage(Stream.errorString()));
 }
 
 QString StripBlanksAndControls(const QString& S)
@@ -357,16 +366,28 @@ void WriteLogText(const QString& FileName, const QString& Text, bool Append, QTe
     }
     QFile F(FileName);
     if (!F.open(Append ? (QIODevice::WriteOnly | QIODevice::Append) : (QIODevice::WriteOnly | QIODevice::Truncate)))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
+        throw EFCreateError(CannotCreateFileMessage(FileName, F.errorString()));
     const QByteArray Bytes = Text.toUtf8();
     if (F.write(Bytes) != Bytes.size())
-        throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, F.errorString()));
+        throw EFCreateError(CannotWriteFileMessage(FileName, F.errorString()));
 }
 
 QString UnknownSourceFieldMessage(const QString& Name)
 {
     return QStringLiteral("ExpErr-00006: ")
         + Format(GetLangStrDef(60961, QStringLiteral("Unknown source field name: %s.")), {Name});
+}
+
+QString FileExistsMessage(const QString& FileName)
+{
+    return QStringLiteral("ExpErr-00001: ")
+           + Format(GetLangStrDef(61033, QStringLiteral("File '%s' already exists.")), {FileName});
+}
+
+QString FileMissingMessage(const QString& FileName)
+{
+    return QStringLiteral("ExpErr-00003: ")
+           + Format(GetLangStrDef(61034, QStringLiteral("File '%s' does not exist.")), {FileName});
 }
 
 QString NoPreparedStatementMessage()
@@ -575,9 +596,9 @@ void TMappingsFileSettings::OpenMappingsFile(QFile& F, bool ForWriting)
 {
     if (ForWriting) {
         if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(F.fileName(), F.errorString()));
+            throw EFCreateError(CannotCreateFileMessage(F.fileName(), F.errorString()));
     } else if (!F.open(QIODevice::ReadOnly)) {
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(F.fileName(), F.errorString()));
+        throw EFOpenError(CannotOpenFileMessage(F.fileName(), F.errorString()));
     }
 }
 
@@ -810,7 +831,7 @@ void TFieldMappings::CheckForInvalid() const
         const TFieldMapping* M = GetItem(I);
         if (M->SrcFieldName().trimmed().isEmpty()
             || (M->TrgFieldName().trimmed().isEmpty() && M->TrgFileName().trimmed().isEmpty()))
-            throw Exception(QStringLiteral("MapErr-00006: Invalid mapping in position %1.").arg(I));
+            throw Exception(InvalidMappingPositionMessage(I));
     }
 }
 
@@ -893,7 +914,9 @@ void TFieldMappings::LoadFromFile(const QString& FileName, const TEncoding* Enco
 
 void TFieldMappings::ReadXml(const QString& Text, qint32& TypedCount)
 {
-    const THTMLTokensMatrix Rows = XmlRows(Text, "/FieldMappings/Items", "MapErr-00004: Invalid field mappings structure.");
+    const THTMLTokensMatrix Rows = XmlRows(Text, "/FieldMappings/Items",
+                                                QStringLiteral("MapErr-00004: ")
+                                                    + GetLangStrDef(61024, QStringLiteral("Invalid field mappings structure.")));
     for (const THTMLTokens& Row : Rows) {
         const QString Src = ElementMarkup(Row, "/Source");
         const QString Trg = ElementMarkup(Row, "/Target");
@@ -1370,7 +1393,7 @@ void TTableMappings::CheckForInvalid() const
         const TTableMapping* M = GetItem(I);
         if (M->SrcTableName().trimmed().isEmpty()
             || (M->TrgTableName().trimmed().isEmpty() && M->TrgFileName().trimmed().isEmpty()))
-            throw Exception(QStringLiteral("MapErr-00006: Invalid mapping in position %1.").arg(I));
+            throw Exception(InvalidMappingPositionMessage(I));
     }
 }
 
@@ -1452,7 +1475,8 @@ void TTableMappings::CheckFileSheetPairs()
             const TTableMapping* E = GetItem(J);
             if (M->FTrgFileName.compare(E->FTrgFileName, Qt::CaseInsensitive) == 0 && !M->FTrgSheetName.isEmpty()
                 && M->FTrgSheetName.compare(E->FTrgSheetName, Qt::CaseInsensitive) == 0)
-                throw Exception(QStringLiteral("MapErr-00008: Each file-sheet pair must be unique."));
+                throw Exception(QStringLiteral("MapErr-00008: ")
+                                + GetLangStrDef(61026, QStringLiteral("Each file-sheet pair must be unique.")));
         }
     }
 }
@@ -1477,7 +1501,9 @@ void TTableMappings::LoadFromFile(const QString& FileName, const TEncoding* Enco
 
 void TTableMappings::ReadXml(const QString& Text)
 {
-    const THTMLTokensMatrix Rows = XmlRows(Text, "/TableMappings/Items", "MapErr-00005: Invalid table mappings structure.");
+    const THTMLTokensMatrix Rows = XmlRows(Text, "/TableMappings/Items",
+                                                QStringLiteral("MapErr-00005: ")
+                                                    + GetLangStrDef(61025, QStringLiteral("Invalid table mappings structure.")));
     for (const THTMLTokens& Row : Rows) {
         const QString Src = ElementMarkup(Row, "/Source");
         const QString Trg = ElementMarkup(Row, "/Target");

@@ -96,6 +96,10 @@ bool IsMappingExpression(const QString& Text);
 // "ExpErr-00009: No prepared statement." in English).
 QString UnknownSourceFieldMessage(const QString& Name);
 QString NoPreparedStatementMessage();
+// "ExpErr-00001: File '<FileName>' already exists." and "ExpErr-00003: File '<FileName>' does not
+// exist." in English: a target file that the export mode may not replace, a missing template.
+QString FileExistsMessage(const QString& FileName);
+QString FileMissingMessage(const QString& FileName);
 
 class TFieldMappings;
 

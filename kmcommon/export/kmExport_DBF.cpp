@@ -1,4 +1,5 @@
 #include "kmExport_DBF.h"
+#include "kmFileUtils.h"
 
 #include "kmDBDataSet.h"
 #include "kmExportCells.h"
@@ -84,7 +85,7 @@ bool FitsCurrency(const TField* Field)
 void WriteAll(QIODevice& D, const QByteArray& B, const QString& Name)
 {
     if (D.write(B) != B.size())
-        throw EFCreateError(QStringLiteral("Stream write error: %1 %2").arg(Name, D.errorString()));
+        throw EFCreateError(StreamWriteErrorMessage(Name + u' ' + D.errorString()));
 }
 } // namespace
 
@@ -585,7 +586,8 @@ qint64 TKMExport2DBF::WriteMemo(const TField& Field, char TypeChar)
     const bool DB3 = FVersion == dBaseIII;
     if (!FMemoStream) {
         if (ExportFileName().isEmpty())
-            throw Exception(QStringLiteral("ExpErr-00010: Memo fields need a target file name for their memo file."));
+            throw Exception(QStringLiteral("ExpErr-00010: ")
+                            + GetLangStrDef(61044, QStringLiteral("Memo fields need a target file name for their memo file.")));
         const QFileInfo Info(ExportFileName());
         FMemoFileName = Info.dir().filePath(Info.completeBaseName() + GetMemoFileExt());
         // Written under a temporary name that becomes the memo file's only when the run
@@ -594,7 +596,7 @@ qint64 TKMExport2DBF::WriteMemo(const TField& Field, char TypeChar)
         auto Target = std::make_unique<TExportTargetFile>(FMemoFileName, false);
         QString OpenError;
         if (!Target->Open(OpenError))
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FMemoFileName, OpenError));
+            throw EFCreateError(CannotCreateFileMessage(FMemoFileName, OpenError));
         QFile* File = &Target->File();
         QByteArray H(512, '\0');
         if (Fox) {
@@ -692,7 +694,7 @@ void TKMExport2DBF::WriteFooter()
         QString CommitError;
         std::unique_ptr<TExportTargetFile> Memo = std::move(FMemoStream);
         if (!Memo->Commit(CommitError))
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FMemoFileName, CommitError));
+            throw EFCreateError(CannotCreateFileMessage(FMemoFileName, CommitError));
     }
     ReportUnmappedChars(TextCodePage(false));
     if (OnBeforeWriteFooter)

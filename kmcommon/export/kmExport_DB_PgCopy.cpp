@@ -1,4 +1,5 @@
 #include "kmExport_DB_PgCopy.h"
+#include "kmLang.h"
 
 #include "kmDBDataSet.h"
 #include "kmDBFields.h"
@@ -1196,6 +1197,6 @@ qint64 TKMPgCopyRows::Execute(qint32 Rows, bool Alone)
     FSent = 0;
     EndGroup(Ok);
     if (!Ok)
-        throw Exception(Err.isEmpty() ? QStringLiteral("The rows could not be copied.") : Err);
+        throw Exception(Err.isEmpty() ? GetLangStrDef(61045, QStringLiteral("The rows could not be copied.")) : Err);
     return Written;
 }

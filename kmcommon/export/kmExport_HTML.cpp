@@ -1,4 +1,5 @@
 #include "kmExport_HTML.h"
+#include "kmFileUtils.h"
 
 #include "kmDBDataSet.h"
 #include "kmException.h"
@@ -276,12 +277,12 @@ QString TKMExport2HTML::GetImageTag(const TField* Field, QString& Alignment)
     const QString Name = QStringLiteral("dbnexp") + QString::number(FImageCounter).rightJustified(6, u'0') + Ext;
     const QString Folder = PictureFolder(ExportFileName());
     if (!QDir().mkpath(Folder))
-        throw EFCreateError(QStringLiteral("Cannot create folder \"%1\".").arg(Folder));
+        throw EFCreateError(CannotCreateFolderMessage(Folder));
     const QString File = QDir(Folder).filePath(Name);
     if (AsIs) {
         QFile F(File);
         if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate) || F.write(Data) != Data.size())
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(File, F.errorString()));
+            throw EFCreateError(CannotCreateFileMessage(File, F.errorString()));
     } else {
         ExportGraphicFile(Picture, File, GraphicFileKindToExportKind(Target));
     }
@@ -471,7 +472,7 @@ bool TKMExport2HTML::CreateIndexFile(const QStringList& FileMappings, QString& F
     }
     QFile File(FileName);
     if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
+        throw EFCreateError(CannotCreateFileMessage(FileName, File.errorString()));
     PrepareEncoding();
     FTitle = QStringLiteral("Index");
     QIODevice* Saved = FStream;
@@ -508,7 +509,7 @@ bool TKMExport2HTML::CreateIndexFile(const QStringList& FileMappings, QString& F
     FStream = Saved;
     FMemoryStream = std::move(SavedBuffer);
     if (!File.flush())
-        throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, File.errorString()));
+        throw EFCreateError(CannotWriteFileMessage(FileName, File.errorString()));
     File.close();
     if (LogFileWriter())
         WriteLogText(QString(), QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral(" Index file created\r\n"),

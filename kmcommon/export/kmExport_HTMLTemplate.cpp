@@ -1,6 +1,8 @@
 // The template form of the HTML export: the template's tokens are copied to the target, and its
 // special comments (expressions, picture tags, loops) are expanded in place.
 #include "kmExport_HTML.h"
+#include "kmExportUtils.h"
+#include "kmFileUtils.h"
 
 #include "kmDBDataSet.h"
 #include "kmException.h"
@@ -137,12 +139,12 @@ QString TKMExport2HTML::SavePicture(const TField* Field, const QStringList& Para
             + QString::number(FImageCounter).rightJustified(6, u'0') + Ext;
     }
     if (!QDir().mkpath(Folder))
-        throw EFCreateError(QStringLiteral("Cannot create folder \"%1\".").arg(Folder));
+        throw EFCreateError(CannotCreateFolderMessage(Folder));
     const QString File = QDir(Folder).filePath(Name);
     if (Target == Kind) {
         QFile F(File);
         if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate) || F.write(Data) != Data.size())
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(File, F.errorString()));
+            throw EFCreateError(CannotCreateFileMessage(File, F.errorString()));
     } else {
         ExportGraphicFile(Picture, File, GraphicFileKindToExportKind(Target));
     }
@@ -380,7 +382,7 @@ void TKMExport2HTML::ExportTemplate(const QString& FileName)
     if (!QFile::exists(FTemplate)) {
         MutableExportResult().Cancel = true;
         MutableExportResult().Fail = true;
-        MutableExportResult().ErrorMessage = QStringLiteral("ExpErr-00003: File '%1' does not exist.").arg(FTemplate);
+        MutableExportResult().ErrorMessage = FileMissingMessage(FTemplate);
         SetExportFileName(QString());
         return;
     }
@@ -388,7 +390,7 @@ void TKMExport2HTML::ExportTemplate(const QString& FileName)
         if (ExportMode() == emCreate || ExportMode() == emCreateInsert) {
             MutableExportResult().Cancel = true;
             MutableExportResult().Fail = true;
-            MutableExportResult().ErrorMessage = QStringLiteral("ExpErr-00001: File '%1' already exists.").arg(FileName);
+            MutableExportResult().ErrorMessage = FileExistsMessage(FileName);
             SetExportFileName(QString());
             return;
         }
@@ -428,7 +430,7 @@ void TKMExport2HTML::ExportTemplate(const QString& FileName)
 
     QFile File(FileName);
     if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QString Msg = QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, File.errorString());
+        const QString Msg = CannotOpenFileMessage(FileName, File.errorString());
         SetExportFileName(QString());
         HandleError(Msg, FileName, true);
         return;
@@ -478,7 +480,7 @@ void TKMExport2HTML::ExportTemplate(const QString& FileName)
         }
     }
     if (WriteFailed) {
-        const QString Msg = QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, WriteError);
+        const QString Msg = CannotWriteFileMessage(FileName, WriteError);
         SetExportFileName(QString());
         HandleError(Msg, FileName, true);
     }

@@ -1,4 +1,5 @@
 #include "kmExport_RTF.h"
+#include "kmFileUtils.h"
 
 #include "kmDBDataSet.h"
 #include "kmException.h"
@@ -203,11 +204,11 @@ void TKMExport2RTF::ExportToStream(QIODevice* AStream)
         Doc += Body;
     Doc += '}';
     if (!AStream->seek(FDocStart) || AStream->write(Doc) != Doc.size())
-        throw EFCreateError(QStringLiteral("Stream write error: %1").arg(AStream->errorString()));
+        throw EFCreateError(StreamWriteErrorMessage(AStream->errorString()));
     // Nothing of an older, longer file stays behind the document's closing brace.
     if (auto* File = qobject_cast<QFile*>(AStream)) {
         if (File->size() > AStream->pos() && !File->resize(AStream->pos()))
-            throw EFCreateError(QStringLiteral("Stream write error: %1").arg(File->errorString()));
+            throw EFCreateError(StreamWriteErrorMessage(File->errorString()));
     }
     SetCurrentStreamPos(AStream->pos());
     if (!(MultipleToOneFile() && TableMappings() && MultiExportItemIndex() < TableMappings()->Count() - 1))

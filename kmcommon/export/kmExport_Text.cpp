@@ -51,7 +51,7 @@ void WriteWholeFile(const QString& FileName, const QByteArray& Bytes)
 {
     QFile F(FileName);
     if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate) || F.write(Bytes) != Bytes.size() || !F.flush())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
+        throw EFCreateError(CannotCreateFileMessage(FileName, F.errorString()));
 }
 } // namespace
 
@@ -765,7 +765,7 @@ void WriteTextSchemaFile(const QString& FileName, const TFieldMappings* Mappings
         QFile In(IniName);
         if (In.exists()) {
             if (!In.open(QIODevice::ReadOnly))
-                throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(IniName, In.errorString()));
+                throw EFOpenError(CannotOpenFileMessage(IniName, In.errorString()));
             Old = ReadTextFromBytes(In.readAll());
         }
         WriteWholeFile(IniName, TEncoding::ANSI()->GetBytes(ReplaceTextSchemaSection(Old, ShortName, AdoKeys)));

@@ -1,4 +1,6 @@
 #include "kmExport_XLS.h"
+#include "kmRtlFormat.h"
+#include "kmLang.h"
 
 #include "kmBiff.h"
 #include "kmCalculator.h"
@@ -66,8 +68,9 @@ void TKMExport2XLS::ContinueWorksheet(QIODevice* AStream)
     kmBiff::TWorksheetEnd End;
     QString Error;
     if (!kmBiff::FindWorksheetEnd(*AStream, End, Error)) {
-        const QString Name = ExportFileName().isEmpty() ? QStringLiteral("the target") : ExportFileName();
-        throw Exception(QStringLiteral("Rows cannot be appended to %1. %2").arg(Name, Error));
+        if (ExportFileName().isEmpty())
+            throw Exception(Format(GetLangStrDef(61041, QStringLiteral("Rows cannot be appended to the target. %s")), {Error}));
+        throw Exception(Format(GetLangStrDef(61040, QStringLiteral("Rows cannot be appended to %s. %s")), {ExportFileName(), Error}));
     }
     AStream->seek(End.EOFPos);
     // Bytes after the old end record are not part of the sheet; they go, so that the sheet
@@ -98,11 +101,13 @@ void TKMExport2XLS::WriteFooter()
 void TKMExport2XLS::CheckCell() const
 {
     if (FRow >= kmBiff::MaxRows)
-        throw Exception(QStringLiteral("The export needs more than %1 rows, more than an XLS worksheet holds.")
-                            .arg(kmBiff::MaxRows));
+        throw Exception(Format(
+            GetLangStrDef(61042, QStringLiteral("The export needs more than %d rows, more than an XLS worksheet holds.")),
+            {kmBiff::MaxRows}));
     if (FCol >= kmBiff::MaxCols)
-        throw Exception(QStringLiteral("The export needs more than %1 columns, more than an XLS worksheet holds.")
-                            .arg(kmBiff::MaxCols));
+        throw Exception(Format(
+            GetLangStrDef(61043, QStringLiteral("The export needs more than %d columns, more than an XLS worksheet holds.")),
+            {kmBiff::MaxCols}));
 }
 
 void TKMExport2XLS::WriteTextCell(const QString& AValue)
