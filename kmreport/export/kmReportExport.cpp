@@ -1,5 +1,7 @@
 // The report export formats and the export dispatch.
 #include "kmReportExport.h"
+#include "kmRtlFormat.h"
+#include "kmLang.h"
 
 #include "KMReport.h"
 #include "KMReport_Types.h"
@@ -141,10 +143,9 @@ void ExportReport(TKMReport& Report, const QString& FileName, TkmReportExportTyp
     NormalizeExportPageRange(PageStart, PageEnd);
     if (PageStart >= 1) {
         if (PageStart < 1 || PageEnd < PageStart || PageEnd > Report.PageCount())
-            throw Exception(QStringLiteral("The pages %1 to %2 are not pages of the report, which has %3.")
-                                .arg(PageStart)
-                                .arg(PageEnd)
-                                .arg(Report.PageCount()));
+            throw Exception(Format(GetLangStrDef(61089, QStringLiteral("The pages %d to %d are not pages of the report, "
+                                                                       "which has %d.")),
+                                   {PageStart, PageEnd, Report.PageCount()}));
     }
     if (ExportType >= retBmp && ExportType <= retEmf) {
         const qint32 First = PageStart >= 1 ? PageStart : 1;

@@ -1,5 +1,7 @@
 // The walk of a formatted report's pages and objects that every report exporter shares.
 #include "kmReportExportBase.h"
+#include "kmLang.h"
+#include "kmFileUtils.h"
 
 #include "KMReport.h"
 #include "KMReport_PageStream.h"
@@ -97,7 +99,7 @@ void TkmReportExport::BeginExport()
         // ends, as templates are saved: a failed export leaves the old file as it was.
         auto F = std::make_unique<QSaveFile>(FileName);
         if (!F->open(QIODevice::WriteOnly))
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F->errorString()));
+            throw EFCreateError(CannotCreateFileMessage(FileName, F->errorString()));
         FStream = std::move(F);
     }
     ClearPositions();
@@ -211,7 +213,7 @@ void TkmReportExport::ReadRun(const TRecordRun& Run, kmCellGrid::TKindFilter& Ki
     QIODevice& S = *FReport->PageStream();
     QByteArray Chunk(Run.Count * Size, Qt::Uninitialized);
     if (!S.seek(FStoredRecordsStart + Run.First * Size) || S.read(Chunk.data(), Chunk.size()) != Chunk.size())
-        throw EReadError(QStringLiteral("Stream read error"));
+        throw EReadError(GetLangStrDef(61084, QStringLiteral("Stream read error")));
     for (qint64 I = 0; I < Run.Count; ++I) {
         const TkmCellPos P = TkmCellPos::Decode(Chunk.constData() + I * Size, FStoredWithBandIndex);
         if (Kinds.Allowed(P.ObjectType()))
@@ -276,7 +278,7 @@ void TkmReportExport::EndExport()
         const QString Reason = Save->errorString();
         FStream.reset();
         if (!Ok)
-            throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, Reason));
+            throw EFCreateError(CannotWriteFileMessage(FileName, Reason));
     }
     ClearPositions();
 }

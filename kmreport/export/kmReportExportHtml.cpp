@@ -1,5 +1,7 @@
 // The HTML report exporter.
 #include "kmReportExportHtml.h"
+#include "kmRtlFormat.h"
+#include "kmLang.h"
 
 #include "KMReport.h"
 #include "KMReport_Options.h"
@@ -414,7 +416,8 @@ QString TkmReportExportHtml::ImageMarkup(TKMPrintable* Obj)
         // report without its pictures.
         const QFileInfo Folder(FImageFolder);
         if (!Folder.isDir() && !QDir().mkdir(FImageFolder))
-            throw EFCreateError(QStringLiteral("Cannot create the image folder \"%1\".").arg(FImageFolder));
+            throw EFCreateError(
+                Format(GetLangStrDef(61085, QStringLiteral("Cannot create the image folder \"%s\".")), {FImageFolder}));
         FImageFolderReady = true;
     }
     if (!Png && Bitmap.hasAlphaChannel()) {
@@ -432,7 +435,8 @@ QString TkmReportExportHtml::ImageMarkup(TKMPrintable* Obj)
         Bitmap = Bitmap.copy(0, 0, Bitmap.width(), 2);
     const QString Path = QDir(FImageFolder).filePath(Name);
     if (!Bitmap.save(Path, Png ? "PNG" : "JPEG"))
-        throw EFCreateError(QStringLiteral("Cannot write the image file \"%1\".").arg(Path));
+        throw EFCreateError(
+            Format(GetLangStrDef(61086, QStringLiteral("Cannot write the image file \"%s\".")), {Path}));
     const QString Src = UrlPathPart(QFileInfo(FImageFolder).fileName()) + u'/' + Name;
     return QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" alt=\"\">")
         .arg(HtmlEscape(Src))

@@ -1,5 +1,8 @@
 // The PDF report exporter.
 #include "kmReportExportPDF.h"
+#include "kmRtlFormat.h"
+#include "kmLang.h"
+#include "kmFileUtils.h"
 
 #include "kmReportExport.h"
 
@@ -116,20 +119,23 @@ namespace {
 void WriteSpool(QIODevice& Spool, const QByteArray& Data)
 {
     if (Spool.write(Data) != Data.size())
-        throw EWriteError(QStringLiteral("Cannot write the export's spool file. %1").arg(Spool.errorString()));
+        throw EWriteError(
+            Format(GetLangStrDef(61080, QStringLiteral("Cannot write the export's spool file. %s")), {Spool.errorString()}));
 }
 
 void ReadSpool(QIODevice& Spool, qint64 Pos, char* Data, qint64 Size)
 {
     if (!Spool.seek(Pos) || Spool.read(Data, Size) != Size)
-        throw EReadError(QStringLiteral("Cannot read the export's spool file. %1").arg(Spool.errorString()));
+        throw EReadError(
+            Format(GetLangStrDef(61081, QStringLiteral("Cannot read the export's spool file. %s")), {Spool.errorString()}));
 }
 
 std::unique_ptr<QTemporaryFile> OpenSpool()
 {
     auto F = std::make_unique<QTemporaryFile>();
     if (!F->open())
-        throw EFCreateError(QStringLiteral("Cannot create the export's spool file. %1").arg(F->errorString()));
+        throw EFCreateError(
+            Format(GetLangStrDef(61082, QStringLiteral("Cannot create the export's spool file. %s")), {F->errorString()}));
     return F;
 }
 
@@ -154,8 +160,7 @@ void TkmReportExportPdf::BeginExport()
     // A temporary file beside the target, renamed over it when the document is complete.
     FFileStream = std::make_unique<QSaveFile>(FileName);
     if (!FFileStream->open(QIODevice::WriteOnly))
-        throw EFCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, FFileStream->errorString()));
+        throw EFCreateError(CannotCreateFileMessage(FileName, FFileStream->errorString()));
     FDoc = std::make_unique<TkmPDFDocument>(FFileStream.get());
     if (CreationDate != 0)
         FDoc->SetCreationDate(CreationDate);
@@ -309,7 +314,7 @@ void TkmReportExportPdf::AddSpooledImages()
         Pos += qint64(sizeof Head);
         QImage Bitmap(Head[0], Head[1], QImage::Format(Head[2]));
         if (Bitmap.isNull() || Bitmap.bytesPerLine() != Head[3] || Head[4] < 0)
-            throw EReadError(QStringLiteral("Cannot read the export's spool file"));
+            throw EReadError(GetLangStrDef(61083, QStringLiteral("Cannot read the export's spool file")));
         QList<QRgb> Table(Head[4]);
         ReadSpool(*FImageSpool, Pos, reinterpret_cast<char*>(Table.data()), Table.size() * qint64(sizeof(QRgb)));
         Pos += Table.size() * qint64(sizeof(QRgb));
@@ -330,8 +335,7 @@ void TkmReportExportPdf::EndExport()
     FDoc.reset();
     if (FFileStream) {
         if (!FFileStream->commit())
-            throw Exception(
-                QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, FFileStream->errorString()));
+            throw Exception(CannotWriteFileMessage(FileName, FFileStream->errorString()));
     }
     FFileStream.reset();
     FSpool.reset();

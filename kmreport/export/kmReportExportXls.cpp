@@ -1,5 +1,8 @@
 // The XLS report exporter.
 #include "kmReportExportXls.h"
+#include "kmRtlFormat.h"
+#include "kmLang.h"
+#include "kmFileUtils.h"
 
 #include "kmCalculator.h"
 #include "kmException.h"
@@ -43,7 +46,7 @@ TStringArray TkmReportExportXls::GetAllowedClasses()
 void TkmReportExportXls::WriteRecord(const QByteArray& B)
 {
     if (FStream->write(B) != B.size())
-        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, FStream->errorString()));
+        throw Exception(CannotWriteFileMessage(FileName, FStream->errorString()));
 }
 
 void TkmReportExportXls::BeginExport()
@@ -69,13 +72,15 @@ void TkmReportExportXls::OpenRow()
 void TkmReportExportXls::CheckCell() const
 {
     if (FCurRow >= MaxRows)
-        throw Exception(QStringLiteral("The report needs more than %1 rows, more than an XLS worksheet holds. "
-                                       "Export fewer pages or choose another format.")
-                            .arg(MaxRows));
+        throw Exception(Format(GetLangStrDef(61087, QStringLiteral("The report needs more than %d rows, more than an "
+                                                                   "XLS worksheet holds. Export fewer pages or choose "
+                                                                   "another format.")),
+                               {MaxRows}));
     if (FCurCol >= MaxCols)
-        throw Exception(QStringLiteral("The report needs more than %1 columns, more than an XLS worksheet holds. "
-                                       "Choose a larger horizontal cell step or another format.")
-                            .arg(MaxCols));
+        throw Exception(Format(GetLangStrDef(61088, QStringLiteral("The report needs more than %d columns, more than an XLS "
+                                                                   "worksheet holds. Choose a larger horizontal cell step or "
+                                                                   "another format.")),
+                               {MaxCols}));
 }
 
 void TkmReportExportXls::WriteBlank()

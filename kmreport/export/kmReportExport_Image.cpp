@@ -1,6 +1,8 @@
 // Pages of a formatted report drawn into pictures: bitmap, PNG, JPEG and GIF files through one
 // bitmap of the page range, enhanced metafiles by recording the drawing itself.
 #include "KMReport.h"
+#include "kmRtlFormat.h"
+#include "kmLang.h"
 #include "KMReport_Options.h"
 #include "KMReport_Routines.h"
 #include "kmEmfWriter.h"
@@ -52,15 +54,10 @@ void CheckPictureSize(qint64 W, qint64 H, qint32 First, qint32 Last)
     if (Free >= 0)
         Limit = std::min(Limit, Free);
     if (Pixels > MaxPicturePixels || Pixels * PeakBytesPerPixel > Limit || H > std::numeric_limits<int>::max())
-        throw Exception(QStringLiteral("Pages %1 to %2 make a picture of %3 x %4 pixels, which needs about %5 MB; "
-                                       "an image export may take %6 MB. Export fewer pages, or each page to a "
-                                       "file of its own.")
-                            .arg(First)
-                            .arg(Last)
-                            .arg(W)
-                            .arg(H)
-                            .arg(Megabytes(Pixels * PeakBytesPerPixel))
-                            .arg(Megabytes(Limit)));
+        throw Exception(Format(GetLangStrDef(61090, QStringLiteral("Pages %d to %d make a picture of %d x %d pixels, which "
+                                                                   "needs about %s MB; an image export may take %s MB. Export "
+                                                                   "fewer pages, or each page to a file of its own.")),
+                               {First, Last, W, H, Megabytes(Pixels * PeakBytesPerPixel), Megabytes(Limit)}));
 }
 
 // The file of one page when each page goes to its own file: "report.png" gives "report_3.png".
@@ -133,22 +130,20 @@ void WriteRange(const TImageRange& Range, const QString& FileName, qint32& Done,
     CheckPictureSize(Range.W, Height, Range.First, Range.Last);
     const qint32 MaxSide = GraphicFileMaxSide(Range.Kind);
     if (Range.W > MaxSide || Height > MaxSide)
-        throw Exception(QStringLiteral("A %1 picture holds at most %2 pixels a side; pages %3 to %4 make %5 x %6 pixels.")
-                            .arg(ExportFormatName(Range.Type))
-                            .arg(MaxSide)
-                            .arg(Range.First)
-                            .arg(Range.Last)
-                            .arg(Range.W)
-                            .arg(Height));
+        throw Exception(Format(GetLangStrDef(61091, QStringLiteral("A %s picture holds at most %d pixels a side; pages %d to "
+                                                                   "%d make %d x %d pixels.")),
+                               {ExportFormatName(Range.Type), MaxSide, Range.First, Range.Last, Range.W, Height}));
     QImage Result(Range.W, int(Height), QImage::Format_RGB888);
     if (Result.isNull())
-        throw Exception(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels.").arg(Range.W).arg(Height));
+        throw Exception(
+            Format(GetLangStrDef(61092, QStringLiteral("Not enough memory for a picture of %d x %d pixels.")), {Range.W, Height}));
     const int PerMeter = int(std::lround(Range.Dpi / 0.0254));
     Result.setDotsPerMeterX(PerMeter);
     Result.setDotsPerMeterY(PerMeter);
     QImage PageImage(Range.W, Range.H, QImage::Format_RGB32);
     if (PageImage.isNull())
-        throw Exception(QStringLiteral("Not enough memory for a page of %1 x %2 pixels.").arg(Range.W).arg(Range.H));
+        throw Exception(
+            Format(GetLangStrDef(61093, QStringLiteral("Not enough memory for a page of %d x %d pixels.")), {Range.W, Range.H}));
     for (qint32 Page = Range.First; Page <= Range.Last; ++Page) {
         const qint32 K = Page - Range.First;
         PageImage.fill(Qt::white);
@@ -179,7 +174,7 @@ void ExportPagesToImage(TKMReport& Report, const QString& FileName, TkmReportExp
                         const TReportExportAfterWritePageEvent& OnAfterWritePage)
 {
     if (!Report.PageStream() || Report.PageCount() < 1)
-        throw Exception(QStringLiteral("The report has no formatted pages to export."));
+        throw Exception(GetLangStrDef(61094, QStringLiteral("The report has no formatted pages to export.")));
     const qint32 Count = Report.PageCount();
     NormalizeExportPageRange(PageStart, PageEnd);
     if (PageStart < 1) {
@@ -187,15 +182,13 @@ void ExportPagesToImage(TKMReport& Report, const QString& FileName, TkmReportExp
         PageEnd = Count;
     }
     if (PageStart < 1 || PageEnd < PageStart || PageEnd > Count)
-        throw Exception(QStringLiteral("The page range %1 to %2 does not lie within the report's pages 1 to %3.")
-                            .arg(PageStart)
-                            .arg(PageEnd)
-                            .arg(Count));
+        throw Exception(Format(GetLangStrDef(61095, QStringLiteral("The page range %d to %d does not lie within the report's "
+                                                                   "pages 1 to %d.")),
+                               {PageStart, PageEnd, Count}));
     const TkmReportPageOptions* PO = Report.PageOptions();
     if (PO->PageW() < 1 || PO->PageH() < 1)
-        throw Exception(QStringLiteral("The report's page has no size to draw (%1 x %2 pixels).")
-                            .arg(PO->PageW())
-                            .arg(PO->PageH()));
+        throw Exception(Format(GetLangStrDef(61096, QStringLiteral("The report's page has no size to draw (%d x %d pixels).")),
+                               {PO->PageW(), PO->PageH()}));
     const qint32 Dpi = DeviceMetrics().ScreenPixelsPerInchY > 0 ? DeviceMetrics().ScreenPixelsPerInchY : 96;
     TImageRange Range{&Report,   PO->PageW(), PO->PageH(), PageStart,
                       PageEnd,   SeparatePages, GrayScale, FileType,

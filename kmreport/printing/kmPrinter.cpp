@@ -1,4 +1,6 @@
 #include "kmPrinter.h"
+#include "kmRtlFormat.h"
+#include "kmLang.h"
 
 #include "kmException.h"
 
@@ -207,7 +209,7 @@ void TPrinter::SetPrinterIndex(qint32 Value)
     if (Value == -1)
         Value = std::max<qint32>(0, qint32(FPrinters.indexOf(FDefaultPrinter)));
     if (Value < 0 || Value >= FPrinters.size())
-        throw Exception(QStringLiteral("There is no printer number %1").arg(Value));
+        throw Exception(Format(GetLangStrDef(61067, QStringLiteral("There is no printer number %d")), {Value}));
     if (Value != FPrinterIndex || !FDeviceMode) {
         FPrinterIndex = Value;
         FDeviceMode = std::make_shared<TPrinterDeviceMode>(Capabilities(FPrinters[Value]).Defaults);
@@ -231,7 +233,7 @@ void TPrinter::SetPrinter(const QString& ADevice, const std::shared_ptr<TPrinter
     LoadPrinters();
     const qsizetype Index = FPrinters.indexOf(ADevice);
     if (Index < 0)
-        throw Exception(QStringLiteral("The printer \"%1\" is not installed").arg(ADevice));
+        throw Exception(Format(GetLangStrDef(61068, QStringLiteral("The printer \"%s\" is not installed")), {ADevice}));
     FPrinterIndex = qint32(Index);
     if (!ADeviceMode)
         FDeviceMode = std::make_shared<TPrinterDeviceMode>(Capabilities(ADevice).Defaults);

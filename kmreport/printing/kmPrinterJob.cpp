@@ -3,6 +3,8 @@
 // stopped or fails half way is cancelled whole and never prints its first pages: a queue given
 // the pages one by one would print what it already has.
 #include "kmPrinter.h"
+#include "kmRtlFormat.h"
+#include "kmLang.h"
 
 #include "kmCupsLib.h"
 #include "kmException.h"
@@ -22,7 +24,7 @@ namespace {
 QString CupsMessage()
 {
     const char* Text = cupsLastErrorString();
-    return Text && *Text ? QString::fromUtf8(Text) : QStringLiteral("CUPS error %1").arg(int(cupsLastError()));
+    return Text && *Text ? QString::fromUtf8(Text) : Format(GetLangStrDef(61070, QStringLiteral("CUPS error %d")), {int(cupsLastError())});
 }
 
 [[noreturn]] void RaiseCups(const QString& Queue)
@@ -187,16 +189,16 @@ void TPrinter::FreeJob()
 void TPrinter::BeginDoc()
 {
     if (FPrinting)
-        throw Exception(QStringLiteral("Printing in progress"));
+        throw Exception(GetLangStrDef(61060, QStringLiteral("Printing in progress")));
     const QString Queue = PrinterName();
     if (Queue.isEmpty() && OutputFile.isEmpty())
-        throw Exception(QStringLiteral("There is no printer"));
+        throw Exception(GetLangStrDef(61061, QStringLiteral("There is no printer")));
     FAborted = false;
     FJobDir = std::make_unique<QTemporaryDir>();
     if (!FJobDir->isValid()) {
         const QString Reason = FJobDir->errorString();
         FJobDir.reset();
-        throw Exception(QStringLiteral("No folder for the print job: %1").arg(Reason));
+        throw Exception(Format(GetLangStrDef(61062, QStringLiteral("No folder for the print job: %s")), {Reason}));
     }
     FOutput = std::make_unique<QPrinter>(QPrinter::HighResolution);
     FOutput->setOutputFormat(QPrinter::PdfFormat);
@@ -220,7 +222,7 @@ void TPrinter::BeginDoc()
     if (!FCanvas->begin(FOutput.get())) {
         CancelJob(FJobQueue, FJobId);
         FreeJob();
-        throw Exception(QStringLiteral("%1: the pages cannot be drawn").arg(Queue));
+        throw Exception(Format(GetLangStrDef(61063, QStringLiteral("%s: the pages cannot be drawn")), {Queue}));
     }
     FPrinting = true;
 }
@@ -228,9 +230,9 @@ void TPrinter::BeginDoc()
 void TPrinter::NewPage()
 {
     if (!FPrinting)
-        throw Exception(QStringLiteral("Printer is not printing"));
+        throw Exception(GetLangStrDef(61064, QStringLiteral("Printer is not printing")));
     if (!FOutput->newPage())
-        throw Exception(QStringLiteral("%1: no new page").arg(FJobQueue));
+        throw Exception(Format(GetLangStrDef(61065, QStringLiteral("%s: no new page")), {FJobQueue}));
     // The platform's abort procedure: queued events run between pages.
     QCoreApplication::processEvents();
 }
@@ -238,7 +240,7 @@ void TPrinter::NewPage()
 void TPrinter::EndDoc()
 {
     if (!FPrinting)
-        throw Exception(QStringLiteral("Printer is not printing"));
+        throw Exception(GetLangStrDef(61064, QStringLiteral("Printer is not printing")));
     FCanvas->end();
     const QString File = FOutput->outputFileName();
     FOutput.reset();
@@ -254,7 +256,8 @@ void TPrinter::EndDoc()
     FreeJob();
     if (Data.isEmpty()) {
         CancelJob(Queue, Job);
-        throw Exception(QStringLiteral("%1: the pages could not be written").arg(Target.isEmpty() ? Queue : Target));
+        throw Exception(Format(GetLangStrDef(61066, QStringLiteral("%s: the pages could not be written")),
+                               {Target.isEmpty() ? Queue : Target}));
     }
     if (!Target.isEmpty()) {
         QFile Out(Target);

@@ -1,4 +1,5 @@
 #include "kmPrinterUtils.h"
+#include "kmLang.h"
 
 #include "kmException.h"
 
@@ -54,7 +55,7 @@ void ChangeDeviceMode(const TDeviceModeChange& Change)
         Printer().SetPrinterIndex(Printer().PrinterIndex());
         Printer().GetPrinter(Device, Mode);
         if (!Mode)
-            throw Exception(QStringLiteral("Could not initialize printer settings."));
+            throw Exception(GetLangStrDef(61069, QStringLiteral("Could not initialize printer settings.")));
     }
     const auto Store = [&] { Printer().SetPrinter(Device, Mode); };
     Change(*Mode, Store);

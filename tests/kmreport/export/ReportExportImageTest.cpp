@@ -8,7 +8,10 @@
 #include "KMReport_Options.h"
 #include "KMReport_TextObjects.h"
 #include "kmException.h"
+#include "kmLang.h"
+#include "kmLangPacks.h"
 #include "kmReportExport.h"
+#include "kmRtlFormat.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -212,6 +215,11 @@ TEST_F(ReportImageExport, RangesOutsideThePagesOrTooLargeFailClearlyBeforeAlloca
     for (const auto& [First, Last] : std::vector<std::pair<qint32, qint32>>{{2, 1}, {1, 4}, {4, 4}})
         EXPECT_NE(Message(First, Last).find("does not lie within the report's pages 1 to 3"), std::string::npos)
             << First << ".." << Last << ": " << Message(First, Last);
+    // In German the words are the pack's, the numbers the same.
+    kmtest::ForEachLanguagePack([&](qint32 Index) {
+        if (Index == 2)
+            EXPECT_EQ(Message(1, 4), Format(GetLangStr(61095), {1, 4, 3}).toStdString());
+    });
     EXPECT_FALSE(QFile::exists(File));
 
     // A page as tall as a thousand A4 pages: refused at once, nothing allocated or written.
