@@ -2,6 +2,7 @@
 // and apply its texts to every caption, hint and menu entry of the window.
 #include "Unit1.h"
 #include "DialogControls.h"
+#include "ExpOptions.h"
 #include "FindReplace.h"
 
 #include "KMButton.h"
@@ -235,6 +236,9 @@ void TForm1::ApplyLanguageTexts()
     for (TFindDlg* Dlg : {FindDlg, ReplaceDlg})
         if (Dlg)
             Dlg->ApplyLanguageTexts();
+    // The export options on the Export tab as well.
+    if (ExpOptionsFrm)
+        ExpOptionsFrm->ApplyLanguageTexts();
 
     UpdateStatusTexts();
     FormResize();

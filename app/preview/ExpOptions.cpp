@@ -254,7 +254,7 @@ void TExpOptionsFrm::CreateControls()
     connect(rbLayoutDivs, &QRadioButton::toggled, this, [this] { CheckControls(); });
 }
 
-void TExpOptionsFrm::FormCreate()
+void TExpOptionsFrm::ApplyLanguageTexts()
 {
     setWindowTitle(Text(20701, "Export Options"));
     chkPasswordProtection->setText(Text(20016, "Protect with a &password"));
@@ -288,6 +288,14 @@ void TExpOptionsFrm::FormCreate()
     chkOpenFile->setText(Text(40777, "&Open the file after the export"));
     CancelBtn->setText(Text(1, "Cancel"));
     HelpBtn->setText(Text(2, "&Help"));
+    // Embedded in the main window's tab, OK runs the export.
+    if (FEmbedded)
+        OKBtn->setText(Text(565, "Export"));
+}
+
+void TExpOptionsFrm::FormCreate()
+{
+    ApplyLanguageTexts();
     BrowseBtn->setFixedHeight(FileEdit->height());
 
     ud1->setValue(SettingsFixes::CellDiff(Settings.ExportHorzCellDiff));
@@ -782,7 +790,6 @@ bool ShowExportOptions(QWidget* Owner, TkmReportExportType ExportType, bool Show
     Frm->CheckControls();
 
     if (Embedded) {
-        Frm->OKBtn->setText(Text(565, "Export"));
         Frm->OKBtn->SetModalResult(0);
         Frm->OKBtn->move(Frm->chkOpenFile->x(), Frm->OKBtn->y());
         Frm->HelpBtn->hide();

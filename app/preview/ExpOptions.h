@@ -64,6 +64,9 @@ public:
     void MoveControls(QWidget* aParentTabSheet);
     // Shows the controls of ExportType.
     void CheckControls();
+    // The captions and hints in the language in use (again after the language changes while
+    // the dialog is open, as on the main window's Export tab).
+    void ApplyLanguageTexts();
     // The page of a format code (text and unknown codes: the text page), and back.
     static int PageIndexOfType(TkmReportExportType Type);
     static TkmReportExportType TypeOfPageIndex(int Index);

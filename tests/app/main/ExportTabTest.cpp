@@ -282,6 +282,26 @@ TEST_F(ExportTab, F1OpensTheExportHelpPage)
     EXPECT_TRUE(HelpWindow()->Browser->toPlainText().contains(QStringLiteral("Export tab")));
 }
 
+// A language chosen from the menu while the Export tab is open reaches its options at once, not
+// only when the tab is opened again.
+TEST_F(ExportTab, LanguageChosenWhileOpenReachesTheOptions)
+{
+    Open();
+    Load(Report());
+    TExpOptionsFrm* D = OpenTab();
+    ASSERT_NE(D, nullptr);
+    const QString English = D->chkOpenFile->text();
+    KM_PRESS(Form, "NGerman");
+    ASSERT_EQ(LanguageIndex, 2);
+    ASSERT_EQ(ExpOptionsFrm, D);
+    EXPECT_NE(D->chkOpenFile->text(), English);
+    EXPECT_EQ(D->chkOpenFile->text(), GetLangStr(40777));
+    EXPECT_EQ(D->chkPasswordProtection->text(), GetLangStr(20016));
+    EXPECT_EQ(D->lbl1->text(), GetLangStr(40172) + u':');
+    EXPECT_EQ(D->OKBtn->text(), GetLangStr(565));
+    EXPECT_FALSE(D->CancelBtn->isVisible());
+}
+
 // Opening the Report, View or Tools menu closes an integrated preview and shows the design tab;
 // the Options menu keeps it open until one of its commands is chosen.
 TEST_F(ExportTab, OpeningAMenuClosesTheIntegratedPreview)
