@@ -14,31 +14,12 @@
 #include <QStringList>
 #include <functional>
 
-namespace {
-
-// The message of the exception that Body raises; empty when it raises none.
-QString RaisedBy(const std::function<void()>& Body)
-{
-    try {
-        Body();
-    } catch (const Exception& E) {
-        return E.Message();
-    }
-    return {};
-}
-
-} // namespace
+using kmtest::RaisedBy;
 
 TEST(DBMessages, FailuresAreWordedInThePackInUse)
 {
     const QString Missing = QStringLiteral("/no/such/km-folder/data.sqlite");
-    struct TCase {
-        const char* Name;
-        std::function<QString()> Message;
-        // The pack's words the message starts with, once the language is loaded.
-        std::function<QString()> Expected;
-    };
-    const TCase Cases[] = {
+    const kmtest::TWordedCase Cases[] = {
         {"a SQLite file in a folder that does not exist",
          [&] {
              TKMConnection C;
@@ -93,24 +74,7 @@ TEST(DBMessages, FailuresAreWordedInThePackInUse)
          // The driver's reason comes last.
          [&] { return Format(GetLangStr(60937), {Missing, QString()}); }},
     };
-    QStringList English;
-    kmtest::ForEachLanguagePack([&](qint32 Index) {
-        if (Index != 0 && Index != 2 && Index != 4)  // English, German and French
-            return;
-        qsizetype At = 0;
-        for (const TCase& Case : Cases) {
-            SCOPED_TRACE(Case.Name);
-            const QString Got = Case.Message();
-            const QString Expected = Case.Expected();
-            ASSERT_FALSE(Expected.isEmpty()) << "the pack has the text";
-            EXPECT_TRUE(Got.startsWith(Expected)) << Got.toStdString() << " / " << Expected.toStdString();
-            if (Index == 0)
-                English << Got;
-            else
-                EXPECT_NE(Got, English.value(At)) << "the pack's words, not the English ones";
-            ++At;
-        }
-    });
+    const QStringList English = kmtest::ExpectWordedInEachPack(Cases, {0, 2, 4});
     // In English the words are those the program has always used.
     EXPECT_TRUE(English.value(0).startsWith(QStringLiteral("Cannot connect to SQLite database \"") + Missing + u'"'))
         << English.value(0).toStdString();

@@ -16,20 +16,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-namespace {
-
-// The message of the exception that Body raises; empty when it raises none.
-QString RaisedBy(const std::function<void()>& Body)
-{
-    try {
-        Body();
-    } catch (const Exception& E) {
-        return E.Message();
-    }
-    return {};
-}
-
-} // namespace
+using kmtest::RaisedBy;
 
 TEST(ExportMessages, FileFailuresAreWordedInThePackInUse)
 {
@@ -43,13 +30,7 @@ TEST(ExportMessages, FileFailuresAreWordedInThePackInUse)
     C.SetDBDrv(ddSQLite);
     C.SetDatabase(QStringLiteral(":memory:"));
     C.Open();
-    struct TCase {
-        const char* Name;
-        std::function<QString()> Message;
-        // The pack's words the message starts with, once the language is loaded.
-        std::function<QString()> Expected;
-    };
-    const TCase Cases[] = {
+    const kmtest::TWordedCase Cases[] = {
         {"a text export to a folder that does not exist",
          [&] {
              TKMQuery Q;
@@ -93,24 +74,7 @@ TEST(ExportMessages, FileFailuresAreWordedInThePackInUse)
          },
          [] { return QStringLiteral("MapErr-00001: ") + Format(GetLangStr(61021), {2}); }},
     };
-    QStringList English;
-    kmtest::ForEachLanguagePack([&](qint32 Index) {
-        if (Index != 0 && Index != 2)  // English and German
-            return;
-        qsizetype At = 0;
-        for (const TCase& Case : Cases) {
-            SCOPED_TRACE(Case.Name);
-            const QString Got = Case.Message();
-            const QString Expected = Case.Expected();
-            ASSERT_FALSE(Expected.isEmpty()) << "the pack has the text";
-            EXPECT_TRUE(Got.startsWith(Expected)) << Got.toStdString() << " / " << Expected.toStdString();
-            if (Index == 0)
-                English << Got;
-            else
-                EXPECT_NE(Got, English.value(At)) << "the pack's words, not the English ones";
-            ++At;
-        }
-    });
+    const QStringList English = kmtest::ExpectWordedInEachPack(Cases, {0, 2});
     EXPECT_FALSE(QFileInfo::exists(MissingFolder));
     // In English the words are those the program has always used.
     ASSERT_EQ(English.size(), 6);
