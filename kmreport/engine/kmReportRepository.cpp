@@ -10,6 +10,7 @@
 #include "kmException.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 
 #include <utility>
 
@@ -385,32 +386,27 @@ void TkmReportRepositoryList::TakeOverRead(TkmReportRepositoryList& Read)
         SetToDefaults();
         AssignListFields(&Read);
         KeepNameKeys(true);
-        try {
-            while (Read.Count() > 0) {
-                TkmReportRepository* R = Read.Items(0);
-                // A repository with query parameters is copied as Assign copies it, so that its
-                // parameters hold exactly what a copy of them holds.
-                if (R->FQueryParamList->Count() > 0) {
-                    TkmReportRepository* Copy = Add();
-                    Copy->Assign(R);
-                    Copy->FReadOnly = R->FReadOnly;
-                    delete R;
-                    continue;
-                }
-                // Any other repository as read equals its copy but for the name, which Assign
-                // checks as a new repository without a name at the end of this list: the same
-                // check here, with the repository taken over and its name put aside.
-                QString Name = std::exchange(R->FName, QString());
-                R->SetCollection(this);
-                if (FUniqueNames && IndexOfName(Name) >= 0)
-                    Name = GetUniqueDescr(QString());
-                R->PutName(Name);
+        const auto DropKeys = qScopeGuard([this] { KeepNameKeys(false); });
+        while (Read.Count() > 0) {
+            TkmReportRepository* R = Read.Items(0);
+            // A repository with query parameters is copied as Assign copies it, so that its
+            // parameters hold exactly what a copy of them holds.
+            if (R->FQueryParamList->Count() > 0) {
+                TkmReportRepository* Copy = Add();
+                Copy->Assign(R);
+                Copy->FReadOnly = R->FReadOnly;
+                delete R;
+                continue;
             }
-        } catch (...) {
-            KeepNameKeys(false);
-            throw;
+            // Any other repository as read equals its copy but for the name, which Assign
+            // checks as a new repository without a name at the end of this list: the same
+            // check here, with the repository taken over and its name put aside.
+            QString Name = std::exchange(R->FName, QString());
+            R->SetCollection(this);
+            if (FUniqueNames && IndexOfName(Name) >= 0)
+                Name = GetUniqueDescr(QString());
+            R->PutName(Name);
         }
-        KeepNameKeys(false);
     });
 }
 
