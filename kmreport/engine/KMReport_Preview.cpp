@@ -5,6 +5,7 @@
 
 #include "KMTblUtils.h"
 #include "kmDBDataSet.h"
+#include "kmFileUtils.h"
 #include "kmRtlFloat.h"
 #include "kmUtils_DDL.h"
 
@@ -31,7 +32,7 @@ void TKMReport::LoadPreview(float ScreenPixInMMx, float ScreenPixInMMy, const QS
         } else {
             auto File = std::make_unique<QFile>(FTemplateFileName);
             if (!File->open(QIODevice::ReadOnly))
-                throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FTemplateFileName, File->errorString()));
+                throw Exception(CannotOpenFileMessage(FTemplateFileName, File->errorString()));
             FStream = OwningPageView(std::move(File));
         }
     } else {
@@ -104,7 +105,7 @@ void TKMReport::LoadPreview(float ScreenPixInMMx, float ScreenPixInMMy, const QS
             // A page file named by the caller is made anew; an existing file is not taken over.
             auto File = std::make_unique<QFile>(PageFile);
             if (!File->open(QIODevice::ReadWrite | QIODevice::NewOnly))
-                throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(PageFile, File->errorString()));
+                throw Exception(CannotCreateFileMessage(PageFile, File->errorString()));
             File->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             SetStream(std::move(File));
             FNamedPageFile = PageFile;

@@ -178,7 +178,7 @@ void TKMReport::HeaderFromFile(const QString& FileName)
 {
     QFile File(FileName);
     if (!File.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, File.errorString()));
+        throw EFOpenError(CannotOpenFileMessage(FileName, File.errorString()));
     HeaderFromStream(File, false);
     File.close();
     FTemplateFileName = FileName;
@@ -196,7 +196,7 @@ void TKMReport::SaveStaticReport(const QString& FileName)
         OwnFile.setFileName(FTemplateFileName);
         if (!OwnFile.open(QIODevice::ReadOnly))
             throw EFOpenError(
-                QStringLiteral("Cannot open file \"%1\". %2").arg(FTemplateFileName, OwnFile.errorString()));
+                CannotOpenFileMessage(FTemplateFileName, OwnFile.errorString()));
         Source = &OwnFile;
     }
     if (!Source)
@@ -212,7 +212,7 @@ void TKMReport::SaveStaticReport(const QString& FileName)
 
     QSaveFile File(FileName);
     if (!File.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
+        throw EFCreateError(CannotCreateFileMessage(FileName, File.errorString()));
     if (FReportOptions->ReportEngineMajorVersion() >= 3) {
         // The fresh header keeps the engine version of the pages it describes: the readers
         // of the cell-position block and of the records go by it.
@@ -224,14 +224,14 @@ void TKMReport::SaveStaticReport(const QString& FileName)
         CopyWhole(*Source, File);
     }
     if (!File.commit())
-        throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, File.errorString()));
+        throw EFCreateError(CannotWriteFileMessage(FileName, File.errorString()));
 }
 
 void TKMReport::OpenStaticReport(const QString& FileName)
 {
     auto File = std::make_unique<QFile>(FileName);
     if (!File->open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, File->errorString()));
+        throw EFOpenError(CannotOpenFileMessage(FileName, File->errorString()));
     TkmStaticReportHeader H;
     ReadStaticReportHeader(*File, H);
     TkmPageStreamIndex Index;

@@ -9,6 +9,7 @@
 #include "kmComponentStreams.h"
 #include "kmDBClass.h"
 #include "kmDBConnection.h"
+#include "kmFileUtils.h"
 #include "kmMiscUtils.h"
 #include "kmPascalParser.h"
 #include "kmReportHeaders.h"
@@ -593,7 +594,7 @@ constexpr qint64 MaxBinaryTemplateSize = std::numeric_limits<qint32>::max();
 void WriteAllBytes(QIODevice& Stream, const QByteArray& Bytes)
 {
     if (Stream.write(Bytes) != Bytes.size())
-        throw EWriteError(QStringLiteral("Stream write error: %1").arg(Stream.errorString()));
+        throw EWriteError(StreamWriteErrorMessage(Stream.errorString()));
 }
 
 } // namespace

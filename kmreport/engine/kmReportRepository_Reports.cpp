@@ -40,7 +40,7 @@ QByteArray ReadWholeFile(const QString& FileName)
 {
     QFile F(FileName);
     if (!F.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, F.errorString()));
+        throw EFOpenError(CannotOpenFileMessage(FileName, F.errorString()));
     QByteArray Data = F.readAll();
     if (F.error() != QFileDevice::NoError)
         throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, F.errorString()));
