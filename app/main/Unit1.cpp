@@ -29,6 +29,7 @@
 #include "kmImageList.h"
 #include "kmLang.h"
 #include "kmMenu.h"
+#include "kmPaintThreads.h"
 #include "kmReportRepository.h"
 #include "kmStringGrid.h"
 #include "repview.h"
@@ -305,6 +306,7 @@ void TForm1::ScheduleDeferredStartup()
 
 void TForm1::RunDeferredStartupOnce()
 {
+    kmPaintThreads::RestoreAfterFirstFrame();
     // A window closed before its first frame has nothing left to start.
     if (FDeferredStartupDone || FFormClosed)
         return;

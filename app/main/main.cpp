@@ -11,6 +11,7 @@
 #include "kmAppInit.h"
 #include "kmFirstPaintReport.h"
 #include "kmGdiFonts.h"
+#include "kmPaintThreads.h"
 
 int main(int argc, char* argv[])
 {
@@ -50,6 +51,9 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // The first frame paints with one pool thread; the window gives the pool its size back once
+    // it has painted.
+    kmPaintThreads::LimitUntilFirstFrame();
     auto* Window = new TForm1();
     Form1 = Window;
     // KM_REPORT_FIRST_PAINT: the time to the window's first paint goes to stdout, and the run ends.

@@ -16,6 +16,7 @@
 #include "kmHelp.h"
 #include "kmLang.h"
 #include "kmMenu.h"
+#include "kmPaintThreads.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
 #include "kmSettingsStore.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QScreen>
+#include <QThreadPool>
 
 namespace {
 
@@ -56,10 +58,15 @@ KM_CHILD_TEST(MainWindowXChild, Startup)
 {
     SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
     LoadStartupValues(false);
+    // As the program starts: the first frame paints with one pool thread.
+    const int PoolThreads = QThreadPool::globalInstance()->maxThreadCount();
+    kmPaintThreads::LimitUntilFirstFrame();
     auto* Form = new TForm1();
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
     ASSERT_TRUE(WaitForRepository(*Form)) << Form->windowTitle().toStdString();
+    // Once the window has painted, the pool has its size back for the work that follows.
+    EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), PoolThreads);
     EXPECT_TRUE(Form->windowTitle().startsWith(QStringLiteral("Kestrimund Examples - "))) << Form->windowTitle().toStdString();
     QStringList Files;
     for (int Row = 1; Row < Form->Grid->RowCount(); ++Row)
