@@ -4,6 +4,8 @@
 
 #include "kmDBDataSet.h"
 #include "kmDBLookupFields.h"
+#include "kmLang.h"
+#include "kmRtlFormat.h"
 
 #include "kmRtlDateFormat.h"
 #include "kmRtlDateTime.h"
@@ -195,7 +197,7 @@ const TFieldDef& TFieldDefs::Find(const QString& Name) const
 {
     const int i = IndexOf(Name);
     if (i < 0)
-        throw EDatabaseError(QStringLiteral("Field definition '%1' not found").arg(Name));
+        throw EDatabaseError(Format(GetLangStrDef(61100, QStringLiteral("Field definition '%s' not found")), {Name}));
     return FItems[size_t(i)];
 }
 
@@ -232,7 +234,7 @@ TField& TFields::FieldByName(const QString& Name) const
 {
     if (TField* F = FindField(Name))
         return *F;
-    throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(Name));
+    throw EDatabaseError(Format(GetLangStrDef(61031, QStringLiteral("Field '%s' not found")), {Name}));
 }
 
 // --- TField -----------------------------------------------------------------------------------

@@ -73,6 +73,20 @@ TEST(DBMessages, FailuresAreWordedInThePackInUse)
          [&] { return RaisedBy([&] { CreateSQLiteDatabase(Missing, QString()); }); },
          // The driver's reason comes last.
          [&] { return Format(GetLangStr(60937), {Missing, QString()}); }},
+        {"a field the data set does not have",
+         [] {
+             TKMConnection C;
+             C.SetDbEngine(dbtFireDAC);
+             C.SetDBDrv(ddSQLite);
+             C.SetDatabase(QStringLiteral(":memory:"));
+             C.Open();
+             TKMQuery Q;
+             Q.SetConnection(&C);
+             Q.SetSQL(QStringLiteral("SELECT 1 AS A"));
+             Q.Open();
+             return RaisedBy([&] { Q.FieldByName(QStringLiteral("B")); });
+         },
+         [] { return Format(GetLangStr(61031), {QStringLiteral("B")}); }},
     };
     const QStringList English = kmtest::ExpectWordedInEachPack(Cases, {0, 2, 4});
     // In English the words are those the program has always used.
@@ -80,4 +94,5 @@ TEST(DBMessages, FailuresAreWordedInThePackInUse)
         << English.value(0).toStdString();
     EXPECT_EQ(English.value(1), QStringLiteral("Cannot open the data set: it has no connection"));
     EXPECT_EQ(English.value(4), QStringLiteral("Folder does not exist."));
+    EXPECT_EQ(English.value(6), QStringLiteral("Field 'B' not found"));
 }
