@@ -105,7 +105,7 @@ TStartupSplash* StartupSplash = nullptr;
 
 } // namespace
 
-TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
+TForm1::TForm1(QWidget* Parent, TWorkspaceLoad WorkspaceLoad) : QMainWindow(Parent), FWorkspaceLoad(WorkspaceLoad)
 {
     setObjectName(QStringLiteral("Form1"));
     setMinimumSize(610, 300);
@@ -183,7 +183,12 @@ void TForm1::FormCreate()
     SkinFormControls(this);
 
     StartupStep(SplashStepText(ssLoadingRepositories));
-    LoadStartupWorkspace();
+    if (FWorkspaceLoad == TWorkspaceLoad::AfterFirstFrame) {
+        CreateWorkspaceLists();
+        FWorkspacePending = true;
+    } else {
+        LoadStartupWorkspace();
+    }
     MainReport = new TKMReport(nullptr);
     InstallReportHandlers(MainReport);
     // Duplicate, and a template file dropped on the grid, ask for the new row's field values in
@@ -318,6 +323,7 @@ void TForm1::RunDeferredStartupOnce()
 
 void TForm1::WMDeferredStartup()
 {
+    LoadPendingWorkspace();
     const bool HasArguments = QCoreApplication::arguments().size() > 1;
     if (StartCounter == 1 && !HasArguments)
         Guarded([] { ShowHelpTopic(QStringLiteral("overview")); });

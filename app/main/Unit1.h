@@ -212,7 +212,11 @@ class TForm1 : public QMainWindow,
                public TWizardHost {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* Parent = nullptr);
+    // When the workspace file is read: at once, while the window is built, or once its first
+    // frame is on the screen (the program's start: nothing of the workspace shows in that
+    // frame, and the repository in use is chosen after it anyway).
+    enum class TWorkspaceLoad { AtOnce, AfterFirstFrame };
+    explicit TForm1(QWidget* Parent = nullptr, TWorkspaceLoad WorkspaceLoad = TWorkspaceLoad::AtOnce);
     ~TForm1() override;
 
     // =========================================================================================
@@ -246,7 +250,12 @@ public:
     // Deletes every repository whose registered database is gone.
     void DropRepositoriesWithoutDatabase();
     void LoadStartupWorkspace();
-    // Writes the workspace of the settings folder at shutdown (unless a failed load forbids it).
+    // The empty lists of databases and repositories, made once; the workspace file fills them.
+    void CreateWorkspaceLists();
+    // Reads the workspace file left for after the first frame, and shows what it brings.
+    void LoadPendingWorkspace();
+    // Writes the workspace of the settings folder at shutdown (unless a failed load forbids it,
+    // or the file was never read).
     void SaveStartupWorkspace();
     void CheckMDBExampleRepository();
     void RegisterExampleFolder(const QString& Folder);
@@ -398,6 +407,9 @@ private:
     // Set when the workspace could not be read at start-up: the file is set aside before the
     // new one is written.
     bool FWorkspaceLoadFailed = false;
+    // The workspace file waits for the first frame (see TWorkspaceLoad).
+    TWorkspaceLoad FWorkspaceLoad = TWorkspaceLoad::AtOnce;
+    bool FWorkspacePending = false;
     QString FWorkspaceFileName;
 
     // =========================================================================================

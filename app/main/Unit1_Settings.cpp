@@ -358,10 +358,14 @@ void TForm1::WriteReg()
     if (FUnattended)
         return;
     TakeSettingsFromWindow();
-    // The repository in use, empty when none is selected.
-    Settings.LastRepository.clear();
-    Settings.LastReport.clear();
-    if (const qint32 Index = CurrentRepositoryIndex(); Index >= 0) {
+    // The repository in use, empty when none is selected. A window closed before its start chose
+    // one keeps the stored choice for the next start.
+    const qint32 Index = CurrentRepositoryIndex();
+    if (Index >= 0 || FDeferredStartupDone) {
+        Settings.LastRepository.clear();
+        Settings.LastReport.clear();
+    }
+    if (Index >= 0) {
         Settings.LastRepository = ReportRepositoryList->Items(Index)->Name();
         const qint32 Row = Grid->Row();
         if (Row >= 1 && Row <= ReportDescrs.size()) {

@@ -405,7 +405,7 @@ void TForm1::DropRepositoriesWithoutDatabase()
     }
 }
 
-void TForm1::LoadStartupWorkspace()
+void TForm1::CreateWorkspaceLists()
 {
     if (!DBConnectionInfoList) {
         DBConnectionInfoList = new TDBConnectionInfoList();
@@ -416,6 +416,23 @@ void TForm1::LoadStartupWorkspace()
         ReportRepositoryList->SetMaxCount(Settings.RepositoryCount);
     }
     ReportRepositoryList->SetConnectionInfoList(DBConnectionInfoList);
+}
+
+void TForm1::LoadPendingWorkspace()
+{
+    if (!FWorkspacePending)
+        return;
+    FWorkspacePending = false;
+    LoadStartupWorkspace();
+    UpdateStatus();
+    UpdateMRUDBList();
+    UpdateEditingState();
+    UpdateCaption();
+}
+
+void TForm1::LoadStartupWorkspace()
+{
+    CreateWorkspaceLists();
 
     FWorkspaceFileName = QDir(SettingsFolder()).filePath(CurrentWorkspaceName);
     bool Loaded = false;
@@ -479,8 +496,8 @@ void TForm1::LoadStartupWorkspace()
 void TForm1::SaveStartupWorkspace()
 {
     // An unattended run leaves the user's workspace as it was; so does a start whose workspace
-    // could not be read nor set aside.
-    if (FUnattended || FWorkspaceLoadFailed || FWorkspaceFileName.isEmpty())
+    // could not be read nor set aside, and a window closed before it read the file.
+    if (FUnattended || FWorkspaceLoadFailed || FWorkspacePending || FWorkspaceFileName.isEmpty())
         return;
     SaveWorkspace(FWorkspaceFileName);
 }

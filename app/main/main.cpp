@@ -54,7 +54,8 @@ int main(int argc, char* argv[])
     // The first frame paints with one pool thread; the window gives the pool its size back once
     // it has painted.
     kmPaintThreads::LimitUntilFirstFrame();
-    auto* Window = new TForm1();
+    // The workspace file is read once the window's first frame is on the screen.
+    auto* Window = new TForm1(nullptr, TForm1::TWorkspaceLoad::AfterFirstFrame);
     Form1 = Window;
     // KM_REPORT_FIRST_PAINT: the time to the window's first paint goes to stdout, and the run ends.
     kmfirstpaint::WatchFirstPaint(Window);

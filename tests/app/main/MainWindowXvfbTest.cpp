@@ -61,7 +61,7 @@ KM_CHILD_TEST(MainWindowXChild, Startup)
     // As the program starts: the first frame paints with one pool thread.
     const int PoolThreads = QThreadPool::globalInstance()->maxThreadCount();
     kmPaintThreads::LimitUntilFirstFrame();
-    auto* Form = new TForm1();
+    auto* Form = new TForm1(nullptr, TForm1::TWorkspaceLoad::AfterFirstFrame);
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
     ASSERT_TRUE(WaitForRepository(*Form)) << Form->windowTitle().toStdString();

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 #include <QtEndian>
 
 #include <unistd.h>
@@ -348,6 +349,52 @@ TEST(Workspace, EveryDatabaseSurvivesAStartAndAnExit)
         EXPECT_EQ(Names(Read), Names(Databases));
         EXPECT_EQ(Names(ReadRepositories), Names(Repositories));
     }
+}
+
+// The program reads its workspace once the window's first frame is on the screen. A window closed
+// before that leaves the file and the stored repository in use as they were; one that goes on
+// reads them and opens that repository.
+TEST(Workspace, AWindowClosedBeforeItReadTheFileLeavesItAndTheRepositoryInUse)
+{
+    TConfigDir Config;
+    TDBConnectionInfoList Databases;
+    TkmReportRepositoryList Repositories;
+    Fill(Databases, Repositories, Config.path(), 6);
+    QDir().mkpath(QFileInfo(Config.WorkspaceFile()).path());
+    ASSERT_TRUE(WriteWorkspace(Config.WorkspaceFile(), Config.path(), Databases, Repositories));
+    const QString InUse = Repositories.Items(1)->Name();
+    {
+        TkmSettingsStore Store;
+        Store.WriteString(QStringLiteral("Settings"), QStringLiteral("LastRepository"), InUse);
+        ASSERT_TRUE(Store.Flush());
+    }
+    const QByteArray Written = FileBytes(Config.WorkspaceFile());
+    {
+        TPromptScript Script;
+        TForm1 Window(nullptr, TForm1::TWorkspaceLoad::AfterFirstFrame);
+        EXPECT_EQ(Window.ReportRepositoryList->Count(), 0);
+        Window.close();
+        EXPECT_TRUE(Script.Shown().isEmpty());
+    }
+    EXPECT_EQ(FileBytes(Config.WorkspaceFile()), Written);
+    EXPECT_EQ(TkmSettingsStore().ReadString(QStringLiteral("Settings"), QStringLiteral("LastRepository"), QString()), InUse);
+
+    // Read after the first frame, the lists are those a window that reads the file at once has.
+    QStringList Read[2];
+    for (const TForm1::TWorkspaceLoad Load : {TForm1::TWorkspaceLoad::AfterFirstFrame, TForm1::TWorkspaceLoad::AtOnce}) {
+        TPromptScript Script;
+        TForm1 Window(nullptr, Load);
+        Window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Window.windowTitle() != ProductName(); }, 20000));
+        EXPECT_TRUE(Window.windowTitle().startsWith(InUse)) << Window.windowTitle().toStdString();
+        Read[Load == TForm1::TWorkspaceLoad::AtOnce] =
+            Names(*Window.ReportRepositoryList) + Names(*Window.DBConnectionInfoList);
+        EXPECT_EQ(Names(*Window.DBConnectionInfoList), Names(Databases));
+        EXPECT_TRUE(Script.Shown().isEmpty());
+        Window.close();
+    }
+    EXPECT_EQ(Read[0], Read[1]);
+    EXPECT_TRUE(Read[0].contains(InUse + QStringLiteral("|") + Repositories.Items(1)->DBConnectionInfoName()));
 }
 
 // A workspace written by another program or person may hold passwords in the clear: as the
