@@ -149,8 +149,11 @@ function(km_add_test_program name dir)
   else()
     km_precompile_headers(${name} TEST)
   endif()
+  # The list is read when the tests run; on a loaded machine a sanitized program of some thousand
+  # tests takes longer than the default five seconds to print it.
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
       NO_PRETTY_VALUES
       PROPERTIES ENVIRONMENT "${KM_TEST_ENVIRONMENT}")
   # tests/TestCosts.cmake gives the CPU-heavy tests of every program more than one slot.

@@ -299,6 +299,10 @@ void TForm1::ScheduleDeferredStartup()
     if (isVisible() && !FFirstPainted)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!isVisible() || FFirstPainted) {
+        // A frame painted just now is on the screen: the calls its paint left queued run before
+        // the work below, as they would had the frame come after this.
+        if (FFirstPainted)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         RunDeferredStartupOnce();
         return;
     }
