@@ -4,26 +4,32 @@
 
 namespace {
 
-// The text of an entry with its escapes resolved; false on an unknown or unfinished escape.
+// The text of an entry with its escapes resolved; false on an unknown or unfinished escape. The
+// runs between escapes are copied whole (most entries have none).
 bool Unescape(QStringView Raw, QString& Text)
 {
+    qsizetype Slash = Raw.indexOf(u'\\');
+    if (Slash < 0) {
+        Text = Raw.toString();
+        return true;
+    }
     Text.clear();
     Text.reserve(Raw.size());
-    for (qsizetype I = 0; I < Raw.size(); ++I) {
-        const QChar C = Raw[I];
-        if (C != u'\\') {
-            Text += C;
-            continue;
-        }
-        if (++I >= Raw.size())
+    qsizetype From = 0;
+    while (Slash >= 0) {
+        Text.append(Raw.mid(From, Slash - From));
+        if (Slash + 1 >= Raw.size())
             return false;
-        switch (Raw[I].unicode()) {
+        switch (Raw[Slash + 1].unicode()) {
         case u'n': Text += u'\n'; break;
         case u't': Text += u'\t'; break;
         case u'\\': Text += u'\\'; break;
         default: return false;
         }
+        From = Slash + 2;
+        Slash = Raw.indexOf(u'\\', From);
     }
+    Text.append(Raw.mid(From));
     return true;
 }
 
@@ -45,6 +51,7 @@ std::optional<TLanguageTexts> ParseLanguagePack(const QByteArray& Data, QString&
     QStringView Rest(Text);
     if (Rest.startsWith(QChar(0xFEFF)))
         Rest = Rest.mid(1);
+    Texts.reserve(Rest.count(u'\n') + 1);
     qsizetype LineNo = 0;
     QString Value;
     while (!Rest.isEmpty()) {

@@ -220,6 +220,8 @@ TEST(LanguagePackText, ReadsEntriesAndRefusesDamage)
     };
     const Case Cases[] = {
         {"1=a\\nb\\tc\\\\d\n", true, 1, QStringLiteral("a\nb\tc\\d")},
+        // Escapes at both ends and side by side.
+        {"3=\\tx\\\\\\n\\t\n", true, 3, QStringLiteral("\tx\\\n\t")},
         {"\xEF\xBB\xBF# c\r\n\r\n65535=last\r\n", true, 65535, QStringLiteral("last")},
         {"0=\n", true, 0, QString()},
         {"7=a=b", true, 7, QStringLiteral("a=b")},
