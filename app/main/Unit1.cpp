@@ -105,7 +105,7 @@ TStartupSplash* StartupSplash = nullptr;
 
 } // namespace
 
-TForm1::TForm1(QWidget* Parent, TWorkspaceLoad WorkspaceLoad) : QMainWindow(Parent), FWorkspaceLoad(WorkspaceLoad)
+TForm1::TForm1(QWidget* Parent, TWorkspaceLoad WorkspaceLoad) : QMainWindow(Parent), FWorkspacePending(WorkspaceLoad == TWorkspaceLoad::AfterFirstFrame)
 {
     setObjectName(QStringLiteral("Form1"));
     setMinimumSize(610, 300);
@@ -183,12 +183,10 @@ void TForm1::FormCreate()
     SkinFormControls(this);
 
     StartupStep(SplashStepText(ssLoadingRepositories));
-    if (FWorkspaceLoad == TWorkspaceLoad::AfterFirstFrame) {
+    if (FWorkspacePending)
         CreateWorkspaceLists();
-        FWorkspacePending = true;
-    } else {
+    else
         LoadStartupWorkspace();
-    }
     MainReport = new TKMReport(nullptr);
     InstallReportHandlers(MainReport);
     // Duplicate, and a template file dropped on the grid, ask for the new row's field values in

@@ -255,7 +255,7 @@ public:
     // Reads the workspace file left for after the first frame, and shows what it brings.
     void LoadPendingWorkspace();
     // Writes the workspace of the settings folder at shutdown (unless a failed load forbids it,
-    // or the file was never read).
+    // or the file was never read: its name is known only once it is).
     void SaveStartupWorkspace();
     void CheckMDBExampleRepository();
     void RegisterExampleFolder(const QString& Folder);
@@ -408,7 +408,6 @@ private:
     // new one is written.
     bool FWorkspaceLoadFailed = false;
     // The workspace file waits for the first frame (see TWorkspaceLoad).
-    TWorkspaceLoad FWorkspaceLoad = TWorkspaceLoad::AtOnce;
     bool FWorkspacePending = false;
     QString FWorkspaceFileName;
 

@@ -496,8 +496,9 @@ void TForm1::LoadStartupWorkspace()
 void TForm1::SaveStartupWorkspace()
 {
     // An unattended run leaves the user's workspace as it was; so does a start whose workspace
-    // could not be read nor set aside, and a window closed before it read the file.
-    if (FUnattended || FWorkspaceLoadFailed || FWorkspacePending || FWorkspaceFileName.isEmpty())
+    // could not be read nor set aside, and a window closed before it read the file (it has no
+    // file name yet).
+    if (FUnattended || FWorkspaceLoadFailed || FWorkspaceFileName.isEmpty())
         return;
     SaveWorkspace(FWorkspaceFileName);
 }

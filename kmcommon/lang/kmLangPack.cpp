@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 // The text of an entry with its escapes resolved; false on an unknown or unfinished escape. The
@@ -51,7 +53,8 @@ std::optional<TLanguageTexts> ParseLanguagePack(const QByteArray& Data, QString&
     QStringView Rest(Text);
     if (Rest.startsWith(QChar(0xFEFF)))
         Rest = Rest.mid(1);
-    Texts.reserve(Rest.count(u'\n') + 1);
+    // One entry a line, and no more entries than there are ids.
+    Texts.reserve(std::min<qsizetype>(Rest.count(u'\n') + 1, 65536));
     qsizetype LineNo = 0;
     QString Value;
     while (!Rest.isEmpty()) {

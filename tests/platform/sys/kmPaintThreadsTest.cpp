@@ -34,8 +34,10 @@ QImage PaintTallFrame()
 TEST(PaintThreads, TheLimitHoldsOneThreadAndGivesTheSizeBack)
 {
     QThreadPool* Pool = QThreadPool::globalInstance();
-    const int Before = Pool->maxThreadCount();
-    ASSERT_GT(Before, 1);
+    const int Own = Pool->maxThreadCount();
+    // A pool of several threads also on a machine of one core.
+    const int Before = 4;
+    Pool->setMaxThreadCount(Before);
 
     kmPaintThreads::LimitUntilFirstFrame();
     EXPECT_EQ(Pool->maxThreadCount(), 1);
@@ -53,7 +55,7 @@ TEST(PaintThreads, TheLimitHoldsOneThreadAndGivesTheSizeBack)
     Pool->setMaxThreadCount(5);
     kmPaintThreads::RestoreAfterFirstFrame();
     EXPECT_EQ(Pool->maxThreadCount(), 5);
-    Pool->setMaxThreadCount(Before);
+    Pool->setMaxThreadCount(Own);
 }
 
 TEST(PaintThreads, AFramePaintedUnderTheLimitEqualsOnePaintedWithThePool)
