@@ -2,7 +2,8 @@
 //
 // BM_StartToFirstPaint: from creating the main window to its first paint, with 254 registered
 //   databases and 254 repositories in the workspace; peer: a bare main window shown the same way.
-// BM_ProcessStartToFirstPaint/<first start>: the program started as a whole process, from the
+// BM_ProcessStartToFirstPaint/<first start>: the program started as a whole process on the X
+//   display of DISPLAY (xcb, as a user starts it; the benchmark itself runs offscreen), from the
 //   launch to the first paint of its main window (KM_REPORT_FIRST_PAINT), with the same workspace
 //   of 254 databases and 254 repositories; peer: bench_start_bare_window, a bare Qt Widgets
 //   program with one main window, run interleaved with it. Each run starts from a copy of the same
@@ -165,6 +166,9 @@ double LaunchToFirstPaint(const QString& Program, const QString& Settings)
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config.path());
     Env.insert(QStringLiteral("KM_REPORT_FIRST_PAINT"), QStringLiteral("1"));
+    // The programs draw on the X display as a user's do: the benchmark's own offscreen platform
+    // would leave out the connection to the display and the window system's buffers.
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess P;
     P.setProcessEnvironment(Env);
     P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -197,6 +201,10 @@ double Median(std::vector<double> V)
 void BM_ProcessStartToFirstPaint(benchmark::State& State)
 {
     const bool FirstStart = State.range(0) != 0;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        State.SkipWithError("the start is measured on an X display: run under xvfb-run or set DISPLAY");
+        return;
+    }
     benchapp::TBenchConfig Config;
     QTemporaryDir Folders;
     WriteFullWorkspace(Folders.path(), !FirstStart);
