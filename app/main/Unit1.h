@@ -839,6 +839,12 @@ private:
     // Set while a change of repository keeps MainReport as it is (a report just saved into
     // or loaded from that folder).
     bool FKeepReport = false;
+    // Set while the command line opens the folder of the report it names: the folder's first
+    // report is not read, the named one is read next.
+    bool FOpeningNamedReport = false;
+    // When the report a command line names is not read, the window reads the report its folder
+    // selected, as opening the folder does (a run that ends at once reads nothing more).
+    void ReadSelectedReportIfNone();
 public:
     // Shows the folder's repository (listing it anew when it is the shown one) and keeps the
     // report in MainReport: a report saved there or loaded from there.

@@ -535,12 +535,21 @@ void TForm1::ProcessParams(const QStringList& Args)
     auto IsReportExt = [](const QString& E) { return E == QLatin1String(".dtt") || E == QLatin1String(".stt"); };
     // A report that could not be read has had its own message: no further one follows.
     bool LoadFailed = false;
-    auto SelectFile = [&](const QString& File) {
+    // The folder of a named report opens without reading its first report: a run asked for the
+    // named one, and another report's faults are not its own.
+    auto OpenFolderOf = [this](const QString& File) {
+        FOpeningNamedReport = true;
+        const auto Clear = qScopeGuard([this] { FOpeningNamedReport = false; });
         SetDirectory(QFileInfo(File).absolutePath());
+    };
+    auto SelectFile = [&](const QString& File) {
+        OpenFolderOf(File);
         FReportLoadFailed = false;
         if (!SearchFile(QFileInfo(File).fileName())) {
             Error = true;
             LoadFailed = FReportLoadFailed;
+            if (!LoadFailed)
+                ReadSelectedReportIfNone();
         }
     };
     const QFileInfo PathInfo(Path);
@@ -570,7 +579,7 @@ void TForm1::ProcessParams(const QStringList& Args)
         SetDirectory(Path);
         Selected = true;
     } else if (!Path.isEmpty() && QFileInfo(PathInfo.absolutePath()).isDir()) {
-        SetDirectory(PathInfo.absolutePath());
+        OpenFolderOf(Path);
         bool Found = false;
         if (Ext.isEmpty()) {
             for (const char* E : {".dtt", ".stt"}) {
@@ -586,6 +595,7 @@ void TForm1::ProcessParams(const QStringList& Args)
             ShowRunError(Message + QStringLiteral("\n\n") + GetLangStrDef(28, QStringLiteral("File not found:")) +
                              QLatin1Char('\n') + Quoted(Path),
                          QString());
+            ReadSelectedReportIfNone();
             EndUnattendedRun();
             return;
         }

@@ -408,7 +408,7 @@ bool TForm1::RefreshRepository()
     } else if (Found && WasReloading) {
         ReloadingReport = true;
         UpdateReportData(Grid->Row(), DesignTabs->currentIndex(), false);
-    } else if (!FKeepReport && (!Found || !FHasLoadedDescr)) {
+    } else if (!FKeepReport && !FOpeningNamedReport && (!Found || !FHasLoadedDescr)) {
         UpdateReportData(Grid->Row(), 0, false);
     }
     Grid->SetAcceptFiles(Repository != nullptr);
@@ -419,6 +419,12 @@ bool TForm1::RefreshRepository()
         if (!HaveReports)
             I->setEnabled(false);
     return true;
+}
+
+void TForm1::ReadSelectedReportIfNone()
+{
+    if (!FUnattended && !FHasLoadedDescr && !ReportDescrs.isEmpty())
+        Guarded([this] { UpdateReportData(Grid->Row(), 0, false); });
 }
 
 void TForm1::SetReportCommandsForEmptyRepository()

@@ -312,6 +312,43 @@ TEST(CommandLine, UnattendedPrintOnTheCupsQueue)
     EXPECT_FALSE(QFileInfo::exists(Config.WorkspaceFile())) << "an unattended run writes no workspace";
 }
 
+// An unattended print of a report whose folder lists a damaged report first: only the named
+// report is read, the run prints it and ends with status 0 and nothing on stderr.
+TEST(CommandLine, UnattendedPrintOfAReportBesideADamagedOne)
+{
+    KM_REQUIRE_QUEUE();
+    TConfigDir Config;
+    kmtest::ScratchDir Work;
+    // The example report finds its database beside its folder.
+    ASSERT_TRUE(QFile::copy(ExampleDb(), Work.file(QStringLiteral("kestrimund.sqlite"))));
+    ASSERT_TRUE(QDir(Work.path()).mkpath(QStringLiteral("reports")));
+    auto Write = [&Work](const QString& Name, const QByteArray& Bytes) {
+        QFile F(Work.file(QStringLiteral("reports/") + Name));
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+        return F.fileName();
+    };
+    // The job is told from other tests' jobs on the shared queue by its title.
+    const QByteArray Title = "BesideDamaged" + QByteArray::number(QCoreApplication::applicationPid());
+    QByteArray Report = FileBytes(ExampleReport("customer-list.dtt"));
+    Report.replace("DocumentTitle = 'Customers'", "DocumentTitle = '" + Title + "'");
+    ASSERT_TRUE(Report.contains(Title));
+    Write(QStringLiteral("0-damaged.dtt"), FileBytes(ExampleReport("invoices.dtt")).left(6000));
+    const QString Named = Write(QStringLiteral("customers.dtt"), Report);
+
+    const QStringList Before = CompletedJobs();
+    const TRun Run = RunProgram(Config, {QStringLiteral("/print"), QStringLiteral("/printername=") + Queue(),
+                                         QStringLiteral("/closewhendone"), Named});
+    EXPECT_EQ(Run.ExitCode, 0) << Run.Err.toStdString();
+    EXPECT_TRUE(Run.Err.trimmed().isEmpty()) << Run.Err.toStdString();
+    bool Printed = false;
+    for (QDeadlineTimer Deadline(120000); !Printed && !Deadline.hasExpired(); QThread::msleep(200))
+        for (const QString& Job : CompletedJobs())
+            if (!Before.contains(Job) && JobName(Job).contains(QString::fromLatin1(Title)))
+                Printed = true;
+    EXPECT_TRUE(Printed) << "the named report's job did not complete on the queue";
+}
+
 // Bad input of unattended runs, one row each: status 1, the message on stderr, no job on the
 // queue, and the settings and workspace files byte for byte as they were.
 TEST(CommandLine, UnattendedRunsRefuseBadInput)
@@ -464,6 +501,57 @@ TEST(CommandLine, PrinterCopiesTakeALaterValueOnlyAfterOneCopy)
             ADD_FAILURE() << Seen.Message.toStdString();
     }
     CmdPrinterCopies = 0;
+    SetProgramFolder(QString());
+}
+
+// A report named on the command line is the only report the window reads: the report its folder
+// would select first (here a damaged one, listed first) is not read, so its faults neither show
+// nor fail the run. A name missing from the folder leaves the window on the folder's selected
+// report, as opening the folder does.
+TEST(CommandLine, ANamedReportIsTheOnlyOneRead)
+{
+    EnterBuildProgramInEnglish();
+    kmtest::ScratchDir Folder;
+    auto Write = [&Folder](const QString& Name, const QByteArray& Bytes) {
+        QFile F(Folder.file(Name));
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+        return F.fileName();
+    };
+    const QByteArray Good = FileBytes(ExampleReport("customer-list.dtt"));
+    Write(QStringLiteral("0-damaged.dtt"), FileBytes(ExampleReport("invoices.dtt")).left(6000));
+    const QString Customers = Write(QStringLiteral("customers.dtt"), Good);
+    const QString Other = Write(QStringLiteral("other.dtt"), Good);
+    struct TCase {
+        const char* What;
+        QString Arg;
+        QString Selected;
+        bool Prompted;
+    };
+    const QList<TCase> Cases = {
+        {"named report", Customers, Customers, false},
+        {"named without extension", Folder.file(QStringLiteral("other")), Other, false},
+        // The command line's error, then the folder's first report with its own fault.
+        {"missing report", Folder.file(QStringLiteral("missing")), Folder.file(QStringLiteral("0-damaged.dtt")), true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        // Each run starts as a first one, in no repository: the folder is the command line's.
+        TConfigDir Config;
+        TForm1 Form;
+        for (int I = 0; I < 5; ++I)
+            QCoreApplication::processEvents();
+        TPromptScript Prompts;
+        Form.ProcessParams({ProgramFile(), C.Arg});
+        EXPECT_EQ(QFileInfo(Form.SelectedReportFile()).canonicalFilePath(), QFileInfo(C.Selected).canonicalFilePath());
+        if (C.Prompted) {
+            EXPECT_FALSE(Prompts.Shown().isEmpty());
+        } else {
+            for (const TPromptScript::TShown& Seen : Prompts.Shown())
+                ADD_FAILURE() << Seen.Message.toStdString();
+            EXPECT_EQ(MainReport->ReportOptions()->DocumentTitle(), QStringLiteral("Customers"));
+        }
+    }
     SetProgramFolder(QString());
 }
 
