@@ -839,9 +839,12 @@ private:
     // Set while a change of repository keeps MainReport as it is (a report just saved into
     // or loaded from that folder).
     bool FKeepReport = false;
-    // Set while the command line opens the folder of the report it names: the folder's first
-    // report is not read, the named one is read next.
+    // Set while the folder of a report about to be read opens: the folder's first report is not
+    // read, the named one is read next.
     bool FOpeningNamedReport = false;
+    // Shows the folder of File as the repository without reading the report it would select
+    // first: the caller reads File next (SearchFile), and another report's faults are not its.
+    void OpenFolderOfNamedReport(const QString& File);
     // When the report a command line names is not read, the window reads the report its folder
     // selected, as opening the folder does (a run that ends at once reads nothing more).
     void ReadSelectedReportIfNone();

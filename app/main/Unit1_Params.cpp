@@ -535,15 +535,8 @@ void TForm1::ProcessParams(const QStringList& Args)
     auto IsReportExt = [](const QString& E) { return E == QLatin1String(".dtt") || E == QLatin1String(".stt"); };
     // A report that could not be read has had its own message: no further one follows.
     bool LoadFailed = false;
-    // The folder of a named report opens without reading its first report: a run asked for the
-    // named one, and another report's faults are not its own.
-    auto OpenFolderOf = [this](const QString& File) {
-        FOpeningNamedReport = true;
-        const auto Clear = qScopeGuard([this] { FOpeningNamedReport = false; });
-        SetDirectory(QFileInfo(File).absolutePath());
-    };
     auto SelectFile = [&](const QString& File) {
-        OpenFolderOf(File);
+        OpenFolderOfNamedReport(File);
         FReportLoadFailed = false;
         if (!SearchFile(QFileInfo(File).fileName())) {
             Error = true;
@@ -579,7 +572,7 @@ void TForm1::ProcessParams(const QStringList& Args)
         SetDirectory(Path);
         Selected = true;
     } else if (!Path.isEmpty() && QFileInfo(PathInfo.absolutePath()).isDir()) {
-        OpenFolderOf(Path);
+        OpenFolderOfNamedReport(Path);
         bool Found = false;
         if (Ext.isEmpty()) {
             for (const char* E : {".dtt", ".stt"}) {

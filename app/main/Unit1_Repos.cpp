@@ -421,6 +421,13 @@ bool TForm1::RefreshRepository()
     return true;
 }
 
+void TForm1::OpenFolderOfNamedReport(const QString& File)
+{
+    FOpeningNamedReport = true;
+    const auto Clear = qScopeGuard([this] { FOpeningNamedReport = false; });
+    SetDirectory(QFileInfo(File).absolutePath());
+}
+
 void TForm1::ReadSelectedReportIfNone()
 {
     if (!FUnattended && !FHasLoadedDescr && !ReportDescrs.isEmpty())

@@ -130,9 +130,11 @@ void TForm1::AddBtnClick()
         return;
     if (!FileName.isEmpty()) {
         CloseDS();
-        SetDirectory(QFileInfo(FileName).absolutePath());
-        if (!SearchFile(QFileInfo(FileName).fileName()))
+        OpenFolderOfNamedReport(FileName);
+        if (!SearchFile(QFileInfo(FileName).fileName())) {
+            ReadSelectedReportIfNone();
             return;
+        }
         // The new report opens in the designer from its report text tab.
         {
             const QSignalBlocker Block(DesignTabs);
