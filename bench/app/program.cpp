@@ -11,6 +11,10 @@
 //   The counters hold the medians of both and their ratio; goal: at most 1.5x the peer. For
 //   reference the same rounds run bench_start_text_window, the bare window with one menu and one
 //   label: its ratio to the peer is what painting any text costs before the program does anything.
+//   Run it with a window manager on the display, as on a desktop: without one, the application
+//   object of every Qt program waits tens of milliseconds longer, and the ratio looks better than
+//   a user's start is:
+//     xvfb-run -a -s "-screen 0 1600x1000x24" sh -c "openbox & sleep 1; bench_program ..."
 // BM_WriteWorkspace: writing that workspace (through its temporary file); peer: the same two
 //   list streams written straight into a file. Goal for both: under 300 ms.
 // BM_CommandLinePrint/<pages>: the program run as "kestrimund /print /printername=<queue>
