@@ -845,9 +845,9 @@ private:
     // Shows the folder of File as the repository without reading the report it would select
     // first: the caller reads File next (SearchFile), and another report's faults are not its.
     void OpenFolderOfNamedReport(const QString& File);
-    // When the report about to be read (one a command line names, or the wizard's new one) was
-    // not read, the window reads the report its folder selected, as opening the folder does (a
-    // run that ends at once reads nothing more).
+    // When the report about to be read (one a command line names, or the wizard's new one) is
+    // not in its folder's list, the window reads the report the folder selected, as opening the
+    // folder does (a run that ends at once reads nothing more).
     void ReadSelectedReportIfNone();
 public:
     // Shows the folder's repository (listing it anew when it is the shown one) and keeps the

@@ -541,8 +541,7 @@ void TForm1::ProcessParams(const QStringList& Args)
         if (!SearchFile(QFileInfo(File).fileName())) {
             Error = true;
             LoadFailed = FReportLoadFailed;
-            if (!LoadFailed)
-                ReadSelectedReportIfNone();
+            ReadSelectedReportIfNone();
         }
     };
     const QFileInfo PathInfo(Path);
@@ -572,19 +571,19 @@ void TForm1::ProcessParams(const QStringList& Args)
         SetDirectory(Path);
         Selected = true;
     } else if (!Path.isEmpty() && QFileInfo(PathInfo.absolutePath()).isDir()) {
-        OpenFolderOfNamedReport(Path);
-        bool Found = false;
+        // A path without extension names its .dtt file, else its .stt file, read as a named one.
+        QString Named;
         if (Ext.isEmpty()) {
             for (const char* E : {".dtt", ".stt"}) {
                 if (QFileInfo(Path + QLatin1String(E)).isFile()) {
-                    Path += QLatin1String(E);
+                    Named = Path + QLatin1String(E);
                     Ext = QLatin1String(E);
-                    Found = SearchFile(QFileInfo(Path).fileName());
                     break;
                 }
             }
         }
-        if (!Found) {
+        if (Named.isEmpty()) {
+            OpenFolderOfNamedReport(Path);
             ShowRunError(Message + QStringLiteral("\n\n") + GetLangStrDef(28, QStringLiteral("File not found:")) +
                              QLatin1Char('\n') + Quoted(Path),
                          QString());
@@ -592,6 +591,8 @@ void TForm1::ProcessParams(const QStringList& Args)
             EndUnattendedRun();
             return;
         }
+        Path = Named;
+        SelectFile(Path);
         Selected = true;
     } else {
         // No report named at all is told as such (an unknown option first, when there is one).

@@ -430,7 +430,9 @@ void TForm1::OpenFolderOfNamedReport(const QString& File)
 
 void TForm1::ReadSelectedReportIfNone()
 {
-    if (!FUnattended && !FHasLoadedDescr && !ReportDescrs.isEmpty())
+    // A named report that was found but could not be read has had its message, and stays
+    // selected: it is not read twice.
+    if (!FUnattended && FSelectedReportFile.isEmpty() && !FHasLoadedDescr && !ReportDescrs.isEmpty())
         Guarded([this] { UpdateReportData(Grid->Row(), 0, false); });
 }
 

@@ -64,6 +64,15 @@ using namespace apptest;
 
 QString Queue() { return qEnvironmentVariable("KM_TEST_PRINTER"); }
 
+// Writes Bytes to the file Path; its path.
+QString WriteBytes(const QString& Path, const QByteArray& Bytes)
+{
+    QFile F(Path);
+    EXPECT_TRUE(F.open(QIODevice::WriteOnly)) << Path.toStdString();
+    F.write(Bytes);
+    return F.fileName();
+}
+
 // The completed jobs of the queue, as lpstat lists them.
 QStringList CompletedJobs()
 {
@@ -323,10 +332,7 @@ TEST(CommandLine, UnattendedPrintOfAReportBesideADamagedOne)
     ASSERT_TRUE(QFile::copy(ExampleDb(), Work.file(QStringLiteral("kestrimund.sqlite"))));
     ASSERT_TRUE(QDir(Work.path()).mkpath(QStringLiteral("reports")));
     auto Write = [&Work](const QString& Name, const QByteArray& Bytes) {
-        QFile F(Work.file(QStringLiteral("reports/") + Name));
-        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write(Bytes);
-        return F.fileName();
+        return WriteBytes(Work.file(QStringLiteral("reports/") + Name), Bytes);
     };
     // The job is told from other tests' jobs on the shared queue by its title.
     const QByteArray Title = "BesideDamaged" + QByteArray::number(QCoreApplication::applicationPid());
@@ -378,12 +384,7 @@ TEST(CommandLine, UnattendedRunsRefuseBadInput)
     // the queue is shared with other tests that print at the same time, so a job of this test is
     // told by its name.
     kmtest::ScratchDir Work;
-    auto WriteFile = [&Work](const QString& Name, const QByteArray& Bytes) {
-        QFile F(Work.file(Name));
-        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write(Bytes);
-        return F.fileName();
-    };
+    auto WriteFile = [&Work](const QString& Name, const QByteArray& Bytes) { return WriteBytes(Work.file(Name), Bytes); };
     const QByteArray Title = "BadInput" + QByteArray::number(QCoreApplication::applicationPid());
     auto Retitled = [&Title](const char* Example) {
         QByteArray Bytes = FileBytes(ExampleReport(Example));
@@ -506,33 +507,35 @@ TEST(CommandLine, PrinterCopiesTakeALaterValueOnlyAfterOneCopy)
 
 // A report named on the command line is the only report the window reads: the report its folder
 // would select first (here a damaged one, listed first) is not read, so its faults neither show
-// nor fail the run. A name missing from the folder leaves the window on the folder's selected
-// report, as opening the folder does.
+// nor fail the run. A named report that cannot be read shows its own message once and no other.
+// A name missing from the folder leaves the window on the folder's selected report, as opening
+// the folder does.
 TEST(CommandLine, ANamedReportIsTheOnlyOneRead)
 {
     EnterBuildProgramInEnglish();
     kmtest::ScratchDir Folder;
-    auto Write = [&Folder](const QString& Name, const QByteArray& Bytes) {
-        QFile F(Folder.file(Name));
-        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write(Bytes);
-        return F.fileName();
-    };
+    auto Write = [&Folder](const QString& Name, const QByteArray& Bytes) { return WriteBytes(Folder.file(Name), Bytes); };
     const QByteArray Good = FileBytes(ExampleReport("customer-list.dtt"));
-    Write(QStringLiteral("0-damaged.dtt"), FileBytes(ExampleReport("invoices.dtt")).left(6000));
+    const QString Damaged = Write(QStringLiteral("0-damaged.dtt"), FileBytes(ExampleReport("invoices.dtt")).left(6000));
     const QString Customers = Write(QStringLiteral("customers.dtt"), Good);
     const QString Other = Write(QStringLiteral("other.dtt"), Good);
+    // A damaged template is read with its faults told; a file that is no template is not read.
+    const QString Unreadable = Write(QStringLiteral("1-unreadable.dtt"), QByteArray("no report\0\1\2", 12));
     struct TCase {
         const char* What;
         QString Arg;
         QString Selected;
-        bool Prompted;
+        qsizetype Messages;
     };
     const QList<TCase> Cases = {
-        {"named report", Customers, Customers, false},
-        {"named without extension", Folder.file(QStringLiteral("other")), Other, false},
+        {"named report", Customers, Customers, 0},
+        {"named without extension", Folder.file(QStringLiteral("other")), Other, 0},
+        {"damaged named report", Damaged, Damaged, 1},
+        {"damaged, named without extension", Folder.file(QStringLiteral("0-damaged")), Damaged, 1},
+        {"unreadable named report", Unreadable, Unreadable, 1},
+        {"unreadable, named without extension", Folder.file(QStringLiteral("1-unreadable")), Unreadable, 1},
         // The command line's error, then the folder's first report with its own fault.
-        {"missing report", Folder.file(QStringLiteral("missing")), Folder.file(QStringLiteral("0-damaged.dtt")), true},
+        {"missing report", Folder.file(QStringLiteral("missing")), Damaged, 2},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.What);
@@ -544,11 +547,11 @@ TEST(CommandLine, ANamedReportIsTheOnlyOneRead)
         TPromptScript Prompts;
         Form.ProcessParams({ProgramFile(), C.Arg});
         EXPECT_EQ(QFileInfo(Form.SelectedReportFile()).canonicalFilePath(), QFileInfo(C.Selected).canonicalFilePath());
-        if (C.Prompted) {
-            EXPECT_FALSE(Prompts.Shown().isEmpty());
-        } else {
-            for (const TPromptScript::TShown& Seen : Prompts.Shown())
-                ADD_FAILURE() << Seen.Message.toStdString();
+        QStringList Shown;
+        for (const TPromptScript::TShown& Seen : Prompts.Shown())
+            Shown << Seen.Message;
+        EXPECT_EQ(Shown.size(), C.Messages) << Shown.join(QStringLiteral(" | ")).toStdString();
+        if (C.Messages == 0) {
             EXPECT_EQ(MainReport->ReportOptions()->DocumentTitle(), QStringLiteral("Customers"));
         }
     }
