@@ -1,11 +1,9 @@
 // The program block: the application, the start-up values, the report engine check, the main
 // window and the message loop.
 #include <QApplication>
-#include <QImageReader>
 
 #include <cstdio>
 #include <optional>
-#include <thread>
 
 #include "KMReport_Routines.h"
 #include "Prompt.h"
@@ -15,32 +13,11 @@
 #include "kmGdiFonts.h"
 #include "kmPaintThreads.h"
 
-namespace {
-
-// Reads the list of the image format plugins beside the main thread. The first image read from a
-// file (the menu bar's own arrow picture, built while the window is made) would otherwise scan
-// the plugin folder and read every plugin's description on the main thread before the first
-// frame. Joined before the application object goes.
-class TImageFormatsWarmup {
-public:
-    TImageFormatsWarmup() : FThread([] { QImageReader::supportedImageFormats(); }) {}
-    ~TImageFormatsWarmup() { FThread.join(); }
-    TImageFormatsWarmup(const TImageFormatsWarmup&) = delete;
-    TImageFormatsWarmup& operator=(const TImageFormatsWarmup&) = delete;
-
-private:
-    std::thread FThread;
-};
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
     // fontconfig reads its configuration while the application object connects to the display.
     kmGdi::BeginRegisteringProgramFonts();
     QApplication App(argc, argv);
-    // The image format plugins are listed beside the main thread while the window is made.
-    const TImageFormatsWarmup ImageFormats;
     // Fonts of the forms and templates, the user's locale formats and Qt's own translations.
     InitAppServices();
     QApplication::setApplicationName(ProductName());
