@@ -843,7 +843,8 @@ private:
     // read, the named one is read next.
     bool FOpeningNamedReport = false;
     // Shows the folder of File as the repository without reading the report it would select
-    // first: the caller reads File next (SearchFile), and another report's faults are not its.
+    // first: the caller reads File next (SearchFile), or, when File is not there, the folder's
+    // report after its message (ReadSelectedReportIfNone); another report's faults are not its.
     void OpenFolderOfNamedReport(const QString& File);
     // When the report about to be read (one a command line names, or the wizard's new one) is
     // not in its folder's list, the window reads the report the folder selected, as opening the

@@ -544,20 +544,28 @@ void TForm1::ProcessParams(const QStringList& Args)
             ReadSelectedReportIfNone();
         }
     };
+    // A path without extension names its .dtt file, else its .stt file (empty when neither is
+    // there); Ext takes the extension found.
+    auto NamedReportFile = [&]() -> QString {
+        if (!Ext.isEmpty())
+            return QString();
+        for (const char* E : {".dtt", ".stt"}) {
+            if (QFileInfo(Path + QLatin1String(E)).isFile()) {
+                Ext = QLatin1String(E);
+                return Path + Ext;
+            }
+        }
+        return QString();
+    };
     const QFileInfo PathInfo(Path);
     bool Selected = false;
     if (!Path.isEmpty() && PathInfo.isFile()) {
+        QString Named;
         if (IsReportExt(Ext)) {
             SelectFile(Path);
             Selected = true;
-        } else if (Ext.isEmpty() && QFileInfo(Path + QStringLiteral(".dtt")).isFile()) {
-            Path += QStringLiteral(".dtt");
-            Ext = QStringLiteral(".dtt");
-            SelectFile(Path);
-            Selected = true;
-        } else if (Ext.isEmpty() && QFileInfo(Path + QStringLiteral(".stt")).isFile()) {
-            Path += QStringLiteral(".stt");
-            Ext = QStringLiteral(".stt");
+        } else if (Named = NamedReportFile(); !Named.isEmpty()) {
+            Path = Named;
             SelectFile(Path);
             Selected = true;
         } else {
@@ -571,17 +579,8 @@ void TForm1::ProcessParams(const QStringList& Args)
         SetDirectory(Path);
         Selected = true;
     } else if (!Path.isEmpty() && QFileInfo(PathInfo.absolutePath()).isDir()) {
-        // A path without extension names its .dtt file, else its .stt file, read as a named one.
-        QString Named;
-        if (Ext.isEmpty()) {
-            for (const char* E : {".dtt", ".stt"}) {
-                if (QFileInfo(Path + QLatin1String(E)).isFile()) {
-                    Named = Path + QLatin1String(E);
-                    Ext = QLatin1String(E);
-                    break;
-                }
-            }
-        }
+        // The report a path without extension names is read as a named one.
+        const QString Named = NamedReportFile();
         if (Named.isEmpty()) {
             OpenFolderOfNamedReport(Path);
             ShowRunError(Message + QStringLiteral("\n\n") + GetLangStrDef(28, QStringLiteral("File not found:")) +
