@@ -30,6 +30,7 @@
 #include "kmLang.h"
 #include "kmMenu.h"
 #include "kmPaintThreads.h"
+#include "kmStartHeap.h"
 #include "kmReportRepository.h"
 #include "kmStringGrid.h"
 #include "repview.h"
@@ -314,6 +315,7 @@ void TForm1::ScheduleDeferredStartup()
 void TForm1::RunDeferredStartupOnce()
 {
     kmPaintThreads::RestoreAfterFirstFrame();
+    kmStartHeap::ReleaseStartHeapBlocks();
     // A window closed before its first frame has nothing left to start.
     if (FDeferredStartupDone || FFormClosed)
         return;

@@ -12,9 +12,13 @@
 #include "kmFirstPaintReport.h"
 #include "kmGdiFonts.h"
 #include "kmPaintThreads.h"
+#include "kmStartHeap.h"
 
 int main(int argc, char* argv[])
 {
+    // The window's objects land on a heap grown in one piece, with huge pages where the system
+    // gives them.
+    kmStartHeap::PrepareStartHeap();
     // fontconfig reads its configuration while the application object connects to the display.
     kmGdi::BeginRegisteringProgramFonts();
     QApplication App(argc, argv);

@@ -8,9 +8,10 @@
 //   of 254 databases and 254 repositories; peer: bench_start_bare_window, a bare Qt Widgets
 //   program with one main window, run interleaved with it. Each run starts from a copy of the same
 //   settings: 1 is a user's first start (the help opens, the examples are offered), 0 a later one.
-//   The counters hold the medians of both and their ratio; goal: at most 1.5x the peer. For
-//   reference the same rounds run bench_start_text_window, the bare window with one menu and one
-//   label: its ratio to the peer is what painting any text costs before the program does anything.
+//   The counters hold the medians of both, their ratio and the page faults of both up to the
+//   paint; goal: at most 1.5x the peer. For reference the same rounds run
+//   bench_start_text_window, the bare window with one menu and one label: its ratio to the peer
+//   is what painting any text costs before the program does anything.
 //   Run it with a window manager on the display, as on a desktop: without one, the application
 //   object of every Qt program waits tens of milliseconds longer, and the ratio looks better than
 //   a user's start is:
@@ -158,14 +159,20 @@ qint64 MonotonicNs()
     return qint64(T.tv_sec) * 1000000000 + T.tv_nsec;
 }
 
-// Runs Program with the settings of a fresh copy of Settings and gives the milliseconds from its
-// launch to the first paint of its window, or -1 when it did not report one.
-double LaunchToFirstPaint(const QString& Program, const QString& Settings)
+// One start of a program: the milliseconds from its launch to the first paint of its window (-1
+// when it did not report one) and the page faults it had taken by then.
+struct TStart {
+    double Ms = -1;
+    double PageFaults = 0;
+};
+
+// Runs Program with the settings of a fresh copy of Settings until the first paint of its window.
+TStart LaunchToFirstPaint(const QString& Program, const QString& Settings)
 {
     QTemporaryDir Config;
     if (!CopyFolder(Settings, Config.path())) {
         std::fprintf(stderr, "the settings were not copied to %s\n", qPrintable(Config.path()));
-        return -1;
+        return {};
     }
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config.path());
@@ -181,16 +188,22 @@ double LaunchToFirstPaint(const QString& Program, const QString& Settings)
     if (!P.waitForFinished(120000)) {
         P.kill();
         P.waitForFinished();
-        return -1;
+        return {};
     }
-    // "first-paint-ms <ms> monotonic-ns <ns>": the clock of the paint against the launch here.
+    // "first-paint-ms <ms> monotonic-ns <ns> page-faults <n>": the clock of the paint against the
+    // launch here.
     const QList<QByteArray> Words = P.readAllStandardOutput().simplified().split(' ');
     const qsizetype At = Words.indexOf("monotonic-ns");
     if (At < 0 || At + 1 >= Words.size()) {
         std::fprintf(stderr, "%s ended with status %d and no first paint\n", qPrintable(Program), P.exitCode());
-        return -1;
+        return {};
     }
-    return double(Words.at(At + 1).toLongLong() - Launched) / 1e6;
+    TStart Start;
+    Start.Ms = double(Words.at(At + 1).toLongLong() - Launched) / 1e6;
+    const qsizetype Faults = Words.indexOf("page-faults");
+    if (Faults >= 0 && Faults + 1 < Words.size())
+        Start.PageFaults = Words.at(Faults + 1).toDouble();
+    return Start;
 }
 
 double Median(std::vector<double> V)
@@ -221,21 +234,24 @@ void BM_ProcessStartToFirstPaint(benchmark::State& State)
     for (const QString& Program : Programs)
         LaunchToFirstPaint(Program, Settings);
     std::vector<double> Ms[3];
+    std::vector<double> Faults[3];
     qint64 Round = 0;
     for (auto _ : State) {
-        double Run[3] = {};
+        TStart Run[3];
         for (int I = 0; I < 3; ++I) {
             const int Which = int((Round + I) % 3);
             Run[Which] = LaunchToFirstPaint(Programs[Which], Settings);
-            if (Run[Which] < 0) {
+            if (Run[Which].Ms < 0) {
                 State.SkipWithError("a program did not report its first paint");
                 return;
             }
         }
         ++Round;
-        for (int I = 0; I < 3; ++I)
-            Ms[I].push_back(Run[I]);
-        State.SetIterationTime(Run[0] / 1000.0);
+        for (int I = 0; I < 3; ++I) {
+            Ms[I].push_back(Run[I].Ms);
+            Faults[I].push_back(Run[I].PageFaults);
+        }
+        State.SetIterationTime(Run[0].Ms / 1000.0);
     }
     const double ProgramMedian = Median(Ms[0]);
     const double PeerMedian = Median(Ms[1]);
@@ -245,6 +261,10 @@ void BM_ProcessStartToFirstPaint(benchmark::State& State)
     State.counters["ratio"] = PeerMedian > 0 ? ProgramMedian / PeerMedian : 0;
     State.counters["text_window_median_ms"] = TextMedian;
     State.counters["text_window_ratio"] = PeerMedian > 0 ? TextMedian / PeerMedian : 0;
+    // A page fault costs microseconds in a virtual machine: the faults of both tell how much of
+    // the difference is memory first touched.
+    State.counters["program_page_faults"] = Median(Faults[0]);
+    State.counters["peer_page_faults"] = Median(Faults[1]);
 }
 BENCHMARK(BM_ProcessStartToFirstPaint)
     ->ArgName("first_start")

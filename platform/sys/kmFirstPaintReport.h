@@ -5,6 +5,7 @@
 // WatchFirstPaint(Window) does nothing unless the environment has KM_REPORT_FIRST_PAINT. With it,
 // once the window's first frame is painted and handed to the window system, the process writes
 //   first-paint-ms <milliseconds since the process started> monotonic-ns <CLOCK_MONOTONIC now>
+//   page-faults <minor page faults of the process so far>
 // to stdout and ends at once with status 0: nothing is closed, saved or written after it. The
 // start of the process comes from /proc/self/stat (in clock ticks); a launcher that keeps its own
 // CLOCK_MONOTONIC time of the start gets the finer figure from monotonic-ns.
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kmfirstpaint {
@@ -68,7 +70,11 @@ public:
             // the first timer after the paint finds the whole frame on its way to the screen.
             QTimer::singleShot(0, this, [] {
                 const double Ms = MsSinceProcessStart();
-                std::printf("first-paint-ms %.1f monotonic-ns %lld\n", Ms, static_cast<long long>(ClockNs(CLOCK_MONOTONIC)));
+                const qint64 Now = ClockNs(CLOCK_MONOTONIC);
+                rusage Usage{};
+                getrusage(RUSAGE_SELF, &Usage);
+                std::printf("first-paint-ms %.1f monotonic-ns %lld page-faults %ld\n", Ms, static_cast<long long>(Now),
+                            Usage.ru_minflt);
                 std::fflush(stdout);
                 std::_Exit(0);
             });
