@@ -11,6 +11,7 @@
 #include "kmAppInit.h"
 #include "kmFirstPaintReport.h"
 #include "kmGdiFonts.h"
+#include "kmMenu.h"
 #include "kmPaintThreads.h"
 #include "kmStartHeap.h"
 
@@ -22,6 +23,8 @@ int main(int argc, char* argv[])
     // fontconfig reads its configuration while the application object connects to the display.
     kmGdi::BeginRegisteringProgramFonts();
     QApplication App(argc, argv);
+    // The menu bar's extension arrow is drawn, not read from an image file (kmMenu.h).
+    InstallAppStyle();
     // Fonts of the forms and templates, the user's locale formats and Qt's own translations.
     InitAppServices();
     QApplication::setApplicationName(ProductName());

@@ -6,6 +6,8 @@
 #include "kmImageList.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
@@ -409,3 +411,90 @@ void AddMenuSeparator(TkmMenuItem* Parent)
     if (QMenu* Sub = Parent->menu())
         Sub->addSeparator();
 }
+
+namespace {
+
+// The extension arrow as an icon that draws itself at the size asked for, in the text colour of
+// the mode it is drawn in.
+class TExtensionArrowEngine : public QIconEngine {
+public:
+    TExtensionArrowEngine(bool Vertical, bool RightToLeft) : FVertical(Vertical), FRightToLeft(RightToLeft) {}
+    void paint(QPainter* Painter, const QRect& Rect, QIcon::Mode Mode, QIcon::State) override
+    {
+        const QPalette Palette = QGuiApplication::palette();
+        const QColor Color = Palette.color(Mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
+                                           QPalette::ButtonText);
+        TkmAppStyle::DrawExtensionArrow(*Painter, Rect, Color, FVertical, FRightToLeft);
+    }
+    QPixmap pixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State State) override
+    {
+        QPixmap Pixmap(Size);
+        Pixmap.fill(Qt::transparent);
+        QPainter Painter(&Pixmap);
+        paint(&Painter, QRect(QPoint(0, 0), Size), Mode, State);
+        return Pixmap;
+    }
+    QIconEngine* clone() const override { return new TExtensionArrowEngine(FVertical, FRightToLeft); }
+    QString key() const override { return QStringLiteral("TExtensionArrowEngine"); }
+
+private:
+    bool FVertical;
+    bool FRightToLeft;
+};
+
+} // namespace
+
+TkmAppStyle::TkmAppStyle(QStyle* Base) : QProxyStyle(Base) {}
+
+QIcon TkmAppStyle::standardIcon(StandardPixmap Which, const QStyleOption* Option, const QWidget* Widget) const
+{
+    if (Which == SP_ToolBarHorizontalExtensionButton || Which == SP_ToolBarVerticalExtensionButton) {
+        const bool RightToLeft = Option ? Option->direction == Qt::RightToLeft
+                                        : (Widget ? Widget->isRightToLeft() : QGuiApplication::isRightToLeft());
+        return QIcon(new TExtensionArrowEngine(Which == SP_ToolBarVerticalExtensionButton, RightToLeft));
+    }
+    return QProxyStyle::standardIcon(Which, Option, Widget);
+}
+
+void TkmAppStyle::DrawExtensionArrow(QPainter& Canvas, const QRectF& Rect, const QColor& Color, bool Vertical,
+                                     bool RightToLeft)
+{
+    // Two chevrons side by side (one above the other for a vertical bar), in a square of the
+    // rectangle's smaller side, half of it high.
+    const qreal Side = qMin(Rect.width(), Rect.height());
+    const QPointF Centre = Rect.center();
+    const qreal Half = Side / 4;
+    const qreal Step = Side / 4;
+    Canvas.save();
+    Canvas.setRenderHint(QPainter::Antialiasing, true);
+    Canvas.setPen(QPen(Color, qMax<qreal>(1, Side / 8), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    Canvas.setBrush(Qt::NoBrush);
+    for (const qreal Offset : {-Step / 2, Step / 2}) {
+        QPointF Points[3];
+        if (Vertical) {
+            const qreal Y = Centre.y() + Offset;
+            Points[0] = {Centre.x() - Half, Y - Half / 2};
+            Points[1] = {Centre.x(), Y + Half / 2};
+            Points[2] = {Centre.x() + Half, Y - Half / 2};
+        } else {
+            const qreal X = Centre.x() + (RightToLeft ? -Offset : Offset);
+            const qreal Dir = RightToLeft ? -1 : 1;
+            Points[0] = {X - Dir * Half / 2, Centre.y() - Half};
+            Points[1] = {X + Dir * Half / 2, Centre.y()};
+            Points[2] = {X - Dir * Half / 2, Centre.y() + Half};
+        }
+        Canvas.drawPolyline(Points, 3);
+    }
+    Canvas.restore();
+}
+
+void InstallAppStyle()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    if (qobject_cast<TkmAppStyle*>(QApplication::style()))
+        return;
+    // The style in use goes over to the new one (and is no longer the application's to delete).
+    QApplication::setStyle(new TkmAppStyle(QApplication::style()));
+}
+

@@ -134,3 +134,25 @@ public:
     // The arrow of an item with a sub-menu, at the item's far edge.
     static void DrawSubMenuArrow(QPainter& Canvas, const QRect& Rect, const QColor& Color, bool RightToLeft);
 };
+
+// The style of the application: the style in use, with the arrows of the menu bar's and tool
+// bars' extension buttons drawn here. The base styles read those arrows from image files, and the
+// first image file a program reads makes Qt look through all its image format plugins: a window
+// with a menu bar would wait for that before its first frame.
+class TkmAppStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    // Takes Base over (nullptr: the default style).
+    explicit TkmAppStyle(QStyle* Base = nullptr);
+    QIcon standardIcon(StandardPixmap Which, const QStyleOption* Option = nullptr,
+                       const QWidget* Widget = nullptr) const override;
+    // The chevrons of an extension button, in Color, filling Rect: pointing right (or left when
+    // RightToLeft) for a horizontal bar, down for a vertical one.
+    static void DrawExtensionArrow(QPainter& Canvas, const QRectF& Rect, const QColor& Color, bool Vertical,
+                                   bool RightToLeft);
+};
+
+// Makes the application's style a TkmAppStyle over the style in use; does nothing a second time
+// or without a QApplication.
+void InstallAppStyle();
+

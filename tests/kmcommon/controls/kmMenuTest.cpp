@@ -1,14 +1,17 @@
 // Owner-drawn menu items, drawn onto pictures and probed: the selection colour and frame, the
-// separator, disabled and title items, check marks and item pictures, long captions; and a
-// popup menu drawing through its style.
+// separator, disabled and title items, check marks and item pictures, long captions; a popup
+// menu drawing through its style; the application style's extension arrow.
 #include "kmMenu.h"
 
 #include "kmImageList.h"
 #include "kmTestSupport.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QPainter>
+#include <QStyleOption>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -202,4 +205,55 @@ TEST(OwnerDrawnMenu, PopupMenuPaintsItsItems)
     // The shortcut's key box at the right.
     EXPECT_GT(Count(Img, ToQColor(MenuShortCutBoxColor), QRect(R.right() - 60, R.top(), 60, R.height())), 10);
     Menu.hide();
+}
+
+// The application style draws the extension arrow of a menu bar too narrow for its items, in
+// both directions and at any size, and is installed once.
+TEST(AppStyle, MenuBarExtensionArrowIsDrawn)
+{
+    const QString Before = QApplication::style()->name();
+    InstallAppStyle();
+    auto* Style = qobject_cast<TkmAppStyle*>(QApplication::style());
+    ASSERT_NE(Style, nullptr);
+    InstallAppStyle();
+    EXPECT_EQ(QApplication::style(), Style);
+
+    QWidget Window;
+    Window.resize(120, 60);
+    auto* Bar = new TkmMainMenu(&Window);
+    for (const char* Caption : {"Report", "Repository", "View", "Tools", "Options", "Help"})
+        Bar->CreateMenuItem(QString::fromLatin1(Caption));
+    Bar->setGeometry(0, 0, 120, Bar->sizeHint().height());
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    auto* Extension = Bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    ASSERT_NE(Extension, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([Extension] { return Extension->isVisible(); }, 2000));
+    ASSERT_FALSE(Extension->icon().isNull());
+
+    auto Ink = [](const QImage& Img) {
+        int N = 0;
+        for (int Y = 0; Y < Img.height(); ++Y)
+            for (int X = 0; X < Img.width(); ++X)
+                N += qAlpha(Img.pixel(X, Y)) > 128;
+        return N;
+    };
+    const QImage Small = Extension->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage Large = Extension->icon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GT(Ink(Small), 8);
+    EXPECT_GT(Ink(Large), 2 * Ink(Small));
+    // Right to left points the other way: the mirror image of left to right.
+    QStyleOption Rtl;
+    Rtl.direction = Qt::RightToLeft;
+    const QImage Mirror = Style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &Rtl)
+                              .pixmap(QSize(16, 16))
+                              .toImage()
+                              .convertToFormat(QImage::Format_ARGB32)
+                              .mirrored(true, false);
+    int Different = 0;
+    for (int Y = 0; Y < 16; ++Y)
+        for (int X = 0; X < 16; ++X)
+            Different += std::abs(qAlpha(Mirror.pixel(X, Y)) - qAlpha(Small.pixel(X, Y))) > 64;
+    EXPECT_LE(Different, 2);
+    QApplication::setStyle(Before);
 }
