@@ -127,9 +127,11 @@ void Gear(QPainter& P, const QColor& C)
     P.drawEllipse(QRectF(5.5, 5.5, 5, 5));
 }
 
+// Letters in the bold face of the windows' captions (the repository list's headings use it on the
+// first frame already, so the pictures load no face of their own).
 void Letters(QPainter& P, const QString& Text, const QColor& C, const QRectF& R = QRectF(0, 0, 16, 16))
 {
-    QFont F(QStringLiteral("DejaVu Sans"));
+    QFont F(QStringLiteral("Tahoma"));
     F.setPixelSize(9);
     F.setBold(true);
     P.setFont(F);

@@ -123,7 +123,10 @@ void TForm1::NEnglishClick(QObject* Sender)
 
 void TForm1::ShowHintUnderMouse()
 {
-    for (QWidget* W = QApplication::widgetAt(QCursor::pos()); W; W = W->parentWidget()) {
+    // A window that is not on the screen has no control under the mouse (the window's creation
+    // sets its first language before it is shown, and asking where the mouse is waits for the
+    // display).
+    for (QWidget* W = isVisible() ? QApplication::widgetAt(QCursor::pos()) : nullptr; W; W = W->parentWidget()) {
         if (W->window() != this)
             break;
         if (!W->statusTip().isEmpty()) {
