@@ -414,6 +414,38 @@ void AddMenuSeparator(TkmMenuItem* Parent)
 
 namespace {
 
+// The chevrons of an extension button, in Color, filling Rect: pointing right (or left when
+// RightToLeft) for a horizontal bar, down for a vertical one.
+void DrawExtensionArrow(QPainter& Canvas, const QRectF& Rect, const QColor& Color, bool Vertical, bool RightToLeft)
+{
+    // Two chevrons a quarter of the rectangle's smaller side apart, side by side (one above the
+    // other for a vertical bar), each half of that side high.
+    const qreal Side = qMin(Rect.width(), Rect.height());
+    const QPointF Centre = Rect.center();
+    const qreal Half = Side / 4;
+    Canvas.save();
+    Canvas.setRenderHint(QPainter::Antialiasing, true);
+    Canvas.setPen(QPen(Color, qMax<qreal>(1, Side / 8), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    Canvas.setBrush(Qt::NoBrush);
+    for (const qreal Offset : {-Half / 2, Half / 2}) {
+        QPointF Points[3];
+        if (Vertical) {
+            const qreal Y = Centre.y() + Offset;
+            Points[0] = {Centre.x() - Half, Y - Half / 2};
+            Points[1] = {Centre.x(), Y + Half / 2};
+            Points[2] = {Centre.x() + Half, Y - Half / 2};
+        } else {
+            const qreal X = Centre.x() + (RightToLeft ? -Offset : Offset);
+            const qreal Dir = RightToLeft ? -1 : 1;
+            Points[0] = {X - Dir * Half / 2, Centre.y() - Half};
+            Points[1] = {X + Dir * Half / 2, Centre.y()};
+            Points[2] = {X - Dir * Half / 2, Centre.y() + Half};
+        }
+        Canvas.drawPolyline(Points, 3);
+    }
+    Canvas.restore();
+}
+
 // The extension arrow as an icon that draws itself at the size asked for, in the text colour of
 // the mode it is drawn in.
 class TExtensionArrowEngine : public QIconEngine {
@@ -424,8 +456,9 @@ public:
         const QPalette Palette = QGuiApplication::palette();
         const QColor Color = Palette.color(Mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
                                            QPalette::ButtonText);
-        TkmAppStyle::DrawExtensionArrow(*Painter, Rect, Color, FVertical, FRightToLeft);
+        DrawExtensionArrow(*Painter, Rect, Color, FVertical, FRightToLeft);
     }
+    // The arrow on a transparent ground.
     QPixmap pixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State State) override
     {
         QPixmap Pixmap(Size);
@@ -454,38 +487,6 @@ QIcon TkmAppStyle::standardIcon(StandardPixmap Which, const QStyleOption* Option
         return QIcon(new TExtensionArrowEngine(Which == SP_ToolBarVerticalExtensionButton, RightToLeft));
     }
     return QProxyStyle::standardIcon(Which, Option, Widget);
-}
-
-void TkmAppStyle::DrawExtensionArrow(QPainter& Canvas, const QRectF& Rect, const QColor& Color, bool Vertical,
-                                     bool RightToLeft)
-{
-    // Two chevrons side by side (one above the other for a vertical bar), in a square of the
-    // rectangle's smaller side, half of it high.
-    const qreal Side = qMin(Rect.width(), Rect.height());
-    const QPointF Centre = Rect.center();
-    const qreal Half = Side / 4;
-    const qreal Step = Side / 4;
-    Canvas.save();
-    Canvas.setRenderHint(QPainter::Antialiasing, true);
-    Canvas.setPen(QPen(Color, qMax<qreal>(1, Side / 8), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    Canvas.setBrush(Qt::NoBrush);
-    for (const qreal Offset : {-Step / 2, Step / 2}) {
-        QPointF Points[3];
-        if (Vertical) {
-            const qreal Y = Centre.y() + Offset;
-            Points[0] = {Centre.x() - Half, Y - Half / 2};
-            Points[1] = {Centre.x(), Y + Half / 2};
-            Points[2] = {Centre.x() + Half, Y - Half / 2};
-        } else {
-            const qreal X = Centre.x() + (RightToLeft ? -Offset : Offset);
-            const qreal Dir = RightToLeft ? -1 : 1;
-            Points[0] = {X - Dir * Half / 2, Centre.y() - Half};
-            Points[1] = {X + Dir * Half / 2, Centre.y()};
-            Points[2] = {X - Dir * Half / 2, Centre.y() + Half};
-        }
-        Canvas.drawPolyline(Points, 3);
-    }
-    Canvas.restore();
 }
 
 void InstallAppStyle()

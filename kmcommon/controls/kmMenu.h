@@ -146,10 +146,6 @@ public:
     explicit TkmAppStyle(QStyle* Base = nullptr);
     QIcon standardIcon(StandardPixmap Which, const QStyleOption* Option = nullptr,
                        const QWidget* Widget = nullptr) const override;
-    // The chevrons of an extension button, in Color, filling Rect: pointing right (or left when
-    // RightToLeft) for a horizontal bar, down for a vertical one.
-    static void DrawExtensionArrow(QPainter& Canvas, const QRectF& Rect, const QColor& Color, bool Vertical,
-                                   bool RightToLeft);
 };
 
 // Makes the application's style a TkmAppStyle over the style in use; does nothing a second time
