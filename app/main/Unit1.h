@@ -30,6 +30,7 @@
 #include "kmConnectionHost.h"
 #include "kmDesignerHost.h"
 #include "kmWizardHost.h"
+#include "kmWindowSurface.h"
 #include "kmPreviewHost.h"
 #include "kmProgramSettings.h"
 #include "kmRegisteredListsHost.h"
@@ -537,6 +538,10 @@ public:
     // Shows a progress text in status panel 1 (empty: the panel's normal text).
     void SetStatusText(const QString& Text);
 
+    // Shows or hides the window; a first show returns once the buffer of its first frame is
+    // ready (showEvent).
+    void setVisible(bool Visible) override;
+
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
@@ -544,6 +549,7 @@ protected:
 private:
     bool FFormClosed = false;
     bool FFirstPainted = false;
+    kmWindowSurface::TFirstFrameSurface FFirstFrameSurface;
     bool FDeferredStartupWaits = false;
     bool FDeferredStartupDone = false;
 
