@@ -428,20 +428,14 @@ void TForm1::closeEvent(QCloseEvent* Event)
     Event->accept();
 }
 
-void TForm1::setVisible(bool Visible)
-{
-    QMainWindow::setVisible(Visible);
-    FFirstFrameSurface.Finish();
-}
-
 void TForm1::showEvent(QShowEvent* Event)
 {
     QMainWindow::showEvent(Event);
     FormShow();
     // The buffer of the first frame gets its pages on a thread of its own while the window shows
-    // its controls (setVisible below waits for it), rather than page by page in the frame's fill.
+    // its controls and waits to be mapped, rather than page by page in the frame's first fill.
     if (!FFirstPainted)
-        FFirstFrameSurface.Prepare(backingStore(), size());
+        FFirstFrameSurface.Prepare(windowHandle(), backingStore(), size());
 }
 
 void TForm1::ApplyQtLanguage()

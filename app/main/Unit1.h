@@ -538,10 +538,6 @@ public:
     // Shows a progress text in status panel 1 (empty: the panel's normal text).
     void SetStatusText(const QString& Text);
 
-    // Shows or hides the window; a first show returns once the buffer of its first frame is
-    // ready (showEvent).
-    void setVisible(bool Visible) override;
-
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void showEvent(QShowEvent* Event) override;

@@ -1,9 +1,11 @@
 #include "kmWindowSurface.h"
 
 #include <QBackingStore>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPaintDevice>
+#include <QWindow>
 
 #include <cstdint>
 #include <system_error>
@@ -38,10 +40,10 @@ void ReadyPages(std::uintptr_t First, std::uintptr_t Last, std::uintptr_t Page)
 
 } // namespace
 
-bool TFirstFrameSurface::Prepare(QBackingStore* Store, const QSize& WindowSize)
+bool TFirstFrameSurface::Prepare(QWindow* Window, QBackingStore* Store, const QSize& WindowSize)
 {
     Finish();
-    if (!Store || WindowSize.isEmpty())
+    if (!Window || !Store || WindowSize.isEmpty())
         return false;
     // The X11 and offscreen backing stores keep one image per size, which is their paint device
     // from the resize on; others (Wayland's) hand out a buffer only between beginPaint and
@@ -67,6 +69,8 @@ bool TFirstFrameSurface::Prepare(QBackingStore* Store, const QSize& WindowSize)
         // No thread to spare: the paint provides the pages as it always did.
         return false;
     }
+    FWindow = Window;
+    Window->installEventFilter(this);
     return true;
 }
 
@@ -74,6 +78,31 @@ void TFirstFrameSurface::Finish()
 {
     if (FThread.joinable())
         FThread.join();
+    if (FWindow)
+        FWindow->removeEventFilter(this);
+    FWindow = nullptr;
+}
+
+bool TFirstFrameSurface::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == FWindow) {
+        switch (Event->type()) {
+        // Qt paints, and so resizes the buffer to the window's size, only once the window is
+        // exposed: a resize before that marks the window for painting and no more.
+        case QEvent::Expose:
+        case QEvent::UpdateRequest:
+        // The window goes, or gets another surface or buffer.
+        case QEvent::Hide:
+        case QEvent::Close:
+        case QEvent::PlatformSurface:
+        case QEvent::ScreenChangeInternal:
+            Finish();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(Watched, Event);
 }
 
 } // namespace kmWindowSurface

@@ -8,33 +8,40 @@
 //
 // TFirstFrameSurface::Prepare makes that buffer at the window's size before the window's first
 // paint and hands its pages to a thread of its own, which has the kernel provide them in one call
-// and reads each once, while the window shows its controls and waits for the display to map it.
-// The frame then paints into pages that are ready. Nothing in the buffer changes.
+// and reads each once, while the window shows its controls and waits for the display to map and
+// expose it. The frame then paints into pages that are ready. Nothing in the buffer changes.
 //
-// Call Prepare from the window's first show event and Finish when its setVisible returns (at the
-// latest before control goes back to the event loop, where the window may be resized or
-// painted). Finish waits for the thread; it runs from the destructor too. Where the buffer is not
-// an image that Qt keeps between frames (platforms other than X11 and offscreen), Prepare does
-// nothing and returns false.
+// Qt paints into the buffer, resizes it or drops it only once the window is exposed, or when the
+// window is hidden or destroyed. So the thread is waited for (Finish) when the native window gets
+// its expose event or any event that leads to a paint or to another surface (hiding it included),
+// and in the destructor. Where the buffer is not an image that Qt keeps between frames (platforms
+// other than X11 and offscreen), Prepare does nothing and returns false.
+#include <QObject>
+#include <QPointer>
+
 #include <thread>
 
 class QBackingStore;
 class QSize;
+class QWindow;
 
 namespace kmWindowSurface {
 
-class TFirstFrameSurface {
+class TFirstFrameSurface : public QObject {
 public:
     TFirstFrameSurface() = default;
-    TFirstFrameSurface(const TFirstFrameSurface&) = delete;
-    TFirstFrameSurface& operator=(const TFirstFrameSurface&) = delete;
-    ~TFirstFrameSurface() { Finish(); }
+    ~TFirstFrameSurface() override { Finish(); }
 
-    bool Prepare(QBackingStore* Store, const QSize& WindowSize);
+    // Call from the window's first show event, with the window's native window and store.
+    bool Prepare(QWindow* Window, QBackingStore* Store, const QSize& WindowSize);
     void Finish();
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     std::thread FThread;
+    QPointer<QWindow> FWindow;
 };
 
 } // namespace kmWindowSurface

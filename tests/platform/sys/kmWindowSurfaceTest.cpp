@@ -1,11 +1,14 @@
 // The buffer of a window's first frame: made at the window's size before the first paint, and
-// kept by that paint, which draws into it as into any other; nothing is prepared without a
-// backing store or a size.
+// kept by that paint, which draws into it as into any other; the pages are readied before the
+// window is painted or hidden; nothing is prepared without a window, a backing store or a size.
 #include "kmWindowSurface.h"
 
 #include <gtest/gtest.h>
 
 #include <QBackingStore>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -21,15 +24,20 @@ TEST(WindowSurface, TheFirstFrameBufferIsMadeAtTheWindowSizeAndTheFramePaintsInt
     Window.show();
 
     kmWindowSurface::TFirstFrameSurface Surface;
-    ASSERT_TRUE(Surface.Prepare(&Store, Window.size()));
-    Surface.Finish();
+    ASSERT_TRUE(Surface.Prepare(&Window, &Store, Window.size()));
     EXPECT_EQ(Store.size(), QSize(320, 200));
     const auto* Made = static_cast<const QImage*>(Store.paintDevice());
     ASSERT_FALSE(Made->isNull());
     const uchar* Bits = Made->constBits();
 
-    // The paint resizes the store to the window's size as the widgets' repaint does: the buffer
-    // stays, and what is drawn is in it.
+    // The paint follows the window's expose event (which waits for the thread) and resizes the
+    // store to the window's size as the widgets' repaint does: the buffer stays, and what is
+    // drawn is in it.
+    QElapsedTimer Waited;
+    Waited.start();
+    while (!Window.isExposed() && Waited.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(Window.isExposed());
     Store.resize(Window.size());
     const QRegion All(0, 0, 320, 200);
     Store.beginPaint(All);
@@ -45,20 +53,43 @@ TEST(WindowSurface, TheFirstFrameBufferIsMadeAtTheWindowSizeAndTheFramePaintsInt
     EXPECT_EQ(Device->pixelColor(319, 199), QColor(250, 20, 20));
 
     // A second preparation of a window of the same size keeps the buffer and what it holds.
-    ASSERT_TRUE(Surface.Prepare(&Store, Window.size()));
+    ASSERT_TRUE(Surface.Prepare(&Window, &Store, Window.size()));
     Surface.Finish();
     EXPECT_EQ(static_cast<const QImage*>(Store.paintDevice())->constBits(), Bits);
     EXPECT_EQ(static_cast<const QImage*>(Store.paintDevice())->pixelColor(319, 199), QColor(250, 20, 20));
 }
 
-TEST(WindowSurface, NothingIsPreparedWithoutAStoreOrASize)
+TEST(WindowSurface, AWindowHiddenOrGoneBeforeItsFirstFrameWaitsForTheThread)
+{
+    QWindow Window;
+    Window.setSurfaceType(QSurface::RasterSurface);
+    Window.resize(1200, 900);
+    QBackingStore Store(&Window);
+    Window.show();
+    {
+        kmWindowSurface::TFirstFrameSurface Surface;
+        ASSERT_TRUE(Surface.Prepare(&Window, &Store, Window.size()));
+        // Hiding waits for the thread, so that a new buffer can take the old one's place.
+        Window.hide();
+        Store.resize(QSize(1300, 1000));
+        Window.show();
+        ASSERT_TRUE(Surface.Prepare(&Window, &Store, QSize(1400, 1000)));
+        EXPECT_EQ(Store.size(), QSize(1400, 1000));
+        // The destructor waits for it too.
+    }
+    Store.resize(QSize(200, 100));
+    EXPECT_EQ(Store.size(), QSize(200, 100));
+}
+
+TEST(WindowSurface, NothingIsPreparedWithoutAWindowAStoreOrASize)
 {
     kmWindowSurface::TFirstFrameSurface Surface;
-    EXPECT_FALSE(Surface.Prepare(nullptr, QSize(100, 100)));
     QWindow Window;
     Window.setSurfaceType(QSurface::RasterSurface);
     QBackingStore Store(&Window);
-    EXPECT_FALSE(Surface.Prepare(&Store, QSize()));
+    EXPECT_FALSE(Surface.Prepare(nullptr, &Store, QSize(100, 100)));
+    EXPECT_FALSE(Surface.Prepare(&Window, nullptr, QSize(100, 100)));
+    EXPECT_FALSE(Surface.Prepare(&Window, &Store, QSize()));
     // Finishing without a thread, twice, is harmless.
     Surface.Finish();
     Surface.Finish();
