@@ -32,10 +32,10 @@ void ReadyPages(std::uintptr_t First, std::uintptr_t Last, std::uintptr_t Page)
     const std::uintptr_t End = (Last + Page - 1) & ~(Page - 1);
     madvise(reinterpret_cast<void*>(Begin), End - Begin, MADV_POPULATE_WRITE);
     // The loads are atomic, so that a paint that starts early only races with reads of bytes
-    // that it writes; their sum goes to a volatile, so that they are made.
-    volatile unsigned char Sum = 0;
+    // that it writes; what they read goes to a volatile, so that they are made.
+    volatile unsigned char Read = 0;
     for (std::uintptr_t At = First; At < Last; At = (At & ~(Page - 1)) + Page)
-        Sum = Sum ^ __atomic_load_n(reinterpret_cast<const unsigned char*>(At), __ATOMIC_RELAXED);
+        Read = Read ^ __atomic_load_n(reinterpret_cast<const unsigned char*>(At), __ATOMIC_RELAXED);
 }
 
 } // namespace

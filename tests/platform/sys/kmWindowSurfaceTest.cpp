@@ -8,20 +8,34 @@
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWindow>
 
+namespace {
+
+// A raster window of Size with its backing store (shown when Show).
+struct TRasterWindow {
+    QWindow Window;
+    QBackingStore Store{&Window};
+    TRasterWindow(const QSize& Size, bool Show)
+    {
+        Window.setSurfaceType(QSurface::RasterSurface);
+        Window.resize(Size);
+        if (Show)
+            Window.show();
+    }
+};
+
+} // namespace
+
 TEST(WindowSurface, TheFirstFrameBufferIsMadeAtTheWindowSizeAndTheFramePaintsIntoIt)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
-    QWindow Window;
-    Window.setSurfaceType(QSurface::RasterSurface);
-    Window.resize(320, 200);
-    QBackingStore Store(&Window);
-    Window.show();
+    TRasterWindow Raster(QSize(320, 200), true);
+    QWindow& Window = Raster.Window;
+    QBackingStore& Store = Raster.Store;
 
     kmWindowSurface::TFirstFrameSurface Surface;
     ASSERT_TRUE(Surface.Prepare(&Window, &Store, Window.size()));
@@ -61,11 +75,9 @@ TEST(WindowSurface, TheFirstFrameBufferIsMadeAtTheWindowSizeAndTheFramePaintsInt
 
 TEST(WindowSurface, AWindowHiddenOrGoneBeforeItsFirstFrameWaitsForTheThread)
 {
-    QWindow Window;
-    Window.setSurfaceType(QSurface::RasterSurface);
-    Window.resize(1200, 900);
-    QBackingStore Store(&Window);
-    Window.show();
+    TRasterWindow Raster(QSize(1200, 900), true);
+    QWindow& Window = Raster.Window;
+    QBackingStore& Store = Raster.Store;
     {
         kmWindowSurface::TFirstFrameSurface Surface;
         ASSERT_TRUE(Surface.Prepare(&Window, &Store, Window.size()));
@@ -84,12 +96,10 @@ TEST(WindowSurface, AWindowHiddenOrGoneBeforeItsFirstFrameWaitsForTheThread)
 TEST(WindowSurface, NothingIsPreparedWithoutAWindowAStoreOrASize)
 {
     kmWindowSurface::TFirstFrameSurface Surface;
-    QWindow Window;
-    Window.setSurfaceType(QSurface::RasterSurface);
-    QBackingStore Store(&Window);
-    EXPECT_FALSE(Surface.Prepare(nullptr, &Store, QSize(100, 100)));
-    EXPECT_FALSE(Surface.Prepare(&Window, nullptr, QSize(100, 100)));
-    EXPECT_FALSE(Surface.Prepare(&Window, &Store, QSize()));
+    TRasterWindow Raster(QSize(100, 100), false);
+    EXPECT_FALSE(Surface.Prepare(nullptr, &Raster.Store, QSize(100, 100)));
+    EXPECT_FALSE(Surface.Prepare(&Raster.Window, nullptr, QSize(100, 100)));
+    EXPECT_FALSE(Surface.Prepare(&Raster.Window, &Raster.Store, QSize()));
     // Finishing without a thread, twice, is harmless.
     Surface.Finish();
     Surface.Finish();
