@@ -411,8 +411,14 @@ void TForm1::RestoreWindowPlacement()
     const QRect Fit = SettingsFixes::WindowRect(Settings.MainLeft, Settings.MainTop, Settings.MainRight,
                                                 Settings.MainBottom);
     const QRect R(Fit.topLeft(), QSize(std::max(Fit.width(), minimumWidth()), std::max(Fit.height(), minimumHeight())));
+    if (Settings.MainMaximized) {
+        // The restore rectangle of a maximized window is the one the user left, taken as stored:
+        // fitting it to a frame guessed before the window is framed would move and shrink it by
+        // the guess at every start.
+        setGeometry(R);
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
     // The frame, not only the client area, lies in the work area.
     PlaceOnWorkArea(this, R);
-    if (Settings.MainMaximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
 }

@@ -156,6 +156,53 @@ TEST(Settings, PlacementOffEveryMonitorGoesToThePrimaryMonitor)
               Work);
 }
 
+// The window's placement over several starts and exits: a maximized window keeps the restore
+// rectangle the user left, even one reaching into the screen's edges where a frame guessed before
+// the window is framed would not fit; a normal window placed well inside stays where it was.
+TEST(Settings, PlacementSurvivesEveryStart)
+{
+    const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
+    struct TCase {
+        const char* Name;
+        QRect Stored;
+        bool Maximized;
+    };
+    const TCase Cases[] = {
+        {"maximized, near the edges", QRect(Work.left() + 2, Work.top() + 3, Work.width() - 4, Work.height() - 6), true},
+        {"maximized, at the corner", QRect(Work.topLeft(), Work.size()), true},
+        {"normal, inside", QRect(Work.left() + 60, Work.top() + 80, Work.width() / 2, Work.height() / 2), false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TConfigDir Config;
+        Put(QStringLiteral("Placement"), QStringLiteral("MainLeft"), QString::number(C.Stored.left()));
+        Put(QStringLiteral("Placement"), QStringLiteral("MainTop"), QString::number(C.Stored.top()));
+        Put(QStringLiteral("Placement"), QStringLiteral("MainRight"), QString::number(C.Stored.left() + C.Stored.width()));
+        Put(QStringLiteral("Placement"), QStringLiteral("MainBottom"), QString::number(C.Stored.top() + C.Stored.height()));
+        Put(QStringLiteral("Placement"), QStringLiteral("MainMaximized"), C.Maximized ? QStringLiteral("1") : QStringLiteral("0"));
+        for (int Start = 1; Start <= 3; ++Start) {
+            SCOPED_TRACE(Start);
+            {
+                // Started, shown and closed as the user does; the window writes its settings as it goes.
+                auto* Window = new TForm1();
+                Window->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+                EXPECT_EQ(Window->isMaximized(), C.Maximized);
+                Window->close();
+                delete Window;
+            }
+            TkmSettingsStore Store;
+            const QRect Read(QPoint(Store.ReadInteger(QStringLiteral("Placement"), QStringLiteral("MainLeft"), -1),
+                                    Store.ReadInteger(QStringLiteral("Placement"), QStringLiteral("MainTop"), -1)),
+                             QPoint(Store.ReadInteger(QStringLiteral("Placement"), QStringLiteral("MainRight"), -1) - 1,
+                                    Store.ReadInteger(QStringLiteral("Placement"), QStringLiteral("MainBottom"), -1) - 1));
+            EXPECT_EQ(Read, C.Stored);
+            EXPECT_EQ(Store.ReadBool(QStringLiteral("Placement"), QStringLiteral("MainMaximized"), !C.Maximized), C.Maximized);
+        }
+    }
+    Settings = TProgramSettings();
+}
+
 // Every value of the settings survives a write and a read: each is set apart from its default,
 // and the file written again after reading it back is the same to the byte.
 TEST(Settings, EveryValueSurvivesAWriteAndARead)
