@@ -286,6 +286,15 @@ TGridFrm::TGridFrm(QWidget* AOwner, TRegisteredListsHost* Host) : QDialog(AOwner
     // The grid's events.
     Grid->OnGetCellParams = [this](QObject*, qint32 C, qint32 R, TCellParams& P) { GridGetCellParams(C, R, P); };
     Grid->OnSelectCell = [this](QObject*, qint32 C, qint32 R, bool& CanSelect) { GridSelectCell(C, R, CanSelect); };
+    // The connected marker says what it means.
+    Grid->OnGetCellHint = [this](QObject*, qint32 C, qint32 R, bool IsNote, TCellNoteStyle, QString& Hint) {
+        if (IsNote || InfoType != gfitDatabases || C != ColMarker)
+            return;
+        const qint32 Index = EntryIndexOfRow(R);
+        TDBConnectionInfoList* Dbs = Databases();
+        if (Dbs && Index >= 0 && Index < Dbs->Count() && Dbs->IsDatabaseConnected(Index))
+            Hint = ConnectedHint();
+    };
     Grid->OnGetColFormat = [this](QObject*, qint32 ACol, TSortStyle& Style, QString&, QString&) {
         if (IsListMode() && ACol == ColNumber)
             Style = ssNumeric;
@@ -518,6 +527,7 @@ void TGridFrm::PrepareList(TGridFrmInfoType Mode)
     }
     Grid->SetCells(ColNumber, 0, QStringLiteral("#"));
     Grid->SetCells(ColMarker, 0, Text(46700, "Connected"));
+    Grid->SetCellHints(true);
     FFilePanelShown = true;
     FilePanel->show();
     Edit1->setText(QDir::toNativeSeparators(
@@ -581,11 +591,28 @@ void TGridFrm::UpdateDBInfo()
     UpdateImportState();
 }
 
+QString TGridFrm::ConnectedHint()
+{
+    return Text(61400, "Connected: the program holds an open connection to this database, for a data set or a "
+                       "list of its tables. While it is connected it cannot be deleted, copied or edited here, and "
+                       "no workspace can be imported.");
+}
+
 void TGridFrm::UpdateImportState()
 {
     // Reading a workspace replaces the registered databases; one that is connected (in either
     // list) would lose its connection under the main window's data set.
-    BtnWorkspaceImport->setEnabled(!(FHost && FHost->PreviewExists()) && !FDbActiveConnect);
+    const bool Preview = FHost && FHost->PreviewExists();
+    BtnWorkspaceImport->setEnabled(!Preview && !FDbActiveConnect);
+    // A disabled import tells why in its hint.
+    if (Preview)
+        SetControlHint(BtnWorkspaceImport,
+                       Text(61401, "Import a workspace file: not while a preview is open; close the preview first"));
+    else if (FDbActiveConnect)
+        SetControlHint(BtnWorkspaceImport, Text(61402, "Import a workspace file: not while a listed database is "
+                                                       "connected (marked in the first column)"));
+    else
+        SetControlHint(BtnWorkspaceImport, Text(568, "Import a workspace file"));
 }
 
 qint32 TGridFrm::EntryIndexOfRow(qint32 ARow) const

@@ -109,6 +109,8 @@ private:
     qint32 EntryIndexOfRow(qint32 ARow) const;
     void EnableEntryButtons(qint32 ARow);
     void UpdateImportState();
+    // The hint of the connected marker of the databases list.
+    static QString ConnectedHint();
     void SelectRowAfterChange(qint32 ARow);
     void GridGetCellParams(qint32 ACol, qint32 ARow, TCellParams& Params);
     TRegisteredListsHost* FHost;

@@ -568,7 +568,7 @@ void TForm1::MemoPopupPopup()
     NSelectAll->setStatusTip(GetLangStrDef(727, QStringLiteral("Select the whole text")));
     NFindInMemo->setText(GetLangStrDef(729, QStringLiteral("&Find...")));
     NReplaceInMemo->setText(GetLangStrDef(730, QStringLiteral("&Replace...")));
-    NFindInMemoNext->setText(GetLangStrDef(731, QStringLiteral("Search &Again")));
+    NFindInMemoNext->setText(GetLangStrDef(731, QStringLiteral("Search A&gain")));
     NEditorProp1->setText(GetLangStrDef(328, QStringLiteral("E&ditor Options...")));
     NHotKeys->setText(GetLangStrDef(728, QStringLiteral("&Keyboard Shortcuts")));
     TSQLEdit* M = PopupTarget();

@@ -45,14 +45,14 @@ void TForm1::CreateMenu()
     NDelete = Item(NFile, "NDelete", "&Delete", ciDelete);
     NDelete->setProperty("Tag", 505);
     Separator(NFile);
-    NRename = Item(NFile, "NRename", "Re&name...");
+    NRename = Item(NFile, "NRename", "&Rename...");
     NDuplicate = Item(NFile, "NDuplicate", "D&uplicate...", ciDuplicate);
     NEmail = Item(NFile, "NEmail", "&Email");
     NEmail->setProperty("Tag", 109);
     NEmail->setVisible(false);
     Separator(NFile);
     NFindRep = Item(NFile, "NFindRep", "&Find...", ciFind, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    NFindRepNext = Item(NFile, "NFindRepNext", "Search &Again", -1, QKeySequence(Qt::CTRL | Qt::Key_F3));
+    NFindRepNext = Item(NFile, "NFindRepNext", "Search A&gain", -1, QKeySequence(Qt::CTRL | Qt::Key_F3));
     Separator(NFile);
     NExit = Item(NFile, "NExit", "E&xit");
 
@@ -74,7 +74,7 @@ void TForm1::CreateMenu()
     NView = Top("NView", "&View");
     NShowExt = Item(NView, "NShowExt", "Show file &extensions");
     NAutosize = Item(NView, "NAutosize", "Show &full description in grid");
-    NShowIcons = Item(NView, "NShowIcons", "Show &Icons");
+    NShowIcons = Item(NView, "NShowIcons", "Show I&cons");
     Separator(NView);
     NInnerPreview = Item(NView, "NInnerPreview", "&Integrated Preview");
     Separator(NView);
@@ -91,7 +91,7 @@ void TForm1::CreateMenu()
     NOptions = Item(NService, "NOptions", "&Environment Options...", ciOptions);
     NEditorProp = Item(NService, "NEditorProp", "E&ditor Options...", ciEditorOptions);
     Separator(NService);
-    NDisableEditing = Item(NService, "NDisableEditing", "Disable Report &Editing");
+    NDisableEditing = Item(NService, "NDisableEditing", "Disable &Report Editing");
     NDisableEditing->setCheckable(true);
     Separator(NService);
     NPrinter = Item(NService, "NPrinter", "&Printer setup...");
@@ -122,7 +122,7 @@ void TForm1::CreateMenu()
     NSoftwareUpdate = Item(NHelp, "NSoftwareUpdate", "Software &Update");
     NSoftwareUpdate->SetDefault(true);
     NSoftwareUpdate->setVisible(false);
-    NUpdate = Item(NHelp, "NUpdate", "&Check for Update...");
+    NUpdate = Item(NHelp, "NUpdate", "Chec&k for Update...");
     Separator(NHelp);
     NAbout = Item(NHelp, "NAbout", "&About...", ciAbout);
 

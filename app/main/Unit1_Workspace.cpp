@@ -372,8 +372,7 @@ bool TForm1::ImportWorkspace(const QString& FileName)
     UpdateCaption();
     RefreshRepository();
     BackForwardStatus();
-    QString Message = Format(GetLangStrDef(46742, QStringLiteral("%s registered databases and %s repositories were "
-                                                                  "imported from %s.")),
+    QString Message = Format(GetLangStrDef(46742, QStringLiteral("Imported registered databases: %s, repositories: %s (from %s).")),
                              {QString::number(DBConnectionInfoList->Count()),
                               QString::number(ReportRepositoryList->Count()), QDir::toNativeSeparators(FileName)});
     if (!Dropped.isEmpty())

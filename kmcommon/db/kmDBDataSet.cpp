@@ -85,7 +85,7 @@ void CheckAllRowsHeld(const TDataSetPrivate& P)
 {
     if (P.Rows.Released() > 0)
         throw EDatabaseError(Format(GetLangStrDef(60891, QStringLiteral("The data set reads forward only and has let go of "
-                                                                        "its first %d records")),
+                                                                        "its first records (%d)")),
                                     {P.Rows.Released()}));
 }
 
@@ -960,7 +960,7 @@ bool TDataSet::Locate(const QString& KeyFields, const QVariant& KeyValues, TLoca
     else
         Values = KeyValues.toList();
     if (Values.size() != Names.size())
-        throw EDatabaseError(Format(GetLangStrDef(60903, QStringLiteral("Locate got %d field names and %d values")),
+        throw EDatabaseError(Format(GetLangStrDef(60903, QStringLiteral("Locate got field names: %d, values: %d")),
                                     {Names.size(), Values.size()}));
 
     struct TKey {

@@ -931,8 +931,8 @@ void TKMExport::ReportUnmappedChars(int CodePage)
     if (FUnmappedChars <= 0 || !FLogFileWriter)
         return;
     const QString Line = QDateTime::currentDateTime().toString(QLocale().dateTimeFormat(QLocale::ShortFormat)) + u' '
-        + Format(GetLangStrDef(46901, QStringLiteral("%s characters that code page %s does not hold were written as "
-                                                     "\"?\".")),
+        + Format(GetLangStrDef(46901, QStringLiteral("Characters that code page %1:s does not hold, written "
+                                                     "as \"?\": %0:s.")),
                  {QString::number(FUnmappedChars), QString::number(CodePage)});
     WriteLogText(QString(), Line + QStringLiteral("\r\n"), true, FLogFileWriter);
 }

@@ -443,8 +443,8 @@ QByteArray TKMExport2DBF::FixedNumberText(double D, int Decimals, const QString&
 
 void TKMExport2DBF::ValueDoesNotFit(const QByteArray& Value, const QString& FieldName, qint32 Width) const
 {
-    throw Exception(Format(GetLangStrDef(46902, QStringLiteral("The value %s of the field %s in row %s does not fit "
-                                                               "the field's width of %s characters.")),
+    throw Exception(Format(GetLangStrDef(46902, QStringLiteral("The value %s of the field %s in row %s is too long "
+                                                               "for the field (maximum length in characters: %s).")),
                            {QString::fromLatin1(Value.left(40)), FieldName, QString::number(FCurrentSrcRowNum),
                             QString::number(Width)}));
 }

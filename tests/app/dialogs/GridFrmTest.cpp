@@ -439,13 +439,26 @@ TEST_F(GridFrm, ConnectedAndChosenDatabasesCannotBeChanged)
     QTest::keyClick(F.Grid, Qt::Key_Delete);
     EXPECT_TRUE(Prompts->Shown().isEmpty());
     EXPECT_GE(Form->DBConnectionInfoList->IndexOfName(Name), 0);
-    // A workspace is not imported over a connected database, in either list.
+    // The connected marker tells what it means when the mouse rests on it; the others say nothing.
+    for (int Row = 1; Row < F.Grid->RowCount(); ++Row) {
+        QString Hint, Data;
+        QRect Rect;
+        const bool Connected = F.Grid->Cells(2, Row) == Name;
+        EXPECT_EQ(F.Grid->CellHintAt(F.Grid->CellRect(1, Row).center(), Hint, Data, Rect), Connected) << Row;
+        EXPECT_EQ(Hint, Connected ? GetLangStr(61400) : QString()) << Row;
+    }
+    // A workspace is not imported over a connected database, in either list; the button says why.
     EXPECT_TRUE(F.DbActiveConnect());
     EXPECT_FALSE(F.BtnWorkspaceImport->isEnabled());
+    EXPECT_EQ(F.BtnWorkspaceImport->toolTip(), GetLangStr(61402));
     Frm.reset();
     EXPECT_FALSE(List(gfitRepositories).BtnWorkspaceImport->isEnabled());
+    EXPECT_EQ(Frm->BtnWorkspaceImport->toolTip(), GetLangStr(61402));
     Frm.reset();
     Form->DBConnectionInfoList->DisconnectDatabase(Index);
+    EXPECT_TRUE(List(gfitDatabases).BtnWorkspaceImport->isEnabled());
+    EXPECT_EQ(Frm->BtnWorkspaceImport->toolTip(), GetLangStr(568));
+    Frm.reset();
 }
 
 TEST_F(GridFrm, TheGridNeverHoldsThePassword)
@@ -521,7 +534,7 @@ TEST_F(GridFrm, ExportThenImportIntoAFreshSettingsFolderGivesTheSameLists)
     EXPECT_FALSE(Messages().contains(QStringLiteral("could not be read"))) << Messages().toStdString();
     ASSERT_EQ(Prompts->Shown().size(), 3) << Messages().toStdString();
     EXPECT_EQ(Prompts->Shown()[1].Buttons, MB_YESNO);
-    EXPECT_TRUE(Prompts->Shown()[2].Message.contains(QStringLiteral("2 registered databases and 2 repositories")))
+    EXPECT_TRUE(Prompts->Shown()[2].Message.contains(QStringLiteral("registered databases: 2, repositories: 2")))
         << Messages().toStdString();
     EXPECT_EQ(Form->CurrentRepositoryIndex(), -1);
     EXPECT_EQ(Snapshot(), Before);
@@ -717,8 +730,9 @@ TEST_F(GridFrm, ImportAsksFirstProtectsClearPasswordsAndConnectsNothing)
     KM_PRESS(&F, "BtnWorkspaceImport");
     ASSERT_EQ(Prompts->Shown().size(), 3) << Messages().toStdString();
     const QString Told = Prompts->Shown()[2].Message;
-    EXPECT_TRUE(Told.contains(QStringLiteral("2 registered databases"))) << Told.toStdString();
-    EXPECT_TRUE(Told.contains(QStringLiteral("1 repositories"))) << Told.toStdString();
+    // The counts stand as values, so that one reads right too.
+    EXPECT_TRUE(Told.contains(QStringLiteral("registered databases: 2,"))) << Told.toStdString();
+    EXPECT_TRUE(Told.contains(QStringLiteral("repositories: 1 "))) << Told.toStdString();
     EXPECT_EQ(DatabaseNames(), (QStringList{S("gridfrm Received Pg"), S("gridfrm Received Lite")}));
     EXPECT_EQ(RepositoryNames(), QStringList{S("gridfrm Received R")});
     EXPECT_EQ(Form->CurrentRepositoryIndex(), -1);

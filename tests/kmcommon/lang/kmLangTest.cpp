@@ -3,6 +3,7 @@
 // messages and fallbacks, a refused pack leaving the texts in use, and the text form itself.
 #include "kmLang.h"
 #include "kmLangPack.h"
+#include "kmRtlFormat.h"
 
 #include "kmTestSupport.h"
 
@@ -10,6 +11,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -107,6 +111,64 @@ TEST(LanguagePacks, EveryBuiltPackLoadsAndHasEveryEnglishText)
     EXPECT_EQ(GetLangStr(5), QStringLiteral("&Так"));
     SetProgramFolder(QString());
     UnloadLanguagePack();
+}
+
+// Texts that carry a count read right for one thing and for two in every pack: each count stands
+// as a value after a label (": 1", "(1)"), never before a noun that would need its own form for one
+// and for two ("1 repositories"). The English pack holds no other text with a number before a
+// counted noun, except those whose number is a limit or a size of many.
+TEST(LanguagePacks, TextsWithACountReadRightForOneAndTwo)
+{
+    struct TCase {
+        qint32 Id;
+        int Arguments;
+        QList<int> Counts; // the arguments that are counts
+        bool Integers;     // the text takes its counts as numbers (%d), else as texts (%s)
+    };
+    const TCase Cases[] = {
+        {46121, 1, {0}, true},   {40781, 1, {0}, true}, {95, 1, {0}, true},    {46742, 3, {0, 1}, false},
+        {46901, 2, {0}, false},  {46902, 4, {3}, false}, {60891, 1, {0}, true}, {60903, 2, {0, 1}, true},
+    };
+    // A count stands as a value: after a colon or an opening bracket, before the end, a bracket,
+    // a comma, a semicolon, a full stop or a dash.
+    QStringList Wrong;
+    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+    for (qint32 Index = 0; Index < LanguageCount; ++Index) {
+        qint32 I = Index;
+        ASSERT_TRUE(LoadLanguagePack(false, I));
+        for (const TCase& C : Cases)
+            for (const int N : {1, 2}) {
+                std::vector<TVarRec> Args;
+                for (int A = 0; A < C.Arguments; ++A) {
+                    if (!C.Counts.contains(A))
+                        Args.emplace_back(QStringLiteral("X"));
+                    else if (C.Integers)
+                        Args.emplace_back(N);
+                    else
+                        Args.emplace_back(QString::number(N));
+                }
+                const QString Text = Format(GetLangStr(C.Id), std::span<const TVarRec>(Args));
+                const QRegularExpression Number(QStringLiteral("\\b%1\\b").arg(N));
+                const QRegularExpression Standing(QStringLiteral("(?:: ?|\\()%1(?:$|[),;.]| [(\u2013])").arg(N));
+                if (Text.count(Number) != C.Counts.size() || Text.count(Standing) != C.Counts.size())
+                    Wrong << QStringLiteral("%1, text %2: %3").arg(LanguagePackFileName(Index)).arg(C.Id).arg(Text);
+            }
+    }
+    SetProgramFolder(QString());
+    UnloadLanguagePack();
+    EXPECT_TRUE(Wrong.isEmpty()) << Wrong.join(QLatin1Char('\n')).toStdString();
+
+    // No other English text puts a number before a counted noun.
+    const TLanguageTexts English = ReadPack(BuiltPack(QStringLiteral("english.lng")));
+    const QRegularExpression NumberBeforeNoun(QStringLiteral(
+        "%[-0-9.:]*[ds] (?:[a-z]+ )?(?:records|rows|columns|repositories|databases|reports|characters|values|names|"
+        "files|fields|lines|items|warnings|errors|pages|objects|bands|tables|parameters|copies)\\b"));
+    // The number is a limit (more than N rows) or a count above one; or the placeholder names a
+    // kind of file, not a number.
+    const QList<qint32> Limits = {60917, 61042, 61043, 61087, 61088, 60884};
+    for (auto It = English.cbegin(); It != English.cend(); ++It)
+        if (!Limits.contains(It.key()))
+            EXPECT_FALSE(NumberBeforeNoun.match(It.value()).hasMatch()) << It.key() << "=" << It.value().toStdString();
 }
 
 TEST_F(LanguageLoader, ChoosesTheFileByIndexAndKeepsOtherIndexes)
