@@ -432,8 +432,11 @@ void TForm1::UpdateEditingState()
     Label3->setText(CmdReadOnly ? GetLangStr(571) : GetLangStrDef(553, Label3->text()));
     const QString File = SelectedReportFile();
     const bool Static = QFileInfo(File).suffix().toLower() == QStringLiteral("stt");
-    DesignPages->setVisible(EditingAllowed() && (File.isEmpty() || !Static));
-    Label3->setVisible(!DesignPages->isVisible());
+    // Decided by the state, not by what is on the screen: before the window is first shown no
+    // child counts as visible, and the first frame would show the editing-lock note.
+    const bool Design = EditingAllowed() && (File.isEmpty() || !Static);
+    DesignPages->setVisible(Design);
+    Label3->setVisible(!Design);
     RealignControls(DesignSheet);
 }
 

@@ -10,6 +10,8 @@
 #include "KMCtrl_Edit.h"
 #include "KMDBGrid_Navigator.h"
 #include "KMDBGrid_RecordView.h"
+#include "KMReport.h"
+#include "KMReport_DataOptions.h"
 #include "KMStrUtils.h"
 #include "Prompt.h"
 #include "TStatusBar.h"
@@ -141,8 +143,9 @@ void TForm1::ShowHintUnderMouse()
 void TForm1::ApplyLanguageTexts()
 {
     SetGridTitles();
-    // The repository status again, without the time of the last listing.
-    FLastStatusMs = 0;
+    // The repository grid's hint, while it has one (a repository is shown).
+    if (!Grid->statusTip().isEmpty())
+        Grid->setStatusTip(LongHint(QStringLiteral("|") + Text(522, QStringLiteral("Right-click for more commands"))));
     // The status panels hold the longest of their texts in this language.
     StatusBar->SetPanelSample(3, Text(46520, QStringLiteral("Modified")));
     {
@@ -242,6 +245,10 @@ void TForm1::ApplyLanguageTexts()
     // The export options on the Export tab as well.
     if (ExpOptionsFrm)
         ExpOptionsFrm->ApplyLanguageTexts();
+
+    // The hints of the database's information labels name their kinds in the new language.
+    if (MainReport && LblInterface && !LblInterface->text().isEmpty())
+        UpdateDbInfoLabels(MainReport->DataOptions()->ConnectionAttrs(), LblInterface, LblDriver, LblUserName);
 
     UpdateStatusTexts();
     FormResize();

@@ -37,6 +37,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSpinBox>
@@ -47,6 +49,9 @@
 #include <QTextBrowser>
 #include <QStatusTipEvent>
 #include <QFileInfo>
+
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -175,6 +180,193 @@ TEST_F(MainWindow, LanguageFromTheMenuChangesCaptionsAndHints)
         EXPECT_EQ(Form->DatabaseLabel->text(), GetLangStr(4001));
         EXPECT_FALSE(Form->NExit->text().isEmpty());
     }
+}
+
+// Every text a window shows: captions, tab texts, hints and status tips of its controls and
+// menu entries, the grid's titles and the status bar's panels, in the order of the window's
+// children (two windows built alike list them alike).
+QStringList ShownTexts(TForm1* Form)
+{
+    QStringList Texts;
+    auto Add = [&Texts](const QObject* O, const char* What, const QString& Text) {
+        Texts << QString::fromLatin1(O->metaObject()->className()) + u'.' + O->objectName() + u'.' +
+                     QLatin1String(What) + QStringLiteral(" = ") + Text;
+    };
+    for (const QWidget* W : Form->findChildren<QWidget*>()) {
+        // The hint panel shows whatever the mouse passed last; the editors show the report.
+        if (qobject_cast<const QAbstractScrollArea*>(W) && !qobject_cast<const TkmStringGrid*>(W))
+            continue;
+        Add(W, "tip", W->toolTip());
+        Add(W, "status", W->statusTip());
+        if (auto* L = qobject_cast<const QLabel*>(W))
+            Add(W, "text", L->text());
+        if (auto* B = qobject_cast<const QAbstractButton*>(W))
+            Add(W, "text", B->text());
+        if (auto* T = qobject_cast<const QTabBar*>(W))
+            for (int I = 0; I < T->count(); ++I)
+                Add(W, "tab", T->tabText(I));
+    }
+    for (const QAction* A : Form->findChildren<QAction*>()) {
+        Add(A, "text", A->text());
+        Add(A, "tip", A->toolTip());
+        Add(A, "status", A->statusTip());
+    }
+    for (int Col = 0; Col < Form->Grid->ColCount(); ++Col)
+        Add(Form->Grid, "title", Form->Grid->Cells(Col, 0));
+    for (int Panel : {0, 4})
+        Add(Form->StatusBar, "panel", Form->StatusBar->Panel(Panel).Text);
+    return Texts;
+}
+
+// A language chosen from the menu reaches every text of the window, as a window started in that
+// language shows them, and English again brings every English text back; the repository grid's
+// hint follows on the status bar while the mouse is on the grid, and the report count keeps the
+// time of its listing.
+TEST_F(MainWindow, LanguageFromTheMenuReachesEveryTextAndBack)
+{
+    auto Start = [](qint32 Language) {
+        qint32 Index = Language;
+        EXPECT_TRUE(LoadLanguagePack(false, Index));
+        LanguageIndex = Index;
+        auto* W = new TForm1();
+        W->resize(1000, 700);
+        W->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(W));
+        EXPECT_TRUE(QTest::qWaitFor([W] { return W->windowTitle() != ProductName(); }, 10000));
+        QCoreApplication::processEvents();
+        return W;
+    };
+    // The texts of a window started in each language.
+    std::map<std::string, QStringList> Started;
+    for (const auto& [Item, Index] : {std::pair<const char*, qint32>{"NGerman", 2}, {"NPolish", 3}, {"NFrench", 4},
+                                      {"NSpanish", 5}, {"NEnglish", 0}}) {
+        TForm1* W = Start(Index);
+        W->ShowRepositoryStatus(1200);
+        Started[Item] = ShownTexts(W);
+        delete W;
+    }
+    Form = Start(0);
+    ASSERT_FALSE(Form->Grid->statusTip().isEmpty());
+    Form->ShowRepositoryStatus(1200);
+    const QString Count = Form->StatusBar->Panel(0).Text;
+    ASSERT_TRUE(Count.endsWith(QStringLiteral(" (0:00:01)"))) << Count.toStdString();
+    for (const char* Item : {"NGerman", "NEnglish", "NPolish", "NFrench", "NSpanish", "NEnglish"}) {
+        SCOPED_TRACE(Item);
+        // The mouse rests on the report grid as the language is chosen.
+        QStatusTipEvent Tip(Form->Grid->statusTip());
+        QCoreApplication::sendEvent(Form, &Tip);
+        KM_PRESS(Form, Item);
+        QStatusTipEvent Again(Form->Grid->statusTip());
+        QCoreApplication::sendEvent(Form, &Again);
+        EXPECT_EQ(Form->StatusBar->Panel(1).Text, GetLangStr(522));
+        EXPECT_TRUE(Form->StatusBar->Panel(0).Text.endsWith(QStringLiteral(" (0:00:01)")))
+            << Form->StatusBar->Panel(0).Text.toStdString();
+        const QStringList Now = ShownTexts(Form);
+        const QStringList& Expected = Started[Item];
+        ASSERT_EQ(Now.size(), Expected.size());
+        for (qsizetype I = 0; I < Now.size(); ++I)
+            EXPECT_EQ(Now[I], Expected[I]);
+    }
+    EXPECT_EQ(Form->StatusBar->Panel(0).Text, Count);
+}
+
+// In every pack, no menu of the window (the menu bar, its menus and sub-menus, the context
+// menus) gives one access letter to two of its entries, hidden ones included.
+TEST_F(MainWindow, EveryMenuHasDistinctAccessLettersInEveryPack)
+{
+    Open(QSize(1000, 700));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
+    const struct {
+        const char* Item; // the language's menu item; none for the pack the menu does not offer
+        qint32 Index;
+    } Languages[] = {{"NGerman", 2}, {"NPolish", 3}, {"NFrench", 4}, {"NSpanish", 5}, {nullptr, 1}, {"NEnglish", 0}};
+    for (const auto& L : Languages) {
+        if (L.Item) {
+            KM_PRESS(Form, L.Item);
+        } else {
+            qint32 Index = L.Index;
+            ASSERT_TRUE(LoadLanguagePack(false, Index));
+            LanguageIndex = Index;
+            Form->NEnglishClick(nullptr);
+        }
+        const std::string Where = LanguageFileName.toStdString();
+        // The menu bar, every menu reached from it, and the context menus with their sub-menus.
+        QList<QWidget*> Menus{Form->menuBar()};
+        std::function<void(QWidget*)> Reach = [&](QWidget* Menu) {
+            for (QAction* A : Menu->actions())
+                if (A->menu() && !Menus.contains(A->menu())) {
+                    Menus << A->menu();
+                    Reach(A->menu());
+                }
+        };
+        Reach(Form->menuBar());
+        for (QMenu* M : Form->findChildren<QMenu*>())
+            if (!Menus.contains(M)) {
+                Menus << M;
+                Reach(M);
+            }
+        int Checked = 0;
+        for (QWidget* M : Menus) {
+            std::map<int, QString> Letters;
+            for (QAction* A : M->actions()) {
+                if (A->isSeparator() || A->text().isEmpty())
+                    continue;
+                const QKeySequence Key = QKeySequence::mnemonic(A->text());
+                if (Key.isEmpty())
+                    continue;
+                const int Letter = QChar::toLower(char32_t(Key[0].key() & ~Qt::KeyboardModifierMask));
+                const auto [It, New] = Letters.emplace(Letter, A->text());
+                EXPECT_TRUE(New) << Where << ", " << M->objectName().toStdString() << " "
+                                 << (qobject_cast<QMenu*>(M) ? qobject_cast<QMenu*>(M)->title().toStdString() : "")
+                                 << ": \"" << It->second.toStdString() << "\" and \"" << A->text().toStdString() << '"';
+                ++Checked;
+            }
+        }
+        EXPECT_GT(Checked, 40) << Where;
+    }
+}
+
+// The first frame shows the window as it stays once the workspace is read: the design tabs,
+// never the note about the editing lock that belongs to a window where editing is off.
+TEST_F(MainWindow, FirstFrameShowsTheDesignTabsNotTheEditingNote)
+{
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* E) override
+        {
+            Count += E->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    for (const bool CanEdit : {true, false}) {
+        SCOPED_TRACE(CanEdit);
+        Settings.CanEdit = CanEdit;
+        apptest::TConfigDir Config;
+        {
+            TkmSettingsStore Store;
+            Store.WriteBool(QStringLiteral("Settings"), QStringLiteral("Can Edit"), CanEdit);
+            ASSERT_TRUE(Store.Flush());
+        }
+        Form = new TForm1(nullptr, TForm1::TWorkspaceLoad::AfterFirstFrame);
+        EXPECT_EQ(Form->Label3->isVisibleTo(Form), !CanEdit);
+        EXPECT_EQ(Form->DesignPages->isVisibleTo(Form), CanEdit);
+        TPaints NotePaints;
+        Form->Label3->installEventFilter(&NotePaints);
+        Form->resize(900, 600);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 20000));
+        QCoreApplication::processEvents();
+        if (CanEdit)
+            EXPECT_EQ(NotePaints.Count, 0);
+        else
+            EXPECT_GT(NotePaints.Count, 0);
+        EXPECT_EQ(Form->Label3->isVisible(), !CanEdit);
+        Form->Label3->removeEventFilter(&NotePaints);
+        delete Form;
+        Form = nullptr;
+    }
+    Settings.CanEdit = true;
 }
 
 TEST_F(MainWindow, MissingPackLeavesEnglishMarked)
