@@ -78,11 +78,16 @@ void Columns(TKMReport& R, const std::vector<TColumn>& Cols, float LeftMM = 0)
     }
 }
 
-void Common(TKMReport& R, const QString& Title, const QString& SQL, bool CountPages = false)
+void Common(TKMReport& R, const QString& Title, const QString& Description, const QString& SQL,
+            bool CountPages = false)
 {
     R.ReportOptions()->SetDocumentTitle(Title);
+    R.ReportOptions()->SetDescription(Description);
     R.ReportOptions()->SetAuthor(S("Kestrimund examples"));
     TkmReportPageOptions* P = R.PageOptions();
+    // The layouts are made for A4 (PageWidthMM); the paper is named so that the page settings
+    // and the printer show and take it.
+    P->SetPaperSizeName(S("A4"));
     P->SetLeftMarginMM(14);
     P->SetRightMarginMM(14);
     P->SetTopMarginMM(14);
@@ -122,6 +127,7 @@ void BuildExample(TKMReport& R, int Which)
     switch (Which) {
     case exCustomers:
         Common(R, S("Customers"),
+               S("All customers with their town, country, customer since and credit limit, by customer number."),
                S("SELECT customer_no, COALESCE(company, contact_name) AS name, postal_code || ' ' || city AS town,\n"
                               "       country, customer_since, credit_limit\n"
                               "FROM customers\nORDER BY customer_no"));
@@ -135,6 +141,7 @@ void BuildExample(TKMReport& R, int Which)
         break;
     case exOrderLines: {
         Common(R, S("Order lines by customer"),
+               S("The order lines from July 2025 on by customer, with a total for each customer and a grand total."),
                S("SELECT customer_no, customer_name, country, order_no, order_date, sku, product_name,\n"
                               "       quantity, unit_price, discount * 100 AS discount_pct, amount\n"
                               "FROM order_line_details\nWHERE order_date >= '2025-07-01' AND status <> 'cancelled'\n"
@@ -165,6 +172,8 @@ void BuildExample(TKMReport& R, int Which)
     }
     case exInvoices: {
         Common(R, S("Invoices"),
+               S("An invoice for each order shipped in December 2025: address, order lines, net amount, VAT, "
+                 "freight and total."),
                S("SELECT d.order_no, d.order_date, d.customer_no, a.address_block, o.payment_terms,\n"
                               "       d.line_no, d.sku, d.product_name, d.quantity, d.unit_price,\n"
                               "       d.discount * 100 AS discount_pct, d.amount,\n"
@@ -221,6 +230,7 @@ void BuildExample(TKMReport& R, int Which)
     }
     case exLabels: {
         Common(R, S("Address labels"),
+               S("Address labels of all customers, three across, written as the post of each country wants them."),
                S("SELECT customer_no, address_block\nFROM customer_addresses\nORDER BY country, customer_no"));
         R.PageOptions()->SetColumnCount(3);
         R.PageOptions()->SetColumnSpaceMM(4);
@@ -233,6 +243,7 @@ void BuildExample(TKMReport& R, int Which)
     }
     case exProducts: {
         Common(R, S("Product catalogue"),
+               S("The current products by category, with picture, description, price and stock."),
                S("SELECT sku, name, category, unit, unit_price, units_in_stock, description, picture\n"
                               "FROM products\nWHERE discontinued = 0\nORDER BY category, name"));
         TitleBand(R, S("Product catalogue"), S("Current products by category; prices in EUR"));

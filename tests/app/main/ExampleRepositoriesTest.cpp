@@ -13,6 +13,7 @@
 #include "kmCombobox.h"
 #include "kmDBConnection.h"
 #include "kmReportRepository.h"
+#include "kmSQLSynEdit.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
 #include "kmUserPath.h"
@@ -107,6 +108,7 @@ TEST_F(ExampleRepositories, EveryReportOfTheDatabasePreviewsAsItsTwinOfTheFolder
     struct TTwin {
         QString Title;
         int Pages = 0;
+        QString Description;
     };
     std::map<QString, TTwin> Folder;
     for (int Row = 1; Row < Form->Grid->RowCount(); ++Row) {
@@ -116,9 +118,18 @@ TEST_F(ExampleRepositories, EveryReportOfTheDatabasePreviewsAsItsTwinOfTheFolder
         const QString Title = Probe.ReportOptions()->DocumentTitle();
         ASSERT_NO_FATAL_FAILURE(ChooseRow(Row, Title));
         EXPECT_EQ(Form->DSCombo->currentText(), S("Kestrimund Examples (SQLite)")) << Name.toStdString();
+        // Each example says what it shows, in the grid and on the description tab, and names
+        // the paper its layout is made for.
+        const QString Description = Form->Grid->Cells(Form->Grid->ColCount() - 1, Row);
+        EXPECT_GT(Description.size(), 20) << Name.toStdString();
+        EXPECT_EQ(Description, MainReport->ReportOptions()->Description());
+        Form->DesignTabs->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Form->DescrMemo->Text(), Description);
+        EXPECT_EQ(MainReport->PageOptions()->PaperSizeName(), S("A4")) << Name.toStdString();
         int Pages = 0;
         ASSERT_NO_FATAL_FAILURE(PreviewPages(Pages));
-        Folder[Name] = {Title, Pages};
+        Folder[Name] = {Title, Pages, Description};
         EXPECT_GT(Folder[Name].Pages, 0) << Name.toStdString();
     }
     ASSERT_EQ(Folder.size(), 5u);
@@ -137,6 +148,9 @@ TEST_F(ExampleRepositories, EveryReportOfTheDatabasePreviewsAsItsTwinOfTheFolder
         ASSERT_NO_FATAL_FAILURE(ChooseRow(Row, Folder[Name].Title));
         EXPECT_TRUE(MainReport->TemplateFileName().isEmpty());
         EXPECT_EQ(Form->DSCombo->currentText(), S("Kestrimund Examples (SQLite)"));
+        // The table's report says what its twin in the folder says.
+        EXPECT_EQ(Form->Grid->Cells(Form->Grid->ColCount() - 1, Row), Folder[Name].Description);
+        EXPECT_EQ(MainReport->PageOptions()->PaperSizeName(), S("A4"));
         int Pages = 0;
         ASSERT_NO_FATAL_FAILURE(PreviewPages(Pages));
         EXPECT_EQ(Pages, Folder[Name].Pages) << Messages().toStdString();

@@ -116,15 +116,15 @@ const TRow DataPage[] = {
 };
 
 // An empty folder dropped on the grid becomes the shown repository; Back then shows the
-// example database's table repository, whose first report has no description (so the
-// description editor's text commands stay off).
+// example database's table repository, whose first report has a description (so the
+// description editor's text commands come on).
 const TRow EmptyThenTable[] = {
     {"NEditDBNovix", "DE"}, {"NSave", "D"}, {"NSaveAs", "DE"}, {"NDelete", "DE"}, {"NRename", "D"},
     {"NDuplicate", "DE"}, {"NFindRep", "DE"}, {"NFindRepNext", "DE"}, {"NBack", "E"}, {"NForward", "DE"},
     {"NExplore", "ED"}, {"NPreview", "DE"},
     {"SaveRepBtn", "D"}, {"DelBtn", "DE"}, {"FindRepBtn", "DE"}, {"BackBtn", "E"}, {"ForwardBtn", "DE"},
-    {"OpenTextBtn", "DE"}, {"SaveTextBtn", "D"}, {"PrintBtn", "D"}, {"CutBtn", "D"}, {"CopyBtn", "D"},
-    {"PasteBtn", "D"}, {"UndoBtn", "D"}, {"RedoBtn", "D"}, {"SearchBtn", "D"}, {"ReplaceBtn", "D"},
+    {"OpenTextBtn", "DE"}, {"SaveTextBtn", "DE"}, {"PrintBtn", "DE"}, {"CutBtn", "D"}, {"CopyBtn", "D"},
+    {"PasteBtn", "D"}, {"UndoBtn", "D"}, {"RedoBtn", "D"}, {"SearchBtn", "DE"}, {"ReplaceBtn", "DE"},
     {"CommentBtn", "D"}, {"DSComboBtn", "H"}, {"ParamEditBtn", "H"}, {"OpenDSBtn", "H"}, {"OpenDSDBNBtn", "H"},
     {"Nav0", "H"}, {"Nav1", "H"}, {"Nav2", "H"}, {"Nav3", "H"}, {"Nav4", "H"}, {"Nav5", "H"}, {"Nav6", "H"},
     {"Nav7", "H"}, {"Nav8", "H"}, {"Nav9", "H"}, {"FixBtn", "H"}, {"SingleRecViewBtn", "H"},
