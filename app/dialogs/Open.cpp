@@ -28,7 +28,12 @@
 #include "kmStringGrid.h"
 #include "KMTblUtils.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPalette>
 #include <QFontMetrics>
 #include <algorithm>
@@ -2083,12 +2088,104 @@ void TOpenFrm::ShowProblem()
         return;
     }
     LblProblem->setText(Message);
-    // Below the control, as wide as it (at least a third of the dialog), inside the dialog.
-    const QPoint At = Focus->mapTo(this, QPoint(0, Focus->height() + 2));
-    const int Width = std::min(std::max(Focus->width(), width() / 3), width() - At.x() - 4);
-    LblProblem->setFixedWidth(std::max(Width, 80));
-    LblProblem->adjustSize();
-    LblProblem->move(At.x(), std::min(At.y(), height() - LblProblem->height() - 2));
+    const QRect Place = ProblemPlace(Focus);
+    LblProblem->setFixedSize(Place.size());
+    LblProblem->move(Place.topLeft());
     LblProblem->raise();
     LblProblem->show();
+}
+
+QRect TOpenFrm::ProblemPlace(QWidget* Field) const
+{
+    // The controls the message must leave visible: every shown input, button, list and caption
+    // of the dialog (containers such as pages and group boxes hold them and may be covered).
+    QList<QRect> Controls;
+    for (QWidget* W : findChildren<QWidget*>()) {
+        if (W == LblProblem || W == Field || Field->isAncestorOf(W) || !W->isVisibleTo(this) || W->window() != this)
+            continue;
+        const bool Control = qobject_cast<QAbstractButton*>(W) || qobject_cast<QComboBox*>(W) ||
+                             qobject_cast<QLineEdit*>(W) || qobject_cast<QAbstractScrollArea*>(W) ||
+                             qobject_cast<QLabel*>(W) || qobject_cast<QAbstractSpinBox*>(W) ||
+                             qobject_cast<QTabBar*>(W) || W->inherits("TkmSoftButton");
+        // A line edit inside a combo box is the combo's.
+        if (!Control || (qobject_cast<QLineEdit*>(W) && qobject_cast<QComboBox*>(W->parentWidget())))
+            continue;
+        // An empty caption shows nothing to cover.
+        if (auto* L = qobject_cast<QLabel*>(W); L && L->text().isEmpty() && L->pixmap().isNull())
+            continue;
+        Controls << QRect(W->mapTo(this, QPoint(0, 0)), W->size());
+    }
+    const QRect Inside = rect().adjusted(4, 4, -4, -4);
+    const QRect F(Field->mapTo(this, QPoint(0, 0)), Field->size());
+    // The field itself stays in sight, for the user to mend its value.
+    Controls << F;
+    // The height of the message's lines, word-wrapped at a width, with the label's frame.
+    const auto Sized = [this](int X, int Y, int Width) {
+        const int W = std::max(Width, 60);
+        const int Frame = 2 * LblProblem->frameWidth() + 2 * LblProblem->margin() + 4;
+        const QRect Text = QFontMetrics(LblProblem->font())
+                               .boundingRect(QRect(0, 0, W - Frame, 100000), Qt::TextWordWrap, LblProblem->text());
+        return QRect(X, Y, W, Text.height() + Frame);
+    };
+    const auto Free = [&](const QRect& R) {
+        if (!Inside.contains(R))
+            return false;
+        for (const QRect& C : std::as_const(Controls))
+            if (C.intersects(R))
+                return false;
+        return true;
+    };
+    const int Wide = std::max(160, width() / 3);
+    // Beside the field, then below it, then above it; below and above, as wide as the field or
+    // narrower, moved along the field to where nothing lies.
+    const int RightX = F.right() + 8;
+    QList<QRect> Candidates;
+    if (Inside.right() - RightX >= 120)
+        Candidates << Sized(RightX, F.top(), std::min(Inside.right() - RightX + 1, 2 * Wide));
+    for (const bool Below : {true, false})
+        for (const int Width : {std::max(F.width(), Wide), Wide, 160}) {
+            const int W = std::min(Width, Inside.right() - F.left() + 1);
+            for (int X = F.left(); X + W - 1 <= std::max(F.right(), F.left() + W - 1); X += 8) {
+                QRect R = Sized(X, F.bottom() + 3, W);
+                if (!Below)
+                    R.moveBottom(F.top() - 3);
+                Candidates << R;
+            }
+        }
+    for (const QRect& R : std::as_const(Candidates))
+        if (Free(R))
+            return R;
+    // The controls fill the rows around the field: the free place of the dialog nearest to it.
+    {
+        QRect Best;
+        qint64 BestDistance = -1;
+        for (const int Width : {Wide, 160}) {
+            const QRect Probe = Sized(0, 0, Width);
+            for (int Y = Inside.top(); Y + Probe.height() - 1 <= Inside.bottom(); Y += 4)
+                for (int X = Inside.left(); X + Probe.width() - 1 <= Inside.right(); X += 8) {
+                    const QRect R(QPoint(X, Y), Probe.size());
+                    const int Dx = std::max({0, F.left() - R.right(), R.left() - F.right()});
+                    const int Dy = std::max({0, F.top() - R.bottom(), R.top() - F.bottom()});
+                    const qint64 Distance = qint64(Dx) * Dx + qint64(Dy) * Dy;
+                    if ((BestDistance < 0 || Distance < BestDistance) && Free(R)) {
+                        Best = R;
+                        BestDistance = Distance;
+                    }
+                }
+            if (BestDistance >= 0)
+                return Best;
+        }
+    }
+    // No free place at all: the free space at the start of the button row.
+    int ButtonsLeft = Inside.right();
+    for (QWidget* B : {static_cast<QWidget*>(CheckConnectBtn), static_cast<QWidget*>(OKBtn),
+                       static_cast<QWidget*>(CancelBtn), static_cast<QWidget*>(HelpBtn)})
+        if (B && B->isVisibleTo(this))
+            ButtonsLeft = std::min(ButtonsLeft, B->mapTo(this, QPoint(0, 0)).x());
+    const int RowTop = OKBtn ? OKBtn->mapTo(this, QPoint(0, 0)).y() : Inside.bottom() - 40;
+    QRect Row = Sized(Inside.left(), RowTop, ButtonsLeft - 8 - Inside.left());
+    Row.moveBottom(std::min(Inside.bottom(), std::max(Row.bottom(), RowTop + (OKBtn ? OKBtn->height() : 25))));
+    if (Free(Row))
+        return Row;
+    return Candidates.value(std::min<qsizetype>(1, Candidates.size() - 1));
 }

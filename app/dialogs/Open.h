@@ -145,9 +145,11 @@ public:
     // Shows the description only: nothing can be changed and OK stays disabled.
     bool ReadOnlyMode = false;
 
-    // What is wrong with the description, shown below the control it concerns once the user
+    // What is wrong with the description, shown beside the control it concerns once the user
     // has left that control or pressed Open or Test; hidden while nothing is wrong.
     QLabel* LblProblem = nullptr;
+    // Where the message of a problem with Field goes: beside it, where it covers no other control.
+    QRect ProblemPlace(QWidget* Field) const;
     // Checks the description and shows or hides LblProblem.
     void ShowProblem();
 

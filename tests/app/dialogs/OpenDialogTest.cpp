@@ -17,6 +17,8 @@
 #include "ODBCAdmin.h"
 #include "Open.h"
 #include "Prompt.h"
+#include "KMReport.h"
+#include "KMReport_DataOptions.h"
 #include "Unit1.h"
 #include "kmUserPath.h"
 #include "kmButtonGroup.h"
@@ -31,6 +33,9 @@
 #include "kmTestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QAbstractScrollArea>
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -710,6 +715,86 @@ TEST_F(OpenDialog, RegisteredAliasLoadsAndDifferencesAreAsked)
     EXPECT_EQ(Form->DBConnectionInfoList->GetItem(Index)->ConnectionAttrs()->GetParamValue(cprServer),
               QStringLiteral("pghost"));
     (void)Db;
+}
+
+// The dialog reopened from the data set tab shows the report's connection; the message of a
+// missing or wrong value stands beside its field and covers no other control of the dialog
+// (every shown input, button, list and caption stays whole in sight).
+TEST_F(OpenDialog, ProblemsShowBesideTheirFieldsOnTheReportsConnection)
+{
+    OpenMain();
+    ASSERT_TRUE(MainReport);
+    // The example report's database, shown in the combo.
+    const QString ReportDb = Form->DSCombo->currentText();
+    ASSERT_FALSE(ReportDb.isEmpty());
+    struct TProblem {
+        const char* Label;
+        const char* Engine;
+        const char* Type; // a database type of the grid; empty: ADO with a connection string
+        QList<std::pair<TConnectionParameter, QString>> Inputs;
+    };
+    const QList<TProblem> Problems = {
+        {"SQLite without a file", "FD", "SQLite", {{cprDatabase, QString()}}},
+        {"missing SQLite file", "FD", "SQLite", {{cprDatabase, QStringLiteral("/no/such/file.sqlite")}}},
+        {"Firebird file missing", "Interbase", "", {{cprServer, QStringLiteral("localhost")}, {cprDatabase, QStringLiteral("/no/such/x.fdb")}}},
+        {"missing folder", "ADO", "", {{cprDatabase, QStringLiteral("/no/such/folder")}}},
+        {"empty connection string", "ADO", "", {}},
+    };
+    QStringList Shown;
+    apptest::WhenShown<TOpenFrm>([&](TOpenFrm* F) {
+        // The report's database, as the report uses it now.
+        EXPECT_EQ(F->CmbAlias->Text(), ReportDb);
+        EXPECT_EQ(F->GetSelectedInterface(), dbtFireDAC);
+        EXPECT_EQ(F->LstDBType->ItemText(F->LstDBType->ItemIndex()), QStringLiteral("SQLite"));
+        for (const TProblem& P : Problems) {
+            SCOPED_TRACE(P.Label);
+            SelectInterface(*F, QLatin1String(P.Engine));
+            if (QLatin1String(P.Engine) == QLatin1String("ADO") && !P.Inputs.isEmpty()) {
+                SelectKind(*F, F->FolderBtn);
+                F->FolderCombo->SetText(P.Inputs.first().second);
+                F->PathEditChange(F->FolderCombo);
+            } else if (QLatin1String(P.Engine) == QLatin1String("ADO")) {
+                SelectKind(*F, F->ConStringBtn);
+                F->ConStringCombo->SetText(QString());
+                F->PathEditChange(F->ConStringCombo);
+            } else {
+                if (*P.Type)
+                    SelectType(*F, QLatin1String(P.Type));
+                for (const auto& [Param, V] : P.Inputs)
+                    EXPECT_TRUE(SetGridValue(*F, Param, V));
+            }
+            QCoreApplication::processEvents();
+            F->ShowProblem();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(F->LblProblem->isVisible());
+            const QRect Message(F->LblProblem->mapTo(F, QPoint(0, 0)), F->LblProblem->size());
+            Shown << F->LblProblem->text();
+            EXPECT_TRUE(F->rect().contains(Message));
+            EXPECT_GE(F->LblProblem->height(), F->LblProblem->heightForWidth(F->LblProblem->width()));
+            for (QWidget* W : F->findChildren<QWidget*>()) {
+                if (W == F->LblProblem || !W->isVisible() || W->window() != F)
+                    continue;
+                const bool Control = qobject_cast<QAbstractButton*>(W) || W->inherits("TkmSoftButton") ||
+                                     qobject_cast<QComboBox*>(W) || qobject_cast<QAbstractScrollArea*>(W) ||
+                                     qobject_cast<QTabBar*>(W) ||
+                                     (qobject_cast<QLabel*>(W) && !static_cast<QLabel*>(W)->text().isEmpty());
+                if (!Control)
+                    continue;
+                // Inputs of the field in question may be its own parts.
+                const QRect R(W->mapTo(F, QPoint(0, 0)), W->size());
+                EXPECT_FALSE(R.intersects(Message))
+                    << W->metaObject()->className() << " " << W->objectName().toStdString() << " \""
+                    << (qobject_cast<QLabel*>(W) ? static_cast<QLabel*>(W)->text().toStdString() : "") << "\" under \""
+                    << F->LblProblem->text().toStdString() << "\"";
+            }
+            if (const char* Dir = getenv("KM_SHOT_DIR"))
+                F->grab().save(QDir(QString::fromLocal8Bit(Dir)).filePath(QStringLiteral("open-problem-%1.png").arg(Shown.size())));
+        }
+        F->reject();
+    });
+    Form->DesignTabs->setCurrentIndex(1);
+    KM_PRESS(Form, "DSComboBtn");
+    EXPECT_EQ(Shown.size(), Problems.size());
 }
 
 TEST_F(OpenDialog, ReadOnlyStartsAndPagesAndKeys)
