@@ -66,6 +66,7 @@
 #include <QShowEvent>
 #include <QSizeGrip>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -243,7 +244,10 @@ void TAddWizardFrm::FormCreate()
     auto* GridLay = new QVBoxLayout(PnlGrid);
     GridLay->setContentsMargins(0, 0, 0, 0);
     Grid = Named(new TkmDBGridEx(PnlGrid), "Grid");
-    Grid->setMinimumHeight(60);
+    // The preview of the data set shows its titles and several rows of it, below the steps.
+    constexpr int PreviewRows = 5;
+    Grid->setMinimumHeight(Grid->DefaultRowHeight() * (PreviewRows + 1) + 2 * Grid->frameWidth() +
+                           Grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid) + 4);
     GridLay->addWidget(Grid);
     GridSource = new TDataSource(this);
     Grid->SetDataSource(GridSource);

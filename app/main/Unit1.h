@@ -464,6 +464,8 @@ public:
     void NRenameClick();
     void NDuplicateClick();
     // Asks whether to save a modified report; false means: stay.
+    // The grid row of the loaded report shows its description as stored (its edits dropped).
+    void ShowStoredDescription();
     bool CheckReportToSave(bool CanCancel) override;
     // The designer's save, save-as and preview commands.
     void SaveReportFile() override { SaveRepBtnClick(); }
@@ -953,6 +955,12 @@ public:
     // Shows the loaded report's connection in DSCombo and the labels under it: the registered
     // database that describes it, else the connection itself under ReportConnectionName.
     void ShowReportConnection();
+    // The data set editor's highlighting follows the source of the report shown: XML for a folder
+    // of files, SQL for every database.
+    void ApplyDatasetHighlighter();
+    // Chooses the report's table in the table name box, listed there also before the database's
+    // tables are read.
+    void ShowTableName(const QString& Table);
     // The name under which DSCombo shows a report's connection that no registered database
     // describes: its own name, or a free name made from it when it has none or a registered
     // database has it.

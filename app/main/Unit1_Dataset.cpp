@@ -740,6 +740,39 @@ bool TForm1::IsReportOwnConnection(const QString& ComboText) const
            (!DBConnectionInfoList || DBConnectionInfoList->IndexOfName(FReportConnectionName) < 0);
 }
 
+namespace {
+
+void SetDatasetHighlighter(TSQLEdit* Memo, QsciLexer* Lexer)
+{
+    // Setting the same highlighter again would restyle the whole text for nothing.
+    if (Memo->Highlighter() != Lexer)
+        Memo->SetHighlighter(Lexer);
+}
+
+} // namespace
+
+void TForm1::ApplyDatasetHighlighter()
+{
+    if (!MainReport)
+        return;
+    const TkmReportDataOptions* DO = MainReport->DataOptions();
+    const TConnectionAttrs* A = DO->ConnectionAttrs();
+    const bool Xml = DO->DataSourceType() == rdstFileSystem || DO->DatasetType() == rdstXmlDescription ||
+                     (A && A->DBInterface() == dbtFileSystem);
+    SetDatasetHighlighter(DSMemo, Xml ? SynXML : static_cast<QsciLexer*>(SynSQL));
+}
+
+void TForm1::ShowTableName(const QString& Table)
+{
+    const QString Name = Table.trimmed();
+    int Item = Name.isEmpty() ? -1 : CmbTableName->findText(Name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (Item < 0 && !Name.isEmpty()) {
+        CmbTableName->addItem(Name);
+        Item = CmbTableName->count() - 1;
+    }
+    CmbTableName->setCurrentIndex(Item);
+}
+
 void TForm1::SelectDB(TConnectionAttrs* ConnectionAttrs)
 {
     const QString Name = ConnectionAttrs->Name();
@@ -780,7 +813,7 @@ void TForm1::SelectDB(TConnectionAttrs* ConnectionAttrs)
     ParamEdit->setEnabled(!FileSystem);
     ParamEditBtn->setEnabled(!FileSystem);
     // A folder of files is described in XML, every other database by SQL.
-    DSMemo->SetHighlighter(FileSystem ? SynXML : static_cast<QsciLexer*>(SynSQL));
+    SetDatasetHighlighter(DSMemo, FileSystem ? SynXML : static_cast<QsciLexer*>(SynSQL));
     bool Filled = false;
     if (FileSystem && DSMemo->Text().trimmed().isEmpty()) {
         DSMemo->SetText(DefaultDatasetText(rdstFileSystem));
@@ -804,9 +837,25 @@ void TForm1::DSComboBtnClick()
     DSCombo->setFocus();
     TConnectionAttrs Attrs;
     Attrs.OnTranslateConnectionAttrName = [this](TConnectionParameter P, QString& N) { TranslateConnectionAttrName(P, N); };
+    TDbKind Kind = StrToDbKind(Settings.LastDbKind);
+    // The dialog opens on the database the report uses now: the registered one shown in the
+    // combo, else the report's own connection under the name the combo shows; without either,
+    // on the kind used last.
+    const QString Shown = DSCombo->currentText().trimmed();
+    const int Registered = DBConnectionInfoList && !Shown.isEmpty() ? DBConnectionInfoList->IndexOfName(Shown) : -1;
+    const TConnectionAttrs* Own = MainReport ? MainReport->DataOptions()->ConnectionAttrs() : nullptr;
+    if (Registered >= 0) {
+        Attrs.Assign(DBConnectionInfoList->GetItem(Registered)->ConnectionAttrs());
+        Attrs.SetParamValue(cprName, Shown);
+    } else if (Own && !Shown.isEmpty() && (Own->DBInterface() != dbtUnknown || !Own->DBName().trimmed().isEmpty())) {
+        Attrs.Assign(Own);
+        Attrs.SetParamValue(cprName, Shown);
+    }
+    if (!Attrs.Name().isEmpty() && Attrs.DBKind() != dntUnknown)
+        Kind = Attrs.DBKind();
     quint8 OpenKind = 0;
     QString Name;
-    if (ShowOpenDatabaseDialog(this, StrToDbKind(Settings.LastDbKind), false, false, true, 1,
+    if (ShowOpenDatabaseDialog(this, Kind, false, false, true, 1,
                                {dbtADO, dbtFireDAC, dbtIB, dbtFileSystem}, OpenKind, Name, Attrs, false))
         SelectDB(&Attrs);
 }
@@ -912,10 +961,13 @@ void TForm1::RBtnQueryClick(QObject* Sender)
     if (Table) {
         Label1->setText(DataSetKindCaption(true));
         Label1->adjustSize();
+        Label1->show();
         ParamEdit->hide();
         ParamEditBtn->hide();
         CmbTableName->show();
-        if (Tab1 && isVisible() && CmbTableName->isEnabled())
+        // The user's choice of Table goes on with the table's name; a report shown leaves the
+        // focus where it is.
+        if (Sender && Tab1 && isVisible() && CmbTableName->isEnabled())
             CmbTableName->setFocus();
     } else {
         Label1->setText(DataSetKindCaption(false));
@@ -1025,8 +1077,9 @@ bool TForm1::GetTableListOfReportConnection(QStringList& TableList, QString& Err
 
 void TForm1::CmbTableNameDropDown(TKMCombo* Sender)
 {
-    // The list is read once per database (also when it came back empty).
-    if (Sender->count() > 0 || FTableListLoaded || !DBConnectionInfoList)
+    // The list is read once per database (also when it came back empty); the report's own table,
+    // shown before the list was read, stays chosen in it.
+    if (FTableListLoaded || !DBConnectionInfoList)
         return;
     const QString Database = DSCombo->currentText().trimmed();
     const int Index = DBConnectionInfoList->IndexOfName(Database);
@@ -1047,8 +1100,10 @@ void TForm1::CmbTableNameDropDown(TKMCombo* Sender)
     }
     FTableListLoaded = ErrorMsg.isEmpty() && Read;
     const QString Current = Sender->currentText();
-    Sender->addItems(Tables);
-    Sender->setCurrentText(Current);
+    for (const QString& Table : std::as_const(Tables))
+        if (Sender->findText(Table, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+            Sender->addItem(Table);
+    Sender->setCurrentIndex(Sender->findText(Current, Qt::MatchFixedString | Qt::MatchCaseSensitive));
     if (!ErrorMsg.isEmpty())
         ShowPrompt(ErrorMsg, MB_OK, MB_ICONERROR);
 }

@@ -236,8 +236,9 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
     if (!CmdReadOnly)
         Label3->setText(IsStatic ? GetLangStrDef(554, QStringLiteral("A prepared report cannot be edited."))
                                  : GetLangStrDef(553, Label3->text()));
-    DesignPages->setVisible(!IsStatic && EditingAllowed());
-    Label3->setVisible(!DesignPages->isVisible());
+    const bool Design = !IsStatic && EditingAllowed();
+    DesignPages->setVisible(Design);
+    Label3->setVisible(!Design);
     StaticInfoPanel->setVisible(IsStatic);
     NEditDBNovix->setEnabled(!IsStatic && !MainReport->Modified());
     for (QAction* A : {static_cast<QAction*>(NDelete), static_cast<QAction*>(NPreview),
@@ -257,6 +258,7 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
         DBChanged();
     }
     ShowReportConnection();
+    ApplyDatasetHighlighter();
 
     if (TabIndex == 1) {
         DSPanel->show();
@@ -271,6 +273,8 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
             RBtnTable->setChecked(true);
         else
             RBtnQuery->setChecked(true);
+        // The tab's layout follows the kind: a table's name box or the query's parameters.
+        RBtnQueryClick(nullptr);
         // The database tool opens the report's database; a folder of files has none.
         const TConnectionAttrs* A = MainReport->DataOptions()->ConnectionAttrs();
         OpenDSDBNBtn->setEnabled(A && !Xml && A->DBInterface() != dbtFileSystem);
@@ -295,7 +299,7 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
             ShowEditingDisabledMessage();
         } else if (TabIndex == 1) {
             if (RBtnTable->isChecked())
-                CmbTableName->setCurrentText(MainReport->DataOptions()->DatasetText());
+                ShowTableName(MainReport->DataOptions()->DatasetText());
             else
                 DSMemo->SetText(MainReport->DataOptions()->DatasetText());
         } else if (TabIndex == 2) {

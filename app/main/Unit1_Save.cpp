@@ -88,6 +88,7 @@ void TForm1::ShowDatasetError(qint32 ErrCol, qint32 ErrLine)
     DSMemo->show();
     DSMemo->SetText(MainReport->DataOptions()->DatasetText());
     DSMemo->setModified(false);
+    ApplyDatasetHighlighter();
     DesignToolPanel->show();
     if (ErrLine > 0) {
         DSMemo->setCursorPosition(ErrLine - 1, qMax(0, ErrCol - 1));
@@ -391,7 +392,20 @@ bool TForm1::CheckReportToSave(bool CanCancel)
     const qint32 Answer = ShowPrompt(Text, CanCancel ? MB_YESNOCANCEL : MB_YESNO, MB_ICONQUESTION);
     if (Answer == IDCANCEL && CanCancel)
         return false;
-    if (Answer != IDYES)
+    if (Answer != IDYES) {
+        // The changes are dropped: the grid shows the stored report's description again.
+        ShowStoredDescription();
         return Answer == IDNO || !CanCancel;
+    }
     return SaveReport(FLoadedDescr.FileName, false);
+}
+
+void TForm1::ShowStoredDescription()
+{
+    const qint32 Row = LoadedRow();
+    if (Row < 1 || Row > ReportDescrs.size() || ReportDescrs[Row - 1].Description == FLoadedDescr.Description)
+        return;
+    ReportDescrs[Row - 1].Description = FLoadedDescr.Description;
+    Grid->SetCells(Grid->ColCount() - 1, Row, FLoadedDescr.Description);
+    RefreshGrid();
 }

@@ -28,6 +28,9 @@
 #include "kmReportRepository.h"
 #include "kmSQLSynEdit.h"
 #include "kmSynHighlighterSQL.h"
+#include "KMCtrl_Combos.h"
+#include "KMCtrl_Edit.h"
+#include "KMDBGrid_RecordView.h"
 #include "kmCombobox.h"
 #include "kmSettingsStore.h"
 #include "kmStringGrid.h"
@@ -35,6 +38,7 @@
 #include "kmTestSupport.h"
 #include "kmUserPath.h"
 #include "kmXdo.h"
+#include "repview.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -44,6 +48,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QLineEdit>
@@ -321,6 +326,15 @@ void KeepingWork::NewReportAsksFirst(qint32 Answer)
     TkmReportDescr D;
     ASSERT_TRUE(Form->RowDescr(Form->Grid->Row(), D));
     EXPECT_EQ(QFileInfo(D.FileName), QFileInfo(New));
+    // The first report's row shows the description of its file: saved, or the edit dropped.
+    const QString FirstDescription = Answer == IDYES ? S("First report edited") : S("First report");
+    int FirstRow = -1;
+    for (int Row = 1; Row < Form->Grid->RowCount(); ++Row)
+        if (Form->Grid->Cells(1, Row).startsWith(S("first")))
+            FirstRow = Row;
+    ASSERT_GT(FirstRow, 0);
+    EXPECT_EQ(Form->Grid->Cells(Form->Grid->ColCount() - 1, FirstRow), FirstDescription);
+    EXPECT_EQ(Form->ReportDescrs[FirstRow - 1].Description, FirstDescription);
 }
 
 // A SQLite table repository keyed by k1 and k2: a description typed for the first row changes its
@@ -591,6 +605,262 @@ TEST_F(KeepingWork, FolderDatabaseGetsTheXmlDescriptionAndHighlighting)
     EXPECT_EQ(Form->DSMemo->Text(), S("<Dataset><Source>FILES_AND_FOLDERS</Source></Dataset>"));
     for (const TPromptScript::TShown& Seen : Prompts.Shown())
         ADD_FAILURE() << Seen.Message.toStdString();
+}
+
+// The data set editor's colours follow the source of the report shown, whichever way it comes:
+// a folder report's XML in XML colours, an SQL report's query in SQL colours, also after a folder
+// database was chosen for another report (the probe reads the keyword's and the tag's pixels).
+TEST_F(KeepingWork, DataSetHighlightingFollowsTheReportShown)
+{
+    const QString Dir = Scratch.path() + S("/reports");
+    QDir().mkpath(Dir);
+    const QString FolderName = kmtest::UniqueName(S("report folder"));
+    const QString SqlName = kmtest::UniqueName(S("report sqlite"));
+    TConnectionAttrs Folder;
+    Folder.Initialize(dbtFileSystem, ddUnknown, dntFolder);
+    Folder.SetParamValue(cprName, FolderName);
+    Folder.SetParamValue(cprDatabase, Scratch.path());
+    TConnectionAttrs Sql;
+    Sql.Initialize(dbtFireDAC, ddSQLite, dntFile);
+    Sql.SetParamValue(cprName, SqlName);
+    Sql.SetParamValue(cprDatabase, apptest::ExampleDb());
+    auto Write = [&](const QString& Name, const TConnectionAttrs& A, TkmDatasetType Type, const QString& Text) {
+        TKMReport R(nullptr);
+        R.ReportOptions()->SetDescription(Name);
+        R.DataOptions()->SetConnectionAttrs(&A);
+        R.DataOptions()->SetDatasetType(Type);
+        R.DataOptions()->SetDatasetText(Text);
+        R.SaveToFile(Dir + u'/' + Name + S(".dtt"));
+    };
+    const QString Query = S("SELECT name FROM products");
+    Write(S("a-files"), Folder, rdstXmlDescription, DefaultDatasetText(rdstFileSystem));
+    Write(S("b-query"), Sql, rdstQuery, Query);
+    Write(S("c-query"), Sql, rdstQuery, Query);
+    Open();
+    Form->SetDirectory(Dir);
+    QCoreApplication::processEvents();
+    Form->DBConnectionInfoList->Add(FolderName, QString(), QString(), QString(), ddUnknown, dntFolder, dbtFileSystem)
+        ->ConnectionAttrs()
+        ->SetParamValue(cprDatabase, Scratch.path());
+    Form->UpdateMRUDBList();
+    Form->DesignTabs->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    TPromptScript Prompts;
+
+    // Pixels of the SQL keyword colour and of the XML tag colour in the editor as drawn.
+    const QColor Keyword = Form->SynSQL->color(TSynSQLSyn::stKey);
+    const QColor Tag = Form->SynXML->color(1);
+    ASSERT_NE(Keyword, Tag);
+    auto Count = [this](const QColor& C) {
+        const QImage Img = Form->DSMemo->viewport()->grab().toImage();
+        int N = 0;
+        for (int Y = 0; Y < std::min(Img.height(), 60); ++Y)
+            for (int X = 0; X < Img.width(); ++X)
+                N += Img.pixelColor(X, Y).rgb() == C.rgb();
+        return N;
+    };
+    auto Choose = [this](int Row) {
+        QTest::mouseClick(Form->Grid->viewport(), Qt::LeftButton, {}, Form->Grid->CellRect(1, Row).center());
+        QCoreApplication::processEvents();
+    };
+    auto RowOf = [this](const QString& Name) {
+        for (int Row = 1; Row < Form->Grid->RowCount(); ++Row)
+            if (Form->Grid->Cells(1, Row).startsWith(Name))
+                return Row;
+        return -1;
+    };
+    auto ExpectSql = [&](const char* Step) {
+        SCOPED_TRACE(Step);
+        EXPECT_EQ(Form->DSMemo->Text(), Query);
+        EXPECT_EQ(Form->DSMemo->Highlighter(), static_cast<QsciLexer*>(Form->SynSQL));
+        EXPECT_GT(Count(Keyword), 0);
+        EXPECT_EQ(Count(Tag), 0);
+    };
+    auto ExpectXml = [&](const char* Step) {
+        SCOPED_TRACE(Step);
+        EXPECT_TRUE(Form->DSMemo->Text().startsWith(u'<')) << Form->DSMemo->Text().toStdString();
+        EXPECT_EQ(Form->DSMemo->Highlighter(), Form->SynXML);
+        EXPECT_GT(Count(Tag), 0);
+        EXPECT_EQ(Count(Keyword), 0);
+    };
+    ASSERT_GT(RowOf(S("a-files")), 0);
+    Choose(RowOf(S("b-query")));
+    ExpectSql("an SQL report first");
+    Choose(RowOf(S("a-files")));
+    ExpectXml("a folder report selected");
+    Choose(RowOf(S("b-query")));
+    ExpectSql("an SQL report selected after it");
+
+    // The folder database chosen for the SQL report in the combo, then the change dropped.
+    const int Item = Form->DSCombo->findText(FolderName);
+    ASSERT_GE(Item, 0);
+    Form->DSCombo->showPopup();
+    QAbstractItemView* View = Form->DSCombo->view();
+    const QModelIndex Index = View->model()->index(Item, 0);
+    View->scrollTo(Index);
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, View->visualRect(Index).center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form->DSCombo->currentText(), FolderName);
+    EXPECT_EQ(Form->DSMemo->Highlighter(), Form->SynXML);
+    Prompts.Answer(IDNO);
+    Choose(RowOf(S("c-query")));
+    ExpectSql("another SQL report after a folder database was chosen");
+    Choose(RowOf(S("a-files")));
+    ExpectXml("the folder report again");
+}
+
+// The report wizard on a table of the example database: its preview grid shows several rows
+// of the table; the new report's data set tab shows the table's layout with the table's name,
+// and the description typed on two lines keeps its line break in the template and the editor.
+TEST_F(KeepingWork, WizardTableReportShowsItsTableAndItsTwoLineDescription)
+{
+    const QString Dir = Scratch.path() + S("/reports");
+    QDir().mkpath(Dir);
+    WriteTemplate(Dir + S("/first.dtt"), S("First report"));
+    const QString New = Dir + S("/products.dtt");
+    Open();
+    Form->SetDirectory(Dir);
+    QCoreApplication::processEvents();
+    TPromptScript Prompts;
+    bool Finished = false;
+    int PreviewRows = 0;
+    apptest::WhenShown<TAddWizardFrm>([&](TAddWizardFrm* W) {
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddSQLite, dntUnknown);
+        A.SetParamValue(cprName, kmtest::UniqueName(S("wizard table examples")));
+        A.SetParamValue(cprDatabase, apptest::ExampleDb());
+        W->SelectDB(&A);
+        QTest::mouseClick(W->RBtnTable, Qt::LeftButton, {}, QPoint(4, W->RBtnTable->height() / 2));
+        if (!W->RBtnTable->isChecked() || !W->CmbTableName->isVisible()) {
+            ADD_FAILURE() << "Table is not chosen";
+            W->reject();
+            return;
+        }
+        W->CmbTableName->setFocus();
+        QTest::keyClicks(W->CmbTableName, S("products"));
+        W->NextBtn->setFocus();
+        KM_PRESS(W, "NextBtn");
+        if (W->Steps->currentIndex() != TAddWizardFrm::pgFields) {
+            ADD_FAILURE() << "the wizard stays on step " << W->Steps->currentIndex();
+            W->reject();
+            return;
+        }
+        QCoreApplication::processEvents();
+        PreviewRows = W->Grid->VisibleRowCount();
+        KM_PRESS(W, "AllBtn");
+        for (int I = 0; I < 4; ++I)
+            KM_PRESS(W, "NextBtn");
+        // Two lines typed into the description.
+        W->DescrMemo->setFocus();
+        W->DescrMemo->clear();
+        QTest::keyClicks(W->DescrMemo, S("Products of the shop"));
+        QTest::keyClick(W->DescrMemo, Qt::Key_Return);
+        QTest::keyClicks(W->DescrMemo, S("with prices"));
+        apptest::WhenShown<QFileDialog>([&New](QFileDialog* D) {
+            D->selectFile(New);
+            static_cast<QDialog*>(D)->accept();
+        });
+        W->NextBtn->setFocus();
+        KM_PRESS(W, "NextBtn");
+        Finished = W->result() == QDialog::Accepted;
+    });
+    bool DesignerClosed = false;
+    WhenDesignerShows([&](TRepFrm* F) {
+        F->close();
+        DesignerClosed = true;
+    });
+    EXPECT_TRUE(kmtest::PressKey(Form, QKeySequence(Qt::CTRL | Qt::Key_N)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DesignerClosed; }, 60000));
+    ASSERT_TRUE(Finished);
+    EXPECT_GE(PreviewRows, 4) << "rows of the table in the wizard's preview";
+
+    // The template as stored.
+    TKMReport Stored(nullptr);
+    Stored.LoadFromFile(New);
+    EXPECT_EQ(Stored.DataOptions()->DatasetType(), rdstTable);
+    EXPECT_EQ(Stored.DataOptions()->DatasetText(), S("products"));
+    EXPECT_EQ(Stored.ReportOptions()->Description().split(QRegularExpression(S("\r?\n"))),
+              (QStringList{S("Products of the shop"), S("with prices")}));
+
+    // The user clicks the data set tab, then the description tab.
+    QTabBar* Tabs = Form->DesignTabs;
+    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(1).center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form->DesignTabs->currentIndex(), 1);
+    EXPECT_TRUE(Form->RBtnTable->isChecked());
+    EXPECT_TRUE(Form->CmbTableName->isVisible());
+    EXPECT_EQ(Form->CmbTableName->currentText(), S("products"));
+    EXPECT_EQ(Form->Label1->text(), GetLangStr(559));
+    EXPECT_TRUE(Form->Label1->isVisible());
+    EXPECT_FALSE(Form->ParamEdit->isVisible());
+    EXPECT_FALSE(Form->MemoPages->isTabVisible(Form->MemoPages->indexOf(Form->TabText)));
+    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(0).center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form->DesignTabs->currentIndex(), 0);
+    EXPECT_EQ(Form->DescrMemo->Text().split(QRegularExpression(S("\r?\n"))),
+              (QStringList{S("Products of the shop"), S("with prices")}));
+    EXPECT_FALSE(MainReport->Modified());
+    for (const TPromptScript::TShown& Seen : Prompts.Shown())
+        ADD_FAILURE() << Seen.Message.toStdString();
+}
+
+// A template from someone else, previewed and nothing more, is not changed: going to another
+// report asks nothing, and the template on disk stays as it came. Its connection is its own
+// (registered nowhere here), on each design tab the preview may start from.
+TEST_F(KeepingWork, PreviewingAReceivedTemplateLeavesItUnchanged)
+{
+    const QString Dir = Scratch.path() + S("/received");
+    QDir().mkpath(Dir);
+    WriteTemplate(Dir + S("/a-first.dtt"), S("First"));
+    const QString File = Dir + S("/b-received.dtt");
+    {
+        TKMReport R(nullptr);
+        R.ReportOptions()->SetDescription(S("Received"));
+        TConnectionAttrs A;
+        A.Initialize(dbtFireDAC, ddSQLite, dntFile);
+        A.SetParamValue(cprName, kmtest::UniqueName(S("their shop")));
+        A.SetParamValue(cprDatabase, apptest::ExampleDb());
+        R.DataOptions()->SetConnectionAttrs(&A);
+        R.DataOptions()->SetDatasetType(rdstQuery);
+        R.DataOptions()->SetDatasetText(S("select name, unit_price from products order by name"));
+        R.SaveToFile(File);
+    }
+    const QByteArray Stored = apptest::FileBytes(File);
+    Settings.IntegratedPreview = true;
+    Settings.ShowReportWarnings = false;
+    Open();
+    Form->SetDirectory(Dir);
+    QCoreApplication::processEvents();
+    for (const int Tab : {0, 1, 2}) {
+        SCOPED_TRACE(Tab);
+        TPromptScript Prompts;
+        int Row = -1;
+        for (int R = 1; R < Form->Grid->RowCount(); ++R)
+            if (Form->Grid->Cells(1, R).startsWith(S("b-received")))
+                Row = R;
+        ASSERT_GT(Row, 0);
+        QTest::mouseClick(Form->Grid->viewport(), Qt::LeftButton, {}, Form->Grid->CellRect(1, Row).center());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QFileInfo(MainReport->TemplateFileName()), QFileInfo(File));
+        QTabBar* Tabs = Form->DesignTabs;
+        QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Tab).center());
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(MainReport->Modified());
+        KM_PRESS(Form, "NPreview");
+        ASSERT_TRUE(QTest::qWaitFor([] { return PreviewFrm && !PreviewFrm->Formatting; }, 60000));
+        // Back to the design sheet, as the user clicks its tab.
+        QTabBar* Main = Form->Pages->tabBar();
+        QTest::mouseClick(Main, Qt::LeftButton, {}, Main->tabRect(0).center());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(MainReport->Modified());
+        EXPECT_FALSE(Form->SaveRepBtn->isEnabled());
+        // Another report: nothing to ask.
+        QTest::mouseClick(Form->Grid->viewport(), Qt::LeftButton, {}, Form->Grid->CellRect(1, Row == 1 ? 2 : 1).center());
+        QCoreApplication::processEvents();
+        for (const TPromptScript::TShown& Seen : Prompts.Shown())
+            ADD_FAILURE() << Seen.Message.toStdString();
+        EXPECT_EQ(apptest::FileBytes(File), Stored);
+    }
 }
 
 // A help request by context through the application's help handler: the contexts of the report's
