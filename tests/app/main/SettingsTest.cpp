@@ -170,7 +170,7 @@ TEST(Settings, PlacementSurvivesEveryStart)
     const TCase Cases[] = {
         {"maximized, near the edges", QRect(Work.left() + 2, Work.top() + 3, Work.width() - 4, Work.height() - 6), true},
         {"maximized, at the corner", QRect(Work.topLeft(), Work.size()), true},
-        {"normal, inside", QRect(Work.left() + 60, Work.top() + 80, Work.width() / 2, Work.height() / 2), false},
+        {"normal, inside", QRect(Work.left() + 60, Work.top() + 80, Work.width() - 120, Work.height() - 160), false},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
