@@ -812,8 +812,10 @@ TEST_F(KeepingWork, PreviewingAReceivedTemplateLeavesItUnchanged)
     const QString Dir = Scratch.path() + S("/received");
     QDir().mkpath(Dir);
     WriteTemplate(Dir + S("/a-first.dtt"), S("First"));
-    const QString File = Dir + S("/b-received.dtt");
-    {
+    // A query, and a table named as the data set.
+    const QString Files[] = {Dir + S("/b-received.dtt"), Dir + S("/c-received-table.dtt")};
+    QByteArray Stored[2];
+    for (int K = 0; K < 2; ++K) {
         TKMReport R(nullptr);
         R.ReportOptions()->SetDescription(S("Received"));
         TConnectionAttrs A;
@@ -821,22 +823,25 @@ TEST_F(KeepingWork, PreviewingAReceivedTemplateLeavesItUnchanged)
         A.SetParamValue(cprName, kmtest::UniqueName(S("their shop")));
         A.SetParamValue(cprDatabase, apptest::ExampleDb());
         R.DataOptions()->SetConnectionAttrs(&A);
-        R.DataOptions()->SetDatasetType(rdstQuery);
-        R.DataOptions()->SetDatasetText(S("select name, unit_price from products order by name"));
-        R.SaveToFile(File);
+        R.DataOptions()->SetDatasetType(K == 0 ? rdstQuery : rdstTable);
+        R.DataOptions()->SetDatasetText(K == 0 ? S("select name, unit_price from products order by name") : S("products"));
+        R.SaveToFile(Files[K]);
+        Stored[K] = apptest::FileBytes(Files[K]);
     }
-    const QByteArray Stored = apptest::FileBytes(File);
     Settings.IntegratedPreview = true;
     Settings.ShowReportWarnings = false;
     Open();
     Form->SetDirectory(Dir);
     QCoreApplication::processEvents();
+    for (int K = 0; K < 2; ++K)
     for (const int Tab : {0, 1, 2}) {
         SCOPED_TRACE(Tab);
+        SCOPED_TRACE(K == 0 ? "query" : "table");
+        const QString& File = Files[K];
         TPromptScript Prompts;
         int Row = -1;
         for (int R = 1; R < Form->Grid->RowCount(); ++R)
-            if (Form->Grid->Cells(1, R).startsWith(S("b-received")))
+            if (QFileInfo(Form->Grid->Cells(1, R)).completeBaseName() == QFileInfo(File).completeBaseName())
                 Row = R;
         ASSERT_GT(Row, 0);
         QTest::mouseClick(Form->Grid->viewport(), Qt::LeftButton, {}, Form->Grid->CellRect(1, Row).center());
@@ -859,7 +864,7 @@ TEST_F(KeepingWork, PreviewingAReceivedTemplateLeavesItUnchanged)
         QCoreApplication::processEvents();
         for (const TPromptScript::TShown& Seen : Prompts.Shown())
             ADD_FAILURE() << Seen.Message.toStdString();
-        EXPECT_EQ(apptest::FileBytes(File), Stored);
+        EXPECT_EQ(apptest::FileBytes(File), Stored[K]);
     }
 }
 
