@@ -206,6 +206,8 @@ TEST_F(ReportSave, CyrillicTextsSurviveTheTemplateTab)
     {
         TKMReport R;
         R.LoadFromFile(File("customer-list.dtt"));
+        // The description comes from the template tab below.
+        R.ReportOptions()->SetDescription(QString());
         auto* L = new TKMLabel(R.Bands(biReportTitle));
         L->SetText(Name);
         L->SetLeftMM(120);
