@@ -27,6 +27,10 @@ QPointer<TkmHelpFrm> HelpFrm;
 
 const QString AddressSeparator = QStringLiteral("::/");
 
+// Gives the help window to the topmost modal window, or makes it a window of its own when none
+// shows (Leaving: a modal window that is hiding).
+void FollowModalWindows(const QWidget* Leaving);
+
 bool IsPlainPageName(const QString& Page)
 {
     static const QRegularExpression Plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
@@ -204,6 +208,15 @@ TkmHelpFrm::TkmHelpFrm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     });
 }
 
+bool TkmHelpFrm::event(QEvent* Event)
+{
+    // A modal window shown after the help (as a window that opens its help while it is being
+    // shown) would close the help to input: the help moves to it once it has come up.
+    if (Event->type() == QEvent::WindowBlocked)
+        QMetaObject::invokeMethod(this, [] { FollowModalWindows(nullptr); }, Qt::QueuedConnection);
+    return QWidget::event(Event);
+}
+
 void TkmHelpFrm::OpenPage(const QUrl& Url)
 {
     Browser->setSource(Url, QTextDocument::HtmlResource);
@@ -221,20 +234,48 @@ void TkmHelpFrm::ShowContents()
 
 namespace {
 
+QObject* HelpKeeper();
+
 // Gives the help window another owner window (none: a window of its own), keeping its place,
 // size and visibility.
 void MoveHelpWindow(QWidget* Owner)
 {
+    if (HelpFrm->parentWidget() == Owner)
+        return;
     const QRect Geometry = HelpFrm->geometry();
     const bool Shown = HelpFrm->isVisible();
     HelpFrm->setParent(Owner, Qt::Window);
     HelpFrm->setGeometry(Geometry);
-    if (Shown)
+    if (Owner)
+        Owner->installEventFilter(HelpKeeper());
+    if (Shown) {
         HelpFrm->show();
+        HelpFrm->raise();
+    }
 }
 
-// Hands the help window back to the program when the modal window it belongs to hides, so that
-// it stays open and usable.
+// The modal window that closes the others to input now, other than Leaving (a window that is
+// hiding); none when no modal window shows.
+QWidget* TopModalWindow(const QWidget* Leaving = nullptr)
+{
+    QWidget* Modal = QApplication::activeModalWidget();
+    if (Modal && (Modal == Leaving || Modal == HelpFrm || !Modal->isVisible()))
+        return nullptr;
+    return Modal;
+}
+
+// The help window belongs to the topmost modal window while one shows (a modal window blocks
+// every window but its own), and is a window of its own otherwise: so no modal window, opened
+// before or after it, nor one still open when another closes, ever closes it to input. It comes
+// up in front of its new owner without taking the keyboard from it.
+void FollowModalWindows(const QWidget* Leaving)
+{
+    if (HelpFrm)
+        MoveHelpWindow(TopModalWindow(Leaving));
+}
+
+// Hands the help window to the next modal window (or to the program) when the modal window it
+// belongs to hides, so that it stays open and usable.
 class THelpKeeper : public QObject {
 public:
     using QObject::QObject;
@@ -242,7 +283,7 @@ public:
     {
         if (Event->type() == QEvent::Hide && HelpFrm && HelpFrm->parentWidget() == Watched) {
             Watched->removeEventFilter(this);
-            MoveHelpWindow(nullptr);
+            FollowModalWindows(static_cast<QWidget*>(Watched));
         }
         return false;
     }
@@ -301,17 +342,17 @@ qintptr HtmlHelpCall(QWidget* Caller, const QString& FileOrAddress, qint32 Comma
     if (!Url.isValid())
         return 0;
     // While a modal window shows, every other window is closed to input: the help window then
-    // belongs to the modal one (a window of its own above it, taking clicks and keys) until that
-    // one hides.
-    QWidget* Modal = QApplication::activeModalWidget();
+    // belongs to the topmost modal one (a window of its own above it, taking clicks and keys).
+    QWidget* Modal = TopModalWindow();
     QWidget* Owner = Modal ? Modal : Caller ? Caller->window() : nullptr;
     const bool Fresh = !HelpFrm;
-    if (!HelpFrm)
+    if (!HelpFrm) {
         HelpFrm = new TkmHelpFrm(Owner);
-    else if (Modal && HelpFrm->parentWidget() != Modal)
+        if (Owner)
+            Owner->installEventFilter(HelpKeeper());
+    } else if (Modal) {
         MoveHelpWindow(Modal);
-    if (Modal)
-        Modal->installEventFilter(HelpKeeper());
+    }
     HelpFrm->OpenPage(Url);
     if (Fresh)
         PlaceInWorkArea(HelpFrm, Owner);
@@ -338,6 +379,22 @@ void ShowHelpTopic(const QString& Topic)
         HtmlHelpCall(nullptr, HelpPageAddress(Page, Suffix), HH_DISPLAY_TOPIC, 0);
     else
         HtmlHelpCall(nullptr, HelpFile(), HH_DISPLAY_TOC, 0);
+}
+
+bool ShowHelpContext(qint32 Context)
+{
+    if (!OnApplicationHelp || Context <= 0)
+        return false;
+    bool CallHelp = false;
+    return OnApplicationHelp(HELP_CONTEXT, Context, CallHelp);
+}
+
+qint32 HelpContextOf(const QWidget* Control)
+{
+    for (const QWidget* W = Control; W; W = W->isWindow() ? nullptr : W->parentWidget())
+        if (const qint32 Context = W->property("HelpContext").toInt(); Context > 0)
+            return Context;
+    return 0;
 }
 
 void CloseAllHelp()

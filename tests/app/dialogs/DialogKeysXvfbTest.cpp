@@ -107,7 +107,7 @@ struct TNestedCase {
 
 const TNestedCase NestedCases[] = {
     // The margin that has the focus first restores its value on the first Escape.
-    {TNested::PageSettings, "page settings", 2, "property-margins"},
+    {TNested::PageSettings, "page settings", 2, "page-settings"},
     {TNested::ExpressionBuilder, "expression builder", 1, "expression-functions"},
     {TNested::DatabaseAttributes, "database attributes", 1, "service-functions"},
 };
