@@ -15,6 +15,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -261,7 +262,15 @@ QWidget* TopModalWindow(const QWidget* Leaving = nullptr)
     QWidget* Modal = QApplication::activeModalWidget();
     if (Modal && (Modal == Leaving || Modal == HelpFrm || !Modal->isVisible()))
         return nullptr;
-    return Modal;
+    if (Modal)
+        return Modal;
+    // A modal window that is being shown (help opened from its show event) closes the others to
+    // input as soon as it is on the screen: the help belongs to it from the start.
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (W != Leaving && W != HelpFrm && W->isVisible() && W->windowModality() != Qt::NonModal &&
+            (!W->windowHandle() || !W->windowHandle()->isVisible()))
+            return W;
+    return nullptr;
 }
 
 // The help window belongs to the topmost modal window while one shows (a modal window blocks
@@ -275,15 +284,21 @@ void FollowModalWindows(const QWidget* Leaving)
 }
 
 // Hands the help window to the next modal window (or to the program) when the modal window it
-// belongs to hides, so that it stays open and usable.
+// belongs to hides, so that it stays open and usable, and keeps it in front of its owner.
 class THelpKeeper : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        if (Event->type() == QEvent::Hide && HelpFrm && HelpFrm->parentWidget() == Watched) {
+        if (!HelpFrm || HelpFrm->parentWidget() != Watched)
+            return false;
+        if (Event->type() == QEvent::Hide) {
             Watched->removeEventFilter(this);
             FollowModalWindows(static_cast<QWidget*>(Watched));
+        } else if (Event->type() == QEvent::WindowActivate && HelpFrm->isVisible()) {
+            // The window manager raises the owner when it becomes active (a modal window that
+            // has just come up over the help, too): the help stays in front of it.
+            HelpFrm->raise();
         }
         return false;
     }

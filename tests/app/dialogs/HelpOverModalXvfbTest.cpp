@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QScreen>
 #include <QTimer>
 
 #include <functional>
@@ -58,7 +59,8 @@ void WhenModalShows(std::function<void(QDialog*)> Act, QWidget* Under = nullptr)
     Timer->start();
 }
 
-// The screen position of the first link of the help window's page.
+// The screen position of the first link that shows in the help window (the page may be scrolled
+// to a section).
 QPoint FirstLink(QTextBrowser* B)
 {
     QTextDocument* Doc = B->document();
@@ -69,7 +71,9 @@ QPoint FirstLink(QTextBrowser* B)
                 continue;
             QTextCursor C(Doc);
             C.setPosition(F.position() + 1);
-            return B->viewport()->mapToGlobal(B->cursorRect(C).center());
+            const QRect R = B->cursorRect(C);
+            if (B->viewport()->rect().contains(R.center()))
+                return B->viewport()->mapToGlobal(R.center());
         }
     return QPoint(-1, -1);
 }
@@ -89,8 +93,14 @@ void ExpectHelpTakesAClick(const char* Page, const char* Where)
     const QPoint Link = FirstLink(H->Browser);
     ASSERT_NE(Link, QPoint(-1, -1)) << "the page has no link";
     xdo::Click(Link);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return H->Browser->source() != Before; }, 5000))
-        << "the click on a link was not taken; at the point: "
+    const bool Followed = QTest::qWaitFor([&] { return H->Browser->source() != Before; }, 5000);
+    if (!Followed && qEnvironmentVariableIsSet("KM_HELP_SHOT"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("KM_HELP_SHOT"));
+    EXPECT_TRUE(Followed)
+        << "the click on a link was not taken at " << Link.x() << "," << Link.y() << "; the help at "
+        << H->frameGeometry().x() << "," << H->frameGeometry().y() << " " << H->width() << "x" << H->height()
+        << (H->isVisible() ? " visible" : " hidden") << ", owner "
+        << (H->parentWidget() ? H->parentWidget()->metaObject()->className() : "none") << "; at the point: "
         << (QApplication::widgetAt(Link) ? QApplication::widgetAt(Link)->window()->metaObject()->className() : "none")
         << ", the modal window: "
         << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none");
