@@ -106,6 +106,26 @@ void ExpectHelpTakesAClick(const char* Page, const char* Where)
         << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none");
 }
 
+
+// Makes the dialog the active window as a user does, with a click on its frame where the help
+// window does not cover it, so that keys go to the dialog and not to the help.
+void ActivateByClick(QWidget* W)
+{
+    const QRect Frame = W->frameGeometry();
+    const QRect Client = W->geometry();
+    const QRect Help = HelpWindow() && HelpWindow()->isVisible() ? HelpWindow()->frameGeometry() : QRect();
+    for (const QPoint P : {QPoint(Frame.left() + 40, Frame.top() + (Client.top() - Frame.top()) / 2),
+                           QPoint(Frame.right() - 80, Frame.top() + (Client.top() - Frame.top()) / 2),
+                           QPoint(Client.left() + 2, Client.bottom() - 2), QPoint(Client.left() + 2, Client.top() + 2)}) {
+        if (Help.contains(P))
+            continue;
+        xdo::Click(P);
+        if (QTest::qWaitFor([W] { return W->isActiveWindow() && QGuiApplication::focusWindow() == W->windowHandle(); }, 3000))
+            return;
+    }
+    ADD_FAILURE() << W->metaObject()->className() << " could not be made the active window";
+}
+
 const char* const DatabaseName = "help over modal Sales";
 
 class HelpOverModal : public ::testing::Test {
@@ -187,8 +207,7 @@ KM_CHILD_TEST_F(HelpOverModal, XDesignersFirstShowingAndNestedPageSettings)
             // Back to page settings, then Escape closes it (the margin that has the focus takes
             // the first press to restore its value).
             QPointer<QDialog> Guard(D);
-            D->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(D, 5000));
+            ActivateByClick(D);
             for (int Press = 0; Press < 3 && Guard && Guard->isVisible(); ++Press) {
                 xdo::Key(S("Escape"));
                 (void)QTest::qWaitFor([&] { return !Guard || !Guard->isVisible(); }, 1000);
@@ -235,8 +254,7 @@ KM_CHILD_TEST_F(HelpOverModal, XNestedRegisteredDatabaseAttributes)
                 xdo::Key(S("F1"));
                 ASSERT_TRUE(QTest::qWaitFor([] { return HelpWindow() && HelpWindow()->isVisible(); }, 5000));
                 QPointer<QDialog> Guard(Attrs);
-                Attrs->activateWindow();
-                EXPECT_TRUE(QTest::qWaitForWindowActive(Attrs, 5000));
+                ActivateByClick(Attrs);
                 for (int Press = 0; Press < 3 && Guard && Guard->isVisible(); ++Press) {
                     xdo::Key(S("Escape"));
                     (void)QTest::qWaitFor([&] { return !Guard || !Guard->isVisible(); }, 1000);
