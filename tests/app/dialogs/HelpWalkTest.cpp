@@ -399,7 +399,7 @@ TEST_F(HelpWalk, F1InTheDesignersDialogsAndRows)
         };
         Walk(Steps);
 
-        // The inspector's row of the report's author, and the data source in the object tree.
+        // The inspector's row of the report's author.
         F->ReportDesignerBox->SelectReport();
         F->UpdateSelection();
         TInspFrm* I = F->Insp();
