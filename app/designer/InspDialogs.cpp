@@ -114,6 +114,7 @@ void TInspFrm::GridEllipsisClick(bool FromGrid)
     } else if (Code == 0 && R) {
         TListFrm Dlg(parentWidget() && !isWindow() ? window() : this);
         Dlg.IsVariables = true;
+        Dlg.setProperty("HelpTopic", QStringLiteral("property-global-variables"));
         Dlg.setWindowTitle(GetLangStr(40642));
         Dlg.SetLines(R->ReportOptions()->Variables());
         if (Dlg.exec() == QDialog::Accepted)

@@ -20,6 +20,7 @@ TInspFontDialog::TInspFontDialog(QWidget* Parent)
     : QDialog(Parent)
 {
     setObjectName(QStringLiteral("FontDialog"));
+    setProperty("HelpTopic", QStringLiteral("property-font"));
     setWindowTitle(GetLangStr(40241));
     auto* L = new QVBoxLayout(this);
     FontBox = new QFontDialog(this);

@@ -234,8 +234,13 @@ QString TInspFrm::CurrentHelpTopic() const
 void TInspFrm::HelpBtnClick()
 {
     const QString Topic = CurrentHelpTopic();
-    if (!Topic.isEmpty())
-        ShowHelpTopic(Topic);
+    if (Topic.isEmpty())
+        return;
+    // A report property's row code is its help context: the program's help handler opens its
+    // page (and tells when the page is missing); other rows open their topic.
+    if (ShowHelpContext(InspRowCode(InspRowDataText(Grid, Grid->Row()))))
+        return;
+    ShowHelpTopic(Topic);
 }
 
 void TInspFrm::FormBtnClick()

@@ -27,6 +27,8 @@ constexpr int M = 8;
 TPropEdFrm::TPropEdFrm(QWidget* Owner) : QDialog(Owner)
 {
     setObjectName(QStringLiteral("PropEdFrm"));
+    // F1: the page of the property edited (text or picture, set with the mode).
+    setProperty("HelpTopic", QStringLiteral("property-text"));
     setWindowFlags((windowFlags() | Qt::WindowSystemMenuHint) & ~Qt::WindowMinMaxButtonsHint &
                    ~Qt::WindowContextHelpButtonHint);
     setMinimumSize(412, 296);
@@ -98,6 +100,7 @@ void TPropEdFrm::resizeEvent(QResizeEvent* Event)
 void TPropEdFrm::SetTextMode(const QString& Caption, const QString& Text, const QString& FontName)
 {
     FPictureMode = false;
+    setProperty("HelpTopic", QStringLiteral("property-text"));
     Bevel1->hide();
     Image1->hide();
     StretchCheck->hide();
@@ -114,6 +117,7 @@ void TPropEdFrm::SetTextMode(const QString& Caption, const QString& Text, const 
 void TPropEdFrm::SetPictureMode(const QString& Caption, const TBitmap& Picture)
 {
     FPictureMode = true;
+    setProperty("HelpTopic", QStringLiteral("property-picture"));
     Memo1->hide();
     Bevel1->show();
     Image1->show();

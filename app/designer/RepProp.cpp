@@ -243,6 +243,17 @@ TRepPropFrm::TRepPropFrm(TKMReport* Report, QWidget* Owner, const TFormatSetting
     Outer->addWidget(ReportPanel, 1);
     PagePanel->hide();
     ReportPanel->hide();
+    // F1 on a field opens the page of its report property (the help contexts of the report's
+    // properties); the margins, the copies and the buttons open the page of the panel shown.
+    const std::pair<QWidget*, qint32> Contexts[] = {
+        {ClearMarginsCheck, 31}, {Edit6, 32},       {Edit7, 33},          {UpDown7, 33},        {PaperSizeEdit, 41},
+        {PortraitBtn, 39},       {LandscapeBtn, 39}, {Edit5, 40},          {udRepMajorVer, 21},  {udRepMinorVer, 21},
+        {udRepReleaseVer, 21},   {udRepBuildVer, 21}, {AuthorEdit, 10},    {ChangedByEdit, 15},  {FormatCombo, 11},
+        {Memo1, 1},              {PrnCombo, 4},      {SelectPrnCheck, 5},  {DocTitleEdit, 12},   {DuplexCombo, 13},
+        {PaperSourceEdit, 14},   {Expr1Edit, 2},     {Expr2Edit, 2},       {Expr3Edit, 2},       {Expr1Btn, 2},
+        {Expr2Btn, 2},           {Expr3Btn, 2},      {FilterEdit, 8},      {SortEdit, 9}};
+    for (const auto& [Control, Context] : Contexts)
+        Control->setProperty("HelpContext", Context);
 
     auto* BtnRow = new QHBoxLayout;
     BtnRow->addStretch();
@@ -315,7 +326,7 @@ void TRepPropFrm::ShowPanel(bool PageSettings)
     PagePanel->setVisible(PageSettings);
     ReportPanel->setVisible(!PageSettings);
     // F1 from any control opens the help of the panel shown.
-    setProperty("HelpTopic", PageSettings ? QStringLiteral("property-margins") : QStringLiteral("report-builder"));
+    setProperty("HelpTopic", PageSettings ? QStringLiteral("page-settings") : QStringLiteral("report-settings"));
     setWindowTitle(PageSettings ? GetLangStrDef(40080, QStringLiteral("Page settings"))
                                 : GetLangStrDef(40079, QStringLiteral("Report information")));
     adjustSize();

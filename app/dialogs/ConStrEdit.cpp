@@ -18,6 +18,7 @@
 TConStrEditFrm::TConStrEditFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("ConStrEditFrm"));
+    setProperty("HelpTopic", QStringLiteral("report-data-sources|#connection-string"));
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
     setWindowTitle(GetLangStrDef(20008, QStringLiteral("Connection String")));
     auto* Main = new QVBoxLayout(this);

@@ -16,6 +16,7 @@
 TConnAttrDiffFrm::TConnAttrDiffFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("ConnAttrDiffFrm"));
+    setProperty("HelpTopic", QStringLiteral("report-data-sources|#registered-changes"));
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
     setWindowTitle(GetLangStrDef(20019, QStringLiteral("Database Attributes")));
     Label2 = new QLabel(this);

@@ -65,6 +65,7 @@ bool TfrmFields::IsValueField(const QString& FieldName, TFieldType DataType, con
 TfrmFields::TfrmFields(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("frmFields"));
+    setProperty("HelpTopic", QStringLiteral("report-repositories|#field-values"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
     setWindowTitle(QStringLiteral("Import Report"));

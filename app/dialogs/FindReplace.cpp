@@ -17,6 +17,8 @@
 TFindDlg::TFindDlg(bool ReplaceForm, QWidget* AOwner) : QDialog(AOwner), FReplaceForm(ReplaceForm)
 {
     setObjectName(ReplaceForm ? QStringLiteral("ReplaceDlg") : QStringLiteral("FindDlg"));
+    // F1 opens the page of what is searched; the owner names another before it shows the dialog.
+    setProperty("HelpTopic", QStringLiteral("working-with-report-template|#find"));
     setModal(false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* Main = new QHBoxLayout(this);

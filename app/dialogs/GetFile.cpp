@@ -16,6 +16,7 @@
 TFileFrm::TFileFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("FileFrm"));
+    setProperty("HelpTopic", QStringLiteral("printing|#file-prompt"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
 

@@ -47,6 +47,7 @@ QWidget* LoginPopupParent()
 TLoginFrm::TLoginFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("LoginFrm"));
+    setProperty("HelpTopic", QStringLiteral("report-data-sources|#login"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
 

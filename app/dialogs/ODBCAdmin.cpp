@@ -24,6 +24,7 @@
 TODBCAdminFrm::TODBCAdminFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("ODBCAdminFrm"));
+    setProperty("HelpTopic", QStringLiteral("report-data-sources|#odbc"));
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
     setWindowTitle(GetLangStrDef(20818, QStringLiteral("ODBC data sources")));
     auto* Main = new QVBoxLayout(this);

@@ -73,6 +73,7 @@ TFieldType DataTypeOfEntry(int Entry, TDBDrv DBDriver)
 TParamFrm::TParamFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("ParamFrm"));
+    setProperty("HelpTopic", QStringLiteral("report-data-sources|#query-parameters"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
 

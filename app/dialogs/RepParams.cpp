@@ -39,6 +39,7 @@ void ShowError(const QString& Text) { ShowPrompt(Text, MB_OK, MB_ICONERROR); }
 TRepParamFrm::TRepParamFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("RepParamFrm"));
+    setProperty("HelpTopic", QStringLiteral("report-data-sources|#query-parameters"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
 

@@ -47,6 +47,7 @@ QLabel* MakeLabel(QWidget* Parent, const char* Name, const QString& Text, int X,
 TReposDirFrm::TReposDirFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("ReposDirFrm"));
+    setProperty("HelpTopic", QStringLiteral("report-repositories|#missing"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
 

@@ -31,6 +31,7 @@ constexpr int TextWidth = FormWidth - 90 - 5 * Margin;
 TUpdateFrm::TUpdateFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("UpdateFrm"));
+    setProperty("HelpTopic", QStringLiteral("options|#updates"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
 

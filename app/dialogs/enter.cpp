@@ -65,6 +65,8 @@ bool IsAcceptableNewName(const QString& OldName, const QString& NewName)
 TEnterFrm::TEnterFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("EnterFrm"));
+    // F1: the page on names; the list editor names its own page.
+    setProperty("HelpTopic", QStringLiteral("service-functions|#names"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
 

@@ -92,6 +92,7 @@ QFrame* Separator(QWidget* Parent, int X)
 TListFrm::TListFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("ListFrm"));
+    setProperty("HelpTopic", QStringLiteral("report-data-sources|#query-parameters"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
 

@@ -273,11 +273,15 @@ bool TForm1::AppHelp(quint16 Command, qintptr Data, bool& CallHelp)
     else
         NotFound(HelpFile());
     CallHelp = false;
-    if (!HaveHelp || Data < 1 || Data > 999)
+    // A context request is dealt with when the help is missing (reported above) or the context
+    // names a page; a context without one is left to the caller.
+    if (!HaveHelp)
         return true;
+    if (Data < 1 || Data > 999)
+        return false;
     const QString Topic = HelpContextTopic(qint32(Data));
     if (Topic.isEmpty())
-        return true;
+        return false;
     const QString Page = QDir(HelpFile()).filePath(Topic + QStringLiteral(".htm"));
     if (!QFileInfo(Page).isFile()) {
         NotFound(Page);

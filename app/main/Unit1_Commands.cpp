@@ -263,16 +263,17 @@ bool TForm1::FormKeyDown(QKeyEvent* Event, QWidget* Target)
         return false;
     case Qt::Key_F1:
         if (Mods == Qt::NoModifier) {
-            // The editors carry help context 20: the topic of the code editors; the export tab
-            // names its topic.
+            // A control with a help context opens its page (the data set editor carries 20, the
+            // data source; the description editor 1); others name their topic (the template
+            // editor, the export tab); anything else opens the contents.
             int Context = 0;
             QString Topic;
             for (QWidget* P = Target; P && !Context && Topic.isEmpty(); P = P->parentWidget()) {
                 Context = P->property("HelpContext").toInt();
                 Topic = P->property("HelpTopic").toString();
             }
-            if (Context == 20)
-                Topic = QStringLiteral("working-with-report-template");
+            if (Context > 0 && ShowHelpContext(Context))
+                return true;
             Guarded([&] { ShowHelpTopic(Topic); });
             return true;
         }

@@ -120,6 +120,7 @@ QString TForm1::FindDBNovixPath()
         return Path;
     // Not found: the user names the program file; the name is used for this start only.
     TFileFrm Frm(this);
+    Frm.setProperty("HelpTopic", QStringLiteral("service-functions|#sibling-tool"));
     if (Frm.exec() != QDialog::Accepted)
         return QString();
     return Frm.FileEdit->currentText().trimmed();

@@ -137,6 +137,8 @@ void TForm1::FindBtnClick(QObject* Sender)
         const QString Sel = M && !FSearchInGrid ? M->SelText() : QString();
         FindDlg->SetFindText(!Sel.isEmpty() && !Sel.contains(u'\r') && !Sel.contains(u'\n') ? Sel : FLastFindText);
     }
+    FindDlg->setProperty("HelpTopic", FSearchInGrid ? QStringLiteral("report-repositories|#find")
+                                                    : QStringLiteral("working-with-report-template|#find"));
     FindDlg->DirectionGrp->setEnabled(true);
     FindDlg->Execute();
 }
@@ -190,6 +192,7 @@ void TForm1::ShowFindDialog()
 {
     ReplaceDlg->close();
     LendToModalWindow(FindDlg, this);
+    FindDlg->setProperty("HelpTopic", QStringLiteral("report-builder|#find"));
     FindDlg->DirectionGrp->setEnabled(true);
     FindDlg->Execute();
 }
@@ -199,6 +202,7 @@ void TForm1::ShowPreviewFindDialog()
     ReplaceDlg->close();
     LendToModalWindow(FindDlg, this);
     // The preview searches its page in reading order.
+    FindDlg->setProperty("HelpTopic", QStringLiteral("report-builder|#preview-find"));
     FindDlg->DirectionGrp->setEnabled(false);
     FindDlg->Execute();
 }

@@ -371,8 +371,11 @@ void TForm1::CreateControls()
     DescrMemo = MakeEditor(TabText, "DescrMemo");
     DSMemo = MakeEditor(TabText, "DSMemo");
     ReportMemo = MakeEditor(TabText, "ReportMemo");
-    for (TSQLEdit* E : {DescrMemo, DSMemo, ReportMemo})
-        E->setProperty("HelpContext", 20);
+    // F1 in an editor: the data set's SQL is the report's data source, the description is the
+    // report's description, the template editor has the page of template work.
+    DSMemo->setProperty("HelpContext", 20);
+    DescrMemo->setProperty("HelpContext", 1);
+    ReportMemo->setProperty("HelpTopic", QStringLiteral("working-with-report-template"));
     DescrMemo->show();
 
     DbGridToolPanel = MakePanel(TabData, "DbGridToolPanel", alTop, 33);

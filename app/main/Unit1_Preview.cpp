@@ -591,6 +591,7 @@ void TForm1::NPrinterClick()
         }
     }
     QPageSetupDialog Dlg(&Queue, this);
+    Dlg.setProperty("HelpTopic", QStringLiteral("printing|#page-setup"));
     if (Dlg.exec() != QDialog::Accepted)
         return;
     // The chosen paper and orientation become the queue's settings for the following runs.

@@ -57,6 +57,7 @@ struct TWaitCursor {
 std::function<bool(QWidget*, QPrinter&, qint32, qint32)> ExecPrintDialog = [](QWidget* Owner, QPrinter& Output,
                                                                             qint32 FromPage, qint32 ToPage) {
     QPrintDialog Dlg(&Output, Owner);
+    Dlg.setProperty("HelpTopic", QStringLiteral("printing|#choose-printer"));
     Dlg.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange);
     Dlg.setMinMax(FromPage, ToPage);
     Output.setFromTo(FromPage, ToPage);

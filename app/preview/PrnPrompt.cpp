@@ -13,6 +13,7 @@
 TPrnPromptFrm::TPrnPromptFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("PrnPromptFrm"));
+    setProperty("HelpTopic", QStringLiteral("printing|#printer-changed"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
     auto* Layout = new QVBoxLayout(this);

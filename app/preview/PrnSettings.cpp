@@ -14,6 +14,7 @@
 TPrnSettingsFrm::TPrnSettingsFrm(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("PrnSettingsFrm"));
+    setProperty("HelpTopic", QStringLiteral("printing|#printer-settings"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
     auto* Grid = new QGridLayout(this);

@@ -57,6 +57,7 @@ TPrnFrm::TPrnFrm(QWidget* AOwner, qint32 PageCount, bool AStretchPrinting)
     : QDialog(AOwner), StretchPrinting(AStretchPrinting), FPageCount(PageCount)
 {
     setObjectName(QStringLiteral("PrnFrm"));
+    setProperty("HelpTopic", QStringLiteral("printing|#print-dialog"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(kmGdi::CreateGdiFont(QStringLiteral("Tahoma"), -11));
 

@@ -172,6 +172,8 @@ TPreviewFrm::TPreviewFrm(QWidget* AOwner, bool Embedded)
       FImage2Data(std::make_unique<TKMPreviewImage>()), FReport(MainReport)
 {
     setObjectName(QStringLiteral("PreviewFrm"));
+    // F1 anywhere in the preview, also where it is embedded in the main window, opens its page.
+    setProperty("HelpTopic", QStringLiteral("report-builder|#preview"));
     if (FEmbedded) {
         setWindowFlags(Qt::Widget);
     } else {
@@ -1296,7 +1298,7 @@ void TPreviewFrm::SetTopBand(bool On)
         W->setFlag(Qt::WindowStaysOnTopHint, On);
 }
 
-void TPreviewFrm::HelpBtnClick() { ShowHelpTopic(QStringLiteral("report-builder")); }
+void TPreviewFrm::HelpBtnClick() { ShowHelpTopic(property("HelpTopic").toString()); }
 
 void TPreviewFrm::RepBuilderBtnClick()
 {

@@ -143,6 +143,9 @@ public:
         if (Key == Qt::Key_F1) {
             if (Marked(Target, "kmKeepsF1"))
                 return false;
+            // A control with a help context opens the page of its context first.
+            if (ShowHelpContext(HelpContextOf(Target)))
+                return true;
             if (!Dialog && Window->property("HelpTopic").toString().isEmpty())
                 return false;
             return OpenHelp(Window);

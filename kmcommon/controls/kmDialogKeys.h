@@ -7,8 +7,10 @@
 //   reaches as well.
 // - Enter presses the dialog's default button, except in multi-line editors and in controls
 //   that are editing a value.
-// - F1 opens the dialog's help: its "HelpBtn" button, else the topic named by its property
-//   "HelpTopic". A control marked with the property "kmKeepsF1" keeps F1 to itself.
+// - F1 opens the page of the focused control's help context (its property "HelpContext" or its
+//   parents', mapped by the program's help handler), else the dialog's help: its "HelpBtn"
+//   button, else the topic named by its property "HelpTopic". A control marked with the
+//   property "kmKeepsF1" keeps F1 to itself.
 // Installed once on the application by the main window.
 class QObject;
 

@@ -15,6 +15,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -26,6 +27,10 @@ QString HelpFolderOverride;
 QPointer<TkmHelpFrm> HelpFrm;
 
 const QString AddressSeparator = QStringLiteral("::/");
+
+// Gives the help window to the topmost modal window, or makes it a window of its own when none
+// shows (Leaving: a modal window that is hiding).
+void FollowModalWindows(const QWidget* Leaving);
 
 bool IsPlainPageName(const QString& Page)
 {
@@ -204,6 +209,15 @@ TkmHelpFrm::TkmHelpFrm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     });
 }
 
+bool TkmHelpFrm::event(QEvent* Event)
+{
+    // A modal window shown after the help (as a window that opens its help while it is being
+    // shown) would close the help to input: the help moves to it once it has come up.
+    if (Event->type() == QEvent::WindowBlocked)
+        QMetaObject::invokeMethod(this, [] { FollowModalWindows(nullptr); }, Qt::QueuedConnection);
+    return QWidget::event(Event);
+}
+
 void TkmHelpFrm::OpenPage(const QUrl& Url)
 {
     Browser->setSource(Url, QTextDocument::HtmlResource);
@@ -221,28 +235,70 @@ void TkmHelpFrm::ShowContents()
 
 namespace {
 
+QObject* HelpKeeper();
+
 // Gives the help window another owner window (none: a window of its own), keeping its place,
 // size and visibility.
 void MoveHelpWindow(QWidget* Owner)
 {
+    if (HelpFrm->parentWidget() == Owner)
+        return;
     const QRect Geometry = HelpFrm->geometry();
     const bool Shown = HelpFrm->isVisible();
     HelpFrm->setParent(Owner, Qt::Window);
     HelpFrm->setGeometry(Geometry);
-    if (Shown)
+    if (Owner)
+        Owner->installEventFilter(HelpKeeper());
+    if (Shown) {
         HelpFrm->show();
+        HelpFrm->raise();
+    }
 }
 
-// Hands the help window back to the program when the modal window it belongs to hides, so that
-// it stays open and usable.
+// The modal window that closes the others to input now, other than Leaving (a window that is
+// hiding); none when no modal window shows.
+QWidget* TopModalWindow(const QWidget* Leaving = nullptr)
+{
+    QWidget* Modal = QApplication::activeModalWidget();
+    if (Modal && (Modal == Leaving || Modal == HelpFrm || !Modal->isVisible()))
+        return nullptr;
+    if (Modal)
+        return Modal;
+    // A modal window that is being shown (help opened from its show event) closes the others to
+    // input as soon as it is on the screen: the help belongs to it from the start.
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (W != Leaving && W != HelpFrm && W->isVisible() && W->windowModality() != Qt::NonModal &&
+            (!W->windowHandle() || !W->windowHandle()->isVisible()))
+            return W;
+    return nullptr;
+}
+
+// The help window belongs to the topmost modal window while one shows (a modal window blocks
+// every window but its own), and is a window of its own otherwise: so no modal window, opened
+// before or after it, nor one still open when another closes, ever closes it to input. It comes
+// up in front of its new owner without taking the keyboard from it.
+void FollowModalWindows(const QWidget* Leaving)
+{
+    if (HelpFrm)
+        MoveHelpWindow(TopModalWindow(Leaving));
+}
+
+// Hands the help window to the next modal window (or to the program) when the modal window it
+// belongs to hides, so that it stays open and usable, and keeps it in front of its owner.
 class THelpKeeper : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        if (Event->type() == QEvent::Hide && HelpFrm && HelpFrm->parentWidget() == Watched) {
+        if (!HelpFrm || HelpFrm->parentWidget() != Watched)
+            return false;
+        if (Event->type() == QEvent::Hide) {
             Watched->removeEventFilter(this);
-            MoveHelpWindow(nullptr);
+            FollowModalWindows(static_cast<QWidget*>(Watched));
+        } else if (Event->type() == QEvent::WindowActivate && HelpFrm->isVisible()) {
+            // The window manager raises the owner when it becomes active (a modal window that
+            // has just come up over the help, too): the help stays in front of it.
+            HelpFrm->raise();
         }
         return false;
     }
@@ -301,17 +357,17 @@ qintptr HtmlHelpCall(QWidget* Caller, const QString& FileOrAddress, qint32 Comma
     if (!Url.isValid())
         return 0;
     // While a modal window shows, every other window is closed to input: the help window then
-    // belongs to the modal one (a window of its own above it, taking clicks and keys) until that
-    // one hides.
-    QWidget* Modal = QApplication::activeModalWidget();
+    // belongs to the topmost modal one (a window of its own above it, taking clicks and keys).
+    QWidget* Modal = TopModalWindow();
     QWidget* Owner = Modal ? Modal : Caller ? Caller->window() : nullptr;
     const bool Fresh = !HelpFrm;
-    if (!HelpFrm)
+    if (!HelpFrm) {
         HelpFrm = new TkmHelpFrm(Owner);
-    else if (Modal && HelpFrm->parentWidget() != Modal)
+        if (Owner)
+            Owner->installEventFilter(HelpKeeper());
+    } else if (Modal) {
         MoveHelpWindow(Modal);
-    if (Modal)
-        Modal->installEventFilter(HelpKeeper());
+    }
     HelpFrm->OpenPage(Url);
     if (Fresh)
         PlaceInWorkArea(HelpFrm, Owner);
@@ -338,6 +394,22 @@ void ShowHelpTopic(const QString& Topic)
         HtmlHelpCall(nullptr, HelpPageAddress(Page, Suffix), HH_DISPLAY_TOPIC, 0);
     else
         HtmlHelpCall(nullptr, HelpFile(), HH_DISPLAY_TOC, 0);
+}
+
+bool ShowHelpContext(qint32 Context)
+{
+    if (!OnApplicationHelp || Context <= 0)
+        return false;
+    bool CallHelp = false;
+    return OnApplicationHelp(HELP_CONTEXT, Context, CallHelp);
+}
+
+qint32 HelpContextOf(const QWidget* Control)
+{
+    for (const QWidget* W = Control; W; W = W->isWindow() ? nullptr : W->parentWidget())
+        if (const qint32 Context = W->property("HelpContext").toInt(); Context > 0)
+            return Context;
+    return 0;
 }
 
 void CloseAllHelp()

@@ -14,14 +14,18 @@ class QTextBrowser;
 
 // The commands of HtmlHelpCall: show a topic, show the contents, close every help window.
 constexpr qint32 HH_DISPLAY_TOPIC = 0, HH_DISPLAY_TOC = 1, HH_CLOSE_ALL = 18;
+// The command of a help request by context number (OnApplicationHelp's data is the number).
+constexpr quint16 HELP_CONTEXT = 1;
 
 // The help "file": the folder of the help pages (ProgramFolder()/help unless set).
 QString HelpFile();
 void SetHelpFile(const QString& Folder);
 
 // Called by ShowHelpTopic before a page opens (the main window steps out of the topmost band,
-// or reports a missing help folder). Its arguments are the command, the data and the call-help
-// flag, which starts false; its result is not used.
+// or reports a missing help folder), and by ShowHelpContext to open the page of a context
+// number. Its arguments are the command (HH_DISPLAY_TOPIC with data 0, or HELP_CONTEXT with the
+// context), the data and the call-help flag, which starts false; it gives true when it dealt
+// with the request (for a context: the number has a page, opened or reported missing).
 extern std::function<bool(quint16 Command, qintptr Data, bool& CallHelp)> OnApplicationHelp;
 
 // The address of a page: the help file, "::/", the page and ".htm", then the suffix.
@@ -35,6 +39,12 @@ QString MissingHelpTopic(const QUrl& Url);
 
 // Shows the page of Topic, or the contents for an empty topic.
 void ShowHelpTopic(const QString& Topic);
+// Opens the page of a help context number through the program's handler; false when there is
+// no handler or the number names no page.
+bool ShowHelpContext(qint32 Context);
+// The help context of a control: its own "HelpContext" property, else the nearest of its
+// parents' within its window; 0 for none.
+qint32 HelpContextOf(const QWidget* Control);
 // Closes the help window; nothing when none was ever opened.
 void CloseAllHelp();
 // What the help control does with an address and a command (0, 1 or 18); 1 when it acted, 0
@@ -59,6 +69,9 @@ public:
     void OpenPage(const QUrl& Url);
     // Opens the contents page.
     void ShowContents();
+
+protected:
+    bool event(QEvent* Event) override;
 };
 // The help window while it exists.
 TkmHelpFrm* HelpWindow();

@@ -72,7 +72,7 @@ struct TCancelWait {
     }
 };
 
-// The screen position of the first link of the help window's page.
+// The screen position of the first link that shows in the help window.
 QPoint FirstLink(QTextBrowser* B)
 {
     QTextDocument* Doc = B->document();
@@ -84,7 +84,9 @@ QPoint FirstLink(QTextBrowser* B)
             QTextCursor C(Doc);
             C.setPosition(F.position() + 1);
             const QRect R = B->cursorRect(C);
-            return B->viewport()->mapToGlobal(R.center());
+            // The page may be scrolled to a section: only a link that shows can be clicked.
+            if (B->viewport()->rect().contains(R.center()))
+                return B->viewport()->mapToGlobal(R.center());
         }
     return QPoint(-1, -1);
 }
@@ -107,7 +109,7 @@ struct TNestedCase {
 
 const TNestedCase NestedCases[] = {
     // The margin that has the focus first restores its value on the first Escape.
-    {TNested::PageSettings, "page settings", 2, "property-margins"},
+    {TNested::PageSettings, "page settings", 2, "page-settings"},
     {TNested::ExpressionBuilder, "expression builder", 1, "expression-functions"},
     {TNested::DatabaseAttributes, "database attributes", 1, "service-functions"},
 };

@@ -409,7 +409,8 @@ TEST_F(MainWindow, CommandsAndShortcutsOfTheMenu)
 TEST_F(MainWindow, KeysOfTheWindow)
 {
     Open();
-    // F1 in the grid opens the contents, in an editor the page of the code editors.
+    // F1 in the grid opens the contents, in the description editor the page of the report's
+    // description.
     Form->Grid->setFocus();
     QTest::keyClick(Form->Grid, Qt::Key_F1);
     ASSERT_NE(HelpWindow(), nullptr);
@@ -418,7 +419,7 @@ TEST_F(MainWindow, KeysOfTheWindow)
     Form->activateWindow();
     Form->DescrMemo->setFocus();
     QTest::keyClick(Form->DescrMemo, Qt::Key_F1);
-    EXPECT_TRUE(HelpWindow()->Browser->source().toString().endsWith(QStringLiteral("working-with-report-template.htm")));
+    EXPECT_TRUE(HelpWindow()->Browser->source().toString().endsWith(QStringLiteral("property-report-description.htm")));
 
     // Esc while a format runs stops it and leaves the tool bar popup open; otherwise it closes
     // the popup.

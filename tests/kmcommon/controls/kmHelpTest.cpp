@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -194,6 +195,78 @@ TEST_F(Help, EveryTopicTheCodeNamesHasItsPage)
         NamedTopics << M.next().captured(1);
     EXPECT_EQ(NamedTopics, (QStringList{QStringLiteral("params"), QStringLiteral("rvariables")}));
     RecordProperty("TopicsNamed", Found);
+}
+
+// Every topic a window names for F1 (a dialog's "HelpTopic", a topic with a section), every
+// property and object topic (the help contexts of the report's properties, the inspector's rows,
+// the objects being added) and every inspector row topic has its page, and a named section is
+// on that page.
+TEST_F(Help, EveryTopicAWindowOrContextNamesHasItsPageAndSection)
+{
+    static const QRegularExpression Literal(QStringLiteral("\"([A-Za-z0-9_-]+)(?:\\|(#[A-Za-z0-9_-]+|>Tips))?\""));
+    static const QRegularExpression Property(QStringLiteral("^(?:property|report-object)-[a-z-]+$"));
+    static const QRegularExpression RowTopicCase(QStringLiteral("return QStringLiteral\\(\"([a-z-]+)\"\\)"));
+    static const QRegularExpression Statement(QStringLiteral("[^;{}]*\"HelpTopic\"[^;]*;"));
+    const QDir Help(HelpFile());
+    auto Sections = [&Help](const QString& Page) {
+        QFile F(Help.filePath(Page + QStringLiteral(".htm")));
+        QStringList Ids;
+        if (F.open(QIODevice::ReadOnly)) {
+            static const QRegularExpression Id(QStringLiteral("(?:id|name)=\"([^\"]+)\""));
+            for (auto M = Id.globalMatch(QString::fromUtf8(F.readAll())); M.hasNext();)
+                Ids << M.next().captured(1);
+        }
+        return Ids;
+    };
+    QStringList Missing;
+    QSet<QString> Checked;
+    auto Check = [&](const QString& Where, const QString& Page, const QString& Section) {
+        Checked << Page + Section;
+        if (!QFileInfo(Help.filePath(Page + QStringLiteral(".htm"))).isFile())
+            Missing << Where + QStringLiteral(": ") + Page;
+        else if (Section.startsWith(u'#') && !Sections(Page).contains(Section.mid(1)))
+            Missing << Where + QStringLiteral(": ") + Page + Section;
+    };
+    for (const char* Top : {"kmcommon", "kmreport", "app"}) {
+        QDirIterator It(kmtest::SourceDir() + u'/' + QLatin1String(Top), {QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (It.hasNext()) {
+            QFile F(It.next());
+            ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+            const QString Code = QString::fromUtf8(F.readAll());
+            const QString Name = QFileInfo(F.fileName()).fileName();
+            for (auto M = Literal.globalMatch(Code); M.hasNext();) {
+                const QRegularExpressionMatch L = M.next();
+                // A topic with a section or a window, and every property or object topic.
+                if (!L.captured(2).isEmpty() || Property.match(L.captured(1)).hasMatch())
+                    Check(Name, L.captured(1), L.captured(2));
+            }
+            // The topics that a window or dialog names for F1.
+            for (auto M = Statement.globalMatch(Code); M.hasNext();) {
+                const QString Text = M.next().captured(0);
+                for (auto L = Literal.globalMatch(Text); L.hasNext();) {
+                    const QRegularExpressionMatch T = L.next();
+                    if (T.captured(1) != QLatin1String("HelpTopic"))
+                        Check(Name, T.captured(1), T.captured(2));
+                }
+            }
+            // The inspector's rows: "property-" and the row's topic.
+            const qsizetype Rows = Code.indexOf(QStringLiteral("QString RowTopic(qint32 Code)"));
+            if (Rows >= 0) {
+                const QString Body = Code.mid(Rows, Code.indexOf(QStringLiteral("\n}\n"), Rows) - Rows);
+                int Count = 0;
+                for (auto M = RowTopicCase.globalMatch(Body); M.hasNext(); ++Count)
+                    Check(Name, QStringLiteral("property-") + M.next().captured(1), QString());
+                EXPECT_GT(Count, 40) << "the inspector's row topics were not read";
+            }
+        }
+    }
+    EXPECT_TRUE(Missing.isEmpty()) << Missing.join(u'\n').toStdString();
+    // The reading finds the topics where the code names them: the contexts of the properties,
+    // the dialogs' topics with their sections.
+    for (const char* Known : {"property-report-author", "property-data-source", "page-settings", "printing#print-dialog",
+                              "report-builder#preview", "report-data-sources#login"})
+        EXPECT_TRUE(Checked.contains(QLatin1String(Known))) << Known;
 }
 
 TEST_F(Help, CloseAllBeforeAnyHelpOpensNothing)
