@@ -672,15 +672,22 @@ QString TKMExport2SQL::FormatSQLValue(const TField* Field, qint32 MappingIndex, 
             Value = StrToDateTime(Text);
         int Y = 0, Mo = 0, D = 0, H = 0, Mi = 0, S = 0, Ms = 0;
         DecodeDateTime(Value, Y, Mo, D, H, Mi, S, Ms);
+        // A date-time read from a database keeps its microseconds beyond the millisecond: the
+        // targets written here hold them, so the fraction gets six digits then.
+        const kmdb::TCell FieldCell = Field ? Field->Cell() : kmdb::TCell();
+        const int Us = FieldCell.Kind == kmdb::TStoreKind::DateTime ? FieldCell.Us : 0;
+        const QString MsDigits = QString::number(Ms).rightJustified(3, u'0')
+            + (Us != 0 ? QString::number(Us).rightJustified(3, u'0') : QString());
+        const bool Fraction = Ms != 0 || Us != 0;
         if (Copy) {
             const QString Date = Two(D) + u'/' + Two(Mo) + u'/' + QString::number(Y).rightJustified(4, u'0');
             // Milliseconds are kept, of times too.
-            const QString Millis = u'.' + QString::number(Ms).rightJustified(3, u'0');
+            const QString Millis = u'.' + MsDigits;
             const QString Time = Two(H) + u':' + Two(Mi) + u':' + Two(S);
             switch (Type) {
             case ftDate: return Date;
-            case ftTime: return Ms != 0 ? Time + Millis : Time;
-            case ftDateTime: return Date + u' ' + (Ms != 0 ? Time + Millis : Time);
+            case ftTime: return Fraction ? Time + Millis : Time;
+            case ftDateTime: return Date + u' ' + (Fraction ? Time + Millis : Time);
             default: return Date + u' ' + Time + Millis;
             }
         }
@@ -689,8 +696,7 @@ QString TKMExport2SQL::FormatSQLValue(const TField* Field, qint32 MappingIndex, 
             // time in a daylight-saving gap of the session's zone by an hour on its way into a
             // TIMESTAMP column.
             const QString Date = QString::number(Y).rightJustified(4, u'0') + u'-' + Two(Mo) + u'-' + Two(D);
-            const QString Time = Two(H) + u':' + Two(Mi) + u':' + Two(S)
-                + (Ms != 0 ? u'.' + QString::number(Ms).rightJustified(3, u'0') : QString());
+            const QString Time = Two(H) + u':' + Two(Mi) + u':' + Two(S) + (Fraction ? u'.' + MsDigits : QString());
             switch (Type) {
             case ftDate: return QStringLiteral("DATE '") + Date + u'\'';
             case ftTime: return QStringLiteral("TIME '") + Time + u'\'';
@@ -699,12 +705,12 @@ QString TKMExport2SQL::FormatSQLValue(const TField* Field, qint32 MappingIndex, 
         }
         if (HasIsoDateLiterals(Drv)) {
             // Times stand alone, and milliseconds are kept.
-            const QString Millis = Ms != 0 ? u'.' + QString::number(Ms).rightJustified(3, u'0') : QString();
+            const QString Millis = Fraction ? u'.' + MsDigits : QString();
             const QString Time = Two(H) + u':' + Two(Mi) + u':' + Two(S) + Millis;
             if (Type == ftTime)
                 return u'\'' + Time + u'\'';
             const QString Date = QString::number(Y).rightJustified(4, u'0') + u'-' + Two(Mo) + u'-' + Two(D);
-            if (Type == ftDate || (H == 0 && Mi == 0 && S == 0 && Ms == 0))
+            if (Type == ftDate || (H == 0 && Mi == 0 && S == 0 && !Fraction))
                 return u'\'' + Date + u'\'';
             return u'\'' + Date + u' ' + Time + u'\'';
         }
