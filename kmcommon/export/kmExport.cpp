@@ -465,11 +465,25 @@ void TKMExport::DoAfterWriteRow()
 // ---------------------------------------------------------------------------------------------
 // Running
 
+void TKMExport::RefuseUnknownEncoding()
+{
+    QString Name = FEncoding;
+    if (FindEncodingByName(Name))
+        return;
+    // Refused before anything is written: writing the text in another encoding than the one
+    // asked for would give a file its readers take for something else.
+    const QString Msg = UnknownEncodingMessage(FEncoding);
+    FExportResult.Fail = true;
+    FExportResult.ErrorMessage = Msg;
+    throw EExportCancelled(Msg);
+}
+
 void TKMExport::ExportToFile(const QString& FileName)
 {
     FExportFileName = FileName;
     FLastExportFileName = FileName;
     ResetExportResult();
+    RefuseUnknownEncoding();
     // The appending state belongs to this run only.
     FAppending = false;
     QIODevice::OpenMode Mode = QIODevice::ReadWrite | QIODevice::Truncate;
@@ -578,6 +592,7 @@ void TKMExport::ExportToFile(const QString& FileName)
 
 void TKMExport::ExportToStream(QIODevice* AStream)
 {
+    RefuseUnknownEncoding();
     FStream = AStream;
     if (FAppending || FStartStreamPos > 0)
         SeekAppendPosition(AStream);
