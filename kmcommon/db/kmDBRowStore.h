@@ -168,7 +168,7 @@ struct TCell {
         case TStoreKind::Date: C.I = L.Fixed<qint32>(Row, Col); break;
         case TStoreKind::Time:
         case TStoreKind::Int64:
-        case TStoreKind::Currency:
+        case TStoreKind::Currency: C.I = L.Fixed<qint64>(Row, Col); break;
         case TStoreKind::DateTime:
             C.I = L.Fixed<qint64>(Row, Col);
             C.Us = L.SubMsUs(Row, Col);
