@@ -464,6 +464,69 @@ TEST(SqlScriptFromPostgreSQLTypes, FilmLikeTableLoadsIntoAnEmptySchema)
                   "rating YES 'G'::text");
         Pg.cli(QStringLiteral("DROP TABLE %1.film").arg(Dst));
     }
+    // The same table scripted for MariaDB and SQLite, run by their clients into their databases:
+    // the same values, time stamps to the microsecond (as hexadecimal UTF-8 text, so that no
+    // client's quoting of backslashes and quotes stands between).
+    const QString Want = Pg.cli(QStringLiteral(
+        "SELECT string_agg(encode(convert_to(concat_ws('|', film_id, title, coalesce(description, '~N'), "
+        "coalesce(release_year::text, '~N'), rental_duration, rental_rate, coalesce(length::text, '~N'), replacement_cost, "
+        "coalesce(rating::text, '~N'), to_char(last_update, 'YYYY-MM-DD HH24:MI:SS.US'), "
+        "coalesce(special_features::text, '~N')), 'UTF8'), 'hex'), E'\n' ORDER BY film_id) FROM %1.film").arg(Src));
+    for (const Backend B : {Backend::MariaDB, Backend::SQLite}) {
+        kmdbtest::Target T(B);
+        if (!T.configured())
+            continue;
+        SCOPED_TRACE(kmdbtest::BackendName(B));
+        const QString Table = kmtest::UniqueName(QStringLiteral("kmfilm")).toLower();
+        const QString File = Dir.filePath(Table + QStringLiteral(".sql"));
+        {
+            TKMQuery Q;
+            Q.SetConnection(PgC.get());
+            Q.SetSQL(QStringLiteral("SELECT * FROM %1.film ORDER BY film_id").arg(Src));
+            Q.Open();
+            TKMExport2SQL E;
+            E.SetTargetDBType(T.drv());
+            E.SetTableName(Table);
+            E.SetIncludeDDL(true);
+            E.SetEncoding(QStringLiteral("UTF-8"));
+            E.SetIncludeBOM(false);
+            E.SetSrcDataset(&Q);
+            E.CheckMappings();
+            E.ExportToFile(File);
+            ASSERT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+        }
+        const QString Err = RunScript(T, File);
+        ASSERT_TRUE(Err.isEmpty()) << Err.toStdString() << "\n" << ReadText(File).toStdString();
+        QString Got;
+        if (B == Backend::MariaDB) {
+            Got = T.cli(QStringLiteral(
+                "SELECT lower(hex(concat_ws('|', film_id, title, coalesce(description, '~N'), coalesce(release_year, '~N'), "
+                "rental_duration, rental_rate, coalesce(length, '~N'), replacement_cost, coalesce(rating, '~N'), "
+                "date_format(last_update, '%Y-%m-%d %H:%i:%s.%f'), coalesce(special_features, '~N')))) FROM %1 ORDER BY film_id")
+                          .arg(Table));
+        } else {
+            const kmtest::ProcessResult P = kmtest::RunProcess(
+                QStringLiteral("sqlite3"),
+                {T.sqliteFile(),
+                 QStringLiteral("SELECT lower(hex(film_id || '|' || title || '|' || coalesce(description, '~N') || '|' || "
+                                "coalesce(release_year, '~N') || '|' || rental_duration || '|' || printf('%.2f', rental_rate) || '|' || "
+                                "coalesce(length, '~N') || '|' || printf('%.2f', replacement_cost) || '|' || coalesce(rating, '~N') || '|' || "
+                                "CASE WHEN instr(last_update, '.') > 0 THEN substr(last_update || '000000', 1, 26) "
+                                "ELSE last_update || '.000000' END || '|' || coalesce(special_features, '~N'))) "
+                                "FROM %1 ORDER BY film_id").arg(Table)});
+            ASSERT_EQ(P.exitCode, 0) << P.err.toStdString();
+            Got = QString::fromUtf8(P.out);
+        }
+        const auto Lines = [](const QString& S) { return S.trimmed().split(u'\n', Qt::SkipEmptyParts); };
+        const auto Texts = [](const QStringList& Hex) {
+            QStringList R;
+            for (const QString& H : Hex)
+                R << QString::fromUtf8(QByteArray::fromHex(H.trimmed().toLatin1()));
+            return R;
+        };
+        EXPECT_EQ(Texts(Lines(Got)), Texts(Lines(Want)));
+        T.dropStale(Table);
+    }
     PgC->Close();
 }
 
