@@ -219,7 +219,11 @@ constexpr TColumnType ColumnTypes[] = {
     {Bits({ftTime}), AnyDrv, TTypeForm::Plain, "TIME", nullptr},
 
     {Bits({ftDateTime}), Bits({ddDBASE, ddORA}), TTypeForm::Plain, "DATE", nullptr},
-    {Bits({ftDateTime}), Bits({ddMSSQL, ddMYSQL, ddSYBASE, ddDB2, ddSQLite, ddVFoxPro}), TTypeForm::Plain,
+    // MariaDB/MySQL: a DATETIME without a precision drops the fraction of a second, and its
+    // TIMESTAMP holds only the years 1970 to 2038 and follows the session's time zone; a column
+    // of six fraction digits keeps the microseconds a value has.
+    {Bits({ftDateTime, ftTimeStamp}), Bits({ddMYSQL}), TTypeForm::Fixed, "DATETIME", "6"},
+    {Bits({ftDateTime}), Bits({ddMSSQL, ddSYBASE, ddDB2, ddSQLite, ddVFoxPro}), TTypeForm::Plain,
      "DATETIME", nullptr},
     {Bits({ftDateTime}), AnyDrv, TTypeForm::Plain, "TIMESTAMP", nullptr},
 

@@ -134,6 +134,8 @@ int CompareCells(const TCell& A, const TCell& B, bool NoCase)
         // UTF-8 bytes compare in code point order.
         return CompareBytes(ViewOf(A, TA), ViewOf(B, TB));
     case TStoreKind::Bytes: return CompareBytes(ViewOf(A, TA), ViewOf(B, TB));
+    // Two date-times of one millisecond are told apart by their microseconds.
+    case TStoreKind::DateTime: return A.I != B.I ? Sign(A.I, B.I) : Sign(qint64(A.Us), qint64(B.Us));
     default: return Sign(A.I, B.I);
     }
 }

@@ -281,27 +281,33 @@ bool ParsePgDate(const char* S, int N, qint64& JD)
     return true;
 }
 
-// "HH:MM:SS" with an optional fraction, truncated to milliseconds.
-bool ParsePgTime(const char* S, int N, qint64& Ms)
+// "HH:MM:SS" with an optional fraction, truncated to milliseconds; SubUs, when given, receives
+// the microseconds beyond the millisecond (the fraction's fourth to sixth digits).
+bool ParsePgTime(const char* S, int N, qint64& Ms, int* SubUs = nullptr)
 {
     int H, Mi, Se;
     if (N < 8 || S[2] != ':' || S[5] != ':' || !Digits(S, 2, H) || !Digits(S + 3, 2, Mi) || !Digits(S + 6, 2, Se))
         return false;
     if (H > 23 || Mi > 59 || Se > 59)
         return false;
-    int Frac = 0;
+    int Frac = 0, Us = 0;
     if (N > 8) {
         if (S[8] != '.' || N < 10)
             return false;
-        int Scale = 100;
+        static constexpr int Scale[6] = {100, 10, 1, 100, 10, 1};
         for (int i = 9; i < N; ++i) {
             if (S[i] < '0' || S[i] > '9')
                 return false;
-            Frac += (S[i] - '0') * Scale;
-            Scale /= 10;
+            const int K = i - 9;
+            if (K < 3)
+                Frac += (S[i] - '0') * Scale[K];
+            else if (K < 6)
+                Us += (S[i] - '0') * Scale[K];
         }
     }
     Ms = qint64(H) * 3600000 + Mi * 60000 + Se * 1000 + Frac;
+    if (SubUs)
+        *SubUs = Us;
     return true;
 }
 
@@ -575,11 +581,12 @@ struct TDayMemo {
 };
 
 // "yyyy-MM-dd", "yyyy-MM-dd HH:MM:SS" and "yyyy-MM-ddTHH:MM:SS[.zzz]" in their plain form, as
-// TextToStoredDateTime reads them; false for anything else (which is then read by that). Memo,
-// when given, is the column's last day.
-bool PlainIsoDateTime(const char* S, int Len, qint64& V, TDayMemo* Memo = nullptr)
+// TextToStoredDateTime reads them, and with SubUs given also "...SS.zzzzzz", whose microseconds
+// beyond the millisecond go to SubUs; false for anything else (which is then read by that).
+// Memo, when given, is the column's last day.
+bool PlainIsoDateTime(const char* S, int Len, qint64& V, TDayMemo* Memo = nullptr, int* SubUs = nullptr)
 {
-    if (Len != 10 && Len != 19 && Len != 23)
+    if (Len != 10 && Len != 19 && Len != 23 && !(Len == 26 && SubUs))
         return false;
     qint64 Day = 0;
     if (Memo && Memo->Day >= 0 && std::memcmp(S, Memo->Text, 8) == 0) {
@@ -617,8 +624,13 @@ bool PlainIsoDateTime(const char* S, int Len, qint64& V, TDayMemo* Memo = nullpt
         if ((S[10] != ' ' && S[10] != 'T') || !Digits(S + 11, 2, H) || S[13] != ':' || !Digits(S + 14, 2, Mi) ||
             S[16] != ':' || !Digits(S + 17, 2, Sec) || H > 23 || Mi > 59 || Sec > 59)
             return false;
-        if (Len == 23 && (S[19] != '.' || !Digits(S + 20, 3, Ms)))
+        if (Len >= 23 && (S[19] != '.' || !Digits(S + 20, 3, Ms)))
             return false;
+        int Us = 0;
+        if (Len == 26 && !Digits(S + 23, 3, Us))
+            return false;
+        if (SubUs)
+            *SubUs = Us;
     }
     V = Day * qint64(MSecsPerDay) + ((H * 60 + Mi) * 60 + Sec) * 1000 + Ms;
     return true;
@@ -1062,9 +1074,10 @@ bool TFetcher::ReadRaw(TRowBuilder& B, int Col, const char* S, int Len)
     Timestamp: {
         qint64 JD = 0;
         qint64 Ms = 0;
-        if (Len < 19 || S[10] != ' ' || !ParsePgDate(S, 10, JD) || !ParsePgTime(S + 11, Len - 11, Ms))
+        int Us = 0;
+        if (Len < 19 || S[10] != ' ' || !ParsePgDate(S, 10, JD) || !ParsePgTime(S + 11, Len - 11, Ms, &Us))
             NoDateTime(Col, S, Len);
-        B.SetFixed<qint64>(Col, JD * MSecsPerDay + Ms);
+        B.SetDateTime(Col, JD * MSecsPerDay + Ms, Us);
         return true;
     }
     case TRaw::Bytea: {
@@ -1369,8 +1382,9 @@ void TFetcher::ReadSqlite(TRowBuilder& B, int Col)
             return;
         }
         qint64 Stored = 0;
-        if (K == TStoreKind::DateTime && PlainIsoDateTime(P, Len, Stored, &FLite->Days[size_t(Col)])) {
-            B.SetFixed<qint64>(Col, Stored);
+        int Us = 0;
+        if (K == TStoreKind::DateTime && PlainIsoDateTime(P, Len, Stored, &FLite->Days[size_t(Col)], &Us)) {
+            B.SetDateTime(Col, Stored, Us);
             return;
         }
         // A plain "yyyy-MM-dd" day, as the date-time reading of its text gives it.

@@ -291,7 +291,10 @@ QString TField::AsString() const
         qint64 Day = 0, Ms = 0;
         SplitStoredDateTime(C.I, Day, Ms);
         const QString D = IsoDayText(Day);
-        return Ms == 0 ? D : D + u' ' + TimeText(Ms);
+        if (Ms == 0 && C.Us == 0)
+            return D;
+        char Buf[48];
+        return D + u' ' + QString::fromLatin1(Buf, TimeUsText(Ms, C.Us, Buf));
     }
     case TStoreKind::Decimal:
     case TStoreKind::Text: return C.Text();
@@ -341,9 +344,10 @@ void TField::AppendUtf8Text(QByteArray& Out) const
         qint64 Day = 0, Ms = 0;
         SplitStoredDateTime(C.I, Day, Ms);
         AppendDayText(Day, Out);
-        if (Ms != 0) {
+        if (Ms != 0 || C.Us != 0) {
+            char Buf[48];
             Out += ' ';
-            AppendTimeMsText(Ms, Out);
+            Out.append(Buf, TimeUsText(Ms, C.Us, Buf));
         }
         return;
     }
@@ -392,9 +396,9 @@ bool kmdb::CellUtf8TextView(const TCell& C, char* Buf, QByteArrayView& Out)
         if (!PlainDayText(Day, Buf))
             return false;
         int N = 10;
-        if (Ms != 0) {
+        if (Ms != 0 || C.Us != 0) {
             Buf[N++] = ' ';
-            N += TimeMsText(Ms, Buf + N);
+            N += TimeUsText(Ms, C.Us, Buf + N);
         }
         Out = QByteArrayView(Buf, N);
         return true;

@@ -19,8 +19,8 @@ int FixedSizeOf(TStoreKind K)
     case TStoreKind::Time:  // milliseconds; durations of MySQL reach 838 hours
     case TStoreKind::Int64:
     case TStoreKind::Double:
-    case TStoreKind::Currency:
-    case TStoreKind::DateTime: return 8;
+    case TStoreKind::Currency: return 8;
+    case TStoreKind::DateTime: return 10;  // milliseconds, and the microseconds beyond them
     default: return 4;  // end offset of a variable column
     }
 }
@@ -272,6 +272,21 @@ int TimeMsText(qint64 Ms, char* Buf)
         Two(F % 100);
     }
     return int(P - Buf);
+}
+
+int TimeUsText(qint64 Ms, int SubMsUs, char* Buf)
+{
+    int N = TimeMsText(Ms, Buf);
+    if (SubMsUs <= 0 || SubMsUs > 999)
+        return N;
+    if (Ms % 1000 == 0) {
+        std::memcpy(Buf + N, ".000", 4);
+        N += 4;
+    }
+    Buf[N++] = char('0' + SubMsUs / 100);
+    Buf[N++] = char('0' + SubMsUs / 10 % 10);
+    Buf[N++] = char('0' + SubMsUs % 10);
+    return N;
 }
 
 void AppendTimeMsText(qint64 Ms, QByteArray& Out)

@@ -33,7 +33,9 @@ inline bool IsVarKind(TStoreKind K) { return K == TStoreKind::Text || K == TStor
 TStoreKind StoreKindOf(TFieldType T);
 
 // Date-times are kept as milliseconds since the start of the Julian day count, local and
-// without time zone, as the platform's date-time values are. A local QDateTime is taken by its
+// without time zone, as the platform's date-time values are; a date-time read from a
+// database's text keeps the microseconds beyond the millisecond in a slot of its own
+// (TCell::Us), which Qt's date-time values cannot hold. A local QDateTime is taken by its
 // date and time of day as they stand, so a wall-clock value in the hour that the local clock
 // skips in spring (which Qt marks invalid) keeps its fields; others are converted to local time.
 qint64 DateTimeToStored(const QDateTime& DT);
@@ -71,6 +73,13 @@ public:
         std::memcpy(&V, Row + FOffsets[Col], sizeof(T));
         return V;
     }
+    // The microseconds beyond the millisecond of a date-time column (0 to 999).
+    quint16 SubMsUs(const char* Row, int Col) const
+    {
+        quint16 V;
+        std::memcpy(&V, Row + FOffsets[Col] + sizeof(qint64), sizeof V);
+        return V;
+    }
     QByteArrayView Var(const char* Row, int Col) const
     {
         const quint32 End = Fixed<quint32>(Row, Col);
@@ -97,6 +106,13 @@ public:
         std::memcpy(FBuf.data() + FLayout.FOffsets[Col], &V, sizeof(T));
     }
     void SetVar(int Col, const char* Data, qsizetype Len);
+    // A date-time column: its milliseconds (the stored form) and the microseconds beyond them.
+    void SetDateTime(int Col, qint64 Stored, int SubMsUs)
+    {
+        SetFixed<qint64>(Col, Stored);
+        const quint16 Us = quint16(SubMsUs);
+        std::memcpy(FBuf.data() + FLayout.FOffsets[Col] + sizeof(qint64), &Us, sizeof Us);
+    }
     void SetBool(int Col, bool V) { SetFixed<quint8>(Col, V ? 1 : 0); }
     // Sets any value given in its normal Qt form (see NormalizeValue); a null QVariant is NULL.
     void SetValue(int Col, const QVariant& V);
@@ -133,6 +149,7 @@ struct TCell {
     TStoreKind Kind = TStoreKind::Text;
     bool Null = true;
     qint64 I = 0;       // Bool, Int32, Int64, Currency (×10000), Date (Julian day), Time (ms), DateTime
+    int Us = 0;         // DateTime: the microseconds beyond the millisecond of I (0 to 999)
     double D = 0;       // Double
     QByteArrayView V;   // Text (UTF-8), Decimal (ASCII), Bytes, when read from a row
     const QVariant* Q = nullptr;  // the edit buffer's value for variable kinds
@@ -151,8 +168,11 @@ struct TCell {
         case TStoreKind::Date: C.I = L.Fixed<qint32>(Row, Col); break;
         case TStoreKind::Time:
         case TStoreKind::Int64:
-        case TStoreKind::Currency:
-        case TStoreKind::DateTime: C.I = L.Fixed<qint64>(Row, Col); break;
+        case TStoreKind::Currency: C.I = L.Fixed<qint64>(Row, Col); break;
+        case TStoreKind::DateTime:
+            C.I = L.Fixed<qint64>(Row, Col);
+            C.Us = L.SubMsUs(Row, Col);
+            break;
         case TStoreKind::Double: C.D = L.Fixed<double>(Row, Col); break;
         default: C.V = L.Var(Row, Col); break;
         }

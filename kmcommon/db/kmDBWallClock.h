@@ -16,6 +16,9 @@ bool TextToStoredDateTime(const QString& S, qint64& V);
 void SplitStoredDateTime(qint64 V, qint64& Day, qint64& Ms);
 // TimeMsToText written into Buf (40 bytes at least); its length.
 int TimeMsText(qint64 Ms, char* Buf);
+// As TimeMsText, with SubMsUs (0 to 999) microseconds beyond Ms: a time with them has six
+// fraction digits ("10:00:00.000001"), one without them the form of TimeMsText.
+int TimeUsText(qint64 Ms, int SubMsUs, char* Buf);
 // TimeMsToText appended to Out, without a buffer of its own.
 void AppendTimeMsText(qint64 Ms, QByteArray& Out);
 

@@ -465,11 +465,25 @@ void TKMExport::DoAfterWriteRow()
 // ---------------------------------------------------------------------------------------------
 // Running
 
+void TKMExport::RefuseUnknownEncoding()
+{
+    QString Name = FEncoding;
+    if (FindEncodingByName(Name))
+        return;
+    // Refused before anything is written: writing the text in another encoding than the one
+    // asked for would give a file its readers take for something else.
+    const QString Msg = UnknownEncodingMessage(FEncoding);
+    FExportResult.Fail = true;
+    FExportResult.ErrorMessage = Msg;
+    throw EExportCancelled(Msg);
+}
+
 void TKMExport::ExportToFile(const QString& FileName)
 {
     FExportFileName = FileName;
     FLastExportFileName = FileName;
     ResetExportResult();
+    RefuseUnknownEncoding();
     // The appending state belongs to this run only.
     FAppending = false;
     QIODevice::OpenMode Mode = QIODevice::ReadWrite | QIODevice::Truncate;
@@ -578,6 +592,7 @@ void TKMExport::ExportToFile(const QString& FileName)
 
 void TKMExport::ExportToStream(QIODevice* AStream)
 {
+    RefuseUnknownEncoding();
     FStream = AStream;
     if (FAppending || FStartStreamPos > 0)
         SeekAppendPosition(AStream);
@@ -1217,6 +1232,34 @@ void TKMExport::PrepareStatistics(const TFunctionDescrs& List)
 // ---------------------------------------------------------------------------------------------
 // Rows
 
+namespace {
+// A date-time format for a value with SubMsUs microseconds beyond its millisecond: the
+// three-digit millisecond element ("zzz", outside quoted text) is followed by the microsecond
+// digits as literal text, so that a format that shows milliseconds shows all six digits. A
+// format without that element is returned unchanged (its value is rounded as it says).
+QString WithMicroseconds(const QString& Format, int SubMsUs)
+{
+    if (SubMsUs <= 0)
+        return Format;
+    QChar Quote;
+    for (qsizetype I = 0; I < Format.size(); ++I) {
+        const QChar C = Format.at(I);
+        if (!Quote.isNull()) {
+            if (C == Quote)
+                Quote = QChar();
+            continue;
+        }
+        if (C == u'\'' || C == u'"') {
+            Quote = C;
+            continue;
+        }
+        if ((C == u'z' || C == u'Z') && Format.mid(I, 3).compare(QLatin1String("zzz"), Qt::CaseInsensitive) == 0)
+            return Format.left(I + 3) + u'"' + QString::number(SubMsUs).rightJustified(3, u'0') + u'"' + Format.mid(I + 3);
+    }
+    return Format;
+}
+} // namespace
+
 QString TKMExport::GetFieldText(const TField& Field)
 {
     const TFieldType T = Field.DataType();
@@ -1230,14 +1273,16 @@ QString TKMExport::GetFieldText(const TField& Field)
     if (Field.IsNull())
         return QString();
     QString S;
+    const kmdb::TCell Cell = Field.Cell();
+    const int Us = Cell.Kind == kmdb::TStoreKind::DateTime ? Cell.Us : 0;
     if (T == ftDate && !FDateFormat.isEmpty())
         S = FormatDateTime(FDateFormat, Field.AsDateTime());
     else if (T == ftTime && !FTimeFormat.isEmpty())
         S = FormatDateTime(FTimeFormat, Field.AsDateTime());
     else if (T == ftDateTime && !FDateTimeFormat.isEmpty())
-        S = FormatDateTime(FDateTimeFormat, Field.AsDateTime());
+        S = FormatDateTime(WithMicroseconds(FDateTimeFormat, Us), Field.AsDateTime());
     else if ((T == ftTimeStamp || T == ftOraTimeStamp) && !FTimeStampFormat.isEmpty())
-        S = FormatDateTime(FTimeStampFormat, Field.AsDateTime());
+        S = FormatDateTime(WithMicroseconds(FTimeStampFormat, Us), Field.AsDateTime());
     else
         S = Field.AsString();
     if (FTrimTrailingSpaces && IsStringType(T)) {

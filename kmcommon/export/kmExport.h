@@ -330,6 +330,8 @@ public:
     // Format hooks.
     virtual void SeekAppendPosition(QIODevice* AStream);
     virtual void PrepareEncoding();
+    // Raises (and marks the run failed) when Encoding names no encoding the platform knows.
+    void RefuseUnknownEncoding();
     virtual void WriteHeader() {}
     virtual void WriteFooter() {}
     virtual void WriteTitle() {}

@@ -15,6 +15,7 @@
 #include "kmStreamErrors.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMetaProperty>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -333,9 +334,11 @@ void CheckLineNames(const QString (&Names)[2], qint32 LineIndex)
 
 // ---------------------------------------------------------------------------------------------
 
-const TEncoding* EncodingFromName(QString& Name)
+const TEncoding* FindEncodingByName(QString& Name)
 {
-    const QString U = Name.toUpper();
+    const QString U = Name.trimmed().toUpper();
+    if (U.isEmpty() || U == u"ANSI")
+        return TEncoding::ANSI();
     if (U == u"UTF-8" || U == u"UTF8") {
         Name = QStringLiteral("UTF-8");
         return TEncoding::UTF8();
@@ -346,9 +349,47 @@ const TEncoding* EncodingFromName(QString& Name)
     }
     if (U == u"UTF-16BE" || U == u"UNICODEBIG")
         return TEncoding::BigEndianUnicode();
-    if (U == u"ASCII")
+    if (U == u"ASCII" || U == u"US-ASCII")
         return TEncoding::ASCII();
-    return TEncoding::ANSI();
+    // A code page by its number ("1251", "CP1251", "windows-1251", "IBM866") or by a name that
+    // the platform's codecs know it by.
+    int CodePage = 0;
+    static const QRegularExpression Numbered(QStringLiteral("^(?:WINDOWS-?|CP-?|IBM-?|MS-?)?([0-9]{3,5})$"));
+    static const QRegularExpression Iso(QStringLiteral("^ISO[-_ ]?8859[-_ ]?([0-9]{1,2})$"));
+    if (const QRegularExpressionMatch M = Numbered.match(U); M.hasMatch()) {
+        CodePage = M.captured(1).toInt();
+    } else if (const QRegularExpressionMatch M2 = Iso.match(U); M2.hasMatch()) {
+        const int Part = M2.captured(1).toInt();
+        CodePage = Part == 13 ? 28603 : Part == 15 ? 28605 : Part >= 1 && Part <= 9 ? 28590 + Part : 0;
+    } else {
+        static const QHash<QString, int> Named{
+            {QStringLiteral("LATIN1"), 28591}, {QStringLiteral("KOI8-R"), 20866}, {QStringLiteral("KOI8R"), 20866},
+            {QStringLiteral("KOI8-U"), 21866}, {QStringLiteral("KOI8U"), 21866}, {QStringLiteral("GBK"), 936},
+            {QStringLiteral("BIG5"), 950}, {QStringLiteral("GB18030"), 54936}, {QStringLiteral("SHIFT_JIS"), 932},
+            {QStringLiteral("SJIS"), 932}, {QStringLiteral("MACINTOSH"), 10000}};
+        CodePage = Named.value(U, 0);
+    }
+    if (CodePage <= 0)
+        return nullptr;
+    try {
+        return TEncoding::GetEncoding(CodePage);
+    } catch (const EEncodingError&) {
+        return nullptr;
+    }
+}
+
+const TEncoding* EncodingFromName(QString& Name)
+{
+    const TEncoding* E = FindEncodingByName(Name);
+    return E ? E : TEncoding::ANSI();
+}
+
+QString UnknownEncodingMessage(const QString& Name)
+{
+    return QStringLiteral("ExpErr-00011: ")
+        + Format(GetLangStrDef(61450, QStringLiteral("The encoding '%s' is not known. Use UTF-8, UTF-16, ASCII or a "
+                                                     "code page such as windows-1251, ISO-8859-2 or KOI8-R.")),
+                 {Name});
 }
 
 void WriteEncodingPreamble(QIODevice& Stream, const TEncoding* Encoding)

@@ -80,10 +80,16 @@ protected:
     qint16 FSaveToFileOffset = 0;
 };
 
-// The encoding of a name (compared in upper case): "UTF-8"/"UTF8" UTF-8 (the name becomes
-// "UTF-8"), "UTF-16"/"UTF16"/"UTF-16LE"/"UNICODELITTLE" UTF-16 LE (name "UTF-16"),
-// "UTF-16BE"/"UNICODEBIG" UTF-16 BE, "ASCII" ASCII, anything else the system ANSI code page.
+// The encoding of a name (compared in upper case): empty or "ANSI" the system code page,
+// "UTF-8"/"UTF8" UTF-8 (the name becomes "UTF-8"), "UTF-16"/"UTF16"/"UTF-16LE"/"UNICODELITTLE"
+// UTF-16 LE (name "UTF-16"), "UTF-16BE"/"UNICODEBIG" UTF-16 BE, "ASCII"/"US-ASCII" ASCII, and a
+// code page that the platform's codecs know, by number ("1251", "CP1251", "windows-1251",
+// "IBM866") or name ("ISO-8859-5", "KOI8-R", "GBK", ...). Null for any other name.
+const TEncoding* FindEncodingByName(QString& Name);
+// As FindEncodingByName, with the system ANSI code page for a name it does not know.
 const TEncoding* EncodingFromName(QString& Name);
+// "ExpErr-00011: The encoding '<Name>' is not known. ..." in the language pack in use.
+QString UnknownEncodingMessage(const QString& Name);
 // The byte-order mark of UTF-8 and both UTF-16 orders; nothing for other encodings.
 void WriteEncodingPreamble(QIODevice& Stream, const TEncoding* Encoding);
 // Writes Text through Writer; without one, through a UTF-8 writer on FileName (appending when

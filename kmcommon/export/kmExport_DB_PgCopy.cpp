@@ -762,9 +762,11 @@ void TKMPgCopyRows::AppendTextRow(QByteArray& Out, bool CellsRead)
                 char B[10];
                 if (DayText(Day, B)) {
                     Out.append(B, 10);
-                    if (Ms != 0) {
+                    if (Ms != 0 || C.Us != 0) {
+                        // Microseconds too, when the value was read with them.
+                        char T[48];
                         Out += ' ';
-                        kmdb::AppendTimeMsText(Ms, Out);
+                        Out.append(T, kmdb::TimeUsText(Ms, C.Kind == kmdb::TStoreKind::DateTime ? C.Us : 0, T));
                     }
                     break;
                 }
@@ -878,11 +880,14 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
             // The days (and milliseconds) of the text the text form writes: a stored day of
             // the years 1 to 9999, or a field's own text in the same form.
             qint64 Day = 0, Ms = 0;
+            int Us = 0;  // microseconds beyond the millisecond
             char B[10];
             if (C.Kind == kmdb::TStoreKind::Date || C.Kind == kmdb::TStoreKind::DateTime) {
                 Day = C.I;
-                if (C.Kind == kmdb::TStoreKind::DateTime)
+                if (C.Kind == kmdb::TStoreKind::DateTime) {
                     kmdb::SplitStoredDateTime(C.I, Day, Ms);
+                    Us = C.Us;
+                }
                 Ok = DayInTextRange(Day);
             } else {
                 // The text is read back only when writing the day and time again gives it
@@ -914,11 +919,11 @@ bool TKMPgCopyRows::AppendBinaryRow(QByteArray& Out)
                 break;
             if (FCodecs[I] == cdDate) {
                 // A time of day with the date is written only to a time stamp.
-                Ok = Ms == 0;
+                Ok = Ms == 0 && Us == 0;
                 if (Ok)
                     W.PutFixed(quint64(Day - JulianDayOf2000), 4);
             } else {
-                W.PutFixed(quint64(((Day - JulianDayOf2000) * MsPerDay + Ms) * 1000), 8);
+                W.PutFixed(quint64(((Day - JulianDayOf2000) * MsPerDay + Ms) * 1000 + Us), 8);
             }
             break;
         }

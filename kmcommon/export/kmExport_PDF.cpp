@@ -448,6 +448,9 @@ void TKMExport2PDF::NewPage(int Band)
     FTitleOnPage = false;
     if (Band > 0 && FTitleRowWritten)
         DrawTitleRow(Band);
+    if (FFreshRowsStart.size() <= Band)
+        FFreshRowsStart.resize(Band + 1, FPageMargin);
+    FFreshRowsStart[Band] = FVertOffset;
 }
 
 void TKMExport2PDF::FlushBands()
@@ -458,25 +461,33 @@ void TKMExport2PDF::FlushBands()
     FPageRows.clear();
     for (int Band = 1; Band < FBands.size(); ++Band) {
         NewPage(Band);
-        for (const TPDFRow& Row : Rows)
-            DrawRow(Band, Row);
+        for (qsizetype R = 0; R < Rows.size(); ++R)
+            DrawRow(Band, Rows.at(R), R + 1 == Rows.size());
     }
 }
 
 // A row is as high in every band, measured over all its cells, so that the pages of every band
-// break at the same rows and a row lies at the same height on each of its pages.
-void TKMExport2PDF::DrawRow(int Band, const TPDFRow& Row)
+// break at the same rows and a row lies at the same height on each of its pages. A tall row
+// whose rest holds nothing in this band's columns (its text continues in another band) is not
+// drawn on pages of its own there: such pages would hold empty cell frames only. Its last piece
+// is drawn when rows follow it on its page, so that they stand where they stand in the other
+// bands.
+void TKMExport2PDF::DrawRow(int Band, const TPDFRow& Row, bool Last)
 {
     const QList<int>& Columns = FBands.at(Band);
     QList<qsizetype> Done(Row.Cells.size(), 0);
+    bool Skipping = false;  // the rest of the row is empty in this band; its pages are not begun
     for (bool First = true;; First = false) {
         double FirstLine = LineHeight(FDefaultFontSize);
         for (const TPDFCell& Cell : Row.Cells)
             if (Cell.Present)
                 FirstLine = std::max(FirstLine, LineHeight(Cell.FontSize));
-        if (FVertOffset + FirstLine + 3 > FPageHeight - FPageMargin && FVertOffset > FRowsStart)
+        if (!Skipping && FVertOffset + FirstLine + 3 > FPageHeight - FPageMargin && FVertOffset > FRowsStart)
             NewPage(Band);
-        const double Room = FPageHeight - FPageMargin - FVertOffset - 3;
+        // A piece not drawn is measured for the page it would begin.
+        const double Start = Skipping ? (Band < FFreshRowsStart.size() ? FFreshRowsStart.at(Band) : FPageMargin)
+                                      : FVertOffset;
+        const double Room = FPageHeight - FPageMargin - Start - 3;
         QList<qsizetype> Take(Row.Cells.size(), 0);
         double H = FirstLine;
         bool More = false;
@@ -487,6 +498,16 @@ void TKMExport2PDF::DrawRow(int Band, const TPDFRow& Row)
             Take[K] = std::min(Left, std::max<qsizetype>(1, qsizetype(std::floor(Room / LH))));
             H = std::max(H, double(Take.at(K)) * LH);
             More = More || Left > Take.at(K);
+        }
+        if (Skipping) {
+            if (More || Last) {
+                for (qsizetype K = 0; K < Row.Cells.size(); ++K)
+                    Done[K] += Take.at(K);
+                if (More)
+                    continue;
+                break;
+            }
+            NewPage(Band);
         }
         const double Top = Y(FVertOffset);
         for (const int I : Columns) {
@@ -520,7 +541,13 @@ void TKMExport2PDF::DrawRow(int Band, const TPDFRow& Row)
         FVertOffset += H + 2 * B() + 1;
         if (!More)
             break;
-        NewPage(Band);
+        bool Rest = false;
+        for (const int I : Columns)
+            Rest = Rest || (Row.Cells.at(I).Present && Row.Cells.at(I).Lines.size() > Done.at(I));
+        if (Rest)
+            NewPage(Band);
+        else
+            Skipping = true;
     }
 }
 

@@ -128,7 +128,8 @@ private:
     TStringArray WrapCell(const QString& Text, const QString& FontName, qint32 Size, double Width,
                           bool Number);
     void DrawTitleRow(int Band);
-    void DrawRow(int Band, const TPDFRow& Row);
+    // Last: no row of this band follows the row on its last page.
+    void DrawRow(int Band, const TPDFRow& Row, bool Last = false);
     void NewPage(int Band);
     void FlushBands();
     void DrawPicture(const TPDFCell& Cell, double X, qint32 Width, double Top, double RowHeight);
@@ -145,6 +146,8 @@ private:
     bool FTitleRowWritten = false;
     bool FTitleOnPage = false;
     double FRowsStart = 36;
+    // Where the rows of a new page of each band begin (below its title row).
+    QList<double> FFreshRowsStart;
     double FVertOffset = 36;
     qint32 FPageHeight = 792;
     qint32 FPageWidth = 612;

@@ -28,6 +28,49 @@ bool IsDateType(TFieldType T)
     return T == ftDate || T == ftTime || T == ftDateTime || T == ftTimeStamp || T == ftOraTimeStamp;
 }
 
+// A column default of the source as it can stand in a script for an empty database: a default
+// that draws on an object of the source database (a sequence through nextval(), a regclass) is
+// left out, and a cast to a type that is not built in (an enum, a domain) is taken off, since
+// the script's column has the base type. Casts to built-in types stay.
+QString PortableColumnDefault(const QString& Default)
+{
+    const QString Lower = Default.toLower();
+    if (Lower.contains(QLatin1String("nextval(")) || Lower.contains(QLatin1String("regclass"))
+        || Lower.contains(QLatin1String("currval(")) || Lower.contains(QLatin1String("setval(")))
+        return {};
+    static const QStringList BuiltIn{
+        QStringLiteral("text"), QStringLiteral("character varying"), QStringLiteral("varchar"),
+        QStringLiteral("character"), QStringLiteral("char"), QStringLiteral("bpchar"), QStringLiteral("name"),
+        QStringLiteral("integer"), QStringLiteral("int"), QStringLiteral("int2"), QStringLiteral("int4"),
+        QStringLiteral("int8"), QStringLiteral("smallint"), QStringLiteral("bigint"), QStringLiteral("numeric"),
+        QStringLiteral("decimal"), QStringLiteral("real"), QStringLiteral("double precision"),
+        QStringLiteral("float4"), QStringLiteral("float8"), QStringLiteral("boolean"), QStringLiteral("bool"),
+        QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("time without time zone"),
+        QStringLiteral("time with time zone"), QStringLiteral("timetz"), QStringLiteral("timestamp"),
+        QStringLiteral("timestamp without time zone"), QStringLiteral("timestamp with time zone"),
+        QStringLiteral("timestamptz"), QStringLiteral("interval"), QStringLiteral("bytea"), QStringLiteral("json"),
+        QStringLiteral("jsonb"), QStringLiteral("uuid"), QStringLiteral("money"), QStringLiteral("xml"),
+        QStringLiteral("tsvector"), QStringLiteral("tsquery"), QStringLiteral("inet"), QStringLiteral("cidr"),
+        QStringLiteral("bit"), QStringLiteral("bit varying"), QStringLiteral("varbit")};
+    static const QRegularExpression Cast(
+        QStringLiteral("::(\"(?:[^\"]|\"\")*\"|[A-Za-z_][A-Za-z0-9_$]*(?: [A-Za-z_][A-Za-z0-9_$]*)*"
+                       "(?:\\.[A-Za-z_][A-Za-z0-9_$]*)?)(\\([0-9, ]*\\))?((?:\\[\\])*)"));
+    QString R;
+    qsizetype At = 0;
+    QRegularExpressionMatchIterator It = Cast.globalMatch(Default);
+    while (It.hasNext()) {
+        const QRegularExpressionMatch M = It.next();
+        R += Default.mid(At, M.capturedStart() - At);
+        At = M.capturedEnd();
+        const QString Type = M.captured(1).trimmed().toLower();
+        const bool Catalog = Type.startsWith(QLatin1String("pg_catalog."));
+        if (BuiltIn.contains(Catalog ? Type.section(u'.', -1) : Type))
+            R += M.captured(0);
+    }
+    R += Default.mid(At);
+    return R.trimmed();
+}
+
 bool IsMemoLike(TFieldType T) { return T == ftMemo || T == ftFmtMemo || T == ftOraClob || T == ftWideMemo; }
 
 bool IsAlwaysNullType(TFieldType T)
@@ -244,6 +287,8 @@ QString TKMExport2SQL::BuildCreateTableSQL()
             // The source's column type; decimals take the mapping's type, since the
             // definitions read from a data set's fields may lack their precision.
             TkmColDef* D = ColDefs.ColDefByName(M->SrcFieldName());
+            if (D)
+                D->SetDefaultValue(PortableColumnDefault(D->DefaultValue()));
             if (D && D->DataType() != ftBCD && D->DataType() != ftFMTBcd)
                 Type = GetSQLDataType(nullptr, D, FTargetDBE, FTargetDBType, false);
         }
@@ -259,6 +304,13 @@ QString TKMExport2SQL::BuildCreateTableSQL()
             D.SetScale(M->TrgFieldScale());
             D.SetRequired(M->TrgFieldNotNull());
             D.SetDefaultValue(M->TrgFieldDefaultValue());
+            // A decimal of the source keeps its NOT NULL and its default (made portable above).
+            if (const TkmColDef* Src = UseColDefs && !M->SrcIsExpression() ? ColDefs.ColDefByName(M->SrcFieldName()) : nullptr) {
+                if (Src->Required())
+                    D.SetRequired(true);
+                if (D.DefaultValue().isEmpty())
+                    D.SetDefaultValue(Src->DefaultValue());
+            }
             if (DT != ftUnknown)
                 Type = GetSQLDataType(nullptr, &D, FTargetDBE, FTargetDBType, false);
         }
@@ -672,15 +724,22 @@ QString TKMExport2SQL::FormatSQLValue(const TField* Field, qint32 MappingIndex, 
             Value = StrToDateTime(Text);
         int Y = 0, Mo = 0, D = 0, H = 0, Mi = 0, S = 0, Ms = 0;
         DecodeDateTime(Value, Y, Mo, D, H, Mi, S, Ms);
+        // A date-time read from a database keeps its microseconds beyond the millisecond: the
+        // targets written here hold them, so the fraction gets six digits then.
+        const kmdb::TCell FieldCell = Field ? Field->Cell() : kmdb::TCell();
+        const int Us = FieldCell.Kind == kmdb::TStoreKind::DateTime ? FieldCell.Us : 0;
+        const QString MsDigits = QString::number(Ms).rightJustified(3, u'0')
+            + (Us != 0 ? QString::number(Us).rightJustified(3, u'0') : QString());
+        const bool Fraction = Ms != 0 || Us != 0;
         if (Copy) {
             const QString Date = Two(D) + u'/' + Two(Mo) + u'/' + QString::number(Y).rightJustified(4, u'0');
             // Milliseconds are kept, of times too.
-            const QString Millis = u'.' + QString::number(Ms).rightJustified(3, u'0');
+            const QString Millis = u'.' + MsDigits;
             const QString Time = Two(H) + u':' + Two(Mi) + u':' + Two(S);
             switch (Type) {
             case ftDate: return Date;
-            case ftTime: return Ms != 0 ? Time + Millis : Time;
-            case ftDateTime: return Date + u' ' + (Ms != 0 ? Time + Millis : Time);
+            case ftTime: return Fraction ? Time + Millis : Time;
+            case ftDateTime: return Date + u' ' + (Fraction ? Time + Millis : Time);
             default: return Date + u' ' + Time + Millis;
             }
         }
@@ -689,8 +748,7 @@ QString TKMExport2SQL::FormatSQLValue(const TField* Field, qint32 MappingIndex, 
             // time in a daylight-saving gap of the session's zone by an hour on its way into a
             // TIMESTAMP column.
             const QString Date = QString::number(Y).rightJustified(4, u'0') + u'-' + Two(Mo) + u'-' + Two(D);
-            const QString Time = Two(H) + u':' + Two(Mi) + u':' + Two(S)
-                + (Ms != 0 ? u'.' + QString::number(Ms).rightJustified(3, u'0') : QString());
+            const QString Time = Two(H) + u':' + Two(Mi) + u':' + Two(S) + (Fraction ? u'.' + MsDigits : QString());
             switch (Type) {
             case ftDate: return QStringLiteral("DATE '") + Date + u'\'';
             case ftTime: return QStringLiteral("TIME '") + Time + u'\'';
@@ -699,12 +757,12 @@ QString TKMExport2SQL::FormatSQLValue(const TField* Field, qint32 MappingIndex, 
         }
         if (HasIsoDateLiterals(Drv)) {
             // Times stand alone, and milliseconds are kept.
-            const QString Millis = Ms != 0 ? u'.' + QString::number(Ms).rightJustified(3, u'0') : QString();
+            const QString Millis = Fraction ? u'.' + MsDigits : QString();
             const QString Time = Two(H) + u':' + Two(Mi) + u':' + Two(S) + Millis;
             if (Type == ftTime)
                 return u'\'' + Time + u'\'';
             const QString Date = QString::number(Y).rightJustified(4, u'0') + u'-' + Two(Mo) + u'-' + Two(D);
-            if (Type == ftDate || (H == 0 && Mi == 0 && S == 0 && Ms == 0))
+            if (Type == ftDate || (H == 0 && Mi == 0 && S == 0 && !Fraction))
                 return u'\'' + Date + u'\'';
             return u'\'' + Date + u' ' + Time + u'\'';
         }

@@ -68,18 +68,31 @@ QString Escape(const QString& S, bool Attribute)
 }
 } // namespace
 
-QString Declaration(const TEncoding* Encoding, bool Standalone)
+QString EncodingLabel(const TEncoding* Encoding)
 {
     const TEncoding* E = Encoding ? Encoding : TEncoding::ANSI();
-    QString Name;
     switch (E->Kind()) {
-    case TEncoding::ekUtf8: Name = QStringLiteral("UTF-8"); break;
+    // The system code page is UTF-8 here: the bytes written are UTF-8.
+    case TEncoding::ekAnsi:
+    case TEncoding::ekUtf8: return QStringLiteral("UTF-8");
     case TEncoding::ekUtf16LE:
-    case TEncoding::ekUtf16BE: Name = QStringLiteral("UTF-16"); break;
-    case TEncoding::ekAscii: Name = QStringLiteral("US-ASCII"); break;
-    default: Name = E->EncodingName(); break;
+    case TEncoding::ekUtf16BE: return QStringLiteral("UTF-16");
+    case TEncoding::ekAscii: return QStringLiteral("US-ASCII");
+    case TEncoding::ekCodePage: break;
     }
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"") + Name + u'"'
+    // Windows code pages by the names that XML and HTML readers know them by; the others by the
+    // name iconv uses ("ISO-8859-5", "KOI8-R", "CP866", "GBK"), which those readers know too.
+    const int Cp = E->CodePage();
+    if ((Cp >= 1250 && Cp <= 1258) || Cp == 874)
+        return QStringLiteral("windows-") + QString::number(Cp);
+    if (Cp == 932)
+        return QStringLiteral("Shift_JIS");
+    return E->EncodingName();
+}
+
+QString Declaration(const TEncoding* Encoding, bool Standalone)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"") + EncodingLabel(Encoding) + u'"'
         + (Standalone ? QStringLiteral(" standalone=\"yes\"") : QString()) + QStringLiteral("?>");
 }
 

@@ -6,6 +6,10 @@
 class TEncoding;
 
 namespace kmExportXml {
+// The name of the encoding the bytes are written in, as XML and HTML readers know it: "UTF-8"
+// for the system code page (UTF-8 here) and UTF-8, "UTF-16", "US-ASCII", "windows-1251" for
+// the Windows code pages, iconv's name for other code pages.
+QString EncodingLabel(const TEncoding* Encoding);
 // "<?xml version=\"1.0\" encoding=\"...\"[ standalone=\"yes\"]?>" for the encoding the text is
 // written in (ANSI when null).
 QString Declaration(const TEncoding* Encoding, bool Standalone);

@@ -802,6 +802,51 @@ TEST_F(DocumentExports, PdfLongCellContinuesOnTheNextPage)
     EXPECT_TRUE(T.contains(QStringLiteral("end")));
 }
 
+// A table wider than a page whose first row holds a cell of 150 lines: the row continues over
+// several pages in the group of columns that holds that cell, while in the other groups its
+// cells are one line high. No page is left with nothing but the title row and empty frames:
+// every page shows a value of some row, and every value is there.
+TEST_F(DocumentExports, PdfTallRowWritesNoPageOfEmptyFrames)
+{
+    KM_REQUIRE(kmtest::HaveProgram(QStringLiteral("pdftotext")), "pdftotext is not installed");
+    constexpr int Cols = 12, Rows = 4;
+    QString Create = QStringLiteral("CREATE TABLE TALLROW (ID INTEGER PRIMARY KEY, MEMO TEXT");
+    for (int C = 1; C <= Cols; ++C)
+        Create += QStringLiteral(", C%1 VARCHAR(20)").arg(C, 2, 10, QLatin1Char('0'));
+    QStringList SQL{Create + u')'};
+    QString Memo;
+    for (int I = 1; I <= 150; ++I)
+        Memo += QStringLiteral("'line%1' || char(10) || ").arg(I, 3, 10, QLatin1Char('0'));
+    for (int R = 1; R <= Rows; ++R) {
+        QString Insert = QStringLiteral("INSERT INTO TALLROW VALUES (%1, %2").arg(R).arg(R == 1 ? Memo + QStringLiteral("'last'")
+                                                                                                 : QStringLiteral("'short%1'").arg(R));
+        for (int C = 1; C <= Cols; ++C)
+            Insert += QStringLiteral(", 'v%1r%2'").arg(C, 2, 10, QLatin1Char('0')).arg(R);
+        SQL << Insert + u')';
+    }
+    FTarget->exec(SQL);
+    TKMExport2PDF E;
+    const QString Out = Path(QStringLiteral("tallrow.pdf"));
+    ExportTo(E, QStringLiteral("SELECT * FROM TALLROW ORDER BY ID"), Out);
+    const QString T = QString::fromUtf8(kmtest::RunProcess(QStringLiteral("pdftotext"), {Out, QStringLiteral("-")}).out);
+    QStringList Pages = T.split(u'\f');
+    if (!Pages.isEmpty() && Pages.last().trimmed().isEmpty())
+        Pages.removeLast();
+    ASSERT_GE(Pages.size(), 4) << "the tall row spans pages, and the columns more than one group";
+    static const QRegularExpression Value(QStringLiteral("\\b(line\\d{3}|last|short\\d|v\\d\\dr\\d)\\b"));
+    for (qsizetype P = 0; P < Pages.size(); ++P)
+        EXPECT_TRUE(Value.match(Pages.at(P)).hasMatch()) << "page " << P + 1 << " holds no value:\n" << Pages.at(P).toStdString();
+    QStringList Missing;
+    for (int I = 1; I <= 150; ++I)
+        if (!T.contains(QStringLiteral("line%1").arg(I, 3, 10, QLatin1Char('0'))))
+            Missing << QString::number(I);
+    for (int R = 1; R <= Rows; ++R)
+        for (int C = 1; C <= Cols; ++C)
+            if (!T.contains(QStringLiteral("v%1r%2").arg(C, 2, 10, QLatin1Char('0')).arg(R)))
+                Missing << QStringLiteral("v%1r%2").arg(C, 2, 10, QLatin1Char('0')).arg(R);
+    EXPECT_TRUE(Missing.isEmpty()) << Missing.join(u' ').toStdString();
+}
+
 // A table wider than a landscape page, with 64-bit extremes and a word wider than its column:
 // the columns that do not fit go on further pages with the same rows, numbers keep one line,
 // the long word breaks inside its column, and no two words of a page overlap.

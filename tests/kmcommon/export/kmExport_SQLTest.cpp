@@ -374,6 +374,162 @@ TEST(SqlScriptFromPostgreSQLTypes, EnumsAndFractionsOfASecondComeBack)
     PgC->Close();
 }
 
+// A table shaped like the film table of the usual PostgreSQL sample database: its key drawn
+// from a sequence, an enum column with a cast default, a column of a domain, a NOT NULL
+// numeric with a default, an array and a NOT NULL time stamp with microseconds. The script
+// with its CREATE TABLE runs by psql into an empty schema (where neither the sequence nor the
+// types exist) and gives the same rows, column defaults and NOT NULLs that can stand there.
+TEST(SqlScriptFromPostgreSQLTypes, FilmLikeTableLoadsIntoAnEmptySchema)
+{
+    KM_TARGET(Pg, Backend::PostgreSQL);
+    const QString Src = kmtest::UniqueName(QStringLiteral("kmfilmsrc")).toLower();
+    const QString Dst = kmtest::UniqueName(QStringLiteral("kmfilmdst")).toLower();
+    const auto DropSchemas = qScopeGuard([&] {
+        Pg.cli(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; DROP SCHEMA IF EXISTS %2 CASCADE").arg(Src, Dst));
+    });
+    Pg.exec(QStringList{
+        QStringLiteral("CREATE SCHEMA %1").arg(Src),
+        QStringLiteral("CREATE SCHEMA %1").arg(Dst),
+        QStringLiteral("CREATE SEQUENCE %1.film_film_id_seq").arg(Src),
+        QStringLiteral("CREATE TYPE %1.mpaa_rating AS ENUM ('G', 'PG', 'PG-13', 'R', 'NC-17')").arg(Src),
+        QStringLiteral("CREATE DOMAIN %1.year AS integer CONSTRAINT year_check CHECK (VALUE >= 1901 AND VALUE <= 2155)").arg(Src),
+        QStringLiteral("CREATE TABLE %1.film (film_id integer DEFAULT nextval('%1.film_film_id_seq'::regclass) NOT NULL "
+                       "PRIMARY KEY, title character varying(255) NOT NULL, description text, release_year %1.year, "
+                       "rental_duration smallint DEFAULT 3 NOT NULL, rental_rate numeric(4,2) DEFAULT 4.99 NOT NULL, "
+                       "length smallint, replacement_cost numeric(5,2) DEFAULT 19.99 NOT NULL, "
+                       "rating %1.mpaa_rating DEFAULT 'G'::%1.mpaa_rating, "
+                       "last_update timestamp without time zone DEFAULT now() NOT NULL, special_features text[])")
+            .arg(Src),
+        QStringLiteral("INSERT INTO %1.film (title, description, release_year, rental_duration, rental_rate, length, "
+                       "replacement_cost, rating, last_update, special_features) VALUES "
+                       "('ACADEMY DINOSAUR', 'A Epic Drama of a Feminist', 2006, 6, 0.99, 86, 20.99, 'PG', "
+                       "'2022-09-10 16:46:03.905795', '{\"Deleted Scenes\",\"Behind the Scenes\"}'), "
+                       "('ACE GOLDFINGER', E'it''s \\\\ a \"quote\"', 2155, 3, 4.99, NULL, 12.99, 'G', "
+                       "'2022-09-10 16:46:03.000001', '{Trailers}'), "
+                       "('ADAPTATION HOLES', NULL, NULL, 7, 2.99, 50, 18.99, 'NC-17', '2022-09-10 23:59:59.999999', NULL), "
+                       "('AFFAIR PREJUDICE', 'Grüße € 😀', 1901, 5, 2.99, 117, 26.99, NULL, '2022-09-10 16:46:03', '{}')")
+            .arg(Src),
+    });
+    auto PgC = Pg.connect();
+    PgC->Open();
+    QTemporaryDir Dir;
+    for (const TSQLStatementType Kind : {sttInsert, sttCopy}) {
+        SCOPED_TRACE(Kind == sttCopy ? "COPY" : "INSERT");
+        const QString File = Dir.filePath(QStringLiteral("film-%1.sql").arg(int(Kind)));
+        {
+            TKMQuery Q;
+            Q.SetConnection(PgC.get());
+            Q.SetSQL(QStringLiteral("SELECT * FROM %1.film ORDER BY film_id").arg(Src));
+            Q.Open();
+            TKMExport2SQL E;
+            E.SetTargetDBType(ddPGSQL);
+            E.SetTableName(QStringLiteral("film"));
+            E.SetIncludeDDL(true);
+            E.SetSQLStatementType(Kind);
+            E.SetEncoding(QStringLiteral("UTF-8"));
+            E.SetIncludeBOM(false);
+            E.SetSrcDataset(&Q);
+            E.CheckMappings();
+            E.ExportToFile(File);
+            ASSERT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+        }
+        const QString Text = ReadText(File);
+        EXPECT_FALSE(Text.contains(QLatin1String("nextval"))) << Text.toStdString();
+        EXPECT_FALSE(Text.contains(QLatin1String("mpaa_rating"))) << Text.toStdString();
+        // psql with the empty schema alone on its search path: nothing of the source is seen.
+        const kmtest::ServerInfo& I = Pg.info();
+        const kmtest::ScopedEnv Password("PGPASSWORD", I.password);
+        const kmtest::ScopedEnv Path("PGOPTIONS", QStringLiteral("-c search_path=%1").arg(Dst));
+        const kmtest::ProcessResult R = kmtest::RunProcess(
+            QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                     QStringLiteral("-h"), I.host, QStringLiteral("-p"), QString::number(I.port),
+                                     QStringLiteral("-U"), I.user, QStringLiteral("-d"), I.database, QStringLiteral("-f"), File});
+        ASSERT_EQ(R.exitCode, 0) << R.err.toStdString() << "\n" << Text.toStdString();
+        // Every value, as the server's text of it (enum and domain values as their text).
+        const QString Row = QStringLiteral(
+            "SELECT string_agg(concat_ws('|', film_id, title, coalesce(description, '~N'), coalesce(release_year::text, '~N'), "
+            "rental_duration, rental_rate, coalesce(length::text, '~N'), replacement_cost, coalesce(rating::text, '~N'), "
+            "to_char(last_update, 'YYYY-MM-DD HH24:MI:SS.US'), coalesce(special_features::text, '~N')), E'\\n' "
+            "ORDER BY film_id) FROM %1.film");
+        const QString Want = Pg.cli(Row.arg(Src));
+        EXPECT_EQ(Pg.cli(Row.arg(Dst)).toStdString(), Want.toStdString());
+        EXPECT_TRUE(Want.contains(QLatin1String("23:59:59.999999"))) << Want.toStdString();
+        // The NOT NULLs and the defaults that an empty database can hold.
+        const QString Columns = QStringLiteral(
+            "SELECT string_agg(column_name || ' ' || is_nullable || ' ' || coalesce(column_default, '-'), ', ' ORDER BY ordinal_position) "
+            "FROM information_schema.columns WHERE table_schema = '%1' AND table_name = 'film' "
+            "AND column_name IN ('film_id', 'title', 'rental_duration', 'rental_rate', 'replacement_cost', 'rating')");
+        EXPECT_EQ(Pg.cli(Columns.arg(Dst)).trimmed().toStdString(),
+                  "film_id NO -, title NO -, rental_duration NO 3, rental_rate NO 4.99, replacement_cost NO 19.99, "
+                  "rating YES 'G'::text");
+        Pg.cli(QStringLiteral("DROP TABLE %1.film").arg(Dst));
+    }
+    // The same table scripted for MariaDB and SQLite, run by their clients into their databases:
+    // the same values, time stamps to the microsecond (as hexadecimal UTF-8 text, so that no
+    // client's quoting of backslashes and quotes stands between).
+    const QString Want = Pg.cli(QStringLiteral(
+        "SELECT string_agg(encode(convert_to(concat_ws('|', film_id, title, coalesce(description, '~N'), "
+        "coalesce(release_year::text, '~N'), rental_duration, rental_rate, coalesce(length::text, '~N'), replacement_cost, "
+        "coalesce(rating::text, '~N'), to_char(last_update, 'YYYY-MM-DD HH24:MI:SS.US'), "
+        "coalesce(special_features::text, '~N')), 'UTF8'), 'hex'), E'\n' ORDER BY film_id) FROM %1.film").arg(Src));
+    for (const Backend B : {Backend::MariaDB, Backend::SQLite}) {
+        kmdbtest::Target T(B);
+        if (!T.configured())
+            continue;
+        SCOPED_TRACE(kmdbtest::BackendName(B));
+        const QString Table = kmtest::UniqueName(QStringLiteral("kmfilm")).toLower();
+        const QString File = Dir.filePath(Table + QStringLiteral(".sql"));
+        {
+            TKMQuery Q;
+            Q.SetConnection(PgC.get());
+            Q.SetSQL(QStringLiteral("SELECT * FROM %1.film ORDER BY film_id").arg(Src));
+            Q.Open();
+            TKMExport2SQL E;
+            E.SetTargetDBType(T.drv());
+            E.SetTableName(Table);
+            E.SetIncludeDDL(true);
+            E.SetEncoding(QStringLiteral("UTF-8"));
+            E.SetIncludeBOM(false);
+            E.SetSrcDataset(&Q);
+            E.CheckMappings();
+            E.ExportToFile(File);
+            ASSERT_FALSE(E.ExportResult().Fail) << E.ExportResult().ErrorMessage.toStdString();
+        }
+        const QString Err = RunScript(T, File);
+        ASSERT_TRUE(Err.isEmpty()) << Err.toStdString() << "\n" << ReadText(File).toStdString();
+        QString Got;
+        if (B == Backend::MariaDB) {
+            Got = T.cli(QStringLiteral(
+                "SELECT lower(hex(concat_ws('|', film_id, title, coalesce(description, '~N'), coalesce(release_year, '~N'), "
+                "rental_duration, rental_rate, coalesce(length, '~N'), replacement_cost, coalesce(rating, '~N'), "
+                "date_format(last_update, '%Y-%m-%d %H:%i:%s.%f'), coalesce(special_features, '~N')))) FROM %1 ORDER BY film_id")
+                          .arg(Table));
+        } else {
+            const kmtest::ProcessResult P = kmtest::RunProcess(
+                QStringLiteral("sqlite3"),
+                {T.sqliteFile(),
+                 QStringLiteral("SELECT lower(hex(film_id || '|' || title || '|' || coalesce(description, '~N') || '|' || "
+                                "coalesce(release_year, '~N') || '|' || rental_duration || '|' || printf('%.2f', rental_rate) || '|' || "
+                                "coalesce(length, '~N') || '|' || printf('%.2f', replacement_cost) || '|' || coalesce(rating, '~N') || '|' || "
+                                "CASE WHEN instr(last_update, '.') > 0 THEN substr(last_update || '000000', 1, 26) "
+                                "ELSE last_update || '.000000' END || '|' || coalesce(special_features, '~N'))) "
+                                "FROM %1 ORDER BY film_id").arg(Table)});
+            ASSERT_EQ(P.exitCode, 0) << P.err.toStdString();
+            Got = QString::fromUtf8(P.out);
+        }
+        const auto Lines = [](const QString& S) { return S.trimmed().split(u'\n', Qt::SkipEmptyParts); };
+        const auto Texts = [](const QStringList& Hex) {
+            QStringList R;
+            for (const QString& H : Hex)
+                R << QString::fromUtf8(QByteArray::fromHex(H.trimmed().toLatin1()));
+            return R;
+        };
+        EXPECT_EQ(Texts(Lines(Got)), Texts(Lines(Want)));
+        T.dropStale(Table);
+    }
+    PgC->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Clients, SqlScriptFromPostgreSQL,
                          ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite),
                          kmdbtest::ParamName);

@@ -278,6 +278,84 @@ TEST_F(XmlExports, ElementFormsAndCData)
     }
 }
 
+// Both documents in the encoding of a new exporter and in named code pages: the declaration
+// names the encoding the bytes are in, xmllint finds them well-formed and Python's
+// ElementTree reads the texts back; an encoding name the platform does not know is refused
+// before any file is written, with a message naming it.
+TEST_F(XmlExports, DeclaredEncodingIsTheEncodingOfTheBytes)
+{
+    KM_REQUIRE_PROGRAM("xmllint");
+    struct TCase {
+        const char* Encoding;  // nullptr: the exporter's own
+        const char* Declared;
+        const char* Text;      // a value of the document, read back by ElementTree
+    };
+    const TCase Cases[] = {
+        {nullptr, "UTF-8", "Grüße € 😀"},
+        {"windows-1251", "windows-1251", "Привет, мир"},
+        {"CP1250", "windows-1250", "Zażółć gęślą"},
+        {"ISO-8859-5", "ISO-8859-5", "Привет"},
+        {"koi8-r", "KOI8-R", "Привет"},
+    };
+    for (const TCase& C : Cases) {
+        for (const bool Packet : {true, false}) {
+            SCOPED_TRACE(std::string(C.Encoding ? C.Encoding : "default") + (Packet ? " data packet" : " workbook"));
+            auto Q = std::make_unique<TKMQuery>();
+            Q->SetConnection(FConnection.get());
+            Q->SetSQL(QStringLiteral("SELECT 1 AS ID, '%1' AS TXT").arg(QString::fromUtf8(C.Text)));
+            Q->Open();
+            std::unique_ptr<TKMExport> E;
+            if (Packet)
+                E = std::make_unique<TKMExport2XML>();
+            else
+                E = std::make_unique<TKMExport2ExcelXML>();
+            E->SetSrcDataset(Q.get());
+            if (C.Encoding)
+                E->SetEncoding(QString::fromLatin1(C.Encoding));
+            E->CheckMappings();
+            const QString File = FDir.filePath(QStringLiteral("enc-%1.xml").arg(++FCount));
+            E->ExportToFile(File);
+            ASSERT_FALSE(E->ExportResult().Fail) << E->ExportResult().ErrorMessage.toStdString();
+            QFile F(File);
+            ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+            QByteArray Head = F.readAll();
+            if (Head.startsWith("\xEF\xBB\xBF"))
+                Head.remove(0, 3);
+            EXPECT_TRUE(Head.startsWith(QByteArray("<?xml version=\"1.0\" encoding=\"") + C.Declared + "\""))
+                << Head.left(80).toStdString();
+            ExpectWellFormed(File);
+            const kmtest::ProcessResult P = kmtest::RunPython(
+                QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                               "r = ET.parse(sys.argv[1]).getroot()\n"
+                               "vals = [e.get('TXT') for e in r.iter('ROW')] + "
+                               "[e.text for e in r.iter('{urn:schemas-microsoft-com:office:spreadsheet}Data')]\n"
+                               "sys.stdout.buffer.write('\\n'.join(v for v in vals if v).encode('utf-8'))\n"),
+                {File});
+            ASSERT_EQ(P.exitCode, 0) << P.err.toStdString();
+            EXPECT_TRUE(QString::fromUtf8(P.out).split(u'\n').contains(QString::fromUtf8(C.Text))) << P.out.toStdString();
+        }
+    }
+
+    TKMExport2XML E;
+    auto Q = std::make_unique<TKMQuery>();
+    Q->SetConnection(FConnection.get());
+    Q->SetSQL(QStringLiteral("SELECT 1 AS ID"));
+    Q->Open();
+    E.SetSrcDataset(Q.get());
+    E.SetEncoding(QStringLiteral("windows-9999"));
+    E.CheckMappings();
+    const QString File = FDir.filePath(QStringLiteral("unknown.xml"));
+    EXPECT_THROW(E.ExportToFile(File), EExportCancelled);
+    EXPECT_FALSE(QFile::exists(File));
+    EXPECT_TRUE(E.ExportResult().Fail);
+    EXPECT_TRUE(E.ExportResult().ErrorMessage.contains(QLatin1String("'windows-9999'")))
+        << E.ExportResult().ErrorMessage.toStdString();
+    QBuffer B;
+    B.open(QIODevice::ReadWrite);
+    EXPECT_THROW(E.ExportToStream(&B), EExportCancelled);
+    EXPECT_EQ(B.size(), 0);
+}
+
 TEST(XmlExportNames, ValidAndUniqueNames)
 {
     TKMExport2XML E;
