@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QLabel>
@@ -468,23 +469,36 @@ TEST_F(OpenDialog, CreateThroughTheSaveDialog)
     EXPECT_EQ(F.FileCombo->Text(), QStringLiteral("/keep/this.txt"));
 }
 
-// The Interbase entry of the create button's menu asks for a Firebird database file to make.
+// The Interbase entry of the create button's menu asks for a database file to make; without
+// the InterBase client library the entry is shown disabled.
 TEST_F(OpenDialog, CreateMenuOffersAFirebirdFile)
 {
-    KM_REQUIRE(InterBaseAvailable(), "the Firebird client library is not installed");
     OpenMain();
     TOpenFrm F;
     SelectInterface(F, QStringLiteral("ADO"));
     SelectKind(F, F.FileBtn);
     F.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    KM_PRESS(&F, "CreateFileDBBtn");
+    if (!InterBaseAvailable()) {
+        QMenu* Menu = kmtest::OpenPopupMenu();
+        ASSERT_NE(Menu, nullptr);
+        QAction* Item = nullptr;
+        for (QAction* A : Menu->actions())
+            if (A->objectName() == QLatin1String("NIB"))
+                Item = A;
+        ASSERT_NE(Item, nullptr);
+        EXPECT_TRUE(Item->isVisible());
+        EXPECT_FALSE(Item->isEnabled());
+        Menu->hide();
+        return;
+    }
     QString Suffix;
     apptest::WhenShown<QFileDialog>([&Suffix](QFileDialog* D) {
         EXPECT_EQ(D->acceptMode(), QFileDialog::AcceptSave);
         Suffix = D->defaultSuffix();
         static_cast<QDialog*>(D)->reject();
     });
-    KM_PRESS(&F, "CreateFileDBBtn");
     ASSERT_TRUE(kmtest::ChooseFromOpenMenu(QStringLiteral("NIB")));
     EXPECT_EQ(Suffix, QStringLiteral("gdb"));
     EXPECT_TRUE(Prompts->Shown().isEmpty()) << Messages().toStdString();
