@@ -303,27 +303,3 @@ void ApplyRepositoryFolderAnswer(TkmReportRepositoryList& Repositories, qint32 I
             R->SetDBConnectionInfoName(Alias);
     }
 }
-
-TChangeReportFolderOrFileType ResolveMissingRepository(QWidget* Owner, TkmReportRepositoryList& Repositories,
-                                                       qint32 Index)
-{
-    if (Index < 0 || Index >= Repositories.Count())
-        return crftNone;
-    TkmReportRepository* Repository = Repositories.Items(Index);
-    TDBConnectionInfoList* Databases = Repositories.ConnectionInfoList();
-    const QString OldAlias = Repository->DBConnectionInfoName();
-    QString Alias = OldAlias;
-    QString Path;
-    const bool IsFile = !Repository->IsFolder();
-    if (IsFile) {
-        const qint32 DbIndex = Databases ? Databases->IndexOfName(OldAlias) : -1;
-        if (DbIndex >= 0)
-            Path = Databases->GetItem(DbIndex)->DBName();
-    } else {
-        Path = Repository->DirectoryName();
-    }
-    const TChangeReportFolderOrFileType Answer =
-        ChangeRepositoryFolderDialog(Owner, Repository->Name(), IsFile, Alias, Path, Databases);
-    ApplyRepositoryFolderAnswer(Repositories, Index, Answer, OldAlias, Alias, Path);
-    return Answer;
-}

@@ -5,7 +5,7 @@
 // deletes the repository with its registered database, or leaves both as they are.
 //
 // ChangeRepositoryFolderDialog only asks and checks; ApplyRepositoryFolderAnswer carries the
-// answer out on the lists; ResolveMissingRepository does both for one repository of a list.
+// answer out on the lists (the main window does both when it meets such a repository).
 #include "kmReportRepository.h"
 
 #include <QDialog>
@@ -78,9 +78,3 @@ TChangeReportFolderOrFileType ChangeRepositoryFolderDialog(QWidget* Owner, const
 void ApplyRepositoryFolderAnswer(TkmReportRepositoryList& Repositories, qint32 Index,
                                  TChangeReportFolderOrFileType Answer, const QString& OldAlias,
                                  const QString& Alias, const QString& Path);
-
-// The dialog for the repository at Index of Repositories (the list's registered databases
-// checked and changed), then the answer carried out. For a folder repository the dialog shows
-// the folder; for a table repository the registered database's file.
-TChangeReportFolderOrFileType ResolveMissingRepository(QWidget* Owner, TkmReportRepositoryList& Repositories,
-                                                       qint32 Index);

@@ -28,6 +28,11 @@ using TTestApplication = QGuiApplication;
 #else
 #define KM_TEST_INIT_SERVICES() ((void)0)
 #endif
+// The printer object of the process, in the programs that link the printing library.
+#if __has_include("kmPrinter.h")
+#include "kmPrinter.h"
+#define KM_TEST_HAS_PRINTER 1
+#endif
 // As in the program, fontconfig starts reading its configuration before the application object.
 #if __has_include("kmGdiFonts.h")
 #include "kmGdiFonts.h"
@@ -51,6 +56,17 @@ void KeepOdbcLibrariesLoaded()
         dlopen(Path, RTLD_NOW | RTLD_NODELETE);
 }
 
+#ifdef KM_TEST_HAS_PRINTER
+// The one printer object of the process holds the queue a test selected and that queue's
+// settings (paper, orientation, copies). After each test it forgets them, as a fresh process
+// starts: the next test finds the default queue with its default settings, whichever tests ran
+// before it.
+class PrinterResetListener : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override { Printer().Refresh(); }
+};
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,6 +86,9 @@ int main(int argc, char** argv)
         qputenv("QT_FONT_DPI", "96");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new kmtest::PasswordEnvListener);
+#ifdef KM_TEST_HAS_PRINTER
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PrinterResetListener);
+#endif
     KM_TEST_BEGIN_FONTS();
     TTestApplication app(argc, argv);
     KM_TEST_INIT_SERVICES();

@@ -12,6 +12,7 @@
 #include "kmLang.h"
 #include "kmSynEdit.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -79,26 +80,28 @@ TEST_F(FileDialogs, PicturesLoadAndSaveInEveryFormat)
     ASSERT_TRUE(TestPicture().save(Png));
     TPropEdFrm F;
     F.SetPictureMode(QStringLiteral("Picture"), TBitmap());
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
     EXPECT_TRUE(F.PictureMode());
     EXPECT_FALSE(F.Memo1->isVisibleTo(&F));
     // Saving an empty picture does nothing (no dialog shows).
-    F.SaveBtnClick();
+    KM_PRESS(&F, "SaveBtn");
 
     Choose(Png);
-    F.LoadBtnClick();
+    KM_PRESS(&F, "LoadBtn");
     ASSERT_FALSE(F.Picture().Empty());
     EXPECT_EQ(F.Picture().Image().convertToFormat(QImage::Format_RGB32), TestPicture());
 
     // The proposed name: Picture, then Picture1 once Picture.bmp exists.
     QString Proposed;
     Choose(FDir.file(QStringLiteral("Picture.bmp")), &Proposed);
-    F.SaveBtnClick();
+    KM_PRESS(&F, "SaveBtn");
     EXPECT_EQ(Proposed, QStringLiteral("Picture"));
     Choose(FDir.file(QStringLiteral("out.png")), &Proposed);
-    F.SaveBtnClick();
+    KM_PRESS(&F, "SaveBtn");
     EXPECT_EQ(Proposed, QStringLiteral("Picture1"));
     Choose(FDir.file(QStringLiteral("out.jpg")));
-    F.SaveBtnClick();
+    KM_PRESS(&F, "SaveBtn");
 
     const QList<QPoint> Points{{0, 0}, {39, 29}, {10, 20}};
     EXPECT_EQ(kmtest::DescribeImageWithPillow(FDir.file(QStringLiteral("Picture.bmp")), Points),
@@ -120,7 +123,7 @@ TEST_F(FileDialogs, PicturesLoadAndSaveInEveryFormat)
     WriteFile(Bad, "this is no picture");
     TPromptScript Script;
     Choose(Bad);
-    F.LoadBtnClick();
+    KM_PRESS(&F, "LoadBtn");
     ASSERT_EQ(Script.Shown().size(), 1);
     EXPECT_EQ(Script.Shown()[0].Icon, MB_ICONERROR);
     EXPECT_TRUE(Script.Shown()[0].Message.contains(GetLangStr(22)));
@@ -128,7 +131,7 @@ TEST_F(FileDialogs, PicturesLoadAndSaveInEveryFormat)
 
     // A picture that cannot be written: the error box, the picture stays.
     Choose(Unwritable("picture.png"));
-    F.SaveBtnClick();
+    KM_PRESS(&F, "SaveBtn");
     ASSERT_EQ(Script.Shown().size(), 2);
     EXPECT_TRUE(Script.Shown()[1].Message.startsWith(GetLangStr(40671)));
     EXPECT_EQ(F.Picture().Width(), 40);
@@ -141,7 +144,7 @@ TEST_F(FileDialogs, PicturesLoadAndSaveInEveryFormat)
     EXPECT_EQ(F.Image1->size(), QSize(40, 30));
     F.StretchCheck->setChecked(true);
     EXPECT_GT(F.Image1->width(), 40);
-    F.ClearBtn->click();
+    KM_PRESS(&F, "ClearBtn");
     EXPECT_TRUE(F.Picture().Empty());
 }
 
@@ -149,6 +152,8 @@ TEST_F(FileDialogs, TextsKeepTheirMarkAndAreWrittenAsUtf8)
 {
     TPropEdFrm F;
     F.SetTextMode(QStringLiteral("Description"), QStringLiteral("old"));
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
     EXPECT_FALSE(F.PictureMode());
     EXPECT_FALSE(F.StretchCheck->isVisibleTo(&F));
     struct TCase {
@@ -169,11 +174,11 @@ TEST_F(FileDialogs, TextsKeepTheirMarkAndAreWrittenAsUtf8)
         const QString In = FDir.file(QLatin1String(C.Name));
         WriteFile(In, C.In);
         Choose(In);
-        F.LoadBtnClick();
+        KM_PRESS(&F, "LoadBtn");
         EXPECT_EQ(F.Text(), C.Shown);
         const QString Out = FDir.file(QStringLiteral("out-") + QLatin1String(C.Name));
         Choose(Out);
-        F.SaveBtnClick();
+        KM_PRESS(&F, "SaveBtn");
         EXPECT_EQ(apptest::FileBytes(Out).toHex().toStdString(), C.Out.toHex().toStdString());
     }
     // Ctrl+A selects the whole memo text; Clear empties it.
@@ -184,20 +189,22 @@ TEST_F(FileDialogs, TextsKeepTheirMarkAndAreWrittenAsUtf8)
     EXPECT_EQ(F.Text(), QStringLiteral("café"));
     TPromptScript Script;
     Choose(Unwritable("text.txt"));
-    F.SaveBtnClick();
+    KM_PRESS(&F, "SaveBtn");
     ASSERT_EQ(Script.Shown().size(), 1);
     EXPECT_EQ(F.Text(), QStringLiteral("café"));
-    F.ClearBtn->click();
+    KM_PRESS(&F, "ClearBtn");
     EXPECT_TRUE(F.Text().isEmpty());
 }
 
 TEST_F(FileDialogs, ExpressionBuilderOpensAndSavesTextFiles)
 {
     TExprFrm F;
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
     F.Edit1->SetText(QStringLiteral("abs(-1)\r\n+ upper('ä')"));
     const QString Out = FDir.file(QStringLiteral("expr.txt"));
     Choose(Out);
-    F.SaveBtnClick();
+    KM_PRESS(&F, "SaveBtn");
     const QByteArray Bytes = apptest::FileBytes(Out);
     EXPECT_EQ(Bytes.left(3), QByteArray("\xEF\xBB\xBF"));
     EXPECT_EQ(Bytes.mid(3), QStringLiteral("abs(-1)\r\n+ upper('ä')").toUtf8());
@@ -207,14 +214,14 @@ TEST_F(FileDialogs, ExpressionBuilderOpensAndSavesTextFiles)
         Folder = D->directory().absolutePath();
         D->reject();
     });
-    F.OpenBtnClick();
+    KM_PRESS(&F, "OpenBtn");
     EXPECT_EQ(Folder, QDir(FDir.path()).absolutePath());
 
     // A Latin-1 file without a mark reads in the system code page.
     const QString In = FDir.file(QStringLiteral("latin1.txt"));
     WriteFile(In, QByteArray("upper('\xE9t\xE9')"));
     Choose(In);
-    F.OpenBtnClick();
+    KM_PRESS(&F, "OpenBtn");
     EXPECT_EQ(F.Edit1->Text(), QStringLiteral(u"upper('été')"));
     // Undo brings the old text back.
     F.Edit1->undo();
@@ -223,7 +230,7 @@ TEST_F(FileDialogs, ExpressionBuilderOpensAndSavesTextFiles)
     // A failed write shows the error box and keeps the text.
     TPromptScript Script;
     Choose(Unwritable("expr.txt"));
-    F.SaveBtnClick();
+    KM_PRESS(&F, "SaveBtn");
     ASSERT_EQ(Script.Shown().size(), 1);
     EXPECT_EQ(Script.Shown()[0].Icon, MB_ICONERROR);
     EXPECT_EQ(F.Edit1->Text(), QStringLiteral("abs(-1)\r\n+ upper('ä')"));

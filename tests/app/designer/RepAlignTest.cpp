@@ -18,11 +18,14 @@
 #include "kmMenu.h"
 #include "kmReportDesigner.h"
 #include "kmReportPrinter.h"
+#include "kmUserPath.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -38,6 +41,9 @@ protected:
         F->UpdatePageSize();
         Report.LoadBuilder();
         ASSERT_TRUE(Report.UseUndoRedo());
+        // Shown, so that the align commands are pressed from its menu and tool bar.
+        F->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(F.get()));
     }
     void TearDown() override
     {
@@ -93,7 +99,7 @@ TEST_F(DesignerAlign, TopsTakeTheTopmostObjectInAnySelectionOrderAndUndoAsOneSte
             Place(C, Case.Tops[2]);
             Select({Order[0], Order[1], Order[2]});
             const qsizetype Steps = Report.UndoRedoManager()->UndoList().size();
-            F->NTopsClick(F->NTops);
+            EXPECT_TRUE(kmtest::Press(F.get(), "NTops"));
             for (TKMPrintable* O : {A, B, C})
                 EXPECT_EQ(O->TopPix(), Case.Expected) << Case.Tops[0] << "," << Case.Tops[1] << "," << Case.Tops[2]
                                                       << " first " << Order[0]->Name().toStdString();
@@ -116,7 +122,7 @@ TEST_F(DesignerAlign, LeftsTakeTheLeftmostObjectAndTheToolButtonRunsTheSameComma
     const qint32 Left = std::min(A->LeftPix(), B->LeftPix());
     Select({std::max(A, B, [](auto* X, auto* Y) { return X->LeftPix() < Y->LeftPix(); }),
             std::min(A, B, [](auto* X, auto* Y) { return X->LeftPix() < Y->LeftPix(); })});
-    F->LBtn->Click();
+    EXPECT_TRUE(kmtest::Press(F.get(), "LBtn"));
     EXPECT_EQ(A->LeftPix(), Left);
     EXPECT_EQ(B->LeftPix(), Left);
 }
@@ -137,7 +143,7 @@ TEST_F(DesignerAlign, BottomsStopAtThePageEdge)
         Place(A, 30, 20);
         Place(B, PageH + 80, 20);
         Select(Case.FarFirst ? QList<TKMPrintable*>{B, A} : QList<TKMPrintable*>{A, B});
-        F->NTopsClick(F->NBottoms);
+        EXPECT_TRUE(kmtest::Press(F.get(), "NBottoms"));
         EXPECT_EQ(A->TopPix() + A->HeightPix(), Case.Bottom) << Case.FarFirst;
         EXPECT_EQ(B->TopPix() + B->HeightPix(), Case.Bottom) << Case.FarFirst;
         Report.Undo();
@@ -156,7 +162,7 @@ TEST_F(DesignerAlign, EqualWidthsLeavesASelectedBandAloneEqualHeightsTakesIt)
     const qint32 Wide = std::max(A->WidthPix(), B->WidthPix());
     ASSERT_NE(A->WidthPix(), B->WidthPix());
     Select({Band, A, B});
-    F->NTopsClick(F->NWidths);
+    EXPECT_TRUE(kmtest::Press(F.get(), "NWidths"));
     EXPECT_EQ(A->WidthPix(), Wide);
     EXPECT_EQ(B->WidthPix(), Wide);
     EXPECT_EQ(Band->WidthPix(), BandW);
@@ -166,7 +172,7 @@ TEST_F(DesignerAlign, EqualWidthsLeavesASelectedBandAloneEqualHeightsTakesIt)
     // Equal heights: the band is the tallest and the labels grow to it.
     const qint32 Tall = std::max({BandH, A->HeightPix(), B->HeightPix()});
     Select({A, Band, B});
-    F->HBtn->Click();
+    EXPECT_TRUE(kmtest::Press(F.get(), "HBtn"));
     EXPECT_EQ(A->HeightPix(), Tall);
     EXPECT_EQ(B->HeightPix(), Tall);
     EXPECT_EQ(Band->HeightPix(), Tall);
@@ -183,7 +189,7 @@ TEST_F(DesignerAlign, FewerThanTwoObjectsAreRefusedWithTheMessage)
     const qint32 Top = A->TopPix();
     Select({A});
     Script.Answer(IDOK);
-    F->NTopsClick(F->NTops);
+    EXPECT_TRUE(kmtest::Press(F.get(), "NTops"));
     ASSERT_EQ(Script.Shown().size(), 1);
     EXPECT_EQ(Script.Shown()[0].Message, GetLangStr(113));
     EXPECT_EQ(Script.Shown()[0].Icon, MB_ICONWARNING);
@@ -192,3 +198,44 @@ TEST_F(DesignerAlign, FewerThanTwoObjectsAreRefusedWithTheMessage)
 }
 
 } // namespace
+
+// Each align item of the menu, pressed from the menu with two labels of different places and
+// sizes selected, makes its measure the same for both; Undo takes it back.
+TEST_F(DesignerAlign, EachAlignItemOfTheMenuMakesItsMeasureEqual)
+{
+    TKMPrintable* A = Object("Label6");
+    TKMPrintable* B = Object("Label7");
+    ASSERT_TRUE(A && B);
+    const struct {
+        const char* Item;
+        std::function<qint32(const TKMPrintable*)> Measure;
+    } Cases[] = {
+        {"NTops", [](const TKMPrintable* O) { return O->TopPix(); }},
+        {"NBottoms", [](const TKMPrintable* O) { return O->TopPix() + O->HeightPix(); }},
+        {"NLefts", [](const TKMPrintable* O) { return O->LeftPix(); }},
+        {"NRights", [](const TKMPrintable* O) { return O->LeftPix() + O->WidthPix(); }},
+        {"NHeights", [](const TKMPrintable* O) { return O->HeightPix(); }},
+        {"NWidths", [](const TKMPrintable* O) { return O->WidthPix(); }},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Item);
+        Report.BeginUpdate();
+        A->SetTopPix(20);
+        A->SetHeightPix(16);
+        A->SetLeftPix(30);
+        A->SetWidthPix(80);
+        B->SetTopPix(50);
+        B->SetHeightPix(24);
+        B->SetLeftPix(140);
+        B->SetWidthPix(120);
+        Report.EndUpdate();
+        ASSERT_NE(Case.Measure(A), Case.Measure(B));
+        const qint32 Before = Case.Measure(A);
+        Select({A, B});
+        EXPECT_TRUE(kmtest::Press(F.get(), Case.Item));
+        EXPECT_EQ(Case.Measure(A), Case.Measure(B));
+        Report.Undo();
+        EXPECT_EQ(Case.Measure(A), Before);
+    }
+    EXPECT_TRUE(Script.Shown().isEmpty());
+}

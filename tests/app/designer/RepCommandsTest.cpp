@@ -958,15 +958,17 @@ TEST_F(DesignerCommands, EveryVisibleCommandHasItsStateInEachSelection)
     };
     // Per command and state: 1 enabled, 0 disabled, -1 not shown in that state.
     QHash<QString, QList<int>> Seen;
+    // Each state is reached as a user reaches it, and the commands are read as the window left
+    // them: the window as it opened, a click on the label, then keys.
     for (int State = 0; State < 3; ++State) {
-        if (State == 0) {
-            F->ReportDesignerBox->SelectReport();
-            FocusSurface();
-        } else if (State == 1) {
-            Select({"Label2"});
-            F->UpdateSelection();
-            FocusSurface();
-        } else {
+        if (State == 1) {
+            TkmReportDesignerBox* Box = F->ReportDesignerBox;
+            const QRect R = Box->GetSelectedObjectScreenRect(Obj("Label2"));
+            ASSERT_TRUE(Box->viewport()->rect().contains(R.center())) << "Label2 is out of view";
+            QTest::mouseClick(Box->PaintBox(), Qt::LeftButton, {}, R.center());
+            ASSERT_EQ(Box->SelectedObjects().size(), 1);
+            ASSERT_EQ(Box->SelectedObjects().first(), Obj("Label2"));
+        } else if (State == 2) {
             FocusSurface();
             KM_PRESS_KEY(F.get(), QKeySequence(Qt::CTRL | Qt::Key_B));
             KM_PRESS_KEY(F.get(), QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -975,7 +977,7 @@ TEST_F(DesignerCommands, EveryVisibleCommandHasItsStateInEachSelection)
             ASSERT_TRUE(Report.CanUndo());
             ASSERT_TRUE(Report.CanRedo());
         }
-        F->UpdateControlState();
+        QCoreApplication::processEvents();
         for (QObject* O : Commands()) {
             QList<int>& S = Seen[O->objectName()];
             if (S.isEmpty())

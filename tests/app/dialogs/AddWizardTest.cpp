@@ -66,7 +66,7 @@ struct TFieldCase {
     QStringList Dest;
     qint32 SourceSel;
     qint32 DestSel;
-    const char* Command;  // right, left, all, clear, up, down, addexpr, delexpr
+    const char* Command;  // the button pressed
     QStringList WantDest;
     qint32 WantSourceSel;
     qint32 WantDestSel;
@@ -79,17 +79,18 @@ const QString FX = QStringLiteral("kst_expr(a+b)");
 
 // WantDestSel -2 and WantEnabled null: not checked (the list picks the row after a removal).
 const TFieldCase FieldCases[] = {
-    {"MoveGoesToNextFree", Src, {}, 0, -1, "right", {FA}, 1, -1, "RAC"},
-    {"MoveLastFreeClearsSelection", Src, {FA, FC}, 1, -1, "right", {FA, FC, FB}, -1, -1, "AC"},
-    {"MoveFromBottomGoesUp", Src, {FA}, 2, -1, "right", {FA, FC}, 1, -1, "RAC"},
-    {"ChosenFieldOnlyBeeps", Src, {FA}, 0, -1, "right", {FA}, 0, -1, "RAC"},
-    {"AllKeepsOrderAndAppends", Src, {FC, FX}, 0, -1, "all", {FC, FX, FA, FB}, -1, -1, "AC"},
-    {"ClearKeepsExpressions", Src, {FA, FX, FB}, -1, -1, "clear", {FX}, -1, -1, "A"},
-    {"UpKeepsSelection", Src, {FA, FB, FC}, -1, 2, "up", {FA, FC, FB}, -1, 1, "LACUD"},
-    {"DownKeepsSelection", Src, {FA, FB, FC}, -1, 0, "down", {FB, FA, FC}, -1, 1, "LACUD"},
-    {"LeftRemoves", Src, {FA, FB}, -1, 1, "left", {FA}, -1, -2, nullptr},
-    {"ExpressionAddedAndSelected", Src, {FA}, -1, -1, "addexpr", {FA, QStringLiteral("kst_expr(quantity * unit_price)")}, -1, 1, "ACUEX"},
-    {"ExpressionDeleted", Src, {FA, FX}, -1, 1, "delexpr", {FA}, -1, -2, nullptr},
+    {"MoveGoesToNextFree", Src, {}, 0, -1, "RightBtn", {FA}, 1, -1, "RAC"},
+    {"MoveLastFreeClearsSelection", Src, {FA, FC}, 1, -1, "RightBtn", {FA, FC, FB}, -1, -1, "AC"},
+    {"MoveFromBottomGoesUp", Src, {FA}, 2, -1, "RightBtn", {FA, FC}, 1, -1, "RAC"},
+    {"ChosenFieldOnlyBeeps", Src, {FA}, 0, -1, "RightBtn", {FA}, 0, -1, "RAC"},
+    {"AllKeepsOrderAndAppends", Src, {FC, FX}, 0, -1, "AllBtn", {FC, FX, FA, FB}, -1, -1, "AC"},
+    {"ClearKeepsExpressions", Src, {FA, FX, FB}, -1, -1, "ClearBtn", {FX}, -1, -1, "A"},
+    {"UpKeepsSelection", Src, {FA, FB, FC}, -1, 2, "UpBtn", {FA, FC, FB}, -1, 1, "LACUD"},
+    {"DownKeepsSelection", Src, {FA, FB, FC}, -1, 0, "DownBtn", {FB, FA, FC}, -1, 1, "LACUD"},
+    {"LeftRemoves", Src, {FA, FB}, -1, 1, "LeftBtn", {FA}, -1, -2, nullptr},
+    {"ExpressionAddedAndSelected", Src, {FA}, -1, -1, "AddExprBtn", {FA, QStringLiteral("kst_expr(quantity * unit_price)")}, -1, 1, "ACUEX"},
+    {"ExpressionDeleted", Src, {FA, FX}, -1, 1, "DelExprBtn", {FA}, -1, -2, nullptr},
+    {"ExpressionEdited", Src, {FA, FX}, -1, 1, "EditExprBtn", {FA, QStringLiteral("kst_expr(quantity * unit_price)")}, -1, -2, nullptr},
 };
 
 class WizardFields : public ::testing::TestWithParam<TFieldCase> {
@@ -107,6 +108,8 @@ TEST_P(WizardFields, ListCommandGivesListsSelectionAndButtons)
         E = QStringLiteral("quantity * unit_price");
         return true;
     };
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
     F.Steps->setCurrentIndex(TAddWizardFrm::pgFields);
     for (const QString& S : T.Source)
         F.FldList->AddItem(S);
@@ -114,24 +117,9 @@ TEST_P(WizardFields, ListCommandGivesListsSelectionAndButtons)
         F.DestFldList->AddItem(S);
     F.FldList->SetItemIndex(T.SourceSel);
     F.DestFldList->SetItemIndex(T.DestSel);
-    const QString Cmd = QLatin1String(T.Command);
-    if (Cmd == QLatin1String("right"))
-        F.RightBtnClick();
-    else if (Cmd == QLatin1String("left"))
-        F.LeftBtnClick();
-    else if (Cmd == QLatin1String("all"))
-        F.AllBtnClick();
-    else if (Cmd == QLatin1String("clear"))
-        F.ClearBtnClick();
-    else if (Cmd == QLatin1String("up"))
-        F.UpBtnClick();
-    else if (Cmd == QLatin1String("down"))
-        F.DownBtnClick();
-    else if (Cmd == QLatin1String("addexpr"))
-        F.AddExprBtnClick(0);
-    else if (Cmd == QLatin1String("delexpr"))
-        F.AddExprBtnClick(2);
     F.UpdateFieldButtons();
+    // The button pressed as a user presses it; the states read as the press left them.
+    KM_PRESS(&F, T.Command);
     EXPECT_EQ(Items(F.DestFldList), T.WantDest);
     EXPECT_EQ(F.FldList->ItemIndex(), T.WantSourceSel);
     if (T.WantDestSel != -2) {
@@ -195,8 +183,9 @@ protected:
         Form->resize(1000, 700);
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+        // The title is set by the deferred start-up once it has listed the repository.
         ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != QStringLiteral("Kestrimund"); }, 10000));
-        QTest::qWait(200);
+        QCoreApplication::processEvents();
     }
     void TearDown() override
     {
@@ -270,7 +259,7 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
         E = QStringLiteral("quantity * unit_price");
         return true;
     };
-    W.AddExprBtnClick(0);
+    KM_PRESS(&W, "AddExprBtn");
     ASSERT_EQ(W.DestFldList->Count(), 4);
     EXPECT_EQ(W.DestFldList->ItemText(3), QStringLiteral("kst_expr(quantity * unit_price)"));
     // Back and forward unchanged keeps the chosen fields.
@@ -878,7 +867,7 @@ KM_CHILD_TEST(AddWizardXChild, Shots)
         OpenOnExamples(W, A);
         W.RBtnTable->setChecked(true);
         QTest::qWait(100);
-        W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-table-%1.png").arg(Lang)));
+        apptest::SaveShot(&W, QDir(Dir).filePath(QStringLiteral("wizard-table-%1.png").arg(Lang)));
     }
     {
         TAddWizardFrm W(Form);
@@ -886,15 +875,17 @@ KM_CHILD_TEST(AddWizardXChild, Shots)
         OpenOnExamples(W, A);
         W.Memo->SetText(QStringLiteral("select * from order_line_details"));
         QTest::qWait(100);
-        W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-database-%1.png").arg(Lang)));
+        apptest::SaveShot(&W, QDir(Dir).filePath(QStringLiteral("wizard-database-%1.png").arg(Lang)));
         W.NextBtn->setFocus();
         KM_PRESS(&W, "NextBtn");
         QTest::qWait(100);
-        W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-fields-%1.png").arg(Lang)));
+        apptest::SaveShot(&W, QDir(Dir).filePath(QStringLiteral("wizard-fields-%1.png").arg(Lang)));
+        // The steps after the fields need chosen fields.
+        KM_PRESS(&W, "AllBtn");
         for (int Step = 0; Step < 4; ++Step) {
             KM_PRESS(&W, "NextBtn");
             QTest::qWait(100);
-            W.grab().save(QDir(Dir).filePath(QStringLiteral("wizard-step%1-%2.png").arg(Step + 3).arg(Lang)));
+            apptest::SaveShot(&W, QDir(Dir).filePath(QStringLiteral("wizard-step%1-%2.png").arg(Step + 3).arg(Lang)));
         }
     }
     delete Form;

@@ -36,8 +36,41 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace {
+
+// Acts on the first grid window other than Except once it shows (the list window that opens it
+// is a grid window too); a window that never shows fails the test.
+void WhenAnotherGridShows(const TGridFrm* Except, std::function<void(TGridFrm*)> Act)
+{
+    auto Expected = std::make_shared<std::optional<apptest::TExpectDialog<TGridFrm>>>();
+    Expected->emplace();
+    auto* Timer = new QTimer(qApp);
+    Timer->setInterval(5);
+    QObject::connect(Timer, &QTimer::timeout, [Timer, Except, Act, Expected, Ticks = 0]() mutable {
+        if (++Ticks > 4000) {
+            ADD_FAILURE() << "the grid window never showed";
+            Expected->reset();
+            Timer->stop();
+            Timer->deleteLater();
+            return;
+        }
+        for (QWidget* W : QApplication::topLevelWidgets()) {
+            auto* D = qobject_cast<TGridFrm*>(W);
+            if (!D || D == Except || !D->isVisible())
+                continue;
+            Expected->reset();
+            Timer->stop();
+            Timer->deleteLater();
+            Act(D);
+            return;
+        }
+    });
+    Timer->start();
+}
 
 using kmtest::Server;
 
@@ -627,14 +660,13 @@ TEST_F(GridFrm, EditingADatabaseKeepsItsPassword)
         {Ib, File("sales"), ddIB},
     };
     TGridFrm& F = List(gfitDatabases);
-    F.hide();
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Database.toStdString());
         SelectName(C.Entry->Name());
         ASSERT_TRUE(F.EditBtn->isEnabled());
         QString Shown;
         int DatabaseRow = -1;
-        apptest::WhenShown<TGridFrm>([&](TGridFrm* D) {
+        WhenAnotherGridShows(&F, [&](TGridFrm* D) {
             EXPECT_EQ(D->InfoType, gfitDatabaseEdit);
             EXPECT_FALSE(D->OKBtn->isEnabled());
             for (int R = 0; R < D->Grid->RowCount(); ++R) {
@@ -658,7 +690,8 @@ TEST_F(GridFrm, EditingADatabaseKeepsItsPassword)
             if (D->isVisible())
                 D->reject();
         });
-        F.InfoBtnClick(true);
+        KM_PRESS(&F, "EditBtn");
+        EXPECT_FALSE(DatabaseRow < 0) << "the edit window never showed";
         EXPECT_FALSE(Shown.contains(Secret));
         EXPECT_EQ(C.Entry->DBName(), C.Database);
         if (C.Type != ddUnknown) {

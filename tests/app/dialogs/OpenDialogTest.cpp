@@ -24,6 +24,7 @@
 #include "kmButtonGroup.h"
 #include "kmCombobox.h"
 #include "kmConnStrUtils.h"
+#include "kmConnectionHost.h"
 #include "kmDBConnect.h"
 #include "kmHelp.h"
 #include "kmLang.h"
@@ -39,6 +40,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QLabel>
@@ -112,8 +114,9 @@ protected:
         Form->resize(1000, 700);
         Form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+        // The title is set by the deferred start-up once it has listed the repository.
         EXPECT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
-        QTest::qWait(200);
+        QCoreApplication::processEvents();
         return Form;
     }
     QString Messages() const
@@ -440,7 +443,9 @@ TEST_F(OpenDialog, CreateThroughTheSaveDialog)
         D->selectFile(Db);
         static_cast<QDialog*>(D)->accept();
     });
-    F.CreateDbBtnClick();
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    KM_PRESS(&F, "CreateDbBtn");
     EXPECT_TRUE(Asked);
     kmtest::ProcessResult R =
         kmtest::RunProcess(QStringLiteral("sqlite3"), {Db, QStringLiteral("SELECT count(*) FROM sqlite_master;")});
@@ -463,9 +468,85 @@ TEST_F(OpenDialog, CreateThroughTheSaveDialog)
         D->selectFile(Udl);
         static_cast<QDialog*>(D)->accept();
     });
-    F.NAccessClick(1);
+    KM_PRESS(&F, "CreateFileDBBtn");
+    ASSERT_TRUE(kmtest::ChooseFromOpenMenu(QStringLiteral("NUDL")));
     EXPECT_EQ(ReadUDLText(apptest::FileBytes(Udl)), ConStr);
     EXPECT_EQ(F.FileCombo->Text(), QStringLiteral("/keep/this.txt"));
+}
+
+// The Interbase entry of the create button's menu asks for a database file to make; without
+// the InterBase client library the entry is shown disabled.
+TEST_F(OpenDialog, CreateMenuOffersAFirebirdFile)
+{
+    OpenMain();
+    TOpenFrm F;
+    SelectInterface(F, QStringLiteral("ADO"));
+    SelectKind(F, F.FileBtn);
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    KM_PRESS(&F, "CreateFileDBBtn");
+    if (!InterBaseAvailable()) {
+        QMenu* Menu = kmtest::OpenPopupMenu();
+        ASSERT_NE(Menu, nullptr);
+        QAction* Item = nullptr;
+        for (QAction* A : Menu->actions())
+            if (A->objectName() == QLatin1String("NIB"))
+                Item = A;
+        ASSERT_NE(Item, nullptr);
+        EXPECT_TRUE(Item->isVisible());
+        EXPECT_FALSE(Item->isEnabled());
+        Menu->hide();
+        return;
+    }
+    QString Suffix;
+    apptest::WhenShown<QFileDialog>([&Suffix](QFileDialog* D) {
+        EXPECT_EQ(D->acceptMode(), QFileDialog::AcceptSave);
+        Suffix = D->defaultSuffix();
+        static_cast<QDialog*>(D)->reject();
+    });
+    ASSERT_TRUE(kmtest::ChooseFromOpenMenu(QStringLiteral("NIB")));
+    EXPECT_EQ(Suffix, QStringLiteral("gdb"));
+    EXPECT_TRUE(Prompts->Shown().isEmpty()) << Messages().toStdString();
+}
+
+// Each "=>" button makes connection strings of what its row holds and switches to the
+// connection-string kind with the first one.
+TEST_F(OpenDialog, MakeConnectionStringButtons)
+{
+    TOpenFrm F;
+    SelectInterface(F, QStringLiteral("ADO"));
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    const QString File = Dir.path() + QStringLiteral("/sales.fdb");
+    QFile(File).open(QIODevice::WriteOnly);
+    struct TCase {
+        const char* Button;
+        QRadioButton* Kind;
+        TKMCombobox* Box;
+        QString Value;
+    } Cases[] = {
+        // Each makes strings of its own row; the combo box then shows the first (or the main
+        // proposal of a file).
+        {"AliasMakeConStrBtn", F.DSBtn, F.PathEdit, QStringLiteral("TC_SQLITE")},
+        {"FileMakeConStrBtn", F.FileBtn, F.FileCombo, File},
+        {"FolderMakeConStrBtn", F.FolderBtn, F.FolderCombo, Dir.path()},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Button);
+        QTest::mouseClick(C.Kind, Qt::LeftButton, {}, QPoint(6, C.Kind->height() / 2));
+        ASSERT_TRUE(C.Kind->isChecked());
+        C.Box->setEditable(true);
+        C.Box->SetText(C.Value);
+        F.PathEditChange(C.Box);
+        QString Main;
+        const QStringList Expected = F.MakeConnectionStrings(&Main);
+        ASSERT_FALSE(Main.isEmpty() && Expected.isEmpty());
+        KM_PRESS(&F, C.Button);
+        EXPECT_TRUE(F.ConStringBtn->isChecked());
+        EXPECT_EQ(F.ConStringCombo->Text(), Expected.isEmpty() ? Main : Expected.first());
+        EXPECT_EQ(F.ConStringCombo->count(), Expected.size());
+    }
+    EXPECT_TRUE(Prompts->Shown().isEmpty()) << Messages().toStdString();
 }
 
 // --- Entry, alias, Open and Test ------------------------------------------------------------
@@ -931,7 +1012,9 @@ TEST_F(OpenDialog, ODBCDataSourceAddedAppearsInTheList)
         EXPECT_TRUE(A->AddDataSource()) << LastODBCInstallerError().toStdString();
         A->CloseBtn->click();
     });
-    F.ODBCDSBtnClick();
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    KM_PRESS(&F, "ODBCDSBtn");
     const kmtest::ProcessResult R = kmtest::RunProcess(QStringLiteral("odbcinst"), {QStringLiteral("-q"), QStringLiteral("-s")});
     EXPECT_TRUE(QString::fromUtf8(R.out).contains(QStringLiteral("[") + Name + QStringLiteral("]"))) << R.out.toStdString();
     EXPECT_GE(F.PathEdit->IndexOf(Name), 0);
@@ -942,36 +1025,45 @@ TEST_F(OpenDialog, ODBCDataSourceAddedAppearsInTheList)
         qputenv("ODBCINI", OldIni);
 }
 
-// Every interface button shows its whole caption in bold right of the label, in each language
-// (run at the font resolution the parent gives, see OpenDialogScale below).
-KM_CHILD_TEST_F(OpenDialog, InterfaceButtonsShowTheirCaptionsAtThisScale)
+// Every interface button shows its whole caption in bold right of the label, in each language,
+// as the dialog opens for the data set's database (the entry routine sizes the buttons for the
+// interfaces it offers; the dialog's font is pixel-sized, so no font resolution changes it).
+TEST_F(OpenDialog, InterfaceButtonsShowTheirCaptionsInEachLanguage)
 {
     const auto Restore = qScopeGuard([] {
         qint32 English = 0;
         LoadLanguagePack(false, English);
         LanguageIndex = 0;
     });
-    {
-        for (qint32 Lang = 0; Lang < 6; ++Lang) {
-            SCOPED_TRACE(testing::Message() << "language " << Lang);
-            qint32 Index = Lang;
-            ASSERT_TRUE(LoadLanguagePack(false, Index));
-            LanguageIndex = Lang;
-            TOpenFrm F;
-            F.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
-            const QList<QString> Items = F.GrpInterface->Items();
-            ASSERT_FALSE(Items.isEmpty());
+    const QList<TDbEngine> Interfaces{dbtADO, dbtFireDAC, dbtIB, dbtFileSystem};
+    for (qint32 Lang = 0; Lang < 6; ++Lang) {
+        SCOPED_TRACE(testing::Message() << "language " << Lang);
+        qint32 Index = Lang;
+        ASSERT_TRUE(LoadLanguagePack(false, Index));
+        LanguageIndex = Lang;
+        int Checked = 0;
+        apptest::WhenShown<TOpenFrm>([&](TOpenFrm* F) {
+            const QList<QString> Items = F->GrpInterface->Items();
+            EXPECT_EQ(Items.size(), Interfaces.size());
             for (int I = 0; I < Items.size(); ++I) {
-                TkmSoftButton* B = F.GrpInterface->GetButtons(I);
+                ++Checked;
+                TkmSoftButton* B = F->GrpInterface->GetButtons(I);
                 QFont Bold = B->font();
                 Bold.setBold(true);
                 EXPECT_LE(QFontMetrics(Bold).horizontalAdvance(Items[I]) + 4, B->width()) << Items[I].toStdString();
                 EXPECT_LE(QFontMetrics(Bold).height(), B->height()) << Items[I].toStdString();
-                EXPECT_GE(B->x(), F.LblInterface->geometry().right()) << Items[I].toStdString();
-                EXPECT_LE(B->geometry().bottom(), F.GrpInterface->height()) << Items[I].toStdString();
+                EXPECT_GE(B->x(), F->LblInterface->geometry().right()) << Items[I].toStdString();
+                EXPECT_LE(B->geometry().right(), F->GrpInterface->width()) << Items[I].toStdString();
+                EXPECT_LE(B->geometry().bottom(), F->GrpInterface->height()) << Items[I].toStdString();
             }
-        }
+            F->reject();
+        });
+        TConnectionAttrs Attrs;
+        quint8 OpenKind = 0;
+        QString Name;
+        EXPECT_FALSE(ShowOpenDatabaseDialog(nullptr, dntUnknown, false, false, true, 1, Interfaces, OpenKind, Name,
+                                            Attrs, false));
+        EXPECT_EQ(Checked, Interfaces.size());
     }
 }
 
@@ -997,12 +1089,12 @@ KM_CHILD_TEST(OpenDialogXChild, Shots)
         if (QLatin1String(E) == QLatin1String("FD"))
             SelectType(F, QStringLiteral("PostgreSQL"));
         QTest::qWait(100);
-        F.grab().save(QDir(Dir).filePath(QStringLiteral("open-%1-%2.png").arg(QLatin1String(E)).arg(Lang)));
+        apptest::SaveShot(&F, QDir(Dir).filePath(QStringLiteral("open-%1-%2.png").arg(QLatin1String(E)).arg(Lang)));
     }
     F.setMinimumSize(0, 0);
     F.resize(458, 463);
     QTest::qWait(100);
-    F.grab().save(QDir(Dir).filePath(QStringLiteral("open-small-%1.png").arg(Lang)));
+    apptest::SaveShot(&F, QDir(Dir).filePath(QStringLiteral("open-small-%1.png").arg(Lang)));
 }
 
 // --- What Test does and what the dialog tells -----------------------------------------------------
@@ -1088,19 +1180,4 @@ TEST_F(OpenDialog, TestReadsTheDatabaseAndTellsWhatIsWrong)
     Form->DesignTabs->setCurrentIndex(1);
     KM_PRESS(Form, "DSComboBtn");
     EXPECT_TRUE(Shown);
-}
-
-// The interface buttons at the normal and at a doubled font resolution.
-TEST(OpenDialogScale, InterfaceButtonsShowTheirCaptions)
-{
-    for (const char* Dpi : {"96", "192"}) {
-        SCOPED_TRACE(Dpi);
-        const kmtest::ProcessResult Child = kmtest::RunSelfUnderLocale(
-            "C.UTF-8", QStringLiteral("OpenDialog.InterfaceButtonsShowTheirCaptionsAtThisScale"),
-            {kmtest::ChildEnv("OpenDialog", "InterfaceButtonsShowTheirCaptionsAtThisScale"),
-             {QStringLiteral("QT_FONT_DPI"), QString::fromLatin1(Dpi)}});
-        ASSERT_TRUE(Child.started);
-        EXPECT_EQ(Child.exitCode, 0) << Child.out.toStdString();
-        EXPECT_TRUE(Child.out.contains("[  PASSED  ] 1 test")) << Child.out.toStdString();
-    }
 }

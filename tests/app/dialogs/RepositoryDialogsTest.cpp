@@ -1,7 +1,8 @@
 // The two repository dialogs as a user meets them: the field values of a new table row (typed
 // into the grid, refused by the server, asked again) on SQLite and PostgreSQL, read back with the
 // server's own client; and the dialog for a repository whose folder or database file is gone,
-// with its checks, its answers and what the answers do to the registered lists.
+// with its checks and its answers (what the answers do to the main window's lists is tested
+// where the window asks, in MissingRepositoryTest).
 #include <gtest/gtest.h>
 
 #include "DialogTestSupport.h"
@@ -441,113 +442,4 @@ TEST_F(RepositoryDialogs, MissingFolderDialogChecksEachAnswer)
             EXPECT_TRUE(Script.Shown().isEmpty());
         }
     }
-}
-
-// The answer carried out on the lists: a change renames the registered database (every
-// repository on it follows) and points it at the new folder; a delete takes the repository and
-// its database out; Cancel changes nothing.
-TEST_F(RepositoryDialogs, MissingFolderAnswerChangesTheLists)
-{
-    kmtest::ScratchDir Dir;
-    const QString NewPlace = Dir.path() + S("/new place");
-    QDir().mkpath(NewPlace);
-    auto Make = [&](TDBConnectionInfoList& Dbs, TkmReportRepositoryList& List) {
-        AddDatabases(Dbs, Dir.path());
-        List.SetConnectionInfoList(&Dbs);
-        List.Add(S("Monthly"), S("Reports"), rdstQuery, QString(), QString());
-        List.Add(S("Quarterly"), S("Reports"), rdstQuery, QString(), QString());
-        List.Add(S("Sales reports"), S("Sales"), rdstQuery, QString(), QString());
-    };
-    auto Names = [](const TkmReportRepositoryList& List) {
-        QStringList N;
-        for (int I = 0; I < List.Count(); ++I)
-            N << List.Items(I)->Name() + u'@' + List.Items(I)->DBConnectionInfoName();
-        return N;
-    };
-    auto Aliases = [](const TDBConnectionInfoList& Dbs) {
-        QStringList N;
-        Dbs.GetAliasList(N, false);
-        return N;
-    };
-    {
-        TDBConnectionInfoList Dbs;
-        TkmReportRepositoryList List;
-        Make(Dbs, List);
-        ASSERT_TRUE(List.Items(0)->IsFolder());
-        WhenShown<TReposDirFrm>([&](TReposDirFrm* D) {
-            EXPECT_EQ(D->PathEdit->text(), Dir.path() + S("/Reports"));
-            EXPECT_FALSE(D->IsFile);
-            Type(D->AliasEdit, S("Monthly folder"));
-            Type(D->PathEdit, NewPlace);
-            QTest::keyClick(D->PathEdit, Qt::Key_Return);
-        });
-        EXPECT_EQ(ResolveMissingRepository(nullptr, List, 0), crftChange);
-        EXPECT_EQ(Aliases(Dbs), (QStringList{S("Monthly folder"), S("Sales"), S("Archive")}));
-        EXPECT_EQ(Names(List), (QStringList{S("Monthly@Monthly folder"), S("Quarterly@Monthly folder"),
-                                            S("Sales reports@Sales")}));
-        EXPECT_EQ(List.Items(0)->DirectoryName(), NewPlace);
-        EXPECT_EQ(List.Items(1)->DirectoryName(), NewPlace);
-        EXPECT_EQ(List.Items(2)->DirectoryName(), Dir.path() + S("/Sales"));
-    }
-    {
-        TDBConnectionInfoList Dbs;
-        TkmReportRepositoryList List;
-        Make(Dbs, List);
-        TPromptScript Script;
-        Script.Answer(IDYES);
-        WhenShown<TReposDirFrm>([](TReposDirFrm* D) {
-            QTest::mouseClick(D->RBtnDeleteRepos, Qt::LeftButton, {}, QPoint(6, D->RBtnDeleteRepos->height() / 2));
-            QTest::mouseClick(D->OkBtn, Qt::LeftButton);
-        });
-        EXPECT_EQ(ResolveMissingRepository(nullptr, List, 2), crftDelete);
-        EXPECT_EQ(Aliases(Dbs), (QStringList{S("Reports"), S("Archive")}));
-        EXPECT_EQ(Names(List), (QStringList{S("Monthly@Reports"), S("Quarterly@Reports")}));
-    }
-    {
-        TDBConnectionInfoList Dbs;
-        TkmReportRepositoryList List;
-        Make(Dbs, List);
-        WhenShown<TReposDirFrm>([](TReposDirFrm* D) {
-            Type(D->AliasEdit, S("Elsewhere"));
-            QTest::mouseClick(D->CancelBtn, Qt::LeftButton);
-        });
-        EXPECT_EQ(ResolveMissingRepository(nullptr, List, 1), crftNone);
-        EXPECT_EQ(Aliases(Dbs), (QStringList{S("Reports"), S("Sales"), S("Archive")}));
-        EXPECT_EQ(Names(List).size(), 3);
-        // An index outside the list asks nothing.
-        EXPECT_EQ(ResolveMissingRepository(nullptr, List, 3), crftNone);
-    }
-}
-
-// A table repository on an SQLite file that moved: the dialog asks for a file and the answer
-// points the registered database at the new file, where the reports are found again.
-TEST_F(RepositoryDialogs, MissingDatabaseFileFollowsTheMovedFile)
-{
-    KM_TARGET(T, Backend::SQLite);
-    T.exec({S("create table reports (id integer primary key, report blob)"),
-            S("insert into reports (id) values (5)")});
-    kmtest::ScratchDir Dir;
-    const QString Moved = T.sqliteFile();
-    TDBConnectionInfoList Dbs;
-    TkmReportRepositoryList List;
-    List.SetConnectionInfoList(&Dbs);
-    Dbs.Add(S("Stored"), QString(), QString(), QString(), ddSQLite, dntFile, dbtFireDAC)
-        ->ConnectionAttrs()
-        ->SetParamValue(cprDatabase, Dir.file(S("was-here.sqlite")));
-    TkmReportRepository* Repo = List.Add(S("Table reports"), S("Stored"), rdstQuery, S("select * from reports"),
-                                         S("report"));
-    Repo->SetKeyFieldNames(S("id"));
-    WhenShown<TReposDirFrm>([&](TReposDirFrm* D) {
-        EXPECT_TRUE(D->IsFile);
-        EXPECT_EQ(D->PathEdit->text(), Dir.file(S("was-here.sqlite")));
-        Type(D->PathEdit, Moved);
-        QTest::mouseClick(D->OkBtn, Qt::LeftButton);
-    });
-    EXPECT_EQ(ResolveMissingRepository(nullptr, List, 0), crftChange);
-    EXPECT_EQ(Dbs.GetItem(0)->DBName(), Moved);
-    // The repository's table is read from the moved file.
-    List.Items(0)->GetReportList();
-    ASSERT_NE(List.Items(0)->GetDatasetFieldDefs(), nullptr);
-    EXPECT_EQ(List.Items(0)->GetDatasetFieldDefs()->Count(), 2);
-    List.Clear();
 }

@@ -30,10 +30,10 @@ namespace {
 void SaveShot(QWidget* W, const QString& Name)
 {
     const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
-    if (Dir.isEmpty() || !W)
+    if (Dir.isEmpty())
         return;
     QTest::qWait(100);
-    W->grab().save(QDir(Dir).filePath(
+    apptest::SaveShot(W, QDir(Dir).filePath(
         QStringLiteral("%1-%2.png").arg(Name).arg(qEnvironmentVariableIntValue("KM_SHOT_LANG"))));
 }
 

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QColor>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QPalette>
 #include <QProcessEnvironment>
@@ -18,7 +20,9 @@
 #include <QStringList>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QWidget>
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +52,11 @@ public:
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", FOld);
+        // Settings written after this folder is gone go where they went before it, not into
+        // a removed folder.
+        const QString Before = FOld.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : QString::fromLocal8Bit(FOld);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Before);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Before);
     }
     QString path() const { return FDir.path(); }
     // The settings file and the workspace file the program uses below this folder.
@@ -146,6 +155,24 @@ inline QByteArray FileBytes(const QString& Name)
 {
     QFile F(Name);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+// Saves a picture of a window to look at (File, a PNG), after the window's queued drawing. Fails
+// the test when the picture is empty or of one colour (the window drew nothing) or cannot be
+// written.
+inline void SaveShot(QWidget* W, const QString& File)
+{
+    ASSERT_NE(W, nullptr) << File.toStdString();
+    QCoreApplication::processEvents();
+    const QImage Picture = W->grab().toImage();
+    ASSERT_FALSE(Picture.isNull()) << File.toStdString();
+    bool OneColour = true;
+    const QRgb First = Picture.pixel(0, 0);
+    for (int Y = 0; Y < Picture.height() && OneColour; ++Y)
+        for (int X = 0; X < Picture.width() && OneColour; ++X)
+            OneColour = Picture.pixel(X, Y) == First;
+    EXPECT_FALSE(OneColour) << File.toStdString() << " shows nothing";
+    EXPECT_TRUE(Picture.save(File)) << File.toStdString();
 }
 
 } // namespace apptest

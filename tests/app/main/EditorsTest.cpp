@@ -17,6 +17,7 @@
 #include "Unit1.h"
 #include "kmUserPath.h"
 #include "kmCupsJobs.h"
+#include "kmHelp.h"
 #include "kmLang.h"
 #include "kmMenu.h"
 #include "kmPrinter.h"
@@ -37,6 +38,7 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -318,20 +320,101 @@ TEST_F(Editors, PopupMenuTextsAndCommands)
         EXPECT_FALSE(GetLangStr(720).isEmpty());
     }
     EXPECT_EQ(Form->NCut->text(), QStringLiteral("Cu&t"));
-    // Copy from the popup with nothing selected copies nothing; the tool button copies all.
+    // With nothing selected the popup offers no Copy; the tool button's handler copies all (the
+    // button itself is enabled only with a selection).
     QApplication::clipboard()->setText(QStringLiteral("before"));
     S->setCursorPosition(0, 3);
-    Form->MemoPopupPopup();
+    ASSERT_TRUE(kmtest::OpenContextMenu(S->viewport()));
+    EXPECT_EQ(kmtest::OpenPopupMenu(), Form->MemoPopup);
     EXPECT_FALSE(Form->NCopy->isEnabled());
-    Form->NCancelClick(503);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
-    Form->CopyBtnClick();
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("select a from b"));
-    // Select all and paste by tag.
-    Form->NCancelClick(-506);
-    EXPECT_EQ(S->SelText(), S->Text());
     EXPECT_TRUE(Form->NFindInMemo->isVisible());
     EXPECT_TRUE(Form->NFindInMemo->isEnabled());
+    Form->MemoPopup->hide();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_FALSE(Form->CopyBtn->isEnabled());
+    Form->CopyBtnClick();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("select a from b"));
+}
+
+// Each item of the editors' popup menu, chosen from the menu a right click opens, in the state
+// that enables it: what it does to the editor, the clipboard or the window.
+TEST_F(Editors, EveryPopupMenuItemFromARightClick)
+{
+    Open();
+    const QString Sql = QStringLiteral("select a from b");
+    struct TCase {
+        const char* Item;
+        int SelFrom, SelTo;    // the selection before (equal: the caret)
+        const char* Typed;     // typed at the caret before, or null
+        const char* Clip;      // the clipboard before
+        QString Text;          // the editor's text after
+        const char* ClipAfter;
+        const char* Selected;  // the selected text after, or null for not checked
+    } Cases[] = {
+        {"NCancel", 15, 15, "x", "", Sql, "", nullptr},
+        {"NCut", 7, 8, nullptr, "", QStringLiteral("select  from b"), "a", ""},
+        {"NCopy", 9, 13, nullptr, "", Sql, "from", "from"},
+        {"NPaste", 0, 0, nullptr, "zz ", QStringLiteral("zz select a from b"), "zz ", ""},
+        {"NSelectAll", 3, 3, nullptr, "", Sql, "", "select a from b"},
+        {"NFindInMemoNext", 0, 0, nullptr, "", Sql, "", "from"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Item);
+        TSQLEdit* S = Tab(1, Sql);
+        S->setFocus();
+        QApplication::clipboard()->setText(QString::fromLatin1(C.Clip));
+        Form->FLastFindText = QStringLiteral("from");
+        S->SetSelStart(C.SelFrom);
+        S->SetSelEnd(C.SelTo);
+        if (C.Typed)
+            QTest::keyClicks(S, QString::fromLatin1(C.Typed));
+        // The right click in the middle of the selection (at the caret when there is none), where
+        // it leaves the selection as it is.
+        const long Middle = long(S->SelStart() + S->SelEnd()) / 2;
+        const QPoint At(int(S->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, Middle)),
+                        int(S->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, Middle)) + 4);
+        ASSERT_TRUE(kmtest::OpenContextMenu(S->viewport(), At));
+        ASSERT_TRUE(kmtest::ChooseFromOpenMenu(QString::fromLatin1(C.Item)));
+        EXPECT_EQ(S->Text(), C.Text);
+        EXPECT_EQ(QApplication::clipboard()->text(), QString::fromLatin1(C.ClipAfter));
+        if (C.Selected) {
+            EXPECT_EQ(S->SelText(), QString::fromLatin1(C.Selected));
+        }
+    }
+    TSQLEdit* S = Tab(1, Sql);
+    S->setFocus();
+    // Find and Replace open their dialogs.
+    ASSERT_TRUE(kmtest::OpenContextMenu(S->viewport()));
+    ASSERT_TRUE(kmtest::ChooseFromOpenMenu(QStringLiteral("NFindInMemo")));
+    EXPECT_TRUE(Form->FindDlg && Form->FindDlg->isVisible());
+    if (Form->FindDlg)
+        Form->FindDlg->close();
+    ASSERT_TRUE(kmtest::OpenContextMenu(S->viewport()));
+    ASSERT_TRUE(kmtest::ChooseFromOpenMenu(QStringLiteral("NReplaceInMemo")));
+    EXPECT_TRUE(Form->ReplaceDlg && Form->ReplaceDlg->isVisible());
+    if (Form->ReplaceDlg)
+        Form->ReplaceDlg->close();
+    // The editor options.
+    bool Options = false;
+    apptest::WhenShown<TEditorPropFrm>([&](TEditorPropFrm* D) {
+        Options = true;
+        D->reject();
+    });
+    ASSERT_TRUE(kmtest::OpenContextMenu(S->viewport()));
+    ASSERT_TRUE(kmtest::ChooseFromOpenMenu(QStringLiteral("NEditorProp1")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Options; }, 10000));
+    // The keyboard shortcuts: the help window on their page.
+    ASSERT_TRUE(kmtest::OpenContextMenu(S->viewport()));
+    ASSERT_TRUE(kmtest::ChooseFromOpenMenu(QStringLiteral("NHotKeys")));
+    TkmHelpFrm* Help = nullptr;
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (auto* H = qobject_cast<TkmHelpFrm*>(W); H && H->isVisible())
+            Help = H;
+    ASSERT_NE(Help, nullptr);
+    EXPECT_TRUE(Help->Browser->source().toString().contains(QStringLiteral("shortcut-keystrokes")))
+        << Help->Browser->source().toString().toStdString();
+    CloseAllHelp();
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().toStdString();
 }
 
 // --- Find and replace ------------------------------------------------------------------------------

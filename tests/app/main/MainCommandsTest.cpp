@@ -243,6 +243,8 @@ protected:
     void Check(const std::vector<TRow>& Table, int Step, const char* What, bool Reach = true)
     {
         const std::map<QString, char> Seen = SeenCommands(Form);
+        for (const auto& [Name, State] : Seen)
+            Observed[Name] += QLatin1Char(State);
         std::set<QString> Listed;
         for (const TRow& Row : Table) {
             const QString Name = QLatin1String(Row.Name);
@@ -293,43 +295,37 @@ protected:
         return R;
     }
 
+    // The window closed as the test's end closes it.
+    void Close()
+    {
+        if (!Form)
+            return;
+        if (MainReport)
+            MainReport->SetModified(false);
+        Form->ClosePreview();
+        Form->CloseDS();
+        delete Form;
+        Form = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The next state starts as a test does: nothing on the clipboard.
+        QApplication::clipboard()->clear();
+    }
+    void ScenarioReportLoaded();
+    void ScenarioPreviewOpen();
+    void ScenarioDataPage();
+    void ScenarioEmptyThenTable();
+
     apptest::TConfigDir Config;
     kmtest::ScratchDir Scratch;
     TPromptScript Prompts;
     TForm1* Form = nullptr;
+    // Every state each command showed in the checks so far, one letter a check.
+    std::map<QString, QString> Observed;
 };
 
 } // namespace
 
-// The tables themselves: a command a user sees is enabled in some step of some state, unless a
-// rule of the window keeps it disabled there.
-TEST(MainCommandTables, EveryShownCommandWorksInSomeState)
-{
-    std::map<QString, QString> Letters;
-    const std::pair<std::vector<TRow>, int> Tables[] = {
-        {Rows(ReportLoaded), 3}, {Rows(PreviewOpen), 1}, {Rows(DataPage), 3}, {Rows(EmptyThenTable), 2}};
-    std::set<QString> FirstNames;
-    for (const TRow& Row : Tables[0].first)
-        FirstNames.insert(QLatin1String(Row.Name));
-    for (const auto& [Table, Steps] : Tables) {
-        std::set<QString> Names;
-        for (const TRow& Row : Table) {
-            const size_t Len = strlen(Row.States);
-            EXPECT_TRUE(Len == 1 || Len == size_t(Steps)) << Row.Name << " has " << Len << " states for " << Steps << " steps";
-            EXPECT_TRUE(Names.insert(QLatin1String(Row.Name)).second) << Row.Name << " is listed twice";
-            for (int Step = 0; Step < Steps; ++Step)
-                Letters[QLatin1String(Row.Name)] += QLatin1Char(StateAt(Row, Step));
-        }
-        EXPECT_EQ(Names, FirstNames) << "every table lists the same commands";
-    }
-    for (const auto& [Name, States] : Letters) {
-        const bool Shown = States.contains(u'E') || States.contains(u'D');
-        if (Shown && !States.contains(u'E') && !KeptDisabled.count(Name))
-            ADD_FAILURE() << Name.toStdString() << " is shown but disabled in every state";
-    }
-}
-
-TEST_F(MainCommands, AReportOfTheExamplesLoaded)
+void MainCommands::ScenarioReportLoaded()
 {
     Open();
     const std::vector<TRow> Table = Rows(ReportLoaded);
@@ -361,7 +357,7 @@ TEST_F(MainCommands, AReportOfTheExamplesLoaded)
     EXPECT_TRUE(Prompts.Shown().isEmpty()) << Messages().toStdString();
 }
 
-TEST_F(MainCommands, APreviewOpenInTheWindow)
+void MainCommands::ScenarioPreviewOpen()
 {
     Open();
     ChooseRow(RowOf(S("customer-list.dtt")));
@@ -379,7 +375,7 @@ TEST_F(MainCommands, APreviewOpenInTheWindow)
     EXPECT_TRUE(Prompts.Shown().isEmpty()) << Messages().toStdString();
 }
 
-TEST_F(MainCommands, TheDataPageShown)
+void MainCommands::ScenarioDataPage()
 {
     Open();
     const std::vector<TRow> Table = Rows(DataPage);
@@ -399,7 +395,7 @@ TEST_F(MainCommands, TheDataPageShown)
     EXPECT_TRUE(Prompts.Shown().isEmpty()) << Messages().toStdString();
 }
 
-TEST_F(MainCommands, AnEmptyRepositoryThenATableRepository)
+void MainCommands::ScenarioEmptyThenTable()
 {
     Open();
     const std::vector<TRow> Table = Rows(EmptyThenTable);
@@ -584,4 +580,43 @@ TEST_F(MainCommands, ARefusedPostIsShownAndTheRowStaysInserted)
     KM_PRESS(Form, Nav[nbCancel]);
     EXPECT_EQ(DS->State(), dsBrowse);
     EXPECT_EQ(kmtest::SqliteCli(Db, S("SELECT count(*) FROM order_lines WHERE line_no = 98")).trimmed(), S("0"));
+}
+
+TEST_F(MainCommands, AReportOfTheExamplesLoaded)
+{
+    ScenarioReportLoaded();
+}
+
+TEST_F(MainCommands, APreviewOpenInTheWindow)
+{
+    ScenarioPreviewOpen();
+}
+
+TEST_F(MainCommands, TheDataPageShown)
+{
+    ScenarioDataPage();
+}
+
+TEST_F(MainCommands, AnEmptyRepositoryThenATableRepository)
+{
+    ScenarioEmptyThenTable();
+}
+
+// Every command the window shows works in some state a user brings it into: the states of the
+// tests above, one after the other, each on a window of its own, and what the window showed in
+// each step of them.
+TEST_F(MainCommands, EveryShownCommandWorksInSomeState)
+{
+    const std::function<void()> Scenarios[] = {[this] { ScenarioReportLoaded(); }, [this] { ScenarioPreviewOpen(); },
+                                               [this] { ScenarioDataPage(); }, [this] { ScenarioEmptyThenTable(); }};
+    for (const std::function<void()>& Scenario : Scenarios) {
+        Scenario();
+        ASSERT_FALSE(HasFatalFailure());
+        Close();
+    }
+    for (const auto& [Name, States] : Observed) {
+        const bool Shown = States.contains(u'E') || States.contains(u'D');
+        if (Shown && !States.contains(u'E') && !KeptDisabled.count(Name))
+            ADD_FAILURE() << Name.toStdString() << " is shown but disabled in every state (" << States.toStdString() << ")";
+    }
 }

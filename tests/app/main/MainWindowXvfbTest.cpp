@@ -47,8 +47,7 @@ void SaveShot(QWidget* W, const QString& Name)
     const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
     if (Dir.isEmpty() || !W)
         return;
-    QCoreApplication::processEvents();
-    W->grab().save(QDir(Dir).filePath(Name + QStringLiteral(".png")));
+    apptest::SaveShot(W, QDir(Dir).filePath(Name + QStringLiteral(".png")));
 }
 
 } // namespace

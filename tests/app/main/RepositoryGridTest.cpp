@@ -5,6 +5,7 @@
 // sorting, refreshing and the context menu. Every question is answered by script.
 #include <gtest/gtest.h>
 
+#include "../dialogs/DialogTestSupport.h"
 #include "AppTestSupport.h"
 #include "KMButton.h"
 #include "KMReport.h"
@@ -12,6 +13,7 @@
 #include "Prompt.h"
 #include "TStatusBar.h"
 #include "Unit1.h"
+#include "enter.h"
 #include "kmUserPath.h"
 #include "kmDBConnection.h"
 #include "kmDBTestHelpers.h"
@@ -221,6 +223,52 @@ TEST_F(RepositoryPane, AMissingFolderIsChangedOrDeletedThroughTheDialogHook)
     EXPECT_FALSE(Form->Pages->isEnabled());
     for (const TPromptScript::TShown& Seen : Script.Shown())
         ADD_FAILURE() << Seen.Message.toStdString();
+}
+
+// --- The right-click menu ----------------------------------------------------------------------
+
+// A right click on a row makes it the current one, loads its report and opens the Report menu's
+// commands there; a command chosen from that menu acts on the row clicked.
+TEST_F(RepositoryPane, RightClickMenuActsOnTheRowClicked)
+{
+    TPromptScript Script;
+    OpenEmpty();
+    const QString Dir = Folder("menu", {"a.dtt", "m.dtt", "z.dtt"});
+    Form->SetDirectory(Dir, S("Menu"));
+    ASSERT_EQ(Column(1), (QStringList{S("a.dtt"), S("m.dtt"), S("z.dtt")}));
+    Form->Grid->SetRow(1);
+    QCoreApplication::processEvents();
+    auto RightClick = [this](int Row) {
+        return kmtest::OpenContextMenu(Form->Grid->viewport(), Form->Grid->CellRect(1, Row).center());
+    };
+
+    // Rename from the menu of the second row.
+    ASSERT_TRUE(RightClick(2));
+    EXPECT_EQ(kmtest::OpenPopupMenu(), Form->GridContextMenu());
+    EXPECT_EQ(Form->Grid->Row(), 2);
+    EXPECT_EQ(QFileInfo(MainReport->TemplateFileName()).fileName(), S("m.dtt"));
+    QString Offered;
+    WhenShown<TEnterFrm>([&](TEnterFrm* D) {
+        Offered = D->Edit2->text();
+        Type(D->Edit2, S("n"));
+        QTest::keyClick(D->Edit2, Qt::Key_Return);
+    });
+    ASSERT_TRUE(kmtest::ChooseFromOpenMenu(S("NRename")));
+    EXPECT_EQ(Offered, S("m"));
+    EXPECT_FALSE(QFileInfo::exists(Dir + S("/m.dtt")));
+    EXPECT_TRUE(QFileInfo::exists(Dir + S("/n.dtt")));
+    EXPECT_EQ(Column(1), (QStringList{S("a.dtt"), S("n.dtt"), S("z.dtt")}));
+
+    // Delete from the menu of the third row, answered No: the question names nothing else, the
+    // file stays.
+    Script.Answer(IDNO);
+    ASSERT_TRUE(RightClick(3));
+    EXPECT_EQ(QFileInfo(MainReport->TemplateFileName()).fileName(), S("z.dtt"));
+    ASSERT_TRUE(kmtest::ChooseFromOpenMenu(S("NDelete")));
+    ASSERT_EQ(Script.Shown().size(), 1);
+    EXPECT_EQ(Script.Shown().first().Message, GetLangStr(134));
+    EXPECT_TRUE(QFileInfo::exists(Dir + S("/z.dtt")));
+    EXPECT_EQ(Form->Grid->Row(), 3);
 }
 
 // --- Deleting ---------------------------------------------------------------------------------

@@ -88,8 +88,9 @@ public:
                 const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
                 if (!Dir.isEmpty())
                     N->grab().save(QStringLiteral("%1/update-notice-%2-%3.png").arg(Dir).arg(LanguageIndex).arg(Texts.size()));
-                N->BtnSite->click();
-                N->accept();
+                // Pressed as a user presses them: "Visit Site", then OK.
+                EXPECT_TRUE(kmtest::Press(N, "BtnSite"));
+                EXPECT_TRUE(kmtest::Press(N, "BtnOk"));
             }
         });
         FTimer.start();
@@ -214,8 +215,8 @@ protected:
         Form->resize(900, 600);
         Form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+        // The title is set by the deferred start-up, which starts a due check before it returns.
         EXPECT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
-        QTest::qWait(100);
         return Form;
     }
     // Runs one check of that address as a program of that version and waits for its end.
@@ -267,7 +268,7 @@ TEST_F(UpdateCheck, NewerVersionShowsItsChangesOlderOrEqualGoesToTheStatusBar)
     }
     // The hidden "Software Update" (no user reaches it) shows the last result again.
     Form->NSoftwareUpdate->trigger();
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Notices.Texts.size() >= 2; }, 10000));
     EXPECT_EQ(Notices.Texts.size(), 2);
 
     // The same page to a program of that version: the paragraph in status panel 0, no notice.
@@ -397,7 +398,8 @@ TEST_F(UpdateCheck, StartupChecksOnlyWhenTheRuleSaysSo)
         if (C.Checks) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !Notices.Texts.isEmpty(); }, 20000));
         } else {
-            QTest::qWait(500);
+            // The start-up is over and started no check.
+            EXPECT_EQ(Form->UpdateChecksRunning(), 0);
         }
         EXPECT_EQ(Server->Log().count(QStringLiteral("GET ")) - Before, C.Checks ? 1 : 0);
         EXPECT_EQ(Notices.Texts.size(), C.Checks ? 1 : 0);
@@ -427,7 +429,7 @@ TEST_F(UpdateCheck, StartupChecksOnlyWhenTheRuleSaysSo)
     }
     Before = Server->Log().count(QStringLiteral("GET "));
     Open(Url);
-    QTest::qWait(500);
+    EXPECT_EQ(Form->UpdateChecksRunning(), 0);
     EXPECT_EQ(Server->Log().count(QStringLiteral("GET ")), Before);
     EXPECT_EQ(Notices.Texts.size(), 1);
 }
