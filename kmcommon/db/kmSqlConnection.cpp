@@ -489,9 +489,10 @@ QString TKMConnection::CannotExecuteStatement()
 void TKMConnection::RaiseError(const QString& Context, const QSqlError& Error)
 {
     QString Server = Error.databaseText().trimmed();
-    // SQLite names a second statement in a text "not an error" (Qt's driver refuses to run it).
+    // SQLite names a second statement in a text "not an error": Qt's driver refuses to run it
+    // with the code of a misuse (21) and a text of its own that a translation may change.
     if (Server.compare(QLatin1String("not an error"), Qt::CaseInsensitive) == 0 &&
-        Error.driverText().contains(QLatin1String("multiple statements"), Qt::CaseInsensitive))
+        Error.nativeErrorCode() == QLatin1String("21"))
         Server = MoreThanOneStatement();
     if (Server.isEmpty())
         Server = Error.driverText().trimmed();
