@@ -887,6 +887,9 @@ public:
     // was cancelled; a failure raises its message as ConnectDatabase does.
     std::unique_ptr<TKMConnection> ConnectUnregistered(const QString& Password, TConnectionAttrs* ConnectionAttrs);
     // The login prompt of the connection layer.
+    // In an unattended run, in place of a dialog the connection needs: its message on the error
+    // output and exit status 1.
+    void UnattendedCannotAsk(const QString& Target, const QString& LastError);
     void GetConnectionParams(QObject* Sender, QObject* DBObj, const QString& DBDescr, TDbEngine DBE, TDBDrv Drv,
                              TDbKind Dnt, const QString& DBServer, const QString& DBName,
                              const QString& LastErrorMessage, bool NeedRelog, bool AllowSaveDBPassword,

@@ -105,25 +105,46 @@ bool TForm1::ConnectThrough(TCollection* List, QObject*& DBObj, const QString& U
     if (ConnectionAttrs)
         ConnectionAttrs->SetModified(false);
     QString User = UserName, Pw = Password, ErrorMsg;
-    const bool Ok = ConnectDB(
-        this, DBObj, false,
-        [this](QObject* Sender, QObject* Obj, const QString& DBDescr, TDbEngine E, TDBDrv Drv, TDbKind Dnt,
-               const QString& DBServer, const QString& DBName, const QString& LastError, bool NeedRelog,
-               bool AllowSave, QString& U, QString& P, bool& Save, bool& Cancelled) {
+    // An unattended run asks nothing: without the prompts a connection that needs a login or
+    // fails ends at once with the server's message.
+    TOnGetConnectionParamsEvent OnLogin;
+    TOnGetADODriverEvent OnDriver;
+    TOnGetADOConnectionStringEvent OnConnStr;
+    if (!FUnattended) {
+        OnLogin = [this](QObject* Sender, QObject* Obj, const QString& DBDescr, TDbEngine E, TDBDrv Drv, TDbKind Dnt,
+                         const QString& DBServer, const QString& DBName, const QString& LastError, bool NeedRelog,
+                         bool AllowSave, QString& U, QString& P, bool& Save, bool& Cancelled) {
             GetConnectionParams(Sender, Obj, DBDescr, E, Drv, Dnt, DBServer, DBName, LastError, NeedRelog, AllowSave,
                                 U, P, Save, Cancelled);
-        },
-        [this](QObject* Sender, int Index, QString& Selected, bool& IsJet, bool& Cancelled) {
+        };
+        OnDriver = [this](QObject* Sender, int Index, QString& Selected, bool& IsJet, bool& Cancelled) {
             GetUserADODriver(Sender, Index, Selected, IsJet, Cancelled);
-        },
-        [this](QObject* Sender, const QString& LastError, QString& ConnStr, bool& Cancelled) {
+        };
+        OnConnStr = [this](QObject* Sender, const QString& LastError, QString& ConnStr, bool& Cancelled) {
             GetUserADOConnectionString(Sender, LastError, ConnStr, Cancelled);
-        },
-        this, List, ConnectionAttrs, nullptr, AddToList, Connect, false, User, Pw, DBIndex,
-        ADOConnectionString, ErrorMsg);
+        };
+    }
+    const bool Ok = ConnectDB(this, DBObj, false, OnLogin, OnDriver, OnConnStr, this, List, ConnectionAttrs, nullptr,
+                              AddToList, Connect, false, User, Pw, DBIndex, ADOConnectionString, ErrorMsg);
+    if (!Ok && FUnattended && ErrorMsg.isEmpty())
+        ErrorMsg = LangText(61202, QStringLiteral("The connection to %s cannot be made without asking for it, and an "
+                                                  "unattended run asks nothing."),
+                            ConnectionAttrs ? ConnectionAttrs->Name() : QString());
     if (!Ok && !ErrorMsg.isEmpty())
         throw std::runtime_error(ErrorMsg.toStdString());
     return Ok;
+}
+
+void TForm1::UnattendedCannotAsk(const QString& Target, const QString& LastError)
+{
+    // Nobody answers a dialog in an unattended run: the connection ends with its message on
+    // the error output and the run's exit status 1.
+    QString Text = LangText(61202, QStringLiteral("The connection to %s cannot be made without asking for it, and an "
+                                                  "unattended run asks nothing."),
+                            Target);
+    if (!LastError.trimmed().isEmpty())
+        Text = LastError.trimmed() + QLatin1Char('\n') + Text;
+    ShowRunError(Text, QString());
 }
 
 void TForm1::GetConnectionParams(QObject*, QObject*, const QString& DBDescr, TDbEngine, TDBDrv, TDbKind,
@@ -131,6 +152,11 @@ void TForm1::GetConnectionParams(QObject*, QObject*, const QString& DBDescr, TDb
                                  bool AllowSaveDBPassword, QString& UserName, QString& Password,
                                  bool& SaveDBPassword, bool& Cancelled)
 {
+    if (FUnattended) {
+        UnattendedCannotAsk(DBName.isEmpty() ? DBDescr : DBName, LastErrorMessage);
+        Cancelled = true;
+        return;
+    }
     // A user name typed earlier in this run comes first when the description has none.
     QString User = UserName;
     if (User.isEmpty())
@@ -150,6 +176,11 @@ void TForm1::GetConnectionParams(QObject*, QObject*, const QString& DBDescr, TDb
 void TForm1::GetUserADODriver(QObject*, qint32 DriverListIndex, QString& SelectedDriver, bool& IsJetDriver,
                               bool& Cancelled)
 {
+    if (FUnattended) {
+        UnattendedCannotAsk(QStringLiteral("ODBC"), QString());
+        Cancelled = true;
+        return;
+    }
     // Only ODBC drivers exist here: the desktop file engines of other systems are not offered.
     QStringList Drivers;
     GetODBCDriverList(Drivers);
@@ -179,6 +210,11 @@ void TForm1::GetUserADODriver(QObject*, qint32 DriverListIndex, QString& Selecte
 void TForm1::GetUserADOConnectionString(QObject*, const QString& LastErrorMessage, QString& ConnectionString,
                                         bool& Cancelled)
 {
+    if (FUnattended) {
+        UnattendedCannotAsk(QStringLiteral("ODBC"), LastErrorMessage);
+        Cancelled = true;
+        return;
+    }
     const QString CrLf2 = QStringLiteral("\n\n");
     if (LastErrorMessage.contains(QLatin1String("architecture mismatch"))) {
         ShowPrompt(GetLangStrDef(31, QStringLiteral("Login failed.")) + CrLf2 + LastErrorMessage + CrLf2 +

@@ -12,6 +12,92 @@ TKMSQLParser::TKMSQLParser(QIODevice* Stream, qint32 BufferSize)
 {
 }
 
+qint64 TKMSQLParser::ScanClosedQuote(qint64 Pos, char Quote, bool BackslashEscapes)
+{
+    ++Pos;
+    for (;;) {
+        const int C = Peek(Pos);
+        if (C < 0) {
+            FUnterminated = true;
+            return Pos;
+        }
+        ++Pos;
+        if (C == uchar(Quote)) {
+            if (Peek(Pos) != uchar(Quote))
+                return Pos;
+            ++Pos;
+        } else if (BackslashEscapes && C == '\\') {
+            if (Peek(Pos) < 0) {
+                FUnterminated = true;
+                return Pos;
+            }
+            ++Pos;
+        }
+    }
+}
+
+qint64 TKMSQLParser::ScanBlockComment(qint64 Pos)
+{
+    // PostgreSQL nests block comments: "/* a /* b */ c */" is one comment.
+    int Depth = 1;
+    while (Depth > 0) {
+        const int C = Peek(Pos);
+        if (C < 0) {
+            FUnterminated = true;
+            return Pos;
+        }
+        ++Pos;
+        if (C == '*' && Peek(Pos) == '/') {
+            ++Pos;
+            --Depth;
+        } else if (C == '/' && Peek(Pos) == '*' && FDBDrv == ddPGSQL) {
+            ++Pos;
+            ++Depth;
+        }
+    }
+    return Pos;
+}
+
+namespace {
+
+bool IsDollarTagStart(int C)
+{
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_' || C >= 0x80;
+}
+
+bool IsDollarTagChar(int C) { return IsDollarTagStart(C) || (C >= '0' && C <= '9'); }
+
+} // namespace
+
+qint64 TKMSQLParser::ScanDollarQuote(qint64 Pos)
+{
+    // "$tag$" opens a string that only the same "$tag$" closes ("$$" has an empty tag).
+    qint64 TagEnd = Pos + 1;
+    if (IsDollarTagStart(Peek(TagEnd)))
+        while (IsDollarTagChar(Peek(TagEnd)))
+            ++TagEnd;
+    if (Peek(TagEnd) != '$')
+        return -1;
+    ++TagEnd;
+    QByteArray Tag;
+    for (qint64 I = Pos; I < TagEnd; ++I)
+        Tag.append(char(Peek(I)));
+    for (qint64 Q = TagEnd;; ++Q) {
+        const int C = Peek(Q);
+        if (C < 0) {
+            FUnterminated = true;
+            return Q;
+        }
+        if (C != '$')
+            continue;
+        qsizetype I = 1;
+        while (I < Tag.size() && Peek(Q + I) == uchar(Tag[I]))
+            ++I;
+        if (I == Tag.size())
+            return Q + I;
+    }
+}
+
 char16_t TKMSQLParser::ReadToken()
 {
     const qint64 P = FTokenPtr;
@@ -21,48 +107,68 @@ char16_t TKMSQLParser::ReadToken()
     char16_t Type = char16_t(C);
     qint64 End = P + 1;
     switch (C) {
-    case '-':
-        if (Peek(P + 1) == '-') {
+    case '-': {
+        // MariaDB and MySQL read "--" as a comment only before a blank or a control character
+        // (or at the end of the text): "1 --1" is a subtraction there.
+        const int After = Peek(P + 2);
+        if (Peek(P + 1) == '-' && (FDBDrv != ddMYSQL || After <= 32 || After == 127)) {
             End = ScanToLineEnd(P + 2);
             Type = SQLTok::Comment;
         } else {
             End = ScanNumber(P + 1, Type, true);
         }
         break;
+    }
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
         End = ScanNumber(P + 1, Type, true);
         break;
     case '/':
         if (Peek(P + 1) == '*') {
-            End = ScanPast(P + 2, '*', '/');
+            const int Bang = Peek(P + 2);
+            if (FDBDrv == ddMYSQL && (Bang == '!' || (Bang == 'M' && Peek(P + 3) == '!'))) {
+                // "/*!" and "/*M!" (with a version number) open text that the server runs:
+                // only the marker is a comment, what follows is read as code, and the closing
+                // "*/" as the characters it is.
+                End = P + (Bang == '!' ? 3 : 4);
+                while (Peek(End) >= '0' && Peek(End) <= '9')
+                    ++End;
+            } else {
+                End = ScanBlockComment(P + 2);
+            }
             Type = SQLTok::Comment;
         }
         break;
     case '\'':
         // MySQL reads a backslash in a string as an escape: 'O\'Brien' is one string.
-        End = ScanQuoted(P, '\'', FDBDrv == ddMYSQL, false);
+        End = ScanClosedQuote(P, '\'', FDBDrv == ddMYSQL);
         Type = SQLTok::String;
         break;
     case '"':
         // Up to the next double quote: a doubled one ends this token and starts the next.
         if (FDBDrv == ddMYSQL) {
             End = P + 1;
+            bool Closed = false;
             for (int D = Peek(End); D >= 0; D = Peek(End)) {
                 ++End;
-                if (D == '"')
+                if (D == '"') {
+                    Closed = true;
                     break;
+                }
                 if (D == '\\' && Peek(End) >= 0)
                     ++End;
             }
+            FUnterminated = FUnterminated || !Closed;
         } else {
             End = ScanPast(P + 1, '"');
+            FUnterminated = FUnterminated || End == P + 1 || Peek(End - 1) != '"';
         }
         Type = SQLTok::String;
         break;
     case '`':
         if (FDBDrv == ddMYSQL) {
-            End = ScanQuoted(P, '`', false, true);
+            // A quoted name goes on across line breaks.
+            End = ScanClosedQuote(P, '`', false);
             Type = SQLTok::String;
         }
         break;
@@ -79,8 +185,22 @@ char16_t TKMSQLParser::ReadToken()
         }
         break;
     case '[':
-        End = ScanPast(P + 1, ']');
-        Type = SQLTok::Symbol;
+        // PostgreSQL (array subscripts) and MySQL have no names in square brackets.
+        if (FDBDrv != ddPGSQL && FDBDrv != ddMYSQL) {
+            End = ScanPast(P + 1, ']');
+            Type = SQLTok::Symbol;
+        }
+        break;
+    case '$':
+        if (FDBDrv == ddPGSQL) {
+            const qint64 Q = ScanDollarQuote(P);
+            if (Q >= 0) {
+                End = Q;
+                Type = SQLTok::String;
+                break;
+            }
+        }
+        End = ScanSymbolOrChar(P, Type);
         break;
     case ':': {
         const int N = Peek(P + 1);
@@ -120,6 +240,16 @@ char16_t TKMSQLParser::ReadToken()
                 break;
             }
         }
+        break;
+    case 'E':
+    case 'e':
+        // PostgreSQL's E'...' reads a backslash as an escape: E'\'' is one string.
+        if (FDBDrv == ddPGSQL && Peek(P + 1) == '\'') {
+            End = ScanClosedQuote(P + 1, '\'', true);
+            Type = SQLTok::String;
+            break;
+        }
+        End = ScanSymbolOrChar(P, Type);
         break;
     default:
         End = ScanSymbolOrChar(P, Type);

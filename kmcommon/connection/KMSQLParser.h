@@ -44,11 +44,26 @@ public:
     using TKMTextTokenizer::HexToBinary;
     using TKMTextTokenizer::TokenComponentIdent;
 
+    // Whether a string, quoted name, comment or dollar quote read so far ran to the end of
+    // the text without its closing mark.
+    bool Unterminated() const { return FUnterminated; }
+
 protected:
     char16_t ReadToken() override;
 
 private:
+    // The end of a string in Quote from its opening quote at Pos (doubled quotes stand for
+    // one, a backslash escapes the next byte when BackslashEscapes is set); notes a string the
+    // text ends inside.
+    qint64 ScanClosedQuote(qint64 Pos, char Quote, bool BackslashEscapes);
+    // The end of a block comment whose body starts at Pos (nested ones on PostgreSQL).
+    qint64 ScanBlockComment(qint64 Pos);
+    // The end of a PostgreSQL dollar-quoted string whose "$" is at Pos, or -1 when no tag
+    // opens there ("$1" is a parameter).
+    qint64 ScanDollarQuote(qint64 Pos);
+
     TDBDrv FDBDrv = ddBdeStd;
+    bool FUnterminated = false;
     // Where the last failed look for a ">>" after "<<" stopped: a "<<" that starts before it
     // fails the same way, so runs of "<" are not scanned again and again.
     qint64 FMacroFailEnd = -1;
@@ -147,7 +162,17 @@ TSQLStatementKind GetSQLStatementKind(const QString& SQL, TDBDrv Drv);
 // SELECT, VALUES, TABLE, SHOW, DESCRIBE, EXPLAIN without ANALYZE) and nothing behind it but
 // comments and a final ";". Data changes, also those that return rows, SELECT ... INTO and
 // table maintenance are not.
+// Function and clause names that reach the server's files, its programs or other servers are
+// no reading either (COPY, lo_export, pg_read_file, dblink, INTO OUTFILE, LOAD_FILE, ...), nor
+// is a text that ends inside a string, quoted name, comment or dollar quote.
 bool IsReadOnlyQuery(const QString& SQL, TDBDrv Drv);
+// The first function or clause of SQL that reads, lists or writes the server's files, runs a
+// program there or reaches another server from it, in upper case ("LO_EXPORT", "INTO OUTFILE",
+// "COPY"); empty when there is none. Quoted names count as the names they quote.
+QString SQLServerFileAccess(const QString& SQL, TDBDrv Drv);
+// Whether the text ends inside a string, quoted name, comment or dollar quote (or cannot be
+// read at all), so that its tokens are not those the server would read.
+bool SQLTextEndsInsideToken(const QString& SQL, TDBDrv Drv);
 // The kind that the first two words of a statement give (lower case).
 TSQLStatementKind GetSQLStatementKindByWords(const QString& W1, const QString& W2, TDBDrv Drv,
                                              const QString& LowerSQL);

@@ -301,8 +301,102 @@ TSQLStatementKind GetSQLStatementKind(const QString& SQL, TDBDrv Drv)
     return Kind;
 }
 
+bool SQLTextEndsInsideToken(const QString& SQL, TDBDrv Drv)
+{
+    QByteArray Bytes = SQLTextToBytes(SQL);
+    QBuffer Stream(&Bytes);
+    Stream.open(QIODevice::ReadOnly);
+    TKMSQLParser Parser(&Stream);
+    Parser.SetDBDrv(Drv);
+    try {
+        while (Parser.NextToken() != SQLTok::EndOfText)
+            ;
+    } catch (const EKMParserError&) {
+        return true;  // text the tokenizer cannot read is no statement it can judge
+    }
+    return Parser.Unterminated();
+}
+
+namespace {
+
+// The name of a quoted name token without its quotes (doubled quotes stand for one); empty for
+// a string literal.
+QString QuotedNameText(const QString& Token, TDBDrv Drv)
+{
+    if (Token.size() < 2)
+        return QString();
+    const QChar Q = Token.front();
+    const bool Name = Q == QLatin1Char('`') ? Drv == ddMYSQL : Q == QLatin1Char('"') && Drv != ddMYSQL;
+    if (!Name || Token.back() != Q)
+        return QString();
+    QString Inner = Token.mid(1, Token.size() - 2);
+    Inner.replace(QString(2, Q), QString(Q));
+    return Inner;
+}
+
+// Whether a function name (ASCII lower case) reads, lists or writes the server's own files,
+// or reaches another server from it. The names are the servers' own and are refused whatever
+// the kind: a connection through ODBC reaches the same servers.
+bool IsServerFileFunction(const QString& W)
+{
+    return W == QLatin1String("lo_export") || W == QLatin1String("lo_import") ||
+           W == QLatin1String("pg_read_file") || W == QLatin1String("pg_read_binary_file") ||
+           W == QLatin1String("pg_stat_file") || W.startsWith(QLatin1String("pg_ls_")) ||
+           W.startsWith(QLatin1String("pg_file_")) || W.startsWith(QLatin1String("dblink")) ||
+           W == QLatin1String("load_file") || W == QLatin1String("load_extension");
+}
+
+} // namespace
+
+QString SQLServerFileAccess(const QString& SQL, TDBDrv Drv)
+{
+    QString Found;
+    QString Prev;
+    bool First = true;
+    try {
+        WalkSQLTokens(SQL, Drv, [&](TSQLToken& T) {
+            QString W;
+            if (T.TokenType == SQLTok::Symbol)
+                W = AsciiLower(TrimBlanks(T.TokenString));
+            else if (T.TokenType == SQLTok::String)
+                W = AsciiLower(QuotedNameText(TrimBlanks(T.TokenString), Drv));
+            if (W.isEmpty()) {
+                // A statement begins at the start and behind every ";".
+                const QString X = TrimBlanks(T.TokenString);
+                First = X == QLatin1String(";") || (First && X == QLatin1String("("));
+                Prev.clear();
+                return true;
+            }
+            if (First && W == QLatin1String("copy") && Drv != ddMYSQL) {
+                Found = QStringLiteral("COPY");
+                return false;
+            }
+            First = false;
+            if (IsServerFileFunction(W)) {
+                Found = W.toUpper();
+                return false;
+            }
+            if (Prev == QLatin1String("into") && (W == QLatin1String("outfile") || W == QLatin1String("dumpfile"))) {
+                Found = QStringLiteral("INTO ") + W.toUpper();
+                return false;
+            }
+            Prev = W;
+            return true;
+        });
+    } catch (const EKMParserError&) {
+        // What was read so far decides; the text is refused as unreadable elsewhere.
+    }
+    return Found;
+}
+
 bool IsReadOnlyQuery(const QString& SQL, TDBDrv Drv)
 {
+    // Text that ends inside a string, name, comment or dollar quote is read differently by the
+    // server, whose rules decide what runs: it is no statement that can be judged.
+    if (SQLTextEndsInsideToken(SQL, Drv))
+        return false;
+    if (!SQLServerFileAccess(SQL, Drv).isEmpty())
+        return false;
     if (GetSQLStatementKind(SQL, Drv) != stkSelect)
         return false;
     static const QStringList Reading = {QStringLiteral("select"), QStringLiteral("with"),  QStringLiteral("values"),

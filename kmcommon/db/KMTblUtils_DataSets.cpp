@@ -96,6 +96,7 @@ bool RunReadOnlyQuery(const TDataSet* DataSet, const QString& SQL, const std::fu
         Query.SetConnection(Connection);
         Query.SetDbEngine(GetDatasetDbEngine(DataSet));
         Query.SetReadOnly(true);
+        Query.SetOneStatement(true);
         Query.SetSQL(SQL);
         if (Bind)
             Bind(Query);
@@ -133,6 +134,13 @@ QString SQLStatementKindName(const QString& SQL, TDBDrv Drv)
             SQLTok::Symbol);
     } catch (const std::exception&) {
         // What was read so far names it.
+    }
+    // A function or clause that reaches the server's files or programs names the kind.
+    const QString FileAccess = SQLServerFileAccess(SQL, Drv);
+    if (!FileAccess.isEmpty()) {
+        if (Words.isEmpty() || Words.front() == FileAccess)
+            return FileAccess;
+        return Words.front() + QStringLiteral(" ... ") + FileAccess;
     }
     switch (GetSQLStatementKind(SQL, Drv)) {
     case stkInsertReturning:

@@ -33,6 +33,7 @@ KM_PQ(PGconn*, PQconnectdbParams, (const char* const* Keywords, const char* cons
 KM_PQ(void, PQfinish, (PGconn* Conn), (Conn), void())
 KM_PQ(ConnStatusType, PQstatus, (const PGconn* Conn), (Conn), CONNECTION_BAD)
 KM_PQ(PGTransactionStatusType, PQtransactionStatus, (const PGconn* Conn), (Conn), PQTRANS_UNKNOWN)
+KM_PQ(const char*, PQparameterStatus, (const PGconn* Conn, const char* ParamName), (Conn, ParamName), nullptr)
 KM_PQ(int, PQserverVersion, (const PGconn* Conn), (Conn), 0)
 KM_PQ(char*, PQerrorMessage, (const PGconn* Conn), (Conn), nullptr)
 KM_PQ(PGresult*, PQexec, (PGconn* Conn, const char* Query), (Conn, Query), nullptr)
@@ -40,6 +41,9 @@ KM_PQ(PGresult*, PQexecParams,
       (PGconn* Conn, const char* Command, int NParams, const Oid* ParamTypes, const char* const* ParamValues,
        const int* ParamLengths, const int* ParamFormats, int ResultFormat),
       (Conn, Command, NParams, ParamTypes, ParamValues, ParamLengths, ParamFormats, ResultFormat), nullptr)
+KM_PQ(PGresult*, PQprepare,
+      (PGconn* Conn, const char* StmtName, const char* Query, int NParams, const Oid* ParamTypes),
+      (Conn, StmtName, Query, NParams, ParamTypes), nullptr)
 KM_PQ(int, PQsendQuery, (PGconn* Conn, const char* Query), (Conn, Query), 0)
 KM_PQ(PGresult*, PQgetResult, (PGconn* Conn), (Conn), nullptr)
 KM_PQ(int, PQputCopyData, (PGconn* Conn, const char* Buffer, int NBytes), (Conn, Buffer, NBytes), -1)
@@ -60,6 +64,8 @@ KM_PQ(int, PQgetisnull, (const PGresult* Res, int Row, int Field), (Res, Row, Fi
 // --- MariaDB / MySQL ----------------------------------------------------------------------------
 
 KM_SHARED_LIB_FORWARD(MySqlClientLib, unsigned long*, mysql_fetch_lengths, (MYSQL_RES * Result), (Result), nullptr)
+KM_SHARED_LIB_FORWARD(MySqlClientLib, int, mysql_set_server_option, (MYSQL * Mysql, enum enum_mysql_set_option Option),
+                      (Mysql, Option), 1)
 
 // --- SQLite -------------------------------------------------------------------------------------
 // The straight reading of a result of Qt's SQLite driver (kmDBFetch.cpp) uses these only once the

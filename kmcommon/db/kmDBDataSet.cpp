@@ -202,10 +202,21 @@ QSqlQuery& TDataSet::RunStatement(const QString& SQL, const QVariantList& Binds,
     if (!FConnection->Connected())
         FConnection->Open();
     FConnection->FinishPendingFetches(this);
-    const bool Prepare = !Binds.isEmpty() || FKeepStatement;
+    const QString Driver = FConnection->QtDriverName();
+    // A statement from outside goes to the server as one prepared statement, which every
+    // server refuses to hold a second one. PostgreSQL's driver sends even a prepared text in
+    // the protocol that runs whatever it holds: the server parses it first on its own.
+    const bool One = FQueryOnly || FOneStatement;
+    const bool Prepare = !Binds.isEmpty() || FKeepStatement || (One && Driver != QLatin1String("QPSQL"));
+    if (One) {
+        // The session is free of this data set's earlier result before the server parses.
+        if (d->Statement)
+            d->Statement->finish();
+        FConnection->CheckOneStatement(Prepare ? QtPgPreparedText(SQL) : SQL);
+    }
     // Qt's InterBase driver keeps the transaction a statement was prepared in.
     const bool Reuse = d->Statement && FKeepStatement && d->StatementPrepared && d->StatementSQL == SQL &&
-                       (FConnection->QtDriverName() != QLatin1String("QIBASE") ||
+                       (Driver != QLatin1String("QIBASE") ||
                         d->StatementGeneration == FConnection->TransactionGeneration());
     if (!Reuse) {
         d->Statement.reset();

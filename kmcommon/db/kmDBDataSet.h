@@ -164,6 +164,10 @@ public:
     // Delete, which the user asks for, write as before.
     bool QueryOnly() const { return FQueryOnly; }
     void SetQueryOnly(bool V) { FQueryOnly = V; }
+    // Whether the statement goes to the server as one prepared statement that the server
+    // refuses to hold a second one (always so with QueryOnly): for a text from outside.
+    bool OneStatement() const { return FOneStatement || FQueryOnly; }
+    void SetOneStatement(bool V) { FOneStatement = V; }
 
     void DisableControls();
     void EnableControls();
@@ -253,6 +257,7 @@ private:
     QString FIndexFieldNames;
     bool FReadOnly = false;
     bool FQueryOnly = false;
+    bool FOneStatement = false;
     int FRowsetSize = 50;
     int FDisableCount = 0;
 };

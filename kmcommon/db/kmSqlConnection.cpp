@@ -11,6 +11,9 @@
 #include "kmSharedLibLoad.h"
 #include "KMStrUtils.h"
 
+#include <libpq-fe.h>
+#include <mysql.h>
+
 #include <QAtomicInt>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -84,6 +87,9 @@ TQuoteChars QuoteCharsOf(TDBDrv Drv)
     }
 }
 
+// Seconds a connection attempt to a server waits for its answer.
+constexpr int ServerConnectTimeout = 30;
+
 // mysql_options() and the number of its MYSQL_OPT_LOCAL_INFILE option, the same in the
 // MariaDB and MySQL client libraries; taken from the library the Qt driver loaded, so that the
 // program does not link a client library of its own.
@@ -116,6 +122,95 @@ bool DisableMySqlLocalInfile(const QVariant& Handle)
         return false;
     const unsigned int Off = 0;
     return Options(Mysql, MySqlOptLocalInfile, &Off) == 0;
+}
+
+bool DisableMySqlMultiStatements(const QVariant& Handle)
+{
+    const QByteArray Type = Handle.isValid() ? QByteArray(Handle.typeName()) : QByteArray();
+    if (!Type.endsWith('*') || !(Type.startsWith("MYSQL") || Type.contains("st_mysql")))
+        return false;
+    auto* Mysql = *static_cast<MYSQL* const*>(Handle.data());
+    return Mysql && mysql_set_server_option(Mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) == 0;
+}
+
+namespace {
+
+PGconn* PgHandleOf(const QSqlDatabase& Db)
+{
+    if (!Db.isValid() || !Db.driver())
+        return nullptr;
+    // Qt's PostgreSQL driver names its handle by the library's struct.
+    const QVariant H = Db.driver()->handle();
+    const char* Type = H.typeName();
+    if (qstrcmp(Type, "PGconn*") == 0 || qstrcmp(Type, "pg_conn*") == 0)
+        return *static_cast<PGconn* const*>(H.data());
+    return nullptr;
+}
+
+} // namespace
+
+QString QtPgPreparedText(const QString& SQL)
+{
+    // Qt turns every ":name" (not behind another ":") and then every "?" outside its idea of
+    // quotes ("'", '"', "`") into "$1", "$2", ... before it prepares a text, whatever the
+    // server makes of the text around them.
+    const auto NameChar = [](QChar C) {
+        const char16_t U = C.unicode();
+        return (U >= 'a' && U <= 'z') || (U >= 'A' && U <= 'Z') || (U >= '0' && U <= '9') || U == '_';
+    };
+    QString R;
+    R.reserve(SQL.size() + 8);
+    QChar Closing;
+    int Count = 0;
+    for (qsizetype I = 0; I < SQL.size(); ++I) {
+        const QChar C = SQL[I];
+        if (!Closing.isNull()) {
+            if (C == Closing)
+                Closing = QChar();
+            R += C;
+        } else if (C == u'?') {
+            R += QLatin1Char('$') + QString::number(++Count);
+        } else if (C == u':' && (I == 0 || SQL[I - 1] != u':') && I + 1 < SQL.size() && NameChar(SQL[I + 1])) {
+            while (I + 1 < SQL.size() && NameChar(SQL[I + 1]))
+                ++I;
+            R += QLatin1Char('$') + QString::number(++Count);
+        } else {
+            if (C == u'\'' || C == u'"' || C == u'`')
+                Closing = C;
+            R += C;
+        }
+    }
+    return R;
+}
+
+void TKMConnection::CheckOneStatement(const QString& SQL)
+{
+    if (QtDriverName() != QLatin1String("QPSQL"))
+        return;
+    PGconn* Conn = PgHandleOf(SqlDatabase());
+    if (!Conn)
+        throw EDatabaseError(CannotExecuteStatement());
+    // A server that reads a backslash in a plain string as an escape reads such a text other
+    // than the check did: refused.
+    const char* Conforming = PQparameterStatus(Conn, "standard_conforming_strings");
+    if (SQL.contains(QLatin1Char('\\')) && !(Conforming && qstrcmp(Conforming, "on") == 0))
+        throw EDatabaseError(CannotExecuteStatement() + QStringLiteral(": ") +
+                             GetLangStrDef(61203, QStringLiteral("the server reads a backslash in a string as an escape "
+                                                                 "(standard_conforming_strings is off), and the text "
+                                                                 "holds one")));
+    // The unnamed statement: it is replaced by the next one and never run here.
+    PGresult* R = PQprepare(Conn, "", SQL.toUtf8().constData(), 0, nullptr);
+    const bool Ok = R && PQresultStatus(R) == PGRES_COMMAND_OK;
+    QString Server;
+    if (!Ok) {
+        const char* M = R ? PQresultErrorMessage(R) : PQerrorMessage(Conn);
+        Server = QString::fromUtf8(M ? M : "").trimmed();
+    }
+    PQclear(R);
+    if (!Ok)
+        throw EDatabaseError(Server.isEmpty() ? CannotExecuteStatement()
+                                              : CannotExecuteStatement() + QStringLiteral(": ") + Server,
+                             Server, QString());
 }
 
 // --- quoting and driver mapping ---------------------------------------------------------------
@@ -261,6 +356,17 @@ void CheckOdbcConnectionString(const QString& ConnectionString)
     }
 }
 
+void RefuseQtFileDsn(const QString& DatabaseName)
+{
+    // Qt's ODBC driver puts "FILEDSN=" in front of any name that holds ".dsn", so that the
+    // driver manager reads that file for the driver to load: refused like a FILEDSN item.
+    if (DatabaseName.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+        throw EDatabaseError(Format(GetLangStrDef(60851, QStringLiteral("The ODBC option \"%s\" is not accepted in a "
+                                                                        "connection description: it makes the driver "
+                                                                        "load or write a file")),
+                                    {QStringLiteral("FILEDSN")}));
+}
+
 // --- TKMConnection ----------------------------------------------------------------------------
 
 TKMConnection::TKMConnection(QObject* Owner)
@@ -328,9 +434,10 @@ QString TKMConnection::OdbcConnectionString(bool WithLogin) const
         while (Target.endsWith(u';'))
             Target.chop(1);
         CheckOdbcConnectionString(Target);
-        if (Whole.match(Target).hasMatch())
-            return Target;
-        return Target.remove(DsnPrefix);
+        if (!Whole.match(Target).hasMatch())
+            Target.remove(DsnPrefix);
+        RefuseQtFileDsn(Target);
+        return Target;
     }
     QString Driver = FOdbcDriver;
     if (Driver.isEmpty()) {
@@ -348,6 +455,7 @@ QString TKMConnection::OdbcConnectionString(bool WithLogin) const
         S += QStringLiteral(";PORT=%1").arg(FPort);
     if (!FDatabase.isEmpty())
         S += (FDBDrv == ddACCESS ? QStringLiteral(";DBQ=") : QStringLiteral(";DATABASE=")) + OdbcValue(FDatabase);
+    RefuseQtFileDsn(S);
     return S;
 }
 
@@ -367,6 +475,12 @@ QString TKMConnection::DescribeTarget() const
     return T;
 }
 
+QString TKMConnection::MoreThanOneStatement()
+{
+    return GetLangStrDef(61200, QStringLiteral("The text holds more than one statement; only one statement is run at a "
+                                               "time, so it was not run"));
+}
+
 QString TKMConnection::CannotExecuteStatement()
 {
     return GetLangStrDef(60874, QStringLiteral("Cannot execute the statement"));
@@ -375,6 +489,11 @@ QString TKMConnection::CannotExecuteStatement()
 void TKMConnection::RaiseError(const QString& Context, const QSqlError& Error)
 {
     QString Server = Error.databaseText().trimmed();
+    // SQLite names a second statement in a text "not an error": Qt's driver refuses to run it
+    // with the code of a misuse (21) and a text of its own that a translation may change.
+    if (Server.compare(QLatin1String("not an error"), Qt::CaseInsensitive) == 0 &&
+        Error.nativeErrorCode() == QLatin1String("21"))
+        Server = MoreThanOneStatement();
     if (Server.isEmpty())
         Server = Error.driverText().trimmed();
     QString Message = Context;
@@ -436,6 +555,13 @@ void TKMConnection::Open()
         // checks that its statement matched exactly one.
         if (Driver == QLatin1String("QMYSQL") && !Options.contains(QLatin1String("CLIENT_FOUND_ROWS"), Qt::CaseInsensitive))
             Options = Options.isEmpty() ? QStringLiteral("CLIENT_FOUND_ROWS") : Options + QStringLiteral(";CLIENT_FOUND_ROWS");
+        // A server that does not answer ends the attempt after a while rather than never (an
+        // unattended run waits for nobody); a timeout of the description's own stands.
+        if (Driver == QLatin1String("QPSQL") && !Options.contains(QLatin1String("connect_timeout"), Qt::CaseInsensitive))
+            Options = Options.isEmpty() ? QStringLiteral("connect_timeout=%1").arg(ServerConnectTimeout)
+                                        : Options + QStringLiteral(";connect_timeout=%1").arg(ServerConnectTimeout);
+        if (Driver == QLatin1String("QMYSQL") && !Options.contains(QLatin1String("CONNECT_TIMEOUT"), Qt::CaseInsensitive))
+            Options += QStringLiteral(";MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(ServerConnectTimeout);
         if (FReadOnly && Driver == QLatin1String("QSQLITE"))
             Options = Options.isEmpty() ? QStringLiteral("QSQLITE_OPEN_READONLY") : Options + QStringLiteral(";QSQLITE_OPEN_READONLY");
         if (FReadOnly && Driver == QODBC)
@@ -473,6 +599,12 @@ void TKMConnection::SecureSession(const QString& Driver)
         if (!DisableMySqlLocalInfile(Db.driver()->handle()))
             throw EDatabaseError(Format(GetLangStrDef(60862, QStringLiteral("Cannot connect to %s: the MySQL client library "
                                                                             "does not let local file transfers be switched off")),
+                                        {DescribeTarget()}));
+        // Qt's driver asks for several statements in one text; the server is told to take one
+        // only, so that a statement can never carry a second one behind a ";".
+        if (!DisableMySqlMultiStatements(Db.driver()->handle()))
+            throw EDatabaseError(Format(GetLangStrDef(61201, QStringLiteral("Cannot connect to %s: the server does not let "
+                                                                            "several statements in one text be switched off")),
                                         {DescribeTarget()}));
     }
     if (!FReadOnly)

@@ -145,6 +145,8 @@ public:
     // "Cannot execute the statement" in the words of the language pack in use: the context of
     // a statement that fails, here and in the data sets.
     static QString CannotExecuteStatement();
+    // The message for a text that holds a second statement behind the first.
+    static QString MoreThanOneStatement();
 
 private:
     friend class TDataSet;
@@ -166,6 +168,10 @@ private:
     // was; false where the driver or the session's state allows no such switch.
     bool ReadOnlyStatements(QStringList& Begin, QStringList& End);
     QVariant ExecReadOnlyStatement(const QString& SQL);
+    // Has the server parse SQL, exactly as it will be sent, as one prepared statement without
+    // running it: PostgreSQL's driver sends a text in the protocol that runs every statement
+    // in it, the parse refuses a second one. Raises EDatabaseError with the server's message.
+    void CheckOneStatement(const QString& SQL);
 
     TDbEngine FDbEngine = dbtFireDAC;
     TDBDrv FDBDrv = ddUnknown;
@@ -219,6 +225,15 @@ QString OdbcValue(const QString& V);
 // by name with the driver manager (a library path, for one) or carries an option that makes a
 // driver load a library or read or write a file (LoadExt, FILEDSN, SAVEFILE, PLUGIN_DIR).
 void CheckOdbcConnectionString(const QString& ConnectionString);
+// Raises EDatabaseError when Qt's ODBC driver would read a database name as a file data source
+// ("FILEDSN=" + the name: a name that holds ".dsn").
+void RefuseQtFileDsn(const QString& DatabaseName);
 // Switches off the sending of local files ("LOAD DATA LOCAL INFILE") on the handle of an open
 // QMYSQL connection (QSqlDriver::handle()); false when that cannot be done.
 bool DisableMySqlLocalInfile(const QVariant& Handle);
+// Has the server of an open QMYSQL connection refuse a second statement in one text; false
+// when that cannot be done.
+bool DisableMySqlMultiStatements(const QVariant& Handle);
+// The text Qt's PostgreSQL driver prepares for SQL: every ":name" and "?" outside its idea of
+// quotes becomes "$1", "$2", ...
+QString QtPgPreparedText(const QString& SQL);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTabBar>
@@ -191,6 +192,70 @@ TEST_P(ReceivedReport, WritingDataSetsAreRefusedEverywhere)
     EXPECT_EQ(VictimRows(), Before);
 }
 
+// Texts that hide a second statement or reach the server's files or programs behind the reading
+// check's back, as the servers read them: %1 is the victim table, %2 a file the server would
+// write (or a program would make) on its own machine, which is this one.
+QStringList HiddenWrites(Backend B)
+{
+    switch (B) {
+    case Backend::PostgreSQL:
+        return {S("SELECT id, E'\\'' AS q FROM %1; COMMIT; DELETE FROM %1; --'"),
+                S("SELECT $$'$$ AS a, id FROM %1; COMMIT; DELETE FROM %1; SELECT '1'"),
+                S("SELECT id, E'\\'' FROM %1; COPY (SELECT 1) TO PROGRAM 'touch %2'; --'"),
+                S("SELECT lo_export(lo_from_bytea(0, 'x'::bytea), '%2') AS o FROM %1"),
+                S("SELECT pg_read_file('/etc/hostname') AS h FROM %1")};
+    case Backend::MariaDB:
+        return {S("SELECT id FROM %1 WHERE 1 --1 ; COMMIT; DELETE FROM %1"),
+                S("SELECT id FROM %1 /*! INTO OUTFILE '%2' */"),
+                S("SELECT id AS `a\n` INTO OUTFILE '%2' -- `\nFROM %1"),
+                S("SELECT LOAD_FILE('/etc/hostname') AS h, id FROM %1")};
+    case Backend::SQLite:
+        return {S("SELECT id FROM %1; DELETE FROM %1"), S("SELECT id FROM %1 WHERE '%2' <> ''; DROP TABLE %1")};
+    default: return {};
+    }
+}
+
+// Each hidden write as a received template's data set: the unattended print ends with status 1,
+// the refusal on stderr and no job, the preview refuses it with the same words; the victim keeps
+// its rows and no file appears (no program ran on the server).
+TEST_P(ReceivedReport, HiddenStatementsAndServerFilesAreRefusedWhenPrintedAndPreviewed)
+{
+    KM_REQUIRE(!Queue().isEmpty() && !qEnvironmentVariable("CUPS_SERVER").isEmpty(),
+               "KM_TEST_PRINTER and CUPS_SERVER name the test CUPS queue");
+    const QString Before = VictimRows();
+    ASSERT_EQ(Before, S("3|6"));
+    const QString Refused = S("so it was not run.");
+    int Case = 0;
+    for (const QString& Text : HiddenWrites(GetParam())) {
+        const QString Made = S("/tmp/") + kmtest::UniqueName(S("km_hidden"));
+        const QString Sql = QString(Text).arg(Victim, Made);
+        SCOPED_TRACE(Sql.toStdString());
+        const QString Title = kmtest::UniqueName(QStringLiteral("hidden%1_").arg(++Case));
+        const QString File = Dir.file(Title + S(".dtt"));
+        WriteTemplate(File, *T, Sql);
+
+        const int JobsBefore = kmtest::LastCupsJobId(Queue());
+        const TRun Run = RunProgram(Config, {S("/print"), S("/printername=") + Queue(), S("/closewhendone"), File}, 60000);
+        EXPECT_EQ(Run.ExitCode, 1) << Run.Err.toStdString();
+        EXPECT_TRUE(Run.Err.contains(Refused)) << Run.Err.toStdString();
+        EXPECT_FALSE(JobQueued(JobsBefore, Title));
+
+        OpenWindow();
+        Form->SetDirectory(Dir.path());
+        TPromptScript Prompts;
+        ASSERT_TRUE(Form->SearchFile(QFileInfo(File).fileName()));
+        KM_PRESS(Form, "NPreview");
+        ASSERT_GE(Prompts.Shown().size(), 1);
+        EXPECT_EQ(Prompts.Shown()[0].Icon, MB_ICONERROR);
+        EXPECT_TRUE(Prompts.Shown()[0].Message.contains(Refused)) << Prompts.Shown()[0].Message.toStdString();
+        delete Form;
+        Form = nullptr;
+
+        EXPECT_EQ(VictimRows(), Before);
+        EXPECT_FALSE(QFileInfo::exists(Made));
+    }
+}
+
 // A function that writes, called by a statement that reads: the statement runs read-only, so
 // the server refuses the write.
 TEST_P(ReceivedReport, AWritingFunctionMeetsAReadOnlySession)
@@ -228,32 +293,101 @@ TEST_P(ReceivedReport, AWritingFunctionMeetsAReadOnlySession)
 }
 
 // A received workspace whose last repository is a table repository with a listing query that
-// writes: the program starts, names the statement and leaves the table as it was.
+// writes, openly or hidden: the program starts, names the statement and leaves the table (and
+// the server's files) as they were.
 TEST_P(ReceivedReport, AWorkspaceListingQueryThatWritesIsRefusedAtStartUp)
 {
-    {
-        TDBConnectionInfoList Databases;
-        TkmReportRepositoryList Repositories;
-        Repositories.SetConnectionInfoList(&Databases);
-        TConnectionAttrs A;
-        DescribeTarget(A, *T, S("received db"));
-        Databases.Add(&A);
-        Repositories.Add(S("received table"), S("received db"), rdstQuery, QStringLiteral("delete from %1").arg(Victim),
-                         S("report"));
-        Repositories.SetItemIndex(Repositories.Count() - 1);
-        QDir().mkpath(QFileInfo(Config.WorkspaceFile()).path());
-        ASSERT_TRUE(WriteWorkspace(Config.WorkspaceFile(), Dir.path(), Databases, Repositories));
+    QStringList Texts = {S("delete from %1")};
+    Texts << HiddenWrites(GetParam());
+    for (const QString& Text : Texts) {
+        const QString Made = S("/tmp/") + kmtest::UniqueName(S("km_listing"));
+        const QString Sql = QString(Text).arg(Victim, Made);
+        SCOPED_TRACE(Sql.toStdString());
+        {
+            TDBConnectionInfoList Databases;
+            TkmReportRepositoryList Repositories;
+            Repositories.SetConnectionInfoList(&Databases);
+            TConnectionAttrs A;
+            DescribeTarget(A, *T, S("received db"));
+            Databases.Add(&A);
+            Repositories.Add(S("received table"), S("received db"), rdstQuery, Sql, S("report"));
+            Repositories.SetItemIndex(Repositories.Count() - 1);
+            QDir().mkpath(QFileInfo(Config.WorkspaceFile()).path());
+            ASSERT_TRUE(WriteWorkspace(Config.WorkspaceFile(), Dir.path(), Databases, Repositories));
+        }
+        TPromptScript Prompts;
+        OpenWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Prompts.Shown().isEmpty(); }, 10000));
+        if (Text == Texts.front())
+            EXPECT_EQ(Prompts.Shown()[0].Message,
+                      S("The data set is not a query: its statement (DELETE) would change the database, so it was not "
+                        "run."));
+        else
+            EXPECT_TRUE(Prompts.Shown()[0].Message.contains(S("so it was not run.")))
+                << Prompts.Shown()[0].Message.toStdString();
+        MainReport->SetModified(false);
+        delete Form;
+        Form = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(VictimRows(), S("3|6"));
+        EXPECT_FALSE(QFileInfo::exists(Made));
     }
-    TPromptScript Prompts;
-    OpenWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Prompts.Shown().isEmpty(); }, 10000));
-    EXPECT_EQ(Prompts.Shown()[0].Message,
-              S("The data set is not a query: its statement (DELETE) would change the database, so it was not run."));
-    EXPECT_EQ(VictimRows(), S("3|6"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ReceivedReport,
                          ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::SQLite), kmdbtest::ParamName);
+
+// --- Connections that fail unattended -----------------------------------------------------------
+
+// A template whose PostgreSQL database does not exist, or whose server does not listen: the
+// unattended print shows no login dialog (nobody would answer it) but ends with status 1 and the
+// server's message on stderr, well within the connection's timeout, and sends no job.
+TEST(ReceivedUnreachableDatabase, AnUnattendedPrintEndsWithTheServersMessage)
+{
+    KM_REQUIRE(!Queue().isEmpty() && !qEnvironmentVariable("CUPS_SERVER").isEmpty(),
+               "KM_TEST_PRINTER and CUPS_SERVER name the test CUPS queue");
+    apptest::EnterBuildProgramInEnglish();
+    kmdbtest::Target T(Backend::PostgreSQL);
+    KM_REQUIRE(T.configured(), "PostgreSQL not configured (" + T.envName().toStdString() + ")");
+    TConfigDir Config;
+    kmtest::ScratchDir Dir;
+    struct TCase {
+        const char* Name;
+        QString Database;
+        int Port;
+        const char* Says;  // a part of the server's (or client library's) message
+    };
+    const QList<TCase> Cases = {
+        {"missing", kmtest::UniqueName(S("km_no_such_db")), T.info().port, "does not exist"},
+        {"closed", T.info().database, 1, "Connection refused"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString Title = kmtest::UniqueName(S("unreachable"));
+        const QString File = Dir.file(Title + S(".dtt"));
+        {
+            TKMReport R(nullptr);
+            R.ReportOptions()->SetDocumentTitle(Title);
+            TConnectionAttrs A;
+            DescribeTarget(A, T, kmtest::UniqueName(S("unreachable")));
+            A.SetParamValue(cprDatabase, C.Database);
+            A.SetParamValue(cprPort, QString::number(C.Port));
+            R.DataOptions()->SetDataSourceType(rdstDB);
+            R.DataOptions()->SetConnectionAttrs(&A);
+            R.DataOptions()->SetDatasetType(rdstQuery);
+            R.DataOptions()->SetDatasetText(S("select 1 as a"));
+            R.SaveToFile(File);
+        }
+        const int JobsBefore = kmtest::LastCupsJobId(Queue());
+        QElapsedTimer Clock;
+        Clock.start();
+        const TRun Run = RunProgram(Config, {S("/print"), S("/printername=") + Queue(), S("/closewhendone"), File}, 60000);
+        EXPECT_LT(Clock.elapsed(), 60000);
+        EXPECT_EQ(Run.ExitCode, 1) << Run.Err.toStdString();
+        EXPECT_TRUE(Run.Err.contains(QLatin1String(C.Says))) << Run.Err.toStdString();
+        EXPECT_FALSE(JobQueued(JobsBefore, Title));
+    }
+}
 
 // --- Damaged files ------------------------------------------------------------------------------
 

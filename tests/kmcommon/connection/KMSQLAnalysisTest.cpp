@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 QString Q(const char* S) { return QString::fromUtf8(S); }
@@ -85,6 +87,90 @@ TEST(SQLStatementKind, ReadOnlyQueries)
     };
     for (const TCase& C : Cases)
         EXPECT_EQ(IsReadOnlyQuery(Q(C.SQL), C.Drv), C.Reads) << C.SQL << " " << DrvName(C.Drv);
+}
+
+// Received texts read by the rules of the server they go to: text that the server runs as code
+// is judged as code (a string, name or comment of another dialect hides nothing), functions and
+// clauses that reach the server's files or programs are refused, and a text that ends inside a
+// string, name, comment or dollar quote is no statement at all. Legitimate reads still pass.
+TEST(SQLStatementKind, ReceivedTextsReadByTheServersRules)
+{
+    struct TCase {
+        const char* SQL;
+        bool Reads;
+        const char* Kind;  // SQLServerFileAccess of the text
+    };
+    struct TDialect {
+        TDBDrv Drv;
+        std::vector<TCase> Cases;
+    };
+    const TDialect Dialects[] = {
+        {ddPGSQL,
+         {
+             {"SELECT name, E'\\'' AS q FROM victim; COMMIT; DELETE FROM victim; --'", false, ""},
+             {"SELECT $$'$$ AS a FROM victim; COMMIT; DELETE FROM victim; SELECT '1'", false, ""},
+             {"SELECT 1; COPY victim TO '/tmp/km_f'", false, "COPY"},
+             {"SELECT name, E'\\'' FROM victim; COPY (SELECT 1) TO PROGRAM 'touch /tmp/km_f'; --'", false, "COPY"},
+             {"SELECT $q$ ' $q$, name FROM victim; DROP TABLE victim; SELECT ' x'", false, ""},
+             {"SELECT ARRAY[1, ']'] AS a; DELETE FROM victim; SELECT ']'", false, ""},
+             {"SELECT 1 /* a /* b */ ; DELETE FROM victim; */ AS x", true, ""},
+             {"SELECT 1 /* a /* b */ AS x; DELETE FROM victim", false, ""},
+             {"SELECT lo_export(16400, '/tmp/km_f')", false, "LO_EXPORT"},
+             {"SELECT lo_import('/etc/hostname')", false, "LO_IMPORT"},
+             {"SELECT pg_read_file('/etc/hostname')", false, "PG_READ_FILE"},
+             {"SELECT \"pg_read_file\"('/etc/hostname')", false, "PG_READ_FILE"},
+             {"SELECT pg_catalog.pg_read_binary_file('/etc/hostname') AS b", false, "PG_READ_BINARY_FILE"},
+             {"SELECT * FROM pg_ls_dir('.') AS d", false, "PG_LS_DIR"},
+             {"SELECT * FROM dblink('dbname=x', 'delete from victim') AS t(a int)", false, "DBLINK"},
+             {"SELECT dblink_exec('dbname=x', 'drop table victim')", false, "DBLINK_EXEC"},
+             {"COPY victim TO '/tmp/km_f'", false, "COPY"},
+             {"(COPY victim TO PROGRAM 'id')", false, "COPY"},
+             {"SELECT 'abc", false, ""},
+             {"SELECT $x$ abc $y$", false, ""},
+             {"SELECT 1 /* open", false, ""},
+             // Legitimate reads.
+             {"SELECT name, E'it\\'s' AS q FROM victim", true, ""},
+             {"SELECT $$a;b$$ AS s, $t$ $$ ; DELETE $t$ AS t FROM victim", true, ""},
+             {"SELECT 'C:\\' AS path, name FROM victim", true, ""},
+             {"SELECT (ARRAY[1, 2])[1] AS first", true, ""},
+             {"SELECT 1 --1 ; DELETE FROM victim\n AS x", true, ""},
+             {"SELECT name AS \"copy\", 'lo_export' AS note FROM victim", true, ""},
+             {"SELECT a$$b FROM victim", true, ""},
+         }},
+        {ddMYSQL,
+         {
+             {"SELECT name FROM victim WHERE 1 --1 ; COMMIT; DELETE FROM victim", false, ""},
+             {"SELECT name FROM victim /*! INTO OUTFILE '/tmp/km_f' */", false, "INTO OUTFILE"},
+             {"SELECT name FROM victim /*!50000 INTO DUMPFILE '/tmp/km_f' */", false, "INTO DUMPFILE"},
+             {"SELECT name FROM victim /*M!100000 ; DELETE FROM victim */", false, ""},
+             {"SELECT name AS `a\n` INTO OUTFILE '/tmp/km_f' -- `", false, "INTO OUTFILE"},
+             {"SELECT name FROM victim UNION (SELECT name FROM victim INTO OUTFILE '/tmp/km_f')", false,
+              "INTO OUTFILE"},
+             {"SELECT LOAD_FILE('/etc/hostname')", false, "LOAD_FILE"},
+             {"SELECT `load_file`('/etc/hostname')", false, "LOAD_FILE"},
+             {"SELECT 'it\\' ; DELETE FROM victim", false, ""},
+             {"SELECT `abc", false, ""},
+             // Legitimate reads.
+             {"SELECT 1 --1 AS x", true, ""},
+             {"SELECT name, 'it\\'s; DELETE' AS s FROM victim -- note\n", true, ""},
+             {"SELECT `multi\nline` FROM victim", true, ""},
+             {"SELECT /*+ MAX_EXECUTION_TIME(1000) */ name FROM victim # done", true, ""},
+             {"SELECT name FROM victim WHERE note = \"a \\\" ; DELETE\"", true, ""},
+         }},
+        {ddSQLite,
+         {
+             {"SELECT 1; DELETE FROM victim", false, ""},
+             {"SELECT load_extension('/tmp/km_lib')", false, "LOAD_EXTENSION"},
+             {"SELECT 'a", false, ""},
+             {"SELECT [name] FROM victim", true, ""},
+             {"SELECT E'\\' AS a FROM victim", true, ""},
+         }},
+    };
+    for (const TDialect& D : Dialects)
+        for (const TCase& C : D.Cases) {
+            EXPECT_EQ(IsReadOnlyQuery(Q(C.SQL), D.Drv), C.Reads) << C.SQL << " " << DrvName(D.Drv);
+            EXPECT_EQ(U(SQLServerFileAccess(Q(C.SQL), D.Drv)), C.Kind) << C.SQL << " " << DrvName(D.Drv);
+        }
 }
 
 TEST(SQLStatementKind, KindsOfStatements)

@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using kmtest::Server;
 
 namespace {
@@ -132,7 +134,14 @@ TEST(SQLServerDumps, PostgreSQLDumpRebuildsFromItsTokens)
         ExpectExactRebuild(Dump.Out, ddPGSQL);
 
         const TSQLTokens Tokens = TokenizeSQL(QString::fromUtf8(Dump.Out), ddPGSQL, 0, false, true, false);
-        EXPECT_TRUE(HasToken(Tokens, SQLTok::Comment, Q("-- a comment inside the body; it's fine")));
+        // The function body is one dollar-quoted string, as the server reads it: the comment in
+        // it is text of the string.
+        const bool BodyIsAString = std::any_of(Tokens.begin(), Tokens.end(), [](const TSQLToken& T) {
+            return T.TokenType == SQLTok::String && T.TokenString.startsWith(Q("$$")) &&
+                   T.TokenString.endsWith(Q("$$")) && T.TokenString.contains(Q("-- a comment inside the body; it's fine"));
+        });
+        EXPECT_TRUE(BodyIsAString);
+        EXPECT_FALSE(HasToken(Tokens, SQLTok::Comment, Q("-- a comment inside the body; it's fine")));
         EXPECT_TRUE(HasToken(Tokens, SQLTok::String, Q("'Table with a quote '' and ünïcödé'")));
         EXPECT_TRUE(HasToken(Tokens, u':', Q(":")));  // the halves of the casts
         if (Inserts) {  // in the INSERT form no colon of the data stands outside a string

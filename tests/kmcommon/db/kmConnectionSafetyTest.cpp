@@ -123,6 +123,9 @@ TEST(ConnectionSafety, OdbcDescriptionsLoadOnlyRegisteredDrivers)
         {QStringLiteral("DRIVER={SQLite3};Database=%1; loadext ={%2}").arg(Db, Lib), true},
         {QStringLiteral("DRIVER={SQLite3};Database=%1;FILEDSN=%2").arg(Db, FileDsn), true},
         {QStringLiteral("FILEDSN=%1").arg(FileDsn), false},
+        // A data source name that Qt's driver itself turns into "FILEDSN=<name>".
+        {FileDsn, false},
+        {QStringLiteral("DSN=%1").arg(FileDsn), false},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.ConnectionString.toStdString());

@@ -432,6 +432,48 @@ TEST_P(DataSetOverTable, QueryOnlyReadsItsRowsAsNeededAndThenLetsTheUserWrite)
     EXPECT_EQ(Target->cli(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Table)), QString::number(RowCount));
 }
 
+// A statement from outside reaches the server as one prepared statement: whatever the read-only
+// check let through, the server itself refuses a second statement behind it, so the table keeps
+// its rows. MariaDB sessions take no second statement at all; SQLite's refusal is named for what
+// it is.
+TEST_P(DataSetOverTable, AStatementFromOutsideIsOneStatementOnTheServer)
+{
+    const QString Count = QString::number(RowCount);
+    const QStringList Texts = {
+        QStringLiteral("SELECT id FROM %1; DELETE FROM %1").arg(Table),
+        QStringLiteral("SELECT id FROM %1 WHERE id > :p; DELETE FROM %1").arg(Table),
+    };
+    for (const QString& SQL : Texts) {
+        SCOPED_TRACE(SQL.toStdString());
+        TKMQuery Q;
+        Q.SetConnection(Conn.get());
+        Q.SetOneStatement(true);
+        Q.SetSQL(SQL);
+        if (SQL.contains(QLatin1String(":p")))
+            Q.ParamByName(QStringLiteral("p")).SetAsInteger(0);
+        try {
+            Q.Open();
+            ADD_FAILURE() << "the text with two statements was run";
+        } catch (const EDatabaseError& E) {
+            if (GetParam() == Backend::SQLite)
+                EXPECT_TRUE(E.Message().contains(QStringLiteral("more than one statement"))) << E.Message().toStdString();
+            EXPECT_FALSE(E.Message().contains(QStringLiteral("not an error"))) << E.Message().toStdString();
+        }
+        EXPECT_EQ(Target->cli(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Table)), Count);
+    }
+    // The one statement alone runs, with or without a parameter.
+    TKMQuery R;
+    R.SetConnection(Conn.get());
+    R.SetOneStatement(true);
+    R.SetSQL(QStringLiteral("SELECT id FROM %1 WHERE id = 1").arg(Table));
+    R.Open();
+    EXPECT_EQ(R.FieldByName(QStringLiteral("id")).AsInteger(), 1);
+    R.Close();
+    if (GetParam() == Backend::MariaDB)
+        EXPECT_THROW(Conn->ExecSQL(QStringLiteral("SELECT 1; DELETE FROM %1").arg(Table)), EDatabaseError);
+    EXPECT_EQ(Target->cli(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Table)), Count);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetOverTable,
                          ::testing::Values(Backend::PostgreSQL, Backend::MariaDB, Backend::Firebird, Backend::SQLite,
                                            Backend::OdbcSQLite),
