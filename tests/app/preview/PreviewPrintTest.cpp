@@ -39,6 +39,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QRegularExpression>
@@ -463,6 +465,104 @@ TEST_F(PreviewPrint, SystemPrintDialogAndPrinterChange)
         EXPECT_EQ(kmtest::QpdfPageCount(File), MainReport->PageCount());
         // The PDF queue has no duplex: the job asks for none.
         EXPECT_EQ(kmtest::CupsJobAttributes(Pdf, Job).value(QStringLiteral("sides")), QString());
+    }
+}
+
+// A queue added on the print server while the program runs (after it read its printers) and
+// chosen in the system print dialog gets the job; the queue in use before gets none. The queue
+// is added through the server's administration socket and removed again at the end.
+TEST_F(PreviewPrint, AQueueAddedWhileTheProgramRunsGetsTheJobChosenForIt)
+{
+    KM_REQUIRE_QUEUE(Pdf, "KM_TEST_PRINTER");
+    KM_REQUIRE_QUEUE(Admin, "KM_TEST_CUPS_ADMIN");
+    KM_REQUIRE_PRINT_TOOLS();
+    KM_REQUIRE_PROGRAM("lpadmin");
+    const QString Ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
+    KM_REQUIRE(QFileInfo::exists(Ppd), "no CUPS-PDF driver");
+    TPreviewFrm* P = Preview("invoices.dtt");
+    ASSERT_NE(P, nullptr);
+    ASSERT_EQ(Printer().PrinterName(), Pdf);
+    const QString Added = QStringLiteral("KM_TEST_ADDED_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_FALSE(Printer().Printers().contains(Added));
+    auto Lpadmin = [&Admin](const QStringList& Args) {
+        return kmtest::RunProcess(QStringLiteral("lpadmin"), QStringList{QStringLiteral("-h"), Admin} + Args);
+    };
+    const kmtest::ProcessResult Add = Lpadmin({QStringLiteral("-p"), Added, QStringLiteral("-E"), QStringLiteral("-v"),
+                                               QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), Ppd});
+    ASSERT_EQ(Add.exitCode, 0) << Add.err.toStdString();
+    const auto Remove = qScopeGuard([&] { Lpadmin({QStringLiteral("-x"), Added}); });
+
+    bool Listed = false;
+    ExecPrintDialog = [&](QWidget*, QPrinter& Out, qint32, qint32) {
+        // The platform's dialog lists the new queue; the user picks it.
+        Listed = QPrinterInfo::availablePrinterNames().contains(Added);
+        Out.setPrinterName(Added);
+        return true;
+    };
+    apptest::WhenShown<TPrnPromptFrm>([](TPrnPromptFrm* D) { D->accept(); });
+    const int PdfBefore = kmtest::LastCupsJobId(Pdf);
+    const int AddedBefore = kmtest::LastCupsJobId(Added);
+    KM_PRESS(P, "NPrint");
+    EXPECT_TRUE(Listed);
+    EXPECT_EQ(Printer().PrinterName(), Added);
+    const int Job = NewJob(Added, AddedBefore);
+    ASSERT_GT(Job, 0) << "the chosen queue got no job; " << Messages().toStdString();
+    EXPECT_EQ(kmtest::QpdfPageCount(kmtest::CupsJobFile(Job)), MainReport->PageCount());
+    // The queue lists it among its completed jobs, and the queue in use before got nothing.
+    const kmtest::ProcessResult Done = kmtest::RunProcess(
+        QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), Added});
+    EXPECT_TRUE(QString::fromLocal8Bit(Done.out).contains(Added + QStringLiteral("-%1").arg(Job))) << Done.out.toStdString();
+    EXPECT_EQ(kmtest::LastCupsJobId(Pdf), PdfBefore);
+}
+
+// Printed once to a queue of another paper (the report follows its printer: A4 on the PDF queue,
+// Letter on the trays queue) with the printer change accepted, with and without applying the
+// report's settings: the report takes the new paper openly (it is modified and its page settings
+// name the paper), and a later export's pages have that paper.
+TEST_F(PreviewPrint, APrinterOfAnotherPaperChangesTheReportsPaperOpenly)
+{
+    KM_REQUIRE_QUEUE(Pdf, "KM_TEST_PRINTER");
+    KM_REQUIRE_QUEUE(Trays, "KM_TEST_PRINTER_TRAYS");
+    KM_REQUIRE_PRINT_TOOLS();
+    KM_REQUIRE_PROGRAM("pdfinfo");
+    for (const bool Apply : {true, false}) {
+        SCOPED_TRACE(Apply ? "applying the report's settings" : "without the report's settings");
+        TPreviewFrm* P = Preview("invoices.dtt");
+        ASSERT_NE(P, nullptr);
+        Printer().SetPrinter(Pdf, nullptr);
+        ASSERT_TRUE(MainReport->PageOptions()->PaperSizeName().isEmpty());
+        ASSERT_FALSE(MainReport->Modified());
+        ExecPrintDialog = [&Trays](QWidget*, QPrinter& Out, qint32, qint32) {
+            Out.setPrinterName(Trays);
+            Out.setPageSize(QPageSize(QPageSize::Letter));
+            return true;
+        };
+        apptest::WhenShown<TPrnPromptFrm>([Apply](TPrnPromptFrm* D) {
+            D->ChkApplySettings->setChecked(Apply);
+            D->accept();
+        });
+        const int Before = kmtest::LastCupsJobId(Trays);
+        KM_PRESS(P, "NPrint");
+        ASSERT_GT(NewJob(Trays, Before), 0) << Messages().toStdString();
+        EXPECT_EQ(Printer().PrinterName(), Trays);
+        EXPECT_TRUE(MainReport->Modified());
+        EXPECT_EQ(MainReport->PageOptions()->PaperSizeName(), GetCurrentPaperName());
+        EXPECT_TRUE(MainReport->PageOptions()->PaperSizeName().contains(QStringLiteral("Letter")))
+            << MainReport->PageOptions()->PaperSizeName().toStdString();
+
+        // The export tab's road: the pages are Letter, as the report now says.
+        Form->ClosePreview();
+        const QString File = FConfig.path() + QStringLiteral("/after-print.pdf");
+        QFile::remove(File);
+        Form->RunPreview(retPdf, File);
+        ASSERT_TRUE(QFileInfo::exists(File)) << Messages().toStdString();
+        const kmtest::ProcessResult Info = kmtest::RunProcess(QStringLiteral("pdfinfo"), {File});
+        EXPECT_TRUE(Info.out.contains("612 x 792 pts")) << Info.out.toStdString();
+        Form->ClosePreview();
+        delete Form;
+        Form = nullptr;
+        Form1 = nullptr;
+        Printer().Refresh();
     }
 }
 
