@@ -21,6 +21,7 @@
 #include "TStatusBar.h"
 #include "repview.h"
 #include "Rep.h"
+#include "kmSQLSynEdit.h"
 #include "KMReport_DataOptions.h"
 #include "KMReport_Options.h"
 #include "KMReport_Routines.h"
