@@ -501,7 +501,9 @@ TEST(CommandLine, UnattendedRunsRefuseBadInput)
          QStringLiteral("The report template is incomplete: it ends before its report object is closed.\nFile: ") +
              CutAtEnd,
          Text26},
-        {"template cut right after its options", {CutAfterOptions}, QStringLiteral("is incomplete"), Text26},
+        // No report object in it: it is no text template, and no binary one either.
+        {"template cut right after its options", {CutAfterOptions},
+         QStringLiteral("KMR-00004: Invalid report structure.\nFile: ") + CutAfterOptions, Text26},
         {"damaged prepared report", {CutPrepared}, QString(), Text26},
         {"missing file",
          {QFileInfo(Report).path() + QStringLiteral("/no-such-report.dtt")},

@@ -509,9 +509,16 @@ TEST_F(PreviewPrint, AQueueAddedWhileTheProgramRunsGetsTheJobChosenForIt)
     ASSERT_GT(Job, 0) << "the chosen queue got no job; " << Messages().toStdString();
     EXPECT_EQ(kmtest::QpdfPageCount(kmtest::CupsJobFile(Job)), MainReport->PageCount());
     // The queue lists it among its completed jobs, and the queue in use before got nothing.
-    const kmtest::ProcessResult Done = kmtest::RunProcess(
-        QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), Added});
-    EXPECT_TRUE(QString::fromLocal8Bit(Done.out).contains(Added + QStringLiteral("-%1").arg(Job))) << Done.out.toStdString();
+    kmtest::ProcessResult Done;
+    const QString JobLine = Added + QStringLiteral("-%1 ").arg(Job);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            Done = kmtest::RunProcess(QStringLiteral("lpstat"),
+                                      {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), Added});
+            return QString::fromLocal8Bit(Done.out).contains(JobLine);
+        },
+        60000))
+        << JobLine.toStdString() << " / " << Done.out.toStdString() << Done.err.toStdString();
     EXPECT_EQ(kmtest::LastCupsJobId(Pdf), PdfBefore);
 }
 

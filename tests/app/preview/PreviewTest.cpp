@@ -989,8 +989,10 @@ TEST_F(Preview, TheLoadErrorOfADamagedTemplateIsAmongThePreviewsWarnings)
         F.write(Whole.left(Whole.size() - 5));
     }
     Open();
+    Settings.ShowReportWarnings = false;
+    // Opening the folder reads its only report.
     Form->SetDirectory(Dir.file(QStringLiteral("reports")));
-    Form->SearchFile(QStringLiteral("cut.dtt"));
+    ASSERT_EQ(MainReport->TemplateFileName(), Cut);
     ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
     EXPECT_TRUE(Messages().contains(QStringLiteral("The report template is incomplete"))) << Messages().toStdString();
     EXPECT_TRUE(Messages().contains(QDir::toNativeSeparators(Cut))) << Messages().toStdString();

@@ -360,32 +360,49 @@ KM_CHILD_TEST(PreviewXChild, DamagedPreparedReport)
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
     Settings.ShowReportWarnings = false;
+    // Opening the folder reads the prepared report's header, as choosing it in the list does
+    // (once the window's own start has settled).
+    QTest::qWait(500);
     Form->SetDirectory(Dir.path());
-    Form->SearchFile(QStringLiteral("cut.stt"));
+    QTest::qWait(500);
+    ASSERT_TRUE(MainReport->Static());
+    ASSERT_EQ(MainReport->TemplateFileName(), Dir.file(QStringLiteral("cut.stt")));
     Settings.IntegratedPreview = false;
 
-    bool BoxSeen = false, OwnedByPreview = false, PreviewShowing = false;
+    bool BoxSeen = false, OwnedByPreview = false, PreviewShowing = false, ClosedByEscape = false;
+    QString Message;
     apptest::TExpectDialog<TPreviewFrm> ExpectedPreview;
-    apptest::WhenShown<TPromptFrm>([&](TPromptFrm* Box) {
+    // The error box shows over the preview; Escape, typed on the X server, closes it.
+    TPromptScript Prompts;
+    Prompts.Handle([&](TPromptFrm& Box) {
         BoxSeen = true;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Box));
+        Box.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Box));
         QTest::qWait(300);
         TPreviewFrm* P = PreviewFrm;
-        OwnedByPreview = P && Box->parentWidget() == P && Box->windowHandle()->transientParent() == P->windowHandle();
+        OwnedByPreview = P && Box.parentWidget() == P && Box.windowHandle()->transientParent() == P->windowHandle();
         PreviewShowing = P && P->isVisible();
         if (!qEnvironmentVariable("KM_SHOT_DIR").isEmpty())
             QGuiApplication::primaryScreen()->grabWindow(0).save(
                 QDir(qEnvironmentVariable("KM_SHOT_DIR")).filePath(QStringLiteral("damaged-stt-box.png")));
+        Box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&Box));
         xdo::Key(QStringLiteral("Escape"));
+        ClosedByEscape = QTest::qWaitFor([&Box] { return !Box.isVisible(); }, 5000);
     });
+    // The question about saving when the window closes at the end.
+    Prompts.Answer(IDNO);
     xdo::Click(Centre(Form));
     xdo::Key(QStringLiteral("ctrl+p"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return BoxSeen && !PromptFrm; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BoxSeen && PreviewFrm.isNull(); }, 60000));
+    ASSERT_GE(Prompts.Shown().size(), 1);
+    Message = Prompts.Shown().first().Message;
+    EXPECT_TRUE(Message.contains(Dir.file(QStringLiteral("cut.stt")))) << Message.toStdString();
+    EXPECT_TRUE(ClosedByEscape);
     EXPECT_TRUE(BoxSeen) << "no error box";
     EXPECT_TRUE(OwnedByPreview) << "the error box is not the preview's";
     EXPECT_TRUE(PreviewShowing) << "the preview was not showing behind its box";
     // The preview closes, and no window says it formats.
-    EXPECT_TRUE(QTest::qWaitFor([] { return PreviewFrm.isNull(); }, 10000));
     QTest::qWait(300);
     for (QWidget* W : QApplication::topLevelWidgets())
         if (W->isVisible())
