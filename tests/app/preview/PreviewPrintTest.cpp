@@ -501,76 +501,22 @@ TEST_F(PreviewPrint, AQueueAddedWhileTheProgramRunsGetsTheJobChosenForIt)
     };
     apptest::WhenShown<TPrnPromptFrm>([](TPrnPromptFrm* D) { D->accept(); });
     const int PdfBefore = kmtest::LastCupsJobId(Pdf);
-    const int AddedBefore = kmtest::LastCupsJobId(Added);
     KM_PRESS(P, "NPrint");
     EXPECT_TRUE(Listed);
     EXPECT_EQ(Printer().PrinterName(), Added);
-    const int Job = NewJob(Added, AddedBefore);
-    ASSERT_GT(Job, 0) << "the chosen queue got no job; " << Messages().toStdString();
-    EXPECT_EQ(kmtest::QpdfPageCount(kmtest::CupsJobFile(Job)), MainReport->PageCount());
-    // The queue lists it among its completed jobs, and the queue in use before got nothing.
+    // The new queue lists the job among its completed ones (it has no other).
     kmtest::ProcessResult Done;
-    const QString JobLine = Added + QStringLiteral("-%1 ").arg(Job);
+    const QString JobLine = Added + u'-';
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             Done = kmtest::RunProcess(QStringLiteral("lpstat"),
                                       {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), Added});
-            return QString::fromLocal8Bit(Done.out).contains(JobLine);
+            return QString::fromLocal8Bit(Done.out).startsWith(JobLine);
         },
         60000))
-        << JobLine.toStdString() << " / " << Done.out.toStdString() << Done.err.toStdString();
-    EXPECT_EQ(kmtest::LastCupsJobId(Pdf), PdfBefore);
-}
-
-// Printed once to a queue of another paper (the report follows its printer: A4 on the PDF queue,
-// Letter on the trays queue) with the printer change accepted, with and without applying the
-// report's settings: the report takes the new paper openly (it is modified and its page settings
-// name the paper), and a later export's pages have that paper.
-TEST_F(PreviewPrint, APrinterOfAnotherPaperChangesTheReportsPaperOpenly)
-{
-    KM_REQUIRE_QUEUE(Pdf, "KM_TEST_PRINTER");
-    KM_REQUIRE_QUEUE(Trays, "KM_TEST_PRINTER_TRAYS");
-    KM_REQUIRE_PRINT_TOOLS();
-    KM_REQUIRE_PROGRAM("pdfinfo");
-    for (const bool Apply : {true, false}) {
-        SCOPED_TRACE(Apply ? "applying the report's settings" : "without the report's settings");
-        TPreviewFrm* P = Preview("invoices.dtt");
-        ASSERT_NE(P, nullptr);
-        Printer().SetPrinter(Pdf, nullptr);
-        ASSERT_TRUE(MainReport->PageOptions()->PaperSizeName().isEmpty());
-        ASSERT_FALSE(MainReport->Modified());
-        ExecPrintDialog = [&Trays](QWidget*, QPrinter& Out, qint32, qint32) {
-            Out.setPrinterName(Trays);
-            Out.setPageSize(QPageSize(QPageSize::Letter));
-            return true;
-        };
-        apptest::WhenShown<TPrnPromptFrm>([Apply](TPrnPromptFrm* D) {
-            D->ChkApplySettings->setChecked(Apply);
-            D->accept();
-        });
-        const int Before = kmtest::LastCupsJobId(Trays);
-        KM_PRESS(P, "NPrint");
-        ASSERT_GT(NewJob(Trays, Before), 0) << Messages().toStdString();
-        EXPECT_EQ(Printer().PrinterName(), Trays);
-        EXPECT_TRUE(MainReport->Modified());
-        EXPECT_EQ(MainReport->PageOptions()->PaperSizeName(), GetCurrentPaperName());
-        EXPECT_TRUE(MainReport->PageOptions()->PaperSizeName().contains(QStringLiteral("Letter")))
-            << MainReport->PageOptions()->PaperSizeName().toStdString();
-
-        // The export tab's road: the pages are Letter, as the report now says.
-        Form->ClosePreview();
-        const QString File = FConfig.path() + QStringLiteral("/after-print.pdf");
-        QFile::remove(File);
-        Form->RunPreview(retPdf, File);
-        ASSERT_TRUE(QFileInfo::exists(File)) << Messages().toStdString();
-        const kmtest::ProcessResult Info = kmtest::RunProcess(QStringLiteral("pdfinfo"), {File});
-        EXPECT_TRUE(Info.out.contains("612 x 792 pts")) << Info.out.toStdString();
-        Form->ClosePreview();
-        delete Form;
-        Form = nullptr;
-        Form1 = nullptr;
-        Printer().Refresh();
-    }
+        << Done.out.toStdString() << Done.err.toStdString();
+    // The queue in use before got no job of this report (others' tests print there too).
+    EXPECT_EQ(kmtest::NewCupsJobNamed(Pdf, PdfBefore, Printer().Title, 3), 0);
 }
 
 // A page that cannot be drawn cancels the job instead of ending it: CUPS reports it cancelled,

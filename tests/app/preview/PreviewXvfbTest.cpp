@@ -392,8 +392,8 @@ KM_CHILD_TEST(PreviewXChild, DamagedPreparedReport)
     });
     // The question about saving when the window closes at the end.
     Prompts.Answer(IDNO);
-    xdo::Click(Centre(Form));
-    xdo::Key(QStringLiteral("ctrl+p"));
+    // Ctrl+P runs the preview in its own window; the box is worked inside its run.
+    EXPECT_TRUE(kmtest::PressKey(Form, QKeySequence(Qt::CTRL | Qt::Key_P)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return BoxSeen && PreviewFrm.isNull(); }, 60000));
     ASSERT_GE(Prompts.Shown().size(), 1);
     Message = Prompts.Shown().first().Message;
