@@ -331,8 +331,15 @@ void TForm1::ResolveReportDatabaseFile(TConnectionAttrs& Attrs) const
 {
     if (Attrs.DBDriver() == ddSQLite && !Attrs.DBName().isEmpty() && MainReport) {
         const QString Found = QString(MainReport->ResolveFilePath(Attrs.DBName())).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (!QFileInfo(Found).isFile())
-            throw std::runtime_error((Text30() + QStringLiteral("\n") + QDir::toNativeSeparators(Found)).toStdString());
+        if (!QFileInfo(Found).isFile()) {
+            // The callers put "The data set could not be opened." in front; this names the file
+            // the report looked for.
+            QString Text = GetLangStrDef(46744, QStringLiteral("The database file %s does not exist."));
+            const qsizetype At = Text.indexOf(QLatin1String("%s"));
+            if (At >= 0)
+                Text.replace(At, 2, QDir::toNativeSeparators(Found));
+            throw std::runtime_error(Text.toStdString());
+        }
         Attrs.SetParamValue(cprDatabase, Found);
     }
 }

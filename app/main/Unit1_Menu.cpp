@@ -139,6 +139,10 @@ void TForm1::CreateMenu()
             connect(Sub, &QMenu::aboutToShow, this, [this] { NFileClick(); });
     for (TkmMenuItem* I : {NOptions, NEditorProp, NDisableEditing, NPrinter})
         connect(I, &QAction::triggered, this, [this] { NFileClick(); });
+    // The View menu's marks show the settings as they are each time it opens (a preview run or
+    // another window may have changed them meanwhile).
+    if (QMenu* Sub = NView->menu())
+        connect(Sub, &QMenu::aboutToShow, this, [this] { NInnerPreview->setChecked(Settings.IntegratedPreview); });
 
     // Commands of this window.
     auto On = [this](QAction* A, void (TForm1::*Method)()) {

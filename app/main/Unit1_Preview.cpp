@@ -39,6 +39,7 @@
 #include <QTabWidget>
 
 TWarningDescrs ReportWarnings;
+qint32 ExportFilesWritten = 0;
 TPropertyChangeParams IgnoredObsoleteFunctions;
 TPreviewHost* PreviewHost = nullptr;
 
@@ -407,8 +408,20 @@ void TForm1::ClosePreview()
 
 void TForm1::WMShowTemplate()
 {
+    // The preview ends (an own-window one has ended already) and the design page comes back;
+    // its designer tab then opens the designer on the report, as choosing that tab does.
     ClosePreview();
-    ShowDesignTab(3);
+    if (Pages->currentIndex() != 0) {
+        {
+            const QSignalBlocker Block(Pages);
+            Pages->setCurrentIndex(0);
+        }
+        PagesChange();
+    }
+    if (DesignTabs->currentIndex() != 3)
+        DesignTabs->setCurrentIndex(3);  // its change handler opens the designer
+    else
+        Guarded([this] { UpdateReportData(Grid->Row(), 3, true); });
 }
 
 bool TForm1::SelectPrinter()
@@ -559,9 +572,8 @@ void TForm1::NPreviewClick()
 
 void TForm1::NInnerPreviewClick()
 {
-    Settings.IntegratedPreview = !Settings.IntegratedPreview;
-    NInnerPreview->setCheckable(true);
-    NInnerPreview->setChecked(Settings.IntegratedPreview);
+    // The item is checkable: its mark has turned already, and the setting follows it.
+    Settings.IntegratedPreview = NInnerPreview->isChecked();
 }
 
 void TForm1::NPrinterClick()

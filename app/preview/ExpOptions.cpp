@@ -695,14 +695,23 @@ bool TExpOptionsFrm::OKBtnClick()
             Settings.ExportTextSeparator = QStringLiteral("\t");
         break;
     }
-    UpdateRecentFileList(true);
-    Settings.LastExportFolder = QFileInfo(FileEdit->currentText().trimmed()).absolutePath();
-    if (FEmbedded) {
+    // The file becomes a recent one and its folder the next export's, once it is written:
+    // here, where the preview exports later, and on the export tab after its run.
+    const auto Remember = [this] {
+        UpdateRecentFileList(true);
+        Settings.LastExportFolder = QFileInfo(FileEdit->currentText().trimmed()).absolutePath();
+    };
+    if (!FEmbedded) {
+        Remember();
+    } else {
         if (PreviewHost) {
             // The run pumps events: the dialog closed meanwhile goes once the run has returned.
+            const qint32 WrittenBefore = ExportFilesWritten;
             FInExportRun = true;
             PreviewHost->RunExportPreview(ExportType, FileEdit->currentText().trimmed());
             FInExportRun = false;
+            if (ExportFilesWritten != WrittenBefore)
+                Remember();
         }
         // A run that did not get to export leaves no range for the next one.
         ExportPageRangeChosen = false;

@@ -128,6 +128,7 @@ void TPreviewFrm::ExportReport(TkmReportExportType FileType, const QString& File
     StatusBar->SetPanelText(0, QString());
     if (!Ok)
         return;
+    ++ExportFilesWritten;
     QString Done = Text(25, "The report was exported to the file %s.");
     const qsizetype At = Done.indexOf(QLatin1String("%s"));
     if (At >= 0)

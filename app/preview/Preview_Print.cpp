@@ -144,6 +144,7 @@ void TPreviewFrm::PrintWithSystemDialog(qint32 startp, qint32 endp)
     P.GetPrinter(Device, Mode);
     const TPrinterDeviceMode OldMode = Mode ? *Mode : TPrinterDeviceMode();
     const QSize OldPixels = P.PageSizePixels();
+    const QString OldPaper = GetCurrentPaperName();
     const auto RenewOldItem = [this, &OldName] {
         NPrintOld->setText(Text(40736, "Print") + QStringLiteral("... (") + OldName + QStringLiteral(")"));
     };
@@ -166,7 +167,15 @@ void TPreviewFrm::PrintWithSystemDialog(qint32 startp, qint32 endp)
         startp = Output.fromPage();
         endp = std::max(Output.toPage(), startp);
     }
-    P.TakeFrom(Output);
+    try {
+        P.TakeFrom(Output);
+    } catch (const std::exception& E) {
+        // The printer chosen is gone: nothing prints, on it or elsewhere.
+        RenewOldItem();
+        SetTopBand(true);
+        ShowPrompt(QString::fromUtf8(E.what()), MB_OK, MB_ICONERROR);
+        return;
+    }
     P.GetPrinter(Device, Mode);
     const bool Landscape = Mode && Mode->dmOrientation == DMORIENT_LANDSCAPE;
     const bool WasLandscape = OldMode.dmOrientation == DMORIENT_LANDSCAPE;
@@ -203,9 +212,10 @@ void TPreviewFrm::PrintWithSystemDialog(qint32 startp, qint32 endp)
             return;
         }
         CloseReport(true);
+        const QString ReportPaper = MainReport->PageOptions()->PaperSizeName();
         if (Prompt.ChkApplySettings->isChecked()) {
             quint16 Id = 0;
-            if (FindPrinterPaper(MainReport->PageOptions()->PaperSizeName(), Id))
+            if (FindPrinterPaper(ReportPaper, Id))
                 SetPrinterPaperSize(Id);
             const qint32 Duplex = qint32(MainReport->ReportOptions()->DuplexMode());
             if (Duplex != 0 && PrinterSupportsDuplex())
@@ -213,6 +223,14 @@ void TPreviewFrm::PrintWithSystemDialog(qint32 startp, qint32 endp)
             if (FindPrinterBin(MainReport->ReportOptions()->PaperSourceName(), Id))
                 SetPrinterBin(Id);
         }
+        // The pages take the printer's paper now. When that is another paper than the report's
+        // (for a report that follows its printer, than the one it had), the report takes it and
+        // says so: it is modified and its page settings name the new paper, so that its later
+        // previews and exports do not change paper unseen.
+        const QString Taken = GetCurrentPaperName();
+        const QString Had = ReportPaper.isEmpty() ? OldPaper : ReportPaper;
+        if (!Taken.isEmpty() && !Had.isEmpty() && Taken.compare(Had, Qt::CaseInsensitive) != 0)
+            MainReport->PageOptions()->SetPaperSizeName(Taken);
         ApplyPrintTexts();
         UpdateDeviceMetrics();
         InitImage();

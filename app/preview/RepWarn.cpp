@@ -49,6 +49,12 @@ QString TRepWarnFrm::WarningLine(const TWarningDescr& W)
         return W.WarningType == 16 ? Prefix + WithArg(40717, "the function %s is obsolete.", W.ProblemName)
                                    : Prefix + WithArg(40718, "the function %s is unknown.", W.ProblemName);
     }
+    case 18: {
+        // A message of the template's load, on one line.
+        QString Line = W.ProblemName;
+        Line.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\n', u' ');
+        return Line.trimmed();
+    }
     default: return QString();
     }
 }

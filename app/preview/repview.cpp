@@ -21,6 +21,7 @@
 #include "kmReportPrinting.h"
 #include "kmSettingsStore.h"
 
+#include <QFontMetrics>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
@@ -681,6 +682,8 @@ void TPreviewFrm::FormatReport()
         } catch (const std::exception& E) {
             FormatOkFlag() = false;
             Ok = false;
+            // A window of its own stays on top: the box about it is its own, in front of it.
+            const TPromptOwnerScope Owner(FEmbedded ? nullptr : this);
             ShowPrompt(QString::fromUtf8(E.what()) + IgnoredObsoleteFunctionsNote(), MB_OK, MB_ICONERROR);
         }
         FInFormatPages = false;
@@ -720,6 +723,7 @@ void TPreviewFrm::FormatReport()
     try {
         StatusBar->SetPanelText(0, Text(161, "Ready"));
         StatusBar->SetPanelText(1, ElapsedTimeStr(PrepareTime));
+        LayoutStatusPanels();
     } catch (...) {
     }
     if (Ok) {
@@ -749,6 +753,7 @@ void TPreviewFrm::PreviewAfterFormatPage(qint32 PageCount, bool& NeedAbort)
 {
     ShowPageInfo(QString::number(CurPage), QString::number(PageCount));
     StatusBar->SetPanelText(1, ElapsedTimeStr(PrepareTime));
+    LayoutStatusPanels();
     if (PageCount >= 1) {
         // The first pages show while the rest formats; paging is possible meanwhile.
         FirstBtn->setEnabled(CurPage > 1);
@@ -1525,6 +1530,12 @@ void TPreviewFrm::LayoutStatusPanels()
 {
     const qint32 W = StatusBar->width();
     StatusBar->SetPanelWidth(0, W / 2);
+    // The elapsed time shows whole in the bar's font: at least as wide as its longest usual
+    // text and its current one, with the frame and the text's indent.
+    const QFontMetrics Metrics = StatusBar->fontMetrics();
+    const qint32 TimeText = std::max(Metrics.horizontalAdvance(QStringLiteral("00:00:00")),
+                                     Metrics.horizontalAdvance(StatusBar->Panel(1).Text));
+    StatusBar->SetPanelWidth(1, std::max(50, TimeText + 12));
     StatusBar->SetPanelWidth(2, W / 4);
 }
 

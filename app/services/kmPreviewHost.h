@@ -16,6 +16,9 @@ class TCustomImageList;
 extern TKMReport* MainReport;
 // The warnings of the last check before a preview.
 extern TWarningDescrs ReportWarnings;
+// How many exports have written their file in this program run: the export tab tells from it
+// whether the run it started wrote one.
+extern qint32 ExportFilesWritten;
 // The calls of obsolete functions whose replacement the user ignored in the current run (empty
 // when none were ignored): a run that then fails names them in its error message.
 extern TPropertyChangeParams IgnoredObsoleteFunctions;

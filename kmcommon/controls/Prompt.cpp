@@ -22,6 +22,15 @@
 #include <cstdio>
 
 QPointer<TPromptFrm> PromptFrm;
+
+namespace {
+// The owner a TPromptOwnerScope asks for.
+QPointer<QWidget> ScopedPromptOwner;
+} // namespace
+
+TPromptOwnerScope::TPromptOwnerScope(QWidget* Window) : FPrevious(ScopedPromptOwner) { ScopedPromptOwner = Window; }
+
+TPromptOwnerScope::~TPromptOwnerScope() { ScopedPromptOwner = FPrevious; }
 QPointer<QObject> ApplicationMessageHook;
 std::function<qint32(const QString&, const QString&)> OnUnscriptedPrompt;
 
@@ -399,7 +408,8 @@ qint32 ShowPrompt(const QString& Text, qint32 Buttons, qint32 Icon, qint32 Check
         if (const qint32 Kept = TPromptFrm::KeptAnswer(CheckID))
             return Kept;
 
-    QWidget* Owner = QApplication::activeWindow();
+    QWidget* Owner = ScopedPromptOwner && ScopedPromptOwner->isVisible() ? ScopedPromptOwner.data()
+                                                                           : QApplication::activeWindow();
     if (Owner && !Owner->isVisible())
         Owner = nullptr;
     TPromptFrm Box(Owner);

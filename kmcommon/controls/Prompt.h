@@ -71,6 +71,20 @@ protected:
 // The box while it exists (null otherwise).
 extern QPointer<TPromptFrm> PromptFrm;
 
+// While one exists, a box takes Window as its owner when Window shows, instead of the active
+// window: a box about a window that stays on top (which the window system may not have made
+// active yet) then stands in front of it.
+class TPromptOwnerScope {
+public:
+    explicit TPromptOwnerScope(QWidget* Window);
+    ~TPromptOwnerScope();
+    TPromptOwnerScope(const TPromptOwnerScope&) = delete;
+    TPromptOwnerScope& operator=(const TPromptOwnerScope&) = delete;
+
+private:
+    QPointer<QWidget> FPrevious;
+};
+
 // Text is the message, optionally followed by "|" and the window caption (not when the text
 // holds " | "). Buttons: 0 OK, 1 OK and Cancel, 3 Yes, No and Cancel, 4 Yes and No. Icon: 16
 // error, 32 question, 48 exclamation, 64 information, other none. A HelpTopic that is not blank

@@ -244,10 +244,13 @@ public:
     // through the data options.
     void PrepareAggregates(const TFunctionDescrs& FunctionCalls);
     TKMDBStats* DBStats() const { return FDBStats.get(); }
-    // The folder of a file-system source and the file of a text-file source: Path itself when
-    // it exists; else with "<CURRENT_DIR>" and "<TEMPLATE_DIR>" replaced; else under the
-    // template's folder; a path starting with "..\" (or "../") climbs from the template's
-    // folder. Path unchanged when nothing found exists.
+    // A file or folder the report names (its data source, pictures, file texts): "<CURRENT_DIR>"
+    // and "<TEMPLATE_DIR>" replaced, Windows separators turned, and a relative name taken under
+    // the template's folder ("..\" climbs from it), never under the current folder; the
+    // result has no "." or ".." steps. Path unchanged for a report without a folder when it is
+    // relative or names "<TEMPLATE_DIR>". The name is returned whether or not it exists, so a
+    // missing file is reported, and looked for, where the report expects it.
+    QString TemplatePath(const QString& Path) const;
     QString ResolveFolderPath(const QString& Path) const;
     QString ResolveFilePath(const QString& Path) const;
     // The folder "<TEMPLATE_DIR>" stands for: the template file's folder; for a report without
@@ -374,7 +377,10 @@ public:
     // else ANSI) or a binary template starting at position 0. Fewer than 10 bytes, or a binary
     // header that is not acceptable, raise "KMR-00004: Invalid report structure.". Objects
     // that cannot be read are skipped with their message in LastLoadingErrros.
+    // A failure names the file (an added line when its message does not already).
     void LoadFromFile(const QString& FileName, const TEncoding* Encoding = nullptr);
+    // Message followed by a line naming FileName, unless it names it already or FileName is empty.
+    static QString FileNamedMessage(const QString& Message, const QString& FileName);
     void LoadFromStream(QIODevice& Stream, const TEncoding* Encoding = nullptr);
     // Saving writes the form of ReportOptions.Format: the text template in Encoding (ANSI when
     // null) behind its byte-order mark, or the binary template. The engine version becomes
@@ -752,6 +758,8 @@ private:
     QList<QPointer<TKMPrintable>> FDoublePassComponents;
     TDoublePassAnchors FDoublePassAnchors;
     QString FTemplateFileName;
+    // The file a load reads while it runs (its messages name it).
+    QString FLoadingFileName;
     QString FStoredInFile;
     QString FStaticPassword;
     QString FStaticPasswordHash;

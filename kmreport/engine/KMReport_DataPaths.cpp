@@ -1,7 +1,9 @@
-// The folder of a file-listing data source and the file of a text-file data source, found from
-// the name the report stores: templates move between machines, so a name is also tried with
-// its placeholders replaced, under the template's folder and climbing from it. A name found
-// that way is returned without "." and ".." steps.
+// The folder of a file-listing data source, the file of a text-file data source and the other
+// files a report names, found from the name the report stores. Templates move between
+// machines, so a name may use placeholders and Windows separators, and a relative name counts
+// from the template's folder, never from the current folder: the program, a harness or an
+// unattended run may start anywhere, and a file of the same name there is not the report's.
+// A name found that way is returned without "." and ".." steps.
 #include "KMReport.h"
 
 #include <QDir>
@@ -17,25 +19,8 @@ QString ToSlashes(const QString& Path)
     return Result;
 }
 
-// "." and ".." steps are taken by name: a report stored in a database file has that file as its
-// folder, and "<TEMPLATE_DIR>\..\" then names the folder that holds the database.
-bool FolderExists(const QString& Path) { return !Path.isEmpty() && QFileInfo(QDir::cleanPath(ToSlashes(Path))).isDir(); }
-
-bool FileExists(const QString& Path)
-{
-    if (Path.isEmpty())
-        return false;
-    const QFileInfo Info(QDir::cleanPath(ToSlashes(Path)));
-    return Info.exists() && !Info.isDir();
-}
-
-bool StartsWithParentStep(const QString& Path)
-{
-    return Path.startsWith(QLatin1String("..\\")) || Path.startsWith(QLatin1String("../"));
-}
-
-// The folder part of the report's template file name; empty for none. A bare file name was
-// opened from the current folder, so that is its folder.
+// The folder part of the report's template file name, absolute; empty for none. A bare file
+// name was opened from the current folder, so that is its folder.
 QString TemplateFolder(const QString& TemplateFileName)
 {
     const QString Name = ToSlashes(TemplateFileName.trimmed());
@@ -44,12 +29,8 @@ QString TemplateFolder(const QString& TemplateFileName)
     const qsizetype Slash = Name.lastIndexOf(u'/');
     if (Slash < 0)
         return QDir::currentPath();
-    return Slash == 0 ? QStringLiteral("/") : Name.left(Slash);
-}
-
-QString JoinPath(const QString& Folder, const QString& Name)
-{
-    return Folder.endsWith(u'/') ? Folder + Name : Folder + u'/' + Name;
+    const QString Folder = Slash == 0 ? QStringLiteral("/") : Name.left(Slash);
+    return QDir::cleanPath(QDir::current().absoluteFilePath(Folder));
 }
 
 // The placeholders replaced and doubled backslashes made single, letter case ignored.
@@ -62,21 +43,6 @@ QString ReplacePlaceholders(const QString& Path, const QString& Folder)
     return Result;
 }
 
-// Each leading "..\" of Path climbs one folder up from Folder; the rest is appended.
-QString ClimbFrom(const QString& Folder, const QString& Path)
-{
-    QString Current = Folder;
-    QString Rest = Path;
-    while (StartsWithParentStep(Rest)) {
-        Rest = Rest.mid(3);
-        QString Trimmed = Current;
-        while (Trimmed.size() > 1 && Trimmed.endsWith(u'/'))
-            Trimmed.chop(1);
-        Current = QFileInfo(Trimmed).path();
-    }
-    return QDir::cleanPath(JoinPath(Current, ToSlashes(Rest)));
-}
-
 } // namespace
 
 QString TKMReport::PlaceholderFolder() const
@@ -86,47 +52,28 @@ QString TKMReport::PlaceholderFolder() const
     return TemplateFolder(FTemplateFileName);
 }
 
-QString TKMReport::ResolveFolderPath(const QString& Path) const
+QString TKMReport::TemplatePath(const QString& Path) const
 {
-    const QString Folder = PlaceholderFolder();
-    if (!StartsWithParentStep(Path)) {
-        if (FolderExists(Path))
-            return Path;
-        const QString Replaced = ReplacePlaceholders(Path, Folder);
-        if (FolderExists(Replaced))
-            return QDir::cleanPath(ToSlashes(Replaced));
-        if (!Folder.isEmpty()) {
-            const QString Under = JoinPath(Folder, ToSlashes(Replaced));
-            if (FolderExists(Under))
-                return QDir::cleanPath(Under);
-        }
+    // SQLite's own names (":memory:", "file:" addresses) name no file.
+    const QString Trimmed = Path.trimmed();
+    if (Trimmed.startsWith(u':') || Trimmed.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return Path;
-    }
-    if (!Folder.isEmpty()) {
-        const QString Climbed = ClimbFrom(Folder, Path);
-        if (FolderExists(Climbed))
-            return Climbed;
-    }
+    const QString Folder = PlaceholderFolder();
+    // Without a folder "<TEMPLATE_DIR>" stands for nothing, and a relative name for itself.
+    if (Folder.isEmpty() && Path.contains(QLatin1String("<TEMPLATE_DIR>"), Qt::CaseInsensitive))
+        return Path;
+    const QString Name = ToSlashes(ReplacePlaceholders(Path.trimmed(), Folder));
+    if (Name.isEmpty())
+        return Path;
+    if (QFileInfo(Name).isAbsolute())
+        return QDir::cleanPath(Name);
+    // "." and ".." steps are taken by name: a report stored in a database file has that file
+    // as its folder, and "..\" then names the folder that holds the database.
+    if (!Folder.isEmpty())
+        return QDir::cleanPath(Folder + u'/' + Name);
     return Path;
 }
 
-QString TKMReport::ResolveFilePath(const QString& Path) const
-{
-    if (FileExists(Path))
-        return Path;
-    const QString Folder = PlaceholderFolder();
-    const QString Replaced = ReplacePlaceholders(Path, Folder);
-    if (FileExists(Replaced))
-        return QDir::cleanPath(ToSlashes(Replaced));
-    if (!Folder.isEmpty()) {
-        const QString Under = JoinPath(Folder, ToSlashes(Replaced));
-        if (FileExists(Under))
-            return QDir::cleanPath(Under);
-        if (StartsWithParentStep(Path)) {
-            const QString Climbed = ClimbFrom(Folder, Path);
-            if (FileExists(Climbed))
-                return Climbed;
-        }
-    }
-    return Path;
-}
+QString TKMReport::ResolveFolderPath(const QString& Path) const { return TemplatePath(Path); }
+
+QString TKMReport::ResolveFilePath(const QString& Path) const { return TemplatePath(Path); }

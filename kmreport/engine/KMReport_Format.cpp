@@ -15,6 +15,7 @@
 #include "KMReport_TextObjects.h"
 #include "kmDBDataSet.h"
 #include "kmDBUniDirectional.h"
+#include "kmException.h"
 #include "kmGdiRect.h"
 #include "kmReportPrinter.h"
 #include "kmReportCellPos.h"
@@ -796,7 +797,17 @@ bool TKMReport::FormatPages(qint32 ZoomFactor, TKMPreviewImage* Image1, TKMPrevi
     bool RedrawFirstPage = false;
     if (FStatic) {
         FFormatState.CurrentPage = 1;
-        FFormatState.PageCount = PageIndex().PageCount();
+        try {
+            FFormatState.PageCount = PageIndex().PageCount();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& E) {
+            // A damaged prepared report: the message names its file.
+            const QString Message = FileNamedMessage(E.Message(), FExternalStream ? QString() : FTemplateFileName);
+            if (Message == E.Message())
+                throw;
+            throw Exception(Message);
+        }
     } else {
         FFormatState.PageCount = FFormatState.CurrentPage = 0;
         FFormatState.GroupRecNo = {};

@@ -305,22 +305,12 @@ void TKMImage::LoadPictureData(const QByteArray& Data)
         FBitmap->SetImage(Picture);
 }
 
-QString TKMImage::ResolveFileName(bool FoldersCount)
+QString TKMImage::ResolveFileName()
 {
     QString Name = FSource.trimmed();
     if (Name.startsWith(QLatin1Char('=')) && FOwnReport)
         Name = FOwnReport->ExpressionValue(Name.mid(1), this);
-    Name = ToSlashes(Name);
-    const auto Exists = [FoldersCount](const QString& N) {
-        const QFileInfo Info(N);
-        return Info.isFile() || (FoldersCount && Info.isDir());
-    };
-    if (!Exists(Name) && FOwnReport && QFileInfo(Name).isRelative()) {
-        const QString Template = ToSlashes(FOwnReport->TemplateFileName().trimmed());
-        if (!Template.isEmpty())
-            Name = QFileInfo(Template).path() + QLatin1Char('/') + Name;
-    }
-    return Name;
+    return FOwnReport ? FOwnReport->TemplatePath(Name) : ToSlashes(Name);
 }
 
 void TKMImage::AddLoadingWarning(const QString& Warning)
@@ -446,7 +436,7 @@ void TKMFileImage::LoadPicture()
     Bitmap()->Clear();
     if (ObjectState() == osDesign)
         return;
-    const QString FileName = ResolveFileName(false);
+    const QString FileName = ResolveFileName();
     QByteArray Data;
     QString Warning;
     if (!ReadReportObjectFile(FileName, Data, Warning)) {
@@ -480,7 +470,7 @@ void TKMFileIcon::LoadPicture()
     Bitmap()->Clear();
     if (ObjectState() == osDesign)
         return;
-    const QFileInfo Info(ResolveFileName(true));
+    const QFileInfo Info(ResolveFileName());
     if (!Info.exists()) {
         if (!Source().trimmed().isEmpty())
             AddLoadingWarning(QStringLiteral("File not found: %1").arg(Info.filePath()));

@@ -96,10 +96,10 @@ protected:
     // ImageType, or for itAutoDetect the one of the content's signature (behind the 8-byte
     // header of database pictures). Undecodable or unrecognised content leaves it empty.
     void LoadPictureData(const QByteArray& Data);
-    // The file named by Source (trimmed; "=..." is an expression evaluated for this object);
-    // when there is no such file (or folder, with FoldersCount), the name is relative and the
-    // report has a template file, the name in the template's folder.
-    QString ResolveFileName(bool FoldersCount);
+    // The file (or folder) named by Source (trimmed; "=..." is an expression evaluated for this
+    // object), found as the report finds its files: a relative name under the template's
+    // folder, never under the current one.
+    QString ResolveFileName();
     // Adds the text, with this object's name, to the report's loading errors unless it is
     // there already.
     void AddLoadingWarning(const QString& Warning);

@@ -179,7 +179,17 @@ void TKMReport::HeaderFromFile(const QString& FileName)
     QFile File(FileName);
     if (!File.open(QIODevice::ReadOnly))
         throw EFOpenError(CannotOpenFileMessage(FileName, File.errorString()));
-    HeaderFromStream(File, false);
+    try {
+        HeaderFromStream(File, false);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& E) {
+        // A message about the file names it.
+        const QString Message = FileNamedMessage(E.Message(), FileName);
+        if (Message == E.Message())
+            throw;
+        throw Exception(Message);
+    }
     File.close();
     FTemplateFileName = FileName;
     SetModified(false);
@@ -233,9 +243,19 @@ void TKMReport::OpenStaticReport(const QString& FileName)
     if (!File->open(QIODevice::ReadOnly))
         throw EFOpenError(CannotOpenFileMessage(FileName, File->errorString()));
     TkmStaticReportHeader H;
-    ReadStaticReportHeader(*File, H);
     TkmPageStreamIndex Index;
-    Index.Load(*File, H.End(), H.EngineVersion);
+    try {
+        ReadStaticReportHeader(*File, H);
+        Index.Load(*File, H.End(), H.EngineVersion);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& E) {
+        // A message about the file names it.
+        const QString Message = FileNamedMessage(E.Message(), FileName);
+        if (Message == E.Message())
+            throw;
+        throw Exception(Message);
+    }
 
     // Everything is read and checked: the report changes from here on.
     FreePageFile();

@@ -10,11 +10,13 @@
 #include "kmDBClass.h"
 #include "kmDBConnection.h"
 #include "kmFileUtils.h"
+#include "kmLang.h"
 #include "kmMiscUtils.h"
 #include "kmPascalParser.h"
 #include "kmReportHeaders.h"
 #include "kmRtlCodecs.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QtEndian>
 #include <initializer_list>
@@ -139,6 +141,55 @@ QString ShiftLineNumber(const QString& M, qint32 LinesBefore)
     if (!Ok)
         return M;
     return M.left(At + OnLine.size()) + QString::number(Line + LinesBefore);
+}
+
+// Whether the text closes every object it opens, its report object last: the head lines
+// ("object", "inherited", "inline") and collection items ("item") open, "end" lines (also
+// "end>", which closes an item and its collection) close. Strings never stand alone on a line,
+// so these lines are the structure. A text cut short at a line end, even right after one of
+// its objects' "end", leaves the report object open.
+bool RootObjectClosed(const QString& Text)
+{
+    // A head line: the keyword, a blank, and no "=" (which would make it a property line).
+    const auto IsHead = [](QStringView Line) {
+        for (const char* Keyword : {"object", "inherited", "inline"}) {
+            const QLatin1String K(Keyword);
+            if (Line.size() > K.size() && Line.startsWith(K, Qt::CaseInsensitive)
+                && (Line.at(K.size()) == u' ' || Line.at(K.size()) == u'\t'))
+                return !Line.contains(u'=');
+        }
+        return false;
+    };
+    qint32 Depth = 0;
+    bool Opened = false;
+    for (qsizetype P = 0; P <= Text.size();) {
+        qsizetype E = Text.indexOf(u'\n', P);
+        if (E < 0)
+            E = Text.size();
+        const QStringView Line = QStringView(Text).mid(P, E - P).trimmed();
+        P = E + 1;
+        if (Line.isEmpty())
+            continue;
+        if (Line.compare(QLatin1String("item"), Qt::CaseInsensitive) == 0 || IsHead(Line)) {
+            ++Depth;
+            Opened = true;
+        } else if (Line.startsWith(QLatin1String("end"), Qt::CaseInsensitive)) {
+            QStringView Rest = Line.mid(3);
+            while (!Rest.isEmpty() && Rest.front() == u'>')
+                Rest = Rest.mid(1);
+            if (Rest.isEmpty() && --Depth == 0)
+                return true;
+        }
+    }
+    return !Opened;
+}
+
+// The line that names the file a message is about.
+QString FileLine(const QString& FileName)
+{
+    QString Text = GetLangStrDef(61251, QStringLiteral("File: %s"));
+    const qsizetype At = Text.indexOf(QLatin1String("%s"));
+    return At < 0 ? Text + u' ' + QDir::toNativeSeparators(FileName) : Text.replace(At, 2, QDir::toNativeSeparators(FileName));
 }
 
 // Sets a property that the object's class may or may not publish (the old colour and font
@@ -277,6 +328,15 @@ void TKMReport::SetAsText(const QString& Value)
             if (++OptionBlocks == 3 && FNonVisualOnly)
                 break;
         }
+    }
+    // A template cut short reads as far as it goes, but it is damaged: the report is not what
+    // was saved.
+    if (!RootObjectClosed(Value)) {
+        SetModified(true);
+        QString Message = GetLangStrDef(61250, QStringLiteral("The report template is incomplete: it ends before its report object is closed."));
+        if (!FLoadingFileName.isEmpty())
+            Message += u'\n' + FileLine(FLoadingFileName);
+        FLastLoadingErrros.append(Message);
     }
     UpgradeLoadedReport(Major, WasEmpty);
 }
@@ -601,8 +661,32 @@ void WriteAllBytes(QIODevice& Stream, const QByteArray& Bytes)
 
 void TKMReport::LoadFromFile(const QString& FileName, const TEncoding* Encoding)
 {
-    LoadStreamFromFile(FileName, [&](QIODevice& File) { LoadFromStream(File, Encoding); });
+    const QString Kept = std::exchange(FLoadingFileName, FileName);
+    try {
+        LoadStreamFromFile(FileName, [&](QIODevice& File) { LoadFromStream(File, Encoding); });
+    } catch (const EAbort&) {
+        FLoadingFileName = Kept;
+        throw;
+    } catch (const Exception& E) {
+        FLoadingFileName = Kept;
+        // A message about the file names it.
+        const QString Message = FileNamedMessage(E.Message(), FileName);
+        if (Message == E.Message())
+            throw;
+        throw Exception(Message);
+    } catch (...) {
+        FLoadingFileName = Kept;
+        throw;
+    }
+    FLoadingFileName = Kept;
     FTemplateFileName = FileName;
+}
+
+QString TKMReport::FileNamedMessage(const QString& Message, const QString& FileName)
+{
+    if (FileName.isEmpty() || Message.contains(FileName) || Message.contains(QDir::toNativeSeparators(FileName)))
+        return Message;
+    return Message + u'\n' + FileLine(FileName);
 }
 
 void TKMReport::LoadFromStream(QIODevice& Stream, const TEncoding* Encoding)

@@ -506,9 +506,9 @@ QString TKMFileText::GetValue()
         Name = FOwnReport->ExpressionValue(Name.mid(1), this);
     if (Name.isEmpty())
         return QString();
-    const QString Template = FOwnReport ? FOwnReport->TemplateFileName().trimmed() : QString();
-    if (!QFileInfo::exists(Name) && !Template.isEmpty())
-        Name = AppendBackslash(QFileInfo(Template).path()) + Name;
+    // Found as the report finds its files: under the template's folder, never the current one.
+    if (FOwnReport)
+        Name = FOwnReport->TemplatePath(Name);
 
     QByteArray Data;
     QString Warning;

@@ -94,8 +94,9 @@ inline constexpr std::array<TKMBandIndex, ReportBandCount> ReportDesignOrder{
 // One problem found before a preview: its kind (1 a group band without grouping expression,
 // 2 a grouping expression nothing uses, 10 an unknown data field, 11 a picture without file,
 // 12 an empty expression, 13 an empty label, 14 a blank file name, 15 a missing file, 16 a call
-// of an old function name), the object and property it concerns, and for kind 16 the old name
-// and its position in the property's text.
+// of an old function name, 18 an error met while the template was read), the object and
+// property it concerns, for kind 16 the old name and its position in the property's text, and
+// for kind 18 the message.
 struct TWarningDescr {
     qint32 WarningType = 0;
     QString ComponentName;

@@ -213,6 +213,10 @@ void TKMReport::CollectWarnings(TWarningDescrs& Warnings)
     Warnings.clear();
     if (FStatic)
         return;
+    // What went wrong while the template was read comes first: a damaged template previews as
+    // far as it was read, and its errors are among the warnings the preview counts.
+    for (const QString& Error : std::as_const(FLastLoadingErrros))
+        AddWarning(Warnings, 18, QString(), QString(), Error, 0);
     auto Visible = [&](TKMBandIndex B) { return FBands[size_t(B)]->Visible(); };
     const QString Grouping[] = {FReportOptions->GroupingExpression1(), FReportOptions->GroupingExpression2(),
                                 FReportOptions->GroupingExpression3()};

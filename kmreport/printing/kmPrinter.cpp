@@ -177,6 +177,17 @@ void TPrinter::LoadPrinters()
     FDefaultPrinter = QPrinterInfo::defaultPrinterName();
 }
 
+void TPrinter::ReloadPrinterNames()
+{
+    LoadPrinters();
+    const QString Current = FPrinterIndex >= 0 && FPrinterIndex < FPrinters.size() ? FPrinters[FPrinterIndex] : QString();
+    FPrinters = QPrinterInfo::availablePrinterNames();
+    FDefaultPrinter = QPrinterInfo::defaultPrinterName();
+    FPrinterIndex = Current.isEmpty() ? -1 : qint32(FPrinters.indexOf(Current));
+    if (FPrinterIndex < 0)
+        FDeviceMode.reset();
+}
+
 const QStringList& TPrinter::Printers()
 {
     LoadPrinters();

@@ -125,7 +125,9 @@ public:
     void ApplyTo(QPrinter& APrinter);
     // Takes what the user chose in the platform's print dialog back into the printer object:
     // the printer (its device mode is kept when it stays the same), and the paper, orientation,
-    // copies, collation and duplex where the queue offers them.
+    // copies, collation and duplex where the queue offers them. A printer installed since the
+    // names were read is taken (the names are read again, the current printer kept); one that is
+    // not installed raises, so that a job never goes to another printer than the one chosen.
     void TakeFrom(const QPrinter& APrinter);
 
     // The print job. BeginDoc creates a job on the current queue, titled Title, and opens the
@@ -156,6 +158,9 @@ private:
         QPageSize PageSize;
     };
     void LoadPrinters();
+    // Reads the names of the installed printers again; the current printer stays current while
+    // it is installed.
+    void ReloadPrinterNames();
     const TPrinterPaper* FindPaper(const TPrinterCapabilities& Caps, qint32 Id) const;
     // The paper of the device mode: its own width and length when it has them, else the paper
     // of its paper id, else the queue's default paper.

@@ -145,8 +145,11 @@ QList<std::pair<QByteArray, QByteArray>> TPrinter::JobOptions()
 void TPrinter::TakeFrom(const QPrinter& APrinter)
 {
     const QString Name = APrinter.printerName();
-    if (!Name.isEmpty() && Name != PrinterName() && Printers().contains(Name))
+    if (!Name.isEmpty() && Name != PrinterName()) {
+        if (!Printers().contains(Name))
+            ReloadPrinterNames();
         SetPrinter(Name, nullptr);
+    }
     QString Device;
     std::shared_ptr<TPrinterDeviceMode> Mode;
     GetPrinter(Device, Mode);

@@ -30,6 +30,7 @@ export CUPS_SERVER='127.0.0.1:$CUPSPORT'
 export KM_TEST_PRINTER='KM_TEST_PDF'
 export KM_TEST_PRINTER_TRAYS='KM_TEST_TRAYS'
 export KM_TEST_CUPS_SPOOL='$RUN_DIR/cups/spool'
+export KM_TEST_CUPS_ADMIN='$RUN_DIR/cups/cups.sock'
 ENV
   else
     echo "no print server: the printer tests will skip" >&2

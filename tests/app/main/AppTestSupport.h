@@ -149,7 +149,9 @@ struct TRun {
 };
 
 // The program run unattended with these arguments, offscreen, with the configuration folder.
-TRun RunProgram(const TConfigDir& Config, const QStringList& Args, int TimeoutMs = 180000);
+// WorkDir, when given, is the program's current folder.
+TRun RunProgram(const TConfigDir& Config, const QStringList& Args, int TimeoutMs = 180000,
+                const QString& WorkDir = QString());
 
 inline QByteArray FileBytes(const QString& Name)
 {

@@ -32,7 +32,7 @@ QString TConfigDir::WorkspaceFile() const
            QStringLiteral("/Settings/kstmund.workspace");
 }
 
-TRun RunProgram(const TConfigDir& Config, const QStringList& Args, int TimeoutMs)
+TRun RunProgram(const TConfigDir& Config, const QStringList& Args, int TimeoutMs, const QString& WorkDir)
 {
     QProcessEnvironment E = QProcessEnvironment::systemEnvironment();
     E.insert(QStringLiteral("XDG_CONFIG_HOME"), Config.path());
@@ -40,6 +40,8 @@ TRun RunProgram(const TConfigDir& Config, const QStringList& Args, int TimeoutMs
     E.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     QProcess P;
     P.setProcessEnvironment(E);
+    if (!WorkDir.isEmpty())
+        P.setWorkingDirectory(WorkDir);
     P.start(ProgramFile(), Args);
     TRun R;
     if (!P.waitForStarted(10000))
@@ -321,6 +323,74 @@ TEST(CommandLine, UnattendedPrintOnTheCupsQueue)
     EXPECT_FALSE(QFileInfo::exists(Config.WorkspaceFile())) << "an unattended run writes no workspace";
 }
 
+// Every example report prints unattended from any current folder: from a folder that holds
+// another file named like the examples' database (an empty one, which a report that looked
+// there would fail on) with the report named by its full path, and from the examples' own
+// folder with the report named relative to it. Each run ends with status 0 and the queue's job
+// has the engine's page count. The examples are copied with titles of this test's own, so that
+// their jobs are told from other tests' on the shared queue.
+TEST(CommandLine, EveryExamplePrintsUnattendedFromAnyCurrentFolder)
+{
+    KM_REQUIRE_QUEUE();
+    TConfigDir Config;
+    kmtest::ScratchDir Work;
+    const QString Examples = Work.file(QStringLiteral("examples"));
+    const QString Decoy = Work.file(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(Examples + QStringLiteral("/reports")));
+    ASSERT_TRUE(QDir().mkpath(Decoy));
+    ASSERT_TRUE(QFile::copy(ExampleDb(), Examples + QStringLiteral("/kestrimund.sqlite")));
+    WriteBytes(Decoy + QStringLiteral("/kestrimund.sqlite"), QByteArray());
+    const QByteArray Tag = "AnyFolder" + QByteArray::number(QCoreApplication::applicationPid());
+    QStringList Reports;
+    QDir Source(QFileInfo(ExampleReport("customer-list.dtt")).path());
+    for (const QString& Name : Source.entryList({QStringLiteral("*.dtt")}, QDir::Files, QDir::Name)) {
+        QByteArray Bytes = FileBytes(Source.filePath(Name));
+        const qsizetype At = Bytes.indexOf("DocumentTitle = '");
+        ASSERT_GE(At, 0) << Name.toStdString();
+        const qsizetype From = At + qsizetype(sizeof("DocumentTitle = '")) - 1;
+        Bytes.replace(From, Bytes.indexOf('\'', From) - From, Tag + '-' + QFileInfo(Name).baseName().toUtf8());
+        WriteBytes(Examples + QStringLiteral("/reports/") + Name, Bytes);
+        Reports << Name;
+    }
+    ASSERT_EQ(Reports.size(), 5);
+    struct TCase {
+        const char* What;
+        QString Folder;
+        bool Relative;  // named as "reports/<file>"
+    };
+    const TCase Cases[] = {
+        {"a folder holding another kestrimund.sqlite", Decoy, false},
+        {"the examples folder", Examples, true},
+    };
+    for (const TCase& C : Cases)
+        for (const QString& Name : std::as_const(Reports)) {
+            SCOPED_TRACE(std::string(C.What) + ", " + Name.toStdString());
+            const QString Full = Examples + QStringLiteral("/reports/") + Name;
+            const QString Title = QString::fromLatin1(Tag) + u'-' + QFileInfo(Name).baseName();
+            const QStringList Before = CompletedJobs();
+            const TRun Run = RunProgram(Config,
+                                        {QStringLiteral("/print"), QStringLiteral("/printername=") + Queue(),
+                                         QStringLiteral("/closewhendone"),
+                                         C.Relative ? QStringLiteral("reports/") + Name : Full},
+                                        180000, C.Folder);
+            EXPECT_EQ(Run.ExitCode, 0) << Run.Err.toStdString();
+            EXPECT_TRUE(Run.Err.trimmed().isEmpty()) << Run.Err.toStdString();
+            int Job = 0;
+            for (QDeadlineTimer Deadline(120000); Job == 0 && !Deadline.hasExpired(); QThread::msleep(200))
+                for (const QString& J : CompletedJobs())
+                    if (!Before.contains(J) && JobName(J) == Title)
+                        Job = J.section(QLatin1Char('-'), -1).toInt();
+            ASSERT_GT(Job, 0) << "no job of the report completed on the queue";
+            const QString Pdf = QueuePdf(Job);
+            ASSERT_FALSE(Pdf.isEmpty()) << "no PDF from the queue for job " << Job;
+            EXPECT_EQ(PdfPages(Pdf), EnginePages(Full));
+            QFile::remove(Pdf);
+        }
+    // Nothing was made in the current folders.
+    EXPECT_EQ(QDir(Decoy).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kestrimund.sqlite")});
+    EXPECT_EQ(QFileInfo(Decoy + QStringLiteral("/kestrimund.sqlite")).size(), 0);
+}
+
 // An unattended print of a report whose folder lists a damaged report first: only the named
 // report is read, the run prints it and ends with status 0 and nothing on stderr.
 TEST(CommandLine, UnattendedPrintOfAReportBesideADamagedOne)
@@ -395,6 +465,13 @@ TEST(CommandLine, UnattendedRunsRefuseBadInput)
     };
     const QString Report = WriteFile(QStringLiteral("customers.dtt"), Retitled("customer-list.dtt"));
     const QString CutTemplate = WriteFile(QStringLiteral("cut.dtt"), Retitled("invoices.dtt").left(6000));
+    // Cut at line ends that leave every object it holds whole: right after an object's "end"
+    // (the report's own "end" missing) and right after the options.
+    const QByteArray Invoices = Retitled("invoices.dtt");
+    const QString CutAtEnd = WriteFile(QStringLiteral("cut-at-end.dtt"), Invoices.left(Invoices.size() - 5));
+    const qsizetype AfterOptions = Invoices.indexOf("  object PageHeaderBand");
+    EXPECT_GT(AfterOptions, 0);
+    const QString CutAfterOptions = WriteFile(QStringLiteral("cut-after-options.dtt"), Invoices.left(AfterOptions));
     const QString CutPrepared = WriteFile(QStringLiteral("cut.stt"), FileBytes(ExampleReport("invoices.dtt")).left(300));
     const QString Notes = WriteFile(QStringLiteral("notes.txt"), "not a report\n");
     const QString MissingFolder = Work.file(QStringLiteral("gone/report.dtt"));
@@ -420,6 +497,13 @@ TEST(CommandLine, UnattendedRunsRefuseBadInput)
         {"missing folder", {MissingFolder},
          Text26 + QStringLiteral("\n\nFolder not found:\n\"") + MissingFolder + u'"'},
         {"damaged template", {CutTemplate}, QString(), Text26},
+        {"template cut right after an object's end", {CutAtEnd},
+         QStringLiteral("The report template is incomplete: it ends before its report object is closed.\nFile: ") +
+             CutAtEnd,
+         Text26},
+        // No report object in it: it is no text template, and no binary one either.
+        {"template cut right after its options", {CutAfterOptions},
+         QStringLiteral("KMR-00004: Invalid report structure.\nFile: ") + CutAfterOptions, Text26},
         {"damaged prepared report", {CutPrepared}, QString(), Text26},
         {"missing file",
          {QFileInfo(Report).path() + QStringLiteral("/no-such-report.dtt")},

@@ -267,6 +267,69 @@ TEST_F(ExportTab, AReportWhoseDataCannotOpenWritesNothing)
     EXPECT_EQ(Settings.LastExportType, retPdf);
 }
 
+// An export that fails leaves the recent files and the last export folder as they were: a
+// report whose database is missing (its message says once that the data set could not be
+// opened and names the file the report looked for, not the name the template stores) and a
+// target folder that does not exist. A successful export then adds its file and moves the
+// folder.
+TEST_F(ExportTab, AFailedExportIsNoRecentFileAndKeepsTheLastFolder)
+{
+    Open();
+    const QString Good = Report();
+    kmtest::ScratchDir Lonely;
+    ASSERT_TRUE(QDir().mkpath(Lonely.file(QStringLiteral("reports"))));
+    const QString NoDatabase = Lonely.file(QStringLiteral("reports/customers.dtt"));
+    ASSERT_TRUE(QFile::copy(Good, NoDatabase));
+    const QString Missing = QDir::toNativeSeparators(Lonely.file(QStringLiteral("kestrimund.sqlite")));
+    const QString Folder = Settings.LastExportFolder;
+    kmtest::ScratchDir Elsewhere;
+    struct TCase {
+        const char* What;
+        QString Report;
+        QString Target;
+        QString Message;  // part of the error
+    };
+    const TCase Cases[] = {
+        {"the report's database is missing", NoDatabase, Elsewhere.file(QStringLiteral("never.pdf")),
+         QStringLiteral("The data set could not be opened.\n\nThe database file ") + Missing +
+             QStringLiteral(" does not exist.")},
+        {"the target folder does not exist", Good, Elsewhere.file(QStringLiteral("gone/never.pdf")), QStringLiteral("gone")},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Load(C.Report);
+        TExpOptionsFrm* D = OpenTab();
+        ASSERT_NE(D, nullptr);
+        NewPrompts();
+        ExportAs(D, retPdf, C.Target);
+        EXPECT_FALSE(QFileInfo::exists(C.Target));
+        ASSERT_GE(Prompts->Shown().size(), 1);
+        EXPECT_EQ(Prompts->Shown().last().Icon, MB_ICONERROR) << Messages().toStdString();
+        EXPECT_TRUE(Messages().contains(C.Message)) << Messages().toStdString();
+        EXPECT_LE(Messages().count(QStringLiteral("could not be opened")), 1) << Messages().toStdString();
+        EXPECT_FALSE(Messages().contains(QStringLiteral("<TEMPLATE_DIR>"))) << Messages().toStdString();
+        EXPECT_EQ(Settings.LastExportFolder, Folder);
+        ASSERT_TRUE(PressTab(Form->Pages, 0));
+        D = OpenTab();
+        ASSERT_NE(D, nullptr);
+        EXPECT_EQ(D->FileEdit->findText(C.Target), -1);
+        ASSERT_TRUE(PressTab(Form->Pages, 0));
+    }
+    // Written: the file is the first recent one, and its folder the next export's.
+    NewPrompts();
+    Load(Good);
+    TExpOptionsFrm* D = OpenTab();
+    ASSERT_NE(D, nullptr);
+    const QString Written = Elsewhere.file(QStringLiteral("written.pdf"));
+    ExportAs(D, retPdf, Written);
+    ASSERT_TRUE(QFileInfo::exists(Written)) << Messages().toStdString();
+    EXPECT_EQ(Settings.LastExportFolder, Elsewhere.path());
+    ASSERT_TRUE(PressTab(Form->Pages, 0));
+    D = OpenTab();
+    ASSERT_NE(D, nullptr);
+    EXPECT_EQ(D->FileEdit->findText(Written), 0);
+}
+
 // F1 on the export tab opens the page on exporting.
 TEST_F(ExportTab, F1OpensTheExportHelpPage)
 {

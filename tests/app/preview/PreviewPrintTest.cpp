@@ -39,6 +39,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QRegularExpression>
@@ -464,6 +466,57 @@ TEST_F(PreviewPrint, SystemPrintDialogAndPrinterChange)
         // The PDF queue has no duplex: the job asks for none.
         EXPECT_EQ(kmtest::CupsJobAttributes(Pdf, Job).value(QStringLiteral("sides")), QString());
     }
+}
+
+// A queue added on the print server while the program runs (after it read its printers) and
+// chosen in the system print dialog gets the job; the queue in use before gets none. The queue
+// is added through the server's administration socket and removed again at the end.
+TEST_F(PreviewPrint, AQueueAddedWhileTheProgramRunsGetsTheJobChosenForIt)
+{
+    KM_REQUIRE_QUEUE(Pdf, "KM_TEST_PRINTER");
+    KM_REQUIRE_QUEUE(Admin, "KM_TEST_CUPS_ADMIN");
+    KM_REQUIRE_PRINT_TOOLS();
+    KM_REQUIRE_PROGRAM("lpadmin");
+    const QString Ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
+    KM_REQUIRE(QFileInfo::exists(Ppd), "no CUPS-PDF driver");
+    TPreviewFrm* P = Preview("invoices.dtt");
+    ASSERT_NE(P, nullptr);
+    ASSERT_EQ(Printer().PrinterName(), Pdf);
+    const QString Added = QStringLiteral("KM_TEST_ADDED_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_FALSE(Printer().Printers().contains(Added));
+    auto Lpadmin = [&Admin](const QStringList& Args) {
+        return kmtest::RunProcess(QStringLiteral("lpadmin"), QStringList{QStringLiteral("-h"), Admin} + Args);
+    };
+    const kmtest::ProcessResult Add = Lpadmin({QStringLiteral("-p"), Added, QStringLiteral("-E"), QStringLiteral("-v"),
+                                               QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), Ppd});
+    ASSERT_EQ(Add.exitCode, 0) << Add.err.toStdString();
+    const auto Remove = qScopeGuard([&] { Lpadmin({QStringLiteral("-x"), Added}); });
+
+    bool Listed = false;
+    ExecPrintDialog = [&](QWidget*, QPrinter& Out, qint32, qint32) {
+        // The platform's dialog lists the new queue; the user picks it.
+        Listed = QPrinterInfo::availablePrinterNames().contains(Added);
+        Out.setPrinterName(Added);
+        return true;
+    };
+    apptest::WhenShown<TPrnPromptFrm>([](TPrnPromptFrm* D) { D->accept(); });
+    const int PdfBefore = kmtest::LastCupsJobId(Pdf);
+    KM_PRESS(P, "NPrint");
+    EXPECT_TRUE(Listed);
+    EXPECT_EQ(Printer().PrinterName(), Added);
+    // The new queue lists the job among its completed ones (it has no other).
+    kmtest::ProcessResult Done;
+    const QString JobLine = Added + u'-';
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            Done = kmtest::RunProcess(QStringLiteral("lpstat"),
+                                      {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), Added});
+            return QString::fromLocal8Bit(Done.out).startsWith(JobLine);
+        },
+        60000))
+        << Done.out.toStdString() << Done.err.toStdString();
+    // The queue in use before got no job of this report (others' tests print there too).
+    EXPECT_EQ(kmtest::NewCupsJobNamed(Pdf, PdfBefore, Printer().Title, 3), 0);
 }
 
 // A page that cannot be drawn cancels the job instead of ending it: CUPS reports it cancelled,

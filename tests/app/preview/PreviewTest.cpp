@@ -970,6 +970,59 @@ TEST_F(Preview, WarningsDialogLines)
     }
 }
 
+// A template cut short (right after its last object's "end", so that only the report's own
+// "end" is missing) opens with its load error, shown once and naming the file; previewed with
+// Ctrl+P it shows as far as it was read, and the preview counts the load error among its
+// warnings: the status panel's count and the warnings dialog, opened by a double click on that
+// panel, both hold it.
+TEST_F(Preview, TheLoadErrorOfADamagedTemplateIsAmongThePreviewsWarnings)
+{
+    kmtest::ScratchDir Dir;
+    ASSERT_TRUE(QDir().mkpath(Dir.file(QStringLiteral("reports"))));
+    ASSERT_TRUE(QFile::copy(apptest::ExampleDb(), Dir.file(QStringLiteral("kestrimund.sqlite"))));
+    const QByteArray Whole = apptest::FileBytes(apptest::ExampleReport("invoices.dtt"));
+    ASSERT_TRUE(Whole.endsWith("\r\nend\r\n"));
+    const QString Cut = Dir.file(QStringLiteral("reports/cut.dtt"));
+    {
+        QFile F(Cut);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Whole.left(Whole.size() - 5));
+    }
+    Open();
+    Settings.ShowReportWarnings = false;
+    // Opening the folder reads its only report.
+    Form->SetDirectory(Dir.file(QStringLiteral("reports")));
+    ASSERT_EQ(MainReport->TemplateFileName(), Cut);
+    ASSERT_EQ(Prompts->Shown().size(), 1) << Messages().toStdString();
+    EXPECT_TRUE(Messages().contains(QStringLiteral("The report template is incomplete"))) << Messages().toStdString();
+    EXPECT_TRUE(Messages().contains(QDir::toNativeSeparators(Cut))) << Messages().toStdString();
+
+    KM_PRESS_KEY(Form, QKeySequence(Qt::CTRL | Qt::Key_P));
+    TPreviewFrm* P = PreviewFrm;
+    ASSERT_NE(P, nullptr) << Messages().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([P] { return !P->Formatting; }, 60000));
+    EXPECT_GE(MainReport->PageCount(), 1);
+    qsizetype LoadErrors = 0;
+    for (const TWarningDescr& W : ReportWarnings)
+        if (TRepWarnFrm::WarningLine(W).startsWith(QStringLiteral("The report template is incomplete")))
+            ++LoadErrors;
+    EXPECT_EQ(LoadErrors, 1);
+    ASSERT_GE(ReportWarnings.size(), 1);
+    EXPECT_EQ(Panel(P, 3), QStringLiteral("Warnings: %1").arg(ReportWarnings.size()));
+
+    QStringList Lines;
+    apptest::WhenShown<TRepWarnFrm>([&](TRepWarnFrm* Dlg) {
+        for (int I = 0; I < Dlg->ListBox1->count(); ++I)
+            Lines << Dlg->ListBox1->item(I)->text();
+        kmtest::Press(Dlg, "Button1");
+    });
+    const QRect Warnings = P->StatusBar->PanelRect(3);
+    QTest::mouseDClick(P->StatusBar, Qt::LeftButton, Qt::NoModifier, Warnings.center());
+    ASSERT_FALSE(Lines.isEmpty());
+    EXPECT_TRUE(Lines.first().startsWith(QStringLiteral("The report template is incomplete"))) << Lines.first().toStdString();
+    EXPECT_TRUE(Lines.first().contains(QDir::toNativeSeparators(Cut))) << Lines.first().toStdString();
+}
+
 // Before a preview the warnings ask: unchecking "Always show warnings" and pressing Ignore goes
 // on with the preview and turns the setting off in the settings file; Cancel Preview shows none.
 TEST_F(Preview, WarningsBeforeThePreviewIgnoreAndCancel)

@@ -20,9 +20,16 @@
 #include "Prompt.h"
 #include "TStatusBar.h"
 #include "repview.h"
+#include "Rep.h"
+#include "kmSQLSynEdit.h"
+#include "KMReport_DataOptions.h"
+#include "KMReport_Options.h"
+#include "KMReport_Routines.h"
 #include "../dialogs/DialogTestSupport.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QDir>
 #include <QFileInfo>
 #include <QScrollArea>
@@ -199,6 +206,225 @@ TEST(PreviewX, ExportPdfWithTheMouseUnderXvfb)
     const QByteArray Saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
     const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("PreviewXChild", "ExportPdfWithTheMouse");
+    qputenv("XDG_CONFIG_HOME", Saved);
+    ASSERT_TRUE(R.started);
+    EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+    EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
+}
+
+// The preview in a window of its own, with real clicks under a window manager: its elapsed time
+// shows whole in its panel; its "Open in the report designer" button ends the preview and opens
+// the designer on the report; once the designer closes the report's text shows on its tab. The
+// View menu's "Integrated Preview" mark follows the setting each time the menu opens.
+KM_CHILD_TEST(PreviewXChild, DesignerFromItsOwnWindow)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    xdo::TWindowManager Wm;
+    ASSERT_TRUE(Wm.started());
+    TForm1* Form = OpenMainWindowWithInvoices();
+    TPromptScript Prompts;
+    const QString Shots = qEnvironmentVariable("KM_SHOT_DIR");
+
+    // The mark, with the setting changed behind the menu's back and by the menu itself.
+    QMenu* View = Form->NView->menu();
+    ASSERT_NE(View, nullptr);
+    for (const bool Integrated : {false, true, true, false}) {
+        Settings.IntegratedPreview = Integrated;
+        xdo::Key(QStringLiteral("alt+v"));
+        ASSERT_TRUE(QTest::qWaitFor([View] { return View->isVisible(); }, 5000));
+        EXPECT_EQ(Form->NInnerPreview->isChecked(), Integrated);
+        xdo::Click(View->mapToGlobal(View->actionGeometry(Form->NInnerPreview).center()));
+        ASSERT_TRUE(QTest::qWaitFor([View] { return !View->isVisible(); }, 5000));
+        EXPECT_EQ(Settings.IntegratedPreview, !Integrated);
+        xdo::Key(QStringLiteral("alt+v"));
+        ASSERT_TRUE(QTest::qWaitFor([View] { return View->isVisible(); }, 5000));
+        EXPECT_EQ(Form->NInnerPreview->isChecked(), !Integrated);
+        xdo::Key(QStringLiteral("Escape"));
+        ASSERT_TRUE(QTest::qWaitFor([View] { return !View->isVisible(); }, 5000));
+    }
+
+    Settings.IntegratedPreview = false;
+    const QString Template = MainReport->TemplateFileName();
+    bool Clicked = false, InDesigner = false, PreviewGoneInDesigner = false;
+    QString DesignerReport;
+    apptest::TExpectDialog<TPreviewFrm> Expected;
+    QTimer Driver;
+    Driver.setInterval(20);
+    QObject::connect(&Driver, &QTimer::timeout, [&] {
+        TPreviewFrm* P = PreviewFrm;
+        if (Clicked || !P || P->Formatting || !P->isVisible())
+            return;
+        Clicked = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(P));
+        QTest::qWait(200);
+        // The elapsed time fits its panel (frame and indent included).
+        const QString Time = P->StatusBar->Panel(1).Text;
+        EXPECT_TRUE(Time.contains(QLatin1Char(':'))) << Time.toStdString();
+        EXPECT_LE(P->StatusBar->fontMetrics().horizontalAdvance(Time) + 4, P->StatusBar->PanelRect(1).width() - 2)
+            << Time.toStdString();
+        if (!Shots.isEmpty())
+            P->grab().save(QDir(Shots).filePath(QStringLiteral("preview-own-window.png")));
+        ASSERT_TRUE(P->RepBuilderBtn->isEnabled());
+        xdo::Click(Centre(P->RepBuilderBtn));
+    });
+    Driver.start();
+    auto* Watch = new QTimer(qApp);
+    Watch->setInterval(20);
+    QObject::connect(Watch, &QTimer::timeout, [&] {
+        if (!RepFrm || !RepFrm->isVisible())
+            return;
+        Watch->stop();
+        InDesigner = true;
+        PreviewGoneInDesigner = PreviewFrm.isNull();
+        DesignerReport = MainReport ? MainReport->TemplateFileName() : QString();
+        RepFrm->close();
+    });
+    Watch->start();
+    xdo::Click(Centre(Form));
+    xdo::Key(QStringLiteral("ctrl+p"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return InDesigner && !RepFrm; }, 60000));
+    Driver.stop();
+    Watch->stop();
+    delete Watch;
+    EXPECT_TRUE(Clicked);
+    EXPECT_TRUE(InDesigner) << "the designer did not open";
+    EXPECT_TRUE(PreviewGoneInDesigner);
+    EXPECT_EQ(DesignerReport, Template);
+    QTest::qWait(200);
+    EXPECT_TRUE(PreviewFrm.isNull());
+    EXPECT_EQ(Form->Pages->currentIndex(), 0);
+    EXPECT_EQ(Form->DesignTabs->currentIndex(), 2);
+    EXPECT_TRUE(Form->ReportMemo->isVisible());
+    EXPECT_TRUE(Form->ReportMemo->Text().contains(QStringLiteral("object TKMReport"))) << "the report text tab is blank";
+    EXPECT_TRUE(Prompts.Shown().isEmpty());
+    Form->close();
+    delete Form;
+    Form1 = nullptr;
+    CloseAllHelp();
+}
+
+TEST(PreviewX, DesignerFromItsOwnWindowUnderXvfb)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("openbox");
+    KM_REQUIRE_PROGRAM("xdotool");
+    kmtest::ScratchDir Config;
+    const QByteArray Saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
+    const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("PreviewXChild", "DesignerFromItsOwnWindow");
+    qputenv("XDG_CONFIG_HOME", Saved);
+    ASSERT_TRUE(R.started);
+    EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();
+    EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
+}
+
+// A prepared report cut short, opened with Ctrl+P in a preview window of its own: the error box
+// is the preview's own (in front of the preview, which stays on top), Escape closes it, and the
+// preview closes; no window is left saying "Formatting...".
+KM_CHILD_TEST(PreviewXChild, DamagedPreparedReport)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    xdo::TWindowManager Wm;
+    ASSERT_TRUE(Wm.started());
+    kmtest::ScratchDir Dir;
+    QByteArray Whole;
+    {
+        // A real prepared report of the invoices.
+        TKMReport R;
+        R.LoadFromFile(QDir::cleanPath(QStringLiteral(KM_PROGRAM_DIR) + QStringLiteral("/../examples/reports/invoices.dtt")));
+        QString Error;
+        ASSERT_TRUE(R.DataOptions()->OpenDataset(Error)) << Error.toStdString();
+        R.LoadPreview(float(DeviceMetrics().ScreenPixelsPerInchX) / 25.4f, float(DeviceMetrics().ScreenPixelsPerInchY) / 25.4f,
+                      QString(), nullptr);
+        ASSERT_TRUE(R.FormatPages(100, nullptr, nullptr, nullptr, nullptr));
+        R.SaveStaticReport(Dir.file(QStringLiteral("whole.stt")));
+        R.UnloadPreview();
+        QFile F(Dir.file(QStringLiteral("whole.stt")));
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+        Whole = F.readAll();
+    }
+    ASSERT_GT(Whole.size(), 2000);
+    const qsizetype Cut = std::min<qsizetype>(150 * 1024, Whole.size() * 2 / 3);
+    {
+        QFile F(Dir.file(QStringLiteral("cut.stt")));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Whole.left(Cut));
+    }
+    QFile::remove(Dir.file(QStringLiteral("whole.stt")));
+
+    SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
+    LoadStartupValues(false);
+    auto* Form = new TForm1();
+    Form1 = Form;
+    Form->setGeometry(30, 30, 1100, 800);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+    Settings.ShowReportWarnings = false;
+    // Opening the folder reads the prepared report's header, as choosing it in the list does
+    // (once the window's own start has settled).
+    QTest::qWait(500);
+    Form->SetDirectory(Dir.path());
+    QTest::qWait(500);
+    ASSERT_TRUE(MainReport->Static());
+    ASSERT_EQ(MainReport->TemplateFileName(), Dir.file(QStringLiteral("cut.stt")));
+    Settings.IntegratedPreview = false;
+
+    bool BoxSeen = false, OwnedByPreview = false, PreviewShowing = false, ClosedByEscape = false;
+    QString Message;
+    apptest::TExpectDialog<TPreviewFrm> ExpectedPreview;
+    // The error box shows over the preview; Escape, typed on the X server, closes it.
+    TPromptScript Prompts;
+    Prompts.Handle([&](TPromptFrm& Box) {
+        BoxSeen = true;
+        Box.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Box));
+        QTest::qWait(300);
+        TPreviewFrm* P = PreviewFrm;
+        OwnedByPreview = P && Box.parentWidget() == P && Box.windowHandle()->transientParent() == P->windowHandle();
+        PreviewShowing = P && P->isVisible();
+        if (!qEnvironmentVariable("KM_SHOT_DIR").isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QDir(qEnvironmentVariable("KM_SHOT_DIR")).filePath(QStringLiteral("damaged-stt-box.png")));
+        Box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&Box));
+        xdo::Key(QStringLiteral("Escape"));
+        ClosedByEscape = QTest::qWaitFor([&Box] { return !Box.isVisible(); }, 5000);
+    });
+    // The question about saving when the window closes at the end.
+    Prompts.Answer(IDNO);
+    // Ctrl+P runs the preview in its own window; the box is worked inside its run.
+    EXPECT_TRUE(kmtest::PressKey(Form, QKeySequence(Qt::CTRL | Qt::Key_P)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BoxSeen && PreviewFrm.isNull(); }, 60000));
+    ASSERT_GE(Prompts.Shown().size(), 1);
+    Message = Prompts.Shown().first().Message;
+    EXPECT_TRUE(Message.contains(Dir.file(QStringLiteral("cut.stt")))) << Message.toStdString();
+    EXPECT_TRUE(ClosedByEscape);
+    EXPECT_TRUE(BoxSeen) << "no error box";
+    EXPECT_TRUE(OwnedByPreview) << "the error box is not the preview's";
+    EXPECT_TRUE(PreviewShowing) << "the preview was not showing behind its box";
+    // The preview closes, and no window says it formats.
+    QTest::qWait(300);
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (W->isVisible())
+            for (TStatusBar* Bar : W->findChildren<TStatusBar*>())
+                for (int I = 0; I < Bar->PanelCount(); ++I)
+                    EXPECT_NE(Bar->Panel(I).Text, QStringLiteral("Formatting...")) << W->objectName().toStdString();
+    EXPECT_FALSE(MainReport->InPreview());
+    Form->close();
+    delete Form;
+    Form1 = nullptr;
+    CloseAllHelp();
+}
+
+TEST(PreviewX, DamagedPreparedReportUnderXvfb)
+{
+    KM_REQUIRE_PROGRAM("xvfb-run");
+    KM_REQUIRE_PROGRAM("openbox");
+    KM_REQUIRE_PROGRAM("xdotool");
+    kmtest::ScratchDir Config;
+    const QByteArray Saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
+    const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("PreviewXChild", "DamagedPreparedReport");
     qputenv("XDG_CONFIG_HOME", Saved);
     ASSERT_TRUE(R.started);
     EXPECT_EQ(R.exitCode, 0) << R.out.toStdString();

@@ -19,7 +19,9 @@
 #include "kmTestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <QImage>
 #include <QPainter>
 #include <QSet>
@@ -53,6 +55,63 @@ void Load(TKMReport& R, const QByteArray& Bytes)
     R.LoadFromStream(B);
 }
 
+// Runs with the current folder set to Folder and puts the old one back.
+class TCurrentFolder {
+public:
+    explicit TCurrentFolder(const QString& Folder) : FOld(QDir::currentPath()) { QDir::setCurrent(Folder); }
+    ~TCurrentFolder() { QDir::setCurrent(FOld); }
+    TCurrentFolder(const TCurrentFolder&) = delete;
+    TCurrentFolder& operator=(const TCurrentFolder&) = delete;
+
+private:
+    QString FOld;
+};
+
+// Whether reading Bytes as a template fails or leaves errors.
+bool ReadsAsDamaged(const QByteArray& Bytes, QString* FirstError = nullptr)
+{
+    TKMReport R;
+    try {
+        Load(R, Bytes);
+    } catch (const std::exception& E) {
+        if (FirstError)
+            *FirstError = QString::fromUtf8(E.what());
+        return true;
+    }
+    if (FirstError && !R.LastLoadingErrros().isEmpty())
+        *FirstError = R.LastLoadingErrros().first();
+    return !R.LastLoadingErrros().isEmpty();
+}
+
+// The positions in a binary template where one of its records ends: the options record, each
+// object record and each band record, walked by the record ends and counts the file holds.
+QList<qsizetype> BinaryRecordEnds(const QByteArray& Bin)
+{
+    auto Int = [&](qsizetype At) { return qsizetype(qFromLittleEndian<qint32>(Bin.constData() + At)); };
+    QList<qsizetype> Ends;
+    qsizetype P = 4;
+    P += 4 + Int(P);  // the class name
+    P += 4 + Int(P);  // the reserved text
+    Ends << P;
+    P = Int(P);
+    Ends << P;
+    auto Objects = [&] {
+        const qsizetype Count = Int(P);
+        P += 4;
+        Ends << P;
+        for (qsizetype K = 0; K < Count; ++K) {
+            P = Int(P);
+            Ends << P;
+        }
+    };
+    Objects();
+    for (int B = 0; B < ReportBandCount; ++B) {
+        P = Int(P);
+        Ends << P;
+        Objects();
+    }
+    return Ends;
+}
 
 // --- Running a template ------------------------------------------------------------------------
 
@@ -235,4 +294,164 @@ TEST_F(ExampleReports, APreparedGroupedReportDrawsTheSameFirstPage)
     const QImage After = DrawPage(Prepared, 1);
     EXPECT_EQ(After, Before);
     Prepared.UnloadPreview();
+}
+
+// A template's files count from the template's own folder, never from the current one: from a
+// folder that holds another file of the database's name, from the root folder, from the
+// examples folder (the template named relative to it) and from the reports folder (the
+// template named by its bare name), every example reads the example database and prints the
+// rows it prints from anywhere else.
+TEST_F(ExampleReports, TemplatesFindTheirDatabaseWhateverTheCurrentFolder)
+{
+    kmtest::ScratchDir Decoy;
+    {
+        // Another database of the same name: empty, so a report that opened it would fail.
+        QFile Other(Decoy.file(QStringLiteral("kestrimund.sqlite")));
+        ASSERT_TRUE(Other.open(QIODevice::WriteOnly));
+    }
+    const QString Database = QFileInfo(QStringLiteral(KM_EXAMPLE_DB)).absoluteFilePath();
+    const QString Examples = QFileInfo(Database).path();
+    enum TNaming { Full, UnderExamples, Bare };
+    struct TCase {
+        const char* Name;
+        QString Folder;
+        TNaming Naming;
+    };
+    const TCase Cases[] = {
+        {"a folder holding another kestrimund.sqlite", Decoy.path(), Full},
+        {"the root folder", QStringLiteral("/"), Full},
+        {"the examples folder", Examples, UnderExamples},
+        {"the examples folder, full name", Examples, Full},
+        {"the reports folder", Examples + QStringLiteral("/reports"), Bare},
+    };
+    for (int K = 0; K < ExampleCount; ++K) {
+        SCOPED_TRACE(ExampleFiles[K]);
+        Run(K);
+        const QStringList Expected = BandTexts(biData);
+        ASSERT_FALSE(Expected.isEmpty());
+        R->UnloadPreview();
+        for (const TCase& C : Cases) {
+            SCOPED_TRACE(C.Name);
+            TCurrentFolder Here(C.Folder);
+            const QString File = QLatin1String(ExampleFiles[K]);
+            R = std::make_unique<TKMReport>();
+            R->LoadFromFile(C.Naming == Full            ? BuildFile(K)
+                            : C.Naming == UnderExamples ? QStringLiteral("reports/") + File
+                                                        : File);
+            ASSERT_TRUE(R->LastLoadingErrros().isEmpty()) << R->LastLoadingErrros().join(u'\n').toStdString();
+            EXPECT_EQ(R->ResolveFilePath(R->DataOptions()->ConnectionAttrs()->DBName()), Database);
+            QString Error;
+            ASSERT_TRUE(R->DataOptions()->OpenDataset(Error)) << Error.toStdString();
+            R->LoadPreview(float(DeviceMetrics().ScreenPixelsPerInchX) / 25.4f,
+                           float(DeviceMetrics().ScreenPixelsPerInchY) / 25.4f, QString(), nullptr);
+            ASSERT_TRUE(R->FormatPages(100, nullptr, nullptr, nullptr, nullptr));
+            EXPECT_EQ(BandTexts(biData), Expected);
+            R->UnloadPreview();
+        }
+    }
+    // Nothing was made in the current folders tried.
+    EXPECT_EQ(QDir(Decoy.path()).entryList(QDir::Files), QStringList{QStringLiteral("kestrimund.sqlite")});
+    EXPECT_EQ(QFileInfo(Decoy.file(QStringLiteral("kestrimund.sqlite"))).size(), 0);
+}
+
+// A template cut short is damaged, never taken for a whole one: the text form cut at any line
+// end (before or after its line break, so also right after one of its objects' "end") and the
+// binary form cut at any record end either fail to read or read with errors; the whole file
+// reads without any.
+TEST_F(ExampleReports, ATemplateCutShortIsNeverTakenForWhole)
+{
+    int Invoices = -1;
+    for (int K = 0; K < ExampleCount; ++K)
+        if (QLatin1String(ExampleFiles[K]) == QLatin1String("invoices.dtt"))
+            Invoices = K;
+    ASSERT_GE(Invoices, 0);
+    const QByteArray Whole = FileBytes(SourceFile(Invoices));
+    ASSERT_TRUE(Whole.endsWith("end\r\n"));
+    EXPECT_FALSE(ReadsAsDamaged(Whole));
+
+    QList<qsizetype> Cuts;
+    for (qsizetype P = Whole.indexOf('\n'); P >= 0 && P + 1 < Whole.size(); P = Whole.indexOf('\n', P + 1))
+        Cuts << P + 1 << (Whole.at(P - 1) == '\r' ? P - 1 : P);
+    ASSERT_GT(Cuts.size(), 600);
+    for (const qsizetype Cut : std::as_const(Cuts))
+        EXPECT_TRUE(ReadsAsDamaged(Whole.left(Cut))) << "text cut after byte " << Cut << ", line "
+                                                     << Whole.left(Cut).count('\n') + 1;
+    // Cut right after the last object's "end", the report's own "end" missing: the message
+    // says what is wrong.
+    QString Message;
+    ASSERT_TRUE(ReadsAsDamaged(Whole.left(Whole.size() - 5), &Message));
+    EXPECT_TRUE(Message.contains(QLatin1String("incomplete"))) << Message.toStdString();
+
+    TKMReport Full;
+    Full.LoadFromFile(SourceFile(Invoices));
+    const QByteArray Binary = Save(Full, rfBinary);
+    EXPECT_FALSE(ReadsAsDamaged(Binary));
+    const QList<qsizetype> Ends = BinaryRecordEnds(Binary);
+    ASSERT_EQ(Ends.last(), Binary.size());
+    for (const qsizetype Cut : Ends)
+        if (Cut < Binary.size())
+            EXPECT_TRUE(ReadsAsDamaged(Binary.left(Cut))) << "binary cut after byte " << Cut;
+}
+
+// Errors about a template or prepared report file name the file: one cut short (its load
+// errors), one too short to be either (the exception).
+TEST_F(ExampleReports, ErrorsAboutAFileNameIt)
+{
+    kmtest::ScratchDir Dir;
+    const QByteArray Whole = FileBytes(SourceFile(0));
+    auto Write = [&](const QString& Name, const QByteArray& Bytes) {
+        QFile F(Dir.file(Name));
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+        return QDir::toNativeSeparators(Dir.file(Name));
+    };
+    const QString Cut = Write(QStringLiteral("cut.dtt"), Whole.left(Whole.size() - 5));
+    TKMReport CutReport;
+    CutReport.LoadFromFile(Cut);
+    ASSERT_EQ(CutReport.LastLoadingErrros().size(), 1);
+    EXPECT_TRUE(CutReport.LastLoadingErrros().first().contains(Cut)) << CutReport.LastLoadingErrros().first().toStdString();
+
+    // A prepared report cut short: opened by its file, or read by its header and formatted.
+    Run(0);
+    R->SaveStaticReport(Dir.file(QStringLiteral("whole.stt")));
+    R->UnloadPreview();
+    const QByteArray Prepared = FileBytes(Dir.file(QStringLiteral("whole.stt")));
+    ASSERT_GT(Prepared.size(), 1000);
+    const QString CutPrepared = Write(QStringLiteral("cut.stt"), Prepared.left(Prepared.size() * 2 / 3));
+    for (const bool ByHeader : {false, true}) {
+        SCOPED_TRACE(ByHeader ? "read by its header and formatted" : "opened");
+        TKMReport S;
+        try {
+            if (ByHeader) {
+                S.HeaderFromFile(CutPrepared);
+                S.LoadPreview(float(DeviceMetrics().ScreenPixelsPerInchX) / 25.4f,
+                              float(DeviceMetrics().ScreenPixelsPerInchY) / 25.4f, QString(), nullptr);
+                S.FormatPages(100, nullptr, nullptr, nullptr, nullptr);
+            } else {
+                S.OpenStaticReport(CutPrepared);
+            }
+            ADD_FAILURE() << "read without an error";
+        } catch (const std::exception& E) {
+            const QString M = QString::fromUtf8(E.what());
+            EXPECT_TRUE(M.contains(CutPrepared)) << M.toStdString();
+        }
+        if (S.InPreview())
+            S.UnloadPreview();
+    }
+
+    const QString Tiny = Write(QStringLiteral("tiny.stt"), "object");
+    for (const bool Header : {false, true}) {
+        SCOPED_TRACE(Header ? "prepared report" : "template");
+        TKMReport T;
+        try {
+            if (Header)
+                T.HeaderFromFile(Tiny);
+            else
+                T.LoadFromFile(Tiny);
+            ADD_FAILURE() << "read without an error";
+        } catch (const std::exception& E) {
+            const QString M = QString::fromUtf8(E.what());
+            EXPECT_TRUE(M.contains(QLatin1String("KMR-00004")) && M.contains(Tiny)) << M.toStdString();
+        }
+    }
 }

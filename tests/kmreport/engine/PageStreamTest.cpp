@@ -1018,14 +1018,16 @@ TEST(StaticReportFile, CutFilesAreRefusedAtEveryLength)
     MakeDesignedReport(R);
     const TReportState Before = StateOf(R);
     const QString Cut = Dir.file(QStringLiteral("cut.stt"));
+    // The message names the file.
+    const QString Refusal = InvalidReportStructureMsg + QStringLiteral("\nFile: ") + Cut;
     for (qsizetype N = 0; N < Whole.size(); ++N) {
         SCOPED_TRACE(N);
         WriteFile(Cut, Whole.left(N));
-        EXPECT_EQ(ErrorOf([&] { R.OpenStaticReport(Cut); }), InvalidReportStructureMsg);
+        EXPECT_EQ(ErrorOf([&] { R.OpenStaticReport(Cut); }), Refusal);
         ASSERT_TRUE(StateOf(R) == Before);
         TKMReport H;
         const QString Header = ErrorOf([&] { H.HeaderFromFile(Cut); });
-        EXPECT_EQ(Header, N < HeaderEnd ? InvalidReportStructureMsg : QString());
+        EXPECT_EQ(Header, N < HeaderEnd ? Refusal : QString());
     }
     WriteFile(Cut, Whole);
     R.OpenStaticReport(Cut);
@@ -1059,7 +1061,7 @@ TEST(StaticReportFile, RandomDamageIsRefusedOrReadWithinTheFile)
         const TReportState Before = StateOf(R);
         const QString Error = ErrorOf([&] { R.OpenStaticReport(Bad); });
         if (!Error.isEmpty()) {
-            EXPECT_EQ(Error, InvalidReportStructureMsg);
+            EXPECT_EQ(Error, InvalidReportStructureMsg + QStringLiteral("\nFile: ") + Bad);
             ASSERT_TRUE(StateOf(R) == Before);
             ++Refused;
             continue;

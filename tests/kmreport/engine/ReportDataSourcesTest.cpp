@@ -281,29 +281,27 @@ TEST_F(ReportDataSourcesTest, FoldersFoundFromTheTemplate)
     WriteFile(Scratch.file(QStringLiteral("data/list.txt")), "one\r\n");
     WriteFile(Scratch.file(QStringLiteral("reports/r1/local.txt")), "local\r\n");
     Report.SetTemplateFileName(Scratch.file(QStringLiteral("reports/r1/report.dtt")));
+    // A stored name counts from the template's folder whether or not anything is there, so a
+    // missing file is reported (and never looked for) elsewhere.
     struct TCase {
         const char* Stored;
-        QString Folder;
-        QString File;
+        QString Path;
     };
     const QString Data = Scratch.file(QStringLiteral("data"));
     const TCase Cases[] = {
-        {"..\\..\\data", Data, QString()},
-        {"../../data\\in", Scratch.file(QStringLiteral("data/in")), QString()},
-        {"..\\..\\nothing", QStringLiteral("..\\..\\nothing"), QStringLiteral("..\\..\\nothing")},
-        {"..\\..\\data\\list.txt", QStringLiteral("..\\..\\data\\list.txt"),
-         Scratch.file(QStringLiteral("data/list.txt"))},
-        {"<TEMPLATE_DIR>\\..\\..\\data", Scratch.file(QStringLiteral("data")), QString()},
-        {"<TEMPLATE_DIR>\\..\\..\\DATA", QString(), QString()},
-        {"<template_dir>\\\\local.txt", QString(), Scratch.file(QStringLiteral("reports/r1/local.txt"))},
-        {"local.txt", QString(), Scratch.file(QStringLiteral("reports/r1/local.txt"))},
+        {"..\\..\\data", Data},
+        {"../../data\\in", Scratch.file(QStringLiteral("data/in"))},
+        {"..\\..\\nothing", Scratch.file(QStringLiteral("nothing"))},
+        {"..\\..\\data\\list.txt", Scratch.file(QStringLiteral("data/list.txt"))},
+        {"<TEMPLATE_DIR>\\..\\..\\data", Data},
+        {"<TEMPLATE_DIR>\\..\\..\\DATA", Scratch.file(QStringLiteral("DATA"))},
+        {"<template_dir>\\\\local.txt", Scratch.file(QStringLiteral("reports/r1/local.txt"))},
+        {"local.txt", Scratch.file(QStringLiteral("reports/r1/local.txt"))},
     };
     for (const TCase& C : Cases) {
         const QString Stored = QLatin1String(C.Stored);
-        const QString Folder = C.Folder.isEmpty() ? Stored : C.Folder;
-        const QString File = C.File.isEmpty() ? Stored : C.File;
-        EXPECT_EQ(Report.ResolveFolderPath(Stored), Folder) << C.Stored;
-        EXPECT_EQ(Report.ResolveFilePath(Stored), File) << C.Stored;
+        EXPECT_EQ(Report.ResolveFolderPath(Stored), C.Path) << C.Stored;
+        EXPECT_EQ(Report.ResolveFilePath(Stored), C.Path) << C.Stored;
     }
     // An existing name stands as it is.
     EXPECT_EQ(Report.ResolveFolderPath(Data), Data);

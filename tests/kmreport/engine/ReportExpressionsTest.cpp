@@ -421,10 +421,11 @@ TEST_F(ReportExpressionsTest, PathsResolveAgainstTheTemplateFolder)
     EXPECT_EQ(Report.ResolveFilePath(QStringLiteral("..\\..\\shared\\up.txt")), Root + QStringLiteral("/shared/up.txt"));
     EXPECT_EQ(Report.ResolveFilePath(QStringLiteral("../../shared/up.txt")), Root + QStringLiteral("/shared/up.txt"));
     EXPECT_EQ(Report.ResolveFilePath(B + QStringLiteral("/data.txt")), B + QStringLiteral("/data.txt"));
-    EXPECT_EQ(Report.ResolveFilePath(QStringLiteral("missing.txt")), QStringLiteral("missing.txt"));
+    // A name that leads to nothing still names the place the report expects it.
+    EXPECT_EQ(Report.ResolveFilePath(QStringLiteral("missing.txt")), B + QStringLiteral("/missing.txt"));
     EXPECT_EQ(Report.ResolveFolderPath(QStringLiteral("list")), B + QStringLiteral("/list"));
     EXPECT_EQ(Report.ResolveFolderPath(QStringLiteral("..\\..\\shared")), Root + QStringLiteral("/shared"));
-    EXPECT_EQ(Report.ResolveFolderPath(QStringLiteral("..\\..\\nowhere")), QStringLiteral("..\\..\\nowhere"));
+    EXPECT_EQ(Report.ResolveFolderPath(QStringLiteral("..\\..\\nowhere")), Root + QStringLiteral("/nowhere"));
     EXPECT_EQ(Report.ResolveFolderPath(QStringLiteral("<CURRENT_DIR>")), QDir::currentPath());
 
     // The data source's file name as the report functions give it.
