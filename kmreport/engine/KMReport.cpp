@@ -318,11 +318,36 @@ void TKMReport::EndUpdate()
 
 void TKMReport::SetModified(bool Value)
 {
+    if (!Value) {
+        const TUndoRedoGroupList& Steps = FUndoRedoManager->UndoList();
+        FSavedKnown = true;
+        FSavedAtEmpty = Steps.isEmpty();
+        FSavedTop = FSavedAtEmpty ? std::weak_ptr<IkmUndoRedoCommandGroup>() : Steps.last();
+    }
     if (Value == FModified)
         return;
     FModified = Value;
     if (FUpdateCount <= 0 && OnChange)
         OnChange(this);
+}
+
+bool TKMReport::AtSavedStep() const
+{
+    if (!FSavedKnown)
+        return false;
+    const TUndoRedoGroupList& Steps = FUndoRedoManager->UndoList();
+    if (Steps.isEmpty())
+        return FSavedAtEmpty;
+    return !FSavedAtEmpty && FSavedTop.lock() == Steps.last();
+}
+
+// Undoing or redoing back to the step of the last save leaves the report as it was saved.
+void TKMReport::SetModifiedAfterUndoRedo()
+{
+    const bool Saved = AtSavedStep();
+    BeginUpdate();
+    SetModified(!Saved);
+    EndUpdate();
 }
 
 void TKMReport::Undo()
@@ -331,6 +356,7 @@ void TKMReport::Undo()
         throw EListError(QStringLiteral("List index out of bounds (-1)"));
     const std::shared_ptr<IkmUndoRedoCommandGroup> Group = FUndoRedoManager->UndoList().last();
     FUndoRedoManager->Undo(1);
+    SetModifiedAfterUndoRedo();
     if (OnUndoRedo)
         OnUndoRedo(this, Group->GetData());
     if (OnChange)
@@ -343,6 +369,7 @@ void TKMReport::Redo()
         throw EListError(QStringLiteral("List index out of bounds (-1)"));
     const std::shared_ptr<IkmUndoRedoCommandGroup> Group = FUndoRedoManager->RedoList().last();
     FUndoRedoManager->Redo(1);
+    SetModifiedAfterUndoRedo();
     if (OnUndoRedo)
         OnUndoRedo(this, Group->GetData());
     if (OnChange)
