@@ -136,19 +136,21 @@ void TInspFrm::FontDialog(TKMLabel* L, bool Highlight, qint32 Row)
     F.setItalic(Highlight ? L->HighlightFontItalic() : L->FontItalic());
     F.setUnderline(Highlight ? L->HighlightFontUnderline() : L->FontUnderline());
     F.setStrikeOut(Highlight ? L->HighlightFontStrikeOut() : L->FontStrikeOut());
-    // The colour text may be empty or an expression: the dialog then starts from window text.
-    const QString Colour = (Highlight ? L->HighlightForegroundColor() : L->ForegroundColor()).trimmed();
+    // The colour text may be empty or an expression: the dialog then starts from window text,
+    // and the text stays as it is unless the user chooses a colour in the dialog.
+    const QString OldColour = Highlight ? L->HighlightForegroundColor() : L->ForegroundColor();
+    const QString Colour = OldColour.trimmed();
     const QColor WindowText = ToQColor(clWindowText);
     TInspFontDialog Dlg(this);
     Dlg.SetCurrentFont(F);
-    Dlg.SetColor(Colour.isEmpty() || Colour.startsWith(QLatin1Char('=')) ? WindowText : HtmlOr(Colour, WindowText));
+    Dlg.SetStartColor(Colour.isEmpty() || Colour.startsWith(QLatin1Char('=')) ? WindowText : HtmlOr(Colour, WindowText));
     Dlg.SetCharsetVisible(!Highlight);
     if (!Highlight)
         Dlg.SetCharset(L->FontCharset());
     if (Dlg.exec() != QDialog::Accepted)
         return;
     const QFont N = Dlg.CurrentFont();
-    const QString NewColour = ColorToHtml(ToTColor(Dlg.Color()));
+    const QString NewColour = Dlg.ColorChosen() ? ColorToHtml(ToTColor(Dlg.Color())) : OldColour;
     TKMReport* R = Designer->Report();
     // Every value of the dialog is one undoable step.
     R->UndoRedoManager()->RunAsOneStep([&](const auto& Execute) {

@@ -528,7 +528,8 @@ TEST_F(InspectorWindow, FontDialogIsOneUndoStep)
 
 // The font dialog starts from the object's text colour and character set and writes both back
 // (the highlight font has no character set); a colour given by an expression or not at all
-// starts from the window-text colour. The rows below the font row show the new values.
+// starts from the window-text colour, and stays as it is unless the user chooses a colour in the
+// dialog. The rows below the font row show the new values.
 TEST_F(InspectorWindow, FontDialogTakesTheColourAndTheCharacterSet)
 {
     AddObjects(Report);
@@ -548,6 +549,10 @@ TEST_F(InspectorWindow, FontDialogTakesTheColourAndTheCharacterSet)
         {241, "=iif(1 > 0, '#FF0000', '#0000FF')", WindowText, QColor(0x10, 0x80, 0x40)},
         {241, "", WindowText, QColor(0x20, 0x20, 0xC0)},
         {251, "#00FF00", QColor(0x00, 0xFF, 0x00), QColor(0x12, 0x34, 0x56)},
+        // No colour chosen (an invalid Chosen): the stored text is kept.
+        {241, "=iif(1 > 0, '#FF0000', '#0000FF')", WindowText, QColor()},
+        {241, "", WindowText, QColor()},
+        {251, "=iif(2 > 1, '#00FF00', '#000000')", WindowText, QColor()},
     };
     for (const Case& C : Cases) {
         const bool Hi = C.Code == 251;
@@ -567,14 +572,15 @@ TEST_F(InspectorWindow, FontDialogTakesTheColourAndTheCharacterSet)
             Started = D->Color();
             StartCharset = D->Charset();
             CharsetShown = D->CharsetCombo->isVisible();
-            D->SetColor(C.Chosen);
+            if (C.Chosen.isValid())
+                D->SetColor(C.Chosen);
             D->CharsetCombo->setCurrentText(QStringLiteral("Greek"));
             D->accept();
         });
         Insp->GridEllipsisClick();
         EXPECT_EQ(Started, C.Start) << C.Stored;
         EXPECT_EQ(CharsetShown, !Hi) << C.Stored;
-        const QString Want = C.Chosen.name().toUpper();
+        const QString Want = C.Chosen.isValid() ? C.Chosen.name().toUpper() : QString::fromLatin1(C.Stored).toUpper();
         if (Hi) {
             EXPECT_EQ(L->HighlightForegroundColor().toUpper(), Want);
             EXPECT_EQ(L->FontCharset(), 204);
