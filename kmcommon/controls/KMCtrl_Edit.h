@@ -194,7 +194,7 @@ private:
     bool IsClickKey(TShortCut Key) const;
 
     QStringList FItems;
-    std::unique_ptr<TAutoList> FPickList;  // a window of its own, deleted before the edit
+    std::unique_ptr<TAutoList> FPickList;  // a top-level window, so not a child of the edit
     QWidget* FActiveList = nullptr;
     TShortCut FEditClickKey = scCtrl | 0x28;
     TShortCut FAutoClickKey = scAlt | 0x28;

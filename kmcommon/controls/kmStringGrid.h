@@ -156,7 +156,7 @@ private:
     friend class TPickListBox;
 
     int FButtonWidth;
-    std::unique_ptr<TPickListBox> FPickListOwner;  // a window of its own, deleted before the editor
+    std::unique_ptr<TPickListBox> FPickListOwner;  // a top-level popup, so not a child
     TPickListBox* FPickList = nullptr;
     QWidget* FActiveList = nullptr;
     TInplaceButtonStyle FEditStyle = ibNone;

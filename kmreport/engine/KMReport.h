@@ -735,14 +735,6 @@ private:
 
     qint32 FUpdateCount = 0;
     bool FModified = false;
-    // The undo step on top when the report was last marked unmodified (saved, loaded): undo or
-    // redo back to it leaves the report unmodified again. FSavedAtEmpty: no step was on top.
-    std::weak_ptr<IkmUndoRedoCommandGroup> FSavedTop;
-    bool FSavedKnown = false;
-    bool FSavedAtEmpty = false;
-    // Whether the undo list's top is the step the report was last marked unmodified at.
-    bool AtSavedStep() const;
-    void SetModifiedAfterUndoRedo();
     bool FUseUndoRedo = false;
     bool FNonVisualOnly = false;
     bool FStatic = false;
