@@ -610,6 +610,8 @@ TEST_F(InspectorWindow, NamesCutOffByTheirColumnShowWholeAsHints)
     Insp->resize(700, 600);
     QApplication::processEvents();
     TkmStringGrid* G = Insp->Grid;
+    // The widths as the test sets them (not shared out by the window's width).
+    G->SetAutoFit(false);
     const qint32 R = Row(191);
     ASSERT_GE(R, 0);
     const QString Name = G->Cells(0, R);

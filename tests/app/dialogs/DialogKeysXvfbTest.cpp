@@ -392,7 +392,8 @@ const TDialogCase Cases[] = {
     {"NEditorProp", ""},
     {"NAbout", ""},
     {"NNew", "DSCombo"},
-    {"NNew", "Memo", 2},
+    // The SQL editor keeps Escape only while its completion list shows.
+    {"NNew", "Memo"},
 };
 
 } // namespace
