@@ -453,8 +453,9 @@ void TRepFrm::DockBeside(QWidget* Target, QWidget* Dropped, int Side)
         LeftDockPanel->removeDockWidget(TD);
         LeftDockPanel->addDockWidget(Qt::LeftDockWidgetArea, First, O);
         LeftDockPanel->splitDockWidget(First, Second, O);
-        // A new split shares the room by the windows' size hints; the dropped window gets
-        // the size of its outline instead.
+        // A new split shares the room by the windows' size hints; one above or below the other
+        // gets the height of its outline instead (side by side, the panel's width is the
+        // designer's and stays).
         // The layout places the new split when it is next laid out: the size is given then.
         // Both sizes are given, so that a later sharing out of the room keeps their proportion.
         const int Size = O == Qt::Vertical ? Outline.height() : Outline.width();
@@ -463,8 +464,10 @@ void TRepFrm::DockBeside(QWidget* Target, QWidget* Dropped, int Side)
             if (LeftDockPanel && !DD->isFloating() && !TD->isFloating())
                 LeftDockPanel->resizeDocks({TD, DD}, {Rest, Size}, O);
         };
-        Apply();
-        QTimer::singleShot(0, this, Apply);
+        if (O == Qt::Vertical) {
+            Apply();
+            QTimer::singleShot(0, this, Apply);
+        }
     }
     TD->show();
     DD->show();
