@@ -21,6 +21,7 @@
 #include "kmUndoRedo.h"
 
 #include <QColorDialog>
+#include <QFontInfo>
 #include <QPlainTextEdit>
 
 namespace {
@@ -131,30 +132,40 @@ void TInspFrm::GridEllipsisClick(bool FromGrid)
 
 void TInspFrm::FontDialog(TKMLabel* L, bool Highlight, qint32 Row)
 {
-    QFont F(Highlight ? L->HighlightFontName() : L->FontName());
+    const QString OldName = Highlight ? L->HighlightFontName() : L->FontName();
+    QFont F(OldName);
     F.setPointSize(std::max(1, Highlight ? L->HighlightFontSize() : L->FontSize()));
     F.setBold(Highlight ? L->HighlightFontBold() : L->FontBold());
     F.setItalic(Highlight ? L->HighlightFontItalic() : L->FontItalic());
     F.setUnderline(Highlight ? L->HighlightFontUnderline() : L->FontUnderline());
     F.setStrikeOut(Highlight ? L->HighlightFontStrikeOut() : L->FontStrikeOut());
-    // The colour text may be empty or an expression: the dialog then starts from window text.
-    const QString Colour = (Highlight ? L->HighlightForegroundColor() : L->ForegroundColor()).trimmed();
+    // The colour text may be empty or an expression: the dialog then starts from window text,
+    // and the text stays as it is unless the user chooses a colour in the dialog.
+    const QString OldColour = Highlight ? L->HighlightForegroundColor() : L->ForegroundColor();
+    const QString Colour = OldColour.trimmed();
     const QColor WindowText = ToQColor(clWindowText);
     TInspFontDialog Dlg(this);
-    Dlg.SetCurrentFont(F);
-    Dlg.SetColor(Colour.isEmpty() || Colour.startsWith(QLatin1Char('=')) ? WindowText : HtmlOr(Colour, WindowText));
+    // The list shows the family the label is drawn with (a name that no installed family has is
+    // drawn with another one); that family kept, the label keeps its own name.
+    const QString Drawn = TKMFontCombo::FamilyName(QFontInfo(F).family());
+    QFont Start(F);
+    Start.setFamily(Drawn);
+    Dlg.SetCurrentFont(Start);
+    Dlg.SetStartColor(Colour.isEmpty() || Colour.startsWith(QLatin1Char('=')) ? WindowText : HtmlOr(Colour, WindowText));
     Dlg.SetCharsetVisible(!Highlight);
     if (!Highlight)
         Dlg.SetCharset(L->FontCharset());
     if (Dlg.exec() != QDialog::Accepted)
         return;
     const QFont N = Dlg.CurrentFont();
-    const QString NewColour = ColorToHtml(ToTColor(Dlg.Color()));
+    const QString Chosen = TKMFontCombo::FamilyName(N.family());
+    const QString NewName = Chosen.compare(Drawn, Qt::CaseInsensitive) == 0 ? OldName : Chosen;
+    const QString NewColour = Dlg.ColorChosen() ? ColorToHtml(ToTColor(Dlg.Color())) : OldColour;
     TKMReport* R = Designer->Report();
     // Every value of the dialog is one undoable step.
     R->UndoRedoManager()->RunAsOneStep([&](const auto& Execute) {
         if (Highlight) {
-            L->SetHighlightFontName(TKMFontCombo::FamilyName(N.family()));
+            L->SetHighlightFontName(NewName);
             L->SetHighlightFontSize(N.pointSize());
             L->SetHighlightFontBold(N.bold());
             L->SetHighlightFontItalic(N.italic());
@@ -162,7 +173,7 @@ void TInspFrm::FontDialog(TKMLabel* L, bool Highlight, qint32 Row)
             L->SetHighlightFontStrikeOut(N.strikeOut());
             L->SetHighlightForegroundColor(NewColour);
         } else {
-            L->SetFontName(TKMFontCombo::FamilyName(N.family()));
+            L->SetFontName(NewName);
             L->SetFontCharset(Dlg.Charset());
             L->SetFontSize(N.pointSize());
             L->SetFontBold(N.bold());

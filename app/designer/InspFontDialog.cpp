@@ -62,9 +62,17 @@ void TInspFontDialog::SetCurrentFont(const QFont& F) { FontBox->setCurrentFont(F
 
 QFont TInspFontDialog::CurrentFont() const { return FontBox->currentFont(); }
 
+void TInspFontDialog::SetStartColor(const QColor& C)
+{
+    FColor = C;
+    FColorChosen = false;
+    UpdateColorButton();
+}
+
 void TInspFontDialog::SetColor(const QColor& C)
 {
     FColor = C;
+    FColorChosen = true;
     UpdateColorButton();
 }
 

@@ -19,8 +19,13 @@ public:
 
     void SetCurrentFont(const QFont& F);
     QFont CurrentFont() const;
+    // The colour the dialog starts with; SetColor is a colour the user chose.
+    void SetStartColor(const QColor& C);
     void SetColor(const QColor& C);
     QColor Color() const { return FColor; }
+    // Whether the user chose a colour in the dialog (the colour shown at the start is only a
+    // stand-in when the object's colour is empty or an expression).
+    bool ColorChosen() const { return FColorChosen; }
     // The Windows character-set number; a number without a name shows an empty row.
     void SetCharset(qint32 Charset);
     qint32 Charset() const;
@@ -39,4 +44,5 @@ private:
     void UpdateColorButton();
 
     QColor FColor = Qt::black;
+    bool FColorChosen = false;
 };

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -203,6 +204,23 @@ void TInspFrm::ConnectEditors()
     };
     Grid->OnDrawCell = [this](QObject*, qint32 ACol, qint32 ARow, const QRect& R, TGridDrawState) {
         GridDrawCell(ACol, ARow, R);
+    };
+    // A name cut off by its column (long names in some languages) shows whole as the cell's
+    // hint, measured as GridDrawCell draws it: 21 pixels in, past the row's expand picture, and
+    // bold where the row is.
+    Grid->OnGetCellHint = [this](QObject*, qint32 ACol, qint32 ARow, bool IsNote, TCellNoteStyle, QString& Hint) {
+        if (IsNote || ACol != 0 || ARow < 0 || ARow >= Grid->RowCount())
+            return;
+        const QString Data = InspRowDataText(Grid, ARow).trimmed();
+        if (!Data.contains(QLatin1Char('/')))
+            return;
+        const QString Name = Grid->Cells(0, ARow);
+        QFont F = Grid->font();
+        F.setBold(IsBoldInspRow(InspRowCode(Data)));
+        if (Name.isEmpty() || 21 + QFontMetrics(F).horizontalAdvance(Name) + 2 <= Grid->ColWidths(0))
+            return;
+        const QString Value = Grid->Cells(1, ARow).trimmed();
+        Hint = Value.isEmpty() ? Name : Name + QStringLiteral(" : ") + Value;
     };
     Grid->OnDrawPickListItem = [this](QObject*, QPainter& P, const QString& T, const QRect& R, qint32, qint32 ARow,
                                       TOwnerDrawState S) { GridDrawPickListItem(P, T, R, ARow, quint32(S)); };

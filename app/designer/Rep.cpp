@@ -1,6 +1,8 @@
 // The designer window: creation, showing, closing, caption, page size and template loading.
 #include "Rep.h"
 
+#include "KMCtrl_Combos.h"
+
 #include "DesignerFiles.h"
 #include "DesignerTools.h"
 #include "KMButton.h"
@@ -26,6 +28,8 @@
 #include "PopupPanel.h"
 #include "RepTree.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QApplication>
 #include <QCloseEvent>
@@ -89,6 +93,10 @@ void TRepFrm::FormCreate()
     setGeometry(40, 40, 603, 442);
     setMinimumSize(549, 360);
     CreateLayout();
+    // The font and size boxes' lists are windows of their own: they take the window's font,
+    // which their entries are measured in, rather than the application's.
+    for (QComboBox* Box : {static_cast<QComboBox*>(FontCombo), FSizeCombo})
+        Box->view()->window()->setFont(font());
     CreateMenus();
     CreatePopupMenu();
 

@@ -7,6 +7,7 @@
 #include "KMTblUtils.h"
 #include "Prompt.h"
 #include "kmDBDataSet.h"
+#include "kmDialogKeys.h"
 #include "kmFormUtils.h"
 #include "kmGraphicUtils.h"
 #include "kmLang.h"
@@ -89,8 +90,9 @@ TRepPropFrm::TRepPropFrm(TKMReport* Report, QWidget* Owner, const TFormatSetting
         *Edits[I] = new QLineEdit(MarginsBox);
         (*Edits[I])->setObjectName(QStringLiteral("Edit%1").arg(I + 1));
         (*Edits[I])->installEventFilter(this);
-        // Escape restores the margin first; the next Escape closes the dialog.
-        (*Edits[I])->setProperty("kmUsesEscape", true);
+        // Escape restores a margin that was changed (the next Escape closes the dialog); with
+        // the margin as the report has it, the first Escape closes the dialog.
+        SetEscapeTest(*Edits[I], [this, E = *Edits[I]] { return E->text() != ReportMarginText(E); });
         *Ups[I] = new TUpDown(-30000, 30000, I, MarginsBox);
         (*Ups[I])->setObjectName(QStringLiteral("UpDown%1").arg(I + 1));
         (*Ups[I])->OnClick = [this](TUpDown* S, TUpDown::TUDBtnType B) { UpDown7Click(S, B); };
@@ -403,16 +405,23 @@ void TRepPropFrm::UpDown7Click(TUpDown* Sender, TUpDown::TUDBtnType Button)
     Edit->setText(MM(V));
 }
 
+QString TRepPropFrm::ReportMarginText(const QLineEdit* E) const
+{
+    const TkmReportPageOptions* PO = FReport->PageOptions();
+    return MM(E == Edit1   ? PO->LeftMarginMM()
+              : E == Edit2 ? PO->RightMarginMM()
+              : E == Edit3 ? PO->TopMarginMM()
+                           : PO->BottomMarginMM());
+}
+
 bool TRepPropFrm::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
-        const TkmReportPageOptions* PO = FReport->PageOptions();
         if (Watched == Edit1 || Watched == Edit2 || Watched == Edit3 || Watched == Edit4) {
             auto* E = static_cast<QLineEdit*>(Watched);
-            E->setText(MM(E == Edit1   ? PO->LeftMarginMM()
-                          : E == Edit2 ? PO->RightMarginMM()
-                          : E == Edit3 ? PO->TopMarginMM()
-                                       : PO->BottomMarginMM()));
+            if (E->text() == ReportMarginText(E))
+                return QDialog::eventFilter(Watched, Event);
+            E->setText(ReportMarginText(E));
             return true;
         }
     }

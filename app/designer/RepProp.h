@@ -106,6 +106,8 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    // The margin of a margin edit as the report has it, in the edit's form.
+    QString ReportMarginText(const QLineEdit* E) const;
 
 private:
     QString MM(double Value) const;

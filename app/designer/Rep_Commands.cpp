@@ -173,6 +173,33 @@ void TRepFrm::ConnectCommands()
     qApp->installEventFilter(this);
 }
 
+namespace {
+
+// Ctrl+Z or Ctrl+Shift+Z.
+bool IsUndoRedoKey(const QKeyEvent* K)
+{
+    const Qt::KeyboardModifiers M = K->modifiers() & ~Qt::KeypadModifier;
+    return K->key() == Qt::Key_Z && (M == Qt::ControlModifier || M == (Qt::ControlModifier | Qt::ShiftModifier));
+}
+
+// Whether W is the inspector's open cell editor showing the row's value as it stands (no
+// typing waiting to be applied).
+bool InspectorCellHoldsNoTyping(const TRepFrm* F, const QWidget* W)
+{
+    TInspFrm* I = F->Insp();
+    if (!I || !F->InspModel)
+        return false;
+    TInplaceEdit* E = I->Grid->InplaceEditor();
+    if (!E || W != E || !I->Grid->EditorMode())
+        return false;
+    const qint32 Row = I->Grid->Row();
+    if (Row < 0 || Row >= I->Grid->RowCount())
+        return false;
+    return E->text() == F->InspModel->GetPropString(Row);
+}
+
+} // namespace
+
 // --- Keys ----------------------------------------------------------------------------------------
 
 bool TRepFrm::OwnsKeyTarget(QObject* Watched) const
@@ -204,7 +231,29 @@ bool TRepFrm::eventFilter(QObject* Watched, QEvent* Event)
     // A cell editor or another text control of the tool windows keeps the keys that mean
     // something in text: neither a shortcut of this window nor its key handling takes them.
     const bool ToolWindow = Within(InspFrm.data(), W) || Within(TreeFrm.data(), W);
-    if (ToolWindow && IsTextControl(W) && IsTextKey(K)) {
+    // The same for the text boxes of the tool bars (the font and size boxes): Ctrl+A selects
+    // the box's text, not every object. Up and Down in a closed box are handled below.
+    bool InToolBar = false;
+    for (TkmToolBar* B : {Panel1, Panel2, Panel3, Panel4, AlignPanel})
+        InToolBar = InToolBar || Within(B, W);
+    // An editable box has the focus itself and passes the keys on to its line edit.
+    const auto* Combo = qobject_cast<const QComboBox*>(W);
+    const bool BarTextKey = InToolBar && (IsTextControl(W) || (Combo && Combo->isEditable())) && IsTextKey(K) &&
+                            K->key() != Qt::Key_Up && K->key() != Qt::Key_Down;
+    // Ctrl+Z and Ctrl+Shift+Z in an inspector cell that holds no typing of its own (the value
+    // was applied, or nothing was typed) undo and redo the report's steps, as everywhere else
+    // in the window; with typing pending they stay with the cell's text.
+    if (Within(InspFrm.data(), W) && IsUndoRedoKey(K) && InspectorCellHoldsNoTyping(this, W)) {
+        if (Event->type() == QEvent::ShortcutOverride) {
+            Event->accept();
+            return true;
+        }
+        TkmMenuItem* Command = (K->modifiers() & Qt::ShiftModifier) ? NRedo : NUndo;
+        if (Command->isEnabled())
+            Guarded([Command] { Command->trigger(); });
+        return true;
+    }
+    if ((ToolWindow && IsTextControl(W) && IsTextKey(K)) || BarTextKey) {
         if (Event->type() == QEvent::ShortcutOverride) {
             Event->accept();
             return true;

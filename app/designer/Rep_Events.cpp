@@ -14,6 +14,7 @@
 #include "KMReport_TextObjects.h"
 #include "Prompt.h"
 #include "RepTree.h"
+#include "TStatusBar.h"
 #include "DesignerTools.h"
 #include "kmMenu.h"
 #include "kmPreviewHost.h"
@@ -244,6 +245,9 @@ void TRepFrm::ReportDesignerBoxMoveResizeActionEnd(QObject*, bool NeedUpdateSele
         UnselectBtnClick();
         UpdateSelection();
     }
+    // The object's new place in the status bar.
+    if (StatusBar)
+        StatusBar->update();
 }
 
 void TRepFrm::ReportDesignerBoxSelectObject(QObject*, TKMPrintable* Obj, bool, bool IsDataSource, bool IsPage,

@@ -108,6 +108,10 @@ void TRepFrm::CreateFormatHandlers()
             StatusBarDrawPanel(Bar, Index, Canvas, Rect);
             return;
         }
+        // The position panel shows where the selected object is now (the panels after it are
+        // drawn later, so it reads the place itself).
+        if (Index == 1)
+            Bar->Panel(1).Text = PositionText();
         Canvas.setPen(Bar->palette().color(QPalette::WindowText));
         Canvas.drawText(Rect.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, Bar->Panel(Index).Text);
     };

@@ -16,6 +16,8 @@
 #include "kmPreviewHost.h"
 #include "kmReportDesigner.h"
 
+#include <QFontMetrics>
+#include <QStyledItemDelegate>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QKeySequence>
@@ -28,6 +30,19 @@
 #include <functional>
 
 namespace {
+
+// List entries as high as their text in the list's font plus a pixel above and below, so that
+// no glyph of the first or last entry is cut by the list's edge.
+class TListEntryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QSize S = QStyledItemDelegate::sizeHint(Option, Index);
+        S.setHeight(std::max(S.height(), QFontMetrics(Option.font).height() + 2));
+        return S;
+    }
+};
 
 // Lays the window's client area out again (once, after the current event) whenever the left
 // dock panel changes its size by itself: its dock layout grows it to the tool windows' minimum
@@ -426,6 +441,9 @@ void TRepFrm::CreateLayout()
     FSizeCombo->setEditable(true);
     FSizeCombo->setInsertPolicy(QComboBox::NoInsert);
     FSizeCombo->setGeometry(164, 3, 49, 21);
+    // The list's entries as high as their text in the list's font (the box's own list entries
+    // are measured for a taller control and cut the first entry's top).
+    FSizeCombo->setItemDelegate(new TListEntryDelegate(FSizeCombo));
     for (const char* S : {"6", "7", "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36",
                           "48", "72"})
         FSizeCombo->addItem(QString::fromLatin1(S));

@@ -32,6 +32,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -63,6 +64,9 @@ QDockWidget* MakeToolDock(QMainWindow* Panel, QWidget* Window, const char* Name)
     D->setTitleBarWidget(new TToolDockTitle(D));
     D->setWidget(Window);
     D->setWindowTitle(Window->windowTitle());
+    // Floating, the frame is a window of its own: it keeps the designer's font and palette
+    // rather than the application's.
+    D->setAttribute(Qt::WA_WindowPropagation);
     QObject::connect(Window, &QWidget::windowTitleChanged, D, &QWidget::setWindowTitle);
     return D;
 }
@@ -431,6 +435,10 @@ void TRepFrm::DockBeside(QWidget* Target, QWidget* Dropped, int Side)
     QDockWidget* DD = ToolDock(Dropped);
     if (!TD || !DD || TD == DD || TD->isFloating() || TD->isHidden())
         return;
+    // The part of the target window's client area that the drop outline showed: the dropped
+    // window's frame takes it.
+    const QRect Outline = DropSideRect(QRect(QPoint(0, 0), Target->size()), Side);
+    const QSize TargetFrame = TD->size();
     if (DD->isFloating())
         DD->setFloating(false);
     if (Side == dsClient) {
@@ -445,6 +453,21 @@ void TRepFrm::DockBeside(QWidget* Target, QWidget* Dropped, int Side)
         LeftDockPanel->removeDockWidget(TD);
         LeftDockPanel->addDockWidget(Qt::LeftDockWidgetArea, First, O);
         LeftDockPanel->splitDockWidget(First, Second, O);
+        // A new split shares the room by the windows' size hints; one above or below the other
+        // gets the height of its outline instead (side by side, the panel's width is the
+        // designer's and stays).
+        // The layout places the new split when it is next laid out: the size is given then.
+        // Both sizes are given, so that a later sharing out of the room keeps their proportion.
+        const int Size = O == Qt::Vertical ? Outline.height() : Outline.width();
+        const int Rest = std::max(1, (O == Qt::Vertical ? TargetFrame.height() : TargetFrame.width()) - Size);
+        const auto Apply = [this, TD, DD, Size, Rest, O] {
+            if (LeftDockPanel && !DD->isFloating() && !TD->isFloating())
+                LeftDockPanel->resizeDocks({TD, DD}, {Rest, Size}, O);
+        };
+        if (O == Qt::Vertical) {
+            Apply();
+            QTimer::singleShot(0, this, Apply);
+        }
     }
     TD->show();
     DD->show();

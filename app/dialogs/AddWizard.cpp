@@ -16,6 +16,7 @@
 #include "Prompt.h"
 #include "RepParams.h"
 #include "TCustomListBox.h"
+#include "kmDialogKeys.h"
 #include "kmCalculator.h"
 #include "kmCombobox.h"
 #include "kmConnAttrGrid.h"
@@ -358,8 +359,9 @@ void TAddWizardFrm::FormCreate()
     Kinds->addWidget(OpenTextBtn);
     Kinds->addWidget(SaveTextBtn);
     Memo = Named(new TSQLEdit(DSPanel), "Memo");
-    // The editor keeps the first Escape (a completion list, a selection); the next one leaves.
-    Memo->setProperty("kmUsesEscape", true);
+    // The editor keeps Escape while its completion list or call tip shows (the next one
+    // leaves); otherwise Escape leaves at once.
+    SetEscapeTest(Memo, [Memo = Memo] { return Memo->isListActive() || Memo->isCallTipActive(); });
     connect(Memo, &QsciScintilla::textChanged, this, [this] {
         if (Memo->hasFocus())
             FTyped = true;
@@ -1331,7 +1333,8 @@ void TAddWizardFrm::keyPressEvent(QKeyEvent* Event)
 {
     if (Event->key() == Qt::Key_Escape) {
         // Escape reaches the window from a control that does not use it (the SQL editor keeps
-        // the first press). What the user entered is not thrown away without asking.
+        // a press only while its completion list shows). What the user entered is not thrown
+        // away without asking.
         const bool Entered = Steps->currentIndex() > 0 || FTyped;
         if (Entered && ShowPrompt(Lang(46881, "Cancel the wizard? What you have entered is lost."), MB_YESNO,
                                   MB_ICONQUESTION) != IDYES)
@@ -1356,8 +1359,10 @@ bool TAddWizardFrm::eventFilter(QObject* Watched, QEvent* Event)
             HelpBtnClick();
             return true;
         }
+        // Escape closes the editor's completion list or call tip; otherwise the editor does
+        // not pass it on to this window itself (the dialog keys bring it here, once).
         if (K->key() == Qt::Key_Escape)
-            return true;
+            return !(Memo->isListActive() || Memo->isCallTipActive());
     }
     if (Watched == Memo->viewport() && Event->type() == QEvent::Drop) {
         auto* D = static_cast<QDropEvent*>(Event);

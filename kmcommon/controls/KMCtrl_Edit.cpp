@@ -88,8 +88,10 @@ TShortCut ShortCutOfKeyEvent(const QKeyEvent& Event)
 // ---------------------------------------------------------------------------------------------
 // TAutoList
 
+// The list is a window of its own that belongs to the edit: a window outside the chain of a
+// modal dialog would get no click, only the edit's keys.
 TAutoList::TAutoList(TCustomKMEdit* Edit)
-    : TCustomListBox(nullptr), FEdit(Edit)
+    : TCustomListBox(Edit), FEdit(Edit)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                    Qt::WindowDoesNotAcceptFocus);

@@ -37,10 +37,32 @@ TCustomGrid* GridOf(QWidget* Target)
     return nullptr;
 }
 
+// The test of a control that uses Escape only at times, a child object of the control.
+class TEscapeTest : public QObject {
+public:
+    TEscapeTest(QWidget* Control, std::function<bool()> Test) : QObject(Control), Test(std::move(Test))
+    {
+        setObjectName(QStringLiteral("kmEscapeTest"));
+    }
+    std::function<bool()> Test;
+};
+
+bool EscapeTestSays(QWidget* Target)
+{
+    for (QWidget* W = Target; W; W = W->parentWidget()) {
+        for (QObject* C : W->children())
+            if (auto* T = dynamic_cast<TEscapeTest*>(C); T && T->Test)
+                return T->Test();
+        if (W->isWindow())
+            break;
+    }
+    return false;
+}
+
 // Whether the control is using Escape now: it would end an editing or close a list with it.
 bool UsesEscape(QWidget* Target)
 {
-    if (Marked(Target, "kmUsesEscape"))
+    if (Marked(Target, "kmUsesEscape") || EscapeTestSays(Target))
         return true;
     if (TCustomGrid* G = GridOf(Target))
         if (G->EditorMode())
@@ -230,6 +252,14 @@ private:
 };
 
 } // namespace
+
+void SetEscapeTest(QWidget* Control, std::function<bool()> Test)
+{
+    for (QObject* C : Control->children())
+        if (auto* T = dynamic_cast<TEscapeTest*>(C))
+            delete T;
+    new TEscapeTest(Control, std::move(Test));
+}
 
 void InstallDialogKeys()
 {

@@ -73,8 +73,10 @@ private:
 // ---------------------------------------------------------------------------------------------
 // TPickListBox
 
+// The list is a window of its own that belongs to the editor: a window outside the chain of
+// the modal window (the designer runs modally) would get no click, only the editor's keys.
 TPickListBox::TPickListBox(TkmGridEdit* Editor)
-    : QListWidget(nullptr), FEditor(Editor)
+    : QListWidget(Editor), FEditor(Editor)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                    Qt::WindowDoesNotAcceptFocus);

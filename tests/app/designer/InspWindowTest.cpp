@@ -8,6 +8,7 @@
 #include "KMReport_Pictures.h"
 #include "KMReport_Shapes.h"
 #include "KMReport_TextObjects.h"
+#include "KMCtrl_Combos.h"
 #include "TCustomComboBox.h"
 #include "kmAppUtils.h"
 #include "kmRtlSettings.h"
@@ -15,6 +16,9 @@
 #include "kmStringGrid.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -528,7 +532,8 @@ TEST_F(InspectorWindow, FontDialogIsOneUndoStep)
 
 // The font dialog starts from the object's text colour and character set and writes both back
 // (the highlight font has no character set); a colour given by an expression or not at all
-// starts from the window-text colour. The rows below the font row show the new values.
+// starts from the window-text colour, and stays as it is unless the user chooses a colour in the
+// dialog. The rows below the font row show the new values.
 TEST_F(InspectorWindow, FontDialogTakesTheColourAndTheCharacterSet)
 {
     AddObjects(Report);
@@ -548,6 +553,10 @@ TEST_F(InspectorWindow, FontDialogTakesTheColourAndTheCharacterSet)
         {241, "=iif(1 > 0, '#FF0000', '#0000FF')", WindowText, QColor(0x10, 0x80, 0x40)},
         {241, "", WindowText, QColor(0x20, 0x20, 0xC0)},
         {251, "#00FF00", QColor(0x00, 0xFF, 0x00), QColor(0x12, 0x34, 0x56)},
+        // No colour chosen (an invalid Chosen): the stored text is kept.
+        {241, "=iif(1 > 0, '#FF0000', '#0000FF')", WindowText, QColor()},
+        {241, "", WindowText, QColor()},
+        {251, "=iif(2 > 1, '#00FF00', '#000000')", WindowText, QColor()},
     };
     for (const Case& C : Cases) {
         const bool Hi = C.Code == 251;
@@ -567,14 +576,15 @@ TEST_F(InspectorWindow, FontDialogTakesTheColourAndTheCharacterSet)
             Started = D->Color();
             StartCharset = D->Charset();
             CharsetShown = D->CharsetCombo->isVisible();
-            D->SetColor(C.Chosen);
+            if (C.Chosen.isValid())
+                D->SetColor(C.Chosen);
             D->CharsetCombo->setCurrentText(QStringLiteral("Greek"));
             D->accept();
         });
         Insp->GridEllipsisClick();
         EXPECT_EQ(Started, C.Start) << C.Stored;
         EXPECT_EQ(CharsetShown, !Hi) << C.Stored;
-        const QString Want = C.Chosen.name().toUpper();
+        const QString Want = C.Chosen.isValid() ? C.Chosen.name().toUpper() : QString::fromLatin1(C.Stored).toUpper();
         if (Hi) {
             EXPECT_EQ(L->HighlightForegroundColor().toUpper(), Want);
             EXPECT_EQ(L->FontCharset(), 204);
@@ -587,6 +597,80 @@ TEST_F(InspectorWindow, FontDialogTakesTheColourAndTheCharacterSet)
             EXPECT_EQ(Insp->Grid->Cells(1, Row(243)), QStringLiteral("Greek")) << C.Stored;
         }
     }
+}
+
+// A name that its column cuts off, as the grid draws it (past the row's picture, bold rows in
+// bold), shows whole as the cell's hint; a name with room shows none.
+TEST_F(InspectorWindow, NamesCutOffByTheirColumnShowWholeAsHints)
+{
+    AddObjects(Report);
+    Open();
+    Select(Obj<TKMLabel>("Label1"));
+    Show();
+    Insp->resize(700, 600);
+    QApplication::processEvents();
+    TkmStringGrid* G = Insp->Grid;
+    // The widths as the test sets them (not shared out by the window's width).
+    G->SetAutoFit(false);
+    const qint32 R = Row(191);
+    ASSERT_GE(R, 0);
+    const QString Name = G->Cells(0, R);
+    ASSERT_FALSE(Name.isEmpty());
+    const int Advance = QFontMetrics(G->font()).horizontalAdvance(Name);
+    struct TCase {
+        int Width;
+        bool Hint;
+    };
+    // Wider than the text alone but narrower than the text past the picture; and wide enough.
+    for (const TCase& C : {TCase{Advance + 6, true}, TCase{Advance * 3 / 2 + 40, false}}) {
+        SCOPED_TRACE(C.Width);
+        G->SetColWidths(0, C.Width);
+        QApplication::processEvents();
+        const QRect Cell = G->CellRect(0, R);
+        ASSERT_FALSE(Cell.isEmpty());
+        QString Text, Data;
+        QRect Where;
+        const bool Shown = G->CellHintAt(Cell.center(), Text, Data, Where);
+        EXPECT_EQ(Shown && Text.startsWith(Name), C.Hint) << Text.toStdString();
+    }
+}
+
+// The font dialog starts on the family the label is drawn with, also when no installed family
+// has the label's name; kept, the label keeps its name; another family chosen replaces it.
+TEST_F(InspectorWindow, FontDialogStartsOnTheDrawnFamily)
+{
+    AddObjects(Report);
+    Open();
+    auto* L = Obj<TKMLabel>("Label1");
+    L->SetFontName(QStringLiteral("No Such Family Xq"));
+    Select(L);
+    Show();
+    Insp->Grid->SetRow(Row(241));
+    const QString Drawn = TKMFontCombo::FamilyName(QFontInfo(QFont(L->FontName())).family());
+    QString Started;
+    WhenShown<TInspFontDialog>([&](TInspFontDialog* D) {
+        Started = TKMFontCombo::FamilyName(D->CurrentFont().family());
+        D->accept();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(Started, Drawn);
+    EXPECT_EQ(L->FontName(), QStringLiteral("No Such Family Xq"));
+    // Another family: the label takes its name.
+    QString Other;
+    for (const QString& Family : QFontDatabase::families())
+        if (TKMFontCombo::FamilyName(Family).compare(Drawn, Qt::CaseInsensitive) != 0 && !QFontDatabase::isPrivateFamily(Family)) {
+            Other = Family;
+            break;
+        }
+    ASSERT_FALSE(Other.isEmpty());
+    WhenShown<TInspFontDialog>([&](TInspFontDialog* D) {
+        QFont F = D->CurrentFont();
+        F.setFamily(Other);
+        D->SetCurrentFont(F);
+        D->accept();
+    });
+    Insp->GridEllipsisClick();
+    EXPECT_EQ(L->FontName(), TKMFontCombo::FamilyName(Other));
 }
 
 TEST_F(InspectorWindow, VariablesRowEditsTheReportVariablesInTheListEditor)

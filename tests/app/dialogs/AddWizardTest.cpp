@@ -223,8 +223,6 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     if (W.Memo->hasFocus()) {
         KM_PRESS(&W, "NextBtn");
         EXPECT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgDatabase);
-        QTest::keyClick(W.Memo, Qt::Key_Escape);
-        EXPECT_TRUE(W.isVisible()) << "Esc in the editor leaves the wizard open";
     }
     W.NextBtn->setFocus();
     // The statement's parameter is asked when the data set opens.

@@ -108,8 +108,8 @@ struct TNestedCase {
 };
 
 const TNestedCase NestedCases[] = {
-    // The margin that has the focus first restores its value on the first Escape.
-    {TNested::PageSettings, "page settings", 2, "page-settings"},
+    // The margin that has the focus first holds the report's value: the first Escape closes.
+    {TNested::PageSettings, "page settings", 1, "page-settings"},
     {TNested::ExpressionBuilder, "expression builder", 1, "expression-functions"},
     {TNested::DatabaseAttributes, "database attributes", 1, "service-functions"},
 };
@@ -394,7 +394,8 @@ const TDialogCase Cases[] = {
     {"NEditorProp", ""},
     {"NAbout", ""},
     {"NNew", "DSCombo"},
-    {"NNew", "Memo", 2},
+    // The SQL editor keeps Escape only while its completion list shows.
+    {"NNew", "Memo"},
 };
 
 } // namespace
@@ -505,9 +506,13 @@ KM_CHILD_TEST_F(DialogKeys, XWizardAsksBeforeEscapeLosesInput)
         ASSERT_TRUE(Memo && Memo->isVisible());
         xdo::Click(xdo::ScreenRect(Memo).center());
         xdo::Type(S(" select 1"));
-        // The editor keeps the first Escape; the second asks.
+        // An open completion list takes Escape first; then the first Escape in the editor asks.
+        if (auto* Editor = qobject_cast<TkmSynEdit*>(Memo); Editor && Editor->isListActive()) {
+            xdo::Key(S("Escape"));
+            EXPECT_FALSE(Editor->isListActive());
+            EXPECT_TRUE(Prompts.Shown().isEmpty());
+        }
         Prompts.Answer(IDNO);
-        xdo::Key(S("Escape"));
         xdo::Key(S("Escape"));
         Asked = Prompts.Shown().size() == 1 &&
                 Prompts.Shown().last().Message == S("Cancel the wizard? What you have entered is lost.");

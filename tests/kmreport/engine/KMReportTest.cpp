@@ -360,6 +360,47 @@ TEST_F(KMReportTest, UndoAndRedoReportTheStepsData)
     EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), 1);
 }
 
+// Undo and redo back to the step the report was saved at leave it unmodified, any other step
+// modified; once the saved step is dropped (a new change after undoing it) no step is the saved one.
+TEST_F(KMReportTest, UndoBackToTheSavedStepLeavesTheReportUnmodified)
+{
+    Report.LoadBuilder();
+    auto Set = [&](const char* Author) { Report.ReportOptions()->SetAuthor(QLatin1String(Author)); };
+    Set("Ann");
+    Report.SetModified(false);   // saved with Ann
+    Set("Bob");
+    ASSERT_TRUE(Report.Modified());
+    struct TStep {
+        char Op;          // 'u' undo, 'r' redo, 's' set "Cid"
+        const char* Author;
+        bool Modified;
+    };
+    const TStep Steps[] = {{'u', "Ann", false}, {'u', "", true},     {'r', "Ann", false}, {'r', "Bob", true},
+                           {'u', "Ann", false}, {'u', "", true},     {'s', "Cid", true},  {'u', "", true}};
+    int N = 0;
+    for (const TStep& S : Steps) {
+        SCOPED_TRACE(++N);
+        if (S.Op == 'u')
+            Report.Undo();
+        else if (S.Op == 'r')
+            Report.Redo();
+        else
+            Set("Cid");
+        EXPECT_EQ(Report.ReportOptions()->Author(), QLatin1String(S.Author));
+        EXPECT_EQ(Report.Modified(), S.Modified);
+    }
+    // Saved with no step to undo: undoing every later step gets there again.
+    Report.Clear();
+    Report.LoadBuilder();
+    Report.SetModified(false);
+    Set("Dan");
+    Set("Eve");
+    Report.Undo();
+    EXPECT_TRUE(Report.Modified());
+    Report.Undo();
+    EXPECT_FALSE(Report.Modified());
+}
+
 // The engine asks its printer through the printer interface: without the printing library it
 // sees no printers (whatever CUPS has), and an installed printer gets the report's settings.
 class TRecordingPrinter : public TReportPrinter {
