@@ -1,4 +1,5 @@
 #include "kmExport_HTML.h"
+#include "kmExport_XmlText.h"
 #include "kmFileUtils.h"
 
 #include "kmDBDataSet.h"
@@ -113,8 +114,11 @@ void TKMExport2HTML::WriteDocumentHead()
     PutLine(QStringLiteral("<!DOCTYPE html>"));
     PutLine(QStringLiteral("<html>"));
     PutLine(QStringLiteral("<head>"));
-    if (!Encoding().isEmpty())
-        PutLine(QStringLiteral("<meta charset=\"") + Escaped(Encoding()) + QStringLiteral("\">"));
+    // The name of the encoding the bytes are in ("UTF-8" for the system code page), not the name
+    // the user gave it (browsers know no "ANSI"), also where none was given: without it a
+    // browser reads the bytes in its own default encoding.
+    PutLine(QStringLiteral("<meta charset=\"") + Escaped(kmExportXml::EncodingLabel(EncodingObj()))
+            + QStringLiteral("\">"));
     if (!FTitle.trimmed().isEmpty())
         PutLine(QStringLiteral("<title>") + Escaped(FTitle) + QStringLiteral("</title>"));
     PutLine(QStringLiteral("<style>"));

@@ -115,7 +115,7 @@ TEST_F(ExportFormats, SylkReportsCharactersTheCodePageLacks)
             EXPECT_FALSE(QFile::exists(Out));
         } else {
             EXPECT_EQ(E.UnmappedChars(), 6);
-            EXPECT_TRUE(Log.contains(QStringLiteral("6 characters"))) << Log.toStdString();
+            EXPECT_TRUE(Log.contains(QStringLiteral("written as \"?\": 6."))) << Log.toStdString();
             EXPECT_TRUE(ReadAll(Out).contains("C;X2;K\"Z\xFCrich\"\r\nC;X1;Y3;K2\r\nC;X2;K\"??????\"\r\n"));
         }
     }

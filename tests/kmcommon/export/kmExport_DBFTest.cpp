@@ -440,7 +440,7 @@ TEST_F(ExportFormats, DbfEdgeValuesReadBackExactlyOrStopTheExport)
         ASSERT_FALSE(Failed) << E.ExportResult().ErrorMessage.toStdString();
         LogWriter.flush();
         EXPECT_EQ(E.UnmappedChars(), C.Unmapped);
-        EXPECT_EQ(Log.contains(QStringLiteral("%1 characters").arg(C.Unmapped)), C.Unmapped > 0) << Log.toStdString();
+        EXPECT_EQ(Log.contains(QStringLiteral("written as \"?\": %1.").arg(C.Unmapped)), C.Unmapped > 0) << Log.toStdString();
         const QJsonArray Read = PythonJson(Reader, {Out});
         ASSERT_EQ(Read.size(), Q->RecordCount() + 1);
         QStringList Fields;

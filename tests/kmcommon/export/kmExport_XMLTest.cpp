@@ -2,6 +2,7 @@
 // the workbook is read back by LibreOffice, the XML documents checked by xmllint and read back
 // by Python's XML parser, and the fixed pieces of both formats compared as text.
 #include "kmExport_ExcelXML.h"
+#include "kmExport_HTML.h"
 #include "kmExport_XML.h"
 #include "kmExport_XmlText.h"
 
@@ -298,8 +299,10 @@ TEST_F(XmlExports, DeclaredEncodingIsTheEncodingOfTheBytes)
         {"koi8-r", "KOI8-R", "Привет"},
     };
     for (const TCase& C : Cases) {
-        for (const bool Packet : {true, false}) {
-            SCOPED_TRACE(std::string(C.Encoding ? C.Encoding : "default") + (Packet ? " data packet" : " workbook"));
+        for (const int Kind : {0, 1, 2}) {
+            const bool Packet = Kind == 0;
+            SCOPED_TRACE(std::string(C.Encoding ? C.Encoding : "default")
+                         + (Packet ? " data packet" : Kind == 1 ? " workbook" : " HTML page"));
             auto Q = std::make_unique<TKMQuery>();
             Q->SetConnection(FConnection.get());
             Q->SetSQL(QStringLiteral("SELECT 1 AS ID, '%1' AS TXT").arg(QString::fromUtf8(C.Text)));
@@ -307,8 +310,10 @@ TEST_F(XmlExports, DeclaredEncodingIsTheEncodingOfTheBytes)
             std::unique_ptr<TKMExport> E;
             if (Packet)
                 E = std::make_unique<TKMExport2XML>();
-            else
+            else if (Kind == 1)
                 E = std::make_unique<TKMExport2ExcelXML>();
+            else
+                E = std::make_unique<TKMExport2HTML>();
             E->SetSrcDataset(Q.get());
             if (C.Encoding)
                 E->SetEncoding(QString::fromLatin1(C.Encoding));
@@ -321,6 +326,18 @@ TEST_F(XmlExports, DeclaredEncodingIsTheEncodingOfTheBytes)
             QByteArray Head = F.readAll();
             if (Head.startsWith("\xEF\xBB\xBF"))
                 Head.remove(0, 3);
+            if (Kind == 2) {
+                // The page names the encoding its bytes are in, and they decode by that name.
+                EXPECT_TRUE(Head.contains(QByteArray("<meta charset=\"") + C.Declared + "\">"))
+                    << Head.left(200).toStdString();
+                const kmtest::ProcessResult P = kmtest::RunPython(
+                    QStringLiteral("import sys\n"
+                                   "t = open(sys.argv[1], 'rb').read().decode(sys.argv[2])\n"
+                                   "sys.exit(0 if sys.argv[3] in t else 1)\n"),
+                    {File, QString::fromLatin1(C.Declared), QString::fromUtf8(C.Text)});
+                EXPECT_EQ(P.exitCode, 0) << P.err.toStdString();
+                continue;
+            }
             EXPECT_TRUE(Head.startsWith(QByteArray("<?xml version=\"1.0\" encoding=\"") + C.Declared + "\""))
                 << Head.left(80).toStdString();
             ExpectWellFormed(File);
