@@ -28,10 +28,6 @@ QPointer<TkmHelpFrm> HelpFrm;
 
 const QString AddressSeparator = QStringLiteral("::/");
 
-// Gives the help window to the topmost modal window, or makes it a window of its own when none
-// shows (Leaving: a modal window that is hiding).
-void FollowModalWindows(const QWidget* Leaving);
-
 bool IsPlainPageName(const QString& Page)
 {
     static const QRegularExpression Plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
@@ -207,15 +203,6 @@ TkmHelpFrm::TkmHelpFrm(QWidget* Parent) : QWidget(Parent, Qt::Window)
             QDesktopServices::openUrl(Url);
         }
     });
-}
-
-bool TkmHelpFrm::event(QEvent* Event)
-{
-    // A modal window shown after the help (as a window that opens its help while it is being
-    // shown) would close the help to input: the help moves to it once it has come up.
-    if (Event->type() == QEvent::WindowBlocked)
-        QMetaObject::invokeMethod(this, [] { FollowModalWindows(nullptr); }, Qt::QueuedConnection);
-    return QWidget::event(Event);
 }
 
 void TkmHelpFrm::OpenPage(const QUrl& Url)

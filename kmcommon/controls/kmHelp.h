@@ -69,9 +69,6 @@ public:
     void OpenPage(const QUrl& Url);
     // Opens the contents page.
     void ShowContents();
-
-protected:
-    bool event(QEvent* Event) override;
 };
 // The help window while it exists.
 TkmHelpFrm* HelpWindow();
