@@ -24,6 +24,7 @@
 #include "kmReportPrinter.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
+#include "kmXdo.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -196,4 +197,46 @@ protected:
     }
     apptest::TConfigDir FConfig;
     TForm1* Form = nullptr;
+};
+
+// The main window on the X display under a window manager, for tests that drive it and its
+// modal windows with real input: a fresh settings folder (the program's first start), the
+// program in English, and OpenMainWindow shows the window, waits for its workspace and makes it
+// the active window.
+class MainWindowUnderWm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::EnterBuildProgramInEnglish();
+        Settings.CanEdit = true;
+        TRepFrm::ResetPlacementCheck();
+    }
+    void TearDown() override
+    {
+        if (Form) {
+            Form->close();
+            delete Form;
+        }
+        CloseAllHelp();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetProgramFolder(QString());
+    }
+    void OpenMainWindow(const QRect& Geometry)
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        Wm = std::make_unique<xdo::TWindowManager>();
+        ASSERT_TRUE(Wm->started());
+        Form = new TForm1();
+        Form1 = Form;
+        Form->setGeometry(Geometry);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 20000));
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form, 10000));
+    }
+
+    TForm1* Form = nullptr;
+    apptest::TConfigDir Config;
+    std::unique_ptr<xdo::TWindowManager> Wm;
 };

@@ -132,39 +132,13 @@ bool Settled(TRepFrm* F)
         10000);
 }
 
-class DialogKeys : public ::testing::Test {
+class DialogKeys : public MainWindowUnderWm {
 protected:
-    void SetUp() override
-    {
-        apptest::EnterBuildProgramInEnglish();
-        Settings.CanEdit = true;
-        TRepFrm::ResetPlacementCheck();
-    }
-    void TearDown() override
-    {
-        if (Form) {
-            Form->close();
-            delete Form;
-        }
-        CloseAllHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetProgramFolder(QString());
-    }
     void Open()
     {
-        ASSERT_EQ(QGuiApplication::platformName(), S("xcb"));
-        Wm = std::make_unique<xdo::TWindowManager>();
-        ASSERT_TRUE(Wm->started());
-        Form = new TForm1();
-        Form1 = Form;
-        Form->setGeometry(40, 40, 1100, 760);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 20000));
+        OpenMainWindow(QRect(40, 40, 1100, 760));
         // Not the designer's first opening, which shows a help page of its own.
         DesignerOpenCount = 1;
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form, 10000));
     }
     // Puts the focus on the case's control with a click where it can be clicked.
     static void FocusControl(QDialog* D, const char* Name)
@@ -378,10 +352,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return Checked; }, 30000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !qobject_cast<QDialog*>(QApplication::activeModalWidget()); }, 5000));
     }
-
-    TForm1* Form = nullptr;
-    apptest::TConfigDir Config;
-    std::unique_ptr<xdo::TWindowManager> Wm;
 };
 
 const TDialogCase Cases[] = {

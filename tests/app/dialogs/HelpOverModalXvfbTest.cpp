@@ -128,37 +128,11 @@ void ActivateByClick(QWidget* W)
 
 const char* const DatabaseName = "help over modal Sales";
 
-class HelpOverModal : public ::testing::Test {
+class HelpOverModal : public MainWindowUnderWm {
 protected:
-    void SetUp() override
-    {
-        apptest::EnterBuildProgramInEnglish();
-        Settings.CanEdit = true;
-        TRepFrm::ResetPlacementCheck();
-    }
-    void TearDown() override
-    {
-        if (Form) {
-            Form->close();
-            delete Form;
-        }
-        CloseAllHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetProgramFolder(QString());
-    }
     void Open()
     {
-        ASSERT_EQ(QGuiApplication::platformName(), S("xcb"));
-        Wm = std::make_unique<xdo::TWindowManager>();
-        ASSERT_TRUE(Wm->started());
-        Form = new TForm1();
-        Form1 = Form;
-        Form->setGeometry(40, 40, 1000, 720);
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 20000));
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form, 10000));
+        OpenMainWindow(QRect(40, 40, 1000, 720));
     }
     // Opens the designer with a real click on its tab of the main window and runs Work in it;
     // the designer is closed after.
@@ -178,10 +152,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return Seen && (!RepFrm || !RepFrm->isVisible()); }, 120000))
             << "the designer did not open or close";
     }
-
-    TForm1* Form = nullptr;
-    apptest::TConfigDir Config;   // a fresh profile: the program's first start
-    std::unique_ptr<xdo::TWindowManager> Wm;
 };
 
 } // namespace
