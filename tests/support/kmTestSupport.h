@@ -3,6 +3,7 @@
 // (independent checking tools, Python readers) and fresh connections to the database servers
 // that test.sh starts.
 #include <QByteArray>
+#include <QDir>
 #include <QImage>
 #include <QLockFile>
 #include <QList>
@@ -23,6 +24,18 @@ QString SourceDir();                        // root of the source tree
 QString FixturePath(const QString& relative);  // tests/fixtures/<relative>
 
 // A fresh folder for one test, removed with the object.
+// Runs with the current folder set to Folder and puts the old one back.
+class TCurrentFolder {
+public:
+    explicit TCurrentFolder(const QString& Folder) : FOld(QDir::currentPath()) { QDir::setCurrent(Folder); }
+    ~TCurrentFolder() { QDir::setCurrent(FOld); }
+    TCurrentFolder(const TCurrentFolder&) = delete;
+    TCurrentFolder& operator=(const TCurrentFolder&) = delete;
+
+private:
+    QString FOld;
+};
+
 class ScratchDir {
 public:
     ScratchDir();

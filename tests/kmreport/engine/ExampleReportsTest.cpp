@@ -55,18 +55,6 @@ void Load(TKMReport& R, const QByteArray& Bytes)
     R.LoadFromStream(B);
 }
 
-// Runs with the current folder set to Folder and puts the old one back.
-class TCurrentFolder {
-public:
-    explicit TCurrentFolder(const QString& Folder) : FOld(QDir::currentPath()) { QDir::setCurrent(Folder); }
-    ~TCurrentFolder() { QDir::setCurrent(FOld); }
-    TCurrentFolder(const TCurrentFolder&) = delete;
-    TCurrentFolder& operator=(const TCurrentFolder&) = delete;
-
-private:
-    QString FOld;
-};
-
 // Whether reading Bytes as a template fails or leaves errors.
 bool ReadsAsDamaged(const QByteArray& Bytes, QString* FirstError = nullptr)
 {
@@ -332,7 +320,7 @@ TEST_F(ExampleReports, TemplatesFindTheirDatabaseWhateverTheCurrentFolder)
         R->UnloadPreview();
         for (const TCase& C : Cases) {
             SCOPED_TRACE(C.Name);
-            TCurrentFolder Here(C.Folder);
+            kmtest::TCurrentFolder Here(C.Folder);
             const QString File = QLatin1String(ExampleFiles[K]);
             R = std::make_unique<TKMReport>();
             R->LoadFromFile(C.Naming == Full            ? BuildFile(K)

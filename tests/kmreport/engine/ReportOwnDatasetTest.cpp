@@ -35,16 +35,6 @@ QStringList Listing(const QString& Root)
     return Result;
 }
 
-// Runs with the current folder set to Folder and puts the old one back.
-class TCurrentFolder {
-public:
-    explicit TCurrentFolder(const QString& Folder) : FOld(QDir::currentPath()) { QDir::setCurrent(Folder); }
-    ~TCurrentFolder() { QDir::setCurrent(FOld); }
-
-private:
-    QString FOld;
-};
-
 class ReportOwnDataset : public ::testing::Test {
 protected:
     void SetUp() override
@@ -117,7 +107,7 @@ TEST_F(ReportOwnDataset, FormattingAndExportOpenTheTemplatesOwnDataset)
     WriteTemplate(Root + QStringLiteral("/templates/items.dtt"), QStringLiteral("<TEMPLATE_DIR>\\..\\data\\items.sqlite"), Sql);
     for (const bool Bare : {false, true}) {
         SCOPED_TRACE(Bare ? "bare name" : "full path");
-        TCurrentFolder Here(Root + QStringLiteral("/templates"));
+        kmtest::TCurrentFolder Here(Root + QStringLiteral("/templates"));
         TKMReport R;
         R.LoadFromFile(Bare ? QStringLiteral("items.dtt") : Root + QStringLiteral("/templates/items.dtt"));
         ASSERT_TRUE(R.LastLoadingErrros().isEmpty());
@@ -165,7 +155,7 @@ TEST_F(ReportOwnDataset, ADatasetThatCannotBeOpenedFailsTheRunAndCreatesNothing)
             for (const bool Export : {false, true}) {
                 SCOPED_TRACE(std::string(C.Name) + (Bare ? ", bare name" : ", full path") + (Export ? ", export" : ", format"));
                 WriteTemplate(Root + QStringLiteral("/templates/broken.dtt"), C.DBName, C.Sql);
-                TCurrentFolder Here(Root + QStringLiteral("/templates"));
+                kmtest::TCurrentFolder Here(Root + QStringLiteral("/templates"));
                 const QStringList Before = Listing(Root), CurrentBefore = Listing(QDir::currentPath());
                 TKMReport R;
                 R.LoadFromFile(Bare ? QStringLiteral("broken.dtt") : Root + QStringLiteral("/templates/broken.dtt"));
