@@ -24,11 +24,13 @@
 #include "kmReportPrinter.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 #include "kmXdo.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -198,6 +200,39 @@ protected:
     apptest::TConfigDir FConfig;
     TForm1* Form = nullptr;
 };
+
+// Closes the designer window (unmodified, any open menu closed) when a test's steps end, also
+// after a failed assertion, so that its modal run ends.
+struct TCloseAtEnd {
+    TRepFrm* F;
+    ~TCloseAtEnd()
+    {
+        if (!F)
+            return;
+        if (MainReport)
+            MainReport->SetModified(false);
+        for (QWidget* W : QApplication::topLevelWidgets())
+            if (auto* M = qobject_cast<QMenu*>(W); M && M->isVisible())
+                M->close();
+        EXPECT_TRUE(kmtest::Press(F, "NExit"));
+    }
+};
+
+// The designer placed by the window manager, active and still, so that the pointer lands where
+// the test reads the objects.
+inline bool DesignerSettled(TRepFrm* F)
+{
+    QPoint Last(-1, -1);
+    int Same = 0;
+    return QTest::qWaitFor(
+        [&] {
+            const QPoint P = F->ReportDesignerBox->mapToGlobal(QPoint(0, 0));
+            Same = P == Last ? Same + 1 : 0;
+            Last = P;
+            return Same >= 30 && F->isActiveWindow();
+        },
+        15000);
+}
 
 // The main window on the X display under a window manager, for tests that drive it and its
 // modal windows with real input: a fresh settings folder (the program's first start), the

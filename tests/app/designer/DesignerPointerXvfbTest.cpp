@@ -127,21 +127,11 @@ bool ScreenMatchesRepaint(QWidget* W, const char* ShotName, int TimeoutMs = 5000
     return Same;
 }
 
-// The designer placed by the window manager, in front and still, so that the pointer lands
-// where the test reads the objects.
+// The designer at the size the test's places assume, placed and still.
 void Settle(TRepFrm* F)
 {
     F->setGeometry(0, 0, 1200, 900);
-    QPoint Last(-1, -1);
-    int Same = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QPoint P = F->ReportDesignerBox->mapToGlobal(QPoint(0, 0));
-            Same = P == Last ? Same + 1 : 0;
-            Last = P;
-            return Same >= 30 && F->isActiveWindow();
-        },
-        15000));
+    ASSERT_TRUE(DesignerSettled(F));
 }
 
 // Clicks an object on the surface with the real pointer; it becomes the one selected.
@@ -203,19 +193,6 @@ void PickByClick(TRepFrm* F, qint32 Code, const QString& Choice)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !E->ListVisible() && !List->isVisible(); }, 3000))
         << "the list of row " << Code << " stayed open";
 }
-
-// Closes the designer unmodified when a test's steps end, also after a failed assertion.
-struct TCloseAtEnd {
-    TRepFrm* F;
-    ~TCloseAtEnd()
-    {
-        if (!F)
-            return;
-        if (MainReport)
-            MainReport->SetModified(false);
-        EXPECT_TRUE(kmtest::Press(F, "NExit"));
-    }
-};
 
 } // namespace
 

@@ -50,18 +50,6 @@ void RunUnderXvfb(const char* Name)
     EXPECT_TRUE(R.out.contains("[  PASSED  ] 1 test")) << R.out.toStdString();
 }
 
-// Closes the designer window (unmodified) when a test's steps end, also after a failed
-// assertion, so that its modal run ends.
-struct TCloseAtEnd {
-    TRepFrm* F;
-    ~TCloseAtEnd()
-    {
-        if (MainReport)
-            MainReport->SetModified(false);
-        EXPECT_TRUE(kmtest::Press(F, "NExit"));
-    }
-};
-
 // Waits until the window manager has placed and framed the window and it stays where it is, so
 // that the pointer lands where the test reads the controls.
 ::testing::AssertionResult Settled(TRepFrm* F)

@@ -125,21 +125,6 @@ QSet<QString> ObjectNamesInFile(const QString& File)
     return Names;
 }
 
-// Closes the designer window (unmodified) when a test's steps end, also after a failed assertion,
-// so that its modal run ends.
-struct TCloseAtEnd {
-    TRepFrm* F;
-    ~TCloseAtEnd()
-    {
-        if (MainReport)
-            MainReport->SetModified(false);
-        for (QWidget* W : QApplication::topLevelWidgets())
-            if (auto* M = qobject_cast<QMenu*>(W); M && M->isVisible())
-                M->close();
-        EXPECT_TRUE(kmtest::Press(F, "NExit"));
-    }
-};
-
 // Presses Down in an open menu until Target is its active item (at most Limit presses).
 bool ArrowTo(QMenu* Menu, QAction* Target, int Limit = 24)
 {

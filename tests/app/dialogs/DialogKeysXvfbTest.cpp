@@ -116,22 +116,6 @@ const TNestedCase NestedCases[] = {
 
 const char* const DatabaseName = "dialog keys Sales";
 
-// The designer window's surface has stopped moving and the window is active, so that the
-// pointer lands where the test reads the objects.
-bool Settled(TRepFrm* F)
-{
-    QPoint Last(-1, -1);
-    int Same = 0;
-    return QTest::qWaitFor(
-        [&] {
-            const QPoint P = F->ReportDesignerBox->mapToGlobal(QPoint(0, 0));
-            Same = P == Last ? Same + 1 : 0;
-            Last = P;
-            return Same >= 30 && F->isActiveWindow();
-        },
-        10000);
-}
-
 class DialogKeys : public MainWindowUnderWm {
 protected:
     void Open()
@@ -306,7 +290,7 @@ protected:
         WhenDesignerShown([&](TRepFrm* F) {
             Seen = true;
             F->setGeometry(0, 0, 1200, 800);
-            if (Settled(F))
+            if (DesignerSettled(F))
                 Work(F);
             else
                 ADD_FAILURE() << "the designer window never settled";
