@@ -188,6 +188,9 @@ void TInspFrm::FontDialog(TKMLabel* L, bool Highlight, qint32 Row)
             Execute();
         }
     });
+    // The step is on the undo list only now: the designer's undo and save commands follow it.
+    if (R->OnChange)
+        R->OnChange(this);
     if (TkmReportDesignerBox* B = Designer->Box()) {
         B->RedrawArea(darSelection);
         B->UpdateSelectRect();

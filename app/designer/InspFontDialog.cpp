@@ -1,14 +1,14 @@
-// The inspector's font dialog: Qt's font chooser without its own buttons, the colour and
-// character-set rows, and the dialog's OK and Cancel.
+// The inspector's font dialog: the program's font chooser, the colour and character-set rows,
+// and the dialog's OK and Cancel.
 #include "InspFontDialog.h"
 
 #include "kmLang.h"
+#include "kmFontChooser.h"
 #include "kmPropertyValues.h"
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -23,10 +23,7 @@ TInspFontDialog::TInspFontDialog(QWidget* Parent)
     setProperty("HelpTopic", QStringLiteral("property-font"));
     setWindowTitle(GetLangStr(40241));
     auto* L = new QVBoxLayout(this);
-    FontBox = new QFontDialog(this);
-    FontBox->setObjectName(QStringLiteral("FontBox"));
-    FontBox->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::NoButtons);
-    FontBox->setWindowFlags(Qt::Widget);
+    FontBox = new TkmFontChooser(this);
     L->addWidget(FontBox, 1);
 
     auto* Rows = new QGridLayout;
@@ -58,9 +55,9 @@ TInspFontDialog::TInspFontDialog(QWidget* Parent)
     UpdateColorButton();
 }
 
-void TInspFontDialog::SetCurrentFont(const QFont& F) { FontBox->setCurrentFont(F); }
+void TInspFontDialog::SetCurrentFont(const QFont& F) { FontBox->SetCurrentFont(F); }
 
-QFont TInspFontDialog::CurrentFont() const { return FontBox->currentFont(); }
+QFont TInspFontDialog::CurrentFont() const { return FontBox->CurrentFont(); }
 
 void TInspFontDialog::SetStartColor(const QColor& C)
 {
@@ -107,5 +104,6 @@ void TInspFontDialog::UpdateColorButton()
     P.drawRect(Pm.rect().adjusted(0, 0, -1, -1));
     P.end();
     ColorBtn->setIcon(QIcon(Pm));
+    FontBox->SetSampleColor(FColor);
     ColorBtn->setText(FColor.name(QColor::HexRgb).toUpper());
 }

@@ -1,5 +1,6 @@
-// The inspector's font dialog: the platform's font choice (name, style, size, strike-out and
-// underline) with a row for the text colour and one for the character set below it.
+// The inspector's font dialog: the program's font chooser (family, style, size, strike-out and
+// underline, a sample in the chosen colour) with a row for the text colour and one for the
+// character set below it.
 #pragma once
 
 #include <QColor>
@@ -8,9 +9,9 @@
 
 class QComboBox;
 class QDialogButtonBox;
-class QFontDialog;
 class QLabel;
 class QToolButton;
+class TkmFontChooser;
 
 class TInspFontDialog : public QDialog {
     Q_OBJECT
@@ -32,7 +33,7 @@ public:
     // The highlight font has no character set: its row is hidden.
     void SetCharsetVisible(bool Visible);
 
-    QFontDialog* FontBox = nullptr;
+    TkmFontChooser* FontBox = nullptr;
     QLabel* ColorLabel = nullptr;
     QToolButton* ColorBtn = nullptr;
     QLabel* CharsetLabel = nullptr;

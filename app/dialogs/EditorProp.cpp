@@ -3,6 +3,7 @@
 #include "KMButton.h"
 #include "KMReport_Routines.h"
 #include "kmAppUtils.h"
+#include "kmFontChooser.h"
 #include "kmFormUtils.h"
 #include "kmGdiColor.h"
 #include "kmGdiText.h"
@@ -14,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -407,7 +407,7 @@ void TEditorPropFrm::SQLCompletionCheckClick()
 void TEditorPropFrm::ChangeFontBtnClick()
 {
     bool Ok = false;
-    const QFont Chosen = QFontDialog::getFont(&Ok, Memo->font(), this, QString(), QFontDialog::MonospacedFonts);
+    const QFont Chosen = TkmFontChooser::ChooseFont(&Ok, Memo->font(), this, GetLangStr(40241), true, false);
     if (!Ok)
         return;
     QFont F = Chosen;

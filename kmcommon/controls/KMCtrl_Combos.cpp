@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 
 // --- TKMCombo --------------------------------------------------------------------------------
 
@@ -220,6 +221,25 @@ QString TKMFontCombo::FamilyName(const QString& Face)
     return QString(Face).remove(Foundry).trimmed();
 }
 
+QList<TInstalledFontFamily> InstalledFontFamilies()
+{
+    QList<TInstalledFontFamily> Result;
+    QSet<QString> Seen;
+    for (const QString& Face : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(Face))
+            continue;
+        const QString F = TKMFontCombo::FamilyName(Face);
+        if (F.isEmpty() || Seen.contains(F))
+            continue;
+        const QList<QFontDatabase::WritingSystem> WS = QFontDatabase::writingSystems(Face);
+        if (!WS.contains(QFontDatabase::Latin) && !WS.contains(QFontDatabase::Symbol))
+            continue;
+        Seen.insert(F);
+        Result.append({F, Face, QFontDatabase::isSmoothlyScalable(Face)});
+    }
+    return Result;
+}
+
 void TKMFontCombo::RecreateItems()
 {
     FFontType = -1;
@@ -227,19 +247,8 @@ void TKMFontCombo::RecreateItems()
     const QSignalBlocker Block(this);
     clear();
     setToolTip(QString());
-    QStringList Faces;
-    for (const QString& Face : QFontDatabase::families()) {
-        if (QFontDatabase::isPrivateFamily(Face))
-            continue;
-        const QString F = FamilyName(Face);
-        if (F.isEmpty() || Faces.contains(F))
-            continue;
-        const QList<QFontDatabase::WritingSystem> WS = QFontDatabase::writingSystems(Face);
-        if (!WS.contains(QFontDatabase::Latin) && !WS.contains(QFontDatabase::Symbol))
-            continue;
-        Faces.append(F);
-        AddItem(F, QFontDatabase::isSmoothlyScalable(Face) ? TRUETYPE_FONTTYPE : 0);
-    }
+    for (const TInstalledFontFamily& F : InstalledFontFamilies())
+        AddItem(F.Name, F.Scalable ? TRUETYPE_FONTTYPE : 0);
     setCurrentIndex(-1);
 }
 

@@ -56,6 +56,17 @@ private:
     bool FDisplayNames = true;
 };
 
+// An installed font family as the program lists it: the family's name without a foundry, the face
+// name Qt answers questions about it by, and whether it is an outline (scalable) face.
+struct TInstalledFontFamily {
+    QString Name;
+    QString Face;
+    bool Scalable = false;
+};
+// The installed families of Latin or symbol character sets, each family once (the first face of
+// several foundries stands for it), in the font database's order; private families left out.
+QList<TInstalledFontFamily> InstalledFontFamilies();
+
 class TKMFontCombo : public TCustomComboBox {
     Q_OBJECT
 public:

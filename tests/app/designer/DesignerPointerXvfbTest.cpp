@@ -7,12 +7,14 @@
 
 #include "DesignerFixture.h"
 #include "DesignerTools.h"
+#include "InspFontDialog.h"
 #include "KMCtrl_Combos.h"
 #include "KMReport_TextObjects.h"
 #include "Prompt.h"
 #include "TStatusBar.h"
 #include "ToolDock.h"
 #include "kmDesignerHost.h"
+#include "kmFontChooser.h"
 #include "kmReportDesigner.h"
 #include "kmStringGrid.h"
 #include "kmTestSupport.h"
@@ -21,6 +23,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDir>
 #include <QDockWidget>
 #include <QImage>
@@ -467,13 +471,93 @@ KM_CHILD_TEST_F(DesignerPointer, DockedWhereTheOutlineShowed)
     EXPECT_TRUE(Seen);
 }
 
+// Font... of the inspector's font row, its button clicked: the dialog starts on the label's
+// family, style and size, and lists each family once; another family clicked and OK is one undo
+// step that keeps the label's colour given by an expression, and the undo button takes it back.
+KM_CHILD_TEST_F(DesignerPointer, FontDialogFromTheInspector)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    xdo::TWindowManager Wm;
+    ASSERT_TRUE(Wm.started());
+    const QString Serif = QStringLiteral("Liberation Serif");
+    const QString Mono = QStringLiteral("Liberation Mono");
+    const QString Colour = QStringLiteral("=iif(1 > 0, '#FF0000', '#0000FF')");
+    bool Seen = false;
+    WhenDesignerShown([&](TRepFrm* F) {
+        Seen = true;
+        TCloseAtEnd Close{F};
+        ASSERT_NO_FATAL_FAILURE(Settle(F));
+        TKMLabel* L = Label("Label2");
+        ASSERT_NE(L, nullptr);
+        // The label as a template may hold it: bold, 13 points, its colour an expression.
+        MainReport->BeginUpdate();
+        L->SetFontName(Serif);
+        L->SetFontBold(true);
+        L->SetFontItalic(false);
+        L->SetFontSize(13);
+        L->SetForegroundColor(Colour);
+        MainReport->EndUpdate();
+        ASSERT_NO_FATAL_FAILURE(ClickObject(F, "Label2"));
+        const qsizetype Start = Steps();
+        TkmGridEdit* E = ClickRow(F, 241);
+        ASSERT_NE(E, nullptr);
+        ASSERT_EQ(E->EditStyle(), ibEllipsis);
+
+        bool Checked = false;
+        apptest::WhenShown<TInspFontDialog>([&](TInspFontDialog* D) {
+            Checked = true;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(D, 10000));
+            TkmFontChooser* C = D->FontBox;
+            ASSERT_NE(C->FamilyList->currentItem(), nullptr);
+            EXPECT_EQ(C->FamilyList->currentItem()->text(), Serif);
+            EXPECT_EQ(C->StyleEdit->text(), GetLangStr(61512));
+            EXPECT_EQ(C->SizeEdit->text(), QStringLiteral("13"));
+            QStringList Families;
+            for (int I = 0; I < C->FamilyList->count(); ++I)
+                Families << C->FamilyList->item(I)->text();
+            EXPECT_EQ(Families.removeDuplicates(), 0);
+            QTest::qWait(200);
+            Shot(D->grab().toImage(), "designer-font-dialog");
+            // Liberation Mono clicked in the family list.
+            const QList<QListWidgetItem*> Found = C->FamilyList->findItems(Mono, Qt::MatchExactly);
+            ASSERT_EQ(Found.size(), 1);
+            C->FamilyList->scrollToItem(Found.first());
+            QTest::qWait(100);
+            const QRect R = C->FamilyList->visualItemRect(Found.first());
+            xdo::Click(C->FamilyList->viewport()->mapToGlobal(R.center()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return C->FamilyList->currentItem() == Found.first(); }, 3000));
+            EXPECT_EQ(C->FamilyEdit->text(), Mono);
+            EXPECT_EQ(C->StyleEdit->text(), GetLangStr(61512));
+            QPushButton* Ok = D->Buttons->button(QDialogButtonBox::Ok);
+            xdo::Click(Ok->mapToGlobal(Ok->rect().center()));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !D->isVisible(); }, 3000));
+        });
+        xdo::Click(E->mapToGlobal(E->ButtonRect(false).center()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Checked && L->FontName() == Mono; }, 30000)) << L->FontName().toStdString();
+        EXPECT_TRUE(L->FontBold());
+        EXPECT_EQ(L->FontSize(), 13);
+        EXPECT_EQ(L->ForegroundColor(), Colour);
+        EXPECT_EQ(Steps(), Start + 1);
+        EXPECT_TRUE(ScreenMatchesRepaint(F->ReportDesignerBox->PaintBox(), "designer-after-font-dialog"));
+
+        // The undo button takes the whole dialog back.
+        EXPECT_TRUE(kmtest::Press(F, "UndoBtn"));
+        EXPECT_EQ(Steps(), Start);
+        EXPECT_EQ(L->FontName(), Serif);
+        EXPECT_EQ(L->ForegroundColor(), Colour);
+    });
+    Form->DesignTabs->setCurrentIndex(3);
+    EXPECT_TRUE(Seen);
+}
+
 TEST(DesignerPointerX, UnderXvfbWithOpenboxAndRealInput)
 {
     KM_REQUIRE_PROGRAM("xvfb-run");
     KM_REQUIRE_PROGRAM("xdotool");
     KM_REQUIRE_PROGRAM("openbox");
     for (const char* Name :
-         {"PickListsTakeAClick", "DragsLeaveNothingBehind", "FormatBoxesKeepTheirKeys", "DockedWhereTheOutlineShowed"}) {
+         {"PickListsTakeAClick", "DragsLeaveNothingBehind", "FormatBoxesKeepTheirKeys", "DockedWhereTheOutlineShowed",
+          "FontDialogFromTheInspector"}) {
         SCOPED_TRACE(Name);
         RunUnderXvfb(Name);
     }

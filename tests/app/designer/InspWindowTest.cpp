@@ -13,9 +13,13 @@
 #include "kmAppUtils.h"
 #include "kmRtlSettings.h"
 #include "kmPropertyValues.h"
+#include "kmFontChooser.h"
+#include "kmLangPacks.h"
 #include "kmStringGrid.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -23,6 +27,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+
+#include <climits>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -671,6 +679,58 @@ TEST_F(InspectorWindow, FontDialogStartsOnTheDrawnFamily)
     });
     Insp->GridEllipsisClick();
     EXPECT_EQ(L->FontName(), TKMFontCombo::FamilyName(Other));
+}
+
+// In every language the font dialog of a label starts on the label's family, style and size, names
+// the styles in the language's words and shows its captions whole. With KM_SHOT_DIR set, it is
+// saved there in each language.
+TEST_F(InspectorWindow, FontDialogInEveryLanguage)
+{
+    AddObjects(Report);
+    Open();
+    auto* L = Obj<TKMLabel>("Label1");
+    const QString Serif = QStringLiteral("Liberation Serif");
+    if (QFontInfo(QFont(Serif)).family() != Serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    L->SetFontName(Serif);
+    L->SetFontBold(true);
+    L->SetFontItalic(true);
+    L->SetFontSize(11);
+    L->SetForegroundColor(QStringLiteral("#2040A0"));
+    kmtest::ForEachLanguagePack([&](qint32 Index) {
+        Select(L);
+        Show();
+        Insp->Grid->SetRow(Row(241));
+        const qsizetype Before = Steps();
+        bool Seen = false;
+        WhenShown<TInspFontDialog>([&](TInspFontDialog* D) {
+            Seen = true;
+            QApplication::processEvents();
+            TkmFontChooser* C = D->FontBox;
+            ASSERT_NE(C->FamilyList->currentItem(), nullptr);
+            EXPECT_EQ(C->FamilyList->currentItem()->text(), Serif);
+            EXPECT_EQ(C->StyleEdit->text(), GetLangStr(61513));
+            EXPECT_EQ(C->SizeEdit->text(), QStringLiteral("11"));
+            EXPECT_EQ(C->Sample->palette().color(QPalette::WindowText), QColor(0x20, 0x40, 0xA0));
+            if (Index == 2)
+                EXPECT_EQ(C->StyleEdit->text(), QStringLiteral("Fett Kursiv"));
+            QStringList Styles;
+            for (int I = 0; I < C->StyleList->count(); ++I)
+                Styles << C->StyleList->item(I)->text();
+            EXPECT_TRUE(Styles.contains(GetLangStr(61510))) << Styles.join(u',').toStdString();
+            for (QLabel* Caption : {C->FamilyLabel, C->StyleLabel, C->SizeLabel, D->ColorLabel, D->CharsetLabel})
+                EXPECT_GE(Caption->width(), Caption->sizeHint().width()) << Caption->text().toStdString();
+            for (QWidget* Box : {static_cast<QWidget*>(C->StrikeOutCheck), static_cast<QWidget*>(C->UnderlineCheck)})
+                EXPECT_GE(Box->width(), Box->sizeHint().width());
+            EXPECT_GE(C->EffectsBox->width(), C->EffectsBox->sizeHint().width());
+            if (const QString Dir = qEnvironmentVariable("KM_SHOT_DIR"); !Dir.isEmpty())
+                D->grab().save(QDir(Dir).filePath(QStringLiteral("font-dialog-%1.png").arg(Index)));
+            D->reject();
+        });
+        Insp->GridEllipsisClick();
+        EXPECT_TRUE(Seen);
+        EXPECT_EQ(Steps(), Before);
+    });
 }
 
 TEST_F(InspectorWindow, VariablesRowEditsTheReportVariablesInTheListEditor)

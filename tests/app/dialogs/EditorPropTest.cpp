@@ -15,6 +15,8 @@
 #include "kmSettingsStore.h"
 #include "kmSynHighlighterSQL.h"
 #include "DialogTestSupport.h"
+#include "kmFontChooser.h"
+#include "kmUserPath.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +24,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using apptest::WhenShown;
 
@@ -189,6 +196,59 @@ namespace {
 
 // Every caption of the three dialogs fits its control in English and German (the longest of the
 // packs' wordings); with KM_SHOT_DIR set the dialogs are also saved as pictures to look at.
+// Font... opens the program's font chooser on the editor's font with only monospaced families and
+// no effects; OK gives the editor the family and size picked, Cancel leaves it.
+TEST_F(EditorPropDialog, FontButtonPicksAMonospacedFamily)
+{
+    TEditorSettings Start;
+    Start.FontName = QStringLiteral("DejaVu Sans Mono");
+    Start.FontSize = 10;
+    TEditorPropFrm Frm(Start);
+    Frm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frm));
+    Frm.Pages->setCurrentIndex(0);
+    const QString Mono = QStringLiteral("Liberation Mono");
+    for (const bool Accept : {false, true}) {
+        SCOPED_TRACE(Accept);
+        const apptest::TExpectDialog<QDialog> Expect;
+        bool Seen = false;
+        QStringList Families;
+        QString Started;
+        QTimer Poll;
+        Poll.setInterval(10);
+        QObject::connect(&Poll, &QTimer::timeout, [&] {
+            auto* D = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!D || D->objectName() != QLatin1String("FontChooserDialog") || !D->isVisible())
+                return;
+            Poll.stop();
+            Seen = true;
+            auto* C = D->findChild<TkmFontChooser*>();
+            for (int I = 0; I < C->FamilyList->count(); ++I)
+                Families << C->FamilyList->item(I)->text();
+            Started = C->FamilyList->currentItem() ? C->FamilyList->currentItem()->text() : QString();
+            EXPECT_FALSE(C->EffectsBox->isVisible());
+            const int Row = int(Families.indexOf(Mono));
+            if (Row >= 0)
+                C->FamilyList->setCurrentRow(Row);
+            apptest::Type(C->SizeEdit, QStringLiteral("12"));
+            QTest::mouseClick(D->findChild<QDialogButtonBox*>()->button(Accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+        });
+        Poll.start();
+        KM_PRESS(&Frm, "ChangeFontBtn");
+        ASSERT_TRUE(Seen);
+        EXPECT_EQ(Started, QStringLiteral("DejaVu Sans Mono"));
+        for (const QString& F : Families)
+            EXPECT_TRUE(QFontDatabase::isFixedPitch(F)) << F.toStdString();
+        ASSERT_TRUE(Families.contains(Mono));
+        EXPECT_EQ(Frm.Values.FontName, Accept ? Mono : Start.FontName);
+        EXPECT_EQ(Frm.Values.FontSize, Accept ? 12 : 10);
+        if (Accept)
+            EXPECT_EQ(Frm.Memo->font().family(), Mono);
+    }
+    Frm.CancelBtn->click();
+}
+
 TEST_F(EditorPropDialog, CaptionsFitInEnglishAndGerman)
 {
     for (const qint32 Lang : {0, 2}) {
