@@ -733,6 +733,90 @@ TEST_F(InspectorWindow, FontDialogInEveryLanguage)
     });
 }
 
+// In every language every row name of the inspector, at the window's usual width, is either
+// drawn whole (its ink as wide as with a column wide enough for it) or has a hint that shows it
+// whole.
+TEST_F(InspectorWindow, EveryRowNameShowsWholeOrAsAHint)
+{
+    AddObjects(Report);
+    Open();
+    Model->MarginsExpanded = Model->FrameExpanded = Model->FontExpanded = Model->HiFontExpanded = true;
+    Model->BrushExpanded = Model->PenExpanded = true;
+    TkmStringGrid* G = Insp->Grid;
+    // The columns' pixels that the row's name puts there: the cell drawn with its name and
+    // without it, compared.
+    auto InkWidth = [G](qint32 R) {
+        const QRect Cell = G->CellRect(0, R);
+        const QString Name = G->Cells(0, R);
+        const QImage With = G->viewport()->grab(Cell).toImage();
+        G->SetCells(0, R, QString());
+        const QImage Without = G->viewport()->grab(Cell).toImage();
+        G->SetCells(0, R, Name);
+        int Left = INT_MAX, Right = -1;
+        for (int Y = 0; Y < With.height(); ++Y)
+            for (int X = 0; X < With.width(); ++X)
+                if (With.pixel(X, Y) != Without.pixel(X, Y)) {
+                    Left = std::min(Left, X);
+                    Right = std::max(Right, X);
+                }
+        return Right < 0 ? 0 : Right - Left + 1;
+    };
+    const std::function<void()> Selections[] = {
+        [this] { SelectReportNode(); },
+        [this] {
+            Box->DeSelectAll();
+            Model->AbsIndex = 2;
+            Insp->SetGridRows(ctPage);
+        },
+        [this] { SelectBand(biData); },
+        [this] { Select(Obj("Label1")); },
+        [this] { Select(Obj("Shape1")); },
+        [this] { Select(Obj("Picture1")); },
+        [this] { Select(Obj("DBText1")); },
+    };
+    kmtest::ForEachLanguagePack([&](qint32 Index) {
+        int Checked = 0, Hinted = 0;
+        for (const auto& SelectThem : Selections) {
+            SelectThem();
+            Show();
+            G->SetAutoFit(true);
+            QApplication::processEvents();
+            const int Usual = G->ColWidths(0);
+            for (qint32 R = 0; R < G->RowCount(); ++R) {
+                const QString Name = G->Cells(0, R);
+                if (Name.isEmpty())
+                    continue;
+                SCOPED_TRACE(Name.toStdString());
+                G->SetTopRow(R);
+                QApplication::processEvents();
+                G->SetAutoFit(false);
+                G->SetColWidths(0, Usual);
+                QApplication::processEvents();
+                const int Shown = InkWidth(R);
+                QString Text, Data;
+                QRect Where;
+                const bool Hint = G->CellHintAt(G->CellRect(0, R).center(), Text, Data, Where);
+                G->SetColWidths(0, 600);
+                QApplication::processEvents();
+                const int Whole = InkWidth(R);
+                G->SetColWidths(0, Usual);
+                G->SetAutoFit(true);
+                ASSERT_GT(Whole, 0);
+                ++Checked;
+                if (Hint) {
+                    ++Hinted;
+                    EXPECT_TRUE(Text.startsWith(Name)) << Text.toStdString();
+                } else {
+                    EXPECT_EQ(Shown, Whole) << "cut off without a hint in language " << Index << " at width " << Usual;
+                }
+            }
+        }
+        EXPECT_GT(Checked, 50);
+        if (Index == 2)
+            std::printf("german: %d names, %d with hints\n", Checked, Hinted);
+    });
+}
+
 TEST_F(InspectorWindow, VariablesRowEditsTheReportVariablesInTheListEditor)
 {
     Report.ReportOptions()->SetVariables({QStringLiteral("TOTAL=0")});
