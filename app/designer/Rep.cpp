@@ -304,11 +304,17 @@ void TRepFrm::ShowToolForms()
 {
     if (!isVisible())
         return;
-    if (TreeFrm && TreeFrm->isHidden() && NTree->isChecked())
-        TreeFrm->show();
-    if (InspFrm && InspFrm->isHidden() && NInsp->isChecked())
-        InspFrm->show();
-    const QWidget* W[2] = {TreeFrm.data(), InspFrm.data()};
+    QWidget* W[2] = {TreeFrm.data(), InspFrm.data()};
+    const bool Wanted[2] = {NTree->isChecked(), NInsp->isChecked()};
+    for (int I = 0; I < 2; ++I) {
+        if (!W[I] || !W[I]->isHidden() || !Wanted[I])
+            continue;
+        W[I]->show();
+        // Minimising closed the window and hid its dock frame with it: a window inside a hidden
+        // frame gets no show event, so the frame is shown here.
+        if (QDockWidget* D = ToolDock(W[I]); D && D->isHidden())
+            ShowDockPanel(W[I], true);
+    }
     for (int I = 0; I < 2; ++I) {
         QDockWidget* D = ToolDock(W[I]);
         if (D && D->isFloating()) {

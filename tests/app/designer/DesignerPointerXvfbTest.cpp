@@ -550,6 +550,39 @@ KM_CHILD_TEST_F(DesignerPointer, FontDialogFromTheInspector)
     EXPECT_TRUE(Seen);
 }
 
+// Minimised and restored by the window manager: the tree and the inspector show again in their
+// dock, and the window shows what a full repaint shows.
+KM_CHILD_TEST_F(DesignerPointer, RestoredAfterMinimising)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    xdo::TWindowManager Wm;
+    ASSERT_TRUE(Wm.started());
+    bool Seen = false;
+    WhenDesignerShown([&](TRepFrm* F) {
+        Seen = true;
+        TCloseAtEnd Close{F};
+        ASSERT_NO_FATAL_FAILURE(Settle(F));
+        QDockWidget* Docks[] = {F->ToolDock(F->Tree()), F->ToolDock(F->Insp())};
+        for (QDockWidget* D : Docks)
+            ASSERT_TRUE(D && D->isVisible() && !D->isFloating());
+        const QString Id = QString::number(F->winId());
+        xdo::Do({QStringLiteral("windowminimize"), QStringLiteral("--sync"), Id}, 300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return F->isMinimized(); }, 5000));
+        xdo::Do({QStringLiteral("windowactivate"), QStringLiteral("--sync"), Id}, 300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !F->isMinimized() && F->isActiveWindow(); }, 5000));
+        for (QDockWidget* D : Docks) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return D->isVisible() && D->widget()->isVisible(); }, 3000))
+                << D->objectName().toStdString();
+            EXPECT_FALSE(D->isFloating());
+        }
+        EXPECT_TRUE(ScreenMatchesRepaint(F->Tree(), "designer-tree-restored"));
+        EXPECT_TRUE(ScreenMatchesRepaint(F->Insp(), "designer-inspector-restored"));
+        EXPECT_TRUE(ScreenMatchesRepaint(F->ReportDesignerBox->PaintBox(), "designer-surface-restored"));
+    });
+    Form->DesignTabs->setCurrentIndex(3);
+    EXPECT_TRUE(Seen);
+}
+
 TEST(DesignerPointerX, UnderXvfbWithOpenboxAndRealInput)
 {
     KM_REQUIRE_PROGRAM("xvfb-run");
@@ -557,7 +590,7 @@ TEST(DesignerPointerX, UnderXvfbWithOpenboxAndRealInput)
     KM_REQUIRE_PROGRAM("openbox");
     for (const char* Name :
          {"PickListsTakeAClick", "DragsLeaveNothingBehind", "FormatBoxesKeepTheirKeys", "DockedWhereTheOutlineShowed",
-          "FontDialogFromTheInspector"}) {
+          "FontDialogFromTheInspector", "RestoredAfterMinimising"}) {
         SCOPED_TRACE(Name);
         RunUnderXvfb(Name);
     }
