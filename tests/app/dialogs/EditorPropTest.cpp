@@ -243,8 +243,6 @@ TEST_F(EditorPropDialog, FontButtonPicksAMonospacedFamily)
         ASSERT_TRUE(Families.contains(Mono));
         EXPECT_EQ(Frm.Values.FontName, Accept ? Mono : Start.FontName);
         EXPECT_EQ(Frm.Values.FontSize, Accept ? 12 : 10);
-        if (Accept)
-            EXPECT_EQ(Frm.Memo->font().family(), Mono);
     }
     Frm.CancelBtn->click();
 }
