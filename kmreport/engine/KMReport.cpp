@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
-#include <QMutex>
 #include <QPainter>
 #include <QPalette>
 
@@ -136,60 +135,28 @@ TReportQuietChange::~TReportQuietChange()
         FReport->SetModified(false);
 }
 
-namespace {
-
-// The undo step on top when a report was last marked unmodified (saved, loaded): undo or redo
-// back to it leaves the report unmodified again. AtEmpty: no step was on top. Kept beside the
-// report, by report, from its first unmodified mark until it is destroyed.
-struct TSavedStep {
-    std::weak_ptr<IkmUndoRedoCommandGroup> Top;
-    bool AtEmpty = false;
-};
-
-// Reports live on more than one thread (formatting copies): the table has a lock.
-QMutex SavedStepsLock;
-
-QHash<const TKMReport*, TSavedStep>& SavedSteps()
+void TKMReport::NoteSavedStep()
 {
-    static QHash<const TKMReport*, TSavedStep> Steps;
-    return Steps;
+    FSavedNoted = true;
+    FSavedAtEmpty = FUndoRedoManager->UndoList().isEmpty();
+    FSavedTop = FSavedAtEmpty ? std::weak_ptr<IkmUndoRedoCommandGroup>() : FUndoRedoManager->UndoList().last();
 }
 
-void NoteSavedStep(const TKMReport* Report, const TUndoRedoManager& Manager)
+bool TKMReport::AtSavedStep() const
 {
-    const QMutexLocker Locker(&SavedStepsLock);
-    TSavedStep& S = SavedSteps()[Report];
-    S.AtEmpty = Manager.UndoList().isEmpty();
-    S.Top = S.AtEmpty ? std::weak_ptr<IkmUndoRedoCommandGroup>() : Manager.UndoList().last();
-}
-
-void ForgetSavedStep(const TKMReport* Report)
-{
-    const QMutexLocker Locker(&SavedStepsLock);
-    SavedSteps().remove(Report);
-}
-
-// Whether the undo list's top is the step the report was last marked unmodified at.
-bool AtSavedStep(const TKMReport* Report, const TUndoRedoManager& Manager)
-{
-    const QMutexLocker Locker(&SavedStepsLock);
-    const auto It = SavedSteps().constFind(Report);
-    if (It == SavedSteps().constEnd())
+    if (!FSavedNoted)
         return false;
-    if (Manager.UndoList().isEmpty())
-        return It->AtEmpty;
-    return !It->AtEmpty && It->Top.lock() == Manager.UndoList().last();
+    if (FUndoRedoManager->UndoList().isEmpty())
+        return FSavedAtEmpty;
+    return !FSavedAtEmpty && FSavedTop.lock() == FUndoRedoManager->UndoList().last();
 }
 
-// After an undo or redo: unmodified exactly at the saved step.
-void SetModifiedAfterUndoRedo(TKMReport* Report)
+void TKMReport::SetModifiedAfterUndoRedo()
 {
-    const bool Saved = AtSavedStep(Report, *Report->UndoRedoManager());
-    TReportUpdateLock Lock(Report);
-    Report->SetModified(!Saved);
+    const bool Saved = AtSavedStep();
+    TReportUpdateLock Lock(this);
+    SetModified(!Saved);
 }
-
-} // namespace
 
 // --- Construction ----------------------------------------------------------------------------
 
@@ -236,7 +203,6 @@ TKMReport::~TKMReport()
 {
     if (OnDestroy)
         OnDestroy(this);
-    ForgetSavedStep(this);
     FUndoRedoManager.reset();
     FCalculator.reset();
     FDBStats.reset();
@@ -377,7 +343,7 @@ void TKMReport::EndUpdate()
 void TKMReport::SetModified(bool Value)
 {
     if (!Value && FUndoRedoManager)
-        NoteSavedStep(this, *FUndoRedoManager);
+        NoteSavedStep();
     if (Value == FModified)
         return;
     FModified = Value;
@@ -391,7 +357,7 @@ void TKMReport::Undo()
         throw EListError(QStringLiteral("List index out of bounds (-1)"));
     const std::shared_ptr<IkmUndoRedoCommandGroup> Group = FUndoRedoManager->UndoList().last();
     FUndoRedoManager->Undo(1);
-    SetModifiedAfterUndoRedo(this);
+    SetModifiedAfterUndoRedo();
     if (OnUndoRedo)
         OnUndoRedo(this, Group->GetData());
     if (OnChange)
@@ -404,7 +370,7 @@ void TKMReport::Redo()
         throw EListError(QStringLiteral("List index out of bounds (-1)"));
     const std::shared_ptr<IkmUndoRedoCommandGroup> Group = FUndoRedoManager->RedoList().last();
     FUndoRedoManager->Redo(1);
-    SetModifiedAfterUndoRedo(this);
+    SetModifiedAfterUndoRedo();
     if (OnUndoRedo)
         OnUndoRedo(this, Group->GetData());
     if (OnChange)

@@ -741,6 +741,17 @@ private:
 
     qint32 FUpdateCount = 0;
     bool FModified = false;
+    // The undo step on top when the report was last marked unmodified (saved, loaded): undo or
+    // redo back to it leaves the report unmodified again. FSavedAtEmpty: no step was on top then;
+    // FSavedNoted: the report has been marked unmodified at all.
+    std::weak_ptr<IkmUndoRedoCommandGroup> FSavedTop;
+    bool FSavedAtEmpty = false;
+    bool FSavedNoted = false;
+    void NoteSavedStep();
+    // Whether the undo list's top is the step the report was last marked unmodified at.
+    bool AtSavedStep() const;
+    // After an undo or redo: unmodified exactly at the saved step.
+    void SetModifiedAfterUndoRedo();
     bool FUseUndoRedo = false;
     bool FNonVisualOnly = false;
     bool FStatic = false;
