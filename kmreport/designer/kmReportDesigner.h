@@ -307,6 +307,9 @@ private:
     bool FResizing = false;
     bool FColResizing = false;
     bool FMoving = false;
+    // A keystroke moved or resized the selection: the paint shows the sizing lines of the
+    // move or resize, and the selection as it now is (not a drag's outline).
+    bool FNudging = false;
     bool FColMoving = false;
     bool FSelecting = false;
     bool FMouseSelecting = false;

@@ -267,7 +267,8 @@ void TkmReportDesignerBox::DrawSelectionFrame(QPainter& Canvas, TKMPrintable* Ob
     Canvas.setBrush(Qt::white);
     Canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const int L = R.x(), T = R.y(), Rt = R.x() + R.width(), B = R.y() + R.height();
-    const bool Dragging = FColResizing || FColMoving || FResizing || (FMoving && (FDeltaX != 0 || FDeltaY != 0));
+    const bool Dragging =
+        !FNudging && (FColResizing || FColMoving || FResizing || (FMoving && (FDeltaX != 0 || FDeltaY != 0)));
     if (Dragging) {
         Canvas.setBrush(Qt::NoBrush);
         if (FColResizing || FColMoving) {

@@ -542,15 +542,16 @@ void TkmReportDesignerBox::NudgeSelection(qint32 Key, bool Ctrl, bool Shift)
         TKMPrintable* Primary = SelectedObject();
         const QRect R = GetSelectedObjectScreenRect(Primary);
         (Resized ? FResizing : FMoving) = true;
+        FNudging = true;
         try {
             if (UpdateSizingLines(Primary, R)) {
                 RedrawArea(darSizingAndLocatingComparingMarkers);
                 FPaintBox->repaint();
             }
         } catch (...) {
-            FResizing = FMoving = false;
+            FResizing = FMoving = FNudging = false;
             throw;
         }
-        FResizing = FMoving = false;
+        FResizing = FMoving = FNudging = false;
     }
 }

@@ -289,8 +289,9 @@ KM_CHILD_TEST_F(DesignerPointer, PickListsTakeAClick)
     EXPECT_TRUE(Seen);
 }
 
-// A drag of a label, a resize and a rubber band leave nothing on the surface (its pixels on the
-// X server equal a full repaint's) and the status bar shows the label's new place.
+// A drag of a label, a resize, a rubber band and keys that resize and move an object leave
+// nothing on the surface (its pixels on the X server equal a full repaint's) and the status bar
+// shows the label's new place.
 KM_CHILD_TEST_F(DesignerPointer, DragsLeaveNothingBehind)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -347,6 +348,28 @@ KM_CHILD_TEST_F(DesignerPointer, DragsLeaveNothingBehind)
         EXPECT_TRUE(QString::fromStdString(SelectedText(F)).contains(QStringLiteral("Label4")));
         EXPECT_TRUE(ScreenMatchesRepaint(Paint, "designer-after-rubber-band"));
         EXPECT_EQ(Steps(), Start + 2);
+
+        // The data text resized and moved by keys: once the keys are up, neither the sizing lines
+        // nor an outline of the change stays, and each key is one step.
+        ASSERT_NO_FATAL_FAILURE(ClickObject(F, "DBText1"));
+        xdo::Move(Away);
+        struct TKeyCase {
+            const char* Keys;
+            int Width, Left, Height;
+        };
+        const TKeyCase Keys[] = {{"shift+Right", 1, 0, 0}, {"ctrl+Right", 0, 1, 0}, {"shift+Down", 0, 0, 1}};
+        qsizetype Step = Start + 2;
+        for (const TKeyCase& K : Keys) {
+            SCOPED_TRACE(K.Keys);
+            const qint32 W0 = D->WidthPix(), L0 = D->LeftPix(), H0 = D->HeightPix();
+            xdo::Key(QLatin1String(K.Keys));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Steps() == Step + 1; }, 3000));
+            Step = Steps();
+            EXPECT_EQ(D->WidthPix(), W0 + K.Width);
+            EXPECT_EQ(D->LeftPix(), L0 + K.Left);
+            EXPECT_EQ(D->HeightPix(), H0 + K.Height);
+            EXPECT_TRUE(ScreenMatchesRepaint(Paint, (std::string("designer-after-") + K.Keys).c_str()));
+        }
     });
     Form->DesignTabs->setCurrentIndex(3);
     EXPECT_TRUE(Seen);
