@@ -868,6 +868,171 @@ TEST_F(KeepingWork, PreviewingAReceivedTemplateLeavesItUnchanged)
     }
 }
 
+// A prepared report of the example customer list, written whole to File.
+static void WritePreparedReport(const QString& File)
+{
+    TKMReport R(nullptr);
+    R.LoadFromFile(apptest::ExampleReport("customer-list.dtt"));
+    QString Error;
+    ASSERT_TRUE(R.DataOptions()->OpenDataset(Error)) << Error.toStdString();
+    R.LoadPreview(float(DeviceMetrics().ScreenPixelsPerInchX) / 25.4f, float(DeviceMetrics().ScreenPixelsPerInchY) / 25.4f,
+                  QString(), nullptr);
+    ASSERT_TRUE(R.FormatPages(100, nullptr, nullptr, nullptr, nullptr));
+    R.SaveStaticReport(File);
+    R.UnloadPreview();
+}
+
+// Prepared reports from someone else, whole and damaged (cut short after a valid header, or no
+// report at all), opened as a user does: named on the command line, and chosen in the grid and
+// previewed in the preview tab and in a window of its own. A damaged one tells its fault once
+// each time it is read or run; none is ever marked changed, so choosing another report and
+// closing the window ask nothing, and every file stays as it came.
+TEST_F(KeepingWork, AReceivedPreparedReportIsNeverMarkedChanged)
+{
+    const QString Dir = Scratch.path() + S("/prepared");
+    QDir().mkpath(Dir);
+    WriteTemplate(Dir + S("/a-first.dtt"), S("First"));
+    const QString Whole = Dir + S("/whole.stt");
+    ASSERT_NO_FATAL_FAILURE(WritePreparedReport(Whole));
+    const QString Cut = Dir + S("/cut.stt");
+    {
+        QFile Out(Cut);
+        ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+        Out.write(apptest::FileBytes(Whole).left(QFileInfo(Whole).size() * 2 / 3));
+    }
+    const QString Garbage = Dir + S("/garbage.stt");
+    {
+        QFile Out(Garbage);
+        ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+        Out.write("no prepared report at all");
+    }
+    QMap<QString, QByteArray> Stored;
+    for (const QString& F : {Whole, Cut, Garbage})
+        Stored[F] = apptest::FileBytes(F);
+    Settings.ShowReportWarnings = false;
+
+    auto RowOf = [this](const QString& File) {
+        for (int R = 1; R < Form->Grid->RowCount(); ++R)
+            if (QFileInfo(Form->Grid->Cells(1, R)).fileName() == QFileInfo(File).fileName())
+                return R;
+        return -1;
+    };
+    auto ClickRow = [this, &RowOf](const QString& File) {
+        const int Row = RowOf(File);
+        ASSERT_GT(Row, 0) << File.toStdString();
+        QTest::mouseClick(Form->Grid->viewport(), Qt::LeftButton, {}, Form->Grid->CellRect(1, Row).center());
+        QCoreApplication::processEvents();
+    };
+    auto Messages = [](const TPromptScript& Prompts) {
+        QStringList M;
+        for (const TPromptScript::TShown& Seen : Prompts.Shown())
+            M << Seen.Message;
+        return M;
+    };
+    auto Unchanged = [&] {
+        EXPECT_FALSE(MainReport->Modified());
+        EXPECT_FALSE(Form->SaveRepBtn->isEnabled());
+        EXPECT_FALSE(Form->NSave->isEnabled());
+    };
+
+    struct TCase {
+        const char* What;
+        QString File;
+        bool Damaged;
+    };
+    const QList<TCase> Cases = {
+        {"whole", Whole, false},
+        {"cut after its header", Cut, true},
+        {"no report", Garbage, true},
+    };
+    for (const bool Integrated : {true, false})
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        SCOPED_TRACE(Integrated ? "preview tab" : "preview window");
+        Settings.IntegratedPreview = Integrated;
+        Open();
+        const qsizetype Fault = C.Damaged ? 1 : 0;
+        {
+            // Named on the command line: read once, its fault told once; a whole one runs in the
+            // preview.
+            TPromptScript Prompts;
+            if (!Integrated && !C.Damaged) {
+                QTimer::singleShot(0, Form, [] {
+                    auto* Closer = new QTimer(qApp);
+                    QObject::connect(Closer, &QTimer::timeout, Closer, [Closer] {
+                        if (PreviewFrm && PreviewFrm->isVisible() && !PreviewFrm->Formatting) {
+                            PreviewFrm->close();
+                            Closer->deleteLater();
+                        }
+                    });
+                    Closer->start(20);
+                });
+            }
+            Form->ProcessParams({apptest::ProgramFile(), C.File});
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(QTest::qWaitFor([] { return !PreviewFrm || !PreviewFrm->Formatting; }, 60000));
+            EXPECT_EQ(QFileInfo(Form->SelectedReportFile()).fileName(), QFileInfo(C.File).fileName());
+            EXPECT_EQ(Messages(Prompts).size(), Fault) << Messages(Prompts).join(S(" | ")).toStdString();
+            Unchanged();
+        }
+        {
+            // Another report, then the prepared one chosen and previewed, then another again.
+            TPromptScript Prompts;
+            QTabBar* Main = Form->Pages->tabBar();
+            QTest::mouseClick(Main, Qt::LeftButton, {}, Main->tabRect(0).center());
+            QCoreApplication::processEvents();
+            ASSERT_NO_FATAL_FAILURE(ClickRow(Dir + S("/a-first.dtt")));
+            EXPECT_TRUE(Messages(Prompts).isEmpty()) << Messages(Prompts).join(S(" | ")).toStdString();
+            ASSERT_NO_FATAL_FAILURE(ClickRow(C.File));
+            const qsizetype OnReading = C.File == Garbage ? 1 : 0;
+            EXPECT_EQ(Messages(Prompts).size(), OnReading) << Messages(Prompts).join(S(" | ")).toStdString();
+            Unchanged();
+            bool Closed = false;
+            if (!Integrated) {
+                auto* Closer = new QTimer(qApp);
+                QObject::connect(Closer, &QTimer::timeout, Closer, [Closer, &Closed] {
+                    if (PreviewFrm && PreviewFrm->isVisible() && !PreviewFrm->Formatting) {
+                        PreviewFrm->close();
+                        Closed = true;
+                        Closer->deleteLater();
+                    }
+                });
+                Closer->start(20);
+                QObject::connect(Form, &QObject::destroyed, Closer, &QObject::deleteLater);
+            }
+            if (Form->NPreview->isEnabled()) {
+                KM_PRESS(Form, "NPreview");
+                ASSERT_TRUE(QTest::qWaitFor([] { return !PreviewFrm || !PreviewFrm->Formatting; }, 60000));
+            }
+            // A run of the damaged file tells its fault (again: it is read for the pages).
+            EXPECT_EQ(Messages(Prompts).size(), OnReading + Fault) << Messages(Prompts).join(S(" | ")).toStdString();
+            QTest::mouseClick(Main, Qt::LeftButton, {}, Main->tabRect(0).center());
+            QCoreApplication::processEvents();
+            Unchanged();
+            const qsizetype Before = Messages(Prompts).size();
+            ASSERT_NO_FATAL_FAILURE(ClickRow(Dir + S("/a-first.dtt")));
+            EXPECT_EQ(Messages(Prompts).size(), Before) << Messages(Prompts).join(S(" | ")).toStdString();
+            EXPECT_EQ(QFileInfo(MainReport->TemplateFileName()).fileName(), S("a-first.dtt"));
+        }
+        {
+            // Named again, then the window closed: nothing to ask.
+            TPromptScript Prompts;
+            if (C.Damaged) {
+                Form->ProcessParams({apptest::ProgramFile(), C.File});
+                QCoreApplication::processEvents();
+                EXPECT_EQ(Messages(Prompts).size(), 1) << Messages(Prompts).join(S(" | ")).toStdString();
+            }
+            const qsizetype Before = Messages(Prompts).size();
+            EXPECT_TRUE(Form->close());
+            EXPECT_EQ(Messages(Prompts).size(), Before) << Messages(Prompts).join(S(" | ")).toStdString();
+            delete Form;
+            Form = nullptr;
+        }
+        for (const QString& F : {Whole, Cut, Garbage})
+            EXPECT_EQ(apptest::FileBytes(F), Stored[F]) << F.toStdString();
+    }
+}
+
 // A help request by context through the application's help handler: the contexts of the report's
 // properties open their topics (in the tips window); every other context opens nothing; a missing
 // page, or missing help, is told with its file name instead.
