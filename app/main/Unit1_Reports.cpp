@@ -12,6 +12,7 @@
 #include "KMReport_Options.h"
 #include "KMReport_Routines.h"
 #include "KMCtrl_Combos.h"
+#include "KMCtrl_Edit.h"
 #include "KMStrUtils.h"
 #include "Prompt.h"
 #include "TControlAlign.h"
@@ -286,7 +287,11 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
         RBtnQueryClick(nullptr);
         // The database tool opens the report's database; a folder of files has none.
         const TConnectionAttrs* A = MainReport->DataOptions()->ConnectionAttrs();
-        OpenDSDBNBtn->setEnabled(A && !Xml && A->DBInterface() != dbtFileSystem);
+        const bool Files = Xml || !A || A->DBInterface() == dbtFileSystem;
+        OpenDSDBNBtn->setEnabled(!Files);
+        // The query's parameters follow the report shown, not a database chosen before it.
+        ParamEdit->setEnabled(!Files);
+        ParamEditBtn->setEnabled(!Files);
     } else {
         DSPanel->hide();
         CommentBtn->setEnabled(false);

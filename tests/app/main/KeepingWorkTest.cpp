@@ -609,7 +609,8 @@ TEST_F(KeepingWork, FolderDatabaseGetsTheXmlDescriptionAndHighlighting)
 
 // The data set editor's colours follow the source of the report shown, whichever way it comes:
 // a folder report's XML in XML colours, an SQL report's query in SQL colours, also after a folder
-// database was chosen for another report (the probe reads the keyword's and the tag's pixels).
+// database was chosen for another report (the probe reads the keyword's and the tag's pixels);
+// the query's parameters can be edited for every SQL report, none for a folder's.
 TEST_F(KeepingWork, DataSetHighlightingFollowsTheReportShown)
 {
     const QString Dir = Scratch.path() + S("/reports");
@@ -675,6 +676,10 @@ TEST_F(KeepingWork, DataSetHighlightingFollowsTheReportShown)
         EXPECT_EQ(Form->DSMemo->Highlighter(), static_cast<QsciLexer*>(Form->SynSQL));
         EXPECT_GT(Count(Keyword), 0);
         EXPECT_EQ(Count(Tag), 0);
+        // A query takes parameters, whatever the report before it was.
+        EXPECT_TRUE(Form->RBtnQuery->isChecked() && Form->RBtnQuery->isEnabled());
+        EXPECT_TRUE(Form->ParamEdit->isVisible() && Form->ParamEdit->isEnabled());
+        EXPECT_TRUE(Form->ParamEditBtn->isEnabled());
     };
     auto ExpectXml = [&](const char* Step) {
         SCOPED_TRACE(Step);
@@ -682,6 +687,8 @@ TEST_F(KeepingWork, DataSetHighlightingFollowsTheReportShown)
         EXPECT_EQ(Form->DSMemo->Highlighter(), Form->SynXML);
         EXPECT_GT(Count(Tag), 0);
         EXPECT_EQ(Count(Keyword), 0);
+        EXPECT_TRUE(Form->RBtnXml->isChecked());
+        EXPECT_FALSE(Form->ParamEditBtn->isEnabled());
     };
     ASSERT_GT(RowOf(S("a-files")), 0);
     Choose(RowOf(S("b-query")));
