@@ -18,6 +18,7 @@
 #include "Rep.h"
 #include "RepParams.h"
 #include "TCustomListBox.h"
+#include "TStatusBar.h"
 #include "KMReport_Params.h"
 #include "ReposDir.h"
 #include "Unit1.h"
@@ -754,6 +755,8 @@ TEST_F(KeepingWork, WizardTableReportShowsItsTableAndItsTwoLineDescription)
         }
         QCoreApplication::processEvents();
         PreviewRows = W->Grid->VisibleRowCount();
+        // The data set is open: the main window's status line no longer says it is opening.
+        EXPECT_NE(Form->StatusBar->Panel(1).Text, GetLangStr(920));
         KM_PRESS(W, "AllBtn");
         for (int I = 0; I < 4; ++I)
             KM_PRESS(W, "NextBtn");
