@@ -717,6 +717,61 @@ TEST_F(KeepingWork, DataSetHighlightingFollowsTheReportShown)
     ExpectXml("the folder report again");
 }
 
+// The data set tab shows what the report shown holds: a table report's table name and data page,
+// then a query report's SQL in the editor (not the table's empty data page), chosen with clicks
+// in the grid as a user does; and the table report again.
+TEST_F(KeepingWork, DataSetTabShowsTheQueryAfterATableReport)
+{
+    const QString Dir = Scratch.path() + S("/reports");
+    QDir().mkpath(Dir);
+    TConnectionAttrs Sql;
+    Sql.Initialize(dbtFireDAC, ddSQLite, dntFile);
+    Sql.SetParamValue(cprName, kmtest::UniqueName(S("table and query")));
+    Sql.SetParamValue(cprDatabase, apptest::ExampleDb());
+    const QString Query = S("SELECT name FROM products");
+    auto Write = [&](const QString& Name, TkmDatasetType Type, const QString& Text) {
+        TKMReport R(nullptr);
+        R.ReportOptions()->SetDescription(Name);
+        R.DataOptions()->SetConnectionAttrs(&Sql);
+        R.DataOptions()->SetDatasetType(Type);
+        R.DataOptions()->SetDatasetText(Text);
+        R.SaveToFile(Dir + u'/' + Name + S(".dtt"));
+    };
+    Write(S("a-table"), rdstTable, S("products"));
+    Write(S("b-query"), rdstQuery, Query);
+    Open();
+    Form->SetDirectory(Dir);
+    QCoreApplication::processEvents();
+    QTabBar* Tabs = Form->DesignTabs;
+    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(1).center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form->DesignTabs->currentIndex(), 1);
+    TPromptScript Prompts;
+    auto Choose = [this](const char* Name) {
+        for (int Row = 1; Row < Form->Grid->RowCount(); ++Row)
+            if (Form->Grid->Cells(1, Row).startsWith(QLatin1String(Name))) {
+                QTest::mouseClick(Form->Grid->viewport(), Qt::LeftButton, {}, Form->Grid->CellRect(1, Row).center());
+                QCoreApplication::processEvents();
+                return true;
+            }
+        return false;
+    };
+    for (int Round = 0; Round < 2; ++Round) {
+        SCOPED_TRACE(Round);
+        ASSERT_TRUE(Choose("a-table"));
+        EXPECT_TRUE(Form->RBtnTable->isChecked());
+        EXPECT_EQ(Form->CmbTableName->currentText(), S("products"));
+        EXPECT_FALSE(Form->DSMemo->isVisible());
+        ASSERT_TRUE(Choose("b-query"));
+        EXPECT_TRUE(Form->RBtnQuery->isChecked());
+        EXPECT_EQ(Form->MemoPages->currentWidget(), Form->TabText);
+        EXPECT_TRUE(Form->DSMemo->isVisible());
+        EXPECT_EQ(Form->DSMemo->Text(), Query);
+    }
+    for (const TPromptScript::TShown& Seen : Prompts.Shown())
+        ADD_FAILURE() << Seen.Message.toStdString();
+}
+
 // The report wizard on a table of the example database: its preview grid shows several rows
 // of the table; the new report's data set tab shows the table's layout with the table's name,
 // and the description typed on two lines keeps its line break in the template and the editor.
