@@ -403,6 +403,9 @@ private:
     // The report shown was read with errors (a damaged file): an unattended run neither prints
     // nor exports it.
     bool FReportLoadFailed = false;
+    // The message of the last report that could not be read: a prepared report that could not
+    // be read tells it again when it is run, since it has no pages to show.
+    QString FReportLoadError;
     bool FCloseWhenDoneRequested = false;
     bool FUnattended = IsUnattendedRun(QCoreApplication::arguments());
     // Set when the workspace could not be read at start-up: the file is set aside before the
@@ -474,6 +477,9 @@ public:
 
     // Set by a refresh: the current entry is read again even when it is loaded.
     bool ReloadingReport = false;
+    // Set while a report named by its file (SearchFile) has just been read: showing its row
+    // reads nothing again, so a fault of the file is told once.
+    bool FReportJustRead = false;
     // True while LoadReportFromTemplateText loads.
     bool TemplateTextLoading = false;
     // The keys held while a command runs (Shift and Ctrl together skip the query test).

@@ -965,6 +965,10 @@ void TForm1::RBtnQueryClick(QObject* Sender)
     const bool Table = RBtnTable->isChecked();
     MemoPages->setTabVisible(MemoPages->indexOf(TabText), !(Tab1 && Table));
     MemoPages->setTabVisible(MemoPages->indexOf(TabData), Tab1 && (RBtnQuery->isChecked() || Table));
+    // A query's text shows while its data set is closed, also after a table's data page showed
+    // for the report before it; the data page is for an open data set (and for a table).
+    if (MemoPages->isTabVisible(MemoPages->indexOf(TabText)) && !(FDS && FDS->Active()))
+        MemoPages->setCurrentWidget(TabText);
     if (Table) {
         Label1->setText(DataSetKindCaption(true));
         Label1->adjustSize();

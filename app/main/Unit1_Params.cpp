@@ -338,7 +338,12 @@ bool TForm1::LoadSelectedReport()
             MainReport->LoadFromFile(FSelectedReportFile);
     } catch (const std::exception& E) {
         FReportLoadFailed = true;
-        ShowRunError(QString::fromUtf8(E.what()), QString());
+        FReportLoadError = QString::fromUtf8(E.what());
+        // A prepared report that could not be read holds nothing to save: its file stays as
+        // it came, whatever the user answers later.
+        if (MainReport->Static() || QFileInfo(FSelectedReportFile).suffix().compare(QLatin1String("stt"), Qt::CaseInsensitive) == 0)
+            MainReport->SetModified(false);
+        ShowRunError(FReportLoadError, QString());
         return false;
     }
     return true;

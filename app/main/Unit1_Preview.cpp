@@ -190,6 +190,12 @@ void TForm1::RunPreview(TkmReportExportType ExpType, const QString& ExpFileName)
                      QString());
         return;
     }
+    // A prepared report that could not be read has no pages: its fault is told again, not the
+    // faults of the empty report left in its place.
+    if (FReportLoadFailed && FHasLoadedDescr && FLoadedDescr.IsStatic && !MainReport->Static()) {
+        ShowRunError(FReportLoadError, QString());
+        return;
+    }
     // The engine formats one report at a time: a preview that still formats or prints (also
     // one already closed) is stopped, and no new one starts inside its run.
     if (TPreviewFrm::Running() > 0) {

@@ -12,6 +12,7 @@
 #include "KMReport_Options.h"
 #include "KMReport_Routines.h"
 #include "KMCtrl_Combos.h"
+#include "KMCtrl_Edit.h"
 #include "KMStrUtils.h"
 #include "Prompt.h"
 #include "TControlAlign.h"
@@ -169,18 +170,27 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
     auto ShowLoadError = [this, Report = MainReport](const std::exception& E) {
         FReportLoadFailed = true;
         const QString Message = QString::fromUtf8(E.what());
+        FReportLoadError = Message;
         ShowPrompt(Message, MB_OK, MB_ICONERROR);
         if (Message.contains(QLatin1String("KMR-00004")))
             Report->SetModified(false);
     };
+    // A report named by its file has just been read (and a fault of it told): it is shown as
+    // it was read.
+    const bool JustRead = FReportJustRead;
     if (IsStatic) {
-        MainReport->Clear();
-        FReportLoadFailed = false;
-        try {
-            Repository->LoadReport(D, MainReport);
-            MainReport->SetModified(false);
-        } catch (const std::exception& E) {
-            ShowLoadError(E);
+        if (!JustRead) {
+            MainReport->Clear();
+            FReportLoadFailed = false;
+            try {
+                Repository->LoadReport(D, MainReport);
+                MainReport->SetModified(false);
+            } catch (const std::exception& E) {
+                ShowLoadError(E);
+                // A prepared report holds nothing to save: one that could not be read leaves
+                // no change behind either.
+                MainReport->SetModified(false);
+            }
         }
         // The captions in the language in use.
         Label14->setText(GetLangStr(40079) + QLatin1Char(':'));
@@ -209,7 +219,7 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
                              (D.KeyFieldValues != FLoadedKey ||
                               D.Description != MainReport->ReportOptions()->Description().trimmed())) ||
                             ReloadingReport;
-        if (Reload) {
+        if (Reload && !JustRead) {
             CloseDS();
             MainReport->BeginUpdate();
             MainReport->Clear();
@@ -245,7 +255,7 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
                        static_cast<QAction*>(NEmail), static_cast<QAction*>(NSaveAs)})
         A->setEnabled(true);
     DelBtn->setEnabled(true);
-    if (!MainReport->LastLoadingErrros().isEmpty()) {
+    if (!MainReport->LastLoadingErrros().isEmpty() && !(JustRead && FReportLoadFailed)) {
         FReportLoadFailed = true;
         ShowPrompt(MainReport->LastLoadingErrros().join(QLatin1Char('\n')), MB_OK, MB_ICONERROR);
     }
@@ -277,7 +287,11 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
         RBtnQueryClick(nullptr);
         // The database tool opens the report's database; a folder of files has none.
         const TConnectionAttrs* A = MainReport->DataOptions()->ConnectionAttrs();
-        OpenDSDBNBtn->setEnabled(A && !Xml && A->DBInterface() != dbtFileSystem);
+        const bool Files = Xml || !A || A->DBInterface() == dbtFileSystem;
+        OpenDSDBNBtn->setEnabled(!Files);
+        // The query's parameters follow the report shown, not a database chosen before it.
+        ParamEdit->setEnabled(!Files);
+        ParamEditBtn->setEnabled(!Files);
     } else {
         DSPanel->hide();
         CommentBtn->setEnabled(false);

@@ -474,16 +474,25 @@ bool TForm1::SearchFile(const QString& FileName)
         SelectRowQuietly(Row);
         if (!SelectedRepository())
             return false;
-        // The file is read again, so the report is the one on disk.
+        // The file is read again, so the report is the one on disk; its row then shows as a
+        // selected row does, from what was just read (a fault of the file is told once).
         FSelectedReportFile = D.FileName;
-        if (!LoadSelectedReport())
+        const bool IsStatic = D.IsStatic;
+        const bool Loaded = LoadSelectedReport();
+        // A template that could not be read is not shown as the row's report; a prepared
+        // report's row shows its information either way.
+        if (!MainReport || (!Loaded && !IsStatic))
             return false;
-        UpdateReportData(Row, DesignTabs->currentIndex(), false);
+        {
+            FReportJustRead = true;
+            const auto Done = qScopeGuard([this] { FReportJustRead = false; });
+            UpdateReportData(Row, DesignTabs->currentIndex(), false);
+        }
         // Just read from disk: showing it in the editors changes nothing to save.
-        if (MainReport)
-            MainReport->SetModified(false);
+        MainReport->SetModified(false);
+        ReportChange();
         UpdateEditingState();
-        return true;
+        return Loaded;
     }
     return false;
 }

@@ -95,10 +95,10 @@ void TForm1::AttachWizardEditor(TSQLEdit* Memo, TKMCombobox* Combo)
 
 void TForm1::ShowStatusText(const QString& Text)
 {
+    // An empty text ends a busy text: the line is cleared and the other panels show the state.
+    SetStatusText(Text);
     if (Text.isEmpty())
         UpdateStatusTexts();
-    else
-        SetStatusText(Text);
 }
 
 void TForm1::AddBtnClick()

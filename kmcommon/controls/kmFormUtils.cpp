@@ -116,8 +116,19 @@ void SkinFormControls(QWidget* Form)
 
 int TitleFitWidth(const QWidget* Dialog)
 {
-    const QFontMetrics Title(QApplication::font("QMdiSubWindowTitleBar"));
-    return Title.horizontalAdvance(Dialog->windowTitle()) + 120;
+    // The title as the window system shows it: Qt adds the program's display name to the title
+    // of every top-level window that does not end with it already.
+    QString Shown = Dialog->windowTitle();
+    const QString Program = QGuiApplication::applicationDisplayName();
+    if (!Program.isEmpty() && !Shown.endsWith(Program))
+        Shown += QStringLiteral(" \u2014 ") + Program;
+    // Window managers draw titles in a bold face of about the size of the program's text.
+    QFont Font = QApplication::font("QMdiSubWindowTitleBar");
+    Font.setBold(true);
+    const QFontMetrics Title(Font);
+    // Room for the window icon and three frame buttons, each about as wide as the bar is high,
+    // and the bar's padding.
+    return Title.horizontalAdvance(Shown) + 4 * (Title.height() + 8) + 24;
 }
 
 int WithinScreenWidth(const QWidget* Dialog, int Need)

@@ -36,6 +36,8 @@
 #include "kmTestSupport.h"
 #include "kmUserPath.h"
 #include "kmCupsJobs.h"
+#include "kmAccessLetters.h"
+#include "kmLangPacks.h"
 #include "repview.h"
 
 #include <QApplication>
@@ -613,4 +615,33 @@ TEST_F(DesignerFromMainWindow, DesignTabShowsTheTreeAndTheInspectorOnTheSelectio
     Form->DesignTabs->setCurrentIndex(3);
     EXPECT_TRUE(Seen);
     EXPECT_TRUE(RepFrm.isNull());
+}
+
+// In every pack, no menu of the designer (its menu bar, every menu reached from it, its own
+// pop-up menus) nor of the preview in a window of its own (its context menu with the export,
+// print and zoom menus, and the drop-downs of its buttons) gives one access letter to two of its
+// entries. Both windows are opened after a language is chosen, as the user opens them.
+TEST_F(DesignerOnReport, EveryMenuOfTheDesignerAndThePreviewHasDistinctAccessLettersInEveryPack)
+{
+    kmtest::ForEachLanguagePack([&](qint32 Index) {
+        LanguageIndex = Index;
+        const std::string Where = LanguageFileName.toStdString();
+        Open();
+        // The designer takes its texts as it shows.
+        Frm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Frm.get()));
+        const kmtest::TAccessLetters Designer = kmtest::CheckAccessLetters({Frm->menuBar(), Frm.get()});
+        for (const QString& R : Designer.Repeated)
+            ADD_FAILURE() << Where << ", designer: " << R.toStdString();
+        EXPECT_GT(Designer.Checked, 40) << Where;
+        Frm.reset();
+        TPreviewFrm Preview(nullptr, false);
+        const kmtest::TAccessLetters Shown = kmtest::CheckAccessLetters(
+            {Preview.PopupMenu, Preview.FileTypePopup, Preview.SizePopup, Preview.PrintPopup, &Preview});
+        for (const QString& R : Shown.Repeated)
+            ADD_FAILURE() << Where << ", preview: " << R.toStdString();
+        // Its menus show every command of its buttons (none with a letter today).
+        EXPECT_GT(Shown.Entries, 15) << Where;
+    });
+    LanguageIndex = 0;
 }

@@ -9,6 +9,8 @@
 #include "KMButton.h"
 #include "RepProp.h"
 #include "grid.h"
+#include "AppIdentity.h"
+#include "kmStringGrid.h"
 #include "kmSynEdit.h"
 #include "Prompt.h"
 #include "Unit1.h"
@@ -23,9 +25,12 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTabBar>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -489,13 +494,84 @@ KM_CHILD_TEST_F(DialogKeys, XWizardAsksBeforeEscapeLosesInput)
     EXPECT_TRUE(Closed);
 }
 
+// The rename dialog of the registered databases and of the registered repositories, opened with
+// a click on its button, shows its whole title in the window manager's title bar in every
+// language the menu offers: the title the window manager has (with the program's name that Qt
+// adds), in the window manager's title font, with the frame's icon and buttons, fits the frame.
+KM_CHILD_TEST_F(DialogKeys, XRenameDialogShowsItsWholeTitle)
+{
+    const std::optional<QFont> WmFont = apptest::WindowManagerTitleFont();
+    ASSERT_TRUE(WmFont.has_value()) << "openbox's configuration (rc.xml) is not installed";
+    // As the program names itself at its start.
+    QGuiApplication::setApplicationDisplayName(ProductName());
+    Open();
+    RegisterDatabase();
+    for (const char* Language : {"NSpanish", "NGerman", "NPolish", "NFrench", "NEnglish"})
+    for (const char* Command : {"NDBHistory", "NRepositoryHistory"}) {
+        SCOPED_TRACE(Language);
+        SCOPED_TRACE(Command);
+        KM_PRESS(Form, Language);
+        bool Checked = false;
+        const TCancelWait Wait{WhenModalShows([&](QDialog* D) {
+            // The list closes on every way out, so that the command returns.
+            const auto Close = qScopeGuard([D] { D->reject(); });
+            auto* List = qobject_cast<TGridFrm*>(D);
+            ASSERT_NE(List, nullptr) << D->metaObject()->className();
+            TkmStringGrid* Grid = List->Grid;
+            const QString Entry = QString::fromLatin1(std::strcmp(Command, "NDBHistory") == 0 ? DatabaseName : "Kestrimund Examples");
+            qint32 Row = -1, Col = -1;
+            for (qint32 R = 1; R < Grid->RowCount(); ++R)
+                for (qint32 C = 0; C < Grid->ColCount(); ++C)
+                    if (Grid->Cells(C, R) == Entry) {
+                        Row = R;
+                        Col = C;
+                    }
+            ASSERT_GT(Row, 0) << Entry.toStdString() << " is not in the list";
+            // A click on the entry's name, once the window manager has put the list in place.
+            for (QRect Was; Was != D->frameGeometry();) {
+                Was = D->frameGeometry();
+                QTest::qWait(250);
+            }
+            xdo::Click(Grid->viewport()->mapToGlobal(Grid->CellRect(Col, Row).center()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Grid->Row() == Row && List->RenameBtn->isEnabled(); }, 5000))
+                << "row " << Grid->Row() << " of " << Row;
+            const TCancelWait RenameWait{WhenModalShows(
+                [&](QDialog* E) {
+                    Checked = true;
+                    // The frame is the window manager's once it has drawn it.
+                    QTest::qWait(300);
+                    const kmtest::ProcessResult Name =
+                        kmtest::RunProcess(S("xdotool"), {S("getwindowname"), QString::number(E->winId())});
+                    const QString Title = QString::fromUtf8(Name.out).trimmed();
+                    EXPECT_TRUE(Title.startsWith(E->windowTitle())) << Title.toStdString();
+                    const QFontMetrics Font(*WmFont, E);
+                    // Openbox's title bar: the window icon, iconify, maximize and close, each
+                    // about as wide as the bar is high, and the bar's padding.
+                    const int Needed = Font.horizontalAdvance(Title) + 4 * (Font.height() + 6) + 16;
+                    EXPECT_GE(E->frameGeometry().width(), Needed)
+                        << "the title \"" << Title.toStdString() << "\" is cut in a frame "
+                        << E->frameGeometry().width() << " wide";
+                    E->reject();
+                },
+                List)};
+            xdo::Click(xdo::ScreenRect(List->RenameBtn).center());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Checked && QApplication::activeModalWidget() == List; }, 30000))
+                << "the rename dialog did not open or close";
+        })};
+        KM_PRESS(Form, Command);
+        EXPECT_TRUE(Checked);
+    }
+    QGuiApplication::setApplicationDisplayName(QString());
+}
+
 TEST(DialogKeysX, UnderXvfbWithRealInput)
 {
     KM_REQUIRE_PROGRAM("xvfb-run");
     KM_REQUIRE_PROGRAM("openbox");
     KM_REQUIRE_PROGRAM("xdotool");
     for (const char* Name : {"XEscapeClosesEveryDialog", "XF1OpensTheHelpInFront", "XNestedDialogsAnswerEscapeAndF1",
-                             "XEnterPressesTheDefaultButtonOutsideEditors", "XWizardAsksBeforeEscapeLosesInput"}) {
+                             "XEnterPressesTheDefaultButtonOutsideEditors", "XWizardAsksBeforeEscapeLosesInput",
+                             "XRenameDialogShowsItsWholeTitle"}) {
         SCOPED_TRACE(Name);
         const kmtest::ProcessResult R = kmtest::RunSelfUnderXvfb("DialogKeys", Name, "1600x1000x24");
         ASSERT_TRUE(R.started);

@@ -2,6 +2,10 @@
 // What the tests of the program's dialogs share: acting on a modal dialog once it shows, and
 // typing into an edit.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QRegularExpression>
 #include <QDialog>
 #include <QLineEdit>
 #include <QList>
@@ -10,11 +14,44 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "kmLang.h"
 
 namespace apptest {
+
+// The font a window manager draws the title of the active window in: the one of openbox's theme
+// (the window manager of the tests under Xvfb), from its configuration. An unset font is none.
+inline std::optional<QFont> WindowManagerTitleFont()
+{
+    QStringList Files;
+    const QString Config = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+    Files << Config + QStringLiteral("/openbox/rc.xml") << QStringLiteral("/etc/xdg/openbox/rc.xml");
+    for (const QString& Name : Files) {
+        QFile F(Name);
+        if (!F.open(QIODevice::ReadOnly))
+            continue;
+        const QString Xml = QString::fromUtf8(F.readAll());
+        const QRegularExpressionMatch M =
+            QRegularExpression(QStringLiteral("<font place=\"ActiveWindow\">(.*?)</font>"),
+                               QRegularExpression::DotMatchesEverythingOption)
+                .match(Xml);
+        if (!M.hasMatch())
+            return std::nullopt;
+        auto Field = [&M](const char* Tag) {
+            return QRegularExpression(QStringLiteral("<%1>\\s*([^<]*?)\\s*</%1>").arg(QLatin1String(Tag)))
+                .match(M.captured(1))
+                .captured(1);
+        };
+        QFont Font(Field("name"));
+        Font.setPointSizeF(Field("size").toDouble());
+        Font.setBold(Field("weight") == QLatin1String("bold"));
+        Font.setItalic(Field("slant") == QLatin1String("italic"));
+        return Font;
+    }
+    return std::nullopt;
+}
 
 // The kinds of dialog that the tests wait for, one entry for each WhenShown still waiting. A
 // modal dialog that shows while none of them takes it was not scripted: the test fails at once

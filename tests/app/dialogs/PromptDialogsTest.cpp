@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../main/AppTestSupport.h"
+#include "AppIdentity.h"
 #include "GetFile.h"
 #include "KMButton.h"
 #include "kmUserPath.h"
@@ -34,6 +35,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScopeGuard>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -153,50 +156,19 @@ TEST_F(PromptDialogs, RenameRuleForAReportFile)
               QString());
 }
 
-namespace {
-
-// The font a window manager draws the title of the active window in: the one of openbox's theme
-// (the window manager of the tests under Xvfb), from its configuration. An unset font is none.
-std::optional<QFont> WindowManagerTitleFont()
-{
-    QStringList Files;
-    const QString Config = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
-    Files << Config + QStringLiteral("/openbox/rc.xml") << QStringLiteral("/etc/xdg/openbox/rc.xml");
-    for (const QString& Name : Files) {
-        QFile F(Name);
-        if (!F.open(QIODevice::ReadOnly))
-            continue;
-        const QString Xml = QString::fromUtf8(F.readAll());
-        const QRegularExpressionMatch M =
-            QRegularExpression(QStringLiteral("<font place=\"ActiveWindow\">(.*?)</font>"),
-                               QRegularExpression::DotMatchesEverythingOption)
-                .match(Xml);
-        if (!M.hasMatch())
-            return std::nullopt;
-        auto Field = [&M](const char* Tag) {
-            return QRegularExpression(QStringLiteral("<%1>\\s*([^<]*?)\\s*</%1>").arg(QLatin1String(Tag)))
-                .match(M.captured(1))
-                .captured(1);
-        };
-        QFont Font(Field("name"));
-        Font.setPointSizeF(Field("size").toDouble());
-        Font.setBold(Field("weight") == QLatin1String("bold"));
-        Font.setItalic(Field("slant") == QLatin1String("italic"));
-        return Font;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 // The rename and clone dialogs show their whole title, labels and old name (German texts are
-// long, database names longer). The title is measured in the window manager's font, beside room
+// long, database names longer). The title is measured as the window manager shows it (with the
+// program's name that Qt adds, as the program sets it) in the window manager's font, beside room
 // for its buttons; the dialog cannot ask the window manager for that font.
 TEST_F(PromptDialogs, NameDialogSizesToItsTexts)
 {
-    const std::optional<QFont> WmFont = WindowManagerTitleFont();
+    const std::optional<QFont> WmFont = apptest::WindowManagerTitleFont();
     KM_REQUIRE(WmFont.has_value(), "openbox's configuration (rc.xml) is not installed");
+    const QString DisplayName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(ProductName());
+    const auto Restore = qScopeGuard([&DisplayName] { QGuiApplication::setApplicationDisplayName(DisplayName); });
     const QString Title = QStringLiteral("Registrierte Datenbank unter einem neuen Namen duplizieren");
+    const QString Shown = Title + QStringLiteral(" \u2014 ") + ProductName();
     const QString Old = QStringLiteral("Kestrimund Beispiele (SQLite) auf dem Abteilungsserver Buchhaltung Nord");
     bool Checked = false;
     WhenShown<TEnterFrm>([&](TEnterFrm* D) {
@@ -205,7 +177,7 @@ TEST_F(PromptDialogs, NameDialogSizesToItsTexts)
         // Openbox's title bar: the window icon, then iconify, maximize and close, each a button
         // about as wide as the bar is high, and the bar's padding.
         const int Buttons = 4 * (TitleFont.height() + 6) + 16;
-        EXPECT_GE(D->width(), TitleFont.horizontalAdvance(Title) + Buttons) << "the title is cut";
+        EXPECT_GE(D->width(), TitleFont.horizontalAdvance(Shown) + Buttons) << "the title is cut";
         for (const QLineEdit* E : {D->Edit1, D->Edit2})
             EXPECT_GE(E->width(), E->fontMetrics().horizontalAdvance(Old) + 8) << "a name is cut";
         EXPECT_LE(D->CancelBtn->geometry().right(), D->width());

@@ -18,6 +18,7 @@
 #include "Rep.h"
 #include "RepParams.h"
 #include "TCustomListBox.h"
+#include "TStatusBar.h"
 #include "KMReport_Params.h"
 #include "ReposDir.h"
 #include "Unit1.h"
@@ -609,7 +610,8 @@ TEST_F(KeepingWork, FolderDatabaseGetsTheXmlDescriptionAndHighlighting)
 
 // The data set editor's colours follow the source of the report shown, whichever way it comes:
 // a folder report's XML in XML colours, an SQL report's query in SQL colours, also after a folder
-// database was chosen for another report (the probe reads the keyword's and the tag's pixels).
+// database was chosen for another report (the probe reads the keyword's and the tag's pixels);
+// the query's parameters can be edited for every SQL report, none for a folder's.
 TEST_F(KeepingWork, DataSetHighlightingFollowsTheReportShown)
 {
     const QString Dir = Scratch.path() + S("/reports");
@@ -675,6 +677,10 @@ TEST_F(KeepingWork, DataSetHighlightingFollowsTheReportShown)
         EXPECT_EQ(Form->DSMemo->Highlighter(), static_cast<QsciLexer*>(Form->SynSQL));
         EXPECT_GT(Count(Keyword), 0);
         EXPECT_EQ(Count(Tag), 0);
+        // A query takes parameters, whatever the report before it was.
+        EXPECT_TRUE(Form->RBtnQuery->isChecked() && Form->RBtnQuery->isEnabled());
+        EXPECT_TRUE(Form->ParamEdit->isVisible() && Form->ParamEdit->isEnabled());
+        EXPECT_TRUE(Form->ParamEditBtn->isEnabled());
     };
     auto ExpectXml = [&](const char* Step) {
         SCOPED_TRACE(Step);
@@ -682,6 +688,8 @@ TEST_F(KeepingWork, DataSetHighlightingFollowsTheReportShown)
         EXPECT_EQ(Form->DSMemo->Highlighter(), Form->SynXML);
         EXPECT_GT(Count(Tag), 0);
         EXPECT_EQ(Count(Keyword), 0);
+        EXPECT_TRUE(Form->RBtnXml->isChecked());
+        EXPECT_FALSE(Form->ParamEditBtn->isEnabled());
     };
     ASSERT_GT(RowOf(S("a-files")), 0);
     Choose(RowOf(S("b-query")));
@@ -707,6 +715,61 @@ TEST_F(KeepingWork, DataSetHighlightingFollowsTheReportShown)
     ExpectSql("another SQL report after a folder database was chosen");
     Choose(RowOf(S("a-files")));
     ExpectXml("the folder report again");
+}
+
+// The data set tab shows what the report shown holds: a table report's table name and data page,
+// then a query report's SQL in the editor (not the table's empty data page), chosen with clicks
+// in the grid as a user does; and the table report again.
+TEST_F(KeepingWork, DataSetTabShowsTheQueryAfterATableReport)
+{
+    const QString Dir = Scratch.path() + S("/reports");
+    QDir().mkpath(Dir);
+    TConnectionAttrs Sql;
+    Sql.Initialize(dbtFireDAC, ddSQLite, dntFile);
+    Sql.SetParamValue(cprName, kmtest::UniqueName(S("table and query")));
+    Sql.SetParamValue(cprDatabase, apptest::ExampleDb());
+    const QString Query = S("SELECT name FROM products");
+    auto Write = [&](const QString& Name, TkmDatasetType Type, const QString& Text) {
+        TKMReport R(nullptr);
+        R.ReportOptions()->SetDescription(Name);
+        R.DataOptions()->SetConnectionAttrs(&Sql);
+        R.DataOptions()->SetDatasetType(Type);
+        R.DataOptions()->SetDatasetText(Text);
+        R.SaveToFile(Dir + u'/' + Name + S(".dtt"));
+    };
+    Write(S("a-table"), rdstTable, S("products"));
+    Write(S("b-query"), rdstQuery, Query);
+    Open();
+    Form->SetDirectory(Dir);
+    QCoreApplication::processEvents();
+    QTabBar* Tabs = Form->DesignTabs;
+    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(1).center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form->DesignTabs->currentIndex(), 1);
+    TPromptScript Prompts;
+    auto Choose = [this](const char* Name) {
+        for (int Row = 1; Row < Form->Grid->RowCount(); ++Row)
+            if (Form->Grid->Cells(1, Row).startsWith(QLatin1String(Name))) {
+                QTest::mouseClick(Form->Grid->viewport(), Qt::LeftButton, {}, Form->Grid->CellRect(1, Row).center());
+                QCoreApplication::processEvents();
+                return true;
+            }
+        return false;
+    };
+    for (int Round = 0; Round < 2; ++Round) {
+        SCOPED_TRACE(Round);
+        ASSERT_TRUE(Choose("a-table"));
+        EXPECT_TRUE(Form->RBtnTable->isChecked());
+        EXPECT_EQ(Form->CmbTableName->currentText(), S("products"));
+        EXPECT_FALSE(Form->DSMemo->isVisible());
+        ASSERT_TRUE(Choose("b-query"));
+        EXPECT_TRUE(Form->RBtnQuery->isChecked());
+        EXPECT_EQ(Form->MemoPages->currentWidget(), Form->TabText);
+        EXPECT_TRUE(Form->DSMemo->isVisible());
+        EXPECT_EQ(Form->DSMemo->Text(), Query);
+    }
+    for (const TPromptScript::TShown& Seen : Prompts.Shown())
+        ADD_FAILURE() << Seen.Message.toStdString();
 }
 
 // The report wizard on a table of the example database: its preview grid shows several rows
@@ -747,6 +810,8 @@ TEST_F(KeepingWork, WizardTableReportShowsItsTableAndItsTwoLineDescription)
         }
         QCoreApplication::processEvents();
         PreviewRows = W->Grid->VisibleRowCount();
+        // The data set is open: the main window's status line no longer says it is opening.
+        EXPECT_NE(Form->StatusBar->Panel(1).Text, GetLangStr(920));
         KM_PRESS(W, "AllBtn");
         for (int I = 0; I < 4; ++I)
             KM_PRESS(W, "NextBtn");
@@ -865,6 +930,171 @@ TEST_F(KeepingWork, PreviewingAReceivedTemplateLeavesItUnchanged)
         for (const TPromptScript::TShown& Seen : Prompts.Shown())
             ADD_FAILURE() << Seen.Message.toStdString();
         EXPECT_EQ(apptest::FileBytes(File), Stored[K]);
+    }
+}
+
+// A prepared report of the example customer list, written whole to File.
+static void WritePreparedReport(const QString& File)
+{
+    TKMReport R(nullptr);
+    R.LoadFromFile(apptest::ExampleReport("customer-list.dtt"));
+    QString Error;
+    ASSERT_TRUE(R.DataOptions()->OpenDataset(Error)) << Error.toStdString();
+    R.LoadPreview(float(DeviceMetrics().ScreenPixelsPerInchX) / 25.4f, float(DeviceMetrics().ScreenPixelsPerInchY) / 25.4f,
+                  QString(), nullptr);
+    ASSERT_TRUE(R.FormatPages(100, nullptr, nullptr, nullptr, nullptr));
+    R.SaveStaticReport(File);
+    R.UnloadPreview();
+}
+
+// Prepared reports from someone else, whole and damaged (cut short after a valid header, or no
+// report at all), opened as a user does: named on the command line, and chosen in the grid and
+// previewed in the preview tab and in a window of its own. A damaged one tells its fault once
+// each time it is read or run; none is ever marked changed, so choosing another report and
+// closing the window ask nothing, and every file stays as it came.
+TEST_F(KeepingWork, AReceivedPreparedReportIsNeverMarkedChanged)
+{
+    const QString Dir = Scratch.path() + S("/prepared");
+    QDir().mkpath(Dir);
+    WriteTemplate(Dir + S("/a-first.dtt"), S("First"));
+    const QString Whole = Dir + S("/whole.stt");
+    ASSERT_NO_FATAL_FAILURE(WritePreparedReport(Whole));
+    const QString Cut = Dir + S("/cut.stt");
+    {
+        QFile Out(Cut);
+        ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+        Out.write(apptest::FileBytes(Whole).left(QFileInfo(Whole).size() * 2 / 3));
+    }
+    const QString Garbage = Dir + S("/garbage.stt");
+    {
+        QFile Out(Garbage);
+        ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+        Out.write("no prepared report at all");
+    }
+    QMap<QString, QByteArray> Stored;
+    for (const QString& F : {Whole, Cut, Garbage})
+        Stored[F] = apptest::FileBytes(F);
+    Settings.ShowReportWarnings = false;
+
+    auto RowOf = [this](const QString& File) {
+        for (int R = 1; R < Form->Grid->RowCount(); ++R)
+            if (QFileInfo(Form->Grid->Cells(1, R)).fileName() == QFileInfo(File).fileName())
+                return R;
+        return -1;
+    };
+    auto ClickRow = [this, &RowOf](const QString& File) {
+        const int Row = RowOf(File);
+        ASSERT_GT(Row, 0) << File.toStdString();
+        QTest::mouseClick(Form->Grid->viewport(), Qt::LeftButton, {}, Form->Grid->CellRect(1, Row).center());
+        QCoreApplication::processEvents();
+    };
+    auto Messages = [](const TPromptScript& Prompts) {
+        QStringList M;
+        for (const TPromptScript::TShown& Seen : Prompts.Shown())
+            M << Seen.Message;
+        return M;
+    };
+    auto Unchanged = [&] {
+        EXPECT_FALSE(MainReport->Modified());
+        EXPECT_FALSE(Form->SaveRepBtn->isEnabled());
+        EXPECT_FALSE(Form->NSave->isEnabled());
+    };
+
+    struct TCase {
+        const char* What;
+        QString File;
+        bool Damaged;
+    };
+    const QList<TCase> Cases = {
+        {"whole", Whole, false},
+        {"cut after its header", Cut, true},
+        {"no report", Garbage, true},
+    };
+    for (const bool Integrated : {true, false})
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        SCOPED_TRACE(Integrated ? "preview tab" : "preview window");
+        Settings.IntegratedPreview = Integrated;
+        Open();
+        const qsizetype Fault = C.Damaged ? 1 : 0;
+        {
+            // Named on the command line: read once, its fault told once; a whole one runs in the
+            // preview.
+            TPromptScript Prompts;
+            if (!Integrated && !C.Damaged) {
+                QTimer::singleShot(0, Form, [] {
+                    auto* Closer = new QTimer(qApp);
+                    QObject::connect(Closer, &QTimer::timeout, Closer, [Closer] {
+                        if (PreviewFrm && PreviewFrm->isVisible() && !PreviewFrm->Formatting) {
+                            PreviewFrm->close();
+                            Closer->deleteLater();
+                        }
+                    });
+                    Closer->start(20);
+                });
+            }
+            Form->ProcessParams({apptest::ProgramFile(), C.File});
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(QTest::qWaitFor([] { return !PreviewFrm || !PreviewFrm->Formatting; }, 60000));
+            EXPECT_EQ(QFileInfo(Form->SelectedReportFile()).fileName(), QFileInfo(C.File).fileName());
+            EXPECT_EQ(Messages(Prompts).size(), Fault) << Messages(Prompts).join(S(" | ")).toStdString();
+            Unchanged();
+        }
+        {
+            // Another report, then the prepared one chosen and previewed, then another again.
+            TPromptScript Prompts;
+            QTabBar* Main = Form->Pages->tabBar();
+            QTest::mouseClick(Main, Qt::LeftButton, {}, Main->tabRect(0).center());
+            QCoreApplication::processEvents();
+            ASSERT_NO_FATAL_FAILURE(ClickRow(Dir + S("/a-first.dtt")));
+            EXPECT_TRUE(Messages(Prompts).isEmpty()) << Messages(Prompts).join(S(" | ")).toStdString();
+            ASSERT_NO_FATAL_FAILURE(ClickRow(C.File));
+            const qsizetype OnReading = C.File == Garbage ? 1 : 0;
+            EXPECT_EQ(Messages(Prompts).size(), OnReading) << Messages(Prompts).join(S(" | ")).toStdString();
+            Unchanged();
+            bool Closed = false;
+            if (!Integrated) {
+                auto* Closer = new QTimer(qApp);
+                QObject::connect(Closer, &QTimer::timeout, Closer, [Closer, &Closed] {
+                    if (PreviewFrm && PreviewFrm->isVisible() && !PreviewFrm->Formatting) {
+                        PreviewFrm->close();
+                        Closed = true;
+                        Closer->deleteLater();
+                    }
+                });
+                Closer->start(20);
+                QObject::connect(Form, &QObject::destroyed, Closer, &QObject::deleteLater);
+            }
+            if (Form->NPreview->isEnabled()) {
+                KM_PRESS(Form, "NPreview");
+                ASSERT_TRUE(QTest::qWaitFor([] { return !PreviewFrm || !PreviewFrm->Formatting; }, 60000));
+            }
+            // A run of the damaged file tells its fault (again: it is read for the pages).
+            EXPECT_EQ(Messages(Prompts).size(), OnReading + Fault) << Messages(Prompts).join(S(" | ")).toStdString();
+            QTest::mouseClick(Main, Qt::LeftButton, {}, Main->tabRect(0).center());
+            QCoreApplication::processEvents();
+            Unchanged();
+            const qsizetype Before = Messages(Prompts).size();
+            ASSERT_NO_FATAL_FAILURE(ClickRow(Dir + S("/a-first.dtt")));
+            EXPECT_EQ(Messages(Prompts).size(), Before) << Messages(Prompts).join(S(" | ")).toStdString();
+            EXPECT_EQ(QFileInfo(MainReport->TemplateFileName()).fileName(), S("a-first.dtt"));
+        }
+        {
+            // Named again, then the window closed: nothing to ask.
+            TPromptScript Prompts;
+            if (C.Damaged) {
+                Form->ProcessParams({apptest::ProgramFile(), C.File});
+                QCoreApplication::processEvents();
+                EXPECT_EQ(Messages(Prompts).size(), 1) << Messages(Prompts).join(S(" | ")).toStdString();
+            }
+            const qsizetype Before = Messages(Prompts).size();
+            EXPECT_TRUE(Form->close());
+            EXPECT_EQ(Messages(Prompts).size(), Before) << Messages(Prompts).join(S(" | ")).toStdString();
+            delete Form;
+            Form = nullptr;
+        }
+        for (const QString& F : {Whole, Cut, Garbage})
+            EXPECT_EQ(apptest::FileBytes(F), Stored[F]) << F.toStdString();
     }
 }
 
