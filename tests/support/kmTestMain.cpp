@@ -5,6 +5,7 @@
 // services of the program run as they do in the program, right after the application object.
 #ifdef KM_TEST_WIDGETS
 #include <QApplication>
+#include <QStyle>
 using TTestApplication = QApplication;
 #else
 #include <QGuiApplication>
@@ -16,6 +17,7 @@ using TTestApplication = QGuiApplication;
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <memory>
+#include <vector>
 // The start-up services of the program for the programs whose libraries have them: the faces
 // that forms and templates name, the user's format settings, Qt's translations. Layout and
 // pixel expectations are measured on the faces the program itself lays text out in.
@@ -32,6 +34,12 @@ using TTestApplication = QGuiApplication;
 #if __has_include("kmPrinter.h")
 #include "kmPrinter.h"
 #define KM_TEST_HAS_PRINTER 1
+#endif
+// The language of the program's texts and the folder its packs are read from, in the programs
+// that link the language library.
+#if __has_include("kmLang.h")
+#include "kmLang.h"
+#define KM_TEST_HAS_LANG 1
 #endif
 // As in the program, fontconfig starts reading its configuration before the application object.
 #if __has_include("kmGdiFonts.h")
@@ -67,6 +75,20 @@ public:
 };
 #endif
 
+// What a test may change in the process beyond what kmtest::LeftBehindListener reads itself.
+std::vector<kmtest::LeftBehindListener::Probe> ProgramProbes()
+{
+    std::vector<kmtest::LeftBehindListener::Probe> Probes;
+#ifdef KM_TEST_HAS_LANG
+    Probes.push_back({"language index", [] { return QString::number(LanguageIndex); }});
+    Probes.push_back({"program folder", [] { return ProgramFolder(); }});
+#endif
+#ifdef KM_TEST_WIDGETS
+    Probes.push_back({"application style", [] { return QApplication::style()->name(); }});
+#endif
+    return Probes;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,6 +108,7 @@ int main(int argc, char** argv)
         qputenv("QT_FONT_DPI", "96");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new kmtest::PasswordEnvListener);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kmtest::LeftBehindListener(ProgramProbes()));
 #ifdef KM_TEST_HAS_PRINTER
     ::testing::UnitTest::GetInstance()->listeners().Append(new PrinterResetListener);
 #endif
