@@ -41,6 +41,23 @@ using TTestApplication = QGuiApplication;
 #include "kmLang.h"
 #define KM_TEST_HAS_LANG 1
 #endif
+// The program's settings and the values its command line and its windows keep for the whole
+// process, in the program's own test program.
+#if __has_include("kmProgramSettings.h")
+#include "kmProgramSettings.h"
+#define KM_TEST_HAS_PROGRAM_SETTINGS 1
+#endif
+#if __has_include("kmPreviewHost.h")
+#include "kmPreviewHost.h"
+#define KM_TEST_HAS_COMMAND_LINE 1
+#endif
+#if __has_include("kmFormUtils.h") && __has_include("kmConnAttrGrid.h")
+#include "kmConnAttrGrid.h"
+#include "kmDBConnection.h"
+#include "kmFormUtils.h"
+#define KM_TEST_HAS_FORM_UTILS 1
+#endif
+#include <QCryptographicHash>
 // As in the program, fontconfig starts reading its configuration before the application object.
 #if __has_include("kmGdiFonts.h")
 #include "kmGdiFonts.h"
@@ -75,6 +92,28 @@ public:
 };
 #endif
 
+#ifdef KM_TEST_HAS_PROGRAM_SETTINGS
+// The program's settings (read from the settings file when the main window starts, changed by
+// its options and by tests) are those of the test's start again when it ends, as in a process
+// of its own.
+class ProgramSettingsResetListener : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { FStart = Settings; }
+    void OnTestEnd(const ::testing::TestInfo&) override { Settings = FStart; }
+private:
+    TProgramSettings FStart;
+};
+#endif
+
+// A password or another secret as a reading that shows whether it changed, never what it is.
+[[maybe_unused]] QString SecretReading(const QString& Secret)
+{
+    if (Secret.isEmpty())
+        return QStringLiteral("(none)");
+    return QStringLiteral("(set, hash %1)")
+        .arg(QString::fromLatin1(QCryptographicHash::hash(Secret.toUtf8(), QCryptographicHash::Sha1).toHex().left(8)));
+}
+
 // What a test may change in the process beyond what kmtest::LeftBehindListener reads itself.
 std::vector<kmtest::LeftBehindListener::Probe> ProgramProbes()
 {
@@ -82,6 +121,20 @@ std::vector<kmtest::LeftBehindListener::Probe> ProgramProbes()
 #ifdef KM_TEST_HAS_LANG
     Probes.push_back({"language index", [] { return QString::number(LanguageIndex); }});
     Probes.push_back({"program folder", [] { return ProgramFolder(); }});
+    Probes.push_back({"started with parameters", [] { return QString::number(StartedWithParameters); }});
+#endif
+#ifdef KM_TEST_HAS_COMMAND_LINE
+    Probes.push_back({"command-line run", [] { return QString::number(CmdLineRun); }});
+    Probes.push_back({"command-line printer", [] { return CmdPrinterName; }});
+    Probes.push_back({"command-line report password", [] { return SecretReading(CmdStaticPassword); }});
+    Probes.push_back({"main report", [] { return QString::fromLatin1(MainReport ? "present" : "none"); }});
+#endif
+#ifdef KM_TEST_HAS_FORM_UTILS
+    Probes.push_back({"main form", [] { return QString::fromLatin1(MainForm ? "present" : "none"); }});
+    Probes.push_back({"program run from its command line", [] { return QString::number(CommandLineRun); }});
+    Probes.push_back({"registered databases", [] {
+        return kmConnAttrGrid::RegisteredConnections ? QString::number(kmConnAttrGrid::RegisteredConnections->Count()) : QStringLiteral("none");
+    }});
 #endif
 #ifdef KM_TEST_WIDGETS
     Probes.push_back({"application style", [] { return QApplication::style()->name(); }});
@@ -111,6 +164,9 @@ int main(int argc, char** argv)
     ::testing::UnitTest::GetInstance()->listeners().Append(new kmtest::LeftBehindListener(ProgramProbes()));
 #ifdef KM_TEST_HAS_PRINTER
     ::testing::UnitTest::GetInstance()->listeners().Append(new PrinterResetListener);
+#endif
+#ifdef KM_TEST_HAS_PROGRAM_SETTINGS
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProgramSettingsResetListener);
 #endif
     KM_TEST_BEGIN_FONTS();
     TTestApplication app(argc, argv);
