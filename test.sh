@@ -16,6 +16,8 @@
 #   KM_SKIP_FUZZ=1       no short fuzzing run after a whole-suite run (the fuzz targets need
 #                        clang++; under CI it must be installed)
 #   KM_FUZZ_SECONDS=n    seconds per fuzz target of that run (default 30)
+#   KM_WHOLE="prog ..."  test programs run once more whole in one process after ctest (default:
+#                        the six smaller ones; "all" every one; empty: none)
 #   any arguments are passed on to ctest (for example -R Calc)
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")" && pwd)
@@ -140,6 +142,19 @@ phase "tests"
 if ! ctest --test-dir "$BUILD" --output-on-failure -j "$TEST_JOBS" --output-junit "$JUNIT_FIRST" "$@"; then
   t "running the failed tests once more"
   ctest --test-dir "$BUILD" --output-on-failure --rerun-failed -j "$TEST_JOBS" --output-junit "$JUNIT_RERUN"
+fi
+# The smaller test programs once more, each whole in one process, where a test that leaves the
+# process changed fails (scripts/run-whole.sh; about a minute on two cores). KM_WHOLE names the
+# programs instead ("all": every one, test_app alone takes some 15 minutes; empty: none). Runs
+# with filtered ctest arguments leave it out.
+if [ $# -eq 0 ]; then
+  WHOLE=${KM_WHOLE-test_platform test_platformcontrols test_servers test_examples test_kmprinting test_kmdesigner}
+  if [ -n "$WHOLE" ]; then
+    phase "whole"
+    if [ "$WHOLE" = all ]; then WHOLE=""; fi
+    # shellcheck disable=SC2086
+    BUILD="$BUILD" KM_TEST_LEFT_BEHIND=fail bash "$SRC/scripts/run-whole.sh" $WHOLE
+  fi
 fi
 # A short run of every fuzz target (and of the findings kept as regression inputs); a finding
 # fails the run. Runs with filtered ctest arguments leave it out.

@@ -5,6 +5,7 @@
 // services of the program run as they do in the program, right after the application object.
 #ifdef KM_TEST_WIDGETS
 #include <QApplication>
+#include <QStyle>
 using TTestApplication = QApplication;
 #else
 #include <QGuiApplication>
@@ -16,6 +17,7 @@ using TTestApplication = QGuiApplication;
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <memory>
+#include <vector>
 // The start-up services of the program for the programs whose libraries have them: the faces
 // that forms and templates name, the user's format settings, Qt's translations. Layout and
 // pixel expectations are measured on the faces the program itself lays text out in.
@@ -33,6 +35,29 @@ using TTestApplication = QGuiApplication;
 #include "kmPrinter.h"
 #define KM_TEST_HAS_PRINTER 1
 #endif
+// The language of the program's texts and the folder its packs are read from, in the programs
+// that link the language library.
+#if __has_include("kmLang.h")
+#include "kmLang.h"
+#define KM_TEST_HAS_LANG 1
+#endif
+// The program's settings and the values its command line and its windows keep for the whole
+// process, in the program's own test program.
+#if __has_include("kmProgramSettings.h")
+#include "kmProgramSettings.h"
+#define KM_TEST_HAS_PROGRAM_SETTINGS 1
+#endif
+#if __has_include("kmPreviewHost.h")
+#include "kmPreviewHost.h"
+#define KM_TEST_HAS_COMMAND_LINE 1
+#endif
+#if __has_include("kmFormUtils.h") && __has_include("kmConnAttrGrid.h")
+#include "kmConnAttrGrid.h"
+#include "kmDBConnection.h"
+#include "kmFormUtils.h"
+#define KM_TEST_HAS_FORM_UTILS 1
+#endif
+#include <QCryptographicHash>
 // As in the program, fontconfig starts reading its configuration before the application object.
 #if __has_include("kmGdiFonts.h")
 #include "kmGdiFonts.h"
@@ -67,6 +92,56 @@ public:
 };
 #endif
 
+#ifdef KM_TEST_HAS_PROGRAM_SETTINGS
+// The program's settings (read from the settings file when the main window starts, changed by
+// its options and by tests) are those of the test's start again when it ends, as in a process
+// of its own.
+class ProgramSettingsResetListener : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { FStart = Settings; }
+    void OnTestEnd(const ::testing::TestInfo&) override { Settings = FStart; }
+private:
+    TProgramSettings FStart;
+};
+#endif
+
+// A password or another secret as a reading that shows whether it changed, never what it is.
+[[maybe_unused]] QString SecretReading(const QString& Secret)
+{
+    if (Secret.isEmpty())
+        return QStringLiteral("(none)");
+    return QStringLiteral("(set, hash %1)")
+        .arg(QString::fromLatin1(QCryptographicHash::hash(Secret.toUtf8(), QCryptographicHash::Sha1).toHex().left(8)));
+}
+
+// What a test may change in the process beyond what kmtest::LeftBehindListener reads itself.
+std::vector<kmtest::LeftBehindListener::Probe> ProgramProbes()
+{
+    std::vector<kmtest::LeftBehindListener::Probe> Probes;
+#ifdef KM_TEST_HAS_LANG
+    Probes.push_back({"language index", [] { return QString::number(LanguageIndex); }});
+    Probes.push_back({"program folder", [] { return ProgramFolder(); }});
+    Probes.push_back({"started with parameters", [] { return QString::number(StartedWithParameters); }});
+#endif
+#ifdef KM_TEST_HAS_COMMAND_LINE
+    Probes.push_back({"command-line run", [] { return QString::number(CmdLineRun); }});
+    Probes.push_back({"command-line printer", [] { return CmdPrinterName; }});
+    Probes.push_back({"command-line report password", [] { return SecretReading(CmdStaticPassword); }});
+    Probes.push_back({"main report", [] { return QString::fromLatin1(MainReport ? "present" : "none"); }});
+#endif
+#ifdef KM_TEST_HAS_FORM_UTILS
+    Probes.push_back({"main form", [] { return QString::fromLatin1(MainForm ? "present" : "none"); }});
+    Probes.push_back({"program run from its command line", [] { return QString::number(CommandLineRun); }});
+    Probes.push_back({"registered databases", [] {
+        return kmConnAttrGrid::RegisteredConnections ? QString::number(kmConnAttrGrid::RegisteredConnections->Count()) : QStringLiteral("none");
+    }});
+#endif
+#ifdef KM_TEST_WIDGETS
+    Probes.push_back({"application style", [] { return QApplication::style()->name(); }});
+#endif
+    return Probes;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,8 +161,12 @@ int main(int argc, char** argv)
         qputenv("QT_FONT_DPI", "96");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new kmtest::PasswordEnvListener);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kmtest::LeftBehindListener(ProgramProbes()));
 #ifdef KM_TEST_HAS_PRINTER
     ::testing::UnitTest::GetInstance()->listeners().Append(new PrinterResetListener);
+#endif
+#ifdef KM_TEST_HAS_PROGRAM_SETTINGS
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProgramSettingsResetListener);
 #endif
     KM_TEST_BEGIN_FONTS();
     TTestApplication app(argc, argv);

@@ -6,6 +6,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPalette>
+#include <QProcessEnvironment>
+#include <QWindow>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,6 +19,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <string>
 
 namespace kmtest {
@@ -265,6 +271,83 @@ void PasswordEnvListener::OnTestEnd(const ::testing::TestInfo&)
             qputenv(name, start.text);
         else
             qunsetenv(name);
+    }
+}
+
+LeftBehindListener::LeftBehindListener(std::vector<Probe> extra) : FProbes(std::move(extra))
+{
+    const QByteArray Mode = qgetenv("KM_TEST_LEFT_BEHIND");
+    FMode = Mode == "fail" ? Mode::Fail : Mode == "report" ? Mode::Report : Mode::Off;
+}
+
+QMap<QString, QString> LeftBehindListener::Read() const
+{
+    QMap<QString, QString> State;
+    State.insert(QStringLiteral("current folder"), QDir::currentPath());
+    // Values only as hashes: what changed is named, never what it holds.
+    const QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    for (const QString& Name : Env.keys())
+        State.insert(QStringLiteral("env:") + Name,
+                     QString::fromLatin1(QCryptographicHash::hash(Env.value(Name).toUtf8(), QCryptographicHash::Sha1).toHex()));
+    if (auto* App = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QStringList Windows;
+        for (QWindow* W : QGuiApplication::topLevelWindows())
+            if (W->isVisible())
+                Windows << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(W->metaObject()->className()), W->title());
+        Windows.sort();
+        State.insert(QStringLiteral("visible top-level windows"), Windows.join(QStringLiteral(", ")));
+        State.insert(QStringLiteral("application font"), QGuiApplication::font().toString());
+        const QPalette P = QGuiApplication::palette();
+        QStringList Colors;
+        for (int Role = 0; Role < QPalette::NColorRoles; ++Role)
+            Colors << P.color(QPalette::Active, QPalette::ColorRole(Role)).name();
+        State.insert(QStringLiteral("application palette"), Colors.join(u' '));
+    }
+    State.insert(QStringLiteral("default locale"), QLocale().name());
+    for (const Probe& P : FProbes)
+        State.insert(QLatin1String(P.what), P.read());
+    return State;
+}
+
+QStringList LeftBehindListener::Changes(const QMap<QString, QString>& before, const QMap<QString, QString>& after)
+{
+    QStringList Out;
+    QStringList Keys = before.keys() + after.keys();
+    Keys.removeDuplicates();
+    Keys.sort();
+    for (const QString& Key : Keys) {
+        const bool Was = before.contains(Key), Is = after.contains(Key);
+        if (Was && Is && before.value(Key) == after.value(Key))
+            continue;
+        if (Key.startsWith(QLatin1String("env:")))
+            Out << QStringLiteral("environment variable %1 %2").arg(Key.mid(4), !Was ? QStringLiteral("set") : !Is ? QStringLiteral("unset") : QStringLiteral("changed"));
+        else
+            Out << QStringLiteral("%1: [%2] -> [%3]").arg(Key, before.value(Key), after.value(Key));
+    }
+    return Out;
+}
+
+void LeftBehindListener::OnTestStart(const ::testing::TestInfo&)
+{
+    if (FMode != Mode::Off)
+        FStart = Read();
+}
+
+void LeftBehindListener::OnTestEnd(const ::testing::TestInfo& info)
+{
+    if (FMode == Mode::Off)
+        return;
+    // Windows closed with deleteLater go with the events still posted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QStringList Left = Changes(FStart, Read());
+    if (Left.isEmpty())
+        return;
+    if (FMode == Mode::Fail) {
+        ADD_FAILURE() << "the test left the process changed:\n  " << Left.join(QStringLiteral("\n  ")).toStdString();
+    } else {
+        for (const QString& Change : Left)
+            printf("[ LEFT     ] %s.%s: %s\n", info.test_suite_name(), info.name(), Change.toUtf8().constData());
+        fflush(stdout);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLockFile>
+#include <QMap>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -14,9 +15,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kmtest {
 
@@ -111,6 +114,32 @@ private:
         QByteArray text;
     };
     Value FStart[std::size(PasswordEnvNames)];
+};
+
+// Names what a test changed in the process between its start and its end and did not put back:
+// the current folder, environment variables (by name only: a value may be a password), the
+// visible top-level windows, the application font and palette, the default locale, and what
+// the test program adds through Extra (the language of the program's texts, ...). In one
+// process the next test would find it. Run with KM_TEST_LEFT_BEHIND=fail each such change fails
+// the test; with "report" it is only printed; otherwise nothing is checked (ctest runs one test
+// a process, where nothing carries over).
+class LeftBehindListener : public ::testing::EmptyTestEventListener {
+public:
+    // A named piece of process state, read as text at a test's start and end.
+    struct Probe {
+        const char* what;
+        std::function<QString()> read;
+    };
+    explicit LeftBehindListener(std::vector<Probe> extra = {});
+    void OnTestStart(const ::testing::TestInfo& info) override;
+    void OnTestEnd(const ::testing::TestInfo& info) override;
+    // What changed between two readings (empty when nothing did); public for its own test.
+    static QStringList Changes(const QMap<QString, QString>& before, const QMap<QString, QString>& after);
+private:
+    QMap<QString, QString> Read() const;
+    std::vector<Probe> FProbes;
+    QMap<QString, QString> FStart;
+    enum class Mode { Off, Report, Fail } FMode = Mode::Off;
 };
 
 // The servers that test.sh starts on loopback, each named by an environment variable

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <map>
@@ -67,6 +68,9 @@ TEST(StringGridSort, EachStyleOrdersAsPythonSortedDoes)
 {
     const bool HavePython = kmtest::RunPython(QStringLiteral("print(1)")).exitCode == 0;
     KM_REQUIRE(HavePython, "python3 is needed as the independent sorter");
+    // The comparisons run under English rules; the next test gets the locale it had.
+    const QLocale OldDefault;
+    const auto RestoreLocale = qScopeGuard([&OldDefault] { QLocale::setDefault(OldDefault); });
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     struct TCase {
         TSortStyle Style;

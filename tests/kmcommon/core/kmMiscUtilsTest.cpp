@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -393,9 +394,12 @@ TEST(Mail, ThroughTheMailToolOrTheMailtoHandler)
     QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString out = scratch.file(QStringLiteral("mail.txt"));
     const QByteArray oldPath = qgetenv("PATH");
-    qputenv("KM_MAIL_OUT", out.toUtf8());
+    // The variables and the handler go back as they were also when a check stops the test.
+    const kmtest::ScopedEnv mailOut("KM_MAIL_OUT", out);
+    const kmtest::ScopedEnv path("PATH", oldPath);
     KmMailToReceiver receiver;
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &receiver, "Open");
+    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); });
 
     // With the tool: every value is one argument, whatever it holds.
     qputenv("PATH", bin.toUtf8() + ':' + oldPath);
@@ -418,8 +422,6 @@ TEST(Mail, ThroughTheMailToolOrTheMailtoHandler)
     EXPECT_EQ(GetDefaultMailClient(), QString());
     EXPECT_TRUE(SendFileByMail(QString(), QStringLiteral("\"Report\""), QString(), QStringLiteral("/r/a&b.dtt")));
     EXPECT_TRUE(OpenMailToLink(QStringLiteral("x@y.z"), QStringLiteral("S"), QStringLiteral("B"), QString()));
-    qputenv("PATH", oldPath);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     ASSERT_EQ(receiver.Urls.size(), 2);
     EXPECT_EQ(QUrlQuery(receiver.Urls.at(0)).queryItemValue(QStringLiteral("file"), QUrl::FullyDecoded),
               QStringLiteral("/r/a&b.dtt"));
