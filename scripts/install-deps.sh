@@ -28,7 +28,7 @@ PKGS=(
   python3 python3-nacl python3-pil python3-fonttools python3-openpyxl python3-dbfread libxlsxwriter-dev python3-reportlab
   libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-base-drivers libreoffice-draw-nogui fp-compiler fp-units-rtl postgresql mariadb-server firebird3.0-server
   libpq5 libmariadb3 libfbclient2 libsqlite3-0
-  libxml2-utils tidy python3-xlrd xclip
+  libxml2-utils tidy python3-xlrd xclip libxcb1-dev
 )
 if [ -n "$RUN_ONLY" ]; then
   PKGS=("${RUN_PKGS[@]}")

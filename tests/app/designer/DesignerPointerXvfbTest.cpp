@@ -157,7 +157,9 @@ TkmGridEdit* ClickRow(TRepFrm* F, qint32 Code)
     if (Row < 0)
         return nullptr;
     I->Grid->SetTopRow(std::max(0, Row - 2));
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return I->Grid->viewport()->rect().contains(I->Grid->CellRect(1, Row).center()); }, 3000))
+        << Code;
     const QRect Cell = I->Grid->CellRect(1, Row);
     EXPECT_FALSE(Cell.isEmpty()) << Code;
     xdo::Click(I->Grid->viewport()->mapToGlobal(Cell.center() - QPoint(Cell.width() / 4, 0)));
@@ -190,7 +192,7 @@ void PickByClick(TRepFrm* F, qint32 Code, const QString& Choice)
             Item = List->item(I);
     ASSERT_NE(Item, nullptr) << Choice.toStdString() << " is not in the list of row " << Code;
     List->scrollToItem(Item);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List->viewport()->rect().contains(List->visualItemRect(Item).center()); }, 3000));
     const QRect R = List->visualItemRect(Item);
     ASSERT_TRUE(List->viewport()->rect().contains(R.center()));
     xdo::Click(List->viewport()->mapToGlobal(R.center()));
@@ -423,7 +425,7 @@ KM_CHILD_TEST_F(DesignerPointer, FormatBoxesKeepTheirKeys)
         xdo::Click(QPoint(Arrow.right() - 4, Arrow.center().y()));
         QAbstractItemView* View = F->FSizeCombo->view();
         ASSERT_TRUE(QTest::qWaitFor([&] { return View->isVisible(); }, 3000));
-        QTest::qWait(200);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(View->window()));
         Shot(View->window()->grab().toImage(), "designer-size-list");
         const QRect First = View->visualRect(View->model()->index(0, 0));
         EXPECT_GE(First.top(), 0) << First.top();
@@ -460,7 +462,8 @@ KM_CHILD_TEST_F(DesignerPointer, DockedWhereTheOutlineShowed)
         const QPoint Surface = xdo::ScreenRect(F->ReportDesignerBox).center();
         xdo::Drag(Grip, Surface, 8);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Dock->isFloating() && Dock->isVisible(); }, 5000));
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Dock));
+        xdo::Sync();
         EXPECT_EQ(Dock->font(), F->font());
         EXPECT_EQ(Insp->font(), F->font());
         Shot(Dock->grab().toImage(), "designer-floating-inspector");

@@ -239,7 +239,13 @@ KM_CHILD_TEST_F(DesignerAtWork, NewLabelGrowsToItsTypedCaption)
         ASSERT_NE(Band, nullptr);
         Band->SetHeightPix(Band->HeightPix() + 40);
         Box->update();
-        QTest::qWait(200);
+        // The surface has grown by the strip.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QRect R = Box->GetSelectedObjectScreenRect(Band);
+                return !R.isEmpty() && Box->PaintBox()->rect().contains(R.bottomLeft() + QPoint(1, -1));
+            },
+            3000));
         const TkmReportPageOptions* PO = MainReport->PageOptions();
         const qint32 BandRight = PO->WidthPix() - PO->LeftMarginPix() - PO->RightMarginPix();
         struct TCase {

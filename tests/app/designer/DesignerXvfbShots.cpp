@@ -35,7 +35,7 @@ void Shot(QWidget* W, const QString& Name)
     const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
     W->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(W));
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     if (!Dir.isEmpty())
         W->grab().save(QDir(Dir).filePath(Name + QStringLiteral(".png")));
 }
@@ -130,7 +130,7 @@ KM_CHILD_TEST(DesignerXChild, Shots)
         Shot(&Tree, QStringLiteral("tree"));
         Shot(&Insp, QStringLiteral("inspector"));
         Insp.ObjectCombo->showPopup();
-        QTest::qWait(100);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
         if (!qEnvironmentVariable("KM_SHOT_DIR").isEmpty())
             QApplication::activePopupWidget() ? (void)QApplication::activePopupWidget()->grab().save(
                                                     QDir(qEnvironmentVariable("KM_SHOT_DIR")).filePath(QStringLiteral("object-list.png")))

@@ -435,6 +435,48 @@ TEST_F(InspectorWindow, ShapeListItemsShowTheShapesBackgroundColour)
 
 using apptest::WhenShown;
 
+// The "..." button of a row's editor, clicked: the colour row opens the colour dialog on the
+// object's colour; OK there stores the chosen one as one step, Cancel changes nothing.
+TEST_F(InspectorWindow, EllipsisButtonOfTheColourRowOpensTheColourDialog)
+{
+    AddObjects(Report);
+    Open();
+    Obj("Label1")->SetBackgroundColor(QStringLiteral("#FF0000"));
+    Select(Obj("Label1"));
+    Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Insp.get()));
+    for (const bool Accept : {false, true}) {
+        SCOPED_TRACE(Accept ? "OK" : "Cancel");
+        Insp->Grid->setFocus();
+        Insp->Grid->SetRow(Row(101));
+        Insp->Grid->SetCol(1);
+        Insp->Grid->ShowEditor();
+        TkmGridEdit* E = Insp->Grid->GridEdit();
+        ASSERT_NE(E, nullptr);
+        ASSERT_TRUE(E->isVisible());
+        ASSERT_EQ(E->EditStyle(), ibEllipsis);
+        const qsizetype Before = Steps();
+        QColor Started;
+        bool Shown = false;
+        WhenShown<QColorDialog>([&](QColorDialog* D) {
+            Shown = true;
+            Started = D->currentColor();
+            D->setCurrentColor(QColor(0x12, 0x34, 0x56));
+            Accept ? D->accept() : D->reject();
+        });
+        const QPoint At = E->ButtonRect(false).center();
+        QTest::mousePress(E, Qt::LeftButton, Qt::NoModifier, At);
+        QTest::mouseRelease(E, Qt::LeftButton, Qt::NoModifier, At);
+        ASSERT_TRUE(Shown) << "the button opened no colour dialog";
+        EXPECT_EQ(Started, QColor(Qt::red));
+        EXPECT_EQ(Obj("Label1")->BackgroundColor(), Accept ? QStringLiteral("#123456") : QStringLiteral("#FF0000"));
+        EXPECT_EQ(Steps(), Before + (Accept ? 1 : 0));
+        if (Accept) {
+            EXPECT_EQ(Insp->Grid->Cells(1, Row(101)), QStringLiteral("#123456"));
+        }
+    }
+}
+
 TEST_F(InspectorWindow, ColourRowsOpenTheColourDialogOrTheBuilder)
 {
     AddObjects(Report);

@@ -93,13 +93,22 @@ TEST_F(ObsoleteFunctions, HeadingsAndAnEditedProposalAreReplaced)
             B->Edit1->SetText(B->Edit1->Text() + QStringLiteral(" * 2"));
             B->OKBtn->click();
         });
-        F->TargetEdits[I]->OnEditButtonClick(F->TargetEdits[I]);
+        // A click on the field's "..." button, scrolled into view as the user scrolls to it.
+        const auto ClickButton = [F](TCustomKMEdit* E) {
+            F->ScrollBox1->ensureWidgetVisible(E);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(E->isVisible());
+            const QPoint At = E->EditButtonRect().center();
+            ASSERT_TRUE(E->rect().contains(At));
+            QTest::mouseClick(E, Qt::LeftButton, Qt::NoModifier, At);
+        };
+        ClickButton(F->TargetEdits[I]);
         // The builder opened on a current value is read-only, and its result is not taken.
         WhenShown<TExprFrm>([](TExprFrm* B) {
             EXPECT_TRUE(B->Edit1->isReadOnly());
             B->reject();
         });
-        F->SourceEdits[I]->OnEditButtonClick(F->SourceEdits[I]);
+        ClickButton(F->SourceEdits[I]);
         EXPECT_EQ(F->SourceEdits[I]->text(), QStringLiteral("SUM(Amount)"));
         F->OKBtn->click();
     });

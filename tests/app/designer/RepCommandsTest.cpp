@@ -393,15 +393,28 @@ TEST_F(DesignerCommands, EditStatesFollowTheFocusAndCtrlXCutsTheGridText)
     EXPECT_EQ(Steps(), BeforePaste + 1);
 }
 
-// Paste without report objects on the clipboard tells so.
+// Paste without report objects on the clipboard tells so: the paste button, still on after a
+// copy, once another program has put text on the clipboard; the menu item's handler likewise.
 TEST_F(DesignerCommands, PasteWithoutObjectsShowsTheMessage)
 {
     Open();
+    FocusSurface();
+    Select({"Label2"});
+    KM_PRESS(F.get(), "CopyBtn");
+    ASSERT_TRUE(F->ReportDesignerBox->ClipboardHasObject());
+    const QString Before = Report.GetAsText();
     QGuiApplication::clipboard()->setText(QStringLiteral("plain text"));
     Script.Answer(IDOK);
-    F->NPasteClick(F->NPaste);
+    KM_PRESS(F.get(), "PasteBtn");
     ASSERT_EQ(Script.Shown().size(), 1);
     EXPECT_EQ(Script.Shown().first().Message, GetLangStr(77));
+    EXPECT_FALSE(F->PasteBtn->isEnabled());
+    EXPECT_EQ(Report.GetAsText(), Before) << "nothing was pasted";
+
+    Script.Answer(IDOK);
+    F->NPasteClick(F->NPaste);
+    ASSERT_EQ(Script.Shown().size(), 2);
+    EXPECT_EQ(Script.Shown().last().Message, GetLangStr(77));
     EXPECT_FALSE(F->PasteBtn->isEnabled());
 }
 
@@ -620,6 +633,39 @@ TEST_F(DesignerCommands, PopupMainPropertyItemFollowsTheSelection)
     F->TemplatePopupPopup();
     EXPECT_FALSE(F->NProperty->isVisible());
     EXPECT_FALSE(F->NFont->isVisible());
+}
+
+// A right click on a label of the surface opens the window's popup menu on it: on a label not
+// selected it selects that label alone and offers its main property; on one of two selected
+// labels it keeps both, offers no main property, and Delete chosen there removes both as one step.
+TEST_F(DesignerCommands, RightClickOnALabelOpensItsPopupMenu)
+{
+    Open();
+    TkmReportDesignerBox* Box = F->ReportDesignerBox;
+    const QRect R = Box->GetSelectedObjectScreenRect(Obj("Label3"));
+    ASSERT_TRUE(Box->viewport()->rect().contains(R.center())) << "Label3 is out of view";
+
+    Select({"Label2"});
+    ASSERT_TRUE(kmtest::OpenContextMenu(Box->PaintBox(), R.center()));
+    EXPECT_EQ(kmtest::OpenPopupMenu(), F->TemplatePopup);
+    EXPECT_EQ(Box->SelectedObjects(), QList<TKMPrintable*>{Obj("Label3")});
+    EXPECT_TRUE(F->NProperty->isVisible());
+    EXPECT_EQ(F->NProperty->text(), GetLangStr(40521));
+    EXPECT_TRUE(F->NFont->isVisible());
+    F->TemplatePopup->hide();
+
+    Select({"Label2", "Label3"});
+    ASSERT_TRUE(kmtest::OpenContextMenu(Box->PaintBox(), R.center()));
+    EXPECT_EQ(kmtest::OpenPopupMenu(), F->TemplatePopup);
+    EXPECT_EQ(Box->SelectedObjects().size(), 2);
+    EXPECT_FALSE(F->NProperty->isVisible());
+    EXPECT_FALSE(F->NFont->isVisible());
+    const qsizetype Before = Steps();
+    ASSERT_TRUE(kmtest::ChooseFromOpenMenu(QStringLiteral("NDelete")));
+    EXPECT_EQ(Obj("Label2"), nullptr);
+    EXPECT_EQ(Obj("Label3"), nullptr);
+    EXPECT_EQ(Steps(), Before + 1);
+    EXPECT_EQ(kmtest::OpenPopupMenu(), nullptr);
 }
 
 // --- The inspector's cell editor and the command states ------------------------------------------

@@ -18,6 +18,7 @@
 #include "kmUserPath.h"
 
 #include <QColorDialog>
+#include <functional>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
@@ -176,6 +177,53 @@ TEST_F(Format, MoreColoursTakesTheDialogColourAndACancelledDialogChangesNothing)
     Frm->ColorBtn->Click();
     EXPECT_EQ(Obj("Label3")->BackgroundColor(), QStringLiteral("#123456"));
     EXPECT_TRUE(Report.GetAsText().contains(QStringLiteral("#123456")));
+}
+
+// The pickers as the user works them in the shown window: a click on the drop-down part of the
+// button opens its panel, a click on a cell applies it to the selection as one step and the panel
+// closes; a click on the face later applies the same choice to another selection.
+TEST_F(Format, PickersWorkFromTheDropDownTheCellAndTheFace)
+{
+    Open();
+    Frm->show();
+    Frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frm.get()));
+    const struct {
+        const char* Button;
+        qint32 Tag;
+        std::function<QString(TKMPrintable*)> Read;
+        QString Want;
+    } Cases[] = {
+        {"ColorBtn", 8, [](TKMPrintable* O) { return O->BackgroundColor(); }, Palette(7)},
+        {"LColorBtn", 7, [](TKMPrintable* O) { return O->LineColor(); }, Palette(7)},
+        {"FColorBtn", 12, [](TKMPrintable* O) { return qobject_cast<TKMLabel*>(O)->ForegroundColor(); }, Palette(12)},
+        {"LStyleBtn", 3, [](TKMPrintable* O) { return QString::number(O->PenStyle()); }, QStringLiteral("3")},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Button);
+        Frm->ReportDesignerBox->setFocus();
+        Select({"Label1", "Label2"});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(kmtest::PressDropDown(Frm.get(), QLatin1String(C.Button)));
+        ASSERT_FALSE(Frm->PopupPanel->isHidden()) << "the drop-down part opens the panel";
+        TkmSoftButton* Cell = CellOf(*Frm, C.Tag);
+        ASSERT_NE(Cell, nullptr);
+        ASSERT_TRUE(Cell->isVisible());
+        const qsizetype Before = Steps();
+        QTest::mouseClick(Cell, Qt::LeftButton, Qt::NoModifier, Cell->rect().center());
+        EXPECT_EQ(C.Read(Obj("Label1")), C.Want);
+        EXPECT_EQ(C.Read(Obj("Label2")), C.Want);
+        EXPECT_NE(C.Read(Obj("Label3")), C.Want);
+        EXPECT_EQ(Steps(), Before + 1);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Frm->PopupPanel->isHidden(); }, 5000));
+        // The face: the remembered cell on another label, one more step.
+        Frm->ReportDesignerBox->setFocus();
+        Select({"Label3"});
+        ASSERT_TRUE(kmtest::Press(Frm.get(), QLatin1String(C.Button)));
+        EXPECT_EQ(C.Read(Obj("Label3")), C.Want);
+        EXPECT_EQ(Steps(), Before + 2);
+        EXPECT_TRUE(Frm->PopupPanel->isHidden()) << "the face opens no panel";
+    }
 }
 
 TEST_F(Format, SecondDropDownClickClosesAndAnotherPickerReplacesThePanel)

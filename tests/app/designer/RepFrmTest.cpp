@@ -539,11 +539,17 @@ TEST_F(DesignerWindow, TreeAboveInspectorDockedAndWiredToTheSurface)
         EXPECT_TRUE(H->TreeChange && H->UpdateSelection && H->UpdateControlState && H->Properties);
     }
     // Switched off, the inspector's dock closes; the tree keeps the panel open.
-    F.NInsp->setChecked(false);
-    F.NStandardClick(F.NInsp);
+    ASSERT_TRUE(F.NInsp->isChecked());
+    KM_PRESS(&F, "NInsp");
+    EXPECT_FALSE(F.NInsp->isChecked());
     EXPECT_FALSE(I->isVisible());
     EXPECT_TRUE(T->isVisible());
     EXPECT_GE(F.LeftDockPanel->width(), F.VSplitter->MinSize());
+    // Switched on again, it shows beside the tree once more.
+    KM_PRESS(&F, "NInsp");
+    EXPECT_TRUE(F.NInsp->isChecked());
+    EXPECT_TRUE(I->isVisible());
+    EXPECT_TRUE(T->isVisible());
     F.close();
 }
 

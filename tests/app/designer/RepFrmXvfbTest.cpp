@@ -58,7 +58,7 @@ KM_CHILD_TEST(RepFrmXChild, ShowsOnInvoices)
         Timer->stop();
         Seen = true;
         TRepFrm* F = RepFrm;
-        QTest::qWait(200);
+        EXPECT_TRUE(QTest::qWaitFor([F] { return QApplication::activeModalWidget() == F; }, 5000));
         EXPECT_TRUE(F->isModal());
         EXPECT_EQ(QApplication::activeModalWidget(), F);
         EXPECT_TRUE(MainReport->UseUndoRedo());
@@ -78,12 +78,12 @@ KM_CHILD_TEST(RepFrmXChild, ShowsOnInvoices)
             F->grab().save(QDir(Dir).filePath(QStringLiteral("designer") + Suffix + QStringLiteral(".png")));
             F->TemplatePopupPopup();
             F->TemplatePopup->popup(F->mapToGlobal(QPoint(300, 200)));
-            QTest::qWait(200);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(F->TemplatePopup));
             F->TemplatePopup->grab().save(QDir(Dir).filePath(QStringLiteral("designer-popup") + Suffix + QStringLiteral(".png")));
             F->TemplatePopup->close();
             if (QMenu* M = F->NEdit->menu()) {
                 M->popup(F->mapToGlobal(QPoint(40, 20)));
-                QTest::qWait(200);
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(M));
                 M->grab().save(QDir(Dir).filePath(QStringLiteral("designer-edit") + Suffix + QStringLiteral(".png")));
                 M->close();
             }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QTest>
 
 using apptest::WhenShown;
@@ -97,6 +98,39 @@ TEST_F(ReportProperties, SteppersAndEscape)
     QTest::keyClick(F.Edit3, Qt::Key_Escape);
     EXPECT_EQ(F.Edit3->text(), QStringLiteral("12.25"));
     EXPECT_TRUE(F.isVisible());
+
+    // The arrows themselves, clicked in the shown dialog: the upper one steps up, the lower one
+    // down, each on its own field only.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    const auto Arrow = [](TUpDown* U, bool Up) -> QToolButton* {
+        const QList<QToolButton*> B = U->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        return B.size() == 2 ? B[Up ? 0 : 1] : nullptr;
+    };
+    const struct {
+        QLineEdit* Edit;
+        TUpDown* Up;
+        bool Upper;
+        const char* Before;
+        const char* After;
+    } Clicks[] = {
+        {F.Edit1, F.UpDown1, true, "10.00", "10.10"}, {F.Edit2, F.UpDown2, false, "10.00", "9.90"},
+        {F.Edit3, F.UpDown3, true, "0.00", "0.10"},   {F.Edit4, F.UpDown4, false, "0.00", "0.00"},
+        {F.Edit7, F.UpDown7, true, "1.00", "1.10"},
+    };
+    for (const auto& C : Clicks) {
+        SCOPED_TRACE(std::string(C.Before) + (C.Upper ? " up" : " down"));
+        for (QLineEdit* E : {F.Edit1, F.Edit2, F.Edit3, F.Edit4, F.Edit7})
+            E->setText(QStringLiteral("5.00"));
+        C.Edit->setText(QLatin1String(C.Before));
+        QToolButton* B = Arrow(C.Up, C.Upper);
+        ASSERT_NE(B, nullptr);
+        ASSERT_TRUE(B->isVisible() && B->isEnabled());
+        QTest::mouseClick(B, Qt::LeftButton, Qt::NoModifier, B->rect().center());
+        EXPECT_EQ(C.Edit->text(), QLatin1String(C.After));
+        for (QLineEdit* E : {F.Edit1, F.Edit2, F.Edit3, F.Edit4, F.Edit7})
+            if (E != C.Edit)
+                EXPECT_EQ(E->text(), QStringLiteral("5.00"));
+    }
 }
 
 TEST_F(ReportProperties, NumbersCheckedOnOkAndOneUndoStep)

@@ -40,10 +40,13 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QWidget>
 #include <cstdio>
+#include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -148,7 +151,7 @@ KM_CHILD_TEST_F(DesignerRealInput, KeysAndMenus)
         TCloseAtEnd Close{F};
         TPromptScript Prompts;
         F->setGeometry(0, 0, 1200, 900);
-        QTest::qWait(300);
+        ASSERT_TRUE(DesignerSettled(F));
         ASSERT_TRUE(FocusSurface(F));
         const QString Template = MainReport->TemplateFileName();
 
@@ -202,7 +205,6 @@ KM_CHILD_TEST_F(DesignerRealInput, KeysAndMenus)
         Label("Label4")->SetTopPix(30);
         Label("Label5")->SetTopPix(10);
         F->ReportDesignerBox->update();
-        QTest::qWait(100);
         ASSERT_NO_FATAL_FAILURE(Select(F, {"Label4", "Label5"}));
         ASSERT_TRUE(FocusSurface(F));
         Before = Steps();
@@ -245,7 +247,8 @@ KM_CHILD_TEST_F(DesignerRealInput, KeysAndMenus)
             QTreeWidgetItem* Node = F->Tree()->GetNodeFromObject(Obj("Label8"));
             ASSERT_NE(Node, nullptr);
             TreeView->scrollToItem(Node);
-            QTest::qWait(100);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return TreeView->viewport()->rect().contains(TreeView->visualItemRect(Node).center()); }, 3000));
             const QRect NodeRect = TreeView->visualItemRect(Node);
             ASSERT_FALSE(NodeRect.isEmpty());
             xdo::Click(TreeView->viewport()->mapToGlobal(NodeRect.center()));
@@ -370,8 +373,19 @@ KM_CHILD_TEST(DesignerDragSource, FileManagerStandIn)
     std::printf("ready\n");
     std::fflush(stdout);
     EXPECT_TRUE(QTest::qWaitFor([&] { return W.Done; }, 60000));
-    // The drop's target reads the data after the drag has ended for the source.
-    QTest::qWait(500);
+    // The drop's target reads the data after the drag has ended for the source: the stand-in
+    // stays (and serves the data) until the test that started it has seen the drop and closes
+    // its input.
+    bool InputClosed = false;
+    QSocketNotifier Input(0, QSocketNotifier::Read);
+    QObject::connect(&Input, &QSocketNotifier::activated, [&] {
+        char C = 0;
+        if (::read(0, &C, 1) <= 0) {
+            InputClosed = true;
+            Input.setEnabled(false);
+        }
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return InputClosed; }, 60000));
 }
 
 namespace {
@@ -392,6 +406,7 @@ public:
     }
     ~TFileManager()
     {
+        FProcess.closeWriteChannel();
         if (!FProcess.waitForFinished(10000)) {
             FProcess.kill();
             FProcess.waitForFinished();
@@ -410,8 +425,10 @@ public:
             20000);
     }
     std::string Out() const { return FOut.toStdString(); }
+    // Lets the stand-in end (once the drop has been seen) and tells whether it passed.
     bool Passed()
     {
+        FProcess.closeWriteChannel();
         FProcess.waitForFinished(10000);
         FOut += FProcess.readAll();
         return FProcess.exitStatus() == QProcess::NormalExit && FProcess.exitCode() == 0;
@@ -447,13 +464,15 @@ KM_CHILD_TEST_F(DesignerRealInput, DroppedFromAFileManager)
         TCloseAtEnd Close{F};
         TPromptScript Prompts;
         F->setGeometry(0, 0, 1000, 800);
-        QTest::qWait(300);
+        ASSERT_TRUE(DesignerSettled(F));
         const QPoint To = xdo::ScreenRect(F->ReportDesignerBox).center();
-        auto DragOnce = [&] {
+        // One drag from the stand-in; it ends once the designer shows that it took the drop.
+        auto DragOnce = [&](const std::function<bool()>& Dropped) {
             TFileManager Manager({Text, Template}, Files.topLeft());
             ASSERT_TRUE(Manager.Said("ready")) << Manager.Out();
             xdo::Drag(Files.center(), To, 8);
             EXPECT_TRUE(Manager.Said("dragged 1")) << Manager.Out();
+            EXPECT_TRUE(QTest::qWaitFor(Dropped, 10000)) << "the drop had no effect";
             EXPECT_TRUE(Manager.Passed()) << Manager.Out();
         };
 
@@ -461,8 +480,7 @@ KM_CHILD_TEST_F(DesignerRealInput, DroppedFromAFileManager)
         MainReport->SetModified(true);
         const QString Before = MainReport->GetAsText();
         Prompts.Answer(IDCANCEL);
-        ASSERT_NO_FATAL_FAILURE(DragOnce());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Prompts.Shown().size() == 1; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(DragOnce([&] { return Prompts.Shown().size() == 1; }));
         ASSERT_EQ(Prompts.Shown().size(), 1);
         EXPECT_EQ(Prompts.Shown()[0].Buttons, MB_YESNOCANCEL);
         EXPECT_EQ(MainReport->GetAsText(), Before);
@@ -471,9 +489,9 @@ KM_CHILD_TEST_F(DesignerRealInput, DroppedFromAFileManager)
 
         // Unmodified: loaded without a question.
         MainReport->SetModified(false);
-        ASSERT_NO_FATAL_FAILURE(DragOnce());
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return QFileInfo(MainReport->TemplateFileName()) == QFileInfo(Template); }, 5000));
+        ASSERT_NO_FATAL_FAILURE(
+            DragOnce([&] { return QFileInfo(MainReport->TemplateFileName()) == QFileInfo(Template); }));
+        EXPECT_EQ(QFileInfo(MainReport->TemplateFileName()), QFileInfo(Template));
         EXPECT_EQ(Prompts.Shown().size(), 1);
         EXPECT_FALSE(MainReport->Modified());
         EXPECT_NE(MainReport->FindComponentByName(QStringLiteral("Label1")), nullptr);
@@ -510,7 +528,9 @@ QLineEdit* ClickRow(TRepFrm* F, qint32 Code)
     if (Row < 0)
         return nullptr;
     I->Grid->SetTopRow(std::max(0, Row - 2));
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return I->Grid->viewport()->rect().contains(I->Grid->CellRect(1, Row).center()); }, 3000))
+        << Code;
     const QRect Cell = I->Grid->CellRect(1, Row);
     EXPECT_FALSE(Cell.isEmpty()) << Code;
     xdo::Click(I->Grid->viewport()->mapToGlobal(Cell.center() - QPoint(Cell.width() / 4, 0)));
@@ -527,7 +547,8 @@ void ClickNode(TRepFrm* F, const char* Name)
     QTreeWidgetItem* Node = F->Tree()->GetNodeFromObject(Obj(Name));
     ASSERT_NE(Node, nullptr) << Name;
     TreeView->scrollToItem(Node);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return TreeView->viewport()->rect().contains(TreeView->visualItemRect(Node).center()); }, 3000));
     xdo::Click(TreeView->viewport()->mapToGlobal(TreeView->visualItemRect(Node).center()));
     ASSERT_EQ(SelectedText(F), Name);
 }
@@ -629,7 +650,8 @@ KM_CHILD_TEST_F(DesignerRealInput, InspectorKeysAndFieldList)
             QTimer::singleShot(0, &Box, [&Box] {
                 if (!QTest::qWaitForWindowExposed(&Box, 5000))
                     return;
-                QTest::qWait(300);
+                // Placed where the window manager put it before the pointer goes there.
+                xdo::Sync();
                 if (const QString Shots = qEnvironmentVariable("KM_SHOT_DIR"); !Shots.isEmpty())
                     Box.grab().save(QDir(Shots).filePath(QStringLiteral("designer-field-list-question.png")));
                 xdo::Click(xdo::ScreenRect(Box.NoBtn).center());
@@ -642,7 +664,8 @@ KM_CHILD_TEST_F(DesignerRealInput, InspectorKeysAndFieldList)
         ASSERT_TRUE(QTest::qWaitFor([&] { return Prompts.Shown().size() == 1; }, 10000));
         EXPECT_EQ(Prompts.Shown()[0].Message, GetLangStr(175));
         EXPECT_EQ(Prompts.Shown()[0].Result, IDNO);
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !GE->ListVisible() && !QWidget::mouseGrabber() && !QApplication::activePopupWidget(); }, 5000));
         EXPECT_FALSE(GE->ListVisible());
         EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
@@ -663,7 +686,7 @@ KM_CHILD_TEST_F(DesignerRealInput, QuickClicksAndRubberBand)
         Seen = true;
         TCloseAtEnd Close{F};
         F->setGeometry(0, 0, 1200, 900);
-        QTest::qWait(300);
+        ASSERT_TRUE(DesignerSettled(F));
         ASSERT_TRUE(FocusSurface(F));
         ASSERT_NO_FATAL_FAILURE(Select(F, {"Label6"}));
         ASSERT_TRUE(FocusSurface(F));

@@ -233,7 +233,7 @@ TEST_F(DesignerReportCommands, PagePropertiesAreOneUndoStepAndThePrinterSeesTheN
 
     // Nothing changed: no undo step, no change event, the printer left alone.
     apptest::WhenShown<TRepPropFrm>([](TRepPropFrm* D) { D->OKBtn->click(); });
-    F->NReportSettingsClick(F->NPageSettings);
+    KM_PRESS(F.get(), "NPageSettings");
     EXPECT_FALSE(Report.CanUndo());
     EXPECT_EQ(Changes, 0);
     EXPECT_EQ(Host.Applied, 0);
@@ -249,7 +249,7 @@ TEST_F(DesignerReportCommands, PagePropertiesAreOneUndoStepAndThePrinterSeesTheN
         D->OKBtn->click();
     });
     const qsizetype Steps = Report.UndoRedoManager()->UndoList().size();
-    F->NReportSettingsClick(F->NPageSettings);
+    KM_PRESS(F.get(), "NPageSettings");
     EXPECT_TRUE(PanelsRight);
     EXPECT_EQ(Caption, GetLangStr(40080));
     EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), Steps + 1);

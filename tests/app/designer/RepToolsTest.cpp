@@ -719,7 +719,7 @@ KM_CHILD_TEST_F(DesignerTools, XDocking)
         F.setGeometry(40, 40, 1400, 900);
         F.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
-        QTest::qWait(500);
+        ASSERT_TRUE(DesignerSettled(&F));
         TTreeFrm* T = F.Tree();
         TInspFrm* I = F.Insp();
         ASSERT_TRUE(T && I);
@@ -740,10 +740,11 @@ KM_CHILD_TEST_F(DesignerTools, XDocking)
         const QPoint Grab = From - ID->mapToGlobal(QPoint(0, 0));
         xdo::Drag(From, Out);
         EXPECT_TRUE(QTest::qWaitFor([&] { return ID->isFloating() && ID->isVisible(); }, 5000));
-        QTest::qWait(300);
         // Let go there, moved up only as far as its whole frame needs to stay on the screen.
         const QRect Work = WorkAreaHolding(ScreenRect(F.ReportDesignerBox));
         const QRect Expected = FitClientToWorkArea(QRect(Out - Grab, ID->size()), QMargins(), Work);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (ID->frameGeometry().topLeft() - Expected.topLeft()).manhattanLength() <= 4; }, 5000));
         EXPECT_LE((ID->frameGeometry().topLeft() - Expected.topLeft()).manhattanLength(), 4);
         EXPECT_TRUE(Work.contains(ID->frameGeometry()));
         EXPECT_GT(F.LeftDockPanel->width(), 0);
@@ -784,7 +785,7 @@ KM_CHILD_TEST_F(DesignerTools, XGlyphWhileAnotherWindowHasTheFocus)
     F.setGeometry(40, 40, 1200, 850);
     F.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
-    QTest::qWait(500);
+    ASSERT_TRUE(DesignerSettled(&F));
     TInspFrm* I = F.Insp();
     ASSERT_NE(I, nullptr);
     auto* L = Obj("Label3");
@@ -797,7 +798,8 @@ KM_CHILD_TEST_F(DesignerTools, XGlyphWhileAnotherWindowHasTheFocus)
     // The cursor on another row, the Visible row in view.
     I->Grid->SetRow(Row == 0 ? 1 : 0);
     I->Grid->SetTopRow(qMax(0, Row - 2));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return I->Grid->viewport()->rect().contains(I->Grid->CellRect(1, Row).center()); }, 3000));
 
     // Another window, away from the designer, takes the keyboard focus.
     QWidget Other;
@@ -823,7 +825,6 @@ KM_CHILD_TEST_F(DesignerTools, XGlyphWhileAnotherWindowHasTheFocus)
     QRect G = GlyphOnScreen();
     ASSERT_FALSE(G.isEmpty());
     xdo::Click(QPoint(G.left() - 2, G.center().y()));
-    QTest::qWait(300);
     EXPECT_TRUE(L->Visible());
     EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), Before);
 
@@ -831,7 +832,8 @@ KM_CHILD_TEST_F(DesignerTools, XGlyphWhileAnotherWindowHasTheFocus)
     G = GlyphOnScreen();
     xdo::Click(G.center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !L->Visible(); }, 5000));
-    QTest::qWait(300);
+    // Whatever else the click brought is in too: it flipped the row once.
+    xdo::Sync();
     EXPECT_FALSE(L->Visible());
     EXPECT_EQ(I->Grid->Cells(1, F.InspModel->GetRow(QStringLiteral("141"))), YesNoText(false));
     EXPECT_EQ(Report.UndoRedoManager()->UndoList().size(), Before + 1);

@@ -260,8 +260,7 @@ protected:
         Form->resize(1000, 700);
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
-        QTest::qWait(300);
+        ASSERT_TRUE(apptest::WaitForStart(Form));
         Form1 = Form;
     }
     apptest::TConfigDir Config;

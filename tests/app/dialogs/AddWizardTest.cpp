@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTabBar>
 #include <QLabel>
 #include <QCoreApplication>
 #include <QDir>
@@ -237,7 +238,7 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
         ParamsShown = true;
         EXPECT_EQ(P->ListBox1->Count(), 1);
         ChooseStringType(P);
-        P->OkBtnClick();
+        EXPECT_TRUE(kmtest::Press(P, "OkBtn"));
     });
     KM_PRESS(&W, "NextBtn");
     EXPECT_TRUE(ParamsShown) << "the parameters editor opens with the statement's parameter";
@@ -266,7 +267,7 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     apptest::WhenShown<TRepParamFrm>([&AskedAgain](TRepParamFrm* P) {
         AskedAgain = true;
         ChooseStringType(P);
-        P->OkBtnClick();
+        EXPECT_TRUE(kmtest::Press(P, "OkBtn"));
     });
     KM_PRESS(&W, "NextBtn");
     EXPECT_TRUE(AskedAgain) << "every Next from the Database step asks the parameters";
@@ -287,10 +288,10 @@ TEST_F(WizardRun, ReportWizardSavesATemplateTheEngineLoadsBack)
     EXPECT_FALSE(W.PortraitImage->isHidden());
     EXPECT_TRUE(W.LandscapeImage->isHidden());
     W.LandscapeBtn->setChecked(true);
-    W.UpDown6Up->click();
+    KM_PRESS(&W, "UpDown6Up");
     W.Edit1->setText(QStringLiteral("14"));
-    W.UpDownUp[0]->click();
-    W.UpDownDown[2]->click();
+    KM_PRESS(&W, "UpDown1Up");
+    KM_PRESS(&W, "UpDown3Down");
     EXPECT_EQ(W.Edit1->text(), QStringLiteral("14.10"));
     KM_PRESS(&W, "NextBtn");  // properties
     ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgProperties);
@@ -605,6 +606,116 @@ TEST_F(WizardRun, DecimalCommaMarginsAreReadBackAndABadOneStopsFinish)
     EXPECT_TRUE(W.FileName.isEmpty());
 }
 
+// The steppers of the page step and the builder buttons of the grouping expressions, each pressed
+// where the user reaches it: a stepper moves its number by its step within its bounds, a builder
+// button edits its own expression only, and the report saved at the end groups by what was built.
+TEST_F(WizardRun, PageSteppersAndGroupExpressionButtonsChangeWhatTheReportGets)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("grouped.dtt"));
+    TAddWizardFrm W(Form);
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    ChooseExampleDb(W);
+    W.Memo->SetText(QStringLiteral("select * from order_line_details"));
+    W.NextBtn->setFocus();
+    KM_PRESS(&W, "NextBtn");
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgFields);
+    KM_PRESS(&W, "AllBtn");
+    for (int Step = 0; Step < 3; ++Step)
+        KM_PRESS(&W, "NextBtn");  // schema, printer, page
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgPage);
+
+    const struct {
+        const char* Button;
+        QLineEdit* TAddWizardFrm::*Edit;
+        const char* Before;
+        const char* After;
+    } Steppers[] = {
+        {"UpDown1Up", &TAddWizardFrm::Edit1, "10", "10.10"},     {"UpDown1Down", &TAddWizardFrm::Edit1, "10", "9.90"},
+        {"UpDown2Up", &TAddWizardFrm::Edit2, "0", "0.10"},       {"UpDown2Down", &TAddWizardFrm::Edit2, "0", "-0.10"},
+        {"UpDown3Up", &TAddWizardFrm::Edit3, "7.5", "7.60"},     {"UpDown3Down", &TAddWizardFrm::Edit3, "3000", "2999.90"},
+        {"UpDown4Up", &TAddWizardFrm::Edit4, "3000", "3000.00"}, {"UpDown4Down", &TAddWizardFrm::Edit4, "-3000", "-3000.00"},
+        {"UpDown7Up", &TAddWizardFrm::Edit7, "0", "0.10"},       {"UpDown7Down", &TAddWizardFrm::Edit7, "0", "0.00"},
+        {"UpDown6Up", &TAddWizardFrm::Edit6, "1", "2"},          {"UpDown6Down", &TAddWizardFrm::Edit6, "1", "1"},
+        {"UpDown6Up", &TAddWizardFrm::Edit6, "100", "100"},      {"UpDown5Up", &TAddWizardFrm::Edit5, "0", "1"},
+        {"UpDown5Down", &TAddWizardFrm::Edit5, "0", "0"},        {"UpDown5Down", &TAddWizardFrm::Edit5, "12", "11"},
+    };
+    for (const auto& C : Steppers) {
+        SCOPED_TRACE(std::string(C.Button) + " from " + C.Before);
+        QLineEdit* E = W.*C.Edit;
+        E->setText(QLatin1String(C.Before));
+        KM_PRESS(&W, C.Button);
+        EXPECT_EQ(E->text(), QLatin1String(C.After));
+    }
+    // The values the report is made with.
+    W.Edit1->setText(QStringLiteral("12"));
+    W.Edit2->setText(QStringLiteral("11"));
+    W.Edit3->setText(QStringLiteral("10"));
+    W.Edit4->setText(QStringLiteral("9"));
+    W.Edit7->setText(QStringLiteral("0"));
+    W.Edit6->setText(QStringLiteral("1"));
+    KM_PRESS(&W, "UpDown6Up");
+    KM_PRESS(&W, "UpDown2Up");
+    KM_PRESS(&W, "NextBtn");  // properties
+    ASSERT_EQ(W.Steps->currentIndex(), TAddWizardFrm::pgProperties);
+
+    // The groups page, chosen by a click on its tab.
+    QTabBar* Tabs = W.Pages->tabBar();
+    QTest::mouseClick(Tabs, Qt::LeftButton, Qt::NoModifier, Tabs->tabRect(1).center());
+    ASSERT_EQ(W.Pages->currentIndex(), 1);
+    QString Given;
+    bool ForFields = true;
+    QString Answer;
+    W.OnEditExpression = [&](QString& E, bool Fields) {
+        Given = E;
+        ForFields = Fields;
+        if (Answer.isEmpty())
+            return false;
+        E = Answer;
+        return true;
+    };
+    QLineEdit* Edits[] = {W.Expr1Edit, W.Expr2Edit, W.Expr3Edit};
+    for (int I = 0; I < 3; ++I)
+        Edits[I]->setText(QStringLiteral("old%1").arg(I + 1));
+    for (int I = 0; I < 3; ++I) {
+        SCOPED_TRACE(I + 1);
+        const QString Button = QStringLiteral("Expr%1Btn").arg(I + 1);
+        // Cancelled in the builder: the expression stays.
+        Answer.clear();
+        Given.clear();
+        ASSERT_TRUE(kmtest::Press(&W, Button));
+        EXPECT_EQ(Given, QStringLiteral("old%1").arg(I + 1));
+        EXPECT_FALSE(ForFields) << "a grouping expression is no field list";
+        EXPECT_EQ(Edits[I]->text(), QStringLiteral("old%1").arg(I + 1));
+        // Built: only this row takes the result.
+        Answer = QStringLiteral("substr(customer_name, 1, %1)").arg(I + 1);
+        ASSERT_TRUE(kmtest::Press(&W, Button));
+        EXPECT_EQ(Edits[I]->text(), Answer);
+        for (int J = I + 1; J < 3; ++J)
+            EXPECT_EQ(Edits[J]->text(), QStringLiteral("old%1").arg(J + 1));
+    }
+    W.Expr3Edit->clear();
+    W.GroupHeaderCheck->setChecked(true);
+
+    apptest::WhenShown<QFileDialog>([&File](QFileDialog* D) {
+        D->selectFile(File);
+        static_cast<QDialog*>(D)->accept();
+    });
+    KM_PRESS(&W, "NextBtn");
+    ASSERT_EQ(W.result(), int(QDialog::Accepted));
+    TKMReport Loaded(nullptr);
+    Loaded.LoadFromFile(File);
+    EXPECT_EQ(Loaded.PageOptions()->ColumnCount(), 2);
+    EXPECT_NEAR(Loaded.PageOptions()->LeftMarginMM(), 12, 0.001);
+    EXPECT_NEAR(Loaded.PageOptions()->RightMarginMM(), 11.1, 0.001);
+    EXPECT_NEAR(Loaded.PageOptions()->TopMarginMM(), 10, 0.001);
+    const QString Text = QString::fromUtf8(apptest::FileBytes(File));
+    EXPECT_TRUE(Text.contains(QStringLiteral("substr(customer_name, 1, 1)"))) << "the first group";
+    EXPECT_TRUE(Text.contains(QStringLiteral("substr(customer_name, 1, 2)"))) << "the second group";
+    EXPECT_FALSE(Text.contains(QStringLiteral("substr(customer_name, 1, 3)"))) << "the emptied third row";
+}
+
 TEST_F(WizardRun, RepositoryWizardChecksFolderAndName)
 {
     TAddWizardFrm W(Form);
@@ -864,7 +975,6 @@ KM_CHILD_TEST(AddWizardXChild, Shots)
         TConnectionAttrs A;
         OpenOnExamples(W, A);
         W.RBtnTable->setChecked(true);
-        QTest::qWait(100);
         apptest::SaveShot(&W, QDir(Dir).filePath(QStringLiteral("wizard-table-%1.png").arg(Lang)));
     }
     {
@@ -872,17 +982,14 @@ KM_CHILD_TEST(AddWizardXChild, Shots)
         TConnectionAttrs A;
         OpenOnExamples(W, A);
         W.Memo->SetText(QStringLiteral("select * from order_line_details"));
-        QTest::qWait(100);
         apptest::SaveShot(&W, QDir(Dir).filePath(QStringLiteral("wizard-database-%1.png").arg(Lang)));
         W.NextBtn->setFocus();
         KM_PRESS(&W, "NextBtn");
-        QTest::qWait(100);
         apptest::SaveShot(&W, QDir(Dir).filePath(QStringLiteral("wizard-fields-%1.png").arg(Lang)));
         // The steps after the fields need chosen fields.
         KM_PRESS(&W, "AllBtn");
         for (int Step = 0; Step < 4; ++Step) {
             KM_PRESS(&W, "NextBtn");
-            QTest::qWait(100);
             apptest::SaveShot(&W, QDir(Dir).filePath(QStringLiteral("wizard-step%1-%2.png").arg(Step + 3).arg(Lang)));
         }
     }

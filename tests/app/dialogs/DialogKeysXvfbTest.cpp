@@ -480,7 +480,7 @@ KM_CHILD_TEST_F(DialogKeys, XWizardAsksBeforeEscapeLosesInput)
         auto* Combo = D->findChild<QWidget*>(S("DSCombo"));
         ASSERT_TRUE(Combo);
         Combo->setFocus(Qt::MouseFocusReason);
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([Combo] { return Combo->hasFocus(); }, 3000));
         Prompts.Answer(IDYES);
         xdo::Key(S("Escape"));
         Closed = QTest::qWaitFor([&] { return !Guard || !Guard->isVisible(); }, 3000);

@@ -213,7 +213,7 @@ protected:
     {
         apptest::WhenShown<TEnterFrm>([NewName](TEnterFrm* E) {
             apptest::Type(E->Edit2, NewName);
-            E->OKBtnClick();
+            EXPECT_TRUE(kmtest::Press(E, "OKBtn"));
         });
     }
     QString Messages() const
@@ -382,7 +382,7 @@ TEST_F(GridFrm, RenameAndCloneGiveIndependentEntries)
         apptest::WhenShown<TEnterFrm>([this](TEnterFrm* E) {
             apptest::Type(E->Edit2, QStringLiteral("GRIDFRM other"));
             Prompts->Answer(IDOK);
-            E->OKBtnClick();
+            EXPECT_TRUE(kmtest::Press(E, "OKBtn"));
             EXPECT_TRUE(E->isVisible());
             E->reject();
         });

@@ -87,11 +87,17 @@ void ExpectHelpTakesAClick(const char* Page, const char* Where)
     TkmHelpFrm* H = HelpWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(H));
     EXPECT_TRUE(H->Browser->source().fileName().startsWith(S(Page))) << H->Browser->source().toString().toStdString();
-    // Let the window manager finish stacking what changed.
-    QTest::qWait(300);
     const QUrl Before = H->Browser->source();
     const QPoint Link = FirstLink(H->Browser);
     ASSERT_NE(Link, QPoint(-1, -1)) << "the page has no link";
+    // The window manager has finished stacking what changed once the X server finds the help
+    // window at the link (a window left over it fails the click below).
+    (void)QTest::qWaitFor(
+        [&] {
+            const QWidget* At = QApplication::widgetAt(Link);
+            return At && At->window() == H;
+        },
+        5000);
     xdo::Click(Link);
     const bool Followed = QTest::qWaitFor([&] { return H->Browser->source() != Before; }, 5000);
     if (!Followed && qEnvironmentVariableIsSet("KM_HELP_SHOT"))
@@ -170,7 +176,10 @@ KM_CHILD_TEST_F(HelpOverModal, XDesignersFirstShowingAndNestedPageSettings)
             Checked = true;
             EXPECT_NE(qobject_cast<TRepPropFrm*>(D), nullptr) << D->metaObject()->className();
             CloseAllHelp();
-            QTest::qWait(200);
+            // F1 goes to page settings once it has the keyboard again.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [D] { return (!HelpWindow() || !HelpWindow()->isVisible()) && QApplication::activeWindow() == D; },
+                5000));
             xdo::Key(S("F1"));
             ASSERT_TRUE(QTest::qWaitFor([] { return HelpWindow() && HelpWindow()->isVisible(); }, 5000));
             EXPECT_TRUE(HelpWindow()->Browser->source().fileName().startsWith(S("page-settings")));

@@ -22,6 +22,7 @@
 #include "Unit1.h"
 #include "kmUserPath.h"
 #include "kmButtonGroup.h"
+#include "TStatusBar.h"
 #include "kmCombobox.h"
 #include "kmConnStrUtils.h"
 #include "kmConnectionHost.h"
@@ -231,6 +232,42 @@ TEST_F(OpenDialog, ControlsGiveTheDescriptionAndItsCheck)
         // The buttons follow the check: Test is possible exactly when the check passes.
         F.UpdateActionButtons();
         EXPECT_EQ(F.CheckConnectBtn->isEnabled(), Ok);
+    }
+}
+
+// The interface chosen by a click on its button in the shown dialog: the pages and controls of
+// that interface show, the others step aside, and the status bar names the interface.
+TEST_F(OpenDialog, ClickedInterfaceButtonShowsItsControls)
+{
+    TOpenFrm F;
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    const struct {
+        const char* Item;
+        bool DbParams;     // the data source rows (ADO, BDE)
+        bool TypeList;     // the database type list can be chosen from
+        bool ConString;    // the connection-string kind is offered
+    } Cases[] = {
+        {"FD", false, true, false}, {"ADO", true, false, true}, {"Interbase", false, false, false},
+        {"BDE", true, false, false}, {"ADO", true, false, true}, {"FD", false, true, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Item);
+        const int I = int(F.GrpInterface->Items().indexOf(QLatin1String(C.Item)));
+        if (I < 0)
+            continue;
+        TkmSoftButton* B = F.GrpInterface->GetButtons(I);
+        ASSERT_TRUE(B->isVisible() && B->isEnabled());
+        QTest::mouseClick(B, Qt::LeftButton, Qt::NoModifier, B->rect().center());
+        ASSERT_EQ(F.GrpInterface->ItemIndex(), I);
+        EXPECT_EQ(F.PnlDbParams->isVisible(), C.DbParams);
+        EXPECT_EQ(F.DSPages->isVisible(), !C.DbParams);
+        if (!C.DbParams) {
+            EXPECT_EQ(F.LstDBType->isEnabled(), C.TypeList);
+        } else {
+            EXPECT_EQ(F.ConStringBtn->isEnabled(), C.ConString);
+        }
+        EXPECT_EQ(F.StatusBar1->Panel(0).Text, B->toolTip().section(QLatin1Char('\n'), 0, 0));
     }
 }
 
@@ -963,7 +1000,7 @@ TEST_F(OpenDialog, WindowAndSplitterSizes)
     F.DbTypeSplitter->setSizes({Total, 0});
     EXPECT_GE(F.TabConParams->height(), 40);
     F.resize(200, 200);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_GE(F.width(), 458);
     EXPECT_GE(F.height(), 463);
 }
@@ -1088,12 +1125,11 @@ KM_CHILD_TEST(OpenDialogXChild, Shots)
         SelectInterface(F, QLatin1String(E));
         if (QLatin1String(E) == QLatin1String("FD"))
             SelectType(F, QStringLiteral("PostgreSQL"));
-        QTest::qWait(100);
         apptest::SaveShot(&F, QDir(Dir).filePath(QStringLiteral("open-%1-%2.png").arg(QLatin1String(E)).arg(Lang)));
     }
     F.setMinimumSize(0, 0);
     F.resize(458, 463);
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&F] { return F.size() == QSize(458, 463); }, 5000));
     apptest::SaveShot(&F, QDir(Dir).filePath(QStringLiteral("open-small-%1.png").arg(Lang)));
 }
 

@@ -370,8 +370,7 @@ TEST_F(ParamDialogs, PromptPresetOpensThePostgreSQLQueryAsPsqlDoes)
             QElapsedTimer Clock;
             Clock.start();
             D->ValueCombo->setCurrentIndex(D->ValueCombo->findText(Text(20287)));
-            while (D->ValueCombo->currentText() == Text(20287) && Clock.elapsed() < 2000)
-                QTest::qWait(5);
+            (void)QTest::qWaitFor([D] { return D->ValueCombo->currentText() != Text(20287); }, 2000);
             Waited = Clock.elapsed();
             Chosen = D->ValueCombo->currentText();
             Selected = D->ValueCombo->lineEdit()->selectedText() == Chosen;

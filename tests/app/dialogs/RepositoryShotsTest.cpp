@@ -32,7 +32,7 @@ void SaveShot(QWidget* W, const QString& Name)
     const QString Dir = qEnvironmentVariable("KM_SHOT_DIR");
     if (Dir.isEmpty())
         return;
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(W->window()));
     apptest::SaveShot(W, QDir(Dir).filePath(
         QStringLiteral("%1-%2.png").arg(Name).arg(qEnvironmentVariableIntValue("KM_SHOT_LANG"))));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the program's tests share: the program run as a process with a settings folder of its own,
 // and the settings and workspace files of such a folder.
+#include "AppIdentity.h"
 #include "Prompt.h"
 #include "kmDBConnection.h"
 #include "kmLang.h"
@@ -20,6 +21,7 @@
 #include <QStringList>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,17 @@ struct TRun {
 // WorkDir, when given, is the program's current folder.
 TRun RunProgram(const TConfigDir& Config, const QStringList& Args, int TimeoutMs = 180000,
                 const QString& WorkDir = QString());
+
+// Waits until the start of a shown main window has run: its repository listed (the caption
+// names it) and the work that queued for the first row (loading its report) done.
+inline bool WaitForStart(QWidget* MainWindow)
+{
+    if (!QTest::qWaitFor([MainWindow] { return MainWindow->windowTitle() != ProductName(); }, 20000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return true;
+}
 
 inline QByteArray FileBytes(const QString& Name)
 {

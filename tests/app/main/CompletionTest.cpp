@@ -13,6 +13,7 @@
 #include "kmDBConnection.h"
 #include "kmSQLSynEdit.h"
 #include "kmTestSupport.h"
+#include "kmUserPath.h"
 
 #include <QApplication>
 #include <QFile>
@@ -257,6 +258,28 @@ TEST_P(Completion, TablesColumnsMacrosAndQuotedNames)
     } else {
         EXPECT_TRUE(Types.isEmpty());
     }
+    // As the user asks for it: Ctrl+Space in the editor shows the tables; a full stop typed after
+    // a table's name shows its columns by itself, and Enter takes the chosen one into the text.
+    Form->CompletionListVisible = true;
+    Form->DSMemo->SetText(QStringLiteral("select * from "));
+    Form->DSMemo->SetSelStart(14);
+    Form->DSMemo->setFocus();
+    Form->CompletionInsert.clear();
+    ASSERT_TRUE(kmtest::PressKey(Form, QKeySequence(Qt::CTRL | Qt::Key_Space)));
+    EXPECT_TRUE(Form->CompletionInsert.contains(OrdersEntry));
+    EXPECT_TRUE(Form->DSMemo->isListActive());
+    Form->DSMemo->cancelList();
+    Form->DSMemo->SetText(QStringLiteral("select "));
+    Form->DSMemo->SetSelStart(7);
+    Form->CompletionInsert.clear();
+    QTest::keyClicks(Form->DSMemo, Orders + u'.');
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Form->DSMemo->isListActive(); }, 10000));
+    EXPECT_EQ(Form->CompletionInsert, Cols);
+    QTest::keyClick(Form->DSMemo, Qt::Key_Return);
+    EXPECT_FALSE(Form->DSMemo->isListActive());
+    EXPECT_EQ(Form->DSMemo->Text(), QStringLiteral("select %1.%2").arg(Orders, Cols.first()));
+    Form->CompletionListVisible = false;
+
     // On another design tab the editor gets no list.
     Form->DesignTabs->setCurrentIndex(0);
     QCoreApplication::processEvents();

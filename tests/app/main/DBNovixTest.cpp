@@ -14,6 +14,7 @@
 #include "Prompt.h"
 #include "TCustomComboBox.h"
 #include "Unit1.h"
+#include "kmCombobox.h"
 #include "kmUserPath.h"
 #include "kmDBConnection.h"
 #include "kmFileUtils.h"
@@ -104,11 +105,10 @@ protected:
         Form->resize(1000, 700);
         Form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
-        EXPECT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
-        QTest::qWait(300);
+        EXPECT_TRUE(apptest::WaitForStart(Form));
         // The data set tab, where the tool button is.
         Form->DesignTabs->setCurrentIndex(1);
-        QTest::qWait(100);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Form->DSCombo->isVisible(); }, 5000));
         return Form;
     }
     // The report's data set: the connection, its kind and the editor's SQL or the table name.
@@ -143,13 +143,29 @@ protected:
         }
         return Starts;
     }
+    // Whether a started stub tool still runs: the program's start has returned once the tool
+    // runs, so a start shows either here or in its record.
+    bool StubRunning() const
+    {
+        const QByteArray Folder = Tools.path().toLocal8Bit();
+        for (const QString& Pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (!Pid.front().isDigit())
+                continue;
+            QFile Cmd(QStringLiteral("/proc/%1/cmdline").arg(Pid));
+            if (Cmd.open(QIODevice::ReadOnly) && Cmd.readAll().contains(Folder))
+                return true;
+        }
+        return false;
+    }
+    // Waits until every start of the tool so far has written its record.
+    bool StartsRecorded() const { return QTest::qWaitFor([this] { return !StubRunning(); }, 15000); }
     // Waits for exactly one start of the tool and gives its record.
     TStart OneStart()
     {
         QList<TStart> Starts;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return !QDir(Tools.path()).entryList({QStringLiteral("rec.*.args")}).isEmpty(); }, 15000));
-        QTest::qWait(200);
+        EXPECT_TRUE(StartsRecorded());
         Starts = TakeStarts();
         EXPECT_EQ(Starts.size(), 1);
         return Starts.value(0);
@@ -161,7 +177,7 @@ protected:
     }
     bool NoStart()
     {
-        QTest::qWait(700);
+        EXPECT_TRUE(StartsRecorded());
         return TakeStarts().isEmpty();
     }
 

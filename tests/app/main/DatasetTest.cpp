@@ -185,8 +185,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
         // The start repository and its first report are chosen once the window runs; the tests
         // describe their own data set after that.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return Form->windowTitle() != ProductName(); }, 10000));
-        QTest::qWait(300);
+        EXPECT_TRUE(apptest::WaitForStart(Form));
         return Form;
     }
     // Describes the backend as the report's database, with the password unless NoPassword.

@@ -193,19 +193,25 @@ TEST_F(Editors, GutterBookmarksAndTheCommentKey)
         Lines += QStringLiteral("select %1\n").arg(I);
     TSQLEdit* S = Tab(1, Lines);
     ASSERT_EQ(S, Form->DSMemo);
-    // Eleven clicks on different lines: numbers 0 to 9, then number 0 moves to the eleventh.
-    for (int Line = 0; Line < 11; ++Line) {
+    // A click in the gutter at X on a line.
+    const auto ClickGutter = [S](int X, int Line) {
         const int Y = int(S->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
                                            S->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, Line))) + 4;
-        QTest::mouseClick(S->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, Y));
-    }
+        QTest::mouseClick(S->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(X, Y));
+    };
+    // Eleven clicks on different lines: numbers 0 to 9, then number 0 moves to the eleventh.
+    for (int Line = 0; Line < 11; ++Line)
+        ClickGutter(3, Line);
     EXPECT_EQ(Form->BookmarkLine(S, 0), 10);
     for (int N = 1; N < 10; ++N)
         EXPECT_EQ(Form->BookmarkLine(S, N), N) << N;
-    // A click on a mark clears that bookmark; a click further right in the gutter does nothing.
-    Form->MemoGutterClick(S, Qt::LeftButton, 2, 4);
+    // A click on a mark clears that bookmark; a click further right, on the line numbers, sets
+    // none.
+    ClickGutter(3, 4);
     EXPECT_EQ(Form->BookmarkLine(S, 4), -1);
-    Form->MemoGutterClick(S, Qt::LeftButton, 20, 12);
+    ClickGutter(S->marginWidth(0) + 4, 12);
+    for (int N = 0; N < 10; ++N)
+        EXPECT_NE(Form->BookmarkLine(S, N), 12) << N;
     EXPECT_EQ(Form->BookmarkLine(S, 4), -1);
     // Loading a text clears them all.
     Form->LoadMemoText(S, QString(), QStringLiteral("select 1"));

@@ -97,15 +97,20 @@ bool WalkReportWizardToTheDescription(TAddWizardFrm* W, const QString& Alias)
     W->SelectDB(&A);
     W->Memo->SetText(S("select order_no, customer_name from order_line_details"));
     W->NextBtn->setFocus();
-    W->NextBtnClick();
-    if (W->Steps->currentIndex() != TAddWizardFrm::pgFields) {
+    if (!kmtest::Press(W, "NextBtn") || W->Steps->currentIndex() != TAddWizardFrm::pgFields) {
         ADD_FAILURE() << "the wizard stays on step " << W->Steps->currentIndex();
         W->reject();
         return false;
     }
-    W->AllBtnClick();
+    if (!kmtest::Press(W, "AllBtn")) {
+        W->reject();
+        return false;
+    }
     for (int I = 0; I < 4; ++I)
-        W->NextBtnClick();
+        if (!kmtest::Press(W, "NextBtn")) {
+            W->reject();
+            return false;
+        }
     return true;
 }
 
@@ -172,7 +177,7 @@ protected:
         Settings.ShowExtension = true;
         if (Real) {
             Form->activateWindow();
-            QTest::qWait(300);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Form));
         }
     }
     void Close()
@@ -290,7 +295,7 @@ void KeepingWork::NewReportAsksFirst(qint32 Answer)
                 D->selectFile(New);
                 static_cast<QDialog*>(D)->accept();
             });
-            W->NextBtnClick();
+            EXPECT_TRUE(kmtest::Press(W, "NextBtn"));
             WizardFinished = W->result() == QDialog::Accepted;
         });
         WhenDesignerShows([&](TRepFrm* F) {
@@ -303,7 +308,9 @@ void KeepingWork::NewReportAsksFirst(qint32 Answer)
     if (Answer != IDCANCEL) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return DesignerClosed; }, 60000));
     }
-    QTest::qWait(100);
+    // What the closing queued has run.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 
     // The save question comes first, and only once.
     ASSERT_EQ(Prompts.Shown().size(), 1);
@@ -379,7 +386,7 @@ void KeepingWork::DescriptionOfATwoKeyRow()
     EXPECT_EQ(Form->Grid->Cells(3, 2), S("Beta"));
 
     Command("SaveRepBtn");
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     for (const TPromptScript::TShown& Seen : Prompts.Shown())
         ADD_FAILURE() << Seen.Message.toStdString();
     EXPECT_FALSE(MainReport->Modified());
@@ -425,9 +432,10 @@ void KeepingWork::RenamedDatabaseFileKeepsItsRepositories()
         EXPECT_TRUE(QTest::qWaitForWindowExposed(D));
         EXPECT_EQ(D->PathEdit->text(), Old);
         EXPECT_EQ(D->AliasEdit->text(), S("Shared file"));
-        if (Real)
+        if (Real) {
             D->activateWindow();
-        QTest::qWait(Real ? 300 : 0);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(D));
+        }
         Retype(D->AliasEdit, S("Moved file"));
         Retype(D->PathEdit, Moved);
         ClickButton(D->OkBtn);
@@ -1206,9 +1214,9 @@ TEST_F(KeepingWork, RepositoryWizardHandsItsQueryParametersToTheNewRepository)
             P->ValueCombo->setCurrentText(S("1"));
             // A fixed value: the repository opens its query without asking.
             P->PromptCheck->setChecked(false);
-            P->OkBtnClick();
+            EXPECT_TRUE(kmtest::Press(P, "OkBtn"));
         });
-        W->NextBtnClick();
+        EXPECT_TRUE(kmtest::Press(W, "NextBtn"));
         if (W->Steps->currentIndex() != TAddWizardFrm::pgFields) {
             ADD_FAILURE() << "the wizard stays on step " << W->Steps->currentIndex();
             W->reject();
@@ -1217,17 +1225,17 @@ TEST_F(KeepingWork, RepositoryWizardHandsItsQueryParametersToTheNewRepository)
         for (qint32 I = 0; I < W->FldList->Count(); ++I)
             if (W->FldList->ItemText(I).startsWith(S("ID : ")))
                 W->FldList->SetItemIndex(I);
-        W->RightBtnClick();
+        EXPECT_TRUE(kmtest::Press(W, "RightBtn"));
         W->CmbReportField->setCurrentText(S("ReportContent"));
         W->NextBtn->setFocus();
-        W->NextBtnClick();
+        EXPECT_TRUE(kmtest::Press(W, "NextBtn"));
         if (W->Steps->currentIndex() != TAddWizardFrm::pgReposName) {
             ADD_FAILURE() << "the wizard stays on step " << W->Steps->currentIndex();
             W->reject();
             return;
         }
         W->EdtName->setText(Name);
-        W->NextBtnClick();
+        EXPECT_TRUE(kmtest::Press(W, "NextBtn"));
         Finished = W->result() == QDialog::Accepted;
         PromptsInWizard = Prompts.Shown().size();
     });
@@ -1290,7 +1298,7 @@ TEST_F(KeepingWork, NewReportInATableRepositorySelectsItsRow)
         if (!WalkReportWizardToTheDescription(W, S("new row examples")))
             return;
         W->DescrMemo->setPlainText(S("Eastern orders"));
-        W->NextBtnClick();
+        EXPECT_TRUE(kmtest::Press(W, "NextBtn"));
         Finished = W->result() == QDialog::Accepted;
     });
     EXPECT_TRUE(kmtest::PressKey(Form, QKeySequence(Qt::CTRL | Qt::Key_N)));

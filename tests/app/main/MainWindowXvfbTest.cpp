@@ -149,7 +149,7 @@ KM_CHILD_TEST(MainWindowXChild, Shots)
         Form->DSMemo->SetText(QStringLiteral("select * from "));
         Form->DSMemo->SetSelStart(14);
         Form->SynCompletionProposalExecute(Form->DSMemo);
-        QTest::qWait(200);
+        EXPECT_TRUE(QTest::qWaitFor([Form] { return Form->DSMemo->isListActive(); }, 5000));
         SaveShot(Form, QStringLiteral("completion"));
         Form->DSMemo->cancelList();
         for (const auto& B : Boxes.Shown())
@@ -157,14 +157,14 @@ KM_CHILD_TEST(MainWindowXChild, Shots)
     }
     Form->MemoPopupPopup();
     Form->MemoPopup->popup(Form->mapToGlobal(QPoint(400, 300)));
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form->MemoPopup));
     SaveShot(Form->MemoPopup, QStringLiteral("editor-popup"));
     Form->MemoPopup->hide();
     Form->ReplaceBtnClick(Form->DSMemo);
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form->ReplaceDlg));
     SaveShot(Form->ReplaceDlg, QStringLiteral("replace"));
     Form->FindBtnClick(Form->DSMemo);
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form->FindDlg));
     SaveShot(Form->FindDlg, QStringLiteral("find"));
     Form->FindDlg->close();
     Form->resize(640, 480);
@@ -191,11 +191,11 @@ KM_CHILD_TEST(MainWindowXChild, Shots)
         SaveShot(&List, QStringLiteral("list-editor"));
     }
     Form->NFile->menu()->popup(Form->mapToGlobal(QPoint(10, 20)));
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form->NFile->menu()));
     SaveShot(Form->NFile->menu(), QStringLiteral("menu-report"));
     Form->NFile->menu()->hide();
     Form->NService->menu()->popup(Form->mapToGlobal(QPoint(200, 20)));
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form->NService->menu()));
     SaveShot(Form->NService->menu(), QStringLiteral("menu-options"));
     Form->NService->menu()->hide();
     // The query typed above changed the report: its save question is answered No.
@@ -213,8 +213,10 @@ QRect FrameOnceFramed(QWidget* W)
 {
     EXPECT_TRUE(QTest::qWaitFor([W] { return W->frameGeometry() != W->geometry(); }, 10000))
         << W->objectName().toStdString() << " got no frame";
-    // A frame moved into the work area after the window manager placed it.
-    QTest::qWait(300);
+    // A frame moved into the work area after the window manager placed it: the test reads the
+    // frame once it is there (or after a while, to show where it stayed).
+    (void)QTest::qWaitFor([W] { return W->screen()->availableGeometry().contains(W->frameGeometry()); }, 5000);
+    xdo::Sync();
     return W->frameGeometry();
 }
 

@@ -451,7 +451,7 @@ TEST_F(ReportSave, RenameAsksBeforeReplacingAndReportsFailures)
     auto Type = [](const QString& Text) {
         apptest::WhenShown<TEnterFrm>([Text](TEnterFrm* D) {
             D->Edit2->setText(Text);
-            D->OKBtnClick();
+            EXPECT_TRUE(kmtest::Press(D, "OKBtn"));
         });
     };
     Script.Answer(IDNO);

@@ -395,8 +395,10 @@ TEST_F(RunReports, ChooserOfAPrinterThatIsNotInstalled)
         Form->RunPreview(retNone, QString());
         EXPECT_EQ(Shown, 1);
         EXPECT_FALSE(CmdPrint);
-        QTest::qWait(300);
-        const QList<int> Jobs = JobsTitled(Pdf, Before, Title);
+        // The job is queued before the run returns; CUPS lists it once it has taken it.
+        QList<int> Jobs = JobsTitled(Pdf, Before, Title);
+        if (Choose)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !(Jobs = JobsTitled(Pdf, Before, Title)).isEmpty(); }, 10000));
         if (!Choose) {
             EXPECT_TRUE(Jobs.isEmpty());
             continue;

@@ -226,7 +226,9 @@ protected:
         Form->UpdateCompareVersion = Version;
         Form->StartUpdateCheck();
         EXPECT_TRUE(QTest::qWaitFor([this] { return Form->UpdateChecksRunning() == 0; }, 20000));
-        QTest::qWait(100);
+        // The answer is handled in a call the finished fetch queued.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
     QString Panel0() const { return Form->StatusBar->Panel(0).Text; }
 
@@ -458,7 +460,10 @@ TEST_F(UpdateCheck, ClosingTheWindowAbortsARunningCheckQuietly)
         Peer->write(QByteArray("HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n") + HistoryPage);
         Peer->flush();
     }
-    QTest::qWait(500);
+    // The aborted fetch has dropped its connection: no answer can reach the window any more.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Peer.isNull() || Peer->state() != QAbstractSocket::ConnectedState; }, 10000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(Notices.Texts.isEmpty());
     EXPECT_TRUE(Prompts.Shown().isEmpty());
     EXPECT_EQ(Form->StatusBar->Panel(0).Text, Panel);
@@ -467,7 +472,8 @@ TEST_F(UpdateCheck, ClosingTheWindowAbortsARunningCheckQuietly)
     EXPECT_EQ(Form->UpdateChecksRunning(), 0);
     delete Form;
     Form = nullptr;
-    QTest::qWait(100);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(Notices.Texts.isEmpty());
 }
 

@@ -837,9 +837,19 @@ TEST_F(Preview, FindMarksThreeMatchesInOrder)
     TPreviewFrm* P = RunPreview();
     ASSERT_NE(P, nullptr) << Messages().toStdString();
     const QImage Clean = P->Image1Data()->Picture.copy();
+    // The text typed in the find dialog the preview's Ctrl+F opens; Enter there finds the first
+    // match, F3 in the preview each next one.
+    TFindDlg* Dlg = Form->FindDlg;
+    ASSERT_TRUE(kmtest::PressKey(P, QKeySequence(Qt::CTRL | Qt::Key_F)));
+    ASSERT_TRUE(Dlg->isVisible());
+    Dlg->FindEdit->clear();
+    QTest::keyClicks(Dlg->FindEdit, QStringLiteral("Zebra"));
+    ASSERT_TRUE(kmtest::PressKey(Dlg, QKeySequence(Qt::Key_Return)));
+    const auto FindNext = [P] { return kmtest::PressKey(P, QKeySequence(Qt::Key_F3)); };
     QList<QRect> Marks;
     for (int I = 0; I < 3; ++I) {
-        P->NFindNextClick(QStringLiteral("Zebra"), true, false, false);
+        if (I > 0)
+            ASSERT_TRUE(FindNext());
         ASSERT_FALSE(P->FoundRect().isEmpty()) << I;
         Marks << P->FoundRect();
         // Only the current match is marked: inverted inside, the previous one restored.
@@ -851,21 +861,22 @@ TEST_F(Preview, FindMarksThreeMatchesInOrder)
             EXPECT_GT(Marks[I].top(), Marks[I - 1].top());
         }
     }
-    P->NFindNextClick(QStringLiteral("Zebra"), true, false, false);
+    ASSERT_TRUE(FindNext());
     EXPECT_TRUE(P->FoundRect().isEmpty());
     EXPECT_EQ(P->Image1Data()->Picture, Clean) << "no mark remains";
-    P->NFindNextClick(QStringLiteral("Zebra"), true, false, false);
+    ASSERT_TRUE(FindNext());
     EXPECT_EQ(P->FoundRect(), Marks[0]);
 
     // Zoomed: the mark is scaled onto the small picture.
     P->Zoom(50);
     const QImage Small = P->Image2Data()->Picture.copy();
-    P->NFindNextClick(QStringLiteral("Zebra"), true, false, false);
+    ASSERT_TRUE(FindNext());
     ASSERT_FALSE(P->FoundRect().isEmpty());
     const QRect F = P->FoundRect();
     const QPoint S(1 + (F.left() + 2) * (Small.width() - 4) / P->Image1Data()->Picture.width(),
                    1 + (F.top() + F.height() / 2) * (Small.height() - 4) / P->Image1Data()->Picture.height());
     EXPECT_NE(P->Image2Data()->Picture.pixel(S), Small.pixel(S));
+    Dlg->close();
 }
 
 // The non-printable borders are an XOR line: a toggle draws it, a second toggle takes it away,

@@ -26,6 +26,7 @@
 #include "KMReport_Options.h"
 #include "KMReport_Routines.h"
 #include "../dialogs/DialogTestSupport.h"
+#include "../main/AppTestSupport.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -124,6 +125,12 @@ TForm1* OpenMainWindowWithInvoices()
     Form->setGeometry(30, 30, 1100, 800);
     Form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(Form));
+    // The start has run, its help of a first start is closed, and the keys typed on the X server
+    // go to the main window.
+    EXPECT_TRUE(apptest::WaitForStart(Form));
+    CloseAllHelp();
+    Form->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form));
     const QString File = QDir::cleanPath(QStringLiteral(KM_PROGRAM_DIR) + QStringLiteral("/../examples/reports/invoices.dtt"));
     Form->SetDirectory(QFileInfo(File).absolutePath());
     EXPECT_TRUE(Form->SearchFile(QFileInfo(File).fileName()));
@@ -256,8 +263,8 @@ KM_CHILD_TEST(PreviewXChild, DesignerFromItsOwnWindow)
             return;
         Clicked = true;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(P));
-        QTest::qWait(200);
         // The elapsed time fits its panel (frame and indent included).
+        EXPECT_TRUE(QTest::qWaitFor([P] { return P->StatusBar->Panel(1).Text.contains(QLatin1Char(':')); }, 5000));
         const QString Time = P->StatusBar->Panel(1).Text;
         EXPECT_TRUE(Time.contains(QLatin1Char(':'))) << Time.toStdString();
         EXPECT_LE(P->StatusBar->fontMetrics().horizontalAdvance(Time) + 4, P->StatusBar->PanelRect(1).width() - 2)
@@ -290,7 +297,7 @@ KM_CHILD_TEST(PreviewXChild, DesignerFromItsOwnWindow)
     EXPECT_TRUE(InDesigner) << "the designer did not open";
     EXPECT_TRUE(PreviewGoneInDesigner);
     EXPECT_EQ(DesignerReport, Template);
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PreviewFrm.isNull() && Form->ReportMemo->isVisible(); }, 5000));
     EXPECT_TRUE(PreviewFrm.isNull());
     EXPECT_EQ(Form->Pages->currentIndex(), 0);
     EXPECT_EQ(Form->DesignTabs->currentIndex(), 2);
@@ -361,10 +368,12 @@ KM_CHILD_TEST(PreviewXChild, DamagedPreparedReport)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
     Settings.ShowReportWarnings = false;
     // Opening the folder reads the prepared report's header, as choosing it in the list does
-    // (once the window's own start has settled).
-    QTest::qWait(500);
+    // (once the window's own start has run).
+    ASSERT_TRUE(apptest::WaitForStart(Form));
     Form->SetDirectory(Dir.path());
-    QTest::qWait(500);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return MainReport->Static() && MainReport->TemplateFileName() == Dir.file(QStringLiteral("cut.stt")); },
+        10000));
     ASSERT_TRUE(MainReport->Static());
     ASSERT_EQ(MainReport->TemplateFileName(), Dir.file(QStringLiteral("cut.stt")));
     Settings.IntegratedPreview = false;
@@ -378,7 +387,8 @@ KM_CHILD_TEST(PreviewXChild, DamagedPreparedReport)
         BoxSeen = true;
         Box.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&Box));
-        QTest::qWait(300);
+        // What the window manager did with the box has reached the program.
+        xdo::Sync();
         TPreviewFrm* P = PreviewFrm;
         OwnedByPreview = P && Box.parentWidget() == P && Box.windowHandle()->transientParent() == P->windowHandle();
         PreviewShowing = P && P->isVisible();
@@ -403,7 +413,16 @@ KM_CHILD_TEST(PreviewXChild, DamagedPreparedReport)
     EXPECT_TRUE(OwnedByPreview) << "the error box is not the preview's";
     EXPECT_TRUE(PreviewShowing) << "the preview was not showing behind its box";
     // The preview closes, and no window says it formats.
-    QTest::qWait(300);
+    const auto SaysItFormats = [] {
+        for (QWidget* W : QApplication::topLevelWidgets())
+            if (W->isVisible())
+                for (TStatusBar* Bar : W->findChildren<TStatusBar*>())
+                    for (int I = 0; I < Bar->PanelCount(); ++I)
+                        if (Bar->Panel(I).Text == QStringLiteral("Formatting..."))
+                            return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !SaysItFormats() && !MainReport->InPreview(); }, 5000));
     for (QWidget* W : QApplication::topLevelWidgets())
         if (W->isVisible())
             for (TStatusBar* Bar : W->findChildren<TStatusBar*>())
@@ -443,7 +462,8 @@ KM_CHILD_TEST(PreviewXChild, Shots)
     LoadLanguagePack(false, Lang);
     Form->ApplyLanguageTexts();
     auto Save = [&Dir](QWidget* W, const QString& Name) {
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(W->window()));
+        QCoreApplication::processEvents();
         if (!Dir.isEmpty())
             W->grab().save(QDir(Dir).filePath(Name + QStringLiteral(".png")));
     };
@@ -455,7 +475,6 @@ KM_CHILD_TEST(PreviewXChild, Shots)
     Save(PreviewFrm->FileTypePopup, QStringLiteral("preview-export-menu"));
     PreviewFrm->FileTypePopup->close();
     PreviewFrm->PopupMenu->popup(PreviewFrm->mapToGlobal(QPoint(200, 200)));
-    QTest::qWait(300);
     Save(PreviewFrm->PopupMenu, QStringLiteral("preview-context-menu"));
     PreviewFrm->PopupMenu->close();
     Form->ClosePreview();

@@ -91,7 +91,10 @@ QImage Picture(QWidget& W)
 {
     QCoreApplication::processEvents();
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QTest::qWait(100);
+        // Shown and painted: what the window drew went to the X server before the grab's request
+        // (one connection, in order).
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&W));
+        QCoreApplication::processEvents();
         return W.screen()->grabWindow(W.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     }
     return W.grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -569,7 +569,8 @@ KM_CHILD_TEST(XvfbKMEdit, Shown)
     F.Edit->DropDown();
     TAutoList* L = F.Edit->PickList();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(L));
-    QTest::qWait(150);
+    // Painted: what the windows drew reached the X server before the grab's request.
+    QCoreApplication::processEvents();
     QScreen* Scr = F.Form.screen();
     const QImage Shot = Scr->grabWindow(0, 0, 0, 400, 300).toImage();
     const QString Dir = qEnvironmentVariable("KM_SHOTS_DIR");

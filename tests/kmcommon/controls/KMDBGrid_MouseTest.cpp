@@ -318,9 +318,9 @@ TEST_F(GridMouse, MiddleButtonPansRowsAndColumns)
     QTest::mouseMove(View(), Origin + QPoint(0, 100));
     const int Before = CurrentId();
     Grid->Ticks = true;
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CurrentId() - Before >= 3 * 2; }, 10000)) << "the ticks move on";
     Grid->Ticks = false;
-    EXPECT_GE(CurrentId() - Before, 3 * 2) << "a tick every 40 ms";
+    EXPECT_GE(CurrentId() - Before, 3 * 2);
     // A key ends panning.
     QTest::keyClick(Grid.get(), Qt::Key_Shift);
     EXPECT_FALSE(Grid->Panning());

@@ -19,8 +19,10 @@ namespace {
 
 QImage ScreenShot(QWidget& W)
 {
+    // Shown and painted: what the window drew went to the X server before the grab's request
+    // (one connection, in order).
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&W));
     QCoreApplication::processEvents();
-    QTest::qWait(100);
     return W.screen()->grabWindow(W.winId()).toImage();
 }
 

@@ -844,8 +844,9 @@ KM_CHILD_TEST(XvfbStringGrid, Shown)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&G));
     G.activateWindow();
     G.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&G));
+    // Painted with the focus: what it drew reached the X server before the grab's request.
     QCoreApplication::processEvents();
-    QTest::qWait(100);
     const QImage Img = G.screen()->grabWindow(G.winId()).toImage();
     const QString Dir = qEnvironmentVariable("KM_SHOTS_DIR");
     if (!Dir.isEmpty())

@@ -7,6 +7,7 @@
 #include "kmReportExportPDF.h"
 #include "kmComponentStreams.h"
 #include "kmRtlSettings.h"
+#include "kmXdo.h"
 
 #include <QDir>
 #include <QFontMetrics>
@@ -914,11 +915,14 @@ TEST_F(DesignMouse, SchemeLeavesPageHeaderAndFooterAlone)
 
 namespace {
 
-void XDo(const QStringList& Args)
+void XDo(const QStringList& Args) { xdo::Do(Args); }
+
+// The surface's window active and placed, so that the real pointer lands where the test reads
+// the objects.
+void WaitUntilPlaced(QWidget* W)
 {
-    const kmtest::ProcessResult R = kmtest::RunProcess(QStringLiteral("xdotool"), Args);
-    EXPECT_EQ(R.exitCode, 0) << Args.join(QLatin1Char(' ')).toStdString() << R.err.toStdString();
-    QTest::qWait(120);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(W));
+    xdo::Sync();
 }
 
 // A drag of the real mouse: pressed at From, moved in two steps, released at To.
@@ -951,7 +955,7 @@ KM_CHILD_TEST_F(DesignMouse, RealDrags)
     A->SetText(QStringLiteral("Moved"));
     auto* B = AddTo(Report.Bands(biData), "B", QRect(160, 40, 40, 20));
     B->SetText(QStringLiteral("Sized"));
-    QTest::qWait(300);
+    WaitUntilPlaced(Box.get());
 
     // Move on the grid; a picture while the frame is on its way.
     Box->SelectReportObject(A, false);
@@ -1013,7 +1017,7 @@ TEST(DesignMouseX, RealDragsUnderXvfb)
 KM_CHILD_TEST_F(DesignColumns, RealColumnDrags)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QTest::qWait(300);
+    WaitUntilPlaced(Box.get());
     auto* H1 = Obj("H1");
     Box->SelectReportObject(H1, false);
     const QPoint Edge = RightMid(Box->GetSelectedObjectScreenRect(H1));

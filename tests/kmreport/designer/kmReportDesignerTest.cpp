@@ -901,10 +901,7 @@ KM_CHILD_TEST(DesignSurfaceX, ClipboardReadByXclip)
     QProcess Xclip;
     Xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     ASSERT_TRUE(Xclip.waitForStarted(5000));
-    QElapsedTimer Timer;
-    Timer.start();
-    while (Xclip.state() != QProcess::NotRunning && Timer.elapsed() < 10000)
-        QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&Xclip] { return Xclip.state() == QProcess::NotRunning; }, 10000));
     ASSERT_EQ(Xclip.exitCode(), 0) << Xclip.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(Xclip.readAllStandardOutput()), Expected);
     EXPECT_TRUE(Box.ClipboardHasObject());
