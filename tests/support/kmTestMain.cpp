@@ -105,49 +105,6 @@ private:
 };
 #endif
 
-#ifdef KM_TEST_HAS_LANG
-// The language of the program's texts and the folder its packs and help pages are read from are
-// those of a test's start again when it ends: a window test enters the build's program folder
-// and may choose another language from a menu; the next test finds what a fresh process has.
-// The pack of the start's language is read from the build's program folder, where the packs lie.
-class LanguageResetListener : public ::testing::EmptyTestEventListener {
-public:
-    void OnTestStart(const ::testing::TestInfo&) override
-    {
-        FFolder = ProgramFolder();
-        FIndex = LanguageIndex;
-        FFileName = LanguageFileName;
-        FLoaded = LanguagePackLoaded();
-    }
-    void OnTestEnd(const ::testing::TestInfo&) override
-    {
-        if (LanguageIndex != FIndex || LanguageFileName != FFileName || LanguagePackLoaded() != FLoaded) {
-            if (FLoaded) {
-#ifdef KM_PROGRAM_DIR
-                SetProgramFolder(QStringLiteral(KM_PROGRAM_DIR));
-#endif
-                qint32 Index = FIndex;
-                LoadLanguagePack(false, Index);
-            } else {
-                UnloadLanguagePack();
-            }
-            LanguageIndex = FIndex;
-            LanguageFileName = FFileName;
-        }
-        if (ProgramFolder() != FFolder) {
-            SetProgramFolder(QString());
-            if (ProgramFolder() != FFolder)
-                SetProgramFolder(FFolder);
-        }
-    }
-private:
-    QString FFolder;
-    qint32 FIndex = 0;
-    QString FFileName;
-    bool FLoaded = false;
-};
-#endif
-
 // A password or another secret as a reading that shows whether it changed, never what it is.
 [[maybe_unused]] QString SecretReading(const QString& Secret)
 {
@@ -205,16 +162,11 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new kmtest::PasswordEnvListener);
     ::testing::UnitTest::GetInstance()->listeners().Append(new kmtest::LeftBehindListener(ProgramProbes()));
-    // The listeners after this one put back at a test's end what they keep before the check
-    // above reads it (gtest calls the end of a test on its listeners last one first).
 #ifdef KM_TEST_HAS_PRINTER
     ::testing::UnitTest::GetInstance()->listeners().Append(new PrinterResetListener);
 #endif
 #ifdef KM_TEST_HAS_PROGRAM_SETTINGS
     ::testing::UnitTest::GetInstance()->listeners().Append(new ProgramSettingsResetListener);
-#endif
-#ifdef KM_TEST_HAS_LANG
-    ::testing::UnitTest::GetInstance()->listeners().Append(new LanguageResetListener);
 #endif
     KM_TEST_BEGIN_FONTS();
     TTestApplication app(argc, argv);

@@ -206,6 +206,9 @@ protected:
         CloseAllHelp();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         StartCounter = 0;
+        // A test that chose German leaves the English pack, not only its number.
+        qint32 English = 0;
+        LoadLanguagePack(false, English);
         LanguageIndex = 0;
         SetProgramFolder(QString());
     }
