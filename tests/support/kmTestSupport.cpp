@@ -278,6 +278,9 @@ LeftBehindListener::LeftBehindListener(std::vector<Probe> extra) : FProbes(std::
 {
     const QByteArray Mode = qgetenv("KM_TEST_LEFT_BEHIND");
     FMode = Mode == "fail" ? Mode::Fail : Mode == "report" ? Mode::Report : Mode::Off;
+    // A child entry point is the only test of its process, which ends with it.
+    if (qEnvironmentVariableIsSet(ChildEnvName))
+        FMode = Mode::Off;
 }
 
 QMap<QString, QString> LeftBehindListener::Read() const

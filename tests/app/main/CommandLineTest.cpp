@@ -117,12 +117,13 @@ QStringList PdfFolders()
 }
 
 // Waits for a new completed job of the queue; its id, or 0 when none comes.
-int WaitForJob(const QStringList& JobsBefore)
+// With a Title, only a job of that name counts: other programs print on the same queue.
+int WaitForJob(const QStringList& JobsBefore, const QString& Title = QString())
 {
     QDeadlineTimer Deadline(120000);
     while (!Deadline.hasExpired()) {
         for (const QString& J : CompletedJobs())
-            if (!JobsBefore.contains(J))
+            if (!JobsBefore.contains(J) && (Title.isEmpty() || JobName(J) == Title))
                 return J.section(QLatin1Char('-'), -1).toInt();
         QThread::msleep(200);
     }
@@ -271,7 +272,10 @@ TEST(CommandLine, UnattendedPrintOnTheCupsQueue)
         Args << C.Extra << Report;
         const TRun Run = RunProgram(Config, Args);
         ASSERT_EQ(Run.ExitCode, 0) << Run.Err.toStdString();
-        const int Job = WaitForJob(Before);
+        // The job of this report: the queue names it after the report's title.
+        const QRegularExpressionMatch Title =
+            QRegularExpression(QStringLiteral("DocumentTitle = '([^']*)'")).match(QString::fromUtf8(FileBytes(Report)));
+        const int Job = WaitForJob(Before, Title.hasMatch() ? Title.captured(1) : QString());
         ASSERT_GT(Job, 0) << "no job completed on the queue";
         const QString Pdf = QueuePdf(Job);
         ASSERT_FALSE(Pdf.isEmpty()) << "no PDF from the queue for job " << Job;

@@ -12,6 +12,7 @@
 #include "TStatusBar.h"
 #include "Unit1.h"
 #include "kmUserPath.h"
+#include "kmHelp.h"
 #include "kmHttpGet.h"
 #include "kmSharedLib.h"
 #include "Update.h"
@@ -201,8 +202,13 @@ protected:
     void TearDown() override
     {
         delete Form;
+        // The first start shows the overview help page; the window's close would close it.
+        CloseAllHelp();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         StartCounter = 0;
+        // A test that chose German leaves the English pack, not only its number.
+        qint32 English = 0;
+        LoadLanguagePack(false, English);
         LanguageIndex = 0;
         SetProgramFolder(QString());
     }

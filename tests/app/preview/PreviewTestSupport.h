@@ -40,6 +40,12 @@ protected:
         Form1 = nullptr;
         CloseAllHelp();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A test that chose another language from the menu leaves the English pack.
+        if (LanguageIndex != 0) {
+            qint32 English = 0;
+            LoadLanguagePack(false, English);
+            LanguageIndex = 0;
+        }
         SetProgramFolder(QString());
     }
     // The main window, shown at 1000 x 760.

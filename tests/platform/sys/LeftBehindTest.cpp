@@ -3,9 +3,16 @@
 // test), environment variables by name only.
 #include "kmTestSupport.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QRasterWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,57 +52,67 @@ TEST(LeftBehind, ChangesNameWhatDifferedAndNoValueOfAVariable)
         EXPECT_EQ(kmtest::LeftBehindListener::Changes(Start, C.End), C.Expected) << C.What;
 }
 
-// Children of this program that leave something behind, run with the check on.
-KM_CHILD_TEST(LeftBehindChild, ChangesTheFolder)
+// The failures the listener of a test program reports, with the check on, for a test body that
+// changes the process; Undo puts the change back after the listener read it.
+static std::vector<std::string> ListenerFailures(const std::function<void()>& Body, const std::function<void()>& Undo)
 {
-    QDir::setCurrent(QDir::rootPath());
-}
-KM_CHILD_TEST(LeftBehindChild, SetsAVariable)
-{
-    qputenv("KM_LEFT_BEHIND_PROBE", Secret);
-}
-KM_CHILD_TEST(LeftBehindChild, LeavesAWindowShown)
-{
-    auto* W = new QRasterWindow;
-    W->setTitle(QStringLiteral("left open"));
-    W->show();
-}
-KM_CHILD_TEST(LeftBehindChild, PutsEverythingBack)
-{
-    const QString Old = QDir::currentPath();
-    QDir::setCurrent(QDir::rootPath());
-    kmtest::ScopedEnv E("KM_LEFT_BEHIND_PROBE", QByteArray(Secret));
-    QRasterWindow W;
-    W.show();
-    W.hide();
-    QDir::setCurrent(Old);
+    kmtest::ScopedEnv Mode("KM_TEST_LEFT_BEHIND", QByteArray("fail"));
+    kmtest::LeftBehindListener Listener;
+    const ::testing::TestInfo& Info = *::testing::UnitTest::GetInstance()->current_test_info();
+    Listener.OnTestStart(Info);
+    Body();
+    ::testing::TestPartResultArray Failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter Reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &Failures);
+        Listener.OnTestEnd(Info);
+    }
+    Undo();
+    std::vector<std::string> Messages;
+    for (int i = 0; i < Failures.size(); ++i)
+        Messages.push_back(Failures.GetTestPartResult(i).message());
+    return Messages;
 }
 
-TEST(LeftBehind, EveryTestProgramNamesWhatATestLeftChanged)
+TEST(LeftBehind, TheListenerFailsATestThatLeftTheProcessChanged)
 {
+    const QString Folder = QDir::currentPath();
+    std::unique_ptr<QRasterWindow> Window;
     const struct {
-        const char* Name;
-        const char* Named;  // in the failure; empty: the child passes
+        const char* What;
+        std::function<void()> Body;
+        std::function<void()> Undo;
+        const char* Named;  // in the failure; empty: none
     } Cases[] = {
-        {"ChangesTheFolder", "current folder"},
-        {"SetsAVariable", "environment variable KM_LEFT_BEHIND_PROBE set"},
-        {"LeavesAWindowShown", "\"left open\""},
-        {"PutsEverythingBack", ""},
+        {"folder", [] { QDir::setCurrent(QDir::rootPath()); }, [&] { QDir::setCurrent(Folder); }, "current folder"},
+        {"variable", [] { qputenv("KM_LEFT_BEHIND_PROBE", Secret); }, [] { qunsetenv("KM_LEFT_BEHIND_PROBE"); },
+         "environment variable KM_LEFT_BEHIND_PROBE set"},
+        {"window",
+         [&] {
+             Window = std::make_unique<QRasterWindow>();
+             Window->setTitle(QStringLiteral("left open"));
+             Window->show();
+         },
+         [&] { Window.reset(); }, "\"left open\""},
+        {"everything put back",
+         [&] {
+             QDir::setCurrent(QDir::rootPath());
+             kmtest::ScopedEnv E("KM_LEFT_BEHIND_PROBE", QByteArray(Secret));
+             QRasterWindow W;
+             W.show();
+             W.hide();
+             QDir::setCurrent(Folder);
+         },
+         [] {}, ""},
     };
     for (const auto& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        const QString Test = QStringLiteral("LeftBehindChild.") + QLatin1String(C.Name);
-        const kmtest::ProcessResult R = kmtest::RunSelfUnderLocale(
-            "C", Test, {kmtest::ChildEnv("LeftBehindChild", C.Name), {QStringLiteral("KM_TEST_LEFT_BEHIND"), QStringLiteral("fail")}});
-        ASSERT_TRUE(R.started);
-        const std::string Out = R.out.toStdString();
-        EXPECT_FALSE(R.out.contains(Secret)) << "a variable's value is shown: " << Out;
-        if (!*C.Named) {
-            EXPECT_EQ(R.exitCode, 0) << Out;
+        SCOPED_TRACE(C.What);
+        const std::vector<std::string> Failures = ListenerFailures(C.Body, C.Undo);
+        ASSERT_EQ(Failures.size(), *C.Named ? 1u : 0u);
+        if (Failures.empty())
             continue;
-        }
-        EXPECT_EQ(R.exitCode, 1) << Out;
-        EXPECT_TRUE(R.out.contains("[  FAILED  ] " + Test.toUtf8())) << Out;
-        EXPECT_TRUE(R.out.contains(C.Named)) << Out;
+        EXPECT_NE(Failures.front().find(C.Named), std::string::npos) << Failures.front();
+        EXPECT_EQ(Failures.front().find(Secret), std::string::npos) << "a variable's value is shown: " << Failures.front();
     }
+    EXPECT_EQ(QDir::currentPath(), Folder);
 }
