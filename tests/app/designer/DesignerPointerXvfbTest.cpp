@@ -592,9 +592,9 @@ KM_CHILD_TEST_F(DesignerPointer, RestoredAfterMinimising)
         for (QDockWidget* D : Docks)
             ASSERT_TRUE(D && D->isVisible() && !D->isFloating());
         const QString Id = QString::number(F->winId());
-        xdo::Do({QStringLiteral("windowminimize"), QStringLiteral("--sync"), Id}, 300);
+        xdo::Do({QStringLiteral("windowminimize"), QStringLiteral("--sync"), Id});
         ASSERT_TRUE(QTest::qWaitFor([&] { return F->isMinimized(); }, 5000));
-        xdo::Do({QStringLiteral("windowactivate"), QStringLiteral("--sync"), Id}, 300);
+        xdo::Do({QStringLiteral("windowactivate"), QStringLiteral("--sync"), Id});
         ASSERT_TRUE(QTest::qWaitFor([&] { return !F->isMinimized() && F->isActiveWindow(); }, 5000));
         for (QDockWidget* D : Docks) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return D->isVisible() && D->widget()->isVisible(); }, 3000))
