@@ -542,13 +542,14 @@ KM_CHILD_TEST_F(DesignerPointer, FontDialogFromTheInspector)
             for (int I = 0; I < C->FamilyList->count(); ++I)
                 Families << C->FamilyList->item(I)->text();
             EXPECT_EQ(Families.removeDuplicates(), 0);
-            QTest::qWait(200);
             Shot(D->grab().toImage(), "designer-font-dialog");
             // Liberation Mono clicked in the family list.
             const QList<QListWidgetItem*> Found = C->FamilyList->findItems(Mono, Qt::MatchExactly);
             ASSERT_EQ(Found.size(), 1);
             C->FamilyList->scrollToItem(Found.first());
-            QTest::qWait(100);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return C->FamilyList->viewport()->rect().contains(C->FamilyList->visualItemRect(Found.first())); },
+                3000));
             const QRect R = C->FamilyList->visualItemRect(Found.first());
             xdo::Click(C->FamilyList->viewport()->mapToGlobal(R.center()));
             ASSERT_TRUE(QTest::qWaitFor([&] { return C->FamilyList->currentItem() == Found.first(); }, 3000));

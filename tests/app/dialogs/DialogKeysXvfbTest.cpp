@@ -538,8 +538,8 @@ KM_CHILD_TEST_F(DialogKeys, XRenameDialogShowsItsWholeTitle)
             const TCancelWait RenameWait{WhenModalShows(
                 [&](QDialog* E) {
                     Checked = true;
-                    // The frame is the window manager's once it has drawn it.
-                    QTest::qWait(300);
+                    // The title is read once the window manager has framed the dialog.
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return E->frameGeometry() != E->geometry(); }, 5000));
                     const kmtest::ProcessResult Name =
                         kmtest::RunProcess(S("xdotool"), {S("getwindowname"), QString::number(E->winId())});
                     const QString Title = QString::fromUtf8(Name.out).trimmed();
