@@ -22,6 +22,8 @@
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")" && pwd)
 BUILD=${BUILD:-$SRC/build-test}
+# Later phases run tools from other folders: the build folder is named absolutely.
+BUILD=$(realpath -m "$BUILD")
 t() { echo "[$(date +%T)] $*"; }
 
 # Phase times: each phase runs from its start to the start of the next one (or the end). Beside

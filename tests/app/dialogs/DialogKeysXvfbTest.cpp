@@ -538,8 +538,16 @@ KM_CHILD_TEST_F(DialogKeys, XRenameDialogShowsItsWholeTitle)
             const TCancelWait RenameWait{WhenModalShows(
                 [&](QDialog* E) {
                     Checked = true;
-                    // The title is read once the window manager has framed the dialog.
-                    ASSERT_TRUE(QTest::qWaitFor([&] { return E->frameGeometry() != E->geometry(); }, 5000));
+                    // The title is read once the window manager has framed the dialog at its
+                    // size and given it the keyboard.
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(E, 10000));
+                    ASSERT_TRUE(QTest::qWaitFor(
+                        [&] {
+                            const QRect Frame = E->frameGeometry();
+                            return Frame != E->geometry() && Frame.contains(E->geometry()) && E->width() > 1;
+                        },
+                        10000));
+                    xdo::Sync();
                     const kmtest::ProcessResult Name =
                         kmtest::RunProcess(S("xdotool"), {S("getwindowname"), QString::number(E->winId())});
                     const QString Title = QString::fromUtf8(Name.out).trimmed();
