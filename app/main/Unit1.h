@@ -680,6 +680,10 @@ public:
     // Editing is allowed: "Can Edit" on and not read-only.
     bool EditingAllowed() const;
     void ShowEditingDisabledMessage();
+    // Why the report shown cannot be designed: the read-only run, a prepared report, or
+    // editing switched off in the Options menu.
+    QString EditingNoteText(bool Static) const;
+    bool SelectedIsPrepared() const;
     void HidePopupPanel();
     void MoreBtnClick();
     void ArrangeEditorToolPanel();

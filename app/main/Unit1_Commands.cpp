@@ -426,13 +426,27 @@ void TForm1::ShowEditingDisabledMessage()
     ShowPrompt(GetLangStr(37) + QStringLiteral("\n\n") + GetLangStr(553), MB_OK, MB_ICONWARNING);
 }
 
+QString TForm1::EditingNoteText(bool Static) const
+{
+    if (CmdReadOnly)
+        return GetLangStr(571);
+    if (Static)
+        return GetLangStrDef(554, QStringLiteral("A prepared report cannot be edited."));
+    return GetLangStrDef(553, Label3->text());
+}
+
+bool TForm1::SelectedIsPrepared() const
+{
+    return QFileInfo(SelectedReportFile()).suffix().toLower() == QStringLiteral("stt");
+}
+
 void TForm1::UpdateEditingState()
 {
     NDisableEditing->setChecked(!Settings.CanEdit);
     NDisableEditing->setEnabled(!CmdReadOnly);
-    Label3->setText(CmdReadOnly ? GetLangStr(571) : GetLangStrDef(553, Label3->text()));
     const QString File = SelectedReportFile();
-    const bool Static = QFileInfo(File).suffix().toLower() == QStringLiteral("stt");
+    const bool Static = SelectedIsPrepared();
+    Label3->setText(EditingNoteText(Static));
     // Decided by the state, not by what is on the screen: before the window is first shown no
     // child counts as visible, and the first frame would show the editing-lock note.
     const bool Design = EditingAllowed() && (File.isEmpty() || !Static);

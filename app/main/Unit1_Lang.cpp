@@ -161,7 +161,7 @@ void TForm1::ApplyLanguageTexts()
     DatasetLabel->setText(Text(543, DatasetLabel->text()));
     Label1->setText(DataSetKindCaption(RBtnTable->isChecked()));
     Label2->setText(Text(143, Label2->text()));
-    Label3->setText(Text(553, Label3->text()));
+    Label3->setText(EditingNoteText(SelectedIsPrepared()));
     Label4->setText(Text(555, Label4->text()));
     lblChooseExportFormat->setText(Text(20713, lblChooseExportFormat->text()));
     lblChooseExportFormat->adjustSize();

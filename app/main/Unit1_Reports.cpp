@@ -243,9 +243,7 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
     FHasLoadedDescr = true;
     FLoadedRepositoryName = Repository->Name();
     FDescriptionText = MainReport->ReportOptions()->Description();
-    if (!CmdReadOnly)
-        Label3->setText(IsStatic ? GetLangStrDef(554, QStringLiteral("A prepared report cannot be edited."))
-                                 : GetLangStrDef(553, Label3->text()));
+    Label3->setText(EditingNoteText(IsStatic));
     const bool Design = !IsStatic && EditingAllowed();
     DesignPages->setVisible(Design);
     Label3->setVisible(!Design);

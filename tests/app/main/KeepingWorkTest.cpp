@@ -1006,6 +1006,11 @@ TEST_F(KeepingWork, AReceivedPreparedReportIsNeverMarkedChanged)
         EXPECT_FALSE(MainReport->Modified());
         EXPECT_FALSE(Form->SaveRepBtn->isEnabled());
         EXPECT_FALSE(Form->NSave->isEnabled());
+        // Where the design pages would be, the note says why they are not: a prepared report,
+        // not the editing switch of the Options menu, which is off.
+        ASSERT_TRUE(Settings.CanEdit);
+        EXPECT_FALSE(Form->DesignPages->isVisibleTo(Form));
+        EXPECT_EQ(Form->Label3->text().toStdString(), GetLangStr(554).toStdString());
     };
 
     struct TCase {

@@ -513,6 +513,9 @@ TEST_F(ReportSave, PreparedReportInformationAndLockedEditing)
         if (!Dir.isEmpty())
             Form->grab().save(Dir + (German ? S("/prepared-de.png") : S("/prepared-en.png")));
     }
+    // A language chosen while the prepared report is shown keeps the note about it.
+    KM_PRESS(Form, "NEnglish");
+    EXPECT_EQ(Form->Label3->text().toStdString(), GetLangStr(554).toStdString());
     KM_PRESS(Form, "NEnglish");
 
     // Editing locked: the report-text tab only shows the message.
