@@ -18,10 +18,6 @@ if [ -n "${KM_SERVERS_ENV:-}" ]; then
   # shellcheck disable=SC1090
   source "$KM_SERVERS_ENV"
 fi
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/kmxdg.XXXXXX)}
-chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SRC/scripts/lsan.supp:print_suppressions=0:use_tls=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# shellcheck disable=SC1091
+source "$SRC/scripts/test-env.sh"
 exec python3 "$SRC/scripts/run-whole.py" "$BUILD" "$@"

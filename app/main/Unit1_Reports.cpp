@@ -184,13 +184,11 @@ void TForm1::UpdateReportData(qint32 ARow, qint32 TabIndex, bool PageChange)
             FReportLoadFailed = false;
             try {
                 Repository->LoadReport(D, MainReport);
-                MainReport->SetModified(false);
             } catch (const std::exception& E) {
                 ShowLoadError(E);
-                // A prepared report holds nothing to save: one that could not be read leaves
-                // no change behind either.
-                MainReport->SetModified(false);
             }
+            // A prepared report holds nothing to save, also when it could not be read.
+            MainReport->SetModified(false);
         }
         // The captions in the language in use.
         Label14->setText(GetLangStr(40079) + QLatin1Char(':'));
